@@ -1,0 +1,71 @@
+#pragma once
+// The run-time errors of the system, one hierarchy with one root. Ordinary failures are reported by
+// result values; these are raised only for broken bounds, overflow, failed assertions and the
+// platform classes' own errors (conversion, I/O, lists, streams).
+#include <stdexcept>
+#include <string>
+
+class ERvError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An index or a converted value outside its range (also NaN or infinity rounded to an integer).
+class ERangeError : public ERvError {
+ public:
+  ERangeError() : ERvError("Range check error") {}
+  explicit ERangeError(const std::string& aMsg) : ERvError(aMsg) {}
+};
+
+// Integer arithmetic that overflowed.
+class EIntOverflow : public ERvError {
+ public:
+  EIntOverflow() : ERvError("Integer overflow") {}
+  explicit EIntOverflow(const std::string& aMsg) : ERvError(aMsg) {}
+};
+
+// A failed assertion, with its message, source module and line.
+class EAssertionFailed : public ERvError {
+ public:
+  EAssertionFailed(const std::string& aMsg, const std::string& aModule, int aLine);
+  const std::string Message;
+  const std::string Module;
+  const int Line;
+};
+
+// A text that is not a valid number ("'%s' is not a valid integer value").
+class EConvertError : public ERvError {
+ public:
+  using ERvError::ERvError;
+};
+
+// File input and output failed.
+class EInOutError : public ERvError {
+ public:
+  EInOutError(const std::string& aMsg, int aErrorCode = 0) : ERvError(aMsg), ErrorCode(aErrorCode) {}
+  const int ErrorCode;
+};
+
+// A list index out of bounds, or a duplicate where duplicates are refused.
+class EListError : public ERvError {
+ public:
+  using ERvError::ERvError;
+};
+
+// A stream could not be opened, read or written.
+class EStreamError : public ERvError {
+ public:
+  using ERvError::ERvError;
+};
+
+// An abstract operation was called.
+class EAbstractError : public ERvError {
+ public:
+  EAbstractError() : ERvError("Abstract Error") {}
+};
+
+// Raises EAssertionFailed with the calling module and line when aCondition is false.
+#define RvAssert(aCondition, aMessage)                                   \
+  do {                                                                   \
+    if (!(aCondition)) throw EAssertionFailed((aMessage), __FILE__, __LINE__); \
+  } while (0)

@@ -1,0 +1,3 @@
+#include "utility/ServiceTemplate.h"
+
+void RegisterUnitFileName(const std::string& aUnitName) {}
