@@ -1,4 +1,5 @@
-// The test main: a sandboxed environment, then the modules start in the program's order.
+// The test main: a sandboxed environment, then the modules of the linked libraries start in the
+// program's order. One copy is built per library layer (RV_TEST_LAYER_*).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,6 +7,12 @@
 #include "common/TestEnv.h"
 #include "platform/Modules.h"
 #include "utility/FoundationModules.h"
+#if defined(RV_TEST_LAYER_RASTER) || defined(RV_TEST_LAYER_SCENE)
+#include "raster/RasterModules.h"
+#endif
+#if defined(RV_TEST_LAYER_SCENE)
+#include "scene/SceneModules.h"
+#endif
 
 namespace {
 TTestSandbox* gSandbox = nullptr;
@@ -18,6 +25,12 @@ int main(int argc, char** argv) {
   auto sandbox = std::make_unique<TTestSandbox>();
   gSandbox = sandbox.get();
   RegisterFoundationModules();
+#if defined(RV_TEST_LAYER_RASTER) || defined(RV_TEST_LAYER_SCENE)
+  RegisterRasterModules();
+#endif
+#if defined(RV_TEST_LAYER_SCENE)
+  RegisterSceneModules();
+#endif
   StartupModules();
   const int rc = RUN_ALL_TESTS();
   ShutdownModules();
