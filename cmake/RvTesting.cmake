@@ -16,9 +16,13 @@ function(rv_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} rv_testmain_${T_LAYER} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  set(props ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;${T_ENV}")
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+  # The environment goes through env(1) as the tests' launcher: list-valued test properties do not
+  # survive test discovery. One label per test binary for the same reason.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;ASAN_OPTIONS=detect_leaks=0;${T_ENV}")
+  set(label "${T_LABELS}")
+  if(NOT label)
+    set(label "unit")
   endif()
-  gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
 endfunction()

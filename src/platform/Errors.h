@@ -58,10 +58,28 @@ class EStreamError : public ERvError {
   using ERvError::ERvError;
 };
 
+// The key store could not read or write a value ("Invalid data type for 'x'", a missing value).
+class ERegistryError : public ERvError {
+ public:
+  using ERvError::ERvError;
+};
+
 // An abstract operation was called.
 class EAbstractError : public ERvError {
  public:
   EAbstractError() : ERvError("Abstract Error") {}
+};
+
+// A picture file or stream that cannot be read (corrupt, truncated or unsupported).
+class EInvalidGraphic : public ERvError {
+ public:
+  using ERvError::ERvError;
+};
+
+// An operation a picture cannot carry out ("Scan line index out of range", a format it cannot take).
+class EInvalidGraphicOperation : public ERvError {
+ public:
+  using ERvError::ERvError;
 };
 
 // Raises EAssertionFailed with the calling module and line when aCondition is false.

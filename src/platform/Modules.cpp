@@ -37,11 +37,26 @@ const std::vector<std::string>& ModuleOrder() {
   static const std::vector<std::string> order = {
       "M2dTypeDefine",
       "M2dGVariable",
+      "MscMessageDefine",
       "StringManage",
+      "WinFileManage",
       "M2dUnitSwitch",
       "M2dManage",
       "M2dQuery",
+      "RastTypeDefine",
+      "RastGVariable",
+      "RastQuery",
+      "RastTransform",
+      "RastManage",
+      "RastProcess",
+      "MscUtility",
       "DevtoolProjectManage",
+      "CrsFileManage",
+      "OpglGVariable",
+      "OpglManage",
+      "OpglQuery",
+      "OpglPBufferManage",
+      "OpglVectorManage",
   };
   return order;
 }

@@ -1,7 +1,27 @@
 #include "utility/FoundationModules.h"
 
+#include "math2d/M2dGVariable.h"
+#include "math2d/M2dManage.h"
+#include "math2d/M2dQuery.h"
+#include "math2d/M2dUnitSwitch.h"
 #include "platform/Modules.h"
+#include "utility/CrsFileManage.h"
+#include "utility/DevtoolProjectManage.h"
+#include "utility/MscUtility.h"
+#include "utility/StringManage.h"
+#include "utility/WinFileManage.h"
 
 void RegisterFoundationModules() {
   // One line per module; StartupModules runs them in the order of ModuleOrder().
+  RegisterModule("M2dTypeDefine", nullptr, nullptr);  // declarations and constant tables only
+  RegisterModule("M2dGVariable", M2dGVariableStartup, M2dGVariableShutdown);
+  RegisterModule("M2dUnitSwitch", M2dUnitSwitchStartup, M2dUnitSwitchShutdown);
+  RegisterModule("M2dManage", M2dManageStartup, M2dManageShutdown);
+  RegisterModule("M2dQuery", M2dQueryStartup, M2dQueryShutdown);
+  RegisterModule("StringManage", StringManageStartup, StringManageShutdown);
+  RegisterModule("WinFileManage", WinFileManageStartup, WinFileManageShutdown);
+  RegisterModule("MscMessageDefine", nullptr, nullptr);  // constant word tables only
+  RegisterModule("MscUtility", MscUtilityStartup, MscUtilityShutdown);
+  RegisterModule("DevtoolProjectManage", DevtoolProjectManageStartup, DevtoolProjectManageShutdown);
+  RegisterModule("CrsFileManage", CrsFileManageStartup, CrsFileManageShutdown);
 }

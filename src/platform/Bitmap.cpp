@@ -1,0 +1,453 @@
+#include "platform/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/Errors.h"
+
+namespace rvpixel {
+
+int64_t Stride(int64_t aWidth, int32_t aBits) { return ((aWidth * aBits + 31) / 32) * 4; }
+
+void DecodeRow(TPixelFormat aFormat, const uint8_t* aRow, int32_t aCount, const RGBQUAD* aTable,
+               int32_t aTableCount, RGBQUAD* aOut) {
+  auto fromTable = [&](uint32_t i) {
+    RGBQUAD q = (int32_t(i) < aTableCount) ? aTable[i] : RGBQUAD{0, 0, 0, 0};
+    q.rgbReserved = 0;
+    return q;
+  };
+  switch (aFormat) {
+    case pf1bit:
+      for (int32_t x = 0; x < aCount; ++x) aOut[x] = fromTable((aRow[x >> 3] >> (7 - (x & 7))) & 1);
+      break;
+    case pf4bit:
+      for (int32_t x = 0; x < aCount; ++x) aOut[x] = fromTable((x & 1) ? (aRow[x >> 1] & 15) : (aRow[x >> 1] >> 4));
+      break;
+    case pf8bit:
+      for (int32_t x = 0; x < aCount; ++x) aOut[x] = fromTable(aRow[x]);
+      break;
+    case pf15bit:
+    case pf16bit: {
+      const bool is565 = aFormat == pf16bit;
+      for (int32_t x = 0; x < aCount; ++x) {
+        const uint16_t v = uint16_t(aRow[2 * x] | (aRow[2 * x + 1] << 8));
+        uint8_t r, g, b = uint8_t(v & 31);
+        if (is565) {
+          r = uint8_t(v >> 11);
+          g = uint8_t((v >> 5) & 63);
+          aOut[x].rgbGreen = uint8_t((g << 2) | (g >> 4));
+        } else {
+          r = uint8_t((v >> 10) & 31);
+          g = uint8_t((v >> 5) & 31);
+          aOut[x].rgbGreen = uint8_t((g << 3) | (g >> 2));
+        }
+        aOut[x].rgbRed = uint8_t((r << 3) | (r >> 2));
+        aOut[x].rgbBlue = uint8_t((b << 3) | (b >> 2));
+        aOut[x].rgbReserved = 0;
+      }
+      break;
+    }
+    case pf24bit:
+      for (int32_t x = 0; x < aCount; ++x) aOut[x] = RGBQUAD{aRow[3 * x], aRow[3 * x + 1], aRow[3 * x + 2], 0};
+      break;
+    case pfDevice:
+    case pf32bit:
+      std::memcpy(aOut, aRow, size_t(aCount) * 4);
+      break;
+    default:
+      std::memset(aOut, 0, size_t(aCount) * 4);
+  }
+}
+
+void EncodeRow(TPixelFormat aFormat, const RGBQUAD* aIn, int32_t aCount, TNearestColorIndex* aNearest,
+               uint8_t* aRow) {
+  switch (aFormat) {
+    case pf1bit:
+      std::memset(aRow, 0, size_t(aCount + 7) / 8);
+      for (int32_t x = 0; x < aCount; ++x)
+        if (aNearest->Find(aIn[x].rgbRed, aIn[x].rgbGreen, aIn[x].rgbBlue) & 1) aRow[x >> 3] |= uint8_t(0x80 >> (x & 7));
+      break;
+    case pf4bit:
+      std::memset(aRow, 0, size_t(aCount + 1) / 2);
+      for (int32_t x = 0; x < aCount; ++x) {
+        const uint8_t i = aNearest->Find(aIn[x].rgbRed, aIn[x].rgbGreen, aIn[x].rgbBlue) & 15;
+        aRow[x >> 1] |= (x & 1) ? i : uint8_t(i << 4);
+      }
+      break;
+    case pf8bit:
+      for (int32_t x = 0; x < aCount; ++x) aRow[x] = aNearest->Find(aIn[x].rgbRed, aIn[x].rgbGreen, aIn[x].rgbBlue);
+      break;
+    case pf15bit:
+    case pf16bit:
+      for (int32_t x = 0; x < aCount; ++x) {
+        const RGBQUAD& q = aIn[x];
+        const uint16_t v = aFormat == pf16bit
+                               ? uint16_t(((q.rgbRed >> 3) << 11) | ((q.rgbGreen >> 2) << 5) | (q.rgbBlue >> 3))
+                               : uint16_t(((q.rgbRed >> 3) << 10) | ((q.rgbGreen >> 3) << 5) | (q.rgbBlue >> 3));
+        aRow[2 * x] = uint8_t(v);
+        aRow[2 * x + 1] = uint8_t(v >> 8);
+      }
+      break;
+    case pf24bit:
+      for (int32_t x = 0; x < aCount; ++x) {
+        aRow[3 * x] = aIn[x].rgbBlue;
+        aRow[3 * x + 1] = aIn[x].rgbGreen;
+        aRow[3 * x + 2] = aIn[x].rgbRed;
+      }
+      break;
+    case pfDevice:
+    case pf32bit:
+      std::memcpy(aRow, aIn, size_t(aCount) * 4);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace rvpixel
+
+namespace {
+
+std::vector<RGBQUAD> QuadsFromPalette(const HPALETTE& aPal, int32_t aMax) {
+  std::vector<RGBQUAD> t;
+  if (!aPal) return t;
+  const int32_t n = std::min<int32_t>(aPal->palNumEntries, aMax);
+  t.resize(n);
+  for (int32_t i = 0; i < n; ++i) {
+    const PALETTEENTRY& e = aPal->palPalEntry[i];
+    t[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+  }
+  return t;
+}
+
+template <size_t N>
+std::vector<RGBQUAD> QuadsFromEntries(const std::array<PALETTEENTRY, N>& aEntries) {
+  std::vector<RGBQUAD> t(N);
+  for (size_t i = 0; i < N; ++i) t[i] = RGBQUAD{aEntries[i].peBlue, aEntries[i].peGreen, aEntries[i].peRed, 0};
+  return t;
+}
+
+bool IsIndexed(TPixelFormat f) { return f == pf1bit || f == pf4bit || f == pf8bit; }
+
+std::vector<uint8_t> AllocateBlock(int32_t aWidth, int32_t aHeight, int32_t aBits, int32_t& aRowBytes) {
+  if (int64_t(aWidth) * aHeight > TBitmap::MaxPixels)
+    throw EInvalidGraphicOperation("Bitmap too large: " + std::to_string(aWidth) + " x " + std::to_string(aHeight));
+  const int64_t stride = rvpixel::Stride(aWidth, aBits);
+  aRowBytes = static_cast<int32_t>(stride);
+  return std::vector<uint8_t>(static_cast<size_t>(stride) * size_t(aHeight), 0);
+}
+
+}  // namespace
+
+TBitmap::TBitmap() : FCanvas(*this) {}
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, std::vector<uint8_t>&& aBits,
+                       std::vector<RGBQUAD>&& aTable) {
+  FWidth = aWidth;
+  FHeight = aHeight;
+  FPixelFormat = aFormat;
+  FRowBytes = static_cast<int32_t>(rvpixel::Stride(aWidth, PixelFormatBits(aFormat)));
+  FBits = std::move(aBits);
+  if (IsIndexed(aFormat)) {
+    FColorTable = std::move(aTable);
+    SyncPaletteFromTable();
+  } else {
+    FColorTable.clear();
+  }
+}
+
+void TBitmap::SyncPaletteFromTable() {
+  TMaxLogPalette p{};
+  p.palVersion = 0x300;
+  p.palNumEntries = static_cast<uint16_t>(FColorTable.size());
+  for (size_t i = 0; i < FColorTable.size(); ++i)
+    p.palPalEntry[i] = PALETTEENTRY{FColorTable[i].rgbRed, FColorTable[i].rgbGreen, FColorTable[i].rgbBlue, 0};
+  FPalette = CreatePalette(p);
+}
+
+void TBitmap::SetSize(int32_t aWidth, int32_t aHeight) {
+  aWidth = std::max(aWidth, 0);
+  aHeight = std::max(aHeight, 0);
+  if (aWidth == FWidth && aHeight == FHeight) return;
+  const int32_t bits = PixelFormatBits(FPixelFormat);
+  int32_t rowBytes = 0;
+  std::vector<uint8_t> block = AllocateBlock(aWidth, aHeight, bits, rowBytes);
+  // Keep the top-left overlap: copy whole bytes of each kept row, then clear the bits beyond the
+  // kept width in the last partial byte of packed formats.
+  const int32_t keepRows = std::min(aHeight, FHeight);
+  const int64_t keepBits = int64_t(std::min(aWidth, FWidth)) * bits;
+  const size_t fullBytes = size_t(keepBits / 8);
+  const int32_t tailBits = int32_t(keepBits % 8);
+  for (int32_t y = 0; y < keepRows && keepBits > 0; ++y) {
+    const uint8_t* src = FBits.data() + size_t(FHeight - 1 - y) * FRowBytes;
+    uint8_t* dst = block.data() + size_t(aHeight - 1 - y) * rowBytes;
+    std::memcpy(dst, src, fullBytes);
+    if (tailBits) dst[fullBytes] = uint8_t(src[fullBytes] & (0xFF << (8 - tailBits)));
+  }
+  std::vector<RGBQUAD> table = FColorTable;
+  SetImage(aWidth, aHeight, FPixelFormat, std::move(block), std::move(table));
+  Changed();
+}
+
+uint8_t* TBitmap::ScanLine(int32_t aRow) { return const_cast<uint8_t*>(std::as_const(*this).ScanLine(aRow)); }
+
+const uint8_t* TBitmap::ScanLine(int32_t aRow) const {
+  if (aRow < 0 || aRow >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
+  if (FBits.empty()) return nullptr;
+  return FBits.data() + size_t(FHeight - 1 - aRow) * size_t(FRowBytes);
+}
+
+uint32_t TBitmap::GetColorTable(uint32_t aStart, uint32_t aCount, RGBQUAD* aEntries) const {
+  if (aStart >= FColorTable.size()) return 0;
+  const uint32_t n = std::min<uint32_t>(aCount, uint32_t(FColorTable.size()) - aStart);
+  std::memcpy(aEntries, FColorTable.data() + aStart, n * sizeof(RGBQUAD));
+  return n;
+}
+
+uint32_t TBitmap::SetColorTable(uint32_t aStart, uint32_t aCount, const RGBQUAD* aEntries) {
+  // The table keeps its size, as a DIB's colour table does: entries beyond it are not the image's.
+  if (aStart >= FColorTable.size()) return 0;
+  const uint32_t n = std::min<uint32_t>(aCount, uint32_t(FColorTable.size()) - aStart);
+  std::memcpy(FColorTable.data() + aStart, aEntries, n * sizeof(RGBQUAD));
+  SyncPaletteFromTable();
+  return n;
+}
+
+void TBitmap::SetPalette(const HPALETTE& aPalette) {
+  FPalette = aPalette;
+  if (IsIndexed(FPixelFormat) && aPalette) {
+    std::vector<RGBQUAD> t = QuadsFromPalette(aPalette, 1 << PixelFormatBits(FPixelFormat));
+    for (size_t i = 0; i < t.size() && i < FColorTable.size(); ++i) t[i].rgbReserved = FColorTable[i].rgbReserved;
+    FColorTable = std::move(t);
+  }
+  Changed();
+}
+
+HPALETTE TBitmap::ReleasePalette() {
+  HPALETTE p = std::move(FPalette);
+  FPalette = nullptr;
+  return p;
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (FTransparentColor != clDefault) return FTransparentColor;
+  if (FWidth <= 0 || FHeight <= 0) return clDefault;
+  return GetPixelColor(0, FHeight - 1);
+}
+
+std::vector<RGBQUAD> TBitmap::TableForIndexedFormat(int32_t aBits) const {
+  const int32_t capacity = 1 << aBits;
+  if (FPalette && FPalette->palNumEntries <= capacity) return QuadsFromPalette(FPalette, capacity);
+  if (aBits == 1) return {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+  if (aBits == 4) return QuadsFromEntries(SystemPalette16Entries());
+  return QuadsFromEntries(HalftonePaletteEntries());
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat aFormat) {
+  if (aFormat == pfCustom) throw EInvalidGraphicOperation("Unsupported pixel format");
+  if (aFormat == FPixelFormat) return;
+  const int32_t newBits = PixelFormatBits(aFormat);
+  std::vector<RGBQUAD> table;
+  if (IsIndexed(aFormat)) table = TableForIndexedFormat(newBits);
+  // pfDevice and pf32bit share their storage: only the label changes.
+  if (PixelFormatBits(FPixelFormat) == 32 && newBits == 32) {
+    FPixelFormat = aFormat;
+    Changed();
+    return;
+  }
+  int32_t rowBytes = 0;
+  std::vector<uint8_t> block = AllocateBlock(FWidth, FHeight, newBits, rowBytes);
+  if (FWidth > 0 && FHeight > 0) {
+    std::vector<RGBQUAD> row(FWidth);
+    std::unique_ptr<TNearestColorIndex> nearest;
+    if (IsIndexed(aFormat)) nearest = std::make_unique<TNearestColorIndex>(table.data(), int32_t(table.size()));
+    for (int32_t y = 0; y < FHeight; ++y) {
+      rvpixel::DecodeRow(FPixelFormat, FBits.data() + size_t(y) * FRowBytes, FWidth, FColorTable.data(),
+                         int32_t(FColorTable.size()), row.data());
+      rvpixel::EncodeRow(aFormat, row.data(), FWidth, nearest.get(), block.data() + size_t(y) * rowBytes);
+    }
+  }
+  // The palette of an indexed image survives a change to a true-colour format.
+  HPALETTE keep = FPalette;
+  SetImage(FWidth, FHeight, aFormat, std::move(block), std::move(table));
+  if (!IsIndexed(aFormat)) FPalette = keep;
+  Changed();
+}
+
+void TBitmap::Assign(const TBitmap* aSource) {
+  if (aSource == this) return;
+  if (!aSource) {
+    FreeImage();
+    return;
+  }
+  // Copy-assignment reuses this bitmap's block when it is large enough (scratch bitmaps, repeated
+  // copies of one size): no fresh pages to fault in.
+  std::vector<uint8_t> bits = std::move(FBits);
+  bits = aSource->FBits;
+  std::vector<RGBQUAD> table = aSource->FColorTable;
+  SetImage(aSource->FWidth, aSource->FHeight, aSource->FPixelFormat, std::move(bits), std::move(table));
+  FPalette = aSource->FPalette;
+  PaletteModified = aSource->PaletteModified;
+  Transparent = aSource->Transparent;
+  FTransparentColor = aSource->FTransparentColor;
+  Changed();
+}
+
+void TBitmap::FreeImage() {
+  std::vector<RGBQUAD> table = FColorTable;
+  SetImage(0, 0, FPixelFormat, {}, std::move(table));
+}
+
+TColor TBitmap::GetPixelColor(int32_t x, int32_t y) const {
+  const uint8_t* row = ScanLine(y);
+  const int32_t bits = PixelFormatBits(FPixelFormat);
+  // Decode one pixel through the row decoder, starting at the byte that holds it.
+  RGBQUAD q;
+  if (bits >= 8) {
+    rvpixel::DecodeRow(FPixelFormat, row + size_t(x) * (bits / 8), 1, FColorTable.data(), int32_t(FColorTable.size()), &q);
+  } else {
+    RGBQUAD quads[8];
+    const int32_t perByte = 8 / bits;
+    const int32_t first = x - x % perByte;
+    rvpixel::DecodeRow(FPixelFormat, row + first * bits / 8, perByte, FColorTable.data(), int32_t(FColorTable.size()), quads);
+    q = quads[x - first];
+  }
+  return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+void TBitmap::SetPixelColor(int32_t x, int32_t y, TColor aRgb, TNearestColorIndex* aNearest) {
+  uint8_t* row = ScanLine(y);
+  const RGBQUAD q{GetBValue(aRgb), GetGValue(aRgb), GetRValue(aRgb), 0};
+  switch (FPixelFormat) {
+    case pf1bit: {
+      const uint8_t mask = uint8_t(0x80 >> (x & 7));
+      if (aNearest->Find(q.rgbRed, q.rgbGreen, q.rgbBlue) & 1)
+        row[x >> 3] |= mask;
+      else
+        row[x >> 3] &= uint8_t(~mask);
+      break;
+    }
+    case pf4bit: {
+      const uint8_t i = aNearest->Find(q.rgbRed, q.rgbGreen, q.rgbBlue) & 15;
+      uint8_t& b = row[x >> 1];
+      b = (x & 1) ? uint8_t((b & 0xF0) | i) : uint8_t((b & 0x0F) | (i << 4));
+      break;
+    }
+    case pfDevice:
+    case pf32bit:
+      // The fourth byte is not the canvas's: it stays.
+      row[4 * x] = q.rgbBlue;
+      row[4 * x + 1] = q.rgbGreen;
+      row[4 * x + 2] = q.rgbRed;
+      break;
+    default:
+      rvpixel::EncodeRow(FPixelFormat, &q, 1, aNearest, row + size_t(x) * (PixelFormatBits(FPixelFormat) / 8));
+  }
+}
+
+// ---- TCanvas ----
+
+TColor TCanvas::Pixels(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= FOwner.FWidth || y >= FOwner.FHeight) return static_cast<TColor>(CLR_INVALID);
+  return FOwner.GetPixelColor(x, y);
+}
+
+void TCanvas::SetPixels(int32_t x, int32_t y, TColor aColor) {
+  if (x < 0 || y < 0 || x >= FOwner.FWidth || y >= FOwner.FHeight) return;
+  TNearestColorIndex nearest(FOwner.FColorTable.data(), int32_t(FOwner.FColorTable.size()));
+  FOwner.SetPixelColor(x, y, ColorToRGB(aColor), &nearest);
+}
+
+void TCanvas::FillRect(const TRect& aRect) {
+  if (Brush.Style == bsClear) return;
+  const int32_t x0 = std::max(aRect.Left, 0), x1 = std::min(aRect.Right, FOwner.FWidth);
+  const int32_t y0 = std::max(aRect.Top, 0), y1 = std::min(aRect.Bottom, FOwner.FHeight);
+  if (x0 >= x1 || y0 >= y1) return;
+  const TColor c = ColorToRGB(Brush.Color);
+  TNearestColorIndex nearest(FOwner.FColorTable.data(), int32_t(FOwner.FColorTable.size()));
+  const int32_t bits = PixelFormatBits(FOwner.FPixelFormat);
+  if (bits < 8) {
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) FOwner.SetPixelColor(x, y, c, &nearest);
+    return;
+  }
+  // Whole bytes a pixel: encode the span once, then copy it into every row.
+  const size_t bpp = size_t(bits / 8), spanBytes = size_t(x1 - x0) * bpp;
+  FOwner.SetPixelColor(x0, y0, c, &nearest);
+  const uint8_t* first = FOwner.ScanLine(y0) + size_t(x0) * bpp;
+  std::vector<uint8_t> span(spanBytes);
+  for (size_t i = 0; i < spanBytes; i += bpp) std::memcpy(span.data() + i, first, bpp);
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* row = FOwner.ScanLine(y) + size_t(x0) * bpp;
+    if (bits == 32) {
+      // The canvas writes colour only: the fourth byte of each pixel stays.
+      for (size_t i = 0; i < spanBytes; i += 4) std::memcpy(row + i, span.data() + i, 3);
+    } else {
+      std::memcpy(row, span.data(), spanBytes);
+    }
+  }
+}
+
+void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x2 - x1 < 1 || y2 - y1 < 1) return;
+  FillRect(TRect{x1 + 1, y1 + 1, x2 - 1, y2 - 1});
+  if (Pen.Style == psClear) return;
+  const TBrush saved = Brush;
+  Brush.Color = Pen.Color;
+  Brush.Style = bsSolid;
+  FillRect(TRect{x1, y1, x2, y1 + 1});
+  FillRect(TRect{x1, y2 - 1, x2, y2});
+  FillRect(TRect{x1, y1, x1 + 1, y2});
+  FillRect(TRect{x2 - 1, y1, x2, y2});
+  Brush = saved;
+}
+
+void TCanvas::Draw(int32_t x, int32_t y, const TBitmap* aGraphic) {
+  if (!aGraphic || aGraphic->FWidth <= 0 || aGraphic->FHeight <= 0) return;
+  StretchDraw(TRect{x, y, x + aGraphic->FWidth, y + aGraphic->FHeight}, aGraphic);
+}
+
+void TCanvas::StretchDraw(const TRect& aRect, const TBitmap* aGraphic) {
+  if (!aGraphic || aGraphic->FWidth <= 0 || aGraphic->FHeight <= 0) return;
+  const int64_t dw = int64_t(aRect.Right) - aRect.Left, dh = int64_t(aRect.Bottom) - aRect.Top;
+  if (dw <= 0 || dh <= 0) return;
+  TBitmap& dst = FOwner;
+  const int32_t x0 = int32_t(std::max<int64_t>(aRect.Left, 0)), x1 = int32_t(std::min<int64_t>(aRect.Right, dst.FWidth));
+  const int32_t y0 = int32_t(std::max<int64_t>(aRect.Top, 0)), y1 = int32_t(std::min<int64_t>(aRect.Bottom, dst.FHeight));
+  if (x0 >= x1 || y0 >= y1) return;
+  const TBitmap& src = *aGraphic;
+  const bool same = (dw == src.FWidth && dh == src.FHeight);
+  // Decode each source row once into quads, then encode the destination span.
+  std::vector<RGBQUAD> srcRow(src.FWidth), span(x1 - x0);
+  std::vector<int32_t> columns(x1 - x0);
+  for (int32_t x = x0; x < x1; ++x) columns[x - x0] = int32_t((int64_t(x) - aRect.Left) * src.FWidth / dw);
+  std::unique_ptr<TNearestColorIndex> nearest;
+  if (IsIndexed(dst.FPixelFormat))
+    nearest = std::make_unique<TNearestColorIndex>(dst.FColorTable.data(), int32_t(dst.FColorTable.size()));
+  const int32_t dstBits = PixelFormatBits(dst.FPixelFormat);
+  int32_t lastSy = -1;
+  for (int32_t y = y0; y < y1; ++y) {
+    const int32_t sy = int32_t((int64_t(y) - aRect.Top) * src.FHeight / dh);
+    if (sy != lastSy) {
+      rvpixel::DecodeRow(src.FPixelFormat, src.ScanLine(sy), src.FWidth, src.FColorTable.data(),
+                         int32_t(src.FColorTable.size()), srcRow.data());
+      lastSy = sy;
+    }
+    for (int32_t i = 0; i < x1 - x0; ++i) span[i] = srcRow[same ? (x0 + i - aRect.Left) : columns[i]];
+    uint8_t* row = dst.ScanLine(y);
+    if (dstBits >= 8 && dstBits != 32) {
+      rvpixel::EncodeRow(dst.FPixelFormat, span.data(), x1 - x0, nearest.get(), row + size_t(x0) * (dstBits / 8));
+    } else if (dstBits == 32) {
+      // A plain copy onto a 32-bit surface writes colour only; the fourth byte is the source's for
+      // 32-bit sources and 0 otherwise, as a GDI block transfer leaves it.
+      std::memcpy(row + size_t(x0) * 4, span.data(), size_t(x1 - x0) * 4);
+    } else {
+      for (int32_t i = 0; i < x1 - x0; ++i)
+        dst.SetPixelColor(x0 + i, y, RGB(span[i].rgbRed, span[i].rgbGreen, span[i].rgbBlue), nearest.get());
+    }
+  }
+}

@@ -1,0 +1,350 @@
+#include "platform/EglContext.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <X11/Xlib.h>
+
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+std::mutex gLock;
+// The displays opened so far, by platform and native display.
+std::map<std::pair<int, void*>, EGLDisplay>& Displays() {
+  static std::map<std::pair<int, void*>, EGLDisplay> displays;
+  return displays;
+}
+// The display of every context and surface made here.
+std::unordered_map<void*, EGLDisplay>& Owners() {
+  static std::unordered_map<void*, EGLDisplay> owners;
+  return owners;
+}
+void* gNativeWindowDisplay = nullptr;
+std::map<EGLDisplay, bool>& X11Displays() {
+  static std::map<EGLDisplay, bool> x11;
+  return x11;
+}
+
+void Remember(void* aHandle, EGLDisplay aDisplay) {
+  std::lock_guard<std::mutex> guard(gLock);
+  Owners()[aHandle] = aDisplay;
+}
+
+EGLDisplay Forget(void* aHandle) {
+  std::lock_guard<std::mutex> guard(gLock);
+  auto it = Owners().find(aHandle);
+  if (it == Owners().end()) return EGL_NO_DISPLAY;
+  EGLDisplay dpy = it->second;
+  Owners().erase(it);
+  return dpy;
+}
+
+EGLint ConfigAttrib(EGLDisplay aDisplay, EGLConfig aConfig, EGLint aName) {
+  EGLint value = 0;
+  if (!eglGetConfigAttrib(aDisplay, aConfig, aName, &value)) return -1;
+  return value;
+}
+
+// X errors on a bad window id must not end the process (Xlib's default handler exits).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The visual of an X11 window, 0 when the window does not exist.
+EGLint WindowVisualID(Display* aDisplay, Window aWindow) {
+  XSync(aDisplay, 0);
+  auto old = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attrs{};
+  const Status ok = XGetWindowAttributes(aDisplay, aWindow, &attrs);
+  XSync(aDisplay, 0);
+  XSetErrorHandler(old);
+  if (!ok || attrs.visual == nullptr) return 0;
+  return static_cast<EGLint>(XVisualIDFromVisual(attrs.visual));
+}
+
+}  // namespace
+
+TEglDisplay EglOpenDisplay(TEglPlatform aPlatform, void* aNativeDisplay) {
+  const bool x11 = aPlatform == TEglPlatform::epX11;
+  if (x11 && aNativeDisplay == nullptr) return nullptr;
+  const auto key = std::make_pair(static_cast<int>(aPlatform), x11 ? aNativeDisplay : nullptr);
+  {
+    std::lock_guard<std::mutex> guard(gLock);
+    auto it = Displays().find(key);
+    if (it != Displays().end()) {
+      eglBindAPI(EGL_OPENGL_API);
+      return it->second;
+    }
+  }
+  // Always name the platform: the default display means X11 in Mesa and fails without a server.
+  EGLDisplay dpy = x11 ? eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, aNativeDisplay, nullptr)
+                       : eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (dpy == EGL_NO_DISPLAY) return nullptr;
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(dpy, &major, &minor)) return nullptr;
+  if (!eglBindAPI(EGL_OPENGL_API)) return nullptr;
+  std::lock_guard<std::mutex> guard(gLock);
+  Displays()[key] = dpy;
+  if (x11) X11Displays()[dpy] = true;
+  return dpy;
+}
+
+void EglSetNativeWindowDisplay(void* aX11Display) { gNativeWindowDisplay = aX11Display; }
+void* EglNativeWindowDisplay() { return gNativeWindowDisplay; }
+
+TEglConfig EglChooseConfig(TEglDisplay aDisplay, const TEglConfigRequest& aRequest) {
+  if (aDisplay == nullptr) return nullptr;
+  EGLint surfaceType = 0;
+  if (aRequest.Window) surfaceType |= EGL_WINDOW_BIT;
+  if (aRequest.Pbuffer) surfaceType |= EGL_PBUFFER_BIT;
+  const EGLint attribs[] = {EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_ALPHA_SIZE,
+                            aRequest.AlphaBits,
+                            EGL_DEPTH_SIZE,
+                            aRequest.DepthBits,
+                            EGL_STENCIL_SIZE,
+                            aRequest.StencilBits,
+                            EGL_SURFACE_TYPE,
+                            surfaceType,
+                            EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_BIT,
+                            EGL_COLOR_BUFFER_TYPE,
+                            EGL_RGB_BUFFER,
+                            EGL_NONE};
+  EGLint count = 0;
+  if (!eglChooseConfig(aDisplay, attribs, nullptr, 0, &count) || count <= 0) return nullptr;
+  std::vector<EGLConfig> configs(static_cast<size_t>(count));
+  if (!eglChooseConfig(aDisplay, attribs, configs.data(), count, &count)) return nullptr;
+  configs.resize(static_cast<size_t>(count));
+
+  // eglChooseConfig matches "at least": Mesa lists 10-bit and float configs first, so keep exact 8-bit
+  // channels without multisampling, then take the smallest depth and stencil that fit.
+  EGLConfig best = nullptr;
+  EGLint bestDepth = 0, bestStencil = 0;
+  for (EGLConfig c : configs) {
+    if (ConfigAttrib(aDisplay, c, EGL_RED_SIZE) != 8 || ConfigAttrib(aDisplay, c, EGL_GREEN_SIZE) != 8 ||
+        ConfigAttrib(aDisplay, c, EGL_BLUE_SIZE) != 8 ||
+        ConfigAttrib(aDisplay, c, EGL_ALPHA_SIZE) != aRequest.AlphaBits ||
+        ConfigAttrib(aDisplay, c, EGL_SAMPLES) != 0 || ConfigAttrib(aDisplay, c, EGL_SAMPLE_BUFFERS) != 0)
+      continue;
+    if (aRequest.NativeVisualID != 0 && ConfigAttrib(aDisplay, c, EGL_NATIVE_VISUAL_ID) != aRequest.NativeVisualID)
+      continue;
+    const EGLint depth = ConfigAttrib(aDisplay, c, EGL_DEPTH_SIZE);
+    const EGLint stencil = ConfigAttrib(aDisplay, c, EGL_STENCIL_SIZE);
+    if (depth < aRequest.DepthBits || stencil < aRequest.StencilBits) continue;
+    if (best == nullptr || std::tie(depth, stencil) < std::tie(bestDepth, bestStencil)) {
+      best = c;
+      bestDepth = depth;
+      bestStencil = stencil;
+    }
+  }
+  return best;
+}
+
+bool EglHasPbufferConfig(TEglDisplay aDisplay) {
+  if (aDisplay == nullptr) return false;
+  const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  EGLint count = 0;
+  return eglChooseConfig(aDisplay, attribs, nullptr, 0, &count) && count > 0;
+}
+
+TEglContext EglCreateContext(TEglDisplay aDisplay, TEglConfig aConfig, TEglContext aShare) {
+  if (aDisplay == nullptr || aConfig == nullptr) return nullptr;
+  if (aShare != nullptr && EglDisplayOf(aShare) != aDisplay) return nullptr;
+  if (!eglBindAPI(EGL_OPENGL_API)) return nullptr;
+  // No version or profile attributes: a core profile would lose the fixed-function pipeline.
+  const EGLint attribs[] = {EGL_NONE};
+  EGLContext ctx = eglCreateContext(aDisplay, aConfig, aShare ? aShare : EGL_NO_CONTEXT, attribs);
+  if (ctx == EGL_NO_CONTEXT) return nullptr;
+  Remember(ctx, aDisplay);
+  return ctx;
+}
+
+void EglDestroyContext(TEglContext aContext) {
+  if (aContext == nullptr) return;
+  EGLDisplay dpy = Forget(aContext);
+  if (dpy == EGL_NO_DISPLAY) return;
+  if (eglGetCurrentContext() == aContext) eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(dpy, aContext);
+}
+
+TEglDisplay EglDisplayOf(void* aContextOrSurface) {
+  std::lock_guard<std::mutex> guard(gLock);
+  auto it = Owners().find(aContextOrSurface);
+  return it == Owners().end() ? nullptr : it->second;
+}
+
+TEglSurface EglCreateWindowSurface(TEglDisplay aDisplay, uintptr_t aNativeWindow, const TEglConfigRequest& aRequest,
+                                   TEglConfig& aConfig) {
+  aConfig = nullptr;
+  if (aDisplay == nullptr || aNativeWindow == 0) return nullptr;
+  Display* x11 = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(gLock);
+    if (!X11Displays().count(aDisplay)) return nullptr;
+    for (const auto& [key, dpy] : Displays())
+      if (dpy == aDisplay) x11 = static_cast<Display*>(key.second);
+  }
+  if (x11 == nullptr) return nullptr;
+  const EGLint visual = WindowVisualID(x11, static_cast<Window>(aNativeWindow));
+  if (visual == 0) return nullptr;
+  TEglConfigRequest request = aRequest;
+  request.Window = true;
+  request.NativeVisualID = visual;
+  EGLConfig config = EglChooseConfig(aDisplay, request);
+  if (config == nullptr && request.AlphaBits != 0) {
+    request.AlphaBits = 0;
+    config = EglChooseConfig(aDisplay, request);
+  }
+  if (config == nullptr) return nullptr;
+  EGLNativeWindowType win = static_cast<EGLNativeWindowType>(aNativeWindow);
+  EGLSurface surface = eglCreateWindowSurface(aDisplay, config, win, nullptr);
+  if (surface == EGL_NO_SURFACE) return nullptr;
+  Remember(surface, aDisplay);
+  aConfig = config;
+  return surface;
+}
+
+TEglSurface EglCreatePbufferSurface(TEglDisplay aDisplay, TEglConfig aConfig, int32_t aWidth, int32_t aHeight) {
+  if (aDisplay == nullptr || aConfig == nullptr || aWidth <= 0 || aHeight <= 0) return nullptr;
+  // Mesa makes larger surfaces without complaint and then fails to draw into them (GL_OUT_OF_MEMORY),
+  // so the config's declared limits decide.
+  const EGLint maxWidth = ConfigAttrib(aDisplay, aConfig, EGL_MAX_PBUFFER_WIDTH);
+  const EGLint maxHeight = ConfigAttrib(aDisplay, aConfig, EGL_MAX_PBUFFER_HEIGHT);
+  const EGLint maxPixels = ConfigAttrib(aDisplay, aConfig, EGL_MAX_PBUFFER_PIXELS);
+  if ((maxWidth > 0 && aWidth > maxWidth) || (maxHeight > 0 && aHeight > maxHeight) ||
+      (maxPixels > 0 && static_cast<int64_t>(aWidth) * aHeight > maxPixels))
+    return nullptr;
+  const EGLint attribs[] = {EGL_WIDTH, aWidth, EGL_HEIGHT, aHeight, EGL_NONE};
+  EGLSurface surface = eglCreatePbufferSurface(aDisplay, aConfig, attribs);
+  if (surface == EGL_NO_SURFACE) return nullptr;
+  Remember(surface, aDisplay);
+  return surface;
+}
+
+void EglDestroySurface(TEglSurface aSurface) {
+  if (aSurface == nullptr) return;
+  EGLDisplay dpy = Forget(aSurface);
+  if (dpy == EGL_NO_DISPLAY) return;
+  if (eglGetCurrentSurface(EGL_DRAW) == aSurface || eglGetCurrentSurface(EGL_READ) == aSurface)
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroySurface(dpy, aSurface);
+}
+
+bool EglQuerySurfaceSize(TEglSurface aSurface, int32_t& aWidth, int32_t& aHeight) {
+  EGLDisplay dpy = EglDisplayOf(aSurface);
+  if (dpy == nullptr) return false;
+  EGLint w = 0, h = 0;
+  if (!eglQuerySurface(dpy, aSurface, EGL_WIDTH, &w) || !eglQuerySurface(dpy, aSurface, EGL_HEIGHT, &h)) return false;
+  aWidth = w;
+  aHeight = h;
+  return true;
+}
+
+bool EglContextValid(TEglContext aContext) {
+  EGLDisplay dpy = EglDisplayOf(aContext);
+  EGLint id = 0;
+  return dpy != nullptr && eglQueryContext(dpy, aContext, EGL_CONFIG_ID, &id);
+}
+
+bool EglSurfaceValid(TEglSurface aSurface) {
+  int32_t w = 0, h = 0;
+  return EglQuerySurfaceSize(aSurface, w, h);
+}
+
+bool EglMakeCurrent(TEglSurface aSurface, TEglContext aContext) {
+  if (aContext == nullptr) {
+    EglReleaseCurrent();
+    return true;
+  }
+  EGLDisplay dpy = EglDisplayOf(aContext);
+  if (dpy == nullptr) return false;
+  if (aSurface != nullptr && EglDisplayOf(aSurface) != dpy) return false;
+  eglBindAPI(EGL_OPENGL_API);
+  EGLSurface s = aSurface ? aSurface : EGL_NO_SURFACE;
+  return eglMakeCurrent(dpy, s, s, aContext) == EGL_TRUE;
+}
+
+void EglReleaseCurrent() {
+  EGLDisplay dpy = eglGetCurrentDisplay();
+  if (dpy != EGL_NO_DISPLAY) eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+TEglDisplay EglCurrentDisplay() {
+  EGLDisplay dpy = eglGetCurrentDisplay();
+  return dpy == EGL_NO_DISPLAY ? nullptr : dpy;
+}
+
+TEglContext EglCurrentContext() {
+  EGLContext ctx = eglGetCurrentContext();
+  return ctx == EGL_NO_CONTEXT ? nullptr : ctx;
+}
+
+TEglSurface EglCurrentSurface() {
+  EGLSurface s = eglGetCurrentSurface(EGL_DRAW);
+  return s == EGL_NO_SURFACE ? nullptr : s;
+}
+
+bool EglSwapBuffers(TEglSurface aSurface) {
+  EGLDisplay dpy = EglDisplayOf(aSurface);
+  return dpy != nullptr && eglSwapBuffers(dpy, aSurface) == EGL_TRUE;
+}
+
+bool EglSwapInterval(int32_t aInterval) {
+  EGLDisplay dpy = eglGetCurrentDisplay();
+  return dpy != EGL_NO_DISPLAY && eglSwapInterval(dpy, aInterval) == EGL_TRUE;
+}
+
+std::string EglExtensions(TEglDisplay aDisplay) {
+  if (aDisplay == nullptr) return "";
+  const char* s = eglQueryString(aDisplay, EGL_EXTENSIONS);
+  return s ? s : "";
+}
+
+void* EglGetProcAddress(const char* aName) {
+  return aName ? reinterpret_cast<void*>(eglGetProcAddress(aName)) : nullptr;
+}
+
+std::string EglErrorText() {
+  switch (eglGetError()) {
+    case EGL_SUCCESS:
+      return "EGL_SUCCESS";
+    case EGL_NOT_INITIALIZED:
+      return "EGL_NOT_INITIALIZED";
+    case EGL_BAD_ACCESS:
+      return "EGL_BAD_ACCESS";
+    case EGL_BAD_ALLOC:
+      return "EGL_BAD_ALLOC";
+    case EGL_BAD_ATTRIBUTE:
+      return "EGL_BAD_ATTRIBUTE";
+    case EGL_BAD_CONFIG:
+      return "EGL_BAD_CONFIG";
+    case EGL_BAD_CONTEXT:
+      return "EGL_BAD_CONTEXT";
+    case EGL_BAD_CURRENT_SURFACE:
+      return "EGL_BAD_CURRENT_SURFACE";
+    case EGL_BAD_DISPLAY:
+      return "EGL_BAD_DISPLAY";
+    case EGL_BAD_MATCH:
+      return "EGL_BAD_MATCH";
+    case EGL_BAD_NATIVE_PIXMAP:
+      return "EGL_BAD_NATIVE_PIXMAP";
+    case EGL_BAD_NATIVE_WINDOW:
+      return "EGL_BAD_NATIVE_WINDOW";
+    case EGL_BAD_PARAMETER:
+      return "EGL_BAD_PARAMETER";
+    case EGL_BAD_SURFACE:
+      return "EGL_BAD_SURFACE";
+    case EGL_CONTEXT_LOST:
+      return "EGL_CONTEXT_LOST";
+    default:
+      return "EGL error";
+  }
+}

@@ -1,0 +1,122 @@
+#include "platform/Launcher.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+TLauncher*& InstalledLauncher() {
+  static TLauncher* installed = nullptr;
+  return installed;
+}
+
+TRecordingLauncher& DefaultLauncher() {
+  static TRecordingLauncher launcher;
+  return launcher;
+}
+
+int32_t ExitCodeOf(int aStatus) {
+  if (WIFEXITED(aStatus)) return WEXITSTATUS(aStatus);
+  if (WIFSIGNALED(aStatus)) return 128 + WTERMSIG(aStatus);
+  return -1;
+}
+
+int WaitFor(pid_t aPid) {
+  int status = 0;
+  while (waitpid(aPid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+}  // namespace
+
+TLauncher& Launcher() {
+  TLauncher* installed = InstalledLauncher();
+  return installed ? *installed : DefaultLauncher();
+}
+
+TLauncher* SetLauncher(TLauncher* aLauncher) {
+  TLauncher* previous = InstalledLauncher();
+  InstalledLauncher() = aLauncher;
+  return previous;
+}
+
+bool TLauncher::OpenDocument(const std::string& aPathOrUrl) {
+  if (aPathOrUrl.empty()) return false;
+  const std::string target = aPathOrUrl[0] == '-' ? "./" + aPathOrUrl : aPathOrUrl;
+  return Spawn("xdg-open", {target}, false, nullptr, nullptr);
+}
+
+bool TLauncher::ComposeMail(const std::string& aTo, const std::string& aSubject, const std::string& aBody,
+                            const std::string& aAttachment) {
+  if (!aTo.empty() && aTo[0] == '-') return false;
+  std::vector<std::string> args;
+  if (!aSubject.empty()) args.insert(args.end(), {"--subject", aSubject});
+  if (!aBody.empty()) args.insert(args.end(), {"--body", aBody});
+  if (!aAttachment.empty()) args.insert(args.end(), {"--attach", aAttachment});
+  if (!aTo.empty()) args.push_back(aTo);
+  return Spawn("xdg-email", args, false, nullptr, nullptr);
+}
+
+bool TRecordingLauncher::Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                               bool aWait, std::string* aOutput, int32_t* aExitCode) {
+  FRecords.push_back({aProgram, aArguments, aWait || aOutput != nullptr, aOutput != nullptr});
+  if (!Started) return false;
+  if (aOutput) *aOutput = Output;
+  if (aExitCode && (aWait || aOutput)) *aExitCode = ExitCode;
+  return true;
+}
+
+bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
+                           std::string* aOutput, int32_t* aExitCode) {
+  if (aProgram.empty()) return false;
+  std::vector<char*> argv;
+  argv.reserve(aArguments.size() + 2);
+  argv.push_back(const_cast<char*>(aProgram.c_str()));
+  for (const std::string& arg : aArguments) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  int pipeFds[2] = {-1, -1};
+  if (aOutput && pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The child never reads our standard input.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (aOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, aProgram.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (aOutput) close(pipeFds[1]);
+  if (rc != 0) {
+    if (aOutput) close(pipeFds[0]);
+    return false;
+  }
+  if (aOutput) {
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    *aOutput = std::move(output);
+  }
+  if (aWait || aOutput) {
+    const int status = WaitFor(pid);
+    if (aExitCode) *aExitCode = status < 0 ? -1 : ExitCodeOf(status);
+  } else {
+    // Nobody waits for a document viewer; reap it in the background so it leaves no zombie.
+    std::thread([pid] { WaitFor(pid); }).detach();
+  }
+  return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The one way library code starts other programs: open a file or web address with its default
+// program (xdg-open), hand a mail to the mail client (xdg-email), or run a program with an argument
+// list. Programs are started with posix_spawnp and an argument vector, never through a shell, so no
+// argument is ever parsed as shell text.
+//
+// The default launcher records what would have been started and starts nothing; the program installs
+// a TPosixLauncher.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TLauncher {
+ public:
+  virtual ~TLauncher() = default;
+
+  // Opens a file, folder or URL with its default program: xdg-open <aPathOrUrl>. A relative path that
+  // starts with '-' is passed as "./-..." so it cannot read as an option. False when nothing started.
+  bool OpenDocument(const std::string& aPathOrUrl);
+  // Opens the mail client with a new mail: xdg-email [--subject S] [--body B] [--attach F] <aTo>.
+  // Empty parts are left out; an address starting with '-' is refused (false).
+  bool ComposeMail(const std::string& aTo, const std::string& aSubject, const std::string& aBody,
+                   const std::string& aAttachment);
+
+  // Starts aProgram (searched in PATH) with aArguments (argv[1..]). aWait waits for the end and
+  // sets aExitCode (128 + signal number after a signal); aOutput, when given, receives the program's
+  // standard output (this implies waiting). Returns false when the program could not be started.
+  virtual bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
+                     std::string* aOutput, int32_t* aExitCode) = 0;
+};
+
+// The installed launcher; the recording default when none is installed.
+TLauncher& Launcher();
+// Installs aLauncher (not owned; nullptr restores the default) and returns the one installed before.
+TLauncher* SetLauncher(TLauncher* aLauncher);
+
+// One recorded start: the program and its argument list.
+struct TLaunchRecord {
+  std::string Program;
+  std::vector<std::string> Arguments;
+  bool Wait = false;
+  bool Capture = false;
+};
+
+// Records every start and starts nothing; answers with Started, ExitCode and Output.
+class TRecordingLauncher : public TLauncher {
+ public:
+  bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
+             std::string* aOutput, int32_t* aExitCode) override;
+  const std::vector<TLaunchRecord>& Records() const { return FRecords; }
+  void Clear() { FRecords.clear(); }
+
+  bool Started = true;
+  int32_t ExitCode = 0;
+  std::string Output;
+
+ private:
+  std::vector<TLaunchRecord> FRecords;
+};
+
+// Starts real processes.
+class TPosixLauncher : public TLauncher {
+ public:
+  bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
+             std::string* aOutput, int32_t* aExitCode) override;
+};

@@ -1,0 +1,442 @@
+#include "platform/SysUtils.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/CLocale.h"
+#include "platform/Errors.h"
+
+TFormatSettings FormatSettings;
+
+// ---- C locale for number text ------------------------------------------------------------------
+
+locale_t CNumericLocale() {
+  // The Qt shell sets the user's locale; number text in files must not follow it.
+  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+TCNumericScope::TCNumericScope() : FPrevious(uselocale(CNumericLocale())) {}
+TCNumericScope::~TCNumericScope() { uselocale(FPrevious); }
+
+// ---- Integers ----------------------------------------------------------------------------------
+
+std::string IntToStr(int32_t aValue) { return std::to_string(aValue); }
+std::string IntToStr(int64_t aValue) { return std::to_string(aValue); }
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Leading blanks, sign, decimal or hex ('$', '0x', 'x'); nothing may follow the digits.
+// Hex text may use all 64 (or aBits) bits and wraps like the original ("$FFFFFFFF" = -1).
+bool ParseInteger(const std::string& s, int aBits, int64_t& aValue) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  bool hex = false;
+  if (i < n && s[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i < n && (s[i] == 'x' || s[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= n) return false;
+  const uint64_t bitsMax = aBits == 64 ? UINT64_MAX : ((uint64_t{1} << aBits) - 1);
+  uint64_t v = 0;
+  if (hex) {
+    for (; i < n; ++i) {
+      const int d = HexDigit(s[i]);
+      if (d < 0 || v > (bitsMax >> 4)) return false;
+      v = (v << 4) | static_cast<uint64_t>(d);
+    }
+    if (negative) v = 0 - v;
+    aValue = aBits == 64 ? static_cast<int64_t>(v) : static_cast<int32_t>(static_cast<uint32_t>(v));
+    return true;
+  }
+  const uint64_t limit = aBits == 64 ? (negative ? uint64_t{1} << 63 : INT64_MAX)
+                                     : (negative ? uint64_t{1} << 31 : INT32_MAX);
+  for (; i < n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    const uint64_t d = static_cast<uint64_t>(s[i] - '0');
+    if (v > (limit - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  aValue = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  return true;
+}
+
+[[noreturn]] void RaiseBadInteger(const std::string& s) {
+  throw EConvertError("'" + s + "' is not a valid integer value");
+}
+
+}  // namespace
+
+bool TryStrToInt(const std::string& s, int32_t& aValue) {
+  int64_t v;
+  if (!ParseInteger(s, 32, v)) return false;
+  aValue = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t StrToInt(const std::string& s) {
+  int32_t v;
+  if (!TryStrToInt(s, v)) RaiseBadInteger(s);
+  return v;
+}
+
+int32_t StrToIntDef(const std::string& s, int32_t aDefault) {
+  int32_t v;
+  return TryStrToInt(s, v) ? v : aDefault;
+}
+
+bool TryStrToInt64(const std::string& s, int64_t& aValue) {
+  int64_t v;
+  if (!ParseInteger(s, 64, v)) return false;
+  aValue = v;
+  return true;
+}
+
+int64_t StrToInt64(const std::string& s) {
+  int64_t v;
+  if (!TryStrToInt64(s, v)) RaiseBadInteger(s);
+  return v;
+}
+
+// ---- Floating point ----------------------------------------------------------------------------
+
+std::string FloatToStr(double aValue) {
+  if (std::isnan(aValue)) return "NAN";
+  if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
+  if (aValue == 0) return "0";
+  char buf[64];
+  {
+    TCNumericScope scope;
+    snprintf(buf, sizeof buf, "%.14e", aValue);
+  }
+  // buf: [-]d.dddddddddddddde[+-]xx
+  std::string text(buf);
+  const std::size_t ePos = text.find('e');
+  const int exponent = std::atoi(text.c_str() + ePos + 1);
+  std::string digits;
+  for (std::size_t i = 0; i < ePos; ++i)
+    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string r = aValue < 0 ? "-" : "";
+  if (exponent >= 15 || exponent < -4) {
+    r += digits[0];
+    if (digits.size() > 1) r += "." + digits.substr(1);
+    r += "E" + std::to_string(exponent);
+  } else if (exponent < 0) {
+    r += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else {
+    const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= intLen) {
+      r += digits + std::string(intLen - digits.size(), '0');
+    } else {
+      r += digits.substr(0, intLen) + "." + digits.substr(intLen);
+    }
+  }
+  return r;
+}
+
+bool TryStrToFloat(const std::string& s, double& aValue) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  // Check the shape first: strtod would also take hex floats, "inf", "nan" and stop at garbage.
+  std::size_t i = b;
+  if (i < e && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t mantissaDigits = 0;
+  while (i < e && s[i] >= '0' && s[i] <= '9') ++i, ++mantissaDigits;
+  if (i < e && s[i] == '.') {
+    ++i;
+    while (i < e && s[i] >= '0' && s[i] <= '9') ++i, ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return false;
+  if (i < e && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < e && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < e && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != e) return false;
+  const std::string text = s.substr(b, e - b);
+  errno = 0;
+  char* end = nullptr;
+  const double v = strtod_l(text.c_str(), &end, CNumericLocale());
+  if (end != text.c_str() + text.size()) return false;
+  if (errno == ERANGE && std::isinf(v)) return false;
+  aValue = v;
+  return true;
+}
+
+double StrToFloat(const std::string& s) {
+  double v;
+  if (!TryStrToFloat(s, v)) throw EConvertError("'" + s + "' is not a valid floating point value");
+  return v;
+}
+
+double StrToFloatDef(const std::string& s, double aDefault) {
+  double v;
+  return TryStrToFloat(s, v) ? v : aDefault;
+}
+
+// ---- Case and comparison -----------------------------------------------------------------------
+
+namespace {
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+}  // namespace
+
+std::string UpperCase(const std::string& s) {
+  std::string r(s);
+  for (char& c : r) c = AsciiUpper(c);
+  return r;
+}
+
+std::string LowerCase(const std::string& s) {
+  std::string r(s);
+  for (char& c : r) c = AsciiLower(c);
+  return r;
+}
+
+int32_t CompareText(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
+    const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+int32_t CompareStr(const std::string& a, const std::string& b) {
+  const int c = a.compare(b);  // std::string compares bytes as unsigned char
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// ---- Trimming, quoting, replacing --------------------------------------------------------------
+
+std::string TrimLeft(const std::string& s) {
+  std::size_t b = 0;
+  while (b < s.size() && IsBlank(s[b])) ++b;
+  return s.substr(b);
+}
+
+std::string TrimRight(const std::string& s) {
+  std::size_t e = s.size();
+  while (e > 0 && IsBlank(s[e - 1])) --e;
+  return s.substr(0, e);
+}
+
+std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
+
+std::string QuotedStr(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) {
+    r += c;
+    if (c == '\'') r += '\'';
+  }
+  return r + "'";
+}
+
+std::string StringReplace(const std::string& s, const std::string& aOld, const std::string& aNew,
+                          TReplaceFlags aFlags) {
+  if (aOld.empty()) return s;
+  const bool ignoreCase = (aFlags & rfIgnoreCase) != 0;
+  const std::string hay = ignoreCase ? UpperCase(s) : s;
+  const std::string needle = ignoreCase ? UpperCase(aOld) : aOld;
+  std::string r;
+  r.reserve(s.size());
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = hay.find(needle, from);
+    if (at == std::string::npos) break;
+    r.append(s, from, at - from);
+    r += aNew;
+    from = at + needle.size();
+    if ((aFlags & rfReplaceAll) == 0) break;
+  }
+  r.append(s, from, std::string::npos);
+  return r;
+}
+
+int32_t Pos(const std::string& aSub, const std::string& s) {
+  if (aSub.empty()) return 0;
+  const std::size_t at = s.find(aSub);
+  return at == std::string::npos ? 0 : static_cast<int32_t>(at + 1);
+}
+
+std::string Copy(const std::string& s, int32_t aIndex, int32_t aCount) {
+  const auto len = static_cast<int64_t>(s.size());
+  int64_t start = aIndex < 1 ? 0 : std::min<int64_t>(int64_t{aIndex} - 1, len);
+  int64_t count = aCount < 0 ? 0 : std::min<int64_t>(aCount, len - start);
+  return s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+}
+
+// ---- Paths -------------------------------------------------------------------------------------
+
+std::string IncludeTrailingPathDelimiter(const std::string& s) {
+  return (!s.empty() && s.back() == PathDelim) ? s : s + PathDelim;
+}
+
+std::string ExcludeTrailingPathDelimiter(const std::string& s) {
+  return (!s.empty() && s.back() == PathDelim) ? s.substr(0, s.size() - 1) : s;
+}
+
+std::string ExtractFilePath(const std::string& aFileName) {
+  const std::size_t at = aFileName.rfind(PathDelim);
+  return at == std::string::npos ? std::string() : aFileName.substr(0, at + 1);
+}
+
+std::string ExtractFileDir(const std::string& aFileName) {
+  const std::size_t at = aFileName.rfind(PathDelim);
+  if (at == std::string::npos) return std::string();
+  if (at == 0) return "/";  // the root keeps its delimiter
+  return aFileName.substr(0, at);
+}
+
+std::string ExtractFileName(const std::string& aFileName) {
+  const std::size_t at = aFileName.rfind(PathDelim);
+  return at == std::string::npos ? aFileName : aFileName.substr(at + 1);
+}
+
+namespace {
+// Index of the extension's dot in the last name part, or npos.
+std::size_t ExtDot(const std::string& aFileName) {
+  const std::size_t dot = aFileName.rfind('.');
+  const std::size_t slash = aFileName.rfind(PathDelim);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
+  return dot;
+}
+}  // namespace
+
+std::string ExtractFileExt(const std::string& aFileName) {
+  const std::size_t dot = ExtDot(aFileName);
+  return dot == std::string::npos ? std::string() : aFileName.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& aFileName, const std::string& aExt) {
+  const std::size_t dot = ExtDot(aFileName);
+  return (dot == std::string::npos ? aFileName : aFileName.substr(0, dot)) + aExt;
+}
+
+bool FileExists(const std::string& aFileName) {
+  struct stat st;
+  return !aFileName.empty() && stat(aFileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& aDir) {
+  struct stat st;
+  return !aDir.empty() && stat(aDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& aDir) {
+  if (aDir.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(ExcludeTrailingPathDelimiter(aDir), ec);
+  return DirectoryExists(aDir);
+}
+
+bool DeleteFile(const std::string& aFileName) {
+  struct stat st;
+  if (aFileName.empty() || lstat(aFileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(aFileName.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& aOldName, const std::string& aNewName) {
+  // Like the original, renaming never replaces an existing file.
+  if (aOldName.empty() || aNewName.empty()) return false;
+  if (renameat2(AT_FDCWD, aOldName.c_str(), AT_FDCWD, aNewName.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE.
+  struct stat st;
+  if (lstat(aNewName.c_str(), &st) == 0) return false;
+  return rename(aOldName.c_str(), aNewName.c_str()) == 0;
+}
+
+// ---- Whole-file I/O ----------------------------------------------------------------------------
+
+void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize) {
+  static std::atomic<unsigned> counter{0};
+  const auto fail = [&](int aErr) -> void {
+    throw EInOutError("Cannot create file \"" + aFileName + "\". " + std::strerror(aErr), aErr);
+  };
+  if (aFileName.empty() || aFileName.back() == PathDelim) fail(EISDIR);
+  const std::string dir = ExtractFilePath(aFileName);
+  const std::string base = dir + "." + ExtractFileName(aFileName) + ".";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = base + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) fail(errno);
+  }
+  if (fd < 0) fail(EEXIST);
+  // Keep the permissions of the file being replaced.
+  struct stat st;
+  if (stat(aFileName.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  const char* p = static_cast<const char*>(aData);
+  std::size_t left = aSize;
+  int err = 0;
+  while (left > 0) {
+    const ssize_t w = write(fd, p, left);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), aFileName.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(temp.c_str());
+    fail(err);
+  }
+}
+
+bool ReadWholeFile(const std::string& aFileName, std::string& aData) {
+  // Only regular files: opening a FIFO or a device could block or never end.
+  struct stat st;
+  if (aFileName.empty() || stat(aFileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::ifstream in(aFileName, std::ios::binary);
+  if (!in) return false;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  aData.swap(data);
+  return true;
+}

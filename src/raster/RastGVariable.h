@@ -1,0 +1,37 @@
+#pragma once
+// The raster library's process-wide lookup tables, scratch bitmaps and constants, built once when the
+// module starts and read-only afterwards (the scratch bitmaps excepted).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "raster/RastTypeDefine.h"
+
+// [a][b] = Round(a * b / 255), ties to even: alpha blending without a division.
+extern std::array<std::array<uint8_t, 256>, 256> AlphaProductTable;
+// [a][b][c] = (a + b + c) div 3, 16 MiB: the grey level of a pixel in one read. Index it with
+// GrayMeanIndex (a * 65536 + b * 256 + c).
+extern std::vector<uint8_t> GrayMeanTable;
+inline uint32_t GrayMeanIndex(uint8_t a, uint8_t b, uint8_t c) { return uint32_t(a) << 16 | uint32_t(b) << 8 | c; }
+// i or i shl 8 or i shl 16.
+extern std::array<uint32_t, 256> GrayToRGBTable;
+// Entry i is blue, green and red i, reserved 0.
+extern TColorTable GrayColorTable;
+
+// Borrowed to run 8-bit images through 24-bit code; a borrower leaves them with their image released.
+extern TBitmap* RastScratchBmp1;
+extern TBitmap* RastScratchBmp2;
+
+constexpr TBGR24 WhiteBGR24{255, 255, 255};
+constexpr TBGR24 BlackBGR24{0, 0, 0};
+constexpr RGBQUAD WhiteBGR32{255, 255, 255, 255};
+constexpr RGBQUAD BlackBGR32{0, 0, 0, 255};
+
+extern const std::array<std::string, 12> RasterFileExts;
+
+// Builds the four tables (run by the module start-up).
+void InitialLookupTables();
+
+void RastGVariableStartup();
+void RastGVariableShutdown();

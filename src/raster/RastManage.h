@@ -1,0 +1,232 @@
+#pragma once
+// The raster manager: the raster library's core service.
+//
+// Sections (implemented in RastManage*.cpp):
+//   RastManage.cpp          the service, row-pointer arrays, single rows, clamped samplers
+//   RastManageDIB.cpp       raw pixel buffers (textures), bitmap copies and format conversions
+//   RastManageColor.cpp     colour records and colour models
+//   RastManageHistogram.cpp histograms, statistics and automatic thresholds
+//   RastManagePalette.cpp   colour tables, logical palettes and the palette file
+//
+// Row arrays hold one pointer per image row, entry 0 the top row, and never own pixel memory. Bitmap
+// memory is bottom-up: its lowest address is the bottom row.
+#include <cstdint>
+#include <string>
+
+#include "raster/RastTypeDefine.h"
+#include "utility/ServiceTemplate.h"
+
+class TAbstractRastManager {
+ public:
+  // Declared for descendants; calling either raises EAbstractError.
+  virtual void RastManagerProc(int32_t x);
+  virtual bool RastManagerFunc(int32_t x);
+
+ protected:
+  virtual ~TAbstractRastManager() = default;
+};
+
+class TRastManager;
+extern TRastManager* RastManager;
+
+// The grey ramp palette (entry i = red, green, blue i): a constant, so start-up order does not matter.
+extern const TMaxLogPalette GrayLevelPalette;
+
+class TRastManager : public TAbstractRastManager, public TService<TRastManager, &RastManager> {
+  RV_SERVICE(TRastManager, RastManager)
+
+ public:
+  static constexpr const char* UnitName = "RastManage";
+
+  // The processing rectangle of a histogram of a bitmap while one runs; nil otherwise.
+  TRect* FPActImageProcessMinMax = nullptr;
+
+  // ---- Row-pointer arrays ----
+  // Over raw blocks: ImgScan0 is the lowest address; ImgDIBUpWard says the lowest row is the bottom
+  // image row. A shorter array grows to ImgHeight entries; a longer one keeps its length.
+  void CreateBGR24Scanlines(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard,
+                            TPConstBGR24sArray& aScanLines);
+  bool CreateBGR32Scanlines(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard,
+                            TPConstBGR32sArray& aScanLines);
+  void CreateRGB8Scanlines(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard,
+                           TPConstRGB8sArray& aScanLines);
+  // Over bitmaps of the matching format (pf24bit, pf32bit, pf8bit): the array is emptied first and
+  // stays empty (false) for another format or an empty bitmap.
+  bool CreateBGR24Scanlines_TBitmap(TBitmap* aBmp, TPConstBGR24sArray& aScanLines);
+  bool CreateBGR32Scanlines_TBitmap(TBitmap* aBmp, TPConstBGR32sArray& aScanLines);
+  bool CreateRGB8Scanlines_TBitmap(TBitmap* aBmp, TPConstRGB8sArray& aScanLines);
+  void FreeBGR24Scanlines(TPConstBGR24sArray& aScanLines) { aScanLines.clear(); }
+  void FreeBGR32Scanlines(TPConstBGR32sArray& aScanLines) { aScanLines.clear(); }
+  void FreeRGB8Scanlines(TPConstRGB8sArray& aScanLines) { aScanLines.clear(); }
+
+  // ---- Pixel memory of a bitmap ----
+  // False for nil or a side below 1, and for formats other than 1, 8, 24 and 32 bits.
+  bool GetTBitmapScan0Data(TBitmap* aBmp, void*& ImgScan0, int32_t& ImgRowBytes, int32_t& aBitsPerPixel,
+                           bool& ImgDIBUpWard);
+  bool GetTBitmapScan0Param(TBitmap* aBmp, TScan0Param& aScan0Param);
+
+  // ---- Single rows (scanY from the top; nil and false outside 0..ImgHeight-1) ----
+  bool GetOneScanLine_RGB8(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard, int32_t scanY,
+                           PConstRGB8s& pScanLine);
+  bool GetOneScanLine_TBGR24(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard,
+                             int32_t scanY, PConstBGR24s& pScanLine);
+  bool GetOneScanLine_TBGR32(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard,
+                             int32_t scanY, PConstBGR32s& pScanLine);
+  bool GetOneScanLine_TBitmap(TBitmap* aBmp, int32_t scanY, void*& pScanLine);
+
+  // ---- Samplers with edge clamping (interchangeable: same signature per pixel size) ----
+  TBGR24 GetRGB_Normal(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x,
+                       int32_t y);
+  TBGR24 GetRGB_Interpolation(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                              int32_t x, int32_t y);
+  RGBQUAD GetRGB_Normal32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x,
+                          int32_t y);
+  RGBQUAD GetRGB_Interpolation32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                 int32_t x, int32_t y);
+  uint8_t GetColorIndex(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x,
+                        int32_t y);
+
+  // ---- Raw pixel buffers (textures): rows bottom-up, padded to 4 bytes ----
+  // itRGB24: stride 3*w rounded up to 4, bytes red, green, blue. itRGBA32: stride 4*w.
+  void CreateDIB(TImageRaw& dib, int32_t w, int32_t h, TImageType tp);
+  void FreeDIB(TImageRaw& dib);
+  void FreeDIB(void*& pDIB, int32_t strideBytes, int32_t aHeight);
+  void NewDIB(void*& pDIB, int32_t strideBytes, int32_t aHeight);
+  // pf24bit gives itRGB24 (red, green, blue), pf32bit itRGBA32 in the bitmap's byte order (blue, green,
+  // red, fourth byte); other formats convert the caller's bitmap to pf24bit first. With AutoSizeInPo2
+  // the caller's bitmap is first brought to power-of-two sides.
+  bool TBitmapToDIB(TBitmap* abmp, TImageRaw& dib, bool AutoSizeInPo2);
+  // itRGBA32 in red, green, blue, alpha order; alpha is the grey level of aAlphaBmp, which is resized
+  // to aBmp's size and greyed in place.
+  bool TBitmapToDIB(TBitmap* aBmp, TBitmap* aAlphaBmp, TImageRaw& dib, bool AutoSizeInPo2);
+  // pf8bit: Width x Height bytes, the red of each pixel's colour-table entry; pf24bit: rows at the
+  // bitmap's stride in stored order. Bottom row first. Other formats leave pDIB nil.
+  void TBitmapToDIB(TBitmap* aBmp, void*& pDIB);
+  // Only itRGB24 buffers; another type shows "Image Fomate must be RGB24" and gives false.
+  bool DIBToTBitmap(TImageRaw dib, TBitmap* abmp);
+  // Unpadded rows of aWidth * aPxlBits/8 bytes, top row first; aPxlBits 8, 16, 24 or 32.
+  void DIBToTBitmap(const void* pDib, int32_t aWidth, int32_t aHeight, int32_t aPxlBits, TBitmap* aBmp);
+  void ConvertTBitmap_To24bit(TBitmap* srcBmp, TBitmap* tarBmp);
+  void ConvertTBitmap_To32bit(TBitmap* srcBmp, TBitmap* tarBmp);
+  void ConvertTBitmap_To24bit01(TBitmap* aBmp);
+  void ConvertTBitmap_To32bit01(TBitmap* aBmp);
+  void CopyTBitmap(const TBitmap* frBmp, TBitmap* toBmp);
+  void Clear_TBitmap(TBitmap*& aBmp);
+  // Both sides powers of two of at least 2.
+  bool IsPo2Bmp(const TBitmap* abmp);
+
+  // ---- Colour records (exact) ----
+  void RGBToTBGR24(uint8_t r, uint8_t g, uint8_t b, TBGR24& aBGR24);
+  void RGBToTBGR32(uint8_t r, uint8_t g, uint8_t b, RGBQUAD& aBGR32);
+  void RGBToTColor(uint8_t r, uint8_t g, uint8_t b, TColor& aColor);
+  void TColorToRGB(TColor aColor, uint8_t& aR, uint8_t& aG, uint8_t& aB);
+  TBGR24 TColorToTBGR24(TColor aColor);
+  RGBQUAD TColorToTBGR32(TColor aColor);
+  // Raises ERangeError for a negative (system) colour.
+  void TColorToTRGBQuad(TColor aColor, RGBQUAD& rgbquad);
+  int32_t TColorToIntTBGR24(TColor aColor);
+  int32_t TBGR24ToInteger(const TBGR24& aBGR24);
+  TColor TBGR24ToTColor(const TBGR24& aBGR24);
+  int32_t TBGR32ToInteger(const RGBQUAD& aBGR32);
+  TColor TBGR32ToTColor(const RGBQUAD& aBGR32);
+  void TRGBQuadToTBGr24(const RGBQUAD& rgbquad, TBGR24& bgr24);
+  void TRGBQuadToTColor(const RGBQUAD& rgbquad, TColor& aColor);
+  TBGR24 IntegerToTBGR24(int32_t aColor);
+  RGBQUAD IntegerToTBGR32(int32_t aColor);
+  TBGR24 Average_TBGR24(const TBGR24& aClr, const TBGR24& bClr);
+
+  // ---- Colour models ----
+  void ColorRGB2HSV(uint8_t R, uint8_t G, uint8_t B, uint16_t& H, uint8_t& S, uint8_t& V);
+  // V must be the largest of R, G, B.
+  void ColorRGB2HS(uint8_t R, uint8_t G, uint8_t B, uint16_t& H, uint8_t& S, uint8_t V);
+  void ColorHSV2RGB(uint16_t H, uint8_t S, uint8_t V, uint8_t& R, uint8_t& G, uint8_t& B);
+  void Regular_HSV(uint16_t& h, uint8_t s, uint8_t v);
+  void ColorRGBtoHSL(uint8_t R, uint8_t G, uint8_t B, double& H, double& S, double& L);
+  void ColorHSLtoRGB(double H, double S, double L, uint8_t& R, uint8_t& G, uint8_t& B);
+  void ColorRGBtoHSLRange(uint8_t R, uint8_t G, uint8_t B, int32_t& H, int32_t& S, int32_t& L, int32_t HSLRange);
+  // HSLRange <= 1 has no hue scale: the hue is taken as 0.
+  void ColorHSLRangeToRGB(double H, double S, double L, uint8_t& R, uint8_t& G, uint8_t& B, int32_t HSLRange);
+  void ColorRGB2CMYK(uint8_t r, uint8_t g, uint8_t b, uint8_t& c, uint8_t& m, uint8_t& y, uint8_t& k);
+  void ColorCMYK2RGB(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t& r, uint8_t& g, uint8_t& b);
+  void ColorCMYKCorrect(uint8_t& c, uint8_t& m, uint8_t& y, uint8_t& k);
+  uint8_t ColorDensity(uint8_t r, uint8_t g, uint8_t b);
+  void ColorRGBtoWebColorId(uint8_t R, uint8_t G, uint8_t B, uint8_t& aId);
+  void ColoreWebColorIdToRGB(uint8_t aID, uint8_t& r, uint8_t& g, uint8_t& b);
+  void ColorRGb_WebSafeRGB(uint8_t& r, uint8_t& g, uint8_t& b);
+  void ColorBrighten(uint8_t aR, uint8_t aG, uint8_t aB, uint8_t incValue, uint8_t& nR, uint8_t& nG, uint8_t& nB);
+  void ColorDarken(uint8_t aR, uint8_t aG, uint8_t aB, uint8_t decValue, uint8_t& nR, uint8_t& nG, uint8_t& nB);
+  void ColorBirghten_TColor(TColor aColor, uint8_t incValue, TColor& nColor);
+  void ColorDarken_TColor(TColor aColor, uint8_t decValue, TColor& nColor);
+  void ColorInvert(TColor aColor, TColor& nColor);
+
+  // ---- Histograms (red, green, blue and grey (R+G+B) div 3) ----
+  // Counts stay in 32 bits per bin (overflow raises EIntOverflow); sums across bins are 64-bit.
+  bool GetHistogramTable(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                         THistogramTable& TableRGB, TRect* pPrcMinMax);
+  // The histogram of the colour table: each of the 256 entries counts once, whatever the pixels hold.
+  bool GetHistogramTable_TBitmap8(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                  THistogramTable& TableB, THistogramTable& TableRGB);
+  bool GetHistogramTable_TBitmap24(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                   THistogramTable& TableB, THistogramTable& TableRGB);
+  bool GetHistogramTable_TBitmap32(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                   THistogramTable& TableB, THistogramTable& TableRGB);
+  bool GetHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                    THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                                    THistogramTable& TableRGB);
+  bool GetHistogramTable_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                    THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                                    THistogramTable& TableRGB);
+  bool GetHistogramTable_Scanline24_Partial(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                            int32_t ImageHeight, THistogramTable& TableR, THistogramTable& TableG,
+                                            THistogramTable& TableB, int32_t frX, int32_t toX, int32_t frY,
+                                            int32_t toY);
+  bool UpdateHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                       THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                                       int32_t frX, int32_t toX, int32_t frY, int32_t toY, bool blAdd);
+  bool UpdateHistogramTable_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                       THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                                       int32_t frX, int32_t toX, int32_t frY, int32_t toY, bool blAdd);
+  bool GetHistogramTable_TColorTable(const TColorTable& aColorTable, THistogramTable& TableR, THistogramTable& TableG,
+                                     THistogramTable& TableB, THistogramTable& TableRGB);
+  void Initial_THistogramTable(THistogramTable& HistogramTable, uint32_t aInitVal);
+  bool Max_THistogramTable(const THistogramTable& HistogramTable, uint8_t& maxVal);
+  bool Min_THistogramTable(const THistogramTable& HistogramTable, uint8_t& minVal);
+  // An all-zero table gives 0.
+  bool Mean_THistogramTable(const THistogramTable& HistogramTable, uint8_t& meanVal);
+  bool Median_THistogramTable(const THistogramTable& HistogramTable, uint8_t& medianVal);
+  // An all-zero table gives 0.
+  bool Threashold_Average(const THistogramTable& HistogramTable, uint8_t& Threashold);
+  // Iterative means of the two classes; false (Threashold 255) when a class is empty. At most 256 rounds.
+  bool Threashold_Bayes(const THistogramTable& HistogramTable, uint8_t& Threashold);
+  bool Threashold_Bayes1(TBitmap* aBmp, uint8_t& Threashold, TRect* pPrcMinMax);
+
+  // ---- Colour tables, palettes and the palette file ----
+  // Reads up to 256 entries (the count in aColorCount); then every reserved byte of aColorTable is 255.
+  void GetTColorTable(const TBitmap* aBmp, TColorTable& aColorTable, int32_t& aColorCount);
+  // Writes all 256 entries (reserved 0) of a non-empty pf8bit bitmap.
+  void AssignPalette_TColorTable(TBitmap* aBmp, const TColorTable& aColorTable);
+  void AssignPaletteColor(TBitmap* aBmp, int32_t aIndex, TColor aColor);
+  bool GetPalette_TBitmap(const TBitmap* aBmp, TMaxLogPalette& aPalette);
+  void AssignPalette_TBitmap(TBitmap* aBmp, const TMaxLogPalette& aPalette);
+  void AssignGrayLevePalette(TBitmap* aBmp);
+  // The screen has no palette of its own: both take the fixed halftone table.
+  void AssignPalette(TBitmap* frBmp, TBitmap* toBmp);
+  void AssignSystemPalette(TBitmap* aBmp);
+  HPALETTE Create_Palette(const TMaxLogPalette& aPal);
+  // The index the canvas maps aColor to (nearest entry); 0 for an empty bitmap.
+  uint8_t Get8bitColorIndex(TBitmap* aBmp, TColor aColor);
+  // The "Skelvarin-Palette" text file. Lines that hold fewer than three whole numbers are skipped.
+  bool LoadPaletteFile(const std::string& fn, TMaxLogPalette& aPalette);
+  bool SavePaletteFile(const std::string& fn, const TMaxLogPalette& aPalette);
+
+ private:
+  TRastManager() = default;
+  ~TRastManager() = default;
+  int32_t mRastManager = 0;
+};
+
+// Windows MulDiv: a * b / c rounded to nearest, halves away from zero; -1 when c is 0.
+int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+
+void RastManageStartup();
+void RastManageShutdown();

@@ -1,0 +1,343 @@
+// Histograms, their statistics and the automatic thresholds of the raster manager. Bin counts are
+// 32-bit and checked; sums over bins are 64-bit, so large photos do not overflow.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Errors.h"
+#include "platform/Rounding.h"
+#include "raster/RastManage.h"
+#include "raster/RastQuery.h"
+
+namespace {
+
+// (R + G + B) div 3 for every sum 0..765: a small table instead of a division per pixel.
+const std::array<uint8_t, 766>& Div3Table() {
+  static const std::array<uint8_t, 766> t = [] {
+    std::array<uint8_t, 766> a{};
+    for (int s = 0; s < 766; ++s) a[s] = uint8_t(s / 3);
+    return a;
+  }();
+  return t;
+}
+
+struct TWindow {
+  int32_t x0, x1, y0, y1;
+  bool Empty() const { return x1 < x0 || y1 < y0; }
+  int64_t Pixels() const { return Empty() ? 0 : int64_t(x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+// The processing rectangle (or the whole image), each side clipped into the image.
+TWindow ClippedWindow(const TRect* r, int32_t w, int32_t h) {
+  if (!r) return TWindow{0, w - 1, 0, h - 1};
+  auto clip = [](int32_t v, int32_t hi) { return std::max(0, std::min(v, hi)); };
+  return TWindow{clip(r->Left, w - 1), clip(r->Right, w - 1), clip(r->Top, h - 1), clip(r->Bottom, h - 1)};
+}
+
+// Clamped and ordered inclusive rectangle of the partial and sliding-window forms.
+TWindow OrderedWindow(int32_t frX, int32_t toX, int32_t frY, int32_t toY, int32_t w, int32_t h) {
+  auto clip = [](int32_t v, int32_t hi) { return std::max(0, std::min(v, hi)); };
+  TWindow win{clip(frX, w - 1), clip(toX, w - 1), clip(frY, h - 1), clip(toY, h - 1)};
+  if (win.x0 > win.x1) std::swap(win.x0, win.x1);
+  if (win.y0 > win.y1) std::swap(win.y0, win.y1);
+  if (w <= 0 || h <= 0) win = TWindow{0, -1, 0, -1};
+  return win;
+}
+
+inline void CheckedInc(uint32_t& c) {
+  if (c == UINT32_MAX) throw EIntOverflow();
+  ++c;
+}
+inline void CheckedDec(uint32_t& c) {
+  if (c == 0) throw EIntOverflow();
+  --c;
+}
+
+// Counts R, G, B (and grey when aGrey) of every window pixel. Rows are walked through a pointer; bins
+// cannot overflow when the window holds fewer pixels than the room left in every bin, which is
+// checked once, so the common path has no per-pixel check.
+template <int N, class A>
+void CountWindow(const A& aScanLines, const TWindow& win, THistogramTable& R, THistogramTable& G, THistogramTable& B,
+                 THistogramTable* aGrey) {
+  if (win.Empty()) return;
+  CheckRowIndex(win.x1);
+  const auto& div3 = Div3Table();
+  uint32_t maxBin = 0;
+  for (int i = 0; i < 256; ++i) maxBin = std::max({maxBin, R[i], G[i], B[i], aGrey ? (*aGrey)[i] : 0u});
+  const bool safe = win.Pixels() <= int64_t(UINT32_MAX - maxBin);
+  if (safe) {
+    // Two sets of bins for alternate pixels: neighbouring pixels of a photo hit the same bins, and
+    // one set would make every increment wait for the one before.
+    std::array<std::array<uint32_t, 256>, 8> bins{};
+    for (int32_t y = win.y0; y <= win.y1; ++y) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(aScanLines[y]) + size_t(win.x0) * N;
+      const int32_t n = win.x1 - win.x0 + 1;
+      const uint8_t* pairEnd = p + size_t(n & ~1) * N;
+      for (; p != pairEnd; p += 2 * N) {
+        ++bins[0][p[0]], ++bins[1][p[1]], ++bins[2][p[2]];
+        ++bins[4][p[N]], ++bins[5][p[N + 1]], ++bins[6][p[N + 2]];
+        if (aGrey) ++bins[3][div3[p[0] + p[1] + p[2]]], ++bins[7][div3[p[N] + p[N + 1] + p[N + 2]]];
+      }
+      if (n & 1) {
+        ++bins[0][p[0]], ++bins[1][p[1]], ++bins[2][p[2]];
+        if (aGrey) ++bins[3][div3[p[0] + p[1] + p[2]]];
+      }
+    }
+    for (int i = 0; i < 256; ++i) {
+      B[i] += bins[0][i] + bins[4][i];
+      G[i] += bins[1][i] + bins[5][i];
+      R[i] += bins[2][i] + bins[6][i];
+      if (aGrey) (*aGrey)[i] += bins[3][i] + bins[7][i];
+    }
+    return;
+  }
+  for (int32_t y = win.y0; y <= win.y1; ++y) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(aScanLines[y]) + size_t(win.x0) * N;
+    const uint8_t* end = p + size_t(win.x1 - win.x0 + 1) * N;
+    for (; p != end; p += N) {
+      CheckedInc(B[p[0]]);
+      CheckedInc(G[p[1]]);
+      CheckedInc(R[p[2]]);
+      if (aGrey) CheckedInc((*aGrey)[div3[p[0] + p[1] + p[2]]]);
+    }
+  }
+}
+
+template <int N, class A>
+void UncountWindow(const A& aScanLines, const TWindow& win, THistogramTable& R, THistogramTable& G,
+                   THistogramTable& B) {
+  if (win.Empty()) return;
+  CheckRowIndex(win.x1);
+  for (int32_t y = win.y0; y <= win.y1; ++y) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(aScanLines[y]) + size_t(win.x0) * N;
+    const uint8_t* end = p + size_t(win.x1 - win.x0 + 1) * N;
+    for (; p != end; p += N) {
+      CheckedDec(B[p[0]]);
+      CheckedDec(G[p[1]]);
+      CheckedDec(R[p[2]]);
+    }
+  }
+}
+
+// Clears the active rectangle on every way out.
+class TActiveRectGuard {
+ public:
+  TActiveRectGuard(TRect*& aField, TRect* aValue) : FField(aField) { FField = aValue; }
+  ~TActiveRectGuard() { FField = nullptr; }
+
+ private:
+  TRect*& FField;
+};
+
+uint64_t TotalCount(const THistogramTable& t) {
+  uint64_t n = 0;
+  for (uint32_t c : t) n += c;
+  return n;
+}
+
+}  // namespace
+
+bool TRastManager::GetHistogramTable(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                     THistogramTable& TableB, THistogramTable& TableRGB, TRect* pPrcMinMax) {
+  if (RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
+  TActiveRectGuard guard(FPActImageProcessMinMax, pPrcMinMax);
+  switch (aBmp->PixelFormat()) {
+    case pf8bit: return GetHistogramTable_TBitmap8(aBmp, TableR, TableG, TableB, TableRGB);
+    case pf24bit: return GetHistogramTable_TBitmap24(aBmp, TableR, TableG, TableB, TableRGB);
+    case pf32bit: return GetHistogramTable_TBitmap32(aBmp, TableR, TableG, TableB, TableRGB);
+    default: return false;
+  }
+}
+
+bool TRastManager::GetHistogramTable_TBitmap8(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                              THistogramTable& TableB, THistogramTable& TableRGB) {
+  if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf8bit) return false;
+  TColorTable table{};
+  int32_t count = 0;
+  GetTColorTable(aBmp, table, count);
+  return GetHistogramTable_TColorTable(table, TableR, TableG, TableB, TableRGB);
+}
+
+bool TRastManager::GetHistogramTable_TBitmap24(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                               THistogramTable& TableB, THistogramTable& TableRGB) {
+  TPConstBGR24sArray rows;
+  if (!CreateBGR24Scanlines_TBitmap(aBmp, rows)) return false;
+  return GetHistogramTable_Scanline24(rows, aBmp->Width(), aBmp->Height(), TableR, TableG, TableB, TableRGB);
+}
+
+bool TRastManager::GetHistogramTable_TBitmap32(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                               THistogramTable& TableB, THistogramTable& TableRGB) {
+  TPConstBGR32sArray rows;
+  if (!CreateBGR32Scanlines_TBitmap(aBmp, rows)) return false;
+  return GetHistogramTable_Scanline32(rows, aBmp->Width(), aBmp->Height(), TableR, TableG, TableB, TableRGB);
+}
+
+bool TRastManager::GetHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                                int32_t ImageHeight, THistogramTable& TableR, THistogramTable& TableG,
+                                                THistogramTable& TableB, THistogramTable& TableRGB) {
+  TableR.fill(0), TableG.fill(0), TableB.fill(0), TableRGB.fill(0);
+  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
+  const TWindow win = ClippedWindow(FPActImageProcessMinMax, ImageWidth, std::min<int64_t>(ImageHeight, aScanLines.size()));
+  CountWindow<3>(aScanLines, win, TableR, TableG, TableB, &TableRGB);
+  return true;
+}
+
+bool TRastManager::GetHistogramTable_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
+                                                int32_t ImageHeight, THistogramTable& TableR, THistogramTable& TableG,
+                                                THistogramTable& TableB, THistogramTable& TableRGB) {
+  TableR.fill(0), TableG.fill(0), TableB.fill(0), TableRGB.fill(0);
+  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
+  const TWindow win = ClippedWindow(FPActImageProcessMinMax, ImageWidth, std::min<int64_t>(ImageHeight, aScanLines.size()));
+  CountWindow<4>(aScanLines, win, TableR, TableG, TableB, &TableRGB);
+  return true;
+}
+
+bool TRastManager::GetHistogramTable_Scanline24_Partial(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                                        int32_t ImageHeight, THistogramTable& TableR,
+                                                        THistogramTable& TableG, THistogramTable& TableB, int32_t frX,
+                                                        int32_t toX, int32_t frY, int32_t toY) {
+  if (aScanLines.empty()) return false;
+  TableR.fill(0), TableG.fill(0), TableB.fill(0);
+  if (ImageWidth > MaxRowPixels) return false;
+  const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
+  CountWindow<3>(aScanLines, OrderedWindow(frX, toX, frY, toY, ImageWidth, h), TableR, TableG, TableB, nullptr);
+  return true;
+}
+
+bool TRastManager::UpdateHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                                   int32_t ImageHeight, THistogramTable& TableR,
+                                                   THistogramTable& TableG, THistogramTable& TableB, int32_t frX,
+                                                   int32_t toX, int32_t frY, int32_t toY, bool blAdd) {
+  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
+  const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
+  const TWindow win = OrderedWindow(frX, toX, frY, toY, ImageWidth, h);
+  if (blAdd)
+    CountWindow<3>(aScanLines, win, TableR, TableG, TableB, nullptr);
+  else
+    UncountWindow<3>(aScanLines, win, TableR, TableG, TableB);
+  return true;
+}
+
+bool TRastManager::UpdateHistogramTable_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
+                                                   int32_t ImageHeight, THistogramTable& TableR,
+                                                   THistogramTable& TableG, THistogramTable& TableB, int32_t frX,
+                                                   int32_t toX, int32_t frY, int32_t toY, bool blAdd) {
+  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
+  const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
+  const TWindow win = OrderedWindow(frX, toX, frY, toY, ImageWidth, h);
+  if (blAdd)
+    CountWindow<4>(aScanLines, win, TableR, TableG, TableB, nullptr);
+  else
+    UncountWindow<4>(aScanLines, win, TableR, TableG, TableB);
+  return true;
+}
+
+bool TRastManager::GetHistogramTable_TColorTable(const TColorTable& aColorTable, THistogramTable& TableR,
+                                                 THistogramTable& TableG, THistogramTable& TableB,
+                                                 THistogramTable& TableRGB) {
+  TableR.fill(0), TableG.fill(0), TableB.fill(0), TableRGB.fill(0);
+  for (const RGBQUAD& q : aColorTable) {
+    ++TableR[q.rgbRed];
+    ++TableG[q.rgbGreen];
+    ++TableB[q.rgbBlue];
+    ++TableRGB[(q.rgbRed + q.rgbGreen + q.rgbBlue) / 3];
+  }
+  return true;
+}
+
+void TRastManager::Initial_THistogramTable(THistogramTable& HistogramTable, uint32_t) { HistogramTable.fill(0); }
+
+bool TRastManager::Max_THistogramTable(const THistogramTable& t, uint8_t& maxVal) {
+  maxVal = 0;
+  for (int i = 255; i >= 0; --i)
+    if (t[i]) {
+      maxVal = uint8_t(i);
+      break;
+    }
+  return true;
+}
+
+bool TRastManager::Min_THistogramTable(const THistogramTable& t, uint8_t& minVal) {
+  minVal = 0;
+  for (int i = 0; i < 256; ++i)
+    if (t[i]) {
+      minVal = uint8_t(i);
+      break;
+    }
+  return true;
+}
+
+bool TRastManager::Mean_THistogramTable(const THistogramTable& t, uint8_t& meanVal) {
+  uint64_t n = 0, s = 0;
+  for (int i = 0; i < 256; ++i) n += t[i], s += uint64_t(i) * t[i];
+  meanVal = n == 0 ? 0 : uint8_t(RoundToInt32(double(s) / double(n)));
+  return true;
+}
+
+bool TRastManager::Median_THistogramTable(const THistogramTable& t, uint8_t& medianVal) {
+  std::array<uint64_t, 256> c{};
+  uint64_t run = 0;
+  for (int i = 0; i < 256; ++i) c[i] = run += t[i];
+  const uint64_t half = run >> 1;
+  int lo = 0, hi = 255;
+  while (lo + 1 != hi) {
+    const int mid = (lo + hi) >> 1;
+    if (c[mid] < half) {
+      lo = mid;
+    } else if (c[mid - 1] >= half) {
+      hi = mid;
+    } else {
+      medianVal = uint8_t(mid);
+      return true;
+    }
+  }
+  medianVal = uint8_t(hi);
+  return true;
+}
+
+bool TRastManager::Threashold_Average(const THistogramTable& t, uint8_t& Threashold) {
+  const uint64_t total = TotalCount(t);
+  if (total == 0) {
+    Threashold = 0;
+    return true;
+  }
+  float sum = 0;
+  for (int j = 0; j < 256; ++j) sum += float(t[j]) / float(total) * float(j);
+  Threashold = uint8_t(std::clamp(RoundToInt32(double(sum)), 0, 255));
+  return true;
+}
+
+bool TRastManager::Threashold_Bayes(const THistogramTable& t, uint8_t& Threashold) {
+  Threashold = 255;
+  int lo = 255, hi = 0;
+  for (int i = 0; i < 256; ++i)
+    if (t[i]) {
+      lo = i;
+      break;
+    }
+  for (int i = 255; i >= 0; --i)
+    if (t[i]) {
+      hi = i;
+      break;
+    }
+  int T = (lo + hi) >> 1;
+  // The iteration can cycle between two values on some tables; after 256 rounds the last T stands.
+  for (int round = 0; round < 256; ++round) {
+    uint64_t n1 = 0, s1 = 0, n2 = 0, s2 = 0;
+    for (int i = lo; i < T; ++i) n1 += t[i], s1 += uint64_t(i) * t[i];
+    for (int i = std::max(T, 0); i <= hi; ++i) n2 += t[i], s2 += uint64_t(i) * t[i];
+    if (n1 == 0 || n2 == 0) return false;
+    const double tNew = (double(s1) / double(n1) + double(s2) / double(n2)) / 2;
+    const int rounded = RoundToInt32(tNew);
+    if (std::fabs(T - tNew) < 0.1 || rounded == T) break;
+    T = rounded;
+  }
+  Threashold = uint8_t(T);
+  return true;
+}
+
+bool TRastManager::Threashold_Bayes1(TBitmap* aBmp, uint8_t& Threashold, TRect* pPrcMinMax) {
+  if (RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
+  THistogramTable r, g, b, grey;
+  if (!GetHistogramTable(aBmp, r, g, b, grey, pPrcMinMax)) return false;
+  return Threashold_Bayes(grey, Threashold);
+}

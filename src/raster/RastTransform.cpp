@@ -1,0 +1,214 @@
+#include "raster/RastTransform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/Rounding.h"
+#include "raster/RastManage.h"
+#include "raster/RastQuery.h"
+
+TRastTransformer* RastTransformer = nullptr;
+
+namespace {
+
+// Source column (or row) of every destination column: nearest(j * ratio), clamped to the source.
+std::vector<int32_t> SourceIndices(int32_t aDest, int32_t aSrc) {
+  std::vector<int32_t> idx(aDest);
+  const double ratio = double(aSrc) / double(aDest);
+  for (int32_t j = 0; j < aDest; ++j) {
+    const int32_t s = RoundToInt32(j * ratio);
+    idx[j] = s < 0 ? 0 : (s > aSrc - 1 ? aSrc - 1 : s);
+  }
+  return idx;
+}
+
+// Nearest-neighbour resample between two bitmaps of aBytes bytes a pixel, through row pointers and
+// a table of source byte offsets built once. A destination row whose source row is the one before's
+// is a copy of that row.
+void Resample(const TBitmap* src, TBitmap* dest, int32_t aBytes) {
+  CheckRowIndex(int64_t(dest->Width()) - 1);
+  CheckRowIndex(int64_t(src->Width()) - 1);
+  const std::vector<int32_t> cols = SourceIndices(dest->Width(), src->Width());
+  const std::vector<int32_t> rows = SourceIndices(dest->Height(), src->Height());
+  const int32_t w = dest->Width();
+  std::vector<uint32_t> offsets(w);
+  for (int32_t j = 0; j < w; ++j) offsets[j] = uint32_t(cols[j]) * uint32_t(aBytes);
+  // 24-bit pixels move as 4-byte words (the spare byte is overwritten by the next pixel) while the
+  // source word stays inside its row; the pixels from the first such column on move as 3 bytes.
+  int32_t wordEnd = w;
+  if (aBytes == 3)
+    while (wordEnd > 0 && cols[wordEnd - 1] >= src->Width() - 1) --wordEnd;
+  const size_t rowBytes = size_t(w) * aBytes;
+  for (int32_t i = 0; i < dest->Height(); ++i) {
+    uint8_t* d = dest->ScanLine(i);
+    if (i > 0 && rows[i] == rows[i - 1]) {
+      std::memcpy(d, dest->ScanLine(i - 1), rowBytes);
+      continue;
+    }
+    const uint8_t* s = src->ScanLine(rows[i]);
+    switch (aBytes) {
+      case 1:
+        for (int32_t j = 0; j < w; ++j) d[j] = s[offsets[j]];
+        break;
+      case 2:
+        for (int32_t j = 0; j < w; ++j) std::memcpy(d + 2 * size_t(j), s + offsets[j], 2);
+        break;
+      case 3: {
+        const int32_t words = std::min(wordEnd, w - 1);  // the last pixel never writes past the row
+        int32_t j = 0;
+        for (; j < words; ++j) std::memcpy(d + 3 * size_t(j), s + offsets[j], 4);
+        for (; j < w; ++j) std::memcpy(d + 3 * size_t(j), s + offsets[j], 3);
+        break;
+      }
+      default:
+        for (int32_t j = 0; j < w; ++j) std::memcpy(d + 4 * size_t(j), s + offsets[j], 4);
+    }
+  }
+}
+
+int32_t ByteAlignedBytes(TPixelFormat f) {
+  switch (f) {
+    case pf8bit: return 1;
+    case pf15bit:
+    case pf16bit: return 2;
+    case pf24bit: return 3;
+    case pf32bit:
+    case pfDevice: return 4;
+    default: return 0;
+  }
+}
+
+// Gives a bitmap its remembered format back on every way out.
+class TFormatRestorer {
+ public:
+  explicit TFormatRestorer(TBitmap* aBmp) : FBmp(aBmp), FFormat(aBmp->PixelFormat()) {}
+  ~TFormatRestorer() {
+    try {
+      if (FBmp->PixelFormat() != FFormat) FBmp->SetPixelFormat(FFormat);
+    } catch (...) {
+    }
+  }
+
+ private:
+  TBitmap* FBmp;
+  TPixelFormat FFormat;
+};
+
+}  // namespace
+
+bool TRastTransformer::BmpResizeEX(TBitmap* src, TBitmap* dest) {
+  if (RastQueryer->IsEmpty_TBitmap(src) || RastQueryer->IsEmpty_TBitmap(dest)) return false;
+  if (src->Width() < 1 || src->Height() < 1 || dest->Width() < 1 || dest->Height() < 1) return true;
+  // Same byte-aligned format: resample in it, so 32-bit alpha and 8-bit indices survive. An indexed
+  // target takes the source's colour table too.
+  const int32_t bytes = ByteAlignedBytes(src->PixelFormat());
+  if (bytes && src->PixelFormat() == dest->PixelFormat()) {
+    if (src->PixelFormat() == pf8bit) {
+      RGBQUAD table[256];
+      const uint32_t n = src->GetColorTable(0, 256, table);
+      TMaxLogPalette p{};
+      p.palVersion = 0x300;
+      p.palNumEntries = uint16_t(n);
+      for (uint32_t i = 0; i < n; ++i) p.palPalEntry[i] = PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+      if (n) dest->SetPalette(CreatePalette(p));
+    }
+    Resample(src, dest, bytes);
+    return true;
+  }
+  TFormatRestorer keepSrc(src), keepDest(dest);
+  if (src->PixelFormat() != pf24bit) src->SetPixelFormat(pf24bit);
+  if (dest->PixelFormat() != pf24bit) dest->SetPixelFormat(pf24bit);
+  Resample(src, dest, 3);
+  return true;
+}
+
+bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, int32_t w, int32_t h) {
+  if (RastQueryer->IsEmpty_TBitmap(obmp) || !nBmp || w == 0 || h == 0) return false;
+  try {
+    nBmp->SetSize(w, h);
+    return BmpResize(obmp, nBmp);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, double Scale) {
+  if (RastQueryer->IsEmpty_TBitmap(obmp) || !nBmp || !(Scale > 0)) return false;
+  const int32_t w = RoundToInt32(obmp->Width() * Scale);
+  const int32_t h = RoundToInt32(obmp->Height() * Scale);
+  // A side that rounds to 0 is refused before nBmp is touched: in the in-place form nBmp is the
+  // caller's image, and emptying it would lose it.
+  if (w <= 0 || h <= 0) return false;
+  return BmpResize(obmp, nBmp, w, h);
+}
+
+bool TRastTransformer::BmpResize(TBitmap* aBmp, int32_t w, int32_t h) {
+  if (!aBmp) return false;
+  TBitmap copy;
+  copy.Assign(aBmp);
+  return BmpResize(&copy, aBmp, w, h);
+}
+
+bool TRastTransformer::BmpResize(TBitmap* aBmp, double Scale) {
+  if (!aBmp) return false;
+  TBitmap copy;
+  copy.Assign(aBmp);
+  return BmpResize(&copy, aBmp, Scale);
+}
+
+bool TRastTransformer::BmpStretch(TBitmap* src, TBitmap* dst) {
+  if (!src || !dst) return false;
+  if (src->PixelFormat() != dst->PixelFormat()) dst->SetPixelFormat(src->PixelFormat());
+  if (src->PixelFormat() != pf24bit && src->PixelFormat() != pf8bit) return false;
+  if (RastQueryer->IsEmpty_TBitmap(src) || RastQueryer->IsEmpty_TBitmap(dst)) return false;
+  if (src->Width() < 1 || src->Height() < 1 || dst->Width() < 1 || dst->Height() < 1) return false;
+  // The kernels copy pixels (or palette indices: dst keeps its own palette).
+  Resample(src, dst, src->PixelFormat() == pf24bit ? 3 : 1);
+  return true;
+}
+
+int32_t TRastTransformer::NearestPowerOf2(int32_t a) {
+  if (a <= 1) return 1;
+  int64_t hi = 2;
+  while (hi < a) {
+    hi *= 2;
+    if (hi > (int64_t(1) << 30)) throw EIntOverflow();
+  }
+  const int64_t lo = hi / 2;
+  return static_cast<int32_t>(a - lo < hi - a ? lo : hi);
+}
+
+void TRastTransformer::RegularBitmap_PowerOf2(TBitmap* abmp) {
+  if (RastQueryer->IsEmpty_TBitmap(abmp)) return;
+  try {
+    TBitmap temp;
+    // The temporary bitmap takes abmp's format and palette, so the image keeps them.
+    temp.SetPixelFormat(abmp->PixelFormat() == pfCustom ? pf24bit : abmp->PixelFormat());
+    if (abmp->Palette()) temp.SetPalette(abmp->Palette());
+    BmpResize(abmp, &temp, NearestPowerOf2(abmp->Width()), NearestPowerOf2(abmp->Height()));
+    abmp->Assign(&temp);
+  } catch (const std::exception&) {
+  }
+}
+
+void TRastTransformer::GetMaskBitmap(TBitmap* bmp, TColor BackgroundColor, TBitmap*& maskBmp) {
+  if (RastQueryer->IsEmpty_TBitmap(bmp)) return;
+  if (!maskBmp) maskBmp = new TBitmap();
+  maskBmp->Assign(bmp);
+  maskBmp->SetPixelFormat(pf8bit);
+  const uint8_t iBack = RastManager->Get8bitColorIndex(maskBmp, BackgroundColor);
+  const uint8_t iWhite = RastManager->Get8bitColorIndex(maskBmp, 0xFFFFFF);
+  const uint8_t iBlack = RastManager->Get8bitColorIndex(maskBmp, 0);
+  if (maskBmp->Width() > 0) CheckRowIndex(int64_t(maskBmp->Width()) - 1);
+  for (int32_t y = 0; y < maskBmp->Height(); ++y) {
+    uint8_t* row = maskBmp->ScanLine(y);
+    for (int32_t x = 0; x < maskBmp->Width(); ++x) row[x] = row[x] == iBack ? iWhite : iBlack;
+  }
+  maskBmp->SetPixelFormat(bmp->PixelFormat());
+}
+
+void RastTransformStartup() { RastTransformer = TRastTransformer::Create(); }
+void RastTransformShutdown() { RastTransformer->Free(); }

@@ -1,0 +1,453 @@
+#include "rasterfx/RastProcess.h"
+
+#include <algorithm>
+#include <array>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "math2d/M2dManage.h"
+#include "platform/Errors.h"
+#include "platform/List.h"
+#include "platform/Rounding.h"
+#include "raster/RastGVariable.h"
+#include "raster/RastManage.h"
+#include "raster/RastQuery.h"
+
+TRastProcessor* RastProcessor = nullptr;
+TColorTable DifferenceColorTable;
+
+void InitDifferenceColorTable() {
+  for (int i = 0; i < 256; ++i) DifferenceColorTable[i] = RGBQUAD{255, uint8_t(i), uint8_t(i), 255};
+}
+
+void TRastProcessor::CreateObjects() {
+  F9Bgr24s.assign(9, TBGR24{0, 0, 0});
+  F9Bgr32s.assign(9, RGBQUAD{0, 0, 0, 0});
+  F9Ints.assign(9, 0);
+}
+
+void TRastProcessor::RegisterUnitName() {
+  TService::RegisterUnitName();
+  FEnable8To24BitProcess = true;
+  FPActImageProcessMinMax = nullptr;
+  FPActProcessMinMaxSortList = nullptr;
+  FAssignDifferPixelsInSingleColor = true;
+}
+
+void TRastProcessor::ReleaseObjects() {
+  F9Bgr24s.clear();
+  F9Bgr32s.clear();
+  F9Ints.clear();
+}
+
+bool TRastProcessor::IntersectValidRect(const TRect& A, const TRect& B, TRect& R) {
+  R = TRect{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom)};
+  return R.Right > R.Left && R.Bottom > R.Top;
+}
+
+namespace {
+
+// (R + G + B) div 3 for every sum: the grey of the mean rule from a table that stays in cache
+// (the same values as GrayMeanTable).
+const std::array<uint8_t, 766>& Div3() {
+  static const std::array<uint8_t, 766> t = [] {
+    std::array<uint8_t, 766> a{};
+    for (int s = 0; s < 766; ++s) a[s] = uint8_t(s / 3);
+    return a;
+  }();
+  return t;
+}
+
+struct TWindow {
+  int32_t x0, x1, y0, y1;
+  bool Empty() const { return x1 < x0 || y1 < y0; }
+};
+
+// The inclusive kernel window: the whole image, or the active rectangle clamped into it (a rectangle
+// outside the image clamps to its edge row or column; a reversed one is empty).
+TWindow KernelWindow(const TRect* r, int32_t w, int32_t h) {
+  if (!r) return TWindow{0, w - 1, 0, h - 1};
+  return TWindow{std::max(0, std::min(r->Left, w - 1)), std::min(w - 1, std::max(r->Right, 0)),
+                 std::max(0, std::min(r->Top, h - 1)), std::min(h - 1, std::max(r->Bottom, 0))};
+}
+
+// Runs aRow(pointer to the first window pixel, pixel count) over every window row. False for a nil
+// row array or rows over the limit; true otherwise, also for an empty window.
+template <int N, class A, class F>
+bool ForWindow(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, const TRect* aRect, F&& aRow) {
+  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
+  const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
+  const TWindow win = KernelWindow(aRect, ImageWidth, h);
+  if (win.Empty()) return true;
+  const int32_t n = win.x1 - win.x0 + 1;
+  for (int32_t y = win.y0; y <= win.y1; ++y) aRow(reinterpret_cast<uint8_t*>(aScanLines[y]) + size_t(win.x0) * N, n);
+  return true;
+}
+
+// Sets the active rectangle and region list for one front-end call and clears both on every way out.
+class TActiveFields {
+ public:
+  TActiveFields(TRastProcessor* p, TRect* aRect, TList* aList) : FP(p) {
+    FP->FPActImageProcessMinMax = aRect;
+    FP->FPActProcessMinMaxSortList = aList;
+  }
+  ~TActiveFields() {
+    FP->FPActImageProcessMinMax = nullptr;
+    FP->FPActProcessMinMaxSortList = nullptr;
+  }
+
+ private:
+  TRastProcessor* FP;
+};
+
+template <class F8, class F24, class F32>
+bool FrontEnd(TRastProcessor* p, TBitmap* aBmp, TRect* pPrcMinMax, TList* aList, F8&& f8, F24&& f24, F32&& f32) {
+  if (RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
+  TActiveFields active(p, pPrcMinMax, aList);
+  switch (aBmp->PixelFormat()) {
+    case pf8bit: return f8();
+    case pf24bit: return f24();
+    case pf32bit: return f32();
+    default: return false;
+  }
+}
+
+// The standard per-format form: format and emptiness checks, the row array, and the region loop.
+template <class A, class Build, class Kernel>
+bool PerFormat(TRastProcessor* p, TBitmap* aBmp, TPixelFormat aFormat, Build&& aBuild, Kernel&& aKernel) {
+  if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != aFormat) return false;
+  A rows;
+  if (!aBuild(aBmp, rows)) return false;
+  const int32_t w = aBmp->Width(), h = aBmp->Height();
+  TList* list = p->FPActProcessMinMaxSortList;
+  if (!list || list->Count() == 0) return aKernel(rows, w, h);
+  // Each region in turn becomes the active rectangle, on the image as the previous region left it.
+  TRect* saved = p->FPActImageProcessMinMax;
+  bool result = false;
+  try {
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      TRect region = M2dManager->TFRect_To_TRect(*static_cast<const TFRect*>(list->Items(i)));
+      p->FPActImageProcessMinMax = &region;
+      if (aKernel(rows, w, h)) result = true;
+      p->FPActImageProcessMinMax = saved;
+    }
+  } catch (...) {
+    p->FPActImageProcessMinMax = saved;
+    throw;
+  }
+  return result;
+}
+
+bool Build24(TBitmap* b, TPConstBGR24sArray& r) { return RastManager->CreateBGR24Scanlines_TBitmap(b, r); }
+bool Build32(TBitmap* b, TPConstBGR32sArray& r) { return RastManager->CreateBGR32Scanlines_TBitmap(b, r); }
+
+// The palette path: the 256 entries change, the indices stay.
+template <class F>
+bool PalettePath(TBitmap* aBmp, F&& aTableOp) {
+  if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf8bit) return false;
+  TColorTable table{};
+  int32_t count = 0;
+  RastManager->GetTColorTable(aBmp, table, count);
+  aTableOp(table);
+  RastManager->AssignPalette_TColorTable(aBmp, table);
+  return true;
+}
+
+inline uint8_t GreyOf(uint8_t b, uint8_t g, uint8_t r, TGrayScaleMethod m, const std::array<uint8_t, 766>& div3) {
+  return m == gsRGB ? div3[b + g + r] : std::max({b, g, r});
+}
+
+// 24-bit rows sixteen pixels at a time where the processor has SSSE3: the byte shuffles gather the
+// blue, green and red planes and spread the results back. (s * 21846) >> 16 equals s div 3 for every
+// sum 0..765, so the results are the table's exactly. aThreshold < 0 writes the grey; otherwise it
+// writes 255 where grey >= aThreshold and 0 elsewhere. Returns the pixels done (a multiple of 16).
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) int32_t GreyRow24Wide(uint8_t* p, int32_t n, bool aMax, int32_t aThreshold) {
+  const __m128i gather[3][3] = {
+      {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)},
+      {_mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)},
+      {_mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15)}};
+  const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  const __m128i zero = _mm_setzero_si128(), third = _mm_set1_epi16(21846);
+  const __m128i limit = _mm_set1_epi8(char(aThreshold < 0 ? 0 : aThreshold));
+  int32_t done = 0;
+  for (; done + 16 <= n; done += 16, p += 48) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    __m128i plane[3];
+    for (int k = 0; k < 3; ++k)
+      plane[k] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, gather[k][0]), _mm_shuffle_epi8(b, gather[k][1])),
+                              _mm_shuffle_epi8(c, gather[k][2]));
+    __m128i grey;
+    if (aMax) {
+      grey = _mm_max_epu8(_mm_max_epu8(plane[0], plane[1]), plane[2]);
+    } else {
+      const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(plane[0], zero), _mm_unpacklo_epi8(plane[1], zero)),
+                                       _mm_unpacklo_epi8(plane[2], zero));
+      const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(plane[0], zero), _mm_unpackhi_epi8(plane[1], zero)),
+                                       _mm_unpackhi_epi8(plane[2], zero));
+      grey = _mm_packus_epi16(_mm_mulhi_epu16(lo, third), _mm_mulhi_epu16(hi, third));
+    }
+    if (aThreshold >= 0) grey = _mm_cmpeq_epi8(_mm_max_epu8(grey, limit), grey);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(grey, spread0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(grey, spread1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_shuffle_epi8(grey, spread2));
+  }
+  return done;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+// The wide path for as many pixels as it takes; the rest is left to the caller's scalar loop.
+inline int32_t GreyRow24(uint8_t* p, int32_t n, bool aMax, int32_t aThreshold) {
+#if defined(__x86_64__)
+  if (HasSsse3()) return GreyRow24Wide(p, n, aMax, aThreshold);
+#endif
+  return 0;
+}
+
+}  // namespace
+
+// ---- Invert ----
+
+bool TRastProcessor::Invert_TBitmap(TBitmap* aBmp, TRect* pPrcMinMax, TList* aInspectRoisList) {
+  return FrontEnd(
+      this, aBmp, pPrcMinMax, aInspectRoisList, [&] { return Invert_TBitmap8(aBmp); },
+      [&] { return Invert_TBitmap24(aBmp); }, [&] { return Invert_TBitmap32(aBmp); });
+}
+
+bool TRastProcessor::Invert_TBitmap8(TBitmap* aBmp) {
+  return PalettePath(aBmp, [](TColorTable& t) {
+    for (RGBQUAD& q : t) q.rgbBlue = uint8_t(~q.rgbBlue), q.rgbGreen = uint8_t(~q.rgbGreen), q.rgbRed = uint8_t(~q.rgbRed);
+  });
+}
+
+bool TRastProcessor::Invert_TBitmap24(TBitmap* aBmp) {
+  return PerFormat<TPConstBGR24sArray>(this, aBmp, pf24bit, Build24,
+                                       [&](auto& r, int32_t w, int32_t h) { return Invert_Scanline24(r, w, h); });
+}
+
+bool TRastProcessor::Invert_TBitmap32(TBitmap* aBmp) {
+  return PerFormat<TPConstBGR32sArray>(this, aBmp, pf32bit, Build32,
+                                       [&](auto& r, int32_t w, int32_t h) { return Invert_Scanline32(r, w, h); });
+}
+
+bool TRastProcessor::Invert_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight) {
+  return ForWindow<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [](uint8_t* p, int32_t n) {
+    for (uint8_t* e = p + size_t(n) * 3; p != e; ++p) *p = uint8_t(~*p);
+  });
+}
+
+bool TRastProcessor::Invert_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight) {
+  return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [](uint8_t* p, int32_t n) {
+    for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4) p[0] = uint8_t(~p[0]), p[1] = uint8_t(~p[1]), p[2] = uint8_t(~p[2]);
+  });
+}
+
+// ---- GrayScale ----
+
+bool TRastProcessor::GrayScale_TBitmap(TBitmap* aBmp, TGrayScaleMethod aMethod, TRect* pPrcMinMax,
+                                       TList* aInspectRoisList) {
+  return FrontEnd(
+      this, aBmp, pPrcMinMax, aInspectRoisList, [&] { return GrayScale_TBitmap8(aBmp, aMethod); },
+      [&] { return GrayScale_TBitmap24(aBmp, aMethod); }, [&] { return GrayScale_TBitmap32(aBmp, aMethod); });
+}
+
+bool TRastProcessor::GrayScale_TBitmap8(TBitmap* aBmp, TGrayScaleMethod aMethod) {
+  return PalettePath(aBmp, [&](TColorTable& t) { GrayScale_TColorTable(t, aMethod); });
+}
+
+bool TRastProcessor::GrayScale_TBitmap24(TBitmap* aBmp, TGrayScaleMethod aMethod) {
+  return PerFormat<TPConstBGR24sArray>(
+      this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) { return GrayScale_Scanline24(r, w, h, aMethod); });
+}
+
+bool TRastProcessor::GrayScale_TBitmap32(TBitmap* aBmp, TGrayScaleMethod aMethod) {
+  return PerFormat<TPConstBGR32sArray>(
+      this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) { return GrayScale_Scanline32(r, w, h, aMethod); });
+}
+
+bool TRastProcessor::GrayScale_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                          int32_t ImageHeight, TGrayScaleMethod aMethod) {
+  const auto& div3 = Div3();
+  return ForWindow<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
+    const int32_t done = GreyRow24(p, n, aMethod != gsRGB, -1);
+    for (uint8_t *q = p + size_t(done) * 3, *e = p + size_t(n) * 3; q != e; q += 3)
+      q[0] = q[1] = q[2] = GreyOf(q[0], q[1], q[2], aMethod, div3);
+  });
+}
+
+bool TRastProcessor::GrayScale_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
+                                          int32_t ImageHeight, TGrayScaleMethod aMethod) {
+  const auto& div3 = Div3();
+  return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
+    for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4) p[0] = p[1] = p[2] = GreyOf(p[0], p[1], p[2], aMethod, div3);
+  });
+}
+
+bool TRastProcessor::GrayScale_TColorTable(TColorTable& aColorTable, TGrayScaleMethod aMethod) {
+  const auto& div3 = Div3();
+  for (RGBQUAD& q : aColorTable) q.rgbBlue = q.rgbGreen = q.rgbRed = GreyOf(q.rgbBlue, q.rgbGreen, q.rgbRed, aMethod, div3);
+  return true;
+}
+
+bool TRastProcessor::GrayScale_TBitmap(TBitmap* oBmp, TBitmap*& nBmp, TGrayScaleMethod aMethod) {
+  if (RastQueryer->IsEmpty_TBitmap(oBmp) || !nBmp || oBmp->Width() > MaxRowPixels - 1) return false;
+  const TPixelFormat before = oBmp->PixelFormat();
+  struct TRestore {
+    TBitmap* B;
+    TPixelFormat F;
+    ~TRestore() {
+      try {
+        if (B->PixelFormat() != F) B->SetPixelFormat(F);
+      } catch (...) {
+      }
+    }
+  } restore{oBmp, before};
+  if (before != pf24bit) oBmp->SetPixelFormat(pf24bit);
+  nBmp->Assign(oBmp);
+  TPConstBGR24sArray rows;
+  if (RastManager->CreateBGR24Scanlines_TBitmap(nBmp, rows)) GrayScale_Scanline24(rows, nBmp->Width(), nBmp->Height(), aMethod);
+  return true;
+}
+
+// ---- GrayScaleWeight ----
+
+bool TRastProcessor::GrayScaleWeight_TBitmap(TBitmap* aBmp, double aRatio, TRect* pPrcMinMax, TList* aInspectRoisList) {
+  return FrontEnd(
+      this, aBmp, pPrcMinMax, aInspectRoisList, [&] { return GrayScaleWeight_TBitmap8(aBmp, aRatio); },
+      [&] { return GrayScaleWeight_TBitmap24(aBmp, aRatio); }, [&] { return GrayScaleWeight_TBitmap32(aBmp, aRatio); });
+}
+
+bool TRastProcessor::GrayScaleWeight_TBitmap8(TBitmap*, double) { return false; }
+bool TRastProcessor::GrayScaleWeight_TBitmap24(TBitmap*, double) { return false; }
+
+bool TRastProcessor::GrayScaleWeight_TBitmap32(TBitmap* aBmp, double aRatio) {
+  return PerFormat<TPConstBGR32sArray>(this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) {
+    return GrayScaleWeight_Scanline32(r, w, h, aRatio);
+  });
+}
+
+bool TRastProcessor::GrayScaleWeight_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
+                                                int32_t ImageHeight, double) {
+  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
+  uint8_t aR, aG, aB;
+  if (!RastQueryer->GetAverageRGB_Scanline32(aScanLines, ImageWidth, ImageHeight, aR, aG, aB, nullptr)) return false;
+  const int32_t S = aR + aG + aB;
+  // Weights that sum to about 256, so every grey stays within 0..255; a black average weighs equally.
+  int32_t wR = 85, wG = 86, wB = 85;
+  if (S > 0) {
+    wR = RoundToInt32(256.0 * aR / S);
+    wG = RoundToInt32(256.0 * aG / S);
+    wB = RoundToInt32(256.0 * aB / S);
+  }
+  // Divided by the weights' own sum (256 give or take rounding), so white stays white.
+  const int32_t wSum = std::max(wR + wG + wB, 1);
+  return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
+    for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4)
+      p[0] = p[1] = p[2] = ClampByte((p[2] * wR + p[1] * wG + p[0] * wB) / wSum);
+  });
+}
+
+// ---- Dichotomy ----
+
+bool TRastProcessor::Dichotomy_TBitmap(TBitmap* aBmp, uint8_t aDichotomyValue, TRect* pPrcMinMax,
+                                       TList* aInspectRoisList, bool aRevisePaletteFor8Bit) {
+  return FrontEnd(
+      this, aBmp, pPrcMinMax, aInspectRoisList,
+      [&] { return Dichotomy_TBitmap8(aBmp, aDichotomyValue, aRevisePaletteFor8Bit); },
+      [&] { return Dichotomy_TBitmap24(aBmp, aDichotomyValue); }, [&] { return Dichotomy_TBitmap32(aBmp, aDichotomyValue); });
+}
+
+bool TRastProcessor::Dichotomy_TBitmap8(TBitmap* aBmp, uint8_t aDichotomyValue, bool aRevisePalette) {
+  if (aRevisePalette)
+    return PalettePath(aBmp, [&](TColorTable& t) { Dichotomy_TColorTable(t, aDichotomyValue); });
+  if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf8bit) return false;
+  TColorTable table{};
+  int32_t count = 0;
+  RastManager->GetTColorTable(aBmp, table, count);
+  table[0].rgbBlue = table[0].rgbGreen = table[0].rgbRed = 0;
+  table[255].rgbBlue = table[255].rgbGreen = table[255].rgbRed = 255;
+  RastManager->AssignPalette_TColorTable(aBmp, table);
+  TPConstRGB8sArray rows;
+  if (!RastManager->CreateRGB8Scanlines_TBitmap(aBmp, rows)) return false;
+  return Dichotomy_Scanline8(rows, table, aBmp->Width(), aBmp->Height(), aDichotomyValue);
+}
+
+bool TRastProcessor::Dichotomy_TBitmap24(TBitmap* aBmp, uint8_t aDichotomyValue) {
+  return PerFormat<TPConstBGR24sArray>(this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) {
+    return Dichotomy_Scanline24(r, w, h, aDichotomyValue);
+  });
+}
+
+bool TRastProcessor::Dichotomy_TBitmap32(TBitmap* aBmp, uint8_t aDichotomyValue) {
+  return PerFormat<TPConstBGR32sArray>(this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) {
+    return Dichotomy_Scanline32(r, w, h, aDichotomyValue);
+  });
+}
+
+bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                          int32_t ImageHeight, uint8_t aDichotomyValue) {
+  // One table lookup per pixel: the sum of the three bytes decides.
+  std::array<uint8_t, 766> level{};
+  const auto& div3 = Div3();
+  for (int s = 0; s < 766; ++s) level[s] = div3[s] >= aDichotomyValue ? 255 : 0;
+  return ForWindow<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
+    const int32_t done = GreyRow24(p, n, false, aDichotomyValue);
+    for (uint8_t *q = p + size_t(done) * 3, *e = p + size_t(n) * 3; q != e; q += 3)
+      q[0] = q[1] = q[2] = level[q[0] + q[1] + q[2]];
+  });
+}
+
+bool TRastProcessor::Dichotomy_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
+                                          int32_t ImageHeight, uint8_t aDichotomyValue) {
+  std::array<uint8_t, 766> level{};
+  const auto& div3 = Div3();
+  for (int s = 0; s < 766; ++s) level[s] = div3[s] >= aDichotomyValue ? 255 : 0;
+  return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
+    for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4) p[0] = p[1] = p[2] = p[3] = level[p[0] + p[1] + p[2]];
+  });
+}
+
+bool TRastProcessor::Dichotomy_Scanline8(const TPConstRGB8sArray& aScanLines, const TColorTable& aColorTable,
+                                         int32_t ImageWidth, int32_t ImageHeight, uint8_t aDichotomyValue) {
+  std::array<uint8_t, 256> index{};
+  const auto& div3 = Div3();
+  for (int i = 0; i < 256; ++i) {
+    const RGBQUAD& q = aColorTable[i];
+    index[i] = div3[q.rgbBlue + q.rgbGreen + q.rgbRed] > aDichotomyValue ? 255 : 0;
+  }
+  return ForWindow<1>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
+    for (uint8_t* e = p + n; p != e; ++p) *p = index[*p];
+  });
+}
+
+bool TRastProcessor::Dichotomy_TColorTable(TColorTable& aColorTable, uint8_t aDichotomyValue) {
+  const auto& div3 = Div3();
+  for (RGBQUAD& q : aColorTable) {
+    const uint8_t v = div3[q.rgbBlue + q.rgbGreen + q.rgbRed] >= aDichotomyValue ? 255 : 0;
+    q = RGBQUAD{v, v, v, v};
+  }
+  return true;
+}
+
+void RastProcessStartup() {
+  InitDifferenceColorTable();
+  RastProcessor = TRastProcessor::Create();
+}
+void RastProcessShutdown() { RastProcessor->Free(); }

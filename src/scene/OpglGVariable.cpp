@@ -1,0 +1,14 @@
+#include "scene/OpglGVariable.h"
+
+#include <GL/glu.h>
+
+GLUquadric* GlobalQuadric = nullptr;
+
+void OpglGVariableStartup() {
+  if (GlobalQuadric == nullptr) GlobalQuadric = gluNewQuadric();
+}
+
+void OpglGVariableShutdown() {
+  if (GlobalQuadric != nullptr) gluDeleteQuadric(GlobalQuadric);
+  GlobalQuadric = nullptr;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The module-name registry: every service records the module that declares it when it is constructed.
+// Its module starts late, so the list holds its own name and then the modules started after it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/StringList.h"
+#include "utility/ServiceTemplate.h"
+
+class TDevtoolProjectManager;
+extern TDevtoolProjectManager* DevtoolProjectManager;
+
+class TDevtoolProjectManager : public TService<TDevtoolProjectManager, &DevtoolProjectManager> {
+  RV_SERVICE(TDevtoolProjectManager, DevtoolProjectManager)
+
+ public:
+  static constexpr const char* UnitName = "DevtoolProjectManage";
+
+  // Records one module name; a name equal to a line (ASCII case ignored) is not added again.
+  // Does nothing while the registry list does not exist.
+  void AddUnitFileName(const std::string& UnitFn);
+
+  const std::string& CurrentUser() const { return FCurrentUser; }
+  const std::string& DevtoolName() const { return FDevtoolName; }
+  const std::string& DevtoolRoot() const { return FDevtoolRoot; }
+  TStringList* DevtoolSearchPaths() const { return FDevtoolSearchPaths.get(); }
+  const std::string& ProjectName() const { return FFullProjectName; }
+  const std::string& ProjectUnitPath() const { return FFullProjectUnitPath; }
+  const std::string& ProjectExePath() const { return FFullProjectExePath; }
+  TStringList* ProjectSearchPaths() const { return FFullProjectSearchPaths.get(); }
+  const std::string& ApplicationName() const { return FApplicationName; }
+  const std::string& ApplicationPath() const { return FApplicationPath; }
+  bool EnableDebugMemoryManager() const { return FEnableDebugMemoryManager; }
+  // The registry list, one module name per line in order of registration (null after release).
+  TStringList* UnitsList() const { return VostridUnitsList.get(); }
+
+  // Whether the user has administrator rights (on Linux: the effective user is root).
+  bool IsAdministrator() const;
+  // The per-user settings folder of the program, with a trailing '/'; created when missing.
+  std::string UserAppRoot() const;
+
+ private:
+  TDevtoolProjectManager() = default;
+  ~TDevtoolProjectManager() = default;
+
+  void CreateObjects();
+  void RegisterUnitName();
+  void LoadIniSettings();
+  void SaveIniSettings();
+  void ReleaseObjects();
+
+  std::string FDevtoolName;
+  std::string FDevtoolRoot;
+  std::unique_ptr<TStringList> FDevtoolSearchPaths;
+  std::unique_ptr<TStringList> VostridUnitsList;
+  std::string FFullProjectName;
+  std::string FFullProjectUnitPath;
+  std::string FFullProjectExePath;
+  std::unique_ptr<TStringList> FFullProjectSearchPaths;
+  std::string FApplicationName;
+  std::string FApplicationPath;
+  std::string FCurrentUser;
+  bool FEnableDebugMemoryManager = false;
+};
+
+// Creates sDir and any missing parents; failures are not reported.
+void CreateDirEx(const std::string& sDir);
+
+// The logged-on user's name, or "Unknown".
+std::string GetCurrentUserName();
+
+// The start-up script looked for beside the program and in the two folders above it.
+inline constexpr const char* StartScriptName = "PriRun.bat";
+// The start-script search: depth left, the folder it stopped in and the last candidate it tried.
+int32_t StartScriptSearchDepth();
+const std::string& StartScriptFolder();
+const std::string& StartScriptCandidate();
+
+// The application's title (the program's file name without folder and extension unless set), whose
+// ".ini" file receives the application information when the title names an existing folder.
+std::string ApplicationTitle();
+void SetApplicationTitle(const std::string& aTitle);
+
+void DevtoolProjectManageStartup();
+void DevtoolProjectManageShutdown();

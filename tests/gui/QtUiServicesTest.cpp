@@ -1,0 +1,129 @@
+// The Qt UI services: Yes/No, folder choice, file filters and the busy cursor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "gui/GuiFixture.h"
+#include "gui/QtUiServices.h"
+#include "utility/MscUtility.h"
+
+namespace {
+
+class QtUiServices : public TGuiTest {};
+
+struct TAnswerCase {
+  const char* Name;
+  QMessageBox::StandardButton Button;
+  bool Expected;
+};
+void PrintTo(const TAnswerCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+
+class QtAskYesNo : public TGuiTest, public testing::WithParamInterface<TAnswerCase> {};
+
+TEST_P(QtAskYesNo, AnswersWithTheButtonPressed) {
+  std::string text;
+  WhenModalShown([&](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    text = box->text().toStdString();
+    box->button(GetParam().Button)->click();
+  });
+  EXPECT_EQ(ZqObject->Ask_Confirmed("Overwrite the file?"), GetParam().Expected);
+  EXPECT_EQ(ZqObject->FBooleanResult, GetParam().Expected);
+  EXPECT_EQ(text, "Overwrite the file?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, QtAskYesNo,
+                         testing::Values(TAnswerCase{"Yes", QMessageBox::Yes, true},
+                                         TAnswerCase{"No", QMessageBox::No, false}),
+                         [](const testing::TestParamInfo<TAnswerCase>& i) { return i.param.Name; });
+
+TEST_F(QtUiServices, SelectDirectoryReportsCancelAsFailure) {
+  const std::string start = MakeTempDir("dir");
+  WhenModalShown([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+  std::string dir = start;
+  EXPECT_FALSE(UiServices().SelectDirectory("Folder", dir));
+  EXPECT_EQ(dir, start);
+}
+
+TEST_F(QtUiServices, SelectDirectoryGivesTheChosenFolder) {
+  const std::string start = MakeTempDir("dir");
+  WhenModalShown([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->accept(); });
+  std::string dir = start;
+  EXPECT_TRUE(UiServices().SelectDirectory("Folder", dir));
+  EXPECT_EQ(dir, start);
+}
+
+TEST_F(QtUiServices, SaveDialogAddsTheDefaultExtension) {
+  const std::string folder = MakeTempDir("save");
+  std::vector<std::string> filters;
+  WhenModalShown([&](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    for (const QString& f : files->nameFilters()) filters.push_back(f.toStdString());
+    files->selectFile("model");
+    static_cast<QDialog*>(files)->accept();
+  });
+  TFileDialogOptions options;
+  options.Title = "Save";
+  options.Filter = "Models (*.obj)|*.obj|All files (*.*)|*.*";
+  options.InitialDir = folder;
+  options.DefaultExt = "obj";
+  std::string name;
+  ASSERT_TRUE(UiServices().SaveFileDialog(options, name));
+  EXPECT_EQ(name, folder + "/model.obj");
+  EXPECT_EQ(filters, (std::vector<std::string>{"Models (*.obj)", "All files (*)"}));
+}
+
+struct TFilterCase {
+  const char* Name;
+  std::string Filter;
+  std::vector<std::string> Expected;
+};
+void PrintTo(const TFilterCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+
+class QtFilters : public testing::TestWithParam<TFilterCase> {};
+
+TEST_P(QtFilters, BecomeQtNameFilters) { EXPECT_EQ(QtNameFilters(GetParam().Filter), GetParam().Expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, QtFilters,
+    testing::Values(TFilterCase{"Empty", "", {}},
+                    TFilterCase{"PatternShownInDescription", "Text files (*.txt)|*.txt", {"Text files (*.txt)"}},
+                    TFilterCase{"DescriptionWithoutPattern", "Pictures|*.bmp;*.png", {"Pictures (*.bmp *.png)"}},
+                    TFilterCase{"EveryFile", "All (*.*)|*.*", {"All (*)"}},
+                    TFilterCase{"TwoPairs", "A|*.a|B|*.b", {"A (*.a)", "B (*.b)"}},
+                    TFilterCase{"DanglingDescriptionIgnored", "A|*.a|B", {"A (*.a)"}}),
+    [](const testing::TestParamInfo<TFilterCase>& i) { return i.param.Name; });
+
+TEST_F(QtUiServices, BusyCursorShowsTheHourglassAndRestores) {
+  {
+    TBusyCursor busy;
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(FServices.SetCursor(crDefault), crDefault);
+}
+
+TEST_F(QtUiServices, WaitMSecLetsQtHandleEvents) {
+  int fired = 0;
+  QTimer::singleShot(0, [&] { ++fired; });
+  WaitMSec(60);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(FClock.SleptMilliseconds(), 60u);
+}
+
+}  // namespace

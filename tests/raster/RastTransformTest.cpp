@@ -1,0 +1,137 @@
+#include "raster/RastTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Errors.h"
+
+namespace {
+
+// A one-row 24-bit bitmap whose pixel x has red x.
+void RedRamp(TBitmap& b, int w) {
+  b.SetPixelFormat(pf24bit);
+  b.SetSize(w, 1);
+  for (int x = 0; x < w; ++x) b.ScanLine(0)[3 * x + 2] = uint8_t(x);
+}
+
+std::vector<int> Reds(TBitmap& b) {
+  std::vector<int> v;
+  for (int x = 0; x < b.Width(); ++x) v.push_back(GetRValue(b.Canvas().Pixels(x, 0)));
+  return v;
+}
+
+struct TColumnsCase {
+  const char* Name;
+  int From, To;
+  std::vector<int> Columns;
+};
+
+class RastTransformColumns : public testing::TestWithParam<TColumnsCase> {};
+
+TEST_P(RastTransformColumns, NearestSourceColumns) {
+  TBitmap src, dst;
+  RedRamp(src, GetParam().From);
+  ASSERT_TRUE(RastTransformer->BmpResize(&src, &dst, GetParam().To, 1));
+  EXPECT_EQ(dst.PixelFormat(), pfDevice);  // the target keeps its own format
+  EXPECT_EQ(Reds(dst), GetParam().Columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resizes, RastTransformColumns,
+                         testing::Values(TColumnsCase{"EnlargeTwoToFour", 2, 4, {0, 0, 1, 1}},
+                                         TColumnsCase{"HalveFour", 4, 2, {0, 2}},
+                                         TColumnsCase{"ThreeToFive", 3, 5, {0, 1, 1, 2, 2}},
+                                         TColumnsCase{"Same", 3, 3, {0, 1, 2}}),
+                         [](const testing::TestParamInfo<TColumnsCase>& i) { return i.param.Name; });
+
+TEST(RastTransform, RefusalsLeaveTheTargetAlone) {
+  TBitmap src, dst;
+  RedRamp(src, 4);
+  dst.SetSize(7, 7);
+  EXPECT_FALSE(RastTransformer->BmpResize(&src, &dst, 0, 10));
+  EXPECT_EQ(dst.Width(), 7);
+  EXPECT_FALSE(RastTransformer->BmpResize(&src, &dst, 0.0));
+  EXPECT_FALSE(RastTransformer->BmpResize(&src, &dst, -2.0));
+  EXPECT_EQ(dst.Width(), 7);
+  EXPECT_THROW(RastTransformer->BmpResize(&src, &dst, 1e10), ERangeError);
+  ASSERT_TRUE(RastTransformer->BmpResize(&src, &dst, 2.5));
+  EXPECT_EQ(dst.Width(), 10);  // 4 * 2.5
+  EXPECT_FALSE(RastTransformer->BmpResize(&src, 0.5));  // the height rounds to 0: the image stays
+  EXPECT_EQ(Reds(src), (std::vector<int>{0, 1, 2, 3}));
+  src.SetHeight(2);
+  ASSERT_TRUE(RastTransformer->BmpResize(&src, 0.5));
+  EXPECT_EQ(Reds(src), (std::vector<int>{0, 2}));
+}
+
+TEST(RastTransform, StretchTakesTheSourceFormat) {
+  TBitmap src, dst;
+  src.SetPixelFormat(pf32bit);
+  src.SetSize(2, 2);
+  dst.SetSize(4, 4);
+  EXPECT_FALSE(RastTransformer->BmpStretch(&src, &dst));
+  EXPECT_EQ(dst.PixelFormat(), pf32bit);
+  TBitmap s8, d8;
+  s8.SetPixelFormat(pf8bit);
+  s8.SetSize(2, 1);
+  s8.ScanLine(0)[0] = 7;
+  s8.ScanLine(0)[1] = 9;
+  d8.SetSize(4, 1);
+  ASSERT_TRUE(RastTransformer->BmpStretch(&s8, &d8));
+  EXPECT_EQ(d8.ScanLine(0)[1], 7);
+  EXPECT_EQ(d8.ScanLine(0)[2], 9);
+}
+
+TEST(RastTransform, NearestPowerOfTwo) {
+  const int cases[][2] = {{-5, 1}, {1, 1},  {2, 2},  {3, 4},   {5, 4},    {6, 8},
+                          {12, 16}, {24, 32}, {96, 128}, {100, 128}, {3000, 2048}, {4000, 4096}};
+  for (auto& c : cases) EXPECT_EQ(RastTransformer->NearestPowerOf2(c[0]), c[1]) << c[0];
+  EXPECT_THROW(RastTransformer->NearestPowerOf2((1 << 30) + 1), EIntOverflow);
+}
+
+TEST(RastTransform, PowerOfTwoKeepsFormatAndAlpha) {
+  TBitmap b;
+  b.SetPixelFormat(pf32bit);
+  b.SetSize(100, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 100; ++x) b.ScanLine(y)[4 * x + 3] = uint8_t(200 - x);
+  RastTransformer->RegularBitmap_PowerOf2(&b);
+  EXPECT_EQ(b.Width(), 128);
+  EXPECT_EQ(b.Height(), 32);
+  EXPECT_EQ(b.PixelFormat(), pf32bit);
+  EXPECT_EQ(b.ScanLine(31)[3], 200);
+  EXPECT_EQ(b.ScanLine(0)[4 * 127 + 3], 200 - 99);
+  TBitmap one;
+  one.SetPixelFormat(pf8bit);
+  one.SetSize(1, 1);
+  one.ScanLine(0)[0] = 33;
+  RastTransformer->RegularBitmap_PowerOf2(&one);
+  EXPECT_EQ(one.Width(), 1);
+  EXPECT_EQ(one.PixelFormat(), pf8bit);
+  EXPECT_EQ(one.ScanLine(0)[0], 33);
+}
+
+TEST(RastTransform, MaskMakesBackgroundWhiteAndTheRestBlack) {
+  TBitmap b;
+  b.SetPixelFormat(pf24bit);
+  b.SetSize(4, 1);
+  b.Canvas().SetPixels(0, 0, RGB(0, 0, 255));
+  b.Canvas().SetPixels(1, 0, RGB(2, 1, 252));  // near the background: maps to the same entry
+  b.Canvas().SetPixels(2, 0, RGB(255, 0, 0));
+  b.Canvas().SetPixels(3, 0, RGB(255, 255, 255));
+  TBitmap* mask = nullptr;
+  RastTransformer->GetMaskBitmap(&b, RGB(0, 0, 255), mask);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->PixelFormat(), pf24bit);
+  EXPECT_EQ(mask->Width(), 4);
+  EXPECT_EQ(mask->Canvas().Pixels(0, 0), clWhite);
+  EXPECT_EQ(mask->Canvas().Pixels(1, 0), clWhite);
+  EXPECT_EQ(mask->Canvas().Pixels(2, 0), clBlack);
+  EXPECT_EQ(mask->Canvas().Pixels(3, 0), clBlack);
+  TBitmap* same = mask;
+  RastTransformer->GetMaskBitmap(&b, clWhite, mask);
+  EXPECT_EQ(mask, same);  // reused
+  EXPECT_EQ(mask->Canvas().Pixels(3, 0), clWhite);
+  delete mask;
+}
+
+}  // namespace

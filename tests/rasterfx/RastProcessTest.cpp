@@ -1,0 +1,303 @@
+#include "rasterfx/RastProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/List.h"
+#include "raster/RastGVariable.h"
+
+namespace {
+
+// A 24- or 32-bit bitmap of pseudo-random pixels.
+void RandomFill(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed) {
+  b.SetPixelFormat(f);
+  b.SetSize(w, h);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < b.RowBytes(); ++i) b.ScanLine(y)[i] = uint8_t(rng());
+}
+
+std::vector<uint8_t> Pixel(TBitmap& b, int x, int y) {
+  const int n = b.BitsPerPixel() / 8;
+  return std::vector<uint8_t>(b.ScanLine(y) + x * n, b.ScanLine(y) + (x + 1) * n);
+}
+
+TEST(RastProcess, ServiceAndDifferenceTable) {
+  EXPECT_EQ(TRastProcessor::RefCount(), 1);
+  EXPECT_EQ(DifferenceColorTable[0].rgbBlue, 255);
+  EXPECT_EQ(DifferenceColorTable[0].rgbGreen, 0);
+  EXPECT_EQ(DifferenceColorTable[0].rgbReserved, 255);
+  EXPECT_EQ(DifferenceColorTable[255].rgbRed, 255);
+  EXPECT_EQ(RastProcessor->F9Bgr24s.size(), 9u);
+  EXPECT_EQ(TRastProcessor::ClampByte(-3), 0);
+  EXPECT_EQ(TRastProcessor::ClampByte(300), 255);
+}
+
+TEST(RastProcess, IntersectValidRectIsStrict) {
+  TRect r;
+  EXPECT_TRUE(RastProcessor->IntersectValidRect(Rect(0, 0, 10, 10), Rect(5, 5, 20, 20), r));
+  EXPECT_EQ(r, Rect(5, 5, 10, 10));
+  EXPECT_FALSE(RastProcessor->IntersectValidRect(Rect(0, 0, 10, 10), Rect(10, 0, 20, 10), r));
+  EXPECT_EQ(r.Left, 10);
+  EXPECT_EQ(r.Right, 10);
+}
+
+class RastProcessFormats : public testing::TestWithParam<TPixelFormat> {};
+
+TEST_P(RastProcessFormats, OtherFormatsAreRefusedAndUnchanged) {
+  TBitmap b;
+  b.SetPixelFormat(GetParam());
+  b.SetSize(3, 3);
+  b.Canvas().SetPixels(1, 1, clRed);
+  const std::vector<uint8_t> before(b.Bits(), b.Bits() + b.RowBytes() * 3);
+  EXPECT_FALSE(RastProcessor->Invert_TBitmap(&b, nullptr, nullptr));
+  EXPECT_FALSE(RastProcessor->GrayScale_TBitmap(&b, gsRGB, nullptr, nullptr));
+  EXPECT_FALSE(RastProcessor->Dichotomy_TBitmap(&b, 100, nullptr, nullptr, true));
+  EXPECT_EQ(std::vector<uint8_t>(b.Bits(), b.Bits() + b.RowBytes() * 3), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unsupported, RastProcessFormats, testing::Values(pf1bit, pf4bit, pf15bit, pf16bit));
+
+TEST(RastProcess, EmptyAndNilBitmaps) {
+  TBitmap b;
+  EXPECT_FALSE(RastProcessor->Invert_TBitmap(&b, nullptr, nullptr));
+  EXPECT_FALSE(RastProcessor->Invert_TBitmap(nullptr, nullptr, nullptr));
+}
+
+struct TWindowCase {
+  const char* Name;
+  TRect Rect;
+  int X0, X1, Y0, Y1;  // the pixels changed (inclusive); X1 < X0 for none
+};
+
+class RastProcessWindow : public testing::TestWithParam<TWindowCase> {};
+
+TEST_P(RastProcessWindow, ExactlyTheClampedWindowChanges) {
+  TBitmap a, b;
+  RandomFill(a, pf24bit, 8, 6, 7);
+  b.Assign(&a);
+  TRect r = GetParam().Rect;
+  EXPECT_TRUE(RastProcessor->Invert_TBitmap(&b, &r, nullptr));
+  const TWindowCase& c = GetParam();
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool inside = x >= c.X0 && x <= c.X1 && y >= c.Y0 && y <= c.Y1;
+      std::vector<uint8_t> want = Pixel(a, x, y);
+      if (inside)
+        for (auto& v : want) v = uint8_t(255 - v);
+      ASSERT_EQ(Pixel(b, x, y), want) << x << "," << y;
+    }
+  EXPECT_EQ(RastProcessor->FPActImageProcessMinMax, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, RastProcessWindow,
+    testing::Values(TWindowCase{"SinglePixel", {3, 5, 3, 5}, 3, 3, 5, 5}, TWindowCase{"Reversed", {5, 4, 2, 1}, 1, 0, 0, 0},
+                    TWindowCase{"RightOfImage", {20, 1, 30, 2}, 7, 7, 1, 2},
+                    TWindowCase{"AboveImage", {0, -9, 1, -5}, 0, 1, 0, 0},
+                    TWindowCase{"Covering", {-5, -5, 100, 100}, 0, 7, 0, 5}),
+    [](const testing::TestParamInfo<TWindowCase>& i) { return i.param.Name; });
+
+TEST(RastProcess, OverlappingRegionsAreProcessedTwice) {
+  TBitmap a, b;
+  RandomFill(a, pf32bit, 8, 6, 3);
+  b.Assign(&a);
+  TFRect r1{}, r2{};
+  r1.Left = 0, r1.Top = 0, r1.Right = 4, r1.Bottom = 2;
+  r2.Left = 3, r2.Top = 0, r2.Right = 6.4, r2.Bottom = 2;  // Right rounds to 6
+  TList regions;
+  regions.Add(&r1);
+  regions.Add(&r2);
+  TRect ignored{0, 0, 0, 0};
+  EXPECT_TRUE(RastProcessor->Invert_TBitmap(&b, &ignored, &regions));
+  for (int x = 0; x < 8; ++x) {
+    const bool once = x <= 2 || x == 5 || x == 6;  // columns 3 and 4 lie in both
+    std::vector<uint8_t> want = Pixel(a, x, 1);
+    if (once)
+      for (int i = 0; i < 3; ++i) want[i] = uint8_t(255 - want[i]);
+    EXPECT_EQ(Pixel(b, x, 1), want) << x;
+  }
+  EXPECT_EQ(Pixel(b, 0, 3), Pixel(a, 0, 3));  // outside both regions
+  EXPECT_EQ(RastProcessor->FPActProcessMinMaxSortList, nullptr);
+}
+
+TEST(RastProcess, ActiveFieldsAreClearedWhenAnErrorEscapes) {
+  TBitmap b;
+  b.SetPixelFormat(pf24bit);
+  b.SetSize(4, 4);
+  TFRect huge{};
+  huge.Left = 0, huge.Top = 0, huge.Right = 1e12, huge.Bottom = 2;
+  TList regions;
+  regions.Add(&huge);
+  EXPECT_THROW(RastProcessor->Invert_TBitmap(&b, nullptr, &regions), ERangeError);
+  EXPECT_EQ(RastProcessor->FPActImageProcessMinMax, nullptr);
+  EXPECT_EQ(RastProcessor->FPActProcessMinMaxSortList, nullptr);
+}
+
+TEST(RastProcess, ThirtyTwoBitPixelExample) {
+  struct TCase {
+    int Op;
+    RGBQUAD Want;
+  } cases[] = {{0, {245, 235, 225, 77}}, {1, {20, 20, 20, 77}}, {2, {30, 30, 30, 77}}};
+  for (const TCase& c : cases) {
+    TBitmap b;
+    b.SetPixelFormat(pf32bit);
+    b.SetSize(1, 1);
+    const uint8_t px[4] = {10, 20, 30, 77};
+    std::memcpy(b.ScanLine(0), px, 4);
+    if (c.Op == 0) RastProcessor->Invert_TBitmap(&b, nullptr, nullptr);
+    if (c.Op == 1) RastProcessor->GrayScale_TBitmap(&b, gsRGB, nullptr, nullptr);
+    if (c.Op == 2) RastProcessor->GrayScale_TBitmap(&b, gsHSV, nullptr, nullptr);
+    EXPECT_EQ(std::memcmp(b.ScanLine(0), &c.Want, 4), 0) << c.Op;
+  }
+}
+
+// A reference computed per pixel by the formulas themselves, over random images of both formats.
+class RastProcessKernels : public testing::TestWithParam<TPixelFormat> {};
+
+TEST_P(RastProcessKernels, MatchThePerPixelFormulas) {
+  const int n = GetParam() == pf32bit ? 4 : 3;
+  for (int op = 0; op < 4; ++op) {
+    TBitmap a, b;
+    RandomFill(a, GetParam(), 37, 7, 11 + op);  // two blocks of sixteen and a tail
+    b.Assign(&a);
+    const uint8_t T = 120;
+    const bool ok[4] = {op == 0 && RastProcessor->Invert_TBitmap(&b, nullptr, nullptr),
+                        op == 1 && RastProcessor->GrayScale_TBitmap(&b, gsRGB, nullptr, nullptr),
+                        op == 2 && RastProcessor->GrayScale_TBitmap(&b, gsHSV, nullptr, nullptr),
+                        op == 3 && RastProcessor->Dichotomy_TBitmap(&b, T, nullptr, nullptr, false)};
+    ASSERT_TRUE(ok[op]);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 37; ++x) {
+        std::vector<uint8_t> p = Pixel(a, x, y);
+        const int B = p[0], G = p[1], R = p[2];
+        const int mean = (R + G + B) / 3, mx = std::max({R, G, B});
+        std::vector<uint8_t> want = p;
+        for (int i = 0; i < 3; ++i) {
+          const uint8_t v[4] = {uint8_t(255 - p[i]), uint8_t(mean), uint8_t(mx), uint8_t(mean >= T ? 255 : 0)};
+          want[i] = v[op];
+        }
+        if (op == 3 && n == 4) want[3] = mean >= T ? 255 : 0;  // the fourth byte too
+        ASSERT_EQ(Pixel(b, x, y), want) << op << " " << x << "," << y;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RastProcessKernels, testing::Values(pf24bit, pf32bit));
+
+TEST(RastProcess, GreyTruncatesAndInvertTwiceRestores) {
+  TBitmap b;
+  b.SetPixelFormat(pf24bit);
+  b.SetSize(1, 1);
+  b.Canvas().SetPixels(0, 0, RGB(1, 1, 0));
+  RastProcessor->GrayScale_TBitmap(&b, gsRGB, nullptr, nullptr);
+  EXPECT_EQ(b.Canvas().Pixels(0, 0), clBlack);
+  TBitmap p8, orig;
+  p8.SetPixelFormat(pf8bit);
+  p8.SetSize(4, 2);
+  p8.Canvas().SetPixels(1, 1, clRed);
+  orig.Assign(&p8);
+  RastProcessor->Invert_TBitmap(&p8, nullptr, nullptr);
+  EXPECT_EQ(p8.Canvas().Pixels(1, 1), clAqua);
+  RastProcessor->Invert_TBitmap(&p8, nullptr, nullptr);
+  EXPECT_EQ(p8.Canvas().Pixels(1, 1), clRed);
+  EXPECT_EQ(std::memcmp(p8.Bits(), orig.Bits(), 8), 0);
+  RGBQUAD t1[256], t2[256];
+  ASSERT_EQ(p8.GetColorTable(0, 256, t1), orig.GetColorTable(0, 256, t2));
+  EXPECT_EQ(std::memcmp(t1, t2, sizeof(t1)), 0);
+}
+
+// An 8-bit image with a grey table: entry i is grey i; pixels hold indices 10, 100, 200, 255.
+void GreyIndexed(TBitmap& b) {
+  b.SetPixelFormat(pf8bit);
+  b.SetSize(4, 1);
+  RGBQUAD t[256];
+  for (int i = 0; i < 256; ++i) t[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  b.SetColorTable(0, 256, t);
+  const uint8_t px[4] = {10, 100, 200, 0};
+  std::memcpy(b.ScanLine(0), px, 4);
+}
+
+TEST(RastProcess, EightBitThresholdPaths) {
+  TBitmap pal;
+  GreyIndexed(pal);
+  TRect one{0, 0, 0, 0};
+  ASSERT_TRUE(RastProcessor->Dichotomy_TBitmap(&pal, 100, &one, nullptr, true));
+  // Palette path: every pixel changes with its entry, whatever the rectangle; grey 100 >= 100 is white.
+  EXPECT_EQ(pal.Canvas().Pixels(1, 0), clWhite);
+  EXPECT_EQ(pal.Canvas().Pixels(2, 0), clWhite);
+  EXPECT_EQ(pal.Canvas().Pixels(0, 0), clBlack);
+  EXPECT_EQ(pal.ScanLine(0)[1], 100);  // indices untouched
+
+  TBitmap idx;
+  GreyIndexed(idx);
+  TRect firstTwo{0, 0, 1, 0};
+  ASSERT_TRUE(RastProcessor->Dichotomy_TBitmap(&idx, 100, &firstTwo, nullptr, false));
+  // Index path: strictly greater gives 255; grey 100 is not above 100.
+  EXPECT_EQ(idx.ScanLine(0)[0], 0);
+  EXPECT_EQ(idx.ScanLine(0)[1], 0);
+  EXPECT_EQ(idx.ScanLine(0)[2], 200);  // outside the rectangle: kept
+  EXPECT_EQ(idx.Canvas().Pixels(3, 0), clBlack);
+  RGBQUAD e;
+  idx.GetColorTable(255, 1, &e);
+  EXPECT_EQ(e.rgbRed, 255);  // entry 255 revised to white
+}
+
+TEST(RastProcess, EightBitGreyChangesOnlyThePalette) {
+  TBitmap b;
+  b.SetPixelFormat(pf8bit);
+  b.SetSize(2, 1);
+  b.Canvas().SetPixels(0, 0, RGB(255, 0, 0));
+  const uint8_t index = b.ScanLine(0)[0];
+  ASSERT_TRUE(RastProcessor->GrayScale_TBitmap(&b, gsRGB, nullptr, nullptr));
+  EXPECT_EQ(b.ScanLine(0)[0], index);
+  EXPECT_EQ(b.Canvas().Pixels(0, 0), RGB(85, 85, 85));
+  EXPECT_EQ(b.PixelFormat(), pf8bit);
+}
+
+TEST(RastProcess, CopyingGreyForm) {
+  TBitmap src;
+  src.SetPixelFormat(pf8bit);
+  src.SetSize(3, 2);
+  src.Canvas().SetPixels(2, 1, RGB(0, 0, 255));
+  TBitmap out;
+  TBitmap* pOut = &out;
+  ASSERT_TRUE(RastProcessor->GrayScale(&src, pOut, gsHSV));
+  EXPECT_EQ(out.PixelFormat(), pf24bit);
+  EXPECT_EQ(out.Canvas().Pixels(2, 1), RGB(255, 255, 255));
+  EXPECT_EQ(src.PixelFormat(), pf8bit);
+  EXPECT_EQ(src.Canvas().Pixels(2, 1), RGB(0, 0, 255));
+  TBitmap* none = nullptr;
+  EXPECT_FALSE(RastProcessor->GrayScale_TBitmap(&src, none, gsRGB));
+}
+
+TEST(RastProcess, WeightedGreyOnlyForThirtyTwoBits) {
+  TBitmap b24;
+  RandomFill(b24, pf24bit, 4, 4, 5);
+  TBitmap copy;
+  copy.Assign(&b24);
+  EXPECT_FALSE(RastProcessor->GrayScaleWeight_TBitmap(&b24, 1.0, nullptr, nullptr));
+  EXPECT_EQ(std::memcmp(b24.Bits(), copy.Bits(), b24.RowBytes() * 4), 0);
+  TBitmap b32;
+  RandomFill(b32, pf32bit, 9, 9, 6);
+  ASSERT_TRUE(RastProcessor->GrayScaleWeight_TBitmap(&b32, 1.0, nullptr, nullptr));
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const uint8_t* p = b32.ScanLine(y) + 4 * x;
+      ASSERT_EQ(p[0], p[1]);
+      ASSERT_EQ(p[1], p[2]);
+    }
+  TBitmap white;
+  white.SetPixelFormat(pf32bit);
+  white.SetSize(4, 4);
+  white.Canvas().Brush.Color = clWhite;
+  white.Canvas().FillRect(Rect(0, 0, 4, 4));
+  ASSERT_TRUE(RastProcessor->GrayScaleWeight_TBitmap(&white, 1.0, nullptr, nullptr));
+  EXPECT_EQ(white.Canvas().Pixels(2, 2), clWhite);  // weights sum to 256: no overflow
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// Runs under a virtual X server (xvfb-run): a native X window gets an EGL window surface and a context
+// through the render-context service, and shows the cleared colour.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "common/GlFixture.h"
+#include "platform/EglContext.h"
+#include "scene/OpglManage.h"
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+TEST(EglWindow, ClearedColourShowsOnNativeWindow) {
+  Display* x11 = XOpenDisplay(nullptr);
+  ASSERT_NE(x11, nullptr) << "no X server: run under xvfb-run";
+  const Window window = XCreateSimpleWindow(x11, DefaultRootWindow(x11), 0, 0, 96, 64, 0, 0, 0);
+  XMapWindow(x11, window);
+  XSync(x11, False);
+  EglSetNativeWindowDisplay(x11);
+
+  TGLRenderCanvas canvas{};
+  ASSERT_TRUE(OpglManager->CreateRenderContext(window, canvas)) << EglErrorText();
+  EXPECT_EQ(canvas.GLHandle, window);
+  EXPECT_NE(canvas.GLDC, nullptr);
+  EXPECT_EQ(EglCurrentContext(), canvas.GLRC);
+  // The initial state clears with alpha 1; later writes of the back colour use 0.5.
+  GLfloat clear[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_EQ(clear[3], 1.0f);
+  GLboolean doubleBuffer = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffer);
+  EXPECT_TRUE(doubleBuffer);
+  GLint bits[5] = {};
+  for (int i = 0; i < 5; ++i)
+    glGetIntegerv(std::array<GLenum, 5>{GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS}[i],
+                  &bits[i]);
+  EXPECT_EQ(bits[0], 8);
+  EXPECT_EQ(bits[1], 8);
+  EXPECT_EQ(bits[2], 8);
+  EXPECT_EQ(bits[3], 8);
+  EXPECT_EQ(bits[4], 24);
+
+  glViewport(0, 0, 96, 64);
+  OpglManager->ClearAllCanvas(0x3366CC);
+  // Read before the swap: the back buffer is undefined afterwards.
+  const std::vector<uint8_t> rgba = ReadRgbaPixels(96, 64);
+  for (size_t at : {size_t{0}, size_t{(32 * 96 + 48) * 4}, rgba.size() - 4}) {
+    EXPECT_NEAR(rgba[at], 0xCC, 2) << at;
+    EXPECT_NEAR(rgba[at + 1], 0x66, 2) << at;
+    EXPECT_NEAR(rgba[at + 2], 0x33, 2) << at;
+  }
+  EXPECT_TRUE(EglSwapBuffers(canvas.GLDC));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  OpglManager->DeleteRenderContext(canvas);
+  EXPECT_EQ(canvas.GLHandle, window);
+  EXPECT_EQ(canvas.GLDC, nullptr);
+  EXPECT_EQ(canvas.GLRC, nullptr);
+  EXPECT_EQ(EglCurrentContext(), nullptr);
+  // The kept handle lets the same window get a context again.
+  ASSERT_TRUE(OpglManager->RestoreCanvas(canvas));
+  EXPECT_EQ(EglCurrentContext(), canvas.GLRC);
+  OpglManager->StoreCanvase(canvas);
+  EXPECT_EQ(canvas.GLRC, nullptr);
+
+  EglSetNativeWindowDisplay(nullptr);
+  XDestroyWindow(x11, window);
+  XCloseDisplay(x11);
+}
+
+}  // namespace
