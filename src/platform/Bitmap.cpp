@@ -150,6 +150,7 @@ void TBitmap::SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, st
   FPixelFormat = aFormat;
   FRowBytes = static_cast<int32_t>(rvpixel::Stride(aWidth, PixelFormatBits(aFormat)));
   FBits = std::move(aBits);
+  FNearest.reset();
   if (IsIndexed(aFormat)) {
     FColorTable = std::move(aTable);
     SyncPaletteFromTable();
@@ -159,6 +160,7 @@ void TBitmap::SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, st
 }
 
 void TBitmap::SyncPaletteFromTable() {
+  FNearest.reset();
   TMaxLogPalette p{};
   p.palVersion = 0x300;
   p.palNumEntries = static_cast<uint16_t>(FColorTable.size());
@@ -221,6 +223,7 @@ void TBitmap::SetPalette(const HPALETTE& aPalette) {
     std::vector<RGBQUAD> t = QuadsFromPalette(aPalette, 1 << PixelFormatBits(FPixelFormat));
     for (size_t i = 0; i < t.size() && i < FColorTable.size(); ++i) t[i].rgbReserved = FColorTable[i].rgbReserved;
     FColorTable = std::move(t);
+    FNearest.reset();
   }
   Changed();
 }
@@ -347,6 +350,11 @@ void TBitmap::SetPixelColor(int32_t x, int32_t y, TColor aRgb, TNearestColorInde
   }
 }
 
+TNearestColorIndex& TBitmap::NearestIndex() {
+  if (!FNearest) FNearest = std::make_unique<TNearestColorIndex>(FColorTable.data(), int32_t(FColorTable.size()));
+  return *FNearest;
+}
+
 // ---- TCanvas ----
 
 TColor TCanvas::Pixels(int32_t x, int32_t y) const {
@@ -356,8 +364,7 @@ TColor TCanvas::Pixels(int32_t x, int32_t y) const {
 
 void TCanvas::SetPixels(int32_t x, int32_t y, TColor aColor) {
   if (x < 0 || y < 0 || x >= FOwner.FWidth || y >= FOwner.FHeight) return;
-  TNearestColorIndex nearest(FOwner.FColorTable.data(), int32_t(FOwner.FColorTable.size()));
-  FOwner.SetPixelColor(x, y, ColorToRGB(aColor), &nearest);
+  FOwner.SetPixelColor(x, y, ColorToRGB(aColor), &FOwner.NearestIndex());
 }
 
 void TCanvas::FillRect(const TRect& aRect) {
@@ -366,7 +373,7 @@ void TCanvas::FillRect(const TRect& aRect) {
   const int32_t y0 = std::max(aRect.Top, 0), y1 = std::min(aRect.Bottom, FOwner.FHeight);
   if (x0 >= x1 || y0 >= y1) return;
   const TColor c = ColorToRGB(Brush.Color);
-  TNearestColorIndex nearest(FOwner.FColorTable.data(), int32_t(FOwner.FColorTable.size()));
+  TNearestColorIndex& nearest = FOwner.NearestIndex();
   const int32_t bits = PixelFormatBits(FOwner.FPixelFormat);
   if (bits < 8) {
     for (int32_t y = y0; y < y1; ++y)

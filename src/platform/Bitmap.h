@@ -154,6 +154,8 @@ class TBitmap {
   // The colour table an indexed target format of aBits bits gets.
   std::vector<RGBQUAD> TableForIndexedFormat(int32_t aBits) const;
   TColor GetPixelColor(int32_t x, int32_t y) const;
+  // The nearest-entry finder of the colour table, kept until the table changes.
+  TNearestColorIndex& NearestIndex();
   void SetPixelColor(int32_t x, int32_t y, TColor aRgb, TNearestColorIndex* aNearest);
 
   int32_t FWidth = 0;
@@ -164,6 +166,7 @@ class TBitmap {
   std::vector<RGBQUAD> FColorTable;
   HPALETTE FPalette;
   TColor FTransparentColor = clDefault;
+  std::unique_ptr<TNearestColorIndex> FNearest;
   TCanvas FCanvas;
 };
 

@@ -153,15 +153,14 @@ struct TMaskChannel {
   }
 };
 
-// Decodes a run-length stream into an index image of w x h bytes (row 0 the bottom row); returns the
-// offset just past the end-of-bitmap code.
-size_t DecodeRle(const TByteReader& r, size_t aAt, bool aRle4, int32_t w, int32_t h, std::vector<uint8_t>& aOut) {
-  aOut.assign(size_t(w) * h, 0);
+// Decodes a run-length stream into 8-bit rows of aStride bytes (row 0 the bottom row, the block
+// zeroed by the caller); returns the offset just past the end-of-bitmap code.
+size_t DecodeRle(const TByteReader& r, size_t aAt, bool aRle4, int32_t w, int32_t h, uint8_t* aOut, size_t aStride) {
   size_t p = aAt;
   const size_t end = r.Size();
   int64_t x = 0, y = 0;
   auto put = [&](uint8_t v) {
-    if (x < w && y < h) aOut[size_t(y) * w + size_t(x)] = v;
+    if (x < w && y < h) aOut[size_t(y) * aStride + size_t(x)] = v;
     ++x;
   };
   for (;;) {
@@ -219,18 +218,18 @@ std::size_t TBitmap::LoadBmp(const void* aData, std::size_t aSize) {
     default: format = pf32bit;
   }
   if (format == pf1bit && table.size() < 2) table.resize(2, RGBQUAD{255, 255, 255, 0});
+  const bool rle = h.Compression == BI_RLE8 || h.Compression == BI_RLE4;
+  const size_t inStride = size_t(rvpixel::Stride(w, h.BitCount));
+  // Uncompressed data must all be there before the picture's memory is taken.
+  if (!rle && !r.Has(h.OffBits, inStride * size_t(ht))) Corrupt("truncated pixel data");
   const int32_t outBits = PixelFormatBits(format);
   const size_t outStride = size_t(rvpixel::Stride(w, outBits));
   std::vector<uint8_t> block(outStride * size_t(ht), 0);
 
   size_t consumed;
-  if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4) {
-    std::vector<uint8_t> indices;
-    consumed = DecodeRle(r, h.OffBits, h.Compression == BI_RLE4, w, ht, indices);
-    for (int32_t y = 0; y < ht; ++y) std::memcpy(block.data() + size_t(y) * outStride, indices.data() + size_t(y) * w, size_t(w));
+  if (rle) {
+    consumed = DecodeRle(r, h.OffBits, h.Compression == BI_RLE4, w, ht, block.data(), outStride);
   } else {
-    const size_t inStride = size_t(rvpixel::Stride(w, h.BitCount));
-    if (!r.Has(h.OffBits, inStride * size_t(ht))) Corrupt("truncated pixel data");
     consumed = h.OffBits + inStride * size_t(ht);
     const TMaskChannel red(h.Masks[0]), green(h.Masks[1]), blue(h.Masks[2]), alpha(h.Masks[3]);
     const bool plain32 = h.BitCount == 32 && h.Compression == BI_RGB;

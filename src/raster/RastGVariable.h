@@ -14,6 +14,13 @@ extern std::array<std::array<uint8_t, 256>, 256> AlphaProductTable;
 // GrayMeanIndex (a * 65536 + b * 256 + c).
 extern std::vector<uint8_t> GrayMeanTable;
 inline uint32_t GrayMeanIndex(uint8_t a, uint8_t b, uint8_t c) { return uint32_t(a) << 16 | uint32_t(b) << 8 | c; }
+// The same grey levels indexed by the sum a + b + c (0..765): 766 bytes that stay in the first-level
+// cache, for row kernels that sum the three bytes anyway.
+inline constexpr std::array<uint8_t, 766> GrayMeanOfSum = [] {
+  std::array<uint8_t, 766> t{};
+  for (int s = 0; s < 766; ++s) t[s] = uint8_t(s / 3);
+  return t;
+}();
 // i or i shl 8 or i shl 16.
 extern std::array<uint32_t, 256> GrayToRGBTable;
 // Entry i is blue, green and red i, reserved 0.

@@ -1,6 +1,7 @@
 #include "raster/RastManage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/Errors.h"
@@ -142,66 +143,63 @@ void CheckSampleRows(const A& aScanLines, int32_t ImageWidth, int32_t y) {
   if (size_t(y) >= aScanLines.size()) throw ERangeError();
   CheckRowIndex(ImageWidth - 1);
 }
+
+// The pixel at (x, y) clamped into the image.
+template <class A>
+auto NearestPixel(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x, int32_t y) {
+  x = Clamp(x, ImageWidth - 1);
+  y = Clamp(y, ImageHeight - 1);
+  CheckSampleRows(aScanLines, ImageWidth, y);
+  return (*aScanLines[y])[x];
+}
+
+// The pixels at (x, y), (x + 1, y), (x, y + 1) and (x + 1, y + 1), each clamped into the image.
+template <class A>
+auto Neighbours(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x, int32_t y) {
+  const int32_t x0 = Clamp(x, ImageWidth - 1), y0 = Clamp(y, ImageHeight - 1);
+  const int32_t x1 = Clamp(int32_t(int64_t(x) + 1 > INT32_MAX ? x : x + 1), ImageWidth - 1);
+  const int32_t y1 = Clamp(int32_t(int64_t(y) + 1 > INT32_MAX ? y : y + 1), ImageHeight - 1);
+  CheckSampleRows(aScanLines, ImageWidth, std::max(y0, y1));
+  return std::array{(*aScanLines[y0])[x0], (*aScanLines[y0])[x1], (*aScanLines[y1])[x0], (*aScanLines[y1])[x1]};
+}
+
+// Bilinear mix of one channel of the four neighbours. Integer coordinates have fractions 0, so the
+// weights are 1, 0, 0, 0.
+inline uint8_t Mix(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  const float fx = 0.0f, fy = 0.0f;
+  const float v = a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + d * fx * fy;
+  return static_cast<uint8_t>(std::lrint(std::clamp(v, 0.0f, 255.0f)));
+}
 }  // namespace
 
 TBGR24 TRastManager::GetRGB_Normal(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
                                    int32_t x, int32_t y) {
-  x = Clamp(x, ImageWidth - 1);
-  y = Clamp(y, ImageHeight - 1);
-  CheckSampleRows(aScanLines, ImageWidth, y);
-  return (*aScanLines[y])[x];
+  return NearestPixel(aScanLines, ImageWidth, ImageHeight, x, y);
 }
 
 TBGR24 TRastManager::GetRGB_Interpolation(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
                                           int32_t ImageHeight, int32_t x, int32_t y) {
-  const int32_t x0 = Clamp(x, ImageWidth - 1), y0 = Clamp(y, ImageHeight - 1);
-  const int32_t x1 = Clamp(int32_t(int64_t(x) + 1 > INT32_MAX ? x : x + 1), ImageWidth - 1);
-  const int32_t y1 = Clamp(int32_t(int64_t(y) + 1 > INT32_MAX ? y : y + 1), ImageHeight - 1);
-  CheckSampleRows(aScanLines, ImageWidth, std::max(y0, y1));
-  // Integer coordinates: the fractions are 0, so the weights are 1, 0, 0, 0.
-  const float fx = 0.0f, fy = 0.0f;
-  const TBGR24 p00 = (*aScanLines[y0])[x0], p10 = (*aScanLines[y0])[x1];
-  const TBGR24 p01 = (*aScanLines[y1])[x0], p11 = (*aScanLines[y1])[x1];
-  auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    const float v = a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + d * fx * fy;
-    return static_cast<uint8_t>(std::lrint(std::clamp(v, 0.0f, 255.0f)));
-  };
-  return TBGR24{mix(p00.B, p10.B, p01.B, p11.B), mix(p00.G, p10.G, p01.G, p11.G), mix(p00.R, p10.R, p01.R, p11.R)};
+  const auto [p00, p10, p01, p11] = Neighbours(aScanLines, ImageWidth, ImageHeight, x, y);
+  return TBGR24{Mix(p00.B, p10.B, p01.B, p11.B), Mix(p00.G, p10.G, p01.G, p11.G), Mix(p00.R, p10.R, p01.R, p11.R)};
 }
 
 RGBQUAD TRastManager::GetRGB_Normal32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
                                       int32_t x, int32_t y) {
-  x = Clamp(x, ImageWidth - 1);
-  y = Clamp(y, ImageHeight - 1);
-  CheckSampleRows(aScanLines, ImageWidth, y);
-  return (*aScanLines[y])[x];
+  return NearestPixel(aScanLines, ImageWidth, ImageHeight, x, y);
 }
 
 RGBQUAD TRastManager::GetRGB_Interpolation32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
                                              int32_t ImageHeight, int32_t x, int32_t y) {
-  const int32_t x0 = Clamp(x, ImageWidth - 1), y0 = Clamp(y, ImageHeight - 1);
-  const int32_t x1 = Clamp(int32_t(int64_t(x) + 1 > INT32_MAX ? x : x + 1), ImageWidth - 1);
-  const int32_t y1 = Clamp(int32_t(int64_t(y) + 1 > INT32_MAX ? y : y + 1), ImageHeight - 1);
-  CheckSampleRows(aScanLines, ImageWidth, std::max(y0, y1));
-  const float fx = 0.0f, fy = 0.0f;
-  const RGBQUAD p00 = (*aScanLines[y0])[x0], p10 = (*aScanLines[y0])[x1];
-  const RGBQUAD p01 = (*aScanLines[y1])[x0], p11 = (*aScanLines[y1])[x1];
-  auto mix = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    const float v = a * (1 - fx) * (1 - fy) + b * fx * (1 - fy) + c * (1 - fx) * fy + d * fx * fy;
-    return static_cast<uint8_t>(std::lrint(std::clamp(v, 0.0f, 255.0f)));
-  };
+  const auto [p00, p10, p01, p11] = Neighbours(aScanLines, ImageWidth, ImageHeight, x, y);
   // The fourth byte is the nearest pixel's.
-  return RGBQUAD{mix(p00.rgbBlue, p10.rgbBlue, p01.rgbBlue, p11.rgbBlue),
-                 mix(p00.rgbGreen, p10.rgbGreen, p01.rgbGreen, p11.rgbGreen),
-                 mix(p00.rgbRed, p10.rgbRed, p01.rgbRed, p11.rgbRed), p00.rgbReserved};
+  return RGBQUAD{Mix(p00.rgbBlue, p10.rgbBlue, p01.rgbBlue, p11.rgbBlue),
+                 Mix(p00.rgbGreen, p10.rgbGreen, p01.rgbGreen, p11.rgbGreen),
+                 Mix(p00.rgbRed, p10.rgbRed, p01.rgbRed, p11.rgbRed), p00.rgbReserved};
 }
 
 uint8_t TRastManager::GetColorIndex(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
                                     int32_t x, int32_t y) {
-  x = Clamp(x, ImageWidth - 1);
-  y = Clamp(y, ImageHeight - 1);
-  CheckSampleRows(aScanLines, ImageWidth, y);
-  return (*aScanLines[y])[x];
+  return NearestPixel(aScanLines, ImageWidth, ImageHeight, x, y);
 }
 
 // ---- Module ----

@@ -2,23 +2,16 @@
 // 32-bit and checked; sums over bins are 64-bit, so large photos do not overflow.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Rounding.h"
+#include "raster/RastGVariable.h"
 #include "raster/RastManage.h"
 #include "raster/RastQuery.h"
 
 namespace {
-
-// (R + G + B) div 3 for every sum 0..765: a small table instead of a division per pixel.
-const std::array<uint8_t, 766>& Div3Table() {
-  static const std::array<uint8_t, 766> t = [] {
-    std::array<uint8_t, 766> a{};
-    for (int s = 0; s < 766; ++s) a[s] = uint8_t(s / 3);
-    return a;
-  }();
-  return t;
-}
 
 struct TWindow {
   int32_t x0, x1, y0, y1;
@@ -28,7 +21,7 @@ struct TWindow {
 
 // The processing rectangle (or the whole image), each side clipped into the image.
 TWindow ClippedWindow(const TRect* r, int32_t w, int32_t h) {
-  if (!r) return TWindow{0, w - 1, 0, h - 1};
+  if (!r || w <= 0 || h <= 0) return TWindow{0, w - 1, 0, h - 1};  // no pixels: an empty window
   auto clip = [](int32_t v, int32_t hi) { return std::max(0, std::min(v, hi)); };
   return TWindow{clip(r->Left, w - 1), clip(r->Right, w - 1), clip(r->Top, h - 1), clip(r->Bottom, h - 1)};
 }
@@ -52,42 +45,102 @@ inline void CheckedDec(uint32_t& c) {
   --c;
 }
 
-// Counts R, G, B (and grey when aGrey) of every window pixel. Rows are walked through a pointer; bins
-// cannot overflow when the window holds fewer pixels than the room left in every bin, which is
-// checked once, so the common path has no per-pixel check.
+// Calls aRow(pointer to the first window pixel) for every window row in memory order, so a bottom-up
+// bitmap goes last row first: walking memory backwards row by row defeats the hardware prefetch.
+template <int N, class A, class F>
+void ForRowsInMemoryOrder(const A& aScanLines, const TWindow& win, F&& aRow) {
+  const bool bottomUp = reinterpret_cast<uintptr_t>(aScanLines[win.y1]) < reinterpret_cast<uintptr_t>(aScanLines[win.y0]);
+  for (int32_t i = 0, rows = win.y1 - win.y0 + 1; i < rows; ++i)
+    aRow(reinterpret_cast<const uint8_t*>(aScanLines[bottomUp ? win.y1 - i : win.y0 + i]) + size_t(win.x0) * N);
+}
+
+// Where the window holds fewer pixels than the room left in every bin, no bin can overflow: that is
+// checked once per call, so the fast kernels below have no per-pixel check.
+
+// Small windows (the sliding-window updates): each pixel increments one bin per table. Alternate
+// pixels use their own set of bins, since neighbouring pixels of a photo hit the same bins and one
+// set would make every increment wait for the one before. Grey is counted by the sum R + G + B and
+// folded into its 256 levels at the end, which saves a lookup per pixel.
+template <int N, class A>
+void CountSmall(const A& aScanLines, const TWindow& win, THistogramTable& R, THistogramTable& G, THistogramTable& B,
+                THistogramTable* aGrey) {
+  std::array<std::array<uint32_t, 256>, 6> bins{};
+  std::array<std::array<uint32_t, 768>, 2> sums{};
+  const int32_t n = win.x1 - win.x0 + 1;
+  ForRowsInMemoryOrder<N>(aScanLines, win, [&](const uint8_t* p) {
+    const uint8_t* pairEnd = p + size_t(n & ~1) * N;
+    for (; p != pairEnd; p += 2 * N) {
+      ++bins[0][p[0]], ++bins[1][p[1]], ++bins[2][p[2]];
+      ++bins[3][p[N]], ++bins[4][p[N + 1]], ++bins[5][p[N + 2]];
+      if (aGrey) ++sums[0][p[0] + p[1] + p[2]], ++sums[1][p[N] + p[N + 1] + p[N + 2]];
+    }
+    if (n & 1) {
+      ++bins[0][p[0]], ++bins[1][p[1]], ++bins[2][p[2]];
+      if (aGrey) ++sums[0][p[0] + p[1] + p[2]];
+    }
+  });
+  for (int i = 0; i < 256; ++i) {
+    B[i] += bins[0][i] + bins[3][i];
+    G[i] += bins[1][i] + bins[4][i];
+    R[i] += bins[2][i] + bins[5][i];
+    if (aGrey)
+      for (int s = 3 * i; s < 3 * i + 3; ++s) (*aGrey)[i] += sums[0][s] + sums[1][s];
+  }
+}
+
+// Large windows: blue and green share one increment in a joint 256 x 256 table, reduced to the two
+// marginals at the end, so a pixel costs three increments instead of four. The joint table (256 KiB)
+// takes more to clear and reduce than a small window takes to count, hence the two kernels.
+constexpr int64_t JointMinPixels = int64_t(1) << 18;
+
+template <int N, class A>
+void CountLarge(const A& aScanLines, const TWindow& win, THistogramTable& R, THistogramTable& G, THistogramTable& B,
+                THistogramTable* aGrey) {
+  std::vector<uint32_t> blueGreen(65536);
+  std::array<std::array<uint32_t, 256>, 2> red{};
+  std::array<std::array<uint32_t, 768>, 2> sums{};
+  const int32_t n = win.x1 - win.x0 + 1;
+  uint32_t* bg = blueGreen.data();
+  ForRowsInMemoryOrder<N>(aScanLines, win, [&](const uint8_t* p) {
+    const uint8_t* pairEnd = p + size_t(n & ~1) * N;
+    for (; p != pairEnd; p += 2 * N) {
+      ++bg[p[0] | p[1] << 8], ++red[0][p[2]];
+      ++bg[p[N] | p[N + 1] << 8], ++red[1][p[N + 2]];
+      if (aGrey) ++sums[0][p[0] + p[1] + p[2]], ++sums[1][p[N] + p[N + 1] + p[N + 2]];
+    }
+    if (n & 1) {
+      ++bg[p[0] | p[1] << 8], ++red[0][p[2]];
+      if (aGrey) ++sums[0][p[0] + p[1] + p[2]];
+    }
+  });
+  for (int g = 0; g < 256; ++g) {
+    const uint32_t* row = bg + 256 * g;
+    uint32_t greens = 0;
+    for (int b = 0; b < 256; ++b) greens += row[b], B[b] += row[b];
+    G[g] += greens;
+  }
+  for (int i = 0; i < 256; ++i) {
+    R[i] += red[0][i] + red[1][i];
+    if (aGrey)
+      for (int s = 3 * i; s < 3 * i + 3; ++s) (*aGrey)[i] += sums[0][s] + sums[1][s];
+  }
+}
+
+// Counts R, G, B (and grey when aGrey) of every window pixel, adding to the tables. Rows are walked
+// through a pointer; a window that could overflow a bin takes the checked path.
 template <int N, class A>
 void CountWindow(const A& aScanLines, const TWindow& win, THistogramTable& R, THistogramTable& G, THistogramTable& B,
                  THistogramTable* aGrey) {
   if (win.Empty()) return;
   CheckRowIndex(win.x1);
-  const auto& div3 = Div3Table();
   uint32_t maxBin = 0;
   for (int i = 0; i < 256; ++i) maxBin = std::max({maxBin, R[i], G[i], B[i], aGrey ? (*aGrey)[i] : 0u});
-  const bool safe = win.Pixels() <= int64_t(UINT32_MAX - maxBin);
-  if (safe) {
-    // Two sets of bins for alternate pixels: neighbouring pixels of a photo hit the same bins, and
-    // one set would make every increment wait for the one before.
-    std::array<std::array<uint32_t, 256>, 8> bins{};
-    for (int32_t y = win.y0; y <= win.y1; ++y) {
-      const uint8_t* p = reinterpret_cast<const uint8_t*>(aScanLines[y]) + size_t(win.x0) * N;
-      const int32_t n = win.x1 - win.x0 + 1;
-      const uint8_t* pairEnd = p + size_t(n & ~1) * N;
-      for (; p != pairEnd; p += 2 * N) {
-        ++bins[0][p[0]], ++bins[1][p[1]], ++bins[2][p[2]];
-        ++bins[4][p[N]], ++bins[5][p[N + 1]], ++bins[6][p[N + 2]];
-        if (aGrey) ++bins[3][div3[p[0] + p[1] + p[2]]], ++bins[7][div3[p[N] + p[N + 1] + p[N + 2]]];
-      }
-      if (n & 1) {
-        ++bins[0][p[0]], ++bins[1][p[1]], ++bins[2][p[2]];
-        if (aGrey) ++bins[3][div3[p[0] + p[1] + p[2]]];
-      }
-    }
-    for (int i = 0; i < 256; ++i) {
-      B[i] += bins[0][i] + bins[4][i];
-      G[i] += bins[1][i] + bins[5][i];
-      R[i] += bins[2][i] + bins[6][i];
-      if (aGrey) (*aGrey)[i] += bins[3][i] + bins[7][i];
-    }
+  const int64_t pixels = win.Pixels();
+  if (pixels <= int64_t(UINT32_MAX - maxBin)) {
+    if (pixels >= JointMinPixels)
+      CountLarge<N>(aScanLines, win, R, G, B, aGrey);
+    else
+      CountSmall<N>(aScanLines, win, R, G, B, aGrey);
     return;
   }
   for (int32_t y = win.y0; y <= win.y1; ++y) {
@@ -97,7 +150,7 @@ void CountWindow(const A& aScanLines, const TWindow& win, THistogramTable& R, TH
       CheckedInc(B[p[0]]);
       CheckedInc(G[p[1]]);
       CheckedInc(R[p[2]]);
-      if (aGrey) CheckedInc((*aGrey)[div3[p[0] + p[1] + p[2]]]);
+      if (aGrey) CheckedInc((*aGrey)[GrayMeanOfSum[p[0] + p[1] + p[2]]]);
     }
   }
 }
@@ -116,6 +169,32 @@ void UncountWindow(const A& aScanLines, const TWindow& win, THistogramTable& R, 
       CheckedDec(R[p[2]]);
     }
   }
+}
+
+// The whole-image form over rows of N bytes a pixel: clears the four tables, then counts the active
+// rectangle (or the whole image).
+template <int N, class A>
+bool HistogramOfRows(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, const TRect* aRect,
+                     THistogramTable& R, THistogramTable& G, THistogramTable& B, THistogramTable& Grey) {
+  R.fill(0), G.fill(0), B.fill(0), Grey.fill(0);
+  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
+  const TWindow win = ClippedWindow(aRect, ImageWidth, int32_t(std::min<int64_t>(ImageHeight, aScanLines.size())));
+  CountWindow<N>(aScanLines, win, R, G, B, &Grey);
+  return true;
+}
+
+// The sliding-window form: adds or takes away the pixels of one rectangle.
+template <int N, class A>
+bool UpdateRows(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, THistogramTable& R,
+                THistogramTable& G, THistogramTable& B, int32_t frX, int32_t toX, int32_t frY, int32_t toY, bool blAdd) {
+  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
+  const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
+  const TWindow win = OrderedWindow(frX, toX, frY, toY, ImageWidth, h);
+  if (blAdd)
+    CountWindow<N>(aScanLines, win, R, G, B, nullptr);
+  else
+    UncountWindow<N>(aScanLines, win, R, G, B);
+  return true;
 }
 
 // Clears the active rectangle on every way out.
@@ -174,21 +253,15 @@ bool TRastManager::GetHistogramTable_TBitmap32(TBitmap* aBmp, THistogramTable& T
 bool TRastManager::GetHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
                                                 int32_t ImageHeight, THistogramTable& TableR, THistogramTable& TableG,
                                                 THistogramTable& TableB, THistogramTable& TableRGB) {
-  TableR.fill(0), TableG.fill(0), TableB.fill(0), TableRGB.fill(0);
-  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
-  const TWindow win = ClippedWindow(FPActImageProcessMinMax, ImageWidth, std::min<int64_t>(ImageHeight, aScanLines.size()));
-  CountWindow<3>(aScanLines, win, TableR, TableG, TableB, &TableRGB);
-  return true;
+  return HistogramOfRows<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, TableR, TableG, TableB,
+                            TableRGB);
 }
 
 bool TRastManager::GetHistogramTable_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
                                                 int32_t ImageHeight, THistogramTable& TableR, THistogramTable& TableG,
                                                 THistogramTable& TableB, THistogramTable& TableRGB) {
-  TableR.fill(0), TableG.fill(0), TableB.fill(0), TableRGB.fill(0);
-  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
-  const TWindow win = ClippedWindow(FPActImageProcessMinMax, ImageWidth, std::min<int64_t>(ImageHeight, aScanLines.size()));
-  CountWindow<4>(aScanLines, win, TableR, TableG, TableB, &TableRGB);
-  return true;
+  return HistogramOfRows<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, TableR, TableG, TableB,
+                            TableRGB);
 }
 
 bool TRastManager::GetHistogramTable_Scanline24_Partial(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
@@ -207,28 +280,14 @@ bool TRastManager::UpdateHistogramTable_Scanline24(const TPConstBGR24sArray& aSc
                                                    int32_t ImageHeight, THistogramTable& TableR,
                                                    THistogramTable& TableG, THistogramTable& TableB, int32_t frX,
                                                    int32_t toX, int32_t frY, int32_t toY, bool blAdd) {
-  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
-  const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
-  const TWindow win = OrderedWindow(frX, toX, frY, toY, ImageWidth, h);
-  if (blAdd)
-    CountWindow<3>(aScanLines, win, TableR, TableG, TableB, nullptr);
-  else
-    UncountWindow<3>(aScanLines, win, TableR, TableG, TableB);
-  return true;
+  return UpdateRows<3>(aScanLines, ImageWidth, ImageHeight, TableR, TableG, TableB, frX, toX, frY, toY, blAdd);
 }
 
 bool TRastManager::UpdateHistogramTable_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
                                                    int32_t ImageHeight, THistogramTable& TableR,
                                                    THistogramTable& TableG, THistogramTable& TableB, int32_t frX,
                                                    int32_t toX, int32_t frY, int32_t toY, bool blAdd) {
-  if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
-  const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
-  const TWindow win = OrderedWindow(frX, toX, frY, toY, ImageWidth, h);
-  if (blAdd)
-    CountWindow<4>(aScanLines, win, TableR, TableG, TableB, nullptr);
-  else
-    UncountWindow<4>(aScanLines, win, TableR, TableG, TableB);
-  return true;
+  return UpdateRows<4>(aScanLines, ImageWidth, ImageHeight, TableR, TableG, TableB, frX, toX, frY, toY, blAdd);
 }
 
 bool TRastManager::GetHistogramTable_TColorTable(const TColorTable& aColorTable, THistogramTable& TableR,

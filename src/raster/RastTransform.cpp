@@ -1,9 +1,16 @@
 #include "raster/RastTransform.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/Errors.h"
 #include "platform/Rounding.h"
@@ -19,11 +26,61 @@ std::vector<int32_t> SourceIndices(int32_t aDest, int32_t aSrc) {
   std::vector<int32_t> idx(aDest);
   const double ratio = double(aSrc) / double(aDest);
   for (int32_t j = 0; j < aDest; ++j) {
-    const int32_t s = RoundToInt32(j * ratio);
+    // Nearest, ties to even, like RoundToInt32, without its extended-precision call per entry: the
+    // product is finite and within 0..aSrc.
+    const int32_t s = int32_t(std::nearbyint(j * ratio));
     idx[j] = s < 0 ? 0 : (s > aSrc - 1 ? aSrc - 1 : s);
   }
   return idx;
 }
+
+#if defined(__x86_64__)
+// A destination row made of byte shuffles: each 16-byte block is one shuffle of the 16 source bytes
+// from its Base on, and the bytes after the last whole block come one by one from Tail. It serves
+// when every block's source bytes lie within 16 bytes of each other, which holds for enlargements
+// and same-size copies (the power-of-two sizing of most photo widths).
+struct TShufflePlan {
+  std::vector<uint32_t> Base;
+  std::vector<std::array<uint8_t, 16>> Mask;
+  std::vector<uint32_t> Tail;
+};
+
+// False where some block's sources spread further or the source row is shorter than a block.
+bool MakeShufflePlan(const std::vector<uint32_t>& aOffsets, int32_t aBytes, size_t aSrcRowBytes, TShufflePlan& aPlan) {
+  if (aSrcRowBytes < 16) return false;
+  const size_t rowBytes = aOffsets.size() * size_t(aBytes), blocks = rowBytes / 16;
+  auto source = [&](size_t t) { return aOffsets[t / aBytes] + uint32_t(t % aBytes); };
+  for (size_t c = 0; c < blocks; ++c) {
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (size_t t = 16 * c; t < 16 * c + 16; ++t) lo = std::min(lo, source(t)), hi = std::max(hi, source(t));
+    // The 16-byte load stays inside the source row's stride.
+    const uint32_t base = std::min<uint32_t>(lo, uint32_t(aSrcRowBytes - 16));
+    if (hi - base >= 16) return false;
+    std::array<uint8_t, 16> mask;
+    for (size_t t = 0; t < 16; ++t) mask[t] = uint8_t(source(16 * c + t) - base);
+    aPlan.Base.push_back(base);
+    aPlan.Mask.push_back(mask);
+  }
+  for (size_t t = 16 * blocks; t < rowBytes; ++t) aPlan.Tail.push_back(source(t));
+  return true;
+}
+
+__attribute__((target("ssse3"))) void ShuffleRow(uint8_t* d, const uint8_t* s, const TShufflePlan& aPlan) {
+  const size_t blocks = aPlan.Base.size();
+  for (size_t c = 0; c < blocks; ++c) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + aPlan.Base[c]));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aPlan.Mask[c].data()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * c), _mm_shuffle_epi8(v, m));
+  }
+  d += 16 * blocks;
+  for (size_t t = 0; t < aPlan.Tail.size(); ++t) d[t] = s[aPlan.Tail[t]];
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
 
 // Nearest-neighbour resample between two bitmaps of aBytes bytes a pixel, through row pointers and
 // a table of source byte offsets built once. A destination row whose source row is the one before's
@@ -42,13 +99,28 @@ void Resample(const TBitmap* src, TBitmap* dest, int32_t aBytes) {
   if (aBytes == 3)
     while (wordEnd > 0 && cols[wordEnd - 1] >= src->Width() - 1) --wordEnd;
   const size_t rowBytes = size_t(w) * aBytes;
-  for (int32_t i = 0; i < dest->Height(); ++i) {
+#if defined(__x86_64__)
+  TShufflePlan plan;
+  const bool shuffled = HasSsse3() && MakeShufflePlan(offsets, aBytes, size_t(src->RowBytes()), plan);
+#endif
+  // Rows go in memory order (a bottom-up bitmap's last row first): walking memory backwards row by
+  // row defeats the hardware prefetch.
+  const int32_t h = dest->Height();
+  const bool bottomUp = reinterpret_cast<uintptr_t>(dest->ScanLine(h - 1)) < reinterpret_cast<uintptr_t>(dest->ScanLine(0));
+  for (int32_t k = 0; k < h; ++k) {
+    const int32_t i = bottomUp ? h - 1 - k : k, before = bottomUp ? i + 1 : i - 1;
     uint8_t* d = dest->ScanLine(i);
-    if (i > 0 && rows[i] == rows[i - 1]) {
-      std::memcpy(d, dest->ScanLine(i - 1), rowBytes);
+    if (k > 0 && rows[i] == rows[before]) {
+      std::memcpy(d, dest->ScanLine(before), rowBytes);
       continue;
     }
     const uint8_t* s = src->ScanLine(rows[i]);
+#if defined(__x86_64__)
+    if (shuffled) {
+      ShuffleRow(d, s, plan);
+      continue;
+    }
+#endif
     switch (aBytes) {
       case 1:
         for (int32_t j = 0; j < w; ++j) d[j] = s[offsets[j]];
@@ -101,7 +173,8 @@ class TFormatRestorer {
 
 bool TRastTransformer::BmpResizeEX(TBitmap* src, TBitmap* dest) {
   if (RastQueryer->IsEmpty_TBitmap(src) || RastQueryer->IsEmpty_TBitmap(dest)) return false;
-  if (src->Width() < 1 || src->Height() < 1 || dest->Width() < 1 || dest->Height() < 1) return true;
+  // A bitmap with a side of 0 is not "empty", but there is nothing to sample from or into.
+  if (src->Width() < 1 || src->Height() < 1 || dest->Width() < 1 || dest->Height() < 1) return false;
   // Same byte-aligned format: resample in it, so 32-bit alpha and 8-bit indices survive. An indexed
   // target takes the source's colour table too.
   const int32_t bytes = ByteAlignedBytes(src->PixelFormat());
@@ -182,7 +255,7 @@ int32_t TRastTransformer::NearestPowerOf2(int32_t a) {
 }
 
 void TRastTransformer::RegularBitmap_PowerOf2(TBitmap* abmp) {
-  if (RastQueryer->IsEmpty_TBitmap(abmp)) return;
+  if (RastQueryer->IsEmpty_TBitmap(abmp) || abmp->Width() < 1 || abmp->Height() < 1) return;
   try {
     TBitmap temp;
     // The temporary bitmap takes abmp's format and palette, so the image keeps them.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -49,17 +50,6 @@ bool TRastProcessor::IntersectValidRect(const TRect& A, const TRect& B, TRect& R
 
 namespace {
 
-// (R + G + B) div 3 for every sum: the grey of the mean rule from a table that stays in cache
-// (the same values as GrayMeanTable).
-const std::array<uint8_t, 766>& Div3() {
-  static const std::array<uint8_t, 766> t = [] {
-    std::array<uint8_t, 766> a{};
-    for (int s = 0; s < 766; ++s) a[s] = uint8_t(s / 3);
-    return a;
-  }();
-  return t;
-}
-
 struct TWindow {
   int32_t x0, x1, y0, y1;
   bool Empty() const { return x1 < x0 || y1 < y0; }
@@ -82,7 +72,11 @@ bool ForWindow(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, con
   const TWindow win = KernelWindow(aRect, ImageWidth, h);
   if (win.Empty()) return true;
   const int32_t n = win.x1 - win.x0 + 1;
-  for (int32_t y = win.y0; y <= win.y1; ++y) aRow(reinterpret_cast<uint8_t*>(aScanLines[y]) + size_t(win.x0) * N, n);
+  // Rows go in memory order, so a bottom-up bitmap goes last row first: walking memory backwards
+  // row by row defeats the hardware prefetch and takes about twice as long on a large image.
+  const bool bottomUp = reinterpret_cast<uintptr_t>(aScanLines[win.y1]) < reinterpret_cast<uintptr_t>(aScanLines[win.y0]);
+  for (int32_t i = 0, rows = win.y1 - win.y0 + 1; i < rows; ++i)
+    aRow(reinterpret_cast<uint8_t*>(aScanLines[bottomUp ? win.y1 - i : win.y0 + i]) + size_t(win.x0) * N, n);
   return true;
 }
 
@@ -207,21 +201,97 @@ __attribute__((target("ssse3"))) int32_t GreyRow24Wide(uint8_t* p, int32_t n, bo
   return done;
 }
 
+__attribute__((target("avx2"))) inline __m256i Both(__m128i m) { return _mm256_broadcastsi128_si256(m); }
+// Pixels 0..15 in the low lane and 16..31 in the high lane, so the byte shuffles stay within a lane.
+__attribute__((target("avx2"))) inline __m256i Load2(const uint8_t* q) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), 1);
+}
+__attribute__((target("avx2"))) inline void Store2(uint8_t* q, __m256i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_castsi256_si128(v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 48), _mm256_extracti128_si256(v, 1));
+}
+// The same, thirty-two pixels at a time where the processor has AVX2: each 128-bit lane does what the
+// SSSE3 form does for sixteen pixels. Returns the pixels done (a multiple of 32).
+__attribute__((target("avx2"))) int32_t GreyRow24Avx2(uint8_t* p, int32_t n, bool aMax, int32_t aThreshold) {
+  const __m256i gather[3][3] = {
+      {Both(_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1)),
+       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13))},
+      {Both(_mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1)),
+       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14))},
+      {Both(_mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1)),
+       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15))}};
+  const __m256i spread0 = Both(_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5));
+  const __m256i spread1 = Both(_mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10));
+  const __m256i spread2 = Both(_mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
+  const __m256i zero = _mm256_setzero_si256(), third = _mm256_set1_epi16(21846);
+  const __m256i limit = _mm256_set1_epi8(char(aThreshold < 0 ? 0 : aThreshold));
+  int32_t done = 0;
+  for (; done + 32 <= n; done += 32, p += 96) {
+    const __m256i a = Load2(p), b = Load2(p + 16), c = Load2(p + 32);
+    __m256i plane[3];
+    for (int k = 0; k < 3; ++k)
+      plane[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, gather[k][0]), _mm256_shuffle_epi8(b, gather[k][1])),
+                                 _mm256_shuffle_epi8(c, gather[k][2]));
+    __m256i grey;
+    if (aMax) {
+      grey = _mm256_max_epu8(_mm256_max_epu8(plane[0], plane[1]), plane[2]);
+    } else {
+      const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(plane[0], zero), _mm256_unpacklo_epi8(plane[1], zero)),
+                                          _mm256_unpacklo_epi8(plane[2], zero));
+      const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(plane[0], zero), _mm256_unpackhi_epi8(plane[1], zero)),
+                                          _mm256_unpackhi_epi8(plane[2], zero));
+      grey = _mm256_packus_epi16(_mm256_mulhi_epu16(lo, third), _mm256_mulhi_epu16(hi, third));
+    }
+    if (aThreshold >= 0) grey = _mm256_cmpeq_epi8(_mm256_max_epu8(grey, limit), grey);
+    Store2(p, _mm256_shuffle_epi8(grey, spread0));
+    Store2(p + 16, _mm256_shuffle_epi8(grey, spread1));
+    Store2(p + 32, _mm256_shuffle_epi8(grey, spread2));
+  }
+  return done;
+}
+
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 #endif
 
-// The wide path for as many pixels as it takes; the rest is left to the caller's scalar loop.
+// The wide paths for as many pixels as they take; the rest is left to the caller's scalar loop.
 inline int32_t GreyRow24(uint8_t* p, int32_t n, bool aMax, int32_t aThreshold) {
+  int32_t done = 0;
 #if defined(__x86_64__)
-  if (HasSsse3()) return GreyRow24Wide(p, n, aMax, aThreshold);
+  if (HasAvx2()) done = GreyRow24Avx2(p, n, aMax, aThreshold);
+  if (HasSsse3()) done += GreyRow24Wide(p + size_t(done) * 3, n - done, aMax, aThreshold);
 #endif
-  return 0;
+  return done;
 }
 
 }  // namespace
+
+bool TRastProcessor::Run8To24BitPath(TBitmap* aBmp, const std::function<bool(TBitmap*)>& a24BitForm) {
+  if (!FEnable8To24BitProcess) return false;
+  if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf8bit) return false;
+  struct TRelease {
+    ~TRelease() { RastScratchBmp1->FreeImage(); }
+  } release;
+  TBitmap* scratch = RastScratchBmp1;
+  RastManager->CopyTBitmap(aBmp, scratch);
+  scratch->SetPixelFormat(pf24bit);
+  const bool result = a24BitForm(scratch);
+  // Back to 8 bits on the image's own palette, which the scratch bitmap kept through 24 bits.
+  scratch->SetPixelFormat(pf8bit);
+  RastManager->CopyTBitmap(scratch, aBmp);
+  return result;
+}
 
 // ---- Invert ----
 
@@ -284,7 +354,7 @@ bool TRastProcessor::GrayScale_TBitmap32(TBitmap* aBmp, TGrayScaleMethod aMethod
 
 bool TRastProcessor::GrayScale_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
                                           int32_t ImageHeight, TGrayScaleMethod aMethod) {
-  const auto& div3 = Div3();
+  const auto& div3 = GrayMeanOfSum;
   return ForWindow<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
     const int32_t done = GreyRow24(p, n, aMethod != gsRGB, -1);
     for (uint8_t *q = p + size_t(done) * 3, *e = p + size_t(n) * 3; q != e; q += 3)
@@ -294,14 +364,14 @@ bool TRastProcessor::GrayScale_Scanline24(const TPConstBGR24sArray& aScanLines, 
 
 bool TRastProcessor::GrayScale_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
                                           int32_t ImageHeight, TGrayScaleMethod aMethod) {
-  const auto& div3 = Div3();
+  const auto& div3 = GrayMeanOfSum;
   return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
     for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4) p[0] = p[1] = p[2] = GreyOf(p[0], p[1], p[2], aMethod, div3);
   });
 }
 
 bool TRastProcessor::GrayScale_TColorTable(TColorTable& aColorTable, TGrayScaleMethod aMethod) {
-  const auto& div3 = Div3();
+  const auto& div3 = GrayMeanOfSum;
   for (RGBQUAD& q : aColorTable) q.rgbBlue = q.rgbGreen = q.rgbRed = GreyOf(q.rgbBlue, q.rgbGreen, q.rgbRed, aMethod, div3);
   return true;
 }
@@ -405,7 +475,7 @@ bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, 
                                           int32_t ImageHeight, uint8_t aDichotomyValue) {
   // One table lookup per pixel: the sum of the three bytes decides.
   std::array<uint8_t, 766> level{};
-  const auto& div3 = Div3();
+  const auto& div3 = GrayMeanOfSum;
   for (int s = 0; s < 766; ++s) level[s] = div3[s] >= aDichotomyValue ? 255 : 0;
   return ForWindow<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
     const int32_t done = GreyRow24(p, n, false, aDichotomyValue);
@@ -417,7 +487,7 @@ bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, 
 bool TRastProcessor::Dichotomy_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
                                           int32_t ImageHeight, uint8_t aDichotomyValue) {
   std::array<uint8_t, 766> level{};
-  const auto& div3 = Div3();
+  const auto& div3 = GrayMeanOfSum;
   for (int s = 0; s < 766; ++s) level[s] = div3[s] >= aDichotomyValue ? 255 : 0;
   return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
     for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4) p[0] = p[1] = p[2] = p[3] = level[p[0] + p[1] + p[2]];
@@ -427,7 +497,7 @@ bool TRastProcessor::Dichotomy_Scanline32(const TPConstBGR32sArray& aScanLines, 
 bool TRastProcessor::Dichotomy_Scanline8(const TPConstRGB8sArray& aScanLines, const TColorTable& aColorTable,
                                          int32_t ImageWidth, int32_t ImageHeight, uint8_t aDichotomyValue) {
   std::array<uint8_t, 256> index{};
-  const auto& div3 = Div3();
+  const auto& div3 = GrayMeanOfSum;
   for (int i = 0; i < 256; ++i) {
     const RGBQUAD& q = aColorTable[i];
     index[i] = div3[q.rgbBlue + q.rgbGreen + q.rgbRed] > aDichotomyValue ? 255 : 0;
@@ -438,7 +508,7 @@ bool TRastProcessor::Dichotomy_Scanline8(const TPConstRGB8sArray& aScanLines, co
 }
 
 bool TRastProcessor::Dichotomy_TColorTable(TColorTable& aColorTable, uint8_t aDichotomyValue) {
-  const auto& div3 = Div3();
+  const auto& div3 = GrayMeanOfSum;
   for (RGBQUAD& q : aColorTable) {
     const uint8_t v = div3[q.rgbBlue + q.rgbGreen + q.rgbRed] >= aDichotomyValue ? 255 : 0;
     q = RGBQUAD{v, v, v, v};

@@ -13,6 +13,7 @@
 // (the 8-bit kernel) or the 8-to-24-bit path through RastScratchBmp1; each family says which.
 // Operations run one at a time: the active fields and the scratch bitmap are shared.
 #include <cstdint>
+#include <functional>
 
 #include "raster/RastTypeDefine.h"
 #include "utility/ServiceTemplate.h"
@@ -52,6 +53,12 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
   // R = the intersection of A and B (written in every case); true only when R.Right > R.Left and
   // R.Bottom > R.Top.
   bool IntersectValidRect(const TRect& A, const TRect& B, TRect& R);
+
+  // The 8-to-24-bit path of a family's 8-bit form: false when FEnable8To24BitProcess is off;
+  // otherwise the image is copied into RastScratchBmp1, made pf24bit, run through a24BitForm (the
+  // active rectangle and regions still apply), brought back to pf8bit on the nearest entries of its
+  // own palette and copied back. The scratch image is released on every way out.
+  bool Run8To24BitPath(TBitmap* aBmp, const std::function<bool(TBitmap*)>& a24BitForm);
 
   // ---- Invert: blue, green and red complemented; 8-bit images invert their colour table ----
   bool Invert_TBitmap(TBitmap* aBmp, TRect* pPrcMinMax, TList* aInspectRoisList);

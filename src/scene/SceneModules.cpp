@@ -1,10 +1,23 @@
 #include "scene/SceneModules.h"
 
+#include "model/OpglModelManage.h"
+#include "model/OpglModelPaint.h"
+#include "model/OpglModelPick.h"
+#include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoad3DS.h"
 #include "platform/Modules.h"
+#include "scene/GLPaintBox.h"
+#include "scene/OpglCamera.h"
 #include "scene/OpglGVariable.h"
+#include "scene/OpglLight.h"
 #include "scene/OpglManage.h"
+#include "scene/OpglMaterialDefine.h"
+#include "scene/OpglMaterialManage.h"
+#include "scene/OpglPaint.h"
 #include "scene/OpglPBufferManage.h"
 #include "scene/OpglQuery.h"
+#include "scene/OpglTextureManage.h"
+#include "scene/OpglUtility.h"
 #include "scene/OpglVectorManage.h"
 
 void RegisterSceneModules() {
@@ -14,4 +27,17 @@ void RegisterSceneModules() {
   RegisterModule("OpglQuery", OpglQueryStartup, OpglQueryShutdown);
   RegisterModule("OpglPBufferManage", OpglPBufferManageStartup, OpglPBufferManageShutdown);
   RegisterModule("OpglVectorManage", OpglVectorManageStartup, OpglVectorManageShutdown);
+  RegisterModule("OpglCamera", OpglCameraStartup, OpglCameraShutdown);
+  RegisterModule("OpglUtility", OpglUtilityStartup, OpglUtilityShutdown);
+  RegisterModule("OpglPaint", OpglPaintStartup, OpglPaintShutdown);
+  RegisterModule("OpglLight", OpglLightStartup, OpglLightShutdown);
+  RegisterModule("GLPaintBox", GLPaintBoxStartup, GLPaintBoxShutdown);
+  RegisterModule("OpglTextureManage", OpglTextureManageStartup, OpglTextureManageShutdown);
+  RegisterModule("OpglMaterialManage", OpglMaterialManageStartup, OpglMaterialManageShutdown);
+  RegisterModule("OpglMaterialDefine", OpglMaterialDefineStartup, OpglMaterialDefineShutdown);
+  RegisterModule("OpglModelManage", OpglModelManageStartup, OpglModelManageShutdown);
+  RegisterModule("OpglModelPaint", OpglModelPaintStartup, OpglModelPaintShutdown);
+  RegisterModule("OpglModelPick", OpglModelPickStartup, OpglModelPickShutdown);
+  RegisterModule("OpglModelLoad3DS", OpglModelLoad3DSStartup, OpglModelLoad3DSShutdown);
+  RegisterModule("OpglModelLoad", OpglModelLoadStartup, OpglModelLoadShutdown);
 }

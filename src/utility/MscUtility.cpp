@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include "math2d/M2dGVariable.h"
 #include "platform/Clock.h"
@@ -41,9 +40,11 @@ constexpr std::size_t kConsoleChunk = 2400;
 constexpr uint32_t kWaitTurnMSec = 30;
 constexpr int32_t kErrorFileNotFound = 2;
 
-std::mt19937& RandomGenerator() {
-  static std::mt19937 generator;
-  return generator;
+// The process-wide generator the whole program shares: seed := seed * 134775813 + 1 (mod 2^32), and a
+// draw of n is the upper half of seed * n. Stored light colours depend on this exact sequence.
+uint32_t& RandomSeed() {
+  static uint32_t seed = 0;
+  return seed;
 }
 
 // One pair of enclosing double quotes, as callers wrap program names that may hold blanks.
@@ -280,11 +281,12 @@ void CopyMemoryBlock(const void* aSource, void* aDest, int32_t aCount) {
 
 int32_t RandomValue(int32_t aRange) {
   if (aRange <= 0) return 0;
-  const uint64_t draw = RandomGenerator()();
-  return static_cast<int32_t>((draw * static_cast<uint64_t>(aRange)) >> 32);
+  uint32_t& seed = RandomSeed();
+  seed = seed * 134775813u + 1u;
+  return static_cast<int32_t>((static_cast<uint64_t>(seed) * static_cast<uint64_t>(aRange)) >> 32);
 }
 
-void SetRandomSeed(uint32_t aSeed) { RandomGenerator().seed(aSeed); }
+void SetRandomSeed(uint32_t aSeed) { RandomSeed() = aSeed; }
 
 uint32_t GetSystemTickCount() { return GetTickCount(); }
 

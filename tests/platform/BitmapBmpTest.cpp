@@ -13,10 +13,7 @@
 
 namespace {
 
-std::string FixtureDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind('/')) + "/../fixtures/bmp/";
-}
+std::string FixtureDir() { return std::string(RV_FIXTURE_DIR) + "/bmp/"; }
 
 std::vector<uint8_t> ReadFixture(const std::string& aName) {
   std::ifstream in(FixtureDir() + aName, std::ios::binary);
@@ -257,6 +254,33 @@ TEST(BitmapBmp, RunLengthRunsPastTheImageAreClippedNotWritten) {
   EXPECT_EQ(bmp.Canvas().Pixels(0, 1), clWhite);  // the bottom row came first
   EXPECT_EQ(bmp.Canvas().Pixels(1, 1), clWhite);
   EXPECT_EQ(bmp.Canvas().Pixels(0, 0), clBlack);
+}
+
+TEST(BitmapBmp, ReadsFourBitRunLengthAsEightBitIndices) {
+  // 5 x 2, sixteen grey entries (index k is grey 16k): a run, an end of line, a literal of three
+  // and a run of two, then the end of the bitmap.
+  std::vector<uint8_t> f(14 + 40 + 16 * 4, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+  f[0] = 'B', f[1] = 'M';
+  put32(10, uint32_t(f.size()));
+  put32(14, 40), put32(18, 5), put32(22, 2);
+  f[26] = 1, f[28] = 4;
+  put32(30, 2), put32(46, 16);
+  for (int k = 0; k < 16; ++k) f[54 + 4 * k] = f[55 + 4 * k] = f[56 + 4 * k] = uint8_t(16 * k);
+  const uint8_t rle[] = {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 2, 0x66, 0, 1};
+  f.insert(f.end(), std::begin(rle), std::end(rle));
+  TBitmap bmp;
+  bmp.LoadFromBuffer(f.data(), f.size());
+  ASSERT_EQ(bmp.PixelFormat(), pf8bit);
+  const int bottom[5] = {1, 2, 1, 2, 1}, top[5] = {3, 4, 5, 6, 6};
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(bmp.Canvas().Pixels(x, 1), RGB(16 * bottom[x], 16 * bottom[x], 16 * bottom[x])) << x;
+    EXPECT_EQ(bmp.Canvas().Pixels(x, 0), RGB(16 * top[x], 16 * top[x], 16 * top[x])) << x;
+  }
+  // Without its end-of-bitmap code the same stream is refused.
+  const std::vector<uint8_t> shorter(f.begin(), f.end() - 2);
+  TBitmap cut;
+  EXPECT_THROW(cut.LoadFromBuffer(shorter.data(), shorter.size()), EInvalidGraphic);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/Errors.h"
 #include "raster/RastManage.h"
 
@@ -152,5 +154,71 @@ TEST(RastManageHistogram, StartingThresholdOfAnImport) {
   EXPECT_EQ(t, 100);
   EXPECT_FALSE(RastManager->Threashold_Bayes1(nullptr, t, nullptr));
 }
+
+// Counts equal a plain per-pixel count on random images of every format, on both sides of the size at
+// which the counting kernel changes, for the whole image, a rectangle and the sliding-window form.
+struct TRandomCase {
+  const char* Name;
+  TPixelFormat Format;
+  int32_t W, H;
+};
+
+void PrintTo(const TRandomCase& c, std::ostream* os) { *os << c.Name; }
+
+class RastManageHistogramRandom : public testing::TestWithParam<TRandomCase> {};
+
+TEST_P(RastManageHistogramRandom, CountsEqualAPlainCount) {
+  const TRandomCase& c = GetParam();
+  TBitmap b;
+  b.SetPixelFormat(c.Format);
+  b.SetSize(c.W, c.H);
+  std::mt19937 rng(uint32_t(c.W * 7 + c.H));
+  for (int y = 0; y < c.H; ++y)
+    for (int i = 0; i < b.RowBytes(); ++i) b.ScanLine(y)[i] = uint8_t(rng() >> (rng() & 7));  // uneven bins
+  RGBQUAD palette[256];
+  for (RGBQUAD& q : palette) q = RGBQUAD{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+  if (c.Format == pf8bit) b.SetColorTable(0, 256, palette);
+  const int n = b.BitsPerPixel() / 8;
+  for (TRect r : {TRect{0, 0, c.W - 1, c.H - 1}, TRect{3, 2, c.W - 5, c.H - 4}}) {
+    THistograms want;
+    auto count = [&](uint8_t B, uint8_t G, uint8_t R) {
+      ++want.B[B], ++want.G[G], ++want.R[R], ++want.Grey[(B + G + R) / 3];
+    };
+    if (c.Format == pf8bit) {
+      for (const RGBQUAD& q : palette) count(q.rgbBlue, q.rgbGreen, q.rgbRed);  // the colour table is counted
+    } else {
+      for (int y = r.Top; y <= r.Bottom; ++y)
+        for (int x = r.Left; x <= r.Right; ++x) count(b.ScanLine(y)[n * x], b.ScanLine(y)[n * x + 1], b.ScanLine(y)[n * x + 2]);
+    }
+    THistograms h;
+    ASSERT_TRUE(RastManager->GetHistogramTable(&b, h.R, h.G, h.B, h.Grey, &r));
+    EXPECT_EQ(h.R, want.R);
+    EXPECT_EQ(h.G, want.G);
+    EXPECT_EQ(h.B, want.B);
+    EXPECT_EQ(h.Grey, want.Grey);
+    if (c.Format == pf8bit) continue;
+    THistograms s;
+    bool ok;
+    if (c.Format == pf24bit) {
+      TPConstBGR24sArray rows;
+      ASSERT_TRUE(RastManager->CreateBGR24Scanlines_TBitmap(&b, rows));
+      ok = RastManager->UpdateHistogramTable_Scanline24(rows, c.W, c.H, s.R, s.G, s.B, r.Left, r.Right, r.Top, r.Bottom, true);
+    } else {
+      TPConstBGR32sArray rows;
+      ASSERT_TRUE(RastManager->CreateBGR32Scanlines_TBitmap(&b, rows));
+      ok = RastManager->UpdateHistogramTable_Scanline32(rows, c.W, c.H, s.R, s.G, s.B, r.Left, r.Right, r.Top, r.Bottom, true);
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(s.R, want.R);
+    EXPECT_EQ(s.G, want.G);
+    EXPECT_EQ(s.B, want.B);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RastManageHistogramRandom,
+                         testing::Values(TRandomCase{"Small24", pf24bit, 37, 9}, TRandomCase{"Large24", pf24bit, 601, 499},
+                                         TRandomCase{"Small32", pf32bit, 36, 11}, TRandomCase{"Large32", pf32bit, 600, 501},
+                                         TRandomCase{"Palette8", pf8bit, 33, 5}),
+                         [](const testing::TestParamInfo<TRandomCase>& i) { return i.param.Name; });
 
 }  // namespace

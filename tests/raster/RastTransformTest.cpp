@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -43,6 +46,46 @@ INSTANTIATE_TEST_SUITE_P(Resizes, RastTransformColumns,
                                          TColumnsCase{"ThreeToFive", 3, 5, {0, 1, 1, 2, 2}},
                                          TColumnsCase{"Same", 3, 3, {0, 1, 2}}),
                          [](const testing::TestParamInfo<TColumnsCase>& i) { return i.param.Name; });
+
+struct TResampleCase {
+  const char* Name;
+  TPixelFormat Format;
+  int SrcW, SrcH, DstW, DstH;
+};
+
+class RastTransformResample : public testing::TestWithParam<TResampleCase> {};
+
+TEST_P(RastTransformResample, EveryPixelComesFromItsNearestSource) {
+  const TResampleCase& c = GetParam();
+  TBitmap src, dst;
+  src.SetPixelFormat(c.Format);
+  src.SetSize(c.SrcW, c.SrcH);
+  std::mt19937 rng(9);
+  for (int y = 0; y < c.SrcH; ++y)
+    for (int i = 0; i < src.RowBytes(); ++i) src.ScanLine(y)[i] = uint8_t(rng());
+  dst.SetPixelFormat(c.Format);
+  ASSERT_TRUE(RastTransformer->BmpResize(&src, &dst, c.DstW, c.DstH));
+  const int n = src.BitsPerPixel() / 8;
+  auto nearest = [](int i, int from, int to) {
+    const int s = int(std::nearbyint(i * (double(from) / to)));  // ties to even
+    return std::min(s, from - 1);
+  };
+  for (int y = 0; y < c.DstH; ++y)
+    for (int x = 0; x < c.DstW; ++x)
+      ASSERT_EQ(std::memcmp(dst.ScanLine(y) + n * x, src.ScanLine(nearest(y, c.SrcH, c.DstH)) + n * nearest(x, c.SrcW, c.DstW), n),
+                0)
+          << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RastTransformResample,
+    testing::Values(TResampleCase{"Enlarge24", pf24bit, 7, 5, 16, 11}, TResampleCase{"Shrink24", pf24bit, 17, 9, 8, 4},
+                    TResampleCase{"Enlarge32", pf32bit, 5, 3, 8, 8}, TResampleCase{"Shrink8", pf8bit, 9, 9, 4, 2},
+                    TResampleCase{"Widen16", pf16bit, 3, 2, 7, 2}, TResampleCase{"StrideExact24", pf24bit, 4, 3, 9, 5},
+                    TResampleCase{"SlightlyWider24", pf24bit, 61, 3, 64, 2},
+                    TResampleCase{"SlightlyWider32", pf32bit, 13, 2, 16, 3},
+                    TResampleCase{"SlightlyWider8", pf8bit, 45, 2, 50, 2}),
+    [](const testing::TestParamInfo<TResampleCase>& i) { return i.param.Name; });
 
 TEST(RastTransform, RefusalsLeaveTheTargetAlone) {
   TBitmap src, dst;

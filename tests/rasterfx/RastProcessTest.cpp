@@ -161,9 +161,12 @@ class RastProcessKernels : public testing::TestWithParam<TPixelFormat> {};
 
 TEST_P(RastProcessKernels, MatchThePerPixelFormulas) {
   const int n = GetParam() == pf32bit ? 4 : 3;
-  for (int op = 0; op < 4; ++op) {
+  for (int run = 0; run < 8; ++run) {
+    const int op = run % 4;
     TBitmap a, b;
-    RandomFill(a, GetParam(), 37, 7, 11 + op);  // two blocks of sixteen and a tail
+    // 37: two blocks of sixteen and a tail; 53: a block of thirty-two, one of sixteen and a tail.
+    const int w = run < 4 ? 37 : 53;
+    RandomFill(a, GetParam(), w, 7, 11 + run);
     b.Assign(&a);
     const uint8_t T = 120;
     const bool ok[4] = {op == 0 && RastProcessor->Invert_TBitmap(&b, nullptr, nullptr),
@@ -172,7 +175,7 @@ TEST_P(RastProcessKernels, MatchThePerPixelFormulas) {
                         op == 3 && RastProcessor->Dichotomy_TBitmap(&b, T, nullptr, nullptr, false)};
     ASSERT_TRUE(ok[op]);
     for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 37; ++x) {
+      for (int x = 0; x < w; ++x) {
         std::vector<uint8_t> p = Pixel(a, x, y);
         const int B = p[0], G = p[1], R = p[2];
         const int mean = (R + G + B) / 3, mx = std::max({R, G, B});
@@ -257,6 +260,29 @@ TEST(RastProcess, EightBitGreyChangesOnlyThePalette) {
   EXPECT_EQ(b.ScanLine(0)[0], index);
   EXPECT_EQ(b.Canvas().Pixels(0, 0), RGB(85, 85, 85));
   EXPECT_EQ(b.PixelFormat(), pf8bit);
+}
+
+TEST(RastProcess, EightToTwentyFourBitPathKeepsThePalette) {
+  TBitmap c;
+  GreyIndexed(c);  // indices 10, 100, 200, 0 on a grey table
+  bool ok = false;
+  {
+    TRect r{0, 0, 1, 0};
+    RastProcessor->FPActImageProcessMinMax = &r;  // as a front end sets it
+    ok = RastProcessor->Run8To24BitPath(&c, [](TBitmap* b24) { return RastProcessor->Invert_TBitmap24(b24); });
+    RastProcessor->FPActImageProcessMinMax = nullptr;
+  }
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(c.PixelFormat(), pf8bit);
+  // Inside the rectangle grey 10 became 245 and 100 became 155: exact entries of the grey table.
+  EXPECT_EQ(c.ScanLine(0)[0], 245);
+  EXPECT_EQ(c.ScanLine(0)[1], 155);
+  EXPECT_EQ(c.ScanLine(0)[2], 200);  // outside: kept
+  EXPECT_TRUE(RastScratchBmp1->Empty());
+  RastProcessor->FEnable8To24BitProcess = false;
+  EXPECT_FALSE(RastProcessor->Run8To24BitPath(&c, [](TBitmap*) { return true; }));
+  RastProcessor->FEnable8To24BitProcess = true;
+  EXPECT_EQ(c.ScanLine(0)[0], 245);
 }
 
 TEST(RastProcess, CopyingGreyForm) {

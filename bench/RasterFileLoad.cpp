@@ -1,0 +1,36 @@
+// Loads one raster file through the file front end and prints
+//   width W height H bits B ms T
+// or "failed" with exit status 1. Usage: bench_raster_file_load <file>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/Bitmap.h"
+#include "platform/Modules.h"
+#include "raster/RasterModules.h"
+#include "rasterio/RastFileManage.h"
+#include "utility/FoundationModules.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <raster file>\n", argv[0]);
+    return 2;
+  }
+  RegisterFoundationModules();
+  RegisterRasterModules();
+  StartupModules();
+  int rc = 1;
+  {
+    TBitmap bmp;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = RastFileManager->LoadRasterFile(argv[1], &bmp, true);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ok) {
+      std::printf("width %d height %d bits %d ms %.1f\n", bmp.Width(), bmp.Height(), bmp.BitsPerPixel(), ms);
+      rc = 0;
+    } else {
+      std::printf("failed\n");
+    }
+  }
+  ShutdownModules();
+  return rc;
+}

@@ -1,0 +1,103 @@
+#include "gui/GLPaintBoxWidget.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "platform/EglContext.h"
+#include "scene/OpglManage.h"
+
+namespace {
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers aModifiers, Qt::MouseButtons aButtons) {
+  TShiftState s;
+  if (aModifiers & Qt::ShiftModifier) s.Include(ssShift);
+  if (aModifiers & Qt::AltModifier) s.Include(ssAlt);
+  if (aModifiers & Qt::ControlModifier) s.Include(ssCtrl);
+  if (aButtons & Qt::LeftButton) s.Include(ssLeft);
+  if (aButtons & Qt::RightButton) s.Include(ssRight);
+  if (aButtons & Qt::MiddleButton) s.Include(ssMiddle);
+  return s;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton aButton) {
+  if (aButton == Qt::RightButton) return mbRight;
+  if (aButton == Qt::MiddleButton) return mbMiddle;
+  return mbLeft;
+}
+
+// The X11 display the toolkit runs on; nullptr on other platforms (offscreen, Wayland).
+void* ToolkitX11Display() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? static_cast<void*>(x11->display()) : nullptr;
+}
+
+}  // namespace
+
+TGLPaintBoxWidget::TGLPaintBoxWidget(QWidget* aParent) : QWidget(aParent) {
+  setAttribute(Qt::WA_NativeWindow);
+  setAttribute(Qt::WA_PaintOnScreen);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  FSelfTimer.setInterval(TGLPaintBox::SelfTimerInterval);
+  connect(&FSelfTimer, &QTimer::timeout, this, [this] { FPaintBox.SelfTimerTick(); });
+  FPaintBox.OnInvalidate = [this] { update(); };
+  FPaintBox.OnTimerSwitch = [this](bool aEnabled) {
+    if (aEnabled)
+      FSelfTimer.start();
+    else
+      FSelfTimer.stop();
+  };
+  FPaintBox.Loaded();
+}
+
+TGLPaintBoxWidget::~TGLPaintBoxWidget() {
+  FSelfTimer.stop();
+  if (OpglManager != nullptr && FCanvas.GLRC != nullptr) OpglManager->DeleteRenderContext(FCanvas);
+}
+
+bool TGLPaintBoxWidget::CreateRenderContext() {
+  if (OpglManager == nullptr) return false;
+  void* display = ToolkitX11Display();
+  if (display == nullptr) return false;
+  if (EglNativeWindowDisplay() == nullptr) EglSetNativeWindowDisplay(display);
+  return OpglManager->CreateRenderContext(static_cast<uintptr_t>(winId()), FCanvas);
+}
+
+bool TGLPaintBoxWidget::MakeCurrent() {
+  if (FCanvas.GLRC == nullptr) return false;
+  return EglMakeCurrent(FCanvas.GLDC, FCanvas.GLRC);
+}
+
+bool TGLPaintBoxWidget::SwapBuffers() { return FCanvas.GLDC != nullptr && EglSwapBuffers(FCanvas.GLDC); }
+
+void TGLPaintBoxWidget::paintEvent(QPaintEvent*) { FPaintBox.Paint(); }
+
+void TGLPaintBoxWidget::resizeEvent(QResizeEvent* aEvent) {
+  QWidget::resizeEvent(aEvent);
+  FPaintBox.Resize();
+}
+
+void TGLPaintBoxWidget::mousePressEvent(QMouseEvent* aEvent) {
+  const QPoint p = aEvent->position().toPoint();
+  FPaintBox.MouseDown(ButtonOf(aEvent->button()), ShiftStateOf(aEvent->modifiers(), aEvent->buttons()), p.x(), p.y());
+}
+
+void TGLPaintBoxWidget::mouseMoveEvent(QMouseEvent* aEvent) {
+  const QPoint p = aEvent->position().toPoint();
+  FPaintBox.MouseMove(ShiftStateOf(aEvent->modifiers(), aEvent->buttons()), p.x(), p.y());
+}
+
+void TGLPaintBoxWidget::mouseReleaseEvent(QMouseEvent* aEvent) {
+  const QPoint p = aEvent->position().toPoint();
+  // The released button is no longer in buttons(); the shift state names it as the press did.
+  FPaintBox.MouseUp(ButtonOf(aEvent->button()), ShiftStateOf(aEvent->modifiers(), aEvent->buttons() | aEvent->button()),
+                    p.x(), p.y());
+}
+
+void TGLPaintBoxWidget::wheelEvent(QWheelEvent* aEvent) {
+  const QPoint p = aEvent->position().toPoint();
+  FPaintBox.MouseWheel(ShiftStateOf(aEvent->modifiers(), aEvent->buttons()), aEvent->angleDelta().y(),
+                       TPoint{p.x(), p.y()});
+  aEvent->accept();
+}

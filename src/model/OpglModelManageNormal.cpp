@@ -1,0 +1,351 @@
+// Normals and the sort space of the model service.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <climits>
+#include <limits>
+
+#include "model/OpglModelManage.h"
+#include "platform/Errors.h"
+#include "platform/Rounding.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+T3dPoint Point(float x, float y, float z, float w) {
+  T3dPoint p;
+  p.X = x;
+  p.Y = y;
+  p.Z = z;
+  p.W = w;
+  return p;
+}
+
+// n = (a - c) x (c - b), the face normal before normalising.
+T3dPoint FaceNormal(const T3dPoint& a, const T3dPoint& b, const T3dPoint& c) {
+  const float ux = a.X - c.X, uy = a.Y - c.Y, uz = a.Z - c.Z;
+  const float vx = c.X - b.X, vy = c.Y - b.Y, vz = c.Z - b.Z;
+  return Point(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx, 1);
+}
+
+// -s / count, normalised; a zero sum stays (0, 0, 0) rather than NaN.
+T3dPoint AveragedNormal(float sx, float sy, float sz, int32_t count) {
+  const float c = static_cast<float>(count < 1 ? 1 : count);
+  float x = -sx / c, y = -sy / c, z = -sz / c;
+  const float len = std::sqrt(x * x + y * y + z * z);
+  if (len > 0 && std::isfinite(len)) {
+    x /= len;
+    y /= len;
+    z /= len;
+  } else {
+    x = y = z = 0;
+  }
+  return Point(x, y, z, 1);
+}
+
+// Every corner of every face must name a vertex: checked before a model is changed.
+void CheckFaceVertices(const T3DModel& aModel) {
+  const std::size_t n = aModel.Vertices.size();
+  for (const TTriangle& f : aModel.Faces)
+    if (f.V1 >= n || f.V2 >= n || f.V3 >= n) throw ERangeError();
+}
+
+uint32_t Length32(std::size_t n) { return static_cast<uint32_t>(n); }
+
+// Makes Normals as long as Vertices (NormalNum too), keeping existing entries.
+void FitNormals(T3DModel& m) {
+  if (m.Normals.size() != m.Vertices.size()) m.Normals.resize(m.Vertices.size(), Point(0, 0, 0, 0));
+  m.NormalNum = Length32(m.Normals.size());
+}
+
+// Per-index smoothing over faces [from, to]; FirstOnly keeps only the first face of each vertex.
+void PerIndexNormals(T3DModel& m, std::size_t from, std::size_t to, bool FirstOnly) {
+  const std::size_t n = m.Vertices.size();
+  for (std::size_t f = from; f <= to; ++f) {
+    const TTriangle& t = m.Faces[f];
+    if (t.V1 >= n || t.V2 >= n || t.V3 >= n) throw ERangeError();
+  }
+  std::vector<float> sum(n * 3, 0.0f);
+  std::vector<int32_t> count(n, 0);
+  for (std::size_t f = from; f <= to; ++f) {
+    TTriangle& t = m.Faces[f];
+    const T3dPoint fn = FaceNormal(m.Vertices[t.V1], m.Vertices[t.V2], m.Vertices[t.V3]);
+    for (uint32_t v : t.VertexIDs) {
+      if (FirstOnly && count[v] > 0) continue;
+      sum[v * 3] += fn.X;
+      sum[v * 3 + 1] += fn.Y;
+      sum[v * 3 + 2] += fn.Z;
+      ++count[v];
+    }
+    t.N1 = t.V1;
+    t.N2 = t.V2;
+    t.N3 = t.V3;
+  }
+  for (std::size_t v = 0; v < n; ++v)
+    if (count[v] > 0) m.Normals[v] = AveragedNormal(sum[v * 3], sum[v * 3 + 1], sum[v * 3 + 2], count[v]);
+}
+
+// Grid index of one coordinate; a finite coordinate outside the box is a range error.
+int32_t CellOf(float p, float lo, float extent, int32_t divs) {
+  const double r = (static_cast<double>(p) - lo) / extent * divs;
+  if (!std::isfinite(r)) return 0;  // NaN or infinite coordinates: one corner cell
+  if (r < -1 || r > divs + 1.0) throw ERangeError();
+  // nearbyint rounds ties to even in the default rounding mode, as RoundToInt32 does, without its
+  // long double detour on this per-vertex path.
+  const int32_t k = static_cast<int32_t>(std::nearbyint(r));
+  if (k < 0 || k > divs) throw ERangeError();
+  return k;
+}
+
+uint32_t Bits(float f) {
+  if (f == 0) f = 0;  // -0 and +0 are one position
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+std::size_t PositionHash(float x, float y, float z) {
+  uint64_t h = Bits(x) * 0x9E3779B97F4A7C15ull;
+  h ^= (Bits(y) + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
+  h ^= (Bits(z) + 0x165667B1ull) * 0x165667B19E3779F9ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+void GrowSlots(TSortSpace& s) {
+  std::size_t size = s.Slots.empty() ? 1024 : s.Slots.size() * 2;
+  s.Slots.assign(size, -1);
+  const std::size_t mask = size - 1;
+  for (std::size_t g = 0; g < s.Groups.size(); ++g) {
+    const TSortGroup& gr = s.Groups[g];
+    if (std::isnan(gr.X) || std::isnan(gr.Y) || std::isnan(gr.Z)) continue;
+    std::size_t i = PositionHash(gr.X, gr.Y, gr.Z) & mask;
+    while (s.Slots[i] >= 0) i = (i + 1) & mask;
+    s.Slots[i] = static_cast<int32_t>(g);
+  }
+}
+
+}  // namespace
+
+// ---- face normals ----
+
+void TOpglModelManager::ComputeNormal_Face0(const T3dPoint& vt0, const T3dPoint& vt1, const T3dPoint& vt2,
+                                            T3dPoint& vNormal) const {
+  vNormal = FaceNormal(vt0, vt1, vt2);
+}
+
+void TOpglModelManager::ComputeNormal_Face(float x0, float y0, float z0, float x1, float y1, float z1, float x2,
+                                           float y2, float z2, T3dPoint& vNormal) const {
+  vNormal = FaceNormal(Point(x0, y0, z0, 1), Point(x1, y1, z1, 1), Point(x2, y2, z2, 1));
+}
+
+// ---- vertex normals ----
+
+void TOpglModelManager::ComputeNormals(T3dModels& aModels) const {
+  for (T3DModel& m : aModels) ComputeNormals_ForSameVertices(m);
+}
+
+void TOpglModelManager::ComputeNormals_ForSameVertices(T3DModel& aModel) const {
+  if (IsEmpty(aModel)) return;
+  CheckFaceVertices(aModel);
+  TBusyCursor busy;
+  TSortSpace space;
+  InitialSortSpace(space);
+  CreateSortSpace(space, aModel);
+  FitNormals(aModel);
+  const std::size_t faceNum = aModel.Faces.size();
+  std::vector<T3dPoint> faceNormals(faceNum);
+  for (std::size_t f = 0; f < faceNum; ++f) {
+    TTriangle& t = aModel.Faces[f];
+    const int32_t fid = static_cast<int32_t>(f);
+    AddToSortSpace(space, aModel, static_cast<int32_t>(t.V1), fid);
+    AddToSortSpace(space, aModel, static_cast<int32_t>(t.V2), fid);
+    AddToSortSpace(space, aModel, static_cast<int32_t>(t.V3), fid);
+    t.N1 = t.V1;
+    t.N2 = t.V2;
+    t.N3 = t.V3;
+    faceNormals[f] = FaceNormal(aModel.Vertices[t.V1], aModel.Vertices[t.V2], aModel.Vertices[t.V3]);
+  }
+  for (int32_t g : SortSpaceGroupOrder(space)) {
+    {
+      const TSortGroup& gr = space.Groups[g];
+      float sx = 0, sy = 0, sz = 0;
+      for (int32_t e = gr.First; e >= 0; e = space.Entries[e].Next) {
+        const T3dPoint& fn = faceNormals[space.Entries[e].FaceID];
+        sx += fn.X;
+        sy += fn.Y;
+        sz += fn.Z;
+      }
+      const T3dPoint normal = AveragedNormal(sx, sy, sz, gr.Count);
+      for (int32_t e = gr.First; e >= 0; e = space.Entries[e].Next) aModel.Normals[space.Entries[e].PtId] = normal;
+    }
+  }
+}
+
+void TOpglModelManager::ComputeNormals(T3DModel& aModel) const {
+  if (IsEmpty(aModel)) return;
+  try {
+    aModel.Normals.resize(aModel.Vertices.size(), Point(0, 0, 0, 0));
+    aModel.NormalNum = Length32(aModel.Normals.size());
+    if (!aModel.Faces.empty()) PerIndexNormals(aModel, 0, aModel.Faces.size() - 1, false);
+  } catch (const std::exception&) {
+    // The model stays as far as it got.
+  }
+}
+
+void TOpglModelManager::ComputeNormals_NoShared(T3DModel& aModel) const {
+  if (IsEmpty(aModel)) return;
+  FitNormals(aModel);
+  if (!aModel.Faces.empty()) PerIndexNormals(aModel, 0, aModel.Faces.size() - 1, true);
+}
+
+void TOpglModelManager::ComputeNormals(T3DModel& aModel, int32_t frFaceID, int32_t toFaceId) const {
+  const int64_t from = std::llabs(static_cast<int64_t>(frFaceID));
+  const int64_t to = std::llabs(static_cast<int64_t>(toFaceId));
+  if (IsEmpty(aModel) || to < from || from >= static_cast<int64_t>(aModel.Faces.size())) return;
+  if (to >= static_cast<int64_t>(aModel.Faces.size())) throw ERangeError();
+  FitNormals(aModel);
+  PerIndexNormals(aModel, static_cast<std::size_t>(from), static_cast<std::size_t>(to), false);
+}
+
+void TOpglModelManager::EqualPointNum(T3DModel& aModel) const {
+  if (IsEmpty(aModel)) return;
+  const std::size_t m = std::max({aModel.Vertices.size(), aModel.Normals.size(), aModel.TextureCoords.size()});
+  aModel.Vertices.resize(m, Point(0, 0, 0, 0));
+  aModel.Normals.resize(m, Point(0, 0, 0, 0));
+  aModel.TextureCoords.resize(m, TTextureST{{{0, 0}}});
+  aModel.VerticeNum = aModel.NormalNum = aModel.TextureCoordNum = Length32(m);
+  try {
+    T3DVectors normals(m, Point(0, 0, 0, 0));
+    TTextureSTs coords(m, TTextureST{{{0, 0}}});
+    for (const TTriangle& t : aModel.Faces)
+      for (int k = 0; k < 3; ++k)
+        if (t.VertexIDs[k] >= m || t.NormalIDs[k] >= m || t.TextureIDs[k] >= m) throw ERangeError();
+    for (TTriangle& t : aModel.Faces)
+      for (int k = 0; k < 3; ++k) {
+        normals[t.VertexIDs[k]] = aModel.Normals[t.NormalIDs[k]];
+        coords[t.VertexIDs[k]] = aModel.TextureCoords[t.TextureIDs[k]];
+        t.NormalIDs[k] = t.TextureIDs[k] = t.VertexIDs[k];
+      }
+    aModel.Normals = std::move(normals);
+    aModel.TextureCoords = std::move(coords);
+  } catch (const std::exception&) {
+    // Left as far as it got.
+  }
+}
+
+// ---- the sort space ----
+
+void TOpglModelManager::InitialSortSpace(TSortSpace& aSortSpace) const {
+  aSortSpace.minx = aSortSpace.miny = aSortSpace.minz = aSortSpace.maxx = aSortSpace.maxy = aSortSpace.maxz = 0;
+  aSortSpace.DW = aSortSpace.DH = aSortSpace.DZ = 0;
+  aSortSpace.DSpaceX = aSortSpace.DSpaceY = aSortSpace.DSpaceZ = 0;
+  aSortSpace.XDivNum = aSortSpace.YDivNum = aSortSpace.ZDivNum = 0;
+}
+
+uint16_t TOpglModelManager::GetAutoSortSpaceDivision(const T3DModel& aModel) const {
+  const int32_t d = RoundToInt32(std::sqrt(static_cast<double>(aModel.VerticeNum / 2)));
+  return static_cast<uint16_t>(d >= 100 ? 100 : d);
+}
+
+void TOpglModelManager::CreateSortSpace(TSortSpace& aSortSpace, const T3DModel& aModel) const {
+  ReleaseSortSpace(aSortSpace);
+  if (IsEmpty(aModel)) return;
+  float minx = 0, miny = 0, minz = 0, maxx = 0, maxy = 0, maxz = 0;
+  GetModelMinMax(aModel, minx, miny, minz, maxx, maxy, maxz);
+  const uint16_t division = GetAutoSortSpaceDivision(aModel);
+  InitialSortSpace(aSortSpace);
+  CreateSortSpace(aSortSpace, division, minx, miny, minz, maxx, maxy, maxz);
+  aSortSpace.Entries.reserve(aModel.Faces.size() * 3);
+  aSortSpace.Groups.reserve(aModel.Vertices.size());
+}
+
+void TOpglModelManager::CreateSortSpace(TSortSpace& aSortSpace, uint16_t SideDivNum, float aminx, float aminy,
+                                        float aminz, float amaxx, float amaxy, float amaxz) const {
+  const int32_t n = SideDivNum < 2 ? 2 : SideDivNum;
+  TSortSpace& s = aSortSpace;
+  s.minx = aminx;
+  s.miny = aminy;
+  s.minz = aminz;
+  s.maxx = amaxx;
+  s.maxy = amaxy;
+  s.maxz = amaxz;
+  // Not above 0 (NaN and infinite extents included) counts as 1.
+  auto extent = [](float e) { return (e > 0 && std::isfinite(e)) ? e : 1.0f; };
+  s.DW = extent(amaxx - aminx);
+  s.DH = extent(amaxy - aminy);
+  s.DZ = extent(amaxz - aminz);
+  const float d = std::max({s.DW, s.DH, s.DZ}) / static_cast<float>(std::min(n, 100));
+  s.DSpaceX = s.DSpaceY = s.DSpaceZ = d;
+  auto divs = [d](float e) {
+    const int32_t k = RoundToInt32(static_cast<double>(e / d));
+    return k < 2 ? 1 : k;
+  };
+  s.XDivNum = divs(s.DW);
+  s.YDivNum = divs(s.DH);
+  s.ZDivNum = divs(s.DZ);
+  const std::size_t cells = CheckedSizeMul(CheckedSizeMul(static_cast<std::size_t>(s.XDivNum) + 1,
+                                                          static_cast<std::size_t>(s.YDivNum) + 1),
+                                           static_cast<std::size_t>(s.ZDivNum) + 1);
+  if (cells > static_cast<std::size_t>(INT32_MAX)) throw ERangeError();
+  s.CellNum = cells;
+  s.Groups.clear();
+  s.Entries.clear();
+  s.Slots.clear();
+}
+
+void TOpglModelManager::AddToSortSpace(TSortSpace& aSortSpace, const T3DModel& aModel, int32_t aPtId,
+                                       int32_t aFaceID) const {
+  TSortSpace& s = aSortSpace;
+  if (aPtId < 0 || static_cast<std::size_t>(aPtId) >= aModel.Vertices.size() || s.CellNum == 0)
+    throw ERangeError();
+  const T3dPoint& p = aModel.Vertices[aPtId];
+  const int32_t entry = static_cast<int32_t>(s.Entries.size());
+  const bool hasNaN = std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z);
+  std::size_t slot = 0;
+  if (!hasNaN) {
+    if (s.Slots.empty() || s.Groups.size() * 2 >= s.Slots.size()) GrowSlots(s);
+    const std::size_t mask = s.Slots.size() - 1;
+    for (slot = PositionHash(p.X, p.Y, p.Z) & mask; s.Slots[slot] >= 0; slot = (slot + 1) & mask) {
+      TSortGroup& g = s.Groups[s.Slots[slot]];
+      if (g.X == p.X && g.Y == p.Y && g.Z == p.Z) {
+        s.Entries.push_back(TSortEntry{aPtId, aFaceID, -1});
+        s.Entries[g.Last].Next = entry;
+        g.Last = entry;
+        ++g.Count;
+        return;
+      }
+    }
+  }
+  // A new position: its cell (equal positions share one, so only new groups need it).
+  const int32_t cx = CellOf(p.X, s.minx, s.DW, s.XDivNum);
+  const int32_t cy = CellOf(p.Y, s.miny, s.DH, s.YDivNum);
+  const int32_t cz = CellOf(p.Z, s.minz, s.DZ, s.ZDivNum);
+  const int32_t cell = (cx * (s.YDivNum + 1) + cy) * (s.ZDivNum + 1) + cz;
+  if (!hasNaN) s.Slots[slot] = static_cast<int32_t>(s.Groups.size());
+  s.Entries.push_back(TSortEntry{aPtId, aFaceID, -1});
+  s.Groups.push_back(TSortGroup{p.X, p.Y, p.Z, cell, entry, entry, 1});
+}
+
+TIntegers SortSpaceGroupOrder(const TSortSpace& aSortSpace) {
+  // A stable counting sort by cell keeps the filing order inside each cell.
+  TIntegers order(aSortSpace.Groups.size());
+  if (aSortSpace.Groups.empty()) return order;
+  std::vector<int32_t> start(aSortSpace.CellNum + 1, 0);
+  for (const TSortGroup& g : aSortSpace.Groups) ++start[static_cast<std::size_t>(g.Cell) + 1];
+  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  for (std::size_t g = 0; g < aSortSpace.Groups.size(); ++g)
+    order[start[aSortSpace.Groups[g].Cell]++] = static_cast<int32_t>(g);
+  return order;
+}
+
+int32_t TOpglModelManager::GetSortSpaceVerticeNum(const TSortSpace& aSortSpace) const {
+  return static_cast<int32_t>(aSortSpace.Groups.size());
+}
+
+void TOpglModelManager::ReleaseSortSpace(TSortSpace& aSortSpace) const {
+  aSortSpace.CellNum = 0;
+  std::vector<TSortGroup>().swap(aSortSpace.Groups);
+  std::vector<TSortEntry>().swap(aSortSpace.Entries);
+  std::vector<int32_t>().swap(aSortSpace.Slots);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The model painter: draws the scene's triangle-mesh models into the current GL context in immediate
+// mode, in an opaque pass (material alpha exactly 1) and a transparent pass (alpha below 1 or not a
+// number), and a white wire box around every selected model. The caller switches blending and depth
+// writes between the passes; the painter restores the matrix stack and face culling it changes.
+//
+// A model is checked before its first GL call: a material, vertex, normal or texture index outside its
+// array raises ERangeError with nothing sent, so a bad model never leaves a glBegin open.
+#include <cstdint>
+
+#include "model/OpglModelManage.h"
+#include "platform/EnumSet.h"
+#include "scene/OpglMaterialManage.h"
+#include "scene/OpglTypeDefine.h"
+#include "utility/ServiceTemplate.h"
+
+enum TShowMode : uint8_t { asTransparent, asOpaque, asTextured, asPerPixelShade };
+using TShowModes = TEnumSet<TShowMode>;  // bit values 1, 2, 4, 8
+
+class TAbstractOpglModelPainter {
+ protected:
+  virtual ~TAbstractOpglModelPainter() = default;
+};
+
+class TOpglModelPainter;
+extern TOpglModelPainter* OpglModelPainter;
+
+class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpglModelPainter, &OpglModelPainter> {
+  RV_SERVICE(TOpglModelPainter, OpglModelPainter)
+
+ public:
+  static constexpr const char* UnitName = "OpglModelPaint";
+
+  // Every model by show modes, then the wire box of each selected one (hidden or not).
+  void DrawModels(const T3dModels& aModels, const TGLMaterials& aMaterials, TShowModes aShowModes);
+  // Every model in one pass with textures and normals; no boxes.
+  void DrawModels(const T3dModels& aModels, const TGLMaterials& aMaterials);
+  // Nothing for an empty, hidden or deleted model or empty show modes.
+  void DrawModel(const T3DModel& aModel, const TGLMaterials& aMaterials, TShowModes aShowModes);
+  void DrawModel(const T3DModel& aModel, const TGLMaterials& aMaterials);
+  // Colour (1, 1, 1, 0.5), no colour material, then the material (with AllTransparentAlpha while
+  // AllTransparent is set).
+  void SelectMaterial(const TGLMaterial& mat, bool ShowTexture);
+  void SelectMaterial(const TGLMaterial& mat) { SelectMaterial(mat, true); }
+  // The axis-aligned box between two corners (any order); AllTransparent does not apply.
+  void DrawCube(const T3dPoint& minPt, const T3dPoint& maxPt, const TGLMaterial& aMaterial, float aAlpha,
+                uint16_t aPolygonMode);
+  // The same box placed by Position and the rotations about X, Y and Z, as a csLocal model is.
+  void DrawCube(const T3dPoint& minPt, const T3dPoint& maxPt, float RotX, float RotY, float RotZ,
+                const T3dPoint& Position, const TGLMaterial& aMaterial, float aAlpha, uint16_t aPolygonMode);
+
+  bool EnableMultiTexture() const { return FEnableMultiTexture; }
+  // Kept only when the texture service supports multi-texturing.
+  void SetEnableMultiTexture(bool aValue);
+  bool AllTransparent = false;
+  float AllTransparentAlpha = 0;
+
+  // Raises ERangeError when a face names a material, vertex, normal or texture coordinate outside its
+  // array, or the model has vertices but no faces. The painter and the picker call it before drawing.
+  void CheckModel(const T3DModel& aModel, const TGLMaterials& aMaterials) const;
+  // Sends corner j of a face: normal (when aNormals and the model has them), texture coordinate(s),
+  // vertex. For the painter and the picker; inside glBegin.
+  void SendCorner(const T3DModel& aModel, const TTriangle& aFace, int j, bool aNormals) const;
+
+ private:
+  TOpglModelPainter() = default;
+  ~TOpglModelPainter() override = default;
+
+  struct TFacePasses {
+    bool All, Opaque, Transparent;  // All: one walk over every face whatever its alpha
+  };
+  // False (nothing to draw) for an empty, hidden or deleted model; a bad index raises first.
+  bool Drawable(const T3DModel& aModel, const TGLMaterials& aMaterials) const;
+  void DrawFaces(const T3DModel& aModel, const TGLMaterials& aMaterials, TFacePasses aPasses, bool aShowTexture,
+                 bool aNormals);
+
+  bool FEnableMultiTexture = true;
+};
+
+void OpglModelPaintStartup();
+void OpglModelPaintShutdown();

@@ -1,0 +1,67 @@
+#pragma once
+// The model loader: the class behind the model file front door. It hosts the STL reader and writer
+// and the number parser the text readers share.
+//
+// STL files are Z-up; the scene is Y-up. Readers turn points and facet normals into the scene's axes
+// (x, z, -y) and writers back (x, -z, y), so a model saved and opened again is the same model.
+// Readers build the model aside and append it (with one gray material, which its faces use) only
+// when the whole file was read; a failed read leaves the caller's lists as they were.
+#include <cstdint>
+#include <string>
+
+#include "math2d/M2dTypeDefine.h"
+#include "model/OpglModelManage.h"
+#include "scene/OpglMaterialManage.h"
+#include "utility/ServiceTemplate.h"
+#include "utility/StringManage.h"
+
+class TAbstractOpglModelLoader {
+ protected:
+  virtual ~TAbstractOpglModelLoader() = default;
+};
+
+class TOpglModelLoader;
+extern TOpglModelLoader* OpglModelLoader;
+
+class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglModelLoader, &OpglModelLoader> {
+  RV_SERVICE(TOpglModelLoader, OpglModelLoader)
+
+ public:
+  static constexpr const char* UnitName = "OpglModelLoad";
+
+  // Set by the shell and handed on to the format services; nothing here calls them.
+  TProgressEndEvent FOnProgressEnd;
+  TProgressEvent FOnProgress;
+
+  // A number of a text file ('.' as decimal separator). A text holding the letter "e" (either case)
+  // that is not a number gives 1.0; any other text that is not a number raises EConvertError.
+  float TextToSingle(const std::string& s) const;
+
+  // ---- STL ----
+  // The ASCII or the binary reader, chosen by IsAscii_STL.
+  bool LoadFromFile_STL(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
+  // True when the first 52 lines hold a "solid" line, a "facet normal" line with three numbers and a
+  // "vertex" line with three numbers.
+  bool IsAscii_STL(const std::string& fn);
+  // False for a missing file. Facets without their "endfacet" are dropped; a line that cannot be read
+  // is shown (centred message) and skipped.
+  bool LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
+  // False, with nothing changed, for a missing file, one shorter than its 84-byte header, or a count
+  // that the file's size cannot hold.
+  bool LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
+  // One solid of every non-empty model (or only the model at *pSaveOnlyModelId). False for an empty
+  // list. Written through a temporary file; a failed write raises EInOutError and keeps the old file.
+  bool SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aModels, const TGLMaterials& aMaterials,
+                            const int32_t* pSaveOnlyModelId);
+  bool SaveToFile_STL_Binary(const std::string& fn, T3dModels& aModels, const TGLMaterials& aMaterials,
+                             const int32_t* pSaveOnlyModelId);
+  // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one).
+  void DivideLine(const std::string& divStr, const std::string& s, TStringArray& Strs) const;
+
+ private:
+  TOpglModelLoader() = default;
+  ~TOpglModelLoader() override = default;
+};
+
+void OpglModelLoadStartup();
+void OpglModelLoadShutdown();

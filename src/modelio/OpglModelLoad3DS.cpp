@@ -1,0 +1,755 @@
+#include "modelio/OpglModelLoad3DS.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+#include "scene/OpglTextureManage.h"
+
+TOpglModelLoad3DSer* OpglModelLoad3DSer = nullptr;
+
+namespace {
+
+// Every fault of the file ends the read through this one exception.
+struct E3dsCorrupt : EStreamError {
+  E3dsCorrupt() : EStreamError("Damaged 3DS file") {}
+};
+
+// A bounded cursor over the file's bytes: nothing is read past the end of the current level.
+class TChunkReader {
+ public:
+  explicit TChunkReader(const std::string& aData)
+      : FData(reinterpret_cast<const uint8_t*>(aData.data())), FSize(aData.size()) {}
+  std::size_t Pos = 0;
+
+  void Need(std::size_t n, std::size_t aEnd) const {
+    if (aEnd > FSize || Pos > aEnd || n > aEnd - Pos) throw E3dsCorrupt();
+  }
+  uint16_t U16(std::size_t aEnd) {
+    Need(2, aEnd);
+    const uint16_t v = static_cast<uint16_t>(FData[Pos] | FData[Pos + 1] << 8);
+    Pos += 2;
+    return v;
+  }
+  uint32_t U32(std::size_t aEnd) {
+    Need(4, aEnd);
+    const uint32_t v = static_cast<uint32_t>(FData[Pos]) | static_cast<uint32_t>(FData[Pos + 1]) << 8 |
+                       static_cast<uint32_t>(FData[Pos + 2]) << 16 | static_cast<uint32_t>(FData[Pos + 3]) << 24;
+    Pos += 4;
+    return v;
+  }
+  float F32(std::size_t aEnd) {
+    const uint32_t u = U32(aEnd);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+  }
+  const uint8_t* Here() const { return FData + Pos; }
+  uint8_t U8(std::size_t aEnd) {
+    Need(1, aEnd);
+    return FData[Pos++];
+  }
+  // A zero-ended name of at most 255 bytes with its zero, within aEnd.
+  std::string Name(std::size_t aEnd) {
+    std::string s;
+    for (;;) {
+      const uint8_t c = U8(aEnd);
+      if (c == 0) return s;
+      if (s.size() >= 254) throw E3dsCorrupt();
+      s.push_back(static_cast<char>(c));
+    }
+  }
+
+ private:
+  const uint8_t* FData;
+  std::size_t FSize;
+};
+
+struct TChunk {
+  uint16_t Id;
+  std::size_t Start, DataStart, End;
+};
+
+// A chunk header at the cursor; its length must cover the header and stay within its parent.
+TChunk ReadChunk(TChunkReader& r, std::size_t aParentEnd) {
+  TChunk c;
+  c.Start = r.Pos;
+  c.Id = r.U16(aParentEnd);
+  const uint32_t len = r.U32(aParentEnd);
+  if (len < 6 || len > aParentEnd - c.Start) throw E3dsCorrupt();
+  c.DataStart = r.Pos;
+  c.End = c.Start + len;
+  return c;
+}
+
+TGLColor Opaque(uint8_t r, uint8_t g, uint8_t b) {
+  TRGBBytes rgb{r, g, b};
+  return ColorToGLColorOpaque(rgb);
+}
+
+uint8_t ClampByte(float f) {
+  if (!(f > 0)) return 0;
+  if (f >= 1) return 255;
+  return static_cast<uint8_t>(f * 255 + 0.5f);
+}
+
+// The scene being read: models and materials of this file only.
+struct TRead {
+  T3dModels Models;
+  TGLMaterials Materials;
+  std::string Folder;
+  uint32_t ActMaterialID = 0;
+
+  T3DModel& LastModel() {
+    if (Models.empty()) throw E3dsCorrupt();
+    return Models.back();
+  }
+  TGLMaterial& LastMaterial() {
+    if (Materials.empty()) throw E3dsCorrupt();
+    return Materials.back();
+  }
+};
+
+// A colour sub-chunk: 24-bit bytes or three floats.
+TGLColor ReadColour(TChunkReader& r, std::size_t aEnd) {
+  const TChunk sub = ReadChunk(r, aEnd);
+  TGLColor c = Opaque(0, 0, 0);
+  if ((sub.Id == 0x0011 || sub.Id == 0x0012) && sub.End - sub.DataStart >= 3) {
+    const uint8_t red = r.U8(sub.End), green = r.U8(sub.End), blue = r.U8(sub.End);
+    c = Opaque(red, green, blue);
+  } else if ((sub.Id == 0x0010 || sub.Id == 0x0013) && sub.End - sub.DataStart >= 12) {
+    const float red = r.F32(sub.End), green = r.F32(sub.End), blue = r.F32(sub.End);
+    c = Opaque(ClampByte(red), ClampByte(green), ClampByte(blue));
+  }
+  r.Pos = sub.End;
+  return c;
+}
+
+// A percentage sub-chunk: a 16-bit integer or a float; other forms count as 0.
+float ReadPercent(TChunkReader& r, std::size_t aEnd) {
+  const TChunk sub = ReadChunk(r, aEnd);
+  float p = 0;
+  if (sub.Id == 0x0030 && sub.End - sub.DataStart >= 2)
+    p = r.U16(sub.End);
+  else if (sub.Id == 0x0031 && sub.End - sub.DataStart >= 4)
+    p = r.F32(sub.End);
+  r.Pos = sub.End;
+  return p;
+}
+
+void SkipSubChunk(TChunkReader& r, std::size_t aEnd) { r.Pos = ReadChunk(r, aEnd).End; }
+
+void ReadMap(TChunkReader& r, const TChunk& aMap, TRead& aRead, bool aSecond) {
+  r.Pos = aMap.DataStart;
+  while (r.Pos < aMap.End) {
+    const TChunk c = ReadChunk(r, aMap.End);
+    if (c.Id == 0xA300) {
+      const std::string name = r.Name(c.End);
+      TGLMaterial& m = aRead.LastMaterial();
+      uint32_t texture = 0;
+      std::string path = aRead.Folder + name;
+      if (!FileExists(path)) {
+        // Names in 3DS files are often upper case while the file on disk is not.
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char ch) { return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch); });
+        if (FileExists(aRead.Folder + lower)) path = aRead.Folder + lower;
+      }
+      if (OpglTextureManager != nullptr && FileExists(path)) OpglTextureManager->Add(path, texture);
+      (aSecond ? m.mtTexture2 : m.mtTexture) = texture;
+    }
+    r.Pos = c.End;
+  }
+}
+
+void ReadMaterial(TChunkReader& r, const TChunk& aMat, TRead& aRead) {
+  r.Pos = aMat.DataStart;
+  while (r.Pos < aMat.End) {
+    const TChunk c = ReadChunk(r, aMat.End);
+    switch (c.Id) {
+      case 0xA000: {
+        TGLMaterial m;
+        std::memset(static_cast<void*>(&m), 0, sizeof m);
+        m.mtAlpha = 1;  // opaque unless a transparency chunk says otherwise
+        m.mtName = r.Name(c.End);
+        aRead.Materials.push_back(m);
+        r.Pos = c.End;
+        break;
+      }
+      case 0xA010:
+      case 0xA020:
+      case 0xA030: {
+        TGLMaterial& m = aRead.LastMaterial();
+        const TGLColor colour = ReadColour(r, c.End);
+        (c.Id == 0xA010 ? m.mtAmbient : c.Id == 0xA020 ? m.mtDiffuse : m.mtSpecular) = colour;
+        // Further sub-chunks (the gamma-corrected colour) are met by this loop and skipped.
+        break;
+      }
+      case 0xA040:
+        aRead.LastMaterial().mtShinePercent = 1 - ReadPercent(r, c.End) / 100;
+        break;
+      case 0xA050: {
+        TGLMaterial& m = aRead.LastMaterial();
+        m.mtAlpha = 1 - ReadPercent(r, c.End) / 100;
+        m.mtAmbient[3] = m.mtDiffuse[3] = m.mtSpecular[3] = m.mtAlpha;
+        break;
+      }
+      case 0xA041:
+      case 0xA052:
+      case 0xA053:
+      case 0xA084:
+        aRead.LastMaterial();
+        SkipSubChunk(r, c.End);
+        break;
+      case 0xA200:
+      case 0xA210:
+        aRead.LastMaterial();
+        ReadMap(r, c, aRead, c.Id == 0xA210);
+        r.Pos = c.End;
+        break;
+      default:
+        r.Pos = c.End;
+    }
+  }
+}
+
+// The object level: the mesh's sub-chunks and the face list's sub-chunks come one after the other.
+void ReadObject(TChunkReader& r, std::size_t aEnd, TRead& aRead) {
+  T3DModel& m = aRead.LastModel();
+  while (r.Pos < aEnd) {
+    const TChunk c = ReadChunk(r, aEnd);
+    switch (c.Id) {
+      case 0x4100:  // triangle mesh: its sub-chunks follow in this loop
+        break;
+      case 0x4110: {
+        const uint16_t n = r.U16(c.End);
+        r.Need(std::size_t{12} * n, c.End);
+        m.Vertices.resize(n);
+        const uint8_t* src = r.Here();
+        for (T3dPoint& p : m.Vertices) {
+          float xyz[3];
+          std::memcpy(xyz, src, 12);  // the file is little-endian, as are the hosts we build for
+          src += 12;
+          p.X = xyz[0];
+          p.Y = xyz[2];
+          p.Z = -xyz[1];
+          p.W = 1;
+        }
+        r.Pos += std::size_t{12} * n;
+        m.VerticeNum = n;
+        break;
+      }
+      case 0x4120: {
+        const uint16_t n = r.U16(c.End);
+        r.Need(std::size_t{8} * n, c.End);
+        m.Faces.assign(n, TTriangle{});
+        const uint8_t* src = r.Here();
+        for (TTriangle& f : m.Faces) {
+          f.V1 = static_cast<uint32_t>(src[0] | src[1] << 8);
+          f.V2 = static_cast<uint32_t>(src[2] | src[3] << 8);
+          f.V3 = static_cast<uint32_t>(src[4] | src[5] << 8);
+          src += 8;  // the fourth word holds edge flags
+        }
+        r.Pos += std::size_t{8} * n;
+        m.FaceNum = n;
+        break;  // the face list's own sub-chunks follow in this loop
+      }
+      case 0x4130: {
+        const std::string name = r.Name(c.End);
+        const int32_t id = OpglMaterialManager->IndexOfMaterialName(aRead.Materials, name);
+        aRead.ActMaterialID = id < 0 ? 0 : static_cast<uint32_t>(id);
+        const uint16_t n = r.U16(c.End);
+        r.Need(std::size_t{2} * n, c.End);
+        for (uint16_t k = 0; k < n; ++k) {
+          const uint16_t face = r.U16(c.End);
+          if (face >= m.Faces.size()) throw E3dsCorrupt();
+          m.Faces[face].MatID = static_cast<int32_t>(aRead.ActMaterialID);
+        }
+        r.Pos = c.End;
+        break;
+      }
+      case 0x4140: {
+        const uint16_t n = r.U16(c.End);
+        r.Need(std::size_t{8} * n, c.End);
+        m.TextureCoords.resize(n);
+        for (TTextureST& t : m.TextureCoords) {
+          t.tS = r.F32(c.End);
+          t.tT = r.F32(c.End);
+        }
+        m.TextureCoordNum = n;
+        break;
+      }
+      default:  // smoothing groups, mesh matrix and the rest
+        r.Pos = c.End;
+    }
+  }
+}
+
+void ReadEditor(TChunkReader& r, const TChunk& aEditor, TRead& aRead) {
+  r.Pos = aEditor.DataStart;
+  while (r.Pos < aEditor.End) {
+    const TChunk c = ReadChunk(r, aEditor.End);
+    if (c.Id == 0x4000) {
+      aRead.Models.emplace_back();
+      aRead.Models.back().Name = r.Name(c.End);
+      ReadObject(r, c.End, aRead);
+    } else if (c.Id == 0xAFFF) {
+      ReadMaterial(r, c, aRead);
+    }
+    r.Pos = c.End;
+  }
+}
+
+// Every face corner must name a vertex; texture coordinates fewer than the vertices are padded so
+// that the texture indices (taken from the vertex indices) stay inside their array.
+void CheckModels(TRead& aRead) {
+  for (T3DModel& m : aRead.Models) {
+    for (const TTriangle& f : m.Faces)
+      if (f.V1 >= m.Vertices.size() || f.V2 >= m.Vertices.size() || f.V3 >= m.Vertices.size())
+        throw E3dsCorrupt();
+    if (!m.TextureCoords.empty() && m.TextureCoords.size() < m.Vertices.size()) {
+      m.TextureCoords.resize(m.Vertices.size(), TTextureST{{{0, 0}}});
+      m.TextureCoordNum = m.VerticeNum;
+    }
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials) {
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
+  if (ec) return false;
+  if (!FileExists(path)) return false;
+  for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
+  std::string data;
+  if (!ReadWholeFile(path, data)) return false;
+  static_assert(std::endian::native == std::endian::little, "3DS vertex lists are copied as they stand");
+  FActFileName = path;
+  FActFilePath = IncludeTrailingPathDelimiter(ExtractFileDir(path));
+  TBusyCursor busy;
+  TRead read;
+  read.Folder = FActFilePath;
+  try {
+    TChunkReader r(data);
+    const TChunk main = ReadChunk(r, data.size());
+    if (main.Id != 0x4D4D) return false;
+    while (r.Pos < main.End) {
+      const TChunk c = ReadChunk(r, main.End);
+      if (c.Id == 0x0002) {
+        const uint32_t version = r.U32(c.End);
+        if (version > 3) UiServices().ShowMessageCentred("Unsupported 3DS file version.");
+      } else if (c.Id == 0x3D3D) {
+        ReadEditor(r, c, read);
+      }
+      r.Pos = c.End;
+    }
+    FActMaterialID = read.ActMaterialID;
+    CheckModels(read);
+    if (read.Materials.empty()) {
+      read.Materials.emplace_back();
+      OpglMaterialManager->InitialGLMaterial(read.Materials.back());
+    }
+    OpglModelManager->ComputeNormals(read.Models);
+    for (T3DModel& m : read.Models)
+      for (TTriangle& f : m.Faces) {
+        f.T1 = f.V1;
+        f.T2 = f.V2;
+        f.T3 = f.V3;
+      }
+  } catch (const std::exception&) {
+    return false;
+  }
+  // The side file is keyed by the names in the file, so it is applied before appending renames the
+  // materials whose names the scene already uses; it touches only this file's materials.
+  bool sideFileRead = true;
+  try {
+    ReadMaterialSideFile(ChangeFileExt(path, ".3DSEX"), read.Models, read.Materials, 0);
+  } catch (const std::exception&) {
+    sideFileRead = false;  // the models are appended all the same
+  }
+  OpglModelManager->AppendModels(aModels, aMaterials, read.Models, read.Materials);
+  OpglMaterialManager->RenameDuplicateName(aMaterials);
+  OpglModelManager->RenameDuplicateName(aModels);
+  return sideFileRead;
+}
+
+void TOpglModelLoad3DSer::ReadMaterialSideFile(const std::string& FileName, T3dModels& aModels,
+                                               TGLMaterials& aMaterials, std::size_t aFirstMaterial) const {
+  (void)aModels;
+  if (!FileExists(FileName) || aFirstMaterial >= aMaterials.size()) return;
+  TIniFile ini(FileName);
+  const int32_t stored = ini.ReadInteger("Materials", "MaterialNum", 0);
+  const std::size_t n = std::min<std::size_t>(stored < 0 ? 0 : static_cast<std::size_t>(stored),
+                                              aMaterials.size() - aFirstMaterial);
+  for (std::size_t i = aFirstMaterial; i < aFirstMaterial + n; ++i) {
+    TGLMaterial& m = aMaterials[i];
+    const std::string hex = ini.ReadString("Materials", m.mtName.str(), "");
+    if (hex.size() < 2) continue;
+    if (hex.size() < 2 * sizeof(TGLMaterial)) throw EConvertError("Material record too short: " + m.mtName.str());
+    uint8_t bytes[sizeof(TGLMaterial)];
+    for (std::size_t k = 0; k < sizeof bytes; ++k) {
+      const int hi = HexDigit(hex[2 * k]), lo = HexDigit(hex[2 * k + 1]);
+      if (hi < 0 || lo < 0) throw EConvertError("Not a hexadecimal material record: " + m.mtName.str());
+      bytes[k] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    TGLMaterial stored_m;
+    std::memcpy(static_cast<void*>(&stored_m), bytes, sizeof bytes);
+    m.mtAmbient[3] = stored_m.mtAmbient[3];
+    m.mtDiffuse[3] = stored_m.mtDiffuse[3];
+    m.mtSpecular[3] = stored_m.mtSpecular[3];
+    m.mtEmission = stored_m.mtEmission;
+  }
+}
+
+// ---- writing ----
+
+namespace {
+
+class TChunkWriter {
+ public:
+  std::string Data;
+  void U16(uint32_t v) {
+    Data.push_back(static_cast<char>(v & 0xFF));
+    Data.push_back(static_cast<char>(v >> 8 & 0xFF));
+  }
+  void U32(uint32_t v) {
+    U16(v & 0xFFFF);
+    U16(v >> 16);
+  }
+  void F32(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    U32(u);
+  }
+  void Name(const std::string& s) {
+    Data.append(s.substr(0, 8));
+    Data.push_back('\0');
+  }
+  // Opens a chunk whose length is patched by End().
+  std::size_t Begin(uint16_t id) {
+    const std::size_t at = Data.size();
+    U16(id);
+    U32(0);
+    return at;
+  }
+  void End(std::size_t at) {
+    const uint32_t len = static_cast<uint32_t>(Data.size() - at);
+    for (int k = 0; k < 4; ++k) Data[at + 2 + k] = static_cast<char>(len >> (8 * k) & 0xFF);
+  }
+  void Percent(uint16_t id, uint16_t v) {
+    U16(id);
+    U32(14);
+    U16(0x0030);
+    U32(8);
+    U16(v);
+  }
+};
+
+uint8_t ChannelByte(float f) { return ClampByte(f); }
+
+uint16_t PercentOf(float aFraction) {
+  const float f = aFraction < 0 ? 0 : aFraction > 1 ? 1 : aFraction;
+  return static_cast<uint16_t>(100 - static_cast<int>(std::nearbyint(f * 100)));
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return s;
+}
+
+// The vertices of one model as written: one per distinct (vertex, texture coordinate) pair when the
+// faces number their texture coordinates apart from their vertices, so the texture stays in place.
+struct TWriteMesh {
+  std::vector<uint32_t> Vertex;  // source vertex of each written vertex
+  std::vector<int64_t> Coord;    // source texture coordinate, -1 for none
+  std::vector<uint32_t> Corner;  // written vertex of each face corner, 3 per face
+};
+
+TWriteMesh SplitForWriting(const T3DModel& m) {
+  TWriteMesh w;
+  const bool coords = !m.TextureCoords.empty();
+  bool apart = false;
+  if (coords)
+    for (const TTriangle& f : m.Faces)
+      if (f.T1 != f.V1 || f.T2 != f.V2 || f.T3 != f.V3) apart = true;
+  if (!apart) {
+    for (uint32_t v = 0; v < m.Vertices.size(); ++v) {
+      w.Vertex.push_back(v);
+      w.Coord.push_back(coords && v < m.TextureCoords.size() ? static_cast<int64_t>(v) : -1);
+    }
+    for (const TTriangle& f : m.Faces)
+      for (uint32_t v : f.VertexIDs) w.Corner.push_back(v);
+    return w;
+  }
+  std::unordered_map<uint64_t, uint32_t> pairs;
+  for (const TTriangle& f : m.Faces)
+    for (int k = 0; k < 3; ++k) {
+      const uint64_t key = static_cast<uint64_t>(f.VertexIDs[k]) << 32 | f.TextureIDs[k];
+      auto [it, added] = pairs.try_emplace(key, static_cast<uint32_t>(w.Vertex.size()));
+      if (added) {
+        w.Vertex.push_back(f.VertexIDs[k]);
+        w.Coord.push_back(f.TextureIDs[k] < m.TextureCoords.size() ? static_cast<int64_t>(f.TextureIDs[k]) : -1);
+      }
+      w.Corner.push_back(it->second);
+    }
+  return w;
+}
+
+}  // namespace
+
+std::vector<std::string> TOpglModelLoad3DSer::WrittenMaterialNames(const TGLMaterials& aMaterials) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> taken;  // upper case: the reader finds names without regard to case
+  for (const TGLMaterial& m : aMaterials) {
+    const std::string full = m.mtName.str();
+    std::string name = full.substr(0, 8);
+    for (int k = 1; taken.count(UpperAscii(name)) != 0; ++k) {
+      const std::string tail = std::to_string(k);
+      name = full.substr(0, 8 - tail.size()) + tail;
+    }
+    taken.insert(UpperAscii(name));
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials) {
+  if (aModels.empty()) return false;
+  std::vector<TWriteMesh> meshes;
+  for (const T3DModel& m : aModels) {
+    for (const TTriangle& f : m.Faces)
+      for (uint32_t v : f.VertexIDs)
+        if (v >= m.Vertices.size()) return false;
+    meshes.push_back(SplitForWriting(m));
+    const std::size_t verts = meshes.back().Vertex.size();
+    const std::size_t coords = m.TextureCoords.empty() ? 0 : verts;
+    if (m.Faces.size() > 65535 || verts > 65535 || m.Normals.size() > 65535 || coords > 65535) {
+      const std::string cr(1, '\r');
+      UiServices().ShowMessageCentred(
+          "Model : \"" + m.Name + "\" " + cr + " Faces : " + std::to_string(m.Faces.size()) + " " + cr +
+          " Vertices : " + std::to_string(verts) + " " + cr + " TextureCoords : " + std::to_string(coords) + " " + cr +
+          cr + "Faces, Vertices and TextureCoords number can't be over 65535." + cr + cr + "Please split Model first.");
+      return false;
+    }
+  }
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
+  if (ec) return false;
+  FActFileName = path;
+  const std::string folder = IncludeTrailingPathDelimiter(ExtractFileDir(path));
+  TBusyCursor busy;
+  const std::vector<std::string> matNames = WrittenMaterialNames(aMaterials);
+  try {
+    TChunkWriter w;
+    const std::size_t main = w.Begin(0x4D4D);
+    w.U16(0x0002);
+    w.U32(10);
+    w.U32(3);
+    const std::size_t editor = w.Begin(0x3D3D);
+    w.U16(0x3D3E);
+    w.U32(10);
+    w.U32(3);
+    auto colour = [&w](uint16_t id, const TGLColor& c) {
+      w.U16(id);
+      w.U32(15);
+      w.U16(0x0011);
+      w.U32(9);
+      for (int k = 0; k < 3; ++k) w.Data.push_back(static_cast<char>(ChannelByte(c[k])));
+    };
+    auto map = [&](uint16_t id, uint32_t hTexture) {
+      if (OpglTextureManager == nullptr || hTexture == 0) return;
+      const int32_t k = OpglTextureManager->IndexOf(hTexture);
+      if (k < 0) return;
+      const std::size_t at = w.Begin(id);
+      w.Percent(0x0030, 0);
+      w.Data.resize(w.Data.size() - 2);
+      w.U16(100);
+      const std::string ext = RasFileExts[OpglModelManager->RasFileExt()];
+      const std::string digits = std::to_string(k);
+      std::string base;
+      if (FRasFileNaming == nmFromTextureImageName) {
+        const pGLTexture t = OpglTextureManager->GetTexture(k);
+        base = t ? ChangeFileExt(ExtractFileName(t->ImageFn), "") : std::string();
+        base = base.size() <= 8 ? base : base.substr(0, 8 - digits.size()) + digits;
+      } else {
+        base = ChangeFileExt(ExtractFileName(path), "");
+        base = base.substr(0, 8 - digits.size()) + digits;
+      }
+      const std::string name = base + ext;
+      if (!FileExists(folder + name)) {
+        try {
+          OpglTextureManager->SaveToFile(k, folder + name);
+        } catch (const std::exception&) {
+          // The map still names the file; the save goes on.
+        }
+      }
+      w.U16(0xA300);
+      w.U32(static_cast<uint32_t>(name.size() + 7));
+      w.Data.append(name);
+      w.Data.push_back('\0');
+      w.U16(0xA351);
+      w.U32(8);
+      w.U16(0);
+      w.U16(0xA353);
+      w.U32(10);
+      w.F32(0);
+      w.End(at);
+    };
+    TIntegers used;
+    for (const T3DModel& m : aModels) {
+      OpglModelManager->GetUsedMaterialID(m, aMaterials, used, true);
+      for (int32_t id : used) {
+        if (id < 0 || static_cast<std::size_t>(id) >= aMaterials.size()) continue;
+        const TGLMaterial& mat = aMaterials[id];
+        const std::size_t at = w.Begin(0xAFFF);
+        w.U16(0xA000);
+        w.U32(static_cast<uint32_t>(matNames[id].size() + 7));
+        w.Name(matNames[id]);
+        colour(0xA010, mat.mtAmbient);
+        colour(0xA020, mat.mtDiffuse);
+        colour(0xA030, mat.mtSpecular);
+        w.Percent(0xA040, PercentOf(mat.mtShinePercent));
+        w.Percent(0xA041, 0);
+        w.Percent(0xA050, PercentOf(mat.mtAlpha));
+        w.Percent(0xA052, 0);
+        w.Percent(0xA053, 0);
+        w.U16(0xA100);
+        w.U32(8);
+        w.U16(3);
+        w.Percent(0xA084, 0);
+        w.U16(0xA087);
+        w.U32(10);
+        w.F32(0);
+        w.U16(0xA08A);
+        w.U32(6);
+        map(0xA200, mat.mtTexture);
+        map(0xA210, mat.mtTexture2);
+        w.End(at);
+      }
+    }
+    w.U16(0x0100);
+    w.U32(10);
+    w.F32(1);
+    for (std::size_t i = 0; i < aModels.size(); ++i) {
+      FActModelID = static_cast<uint32_t>(i);
+      const T3DModel& m = aModels[i];
+      const TWriteMesh& mesh = meshes[i];
+      const std::size_t object = w.Begin(0x4000);
+      w.Name(m.Name);
+      const std::size_t tri = w.Begin(0x4100);
+      const std::size_t verts = w.Begin(0x4110);
+      w.U16(static_cast<uint32_t>(mesh.Vertex.size()));
+      for (uint32_t v : mesh.Vertex) {
+        T3dPoint p = m.Vertices[v];
+        if (F3dsFileType == ftWorldVertices) p = OpglModelManager->LocalToWorldSystem(m, p);
+        w.F32(p.X);
+        w.F32(-p.Z);
+        w.F32(p.Y);
+      }
+      w.End(verts);
+      if (!m.TextureCoords.empty()) {
+        const std::size_t tex = w.Begin(0x4140);
+        w.U16(static_cast<uint32_t>(mesh.Vertex.size()));
+        for (int64_t c : mesh.Coord) {
+          const TTextureST t = c >= 0 ? m.TextureCoords[static_cast<std::size_t>(c)] : TTextureST{{{0, 0}}};
+          w.F32(t.tS);
+          w.F32(t.tT);
+        }
+        w.End(tex);
+      }
+      w.U16(0x4160);
+      w.U32(54);
+      if (F3dsFileType == ftWorldVertices) {
+        for (float f : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f}) w.F32(f);
+      } else {
+        const double a = m.RotX * M_PI / 180, b = m.RotZ * M_PI / 180, c = -m.RotY * M_PI / 180;
+        const double rows[9] = {std::cos(b) * std::cos(c), -std::cos(b) * std::sin(c), -std::sin(b),
+                                -std::sin(a) * std::sin(b) * std::cos(c) + std::cos(a) * std::sin(c),
+                                std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c),
+                                -std::sin(a) * std::cos(b),
+                                std::cos(a) * std::sin(b) * std::cos(c) + std::sin(a) * std::sin(c),
+                                -std::cos(a) * std::sin(b) * std::sin(c) + std::sin(a) * std::cos(c),
+                                std::cos(a) * std::cos(b)};
+        for (double r : rows) w.F32(static_cast<float>(r));
+        w.F32(-m.Position.X);
+        w.F32(m.Position.Z);
+        w.F32(-m.Position.Y);
+      }
+      const std::size_t faces = w.Begin(0x4120);
+      w.U16(static_cast<uint32_t>(m.Faces.size()));
+      for (std::size_t f = 0; f < m.Faces.size(); ++f) {
+        for (int k = 0; k < 3; ++k) w.U16(mesh.Corner[f * 3 + k]);
+        w.U16(7);
+      }
+      for (std::size_t id = 0; id < aMaterials.size(); ++id) {
+        std::vector<uint16_t> group;
+        for (std::size_t f = 0; f < m.Faces.size(); ++f)
+          if (m.Faces[f].MatID == static_cast<int32_t>(id)) group.push_back(static_cast<uint16_t>(f));
+        if (group.empty()) continue;
+        const std::size_t g = w.Begin(0x4130);
+        w.Name(matNames[id]);
+        w.U16(static_cast<uint32_t>(group.size()));
+        for (uint16_t f : group) w.U16(f);
+        w.End(g);
+      }
+      const std::size_t smooth = w.Begin(0x4150);
+      for (std::size_t f = 0; f < m.Faces.size(); ++f) w.U32(FActModelID + 1);
+      w.End(smooth);
+      w.End(faces);
+      w.End(tri);
+      w.End(object);
+    }
+    w.End(editor);
+    w.End(main);
+    AtomicWriteFile(path, w.Data.data(), w.Data.size());
+  } catch (const std::exception&) {
+    return false;
+  }
+  try {
+    WriteMaterialSideFile(ChangeFileExt(path, ".3DSEX"), aModels, aMaterials);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void TOpglModelLoad3DSer::WriteMaterialSideFile(const std::string& FileName, const T3dModels& aModels,
+                                                const TGLMaterials& aMaterials) const {
+  if (aModels.empty() || aMaterials.empty()) return;
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::vector<std::string> names = WrittenMaterialNames(aMaterials);
+  TIniFile ini(FileName);
+  ini.WriteInteger("Materials", "MaterialNum", static_cast<int32_t>(aMaterials.size()));
+  for (std::size_t i = 0; i < aMaterials.size(); ++i) {
+    uint8_t bytes[sizeof(TGLMaterial)];
+    std::memcpy(bytes, static_cast<const void*>(&aMaterials[i]), sizeof bytes);
+    std::string hex;
+    hex.reserve(2 * sizeof bytes);
+    for (uint8_t b : bytes) {
+      hex.push_back(kHex[b >> 4]);
+      hex.push_back(kHex[b & 15]);
+    }
+    ini.WriteString("Materials", names[i], hex);
+  }
+  ini.UpdateFile();
+}
+
+void OpglModelLoad3DSStartup() { OpglModelLoad3DSer = TOpglModelLoad3DSer::Create(); }
+void OpglModelLoad3DSShutdown() { OpglModelLoad3DSer->Free(); }

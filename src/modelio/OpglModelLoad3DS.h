@@ -1,0 +1,74 @@
+#pragma once
+// The 3DS reader and the material side file that travels with a 3DS file.
+//
+// 3DS files are Z-up; the scene is Y-up: a file point (x, y, z) becomes (x, z, -y). The reader builds
+// the file's models and materials aside, checks every chunk length, count and index against the chunk
+// that holds it, makes the normals itself, and appends to the caller's lists only when the whole file
+// was read: a failed read leaves the caller's lists as they were (apart from their cleared states).
+// The side file (same name, extension ".3DSEX") keeps what 3DS cannot: colour alphas and emission.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/OpglModelManage.h"
+#include "scene/OpglMaterialManage.h"
+#include "utility/ServiceTemplate.h"
+
+enum T3DSFileType : uint8_t { ftLocalVertices, ftWorldVertices };
+enum TFileNamingMethod : uint8_t { nmSameTo3dsFile, nmFromTextureImageName };
+
+class TAbstractOpglModelLoad3DSer {
+ protected:
+  virtual ~TAbstractOpglModelLoad3DSer() = default;
+};
+
+class TOpglModelLoad3DSer;
+extern TOpglModelLoad3DSer* OpglModelLoad3DSer;
+
+class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
+                            public TService<TOpglModelLoad3DSer, &OpglModelLoad3DSer> {
+  RV_SERVICE(TOpglModelLoad3DSer, OpglModelLoad3DSer)
+
+ public:
+  static constexpr const char* UnitName = "OpglModelLoad3DS";
+
+  // Appends the file's models and materials; False for a missing, foreign, damaged or truncated file
+  // (nothing appended). A version above 3 shows a message and is read anyway. A material without a
+  // transparency chunk is opaque. When the side file is damaged the models stay appended and the result
+  // is False.
+  bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
+
+  // Writes every model as an object with the materials it uses (names cut to 8 characters and kept
+  // unique within the file), texture images beside the file, and the side file. False for an empty
+  // list, a model over 65535 faces, vertices or texture coordinates (after splitting vertices per
+  // distinct texture coordinate; with a message), or a file that cannot be written. The file is
+  // written whole to a temporary file and renamed, so a failed save keeps the old file.
+  bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials);
+  // The side file: MaterialNum and each material's 336-byte record in hexadecimal, keyed by the name
+  // the 3DS file gives the material.
+  void WriteMaterialSideFile(const std::string& FileName, const T3dModels& aModels,
+                             const TGLMaterials& aMaterials) const;
+  // The names materials get in a 3DS file: at most 8 characters, unique without regard to case.
+  static std::vector<std::string> WrittenMaterialNames(const TGLMaterials& aMaterials);
+
+  // Applies the side file's colour alphas and emission to the materials aFirstMaterial.. of aMaterials
+  // (the range a read appended), keyed by material name. Nothing when the file does not exist; a value
+  // shorter than one material record raises EConvertError.
+  void ReadMaterialSideFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials,
+                            std::size_t aFirstMaterial = 0) const;
+
+  uint32_t FActMaterialID = 0;
+  uint32_t FActModelID = 0;
+  std::string FActFileName;
+  std::string FActFilePath;
+  T3DSFileType F3dsFileType = ftWorldVertices;
+  TFileNamingMethod FRasFileNaming = nmFromTextureImageName;
+  bool FEnableMatrix = false;
+
+ private:
+  TOpglModelLoad3DSer() = default;
+  ~TOpglModelLoad3DSer() override = default;
+};
+
+void OpglModelLoad3DSStartup();
+void OpglModelLoad3DSShutdown();

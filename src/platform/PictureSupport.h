@@ -1,0 +1,103 @@
+#pragma once
+// Helpers the picture readers share: one error vocabulary, one size check, bounded byte reads and the
+// bitmap set-up. Only the codec sources include this.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+
+namespace rvpicture {
+
+// "Corrupt <format> file: <what>" (damaged data) and "Unsupported <format> file: <what>" (valid but
+// not handled), both as EInvalidGraphic.
+[[noreturn]] void Corrupt(const char* aFormat, const std::string& aWhat);
+[[noreturn]] void Unsupported(const char* aFormat, const std::string& aWhat);
+
+// Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt.
+void CheckSize(const char* aFormat, int64_t aWidth, int64_t aHeight);
+
+// Makes aBmp an image of aFormat and the given size, all bytes 0; indexed formats take aTable
+// (at most 2^bits entries).
+void PrepareBitmap(TBitmap& aBmp, TPixelFormat aFormat, int32_t aWidth, int32_t aHeight,
+                   const std::vector<RGBQUAD>& aTable = {});
+// 256 greys, entry i = (i, i, i).
+const std::vector<RGBQUAD>& GreyTable();
+
+// Little-endian reads that cannot run past the end of the data: a read beyond it is Corrupt.
+class TReader {
+ public:
+  TReader(const char* aFormat, const void* aData, std::size_t aSize)
+      : FFormat(aFormat), FData(static_cast<const uint8_t*>(aData)), FSize(aData ? aSize : 0) {}
+  bool Has(std::size_t aOffset, std::size_t aCount) const { return aOffset <= FSize && aCount <= FSize - aOffset; }
+  void Need(std::size_t aOffset, std::size_t aCount, const char* aWhat) const {
+    if (!Has(aOffset, aCount)) Corrupt(FFormat, aWhat);
+  }
+  uint8_t U8(std::size_t at) const {
+    Need(at, 1, "truncated data");
+    return FData[at];
+  }
+  uint16_t U16(std::size_t at) const {
+    Need(at, 2, "truncated data");
+    return uint16_t(FData[at] | FData[at + 1] << 8);
+  }
+  uint32_t U32(std::size_t at) const {
+    Need(at, 4, "truncated data");
+    return uint32_t(FData[at]) | uint32_t(FData[at + 1]) << 8 | uint32_t(FData[at + 2]) << 16 |
+           uint32_t(FData[at + 3]) << 24;
+  }
+  const uint8_t* At(std::size_t at) const { return FData + at; }
+  std::size_t Size() const { return FSize; }
+  const char* Format() const { return FFormat; }
+
+ private:
+  const char* FFormat;
+  const uint8_t* FData;
+  std::size_t FSize;
+};
+
+// Whole-file decoders and encoders behind the graphic classes. A decoder fills aBmp (a fresh bitmap)
+// or raises EInvalidGraphic.
+void DecodePng(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp, std::vector<uint8_t>& aAlpha);
+// aAlpha: Width x Height bytes, top row first, or empty for an opaque picture.
+std::vector<uint8_t> EncodePng(const TBitmap& aBmp, const std::vector<uint8_t>& aAlpha);
+void DecodeJpeg(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+std::vector<uint8_t> EncodeJpeg(const TBitmap& aBmp, int32_t aQuality);
+void DecodeTiff(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+void DecodeTga(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+void DecodePcx(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+void DecodePnm(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+void DecodeIco(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+
+// The rows of aBmp as blue, green, red triples (3 x Width bytes each, top row first), whatever its
+// format; the visitor gets the row index and the row.
+template <class F>
+void ForEachBgrRow(const TBitmap& aBmp, F&& aVisit);
+
+}  // namespace rvpicture
+
+template <class F>
+void rvpicture::ForEachBgrRow(const TBitmap& aBmp, F&& aVisit) {
+  const int32_t w = aBmp.Width();
+  std::vector<RGBQUAD> quads(size_t(std::max(w, 0)));
+  std::vector<uint8_t> bgr(size_t(std::max(w, 0)) * 3);
+  std::vector<RGBQUAD> table(size_t(aBmp.ColorTableCount()));
+  if (!table.empty()) aBmp.GetColorTable(0, uint32_t(table.size()), table.data());
+  for (int32_t y = 0; y < aBmp.Height(); ++y) {
+    const uint8_t* row = aBmp.ScanLine(y);
+    if (aBmp.BitsPerPixel() == 24) {
+      aVisit(y, row);
+      continue;
+    }
+    rvpixel::DecodeRow(aBmp.PixelFormat(), row, w, table.data(), int32_t(table.size()), quads.data());
+    for (int32_t x = 0; x < w; ++x) {
+      bgr[3 * x] = quads[x].rgbBlue;
+      bgr[3 * x + 1] = quads[x].rgbGreen;
+      bgr[3 * x + 2] = quads[x].rgbRed;
+    }
+    aVisit(y, static_cast<const uint8_t*>(bgr.data()));
+  }
+}

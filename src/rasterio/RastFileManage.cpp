@@ -1,0 +1,193 @@
+// The raster file front end: dispatch by extension, the picture registry path and the savers.
+#include "rasterio/RastFileManage.h"
+
+#include <memory>
+
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+#include "raster/RastManage.h"
+#include "utility/CrsFileManage.h"
+#include "utility/MscMessageDefine.h"
+
+TRastFileManager* RastFileManager = nullptr;
+
+void RastFileManageStartup() { RastFileManager = TRastFileManager::Create(); }
+void RastFileManageShutdown() { RastFileManager->Free(); }
+
+namespace {
+
+// Loaders and savers that ignore the progress time pointers pass nil for both.
+std::string Caption(const std::string& aVerb, const std::string& aNoun) { return aVerb + " " + aNoun + "..."; }
+
+}  // namespace
+
+void TRastFileManager::Progress(const std::string& aCaption, uint8_t aPercent) {
+  if (FOnRunningProgress) FOnRunningProgress(aCaption, aPercent, nullptr, nullptr);
+}
+
+void TRastFileManager::PictureProgress(TGraphic*, TProgressStage, uint8_t PercentDone, bool, const TRect&,
+                                       const std::string& Msg) {
+  Progress(Msg, PercentDone);
+}
+
+TPictureProgressEvent TRastFileManager::ProgressHandler() {
+  return [this](TGraphic* s, TProgressStage st, uint8_t p, bool r, const TRect& rc, const std::string& m) {
+    PictureProgress(s, st, p, r, rc, m);
+  };
+}
+
+// ---- Loading ----
+
+bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool aFreeBmpDataFirst) {
+  if (!aBmp || !CrsFileManager->CrsFileExists(fn)) return false;
+  if (aFreeBmpDataFirst) {
+    aBmp->FreeImage();
+    aBmp->SetWidth(0);
+    aBmp->SetHeight(0);
+  }
+  const std::string ext = ExtractFileExt(fn);
+  if (SameText(ext, ".rle")) return LoadRleFile(fn, aBmp, false, true);
+  if (SameText(ext, ".rleb")) return LoadRleFile_RLEB(fn, aBmp, false, true);
+  if (SameText(ext, ".rlex")) return LoadRleFile_RLEX(fn, aBmp, false, true);
+  if (SameText(ext, ".mvi")) return LoadMviFile(fn, aBmp, false, true);
+
+  // Success is tracked, not read off the bitmap's width: a failed load into a bitmap that already
+  // had a picture is still a failure. Readers never touch the bitmap when they fail.
+  bool ok = false;
+  {
+    const TBusyCursor busy;
+    if (FOnRunningProgress) Progress(Caption(WordVerbs[0], "Image"), 50);
+    try {
+      TPicture pic;
+      pic.OnProgress = ProgressHandler();
+      pic.LoadFromFile(fn);
+      pic.AssignTo(aBmp);
+      ok = aBmp->Width() > 0;
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (FOnRunningProgress) ProgressReset();
+  }
+  return ok;
+}
+
+bool TRastFileManager::LoadRasterFile(const std::string& fn, TImageRaw& dib, bool AutoSizeInPo2) {
+  dib = TImageRaw{};
+  if (!FileExists(fn)) return false;
+  try {
+    TBitmap bmp;
+    if (!LoadRasterFile(fn, &bmp, true)) return false;
+    return RastManager->TBitmapToDIB(&bmp, dib, AutoSizeInPo2);
+  } catch (const std::exception&) {
+    if (dib.pData) RastManager->FreeDIB(dib);
+    dib = TImageRaw{};
+    return false;
+  }
+}
+
+bool TRastFileManager::LoadRasterFile(const std::string& fnImg, const std::string& fnAlpha, TImageRaw& dib,
+                                      bool AutoSizeInPo2) {
+  dib = TImageRaw{};
+  if (!FileExists(fnImg)) return false;
+  // Errors are caught here too: a damaged file is a false result, not an exception.
+  try {
+    TBitmap img, alpha;
+    if (!LoadRasterFile(fnImg, &img, true)) return false;
+    if (LoadRasterFile(fnAlpha, &alpha, true)) return RastManager->TBitmapToDIB(&img, &alpha, dib, AutoSizeInPo2);
+    return RastManager->TBitmapToDIB(&img, dib, AutoSizeInPo2);
+  } catch (const std::exception&) {
+    if (dib.pData) RastManager->FreeDIB(dib);
+    dib = TImageRaw{};
+    return false;
+  }
+}
+
+// ---- Saving ----
+
+void TRastFileManager::EnsureFolder(const std::string& fn) {
+  // A bare file name saves into the current folder: there is nothing to create.
+  const std::string dir = ExtractFilePath(fn);
+  if (!dir.empty() && !CrsFileManager->CrsDirectoryExists(dir)) ForceDirectories(dir);
+}
+
+bool TRastFileManager::SaveRasterFile(const std::string& fn, TBitmap* aBmp) {
+  if (!aBmp) return false;
+  EnsureFolder(fn);
+  const std::string ext = UpperCase(ExtractFileExt(fn));
+  if (ext == ".BMP") return SaveBmp(fn, aBmp);
+  if (ext == ".JPG") return SaveJpg(fn, aBmp);
+  if (ext == ".GIF") return SaveGif(fn, aBmp);
+  if (ext == ".MVI") return SaveMviFile(fn, aBmp);
+  if (ext == ".PNG") return SavePng(fn, aBmp);
+  return false;
+}
+
+namespace {
+
+// Reports the progress reset also when the save raises.
+struct TResetOnExit {
+  TRastFileManager* Owner;
+  std::function<void()> Reset;
+  ~TResetOnExit() { Reset(); }
+};
+
+}  // namespace
+
+bool TRastFileManager::SaveBmp(const std::string& fn, TBitmap* aBmp) {
+  if (!aBmp) return false;
+  const TResetOnExit reset{this, [this] { ProgressReset(); }};
+  aBmp->SaveToFile(fn);
+  return true;
+}
+
+bool TRastFileManager::SaveJpg(const std::string& fn, TBitmap* aBmp) {
+  if (!aBmp) return false;
+  const TResetOnExit reset{this, [this] { ProgressReset(); }};
+  TJPEGImage jpg;
+  jpg.OnProgress = ProgressHandler();
+  jpg.Assign(aBmp);
+  jpg.SaveToFile(fn);
+  return true;
+}
+
+bool TRastFileManager::SaveGif(const std::string& fn, TBitmap* aBmp) {
+  if (!aBmp) return false;
+  const TResetOnExit reset{this, [this] { ProgressReset(); }};
+  // The GIF class registers itself for ".gif"; until one does, nothing is written.
+  std::unique_ptr<TGraphic> gif = TPicture::CreateGraphicForFile("picture.gif");
+  if (!gif || !gif->CanSave()) return false;
+  gif->OnProgress = ProgressHandler();
+  gif->Assign(aBmp);
+  gif->SaveToFile(fn);
+  return true;
+}
+
+bool TRastFileManager::SavePng(const std::string& fn, TBitmap* aBmp) {
+  if (!aBmp) return false;
+  const TResetOnExit reset{this, [this] { ProgressReset(); }};
+  TPngImage png;
+  png.OnProgress = ProgressHandler();
+  if (aBmp->PixelFormat() == pf32bit && aBmp->Width() > 0 && aBmp->Height() > 0) {
+    // Colour type 6: the fourth byte of each pixel becomes its alpha (no size limit on the rows).
+    const int32_t w = aBmp->Width(), h = aBmp->Height();
+    png.CreateBlank(6, 8, w, h);
+    png.CreateAlpha();
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* s = aBmp->ScanLine(y);
+      uint8_t* d = png.Scanline(y);
+      uint8_t* a = png.AlphaScanline(y);
+      for (int32_t x = 0; x < w; ++x, s += 4, d += 3) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        a[x] = s[3];
+      }
+    }
+  } else {
+    png.Assign(aBmp);
+  }
+  png.SaveToFile(fn);
+  return true;
+}

@@ -1,0 +1,21 @@
+// libFuzzer target for one picture reader, chosen by RV_FUZZ_EXTENSION at build time. A reader may
+// only fail with EInvalidGraphic; any other exception escapes and counts as a crash.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/Picture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
+  std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile("input" RV_FUZZ_EXTENSION);
+  if (!g) __builtin_trap();
+  try {
+    g->LoadFromBuffer(aData, aSize);
+    TBitmap bmp;
+    g->AssignTo(&bmp);
+  } catch (const EInvalidGraphic&) {
+  }
+  return 0;
+}

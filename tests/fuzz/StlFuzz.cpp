@@ -1,0 +1,69 @@
+// libFuzzer target for the STL readers (ASCII and binary, and the test that picks one). The input goes
+// to a file, as the readers take file names; they must return, never raise or crash, and a failed
+// read must leave the lists empty.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "modelio/OpglModelLoad.h"
+#include "platform/Modules.h"
+#include "platform/UiServices.h"
+#include "raster/RasterModules.h"
+#include "scene/SceneModules.h"
+#include "utility/FoundationModules.h"
+
+namespace {
+std::string gFile;
+
+// Shows nothing and keeps nothing: the readers report unreadable lines through it, once per line.
+class TSilentUi : public TUiServices {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void ShowMessageCentred(const std::string&) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+  bool SelectFromList(const std::string&, const std::vector<std::string>&, int32_t&) override { return false; }
+  bool SelectDirectory(const std::string&, std::string&) override { return false; }
+  bool OpenFileDialog(const TFileDialogOptions&, std::string&) override { return false; }
+  bool SaveFileDialog(const TFileDialogOptions&, std::string&) override { return false; }
+  int32_t SetCursor(int32_t aCursor) override { return aCursor; }
+  void ProcessMessages() override {}
+  bool StopRequested() override { return false; }
+};
+TSilentUi gUi;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  RegisterFoundationModules();
+  RegisterRasterModules();
+  RegisterSceneModules();
+  StartupModules();
+  SetUiServices(&gUi);
+  gFile = "/tmp/rv-fuzz-" + std::to_string(getpid()) + ".stl";
+  std::atexit([] { std::remove(gFile.c_str()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
+  if (FILE* f = std::fopen(gFile.c_str(), "wb")) {
+    std::fwrite(aData, 1, aSize, f);
+    std::fclose(f);
+  }
+  for (int form = 0; form < 3; ++form) {
+    T3dModels models;
+    TGLMaterials materials;
+    bool ok = false;
+    if (form == 0) ok = OpglModelLoader->LoadFromFile_STL(gFile, models, materials);
+    if (form == 1) ok = OpglModelLoader->LoadFromFile_STL_Ascii(gFile, models, materials);
+    if (form == 2) ok = OpglModelLoader->LoadFromFile_STL_Binary(gFile, models, materials);
+    if (!ok && !models.empty()) std::abort();
+    for (const T3DModel& m : models)
+      for (const TTriangle& t : m.Faces)
+        for (uint32_t v : t.VertexIDs)
+          if (v >= m.Vertices.size()) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/OpglModelManage.h"
+#include "platform/Bitmap.h"
+
+namespace {
+
+using TPixelFn = std::function<void(int32_t x, int32_t y, uint8_t* bgr)>;
+
+std::unique_ptr<TBitmap> Image(int32_t aWidth, int32_t aHeight, const TPixelFn& aPixel) {
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->SetPixelFormat(pf24bit);
+  bmp->SetSize(aWidth, aHeight);
+  for (int32_t y = 0; y < aHeight; ++y) {
+    uint8_t* p = bmp->ScanLine(y);
+    for (int32_t x = 0; x < aWidth; ++x, p += 3) aPixel(x, y, p);
+  }
+  return bmp;
+}
+
+std::unique_ptr<TBitmap> RandomImage(int32_t aWidth, int32_t aHeight, uint32_t aSeed) {
+  std::mt19937 rng(aSeed);
+  return Image(aWidth, aHeight, [&](int32_t, int32_t, uint8_t* p) {
+    for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(rng() & 0xFF);
+  });
+}
+
+// A gradient, so that every image has pixels brighter than black.
+std::unique_ptr<TBitmap> Gradient(int32_t aWidth, int32_t aHeight) {
+  return Image(aWidth, aHeight, [](int32_t x, int32_t y, uint8_t* p) {
+    p[0] = static_cast<uint8_t>(x * 7 + y);
+    p[1] = static_cast<uint8_t>(x + y * 3);
+    p[2] = 200;
+  });
+}
+
+uint32_t ExpectedFaces(uint32_t W, uint32_t H) { return 2 * (W - 1) * (H - 1) + 2 * (2 * (W - 1) + 2 * (H - 1) + 1); }
+
+// Volume enclosed by the faces (divergence theorem), positive when they face outward.
+double SignedVolume(const T3DModel& m) {
+  double v = 0;
+  for (const TTriangle& f : m.Faces) {
+    const T3dPoint& a = m.Vertices[f.V1];
+    const T3dPoint& b = m.Vertices[f.V2];
+    const T3dPoint& c = m.Vertices[f.V3];
+    v += (double(a.X) * (double(b.Y) * c.Z - double(b.Z) * c.Y) - double(a.Y) * (double(b.X) * c.Z - double(b.Z) * c.X) +
+          double(a.Z) * (double(b.X) * c.Y - double(b.Y) * c.X)) /
+         6.0;
+  }
+  return v;
+}
+
+// The volume between the height field of the surface vertices and the base level, cell by cell.
+double VolumeUnderSurface(const T3DModel& m, uint32_t W, uint32_t H, double baseZ) {
+  double v = 0;
+  auto tri = [&](uint32_t i, uint32_t j, uint32_t k) {
+    const T3dPoint &a = m.Vertices[i], &b = m.Vertices[j], &c = m.Vertices[k];
+    const double area = std::fabs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(c.X) - a.X) * (double(b.Y) - a.Y)) / 2;
+    v += area * ((double(a.Z) + b.Z + c.Z) / 3 - baseZ);
+  };
+  for (uint32_t y = 0; y + 1 < H; ++y)
+    for (uint32_t x = 0; x + 1 < W; ++x) {
+      const uint32_t a = y * W + x, b = a + 1, c = a + W, d = c + 1;
+      tri(a, c, b);
+      tri(b, c, d);
+    }
+  return v;
+}
+
+struct TReliefResult {
+  bool Ok;
+  T3dModels Models;
+  TGLMaterials Materials;
+};
+
+TReliefResult Convert(TBitmap* aBmp, float aRes, float aHeight, float aBase, int32_t aAvg, bool aFace) {
+  TReliefResult r;
+  r.Ok = OpglModelManager->RasterToModel(aBmp, r.Models, r.Materials, nullptr, aRes, aHeight, aBase, aAvg, aFace);
+  return r;
+}
+
+// ---- work size and mesh counts ----
+
+struct TSizeCase {
+  const char* Name;
+  int32_t W0, H0;
+  uint32_t W, H;  // the work image's power-of-two sides
+};
+
+class ReliefSize : public testing::TestWithParam<TSizeCase> {};
+
+TEST_P(ReliefSize, WorkSizeGivesTheLayoutCounts) {
+  const TSizeCase& c = GetParam();
+  auto bmp = Gradient(c.W0, c.H0);
+  TReliefResult r = Convert(bmp.get(), 0.1f, 5, 2, 0, false);
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models.size(), 1u);
+  const T3DModel& m = r.Models[0];
+  const uint32_t vertices = c.W * c.H + 2 * c.W + 2 * c.H;
+  EXPECT_EQ(m.VerticeNum, vertices);
+  EXPECT_EQ(m.NormalNum, vertices);
+  EXPECT_EQ(m.TextureCoordNum, vertices);
+  EXPECT_EQ(m.Vertices.size(), vertices);
+  EXPECT_EQ(m.Normals.size(), vertices);
+  EXPECT_EQ(m.FaceNum, ExpectedFaces(c.W, c.H));
+  EXPECT_EQ(m.Faces.size(), ExpectedFaces(c.W, c.H));
+  // The plate is exactly the input's size in X whatever the work size.
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
+  EXPECT_NEAR(maxx - minx, c.W0 * 0.1, 1e-3 * c.W0 * 0.1);
+  EXPECT_NEAR(maxy - miny, c.H0 * 0.1 * (1 - 1.0 / c.H), 1e-3 * c.H0 * 0.1);
+  EXPECT_NEAR(minx, -maxx, 1e-3);
+  EXPECT_NEAR(miny, -maxy, 1e-3);
+  EXPECT_NEAR(minz, -maxz, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ReliefSize,
+    testing::Values(TSizeCase{"Wide2000x1000", 2000, 1000, 1024, 512},  // 1414 x 707 first
+                    TSizeCase{"Vga640x480", 640, 480, 512, 512},
+                    TSizeCase{"Odd3x5", 3, 5, 4, 4},
+                    TSizeCase{"Smallest2x2", 2, 2, 2, 2}),
+    [](const testing::TestParamInfo<TSizeCase>& i) { return std::string(i.param.Name); });
+
+TEST(Relief, WideImageCountsMatchTheWorkedExample) {
+  auto bmp = Gradient(2000, 1000);
+  TReliefResult r = Convert(bmp.get(), 0.05f, 13.5f, 2, 5, false);
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(r.Models[0].VerticeNum, 524288u + 3072u);
+  EXPECT_EQ(r.Models[0].FaceNum, 2u * 1023 * 511 + 2 * (2 * 1023 + 2 * 511 + 1));
+}
+
+// ---- closed and facing outward ----
+
+struct TClosedCase {
+  const char* Name;
+  int32_t W0, H0;
+  float Res, Height, Base;
+  int32_t Avg;
+  bool Face;
+  uint32_t Seed;
+};
+
+class ReliefClosed : public testing::TestWithParam<TClosedCase> {};
+
+TEST_P(ReliefClosed, SignedVolumeEqualsHeightFieldPlusBase) {
+  const TClosedCase& c = GetParam();
+  auto bmp = RandomImage(c.W0, c.H0, c.Seed);
+  TReliefResult r = Convert(bmp.get(), c.Res, c.Height, c.Base, c.Avg, c.Face);
+  ASSERT_TRUE(r.Ok);
+  const T3DModel& m = r.Models[0];
+  // Work sides are powers of two here, so the input size is the work size.
+  const uint32_t W = static_cast<uint32_t>(c.W0), H = static_cast<uint32_t>(c.H0);
+  ASSERT_EQ(m.VerticeNum, W * H + 2 * W + 2 * H);
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
+  // Every lower copy lies at the base level, |Base| under the plate.
+  for (uint32_t k = W * H; k < m.VerticeNum; ++k) ASSERT_FLOAT_EQ(m.Vertices[k].Z, minz) << k;
+  const double expected = VolumeUnderSurface(m, W, H, minz);
+  const double volume = SignedVolume(m);
+  EXPECT_GT(volume, 0);
+  EXPECT_NEAR(volume, expected, 1e-4 * expected);
+  // The box is centred.
+  EXPECT_NEAR(minx + maxx, 0, 1e-4 * (maxx - minx));
+  EXPECT_NEAR(miny + maxy, 0, 1e-4 * (maxy - miny));
+  EXPECT_NEAR(minz + maxz, 0, 1e-4 * (maxz - minz));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomImages, ReliefClosed,
+    testing::Values(TClosedCase{"Square", 8, 8, 1.0f, 3.0f, 2.0f, 0, false, 1},
+                    TClosedCase{"WideSmoothed", 16, 4, 0.5f, 2.0f, 2.0f, 2, true, 2},
+                    TClosedCase{"TallFace", 4, 32, 0.25f, 10.0f, 0.5f, 0, true, 3},
+                    TClosedCase{"NegativeBase", 8, 2, 2.0f, 1.0f, -3.0f, 1, false, 4},
+                    TClosedCase{"ThinBase", 32, 16, 0.1f, 4.0f, 0.0f, 7, false, 5}),
+    [](const testing::TestParamInfo<TClosedCase>& i) { return std::string(i.param.Name); });
+
+// Winding of each block: the face normals (right-handed) point out of the solid.
+TEST(Relief, EveryBlockFacesOutward) {
+  auto bmp = RandomImage(8, 4, 9);
+  TReliefResult r = Convert(bmp.get(), 1, 2, 1, 0, false);
+  ASSERT_TRUE(r.Ok);
+  const T3DModel& m = r.Models[0];
+  const uint32_t W = 8, H = 4;
+  auto normal = [&](const TTriangle& f) {
+    const T3dPoint &a = m.Vertices[f.V1], &b = m.Vertices[f.V2], &c = m.Vertices[f.V3];
+    const double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z, vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+    return std::array<double, 3>{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+  };
+  size_t fi = 2 * (W - 1) * (H - 1);
+  for (size_t i = 0; i < fi; ++i) EXPECT_GT(normal(m.Faces[i])[2], 0) << "surface " << i;
+  const struct {
+    const char* Name;
+    uint32_t Segments;
+    int Axis;
+    double Sign;
+  } walls[] = {{"row 0", W - 1, 1, 1}, {"last row", W - 1, 1, -1}, {"column 0", H - 1, 0, -1},
+               {"last column", H - 1, 0, 1}, {"base", 1, 2, -1}};
+  for (const auto& w : walls)
+    for (uint32_t i = 0; i < 2 * w.Segments; ++i, ++fi) EXPECT_GT(normal(m.Faces[fi])[w.Axis] * w.Sign, 0) << w.Name;
+  EXPECT_EQ(fi, m.Faces.size());
+}
+
+// ---- texture coordinates ----
+
+TEST(Relief, TextureCoordinatesSpanThePictureAndWallsShowItsCorner) {
+  auto bmp = RandomImage(8, 4, 11);
+  TReliefResult r = Convert(bmp.get(), 1, 2, 1, 0, false);
+  ASSERT_TRUE(r.Ok);
+  const T3DModel& m = r.Models[0];
+  const uint32_t W = 8, H = 4;
+  for (uint32_t y = 0; y < H; ++y)
+    for (uint32_t x = 0; x < W; ++x) {
+      const TTextureST& st = m.TextureCoords[y * W + x];
+      EXPECT_FLOAT_EQ(st.tS, float(x) / (W - 1));
+      EXPECT_FLOAT_EQ(st.tT, float(H - 1 - y) / (H - 1));
+    }
+  // Lower copies: the coordinate of the surface vertex they copy (same X and Y).
+  for (uint32_t k = W * H; k < m.VerticeNum; ++k) {
+    const auto same = std::find_if(m.Vertices.begin(), m.Vertices.begin() + W * H, [&](const T3dPoint& p) {
+      return p.X == m.Vertices[k].X && p.Y == m.Vertices[k].Y;
+    });
+    ASSERT_NE(same, m.Vertices.begin() + W * H);
+    const TTextureST& want = m.TextureCoords[same - m.Vertices.begin()];
+    EXPECT_EQ(m.TextureCoords[k].tS, want.tS);
+    EXPECT_EQ(m.TextureCoords[k].tT, want.tT);
+  }
+  for (size_t i = 0; i < m.Faces.size(); ++i) {
+    const TTriangle& f = m.Faces[i];
+    EXPECT_EQ(f.N1, f.V1);
+    EXPECT_EQ(f.N3, f.V3);
+    if (i < 2 * (W - 1) * (H - 1)) {
+      EXPECT_EQ(f.T1, f.V1);
+      EXPECT_EQ(f.T2, f.V2);
+      EXPECT_EQ(f.T3, f.V3);
+    } else {
+      EXPECT_EQ(f.T1 | f.T2 | f.T3, 0u) << i;
+    }
+  }
+  EXPECT_EQ(m.TextureCoords[0].tS, 0.0f);
+  EXPECT_EQ(m.TextureCoords[0].tT, 1.0f);
+}
+
+// ---- the black-part lift ----
+
+TEST(Relief, FaceOptionPutsBlackAtThePlateAndLiftsTheRest) {
+  // 16 x 16 (kept as the work image): a black square in a grey field with one white pixel.
+  auto bmp = Image(16, 16, [](int32_t x, int32_t y, uint8_t* p) {
+    const bool black = x >= 4 && x < 8 && y >= 4 && y < 8;
+    const uint8_t v = black ? 3 : (x == 12 && y == 12 ? 255 : 40);
+    p[0] = p[1] = p[2] = v;
+    if (black) p[1] = 4;  // all channels below 5
+  });
+  const float heightMm = 6, baseMm = 2;
+  TReliefResult r = Convert(bmp.get(), 1, heightMm, baseMm, 0, true);
+  ASSERT_TRUE(r.Ok);
+  const T3DModel& m = r.Models[0];
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
+  const float plate = minz + baseMm;
+  const double zmax = (255.0 * 16 / 5) / 255 * 130 + 125;  // the white pixel's lifted height
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) {
+      const float z = m.Vertices[y * 16 + x].Z - plate;
+      if (x >= 4 && x < 8 && y >= 4 && y < 8)
+        EXPECT_NEAR(z, 0, 1e-5) << x << "," << y;
+      else
+        EXPECT_GE(z, 125 / zmax * heightMm - 1e-4) << x << "," << y;
+    }
+  EXPECT_NEAR(m.Vertices[12 * 16 + 12].Z - plate, heightMm, 1e-4);
+}
+
+// ---- rejected inputs leave the scene as it was ----
+
+struct TRejectCase {
+  const char* Name;
+  int32_t W0, H0;
+  uint8_t Grey;
+  bool Face;
+};
+
+class ReliefRejects : public testing::TestWithParam<TRejectCase> {};
+
+TEST_P(ReliefRejects, ReturnsFalseAndAppendsNothing) {
+  const TRejectCase& c = GetParam();
+  auto bmp = Image(c.W0, c.H0, [&](int32_t, int32_t, uint8_t* p) { p[0] = p[1] = p[2] = c.Grey; });
+  T3dModels models(1);
+  models[0].Name = "Kept";
+  TGLMaterials materials(1);
+  EXPECT_FALSE(
+      OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, c.Face));
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0].Name, "Kept");
+  EXPECT_EQ(materials.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ReliefRejects,
+                         testing::Values(TRejectCase{"Empty", 0, 0, 100, false},
+                                         TRejectCase{"OneColumn", 1, 40, 100, false},
+                                         TRejectCase{"OneRow", 40, 1, 100, false},
+                                         TRejectCase{"AllBlack", 8, 8, 0, false},
+                                         TRejectCase{"AllNearBlackAsFace", 8, 8, 4, true}),
+                         [](const testing::TestParamInfo<TRejectCase>& i) { return std::string(i.param.Name); });
+
+TEST(Relief, NilImageIsRejected) {
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelManager->RasterToModel(nullptr, models, materials, nullptr, 1, 2, 1, 0, false));
+  EXPECT_TRUE(models.empty());
+}
+
+TEST(Relief, TwoImportsAppendTwoModelsAndMaterialsWithRepeatedNames) {
+  auto bmp = Gradient(8, 8);
+  T3dModels models(1);
+  models[0].Name = "Old";
+  models[0].ModelStates = TObjStates{osSelected};
+  TGLMaterials materials(2);
+  ASSERT_TRUE(OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, false));
+  ASSERT_TRUE(OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, false));
+  ASSERT_EQ(models.size(), 3u);
+  ASSERT_EQ(materials.size(), 4u);
+  EXPECT_TRUE(models[0].ModelStates.Empty());
+  EXPECT_EQ(models[1].Name, "RasToModel0");
+  EXPECT_EQ(models[2].Name, "RasToModel0");
+  EXPECT_EQ(materials[2].mtName.str(), "Bitmap1");
+  EXPECT_EQ(materials[3].mtName.str(), "Bitmap1");
+  EXPECT_EQ(models[1].Faces.front().MatID, 2);
+  EXPECT_EQ(models[2].Faces.back().MatID, 3);
+}
+
+// ---- the point grid ----
+
+class PointGridWindow : public testing::TestWithParam<int32_t> {};
+
+TEST_P(PointGridWindow, WindowMeanMatchesDirectSum) {
+  const int32_t n = GetParam();
+  const int32_t W = 13, H = 9;
+  auto bmp = RandomImage(W, H, 42);
+  TPointArray2 grid;
+  ASSERT_TRUE(OpglModelManager->RasterToPointArray(bmp.get(), grid, n, false));
+  ASSERT_EQ(grid.size(), size_t(H));
+  for (int32_t r = 0; r < H; ++r) {
+    ASSERT_EQ(grid[r].size(), size_t(W));
+    for (int32_t c = 0; c < W; ++c) {
+      uint64_t sum = 0, count = 0;
+      const int32_t k = std::max(n, 0);
+      for (int32_t y = std::max(0, r - k); y <= std::min(H - 1, r + k); ++y)
+        for (int32_t x = std::max(0, c - k); x <= std::min(W - 1, c + k); ++x, ++count) {
+          const uint8_t* p = bmp->ScanLine(y) + 3 * x;
+          sum += p[0] + p[1] + p[2];
+        }
+      const double z = double(sum) / double(count) / 3 / 255 * (W / 5.0);
+      const T3dPoint& pt = grid[r][c];
+      EXPECT_FLOAT_EQ(pt.Z, static_cast<float>(z)) << r << "," << c;
+      EXPECT_EQ(pt.X, float(c));
+      EXPECT_EQ(pt.Y, float(H - r));
+      EXPECT_EQ(pt.W, 1.0f);
+    }
+  }
+  OpglModelManager->Release(grid);
+  EXPECT_TRUE(grid.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Radius, PointGridWindow, testing::Values(-1, 0, 1, 3, 20),
+                         [](const testing::TestParamInfo<int32_t>& i) {
+                           return i.param < 0 ? std::string("Negative") : "R" + std::to_string(i.param);
+                         });
+
+TEST(PointGrid, LiftLooksAtThePixelItselfUnderAWindow) {
+  // A black pixel beside a white one: its window mean is bright, but it stays at 0.
+  auto bmp = Image(2, 1, [](int32_t x, int32_t, uint8_t* p) { p[0] = p[1] = p[2] = x == 0 ? 0 : 255; });
+  TPointArray2 grid;
+  ASSERT_TRUE(OpglModelManager->RasterToPointArray(bmp.get(), grid, 1, true));
+  EXPECT_EQ(grid[0][0].Z, 0.0f);
+  const double mean = 3 * 255.0 / 2 / 3 / 255 * (2 / 5.0);
+  EXPECT_FLOAT_EQ(grid[0][1].Z, static_cast<float>(mean / 255 * 130 + 125));
+}
+
+TEST(PointGrid, EmptyImageLeavesTheGridAlone) {
+  TBitmap empty;
+  TPointArray2 grid(2);
+  EXPECT_FALSE(OpglModelManager->RasterToPointArray(&empty, grid, 0, false));
+  EXPECT_FALSE(OpglModelManager->RasterToPointArray(nullptr, grid, 0, false));
+  EXPECT_EQ(grid.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/OpglModelManage.h"
+#include "platform/Errors.h"
+
+namespace {
+
+T3dPoint P(float x, float y, float z) {
+  T3dPoint p;
+  p.X = x;
+  p.Y = y;
+  p.Z = z;
+  p.W = 1;
+  return p;
+}
+
+TTriangle Face(uint32_t a, uint32_t b, uint32_t c) {
+  TTriangle f{};
+  f.V1 = a;
+  f.V2 = b;
+  f.V3 = c;
+  return f;
+}
+
+void AddFace(T3DModel& m, const T3dPoint& a, const T3dPoint& b, const T3dPoint& c) {
+  const uint32_t base = static_cast<uint32_t>(m.Vertices.size());
+  m.Vertices.insert(m.Vertices.end(), {a, b, c});
+  m.Faces.push_back(Face(base, base + 1, base + 2));
+  m.VerticeNum = static_cast<uint32_t>(m.Vertices.size());
+  m.FaceNum = static_cast<uint32_t>(m.Faces.size());
+}
+
+// The cube [-1, 1]^3 with 4 own vertices per side, corners counter-clockwise seen from outside. Each
+// side is cut along the diagonal joining its two corners whose coordinates multiply to +1 (one
+// tetrahedron's corners), so each cube corner touches equal areas of its three sides and the exact
+// smoothed normal is corner / sqrt(3).
+T3DModel Cube24() {
+  T3DModel m;
+  m.Name = "Cube";
+  const float order[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int a = 0; a < 3; ++a) {
+    for (float s : {1.0f, -1.0f}) {
+      const int b = (a + 1) % 3, c = (a + 2) % 3;  // e_b x e_c = e_a
+      const uint32_t base = static_cast<uint32_t>(m.Vertices.size());
+      float product[4];
+      for (int k = 0; k < 4; ++k) {
+        float xyz[3];
+        xyz[a] = s;
+        xyz[b] = order[k][0];
+        xyz[c] = order[k][1] * s;  // flipping the second tangent turns the winding for the back side
+        m.Vertices.push_back(P(xyz[0], xyz[1], xyz[2]));
+        product[k] = xyz[0] * xyz[1] * xyz[2];
+      }
+      if (product[0] > 0) {
+        m.Faces.push_back(Face(base, base + 1, base + 2));
+        m.Faces.push_back(Face(base, base + 2, base + 3));
+      } else {
+        m.Faces.push_back(Face(base + 1, base + 2, base + 3));
+        m.Faces.push_back(Face(base + 1, base + 3, base));
+      }
+    }
+  }
+  m.VerticeNum = static_cast<uint32_t>(m.Vertices.size());
+  m.FaceNum = static_cast<uint32_t>(m.Faces.size());
+  return m;
+}
+
+// A latitude-longitude sphere of radius 2 with separate vertices for every face corner.
+T3DModel Sphere(int stacks, int slices) {
+  T3DModel m;
+  const double pi = std::acos(-1.0);
+  auto at = [&](int i, int j) {
+    const double th = pi * i / stacks, ph = 2 * pi * (j % slices) / slices;
+    if (i == 0) return P(0, 2, 0);
+    if (i == stacks) return P(0, -2, 0);
+    return P(static_cast<float>(2 * std::sin(th) * std::cos(ph)), static_cast<float>(2 * std::cos(th)),
+             static_cast<float>(-2 * std::sin(th) * std::sin(ph)));
+  };
+  for (int i = 0; i < stacks; ++i)
+    for (int j = 0; j < slices; ++j) {
+      // Counter-clockwise seen from outside.
+      if (i > 0) AddFace(m, at(i, j), at(i + 1, j), at(i, j + 1));
+      if (i + 1 < stacks) AddFace(m, at(i, j + 1), at(i + 1, j), at(i + 1, j + 1));
+    }
+  return m;
+}
+
+float Dot(const T3dPoint& a, const T3dPoint& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+
+}  // namespace
+
+TEST(ModelNormals, CubeCornersShareTheExactCornerNormal) {
+  T3DModel cube = Cube24();
+  OpglModelManager->ComputeNormals_ForSameVertices(cube);
+  ASSERT_EQ(cube.Normals.size(), 24u);
+  EXPECT_EQ(cube.NormalNum, 24u);
+  const float r = 1.0f / std::sqrt(3.0f);
+  for (std::size_t i = 0; i < 24; ++i) {
+    const T3dPoint& v = cube.Vertices[i];
+    const T3dPoint& n = cube.Normals[i];
+    EXPECT_NEAR(n.X, v.X * r, 1e-6) << "vertex " << i;
+    EXPECT_NEAR(n.Y, v.Y * r, 1e-6) << "vertex " << i;
+    EXPECT_NEAR(n.Z, v.Z * r, 1e-6) << "vertex " << i;
+  }
+  for (const TTriangle& f : cube.Faces) {
+    EXPECT_EQ(f.N1, f.V1);
+    EXPECT_EQ(f.N2, f.V2);
+    EXPECT_EQ(f.N3, f.V3);
+  }
+}
+
+TEST(ModelNormals, PerIndexFormKeepsEachSideNormal) {
+  T3DModel cube = Cube24();
+  OpglModelManager->ComputeNormals(cube);
+  ASSERT_EQ(cube.Normals.size(), 24u);
+  for (std::size_t side = 0; side < 6; ++side)
+    for (std::size_t k = 0; k < 4; ++k) {
+      const T3dPoint& v = cube.Vertices[side * 4 + k];
+      const T3dPoint& n = cube.Normals[side * 4 + k];
+      // The side's axis is the one where the corner sits at +-1 for all four corners: the normal is
+      // a unit axis vector, and it points outwards.
+      EXPECT_NEAR(std::fabs(n.X) + std::fabs(n.Y) + std::fabs(n.Z), 1.0f, 1e-6);
+      EXPECT_NEAR(Dot(n, v), 1.0f, 1e-6);
+    }
+}
+
+TEST(ModelNormals, SphereNormalsPointAlongTheRadius) {
+  T3DModel sphere = Sphere(24, 48);
+  T3dModels empty;
+  OpglModelManager->ComputeNormals(empty);  // an empty list does nothing
+  EXPECT_TRUE(empty.empty());
+  T3dModels list{sphere};
+  OpglModelManager->ComputeNormals(list);
+  const T3DModel& m = list[0];
+  ASSERT_EQ(m.Normals.size(), m.Vertices.size());
+  float worst = 1;
+  for (std::size_t i = 0; i < m.Vertices.size(); ++i) {
+    const T3dPoint& v = m.Vertices[i];
+    const float len = std::sqrt(Dot(v, v));
+    worst = std::min(worst, Dot(m.Normals[i], v) / len);
+    EXPECT_NEAR(Dot(m.Normals[i], m.Normals[i]), 1.0f, 1e-5);
+  }
+  EXPECT_GT(worst, 0.999f);
+  // Distinct positions: the two poles plus one ring of 48 per inner latitude.
+  TSortSpace space;
+  OpglModelManager->InitialSortSpace(space);
+  OpglModelManager->CreateSortSpace(space, m);
+  for (std::size_t f = 0; f < m.Faces.size(); ++f)
+    for (uint32_t v : m.Faces[f].VertexIDs)
+      OpglModelManager->AddToSortSpace(space, m, static_cast<int32_t>(v), static_cast<int32_t>(f));
+  EXPECT_EQ(OpglModelManager->GetSortSpaceVerticeNum(space), 2 + 23 * 48);
+  OpglModelManager->ReleaseSortSpace(space);
+  EXPECT_TRUE(OpglModelManager->IsEmpty(space));
+}
+
+TEST(ModelNormals, SharedCubeFilesEightPositions) {
+  T3DModel cube = Cube24();
+  TSortSpace space;
+  OpglModelManager->InitialSortSpace(space);
+  EXPECT_TRUE(OpglModelManager->IsEmpty(space));
+  OpglModelManager->CreateSortSpace(space, cube);
+  for (std::size_t f = 0; f < cube.Faces.size(); ++f)
+    for (uint32_t v : cube.Faces[f].VertexIDs)
+      OpglModelManager->AddToSortSpace(space, cube, static_cast<int32_t>(v), static_cast<int32_t>(f));
+  EXPECT_EQ(OpglModelManager->GetSortSpaceVerticeNum(space), 8);
+  // A point outside the box is a range error.
+  T3DModel far = cube;
+  far.Vertices[0] = P(50, 0, 0);
+  EXPECT_THROW(OpglModelManager->AddToSortSpace(space, far, 0, 0), ERangeError);
+  OpglModelManager->ReleaseSortSpace(space);
+  EXPECT_TRUE(OpglModelManager->IsEmpty(space));
+}
+
+struct DivisionRow {
+  const char* name;
+  uint32_t vertices;
+  uint16_t division;
+};
+
+void PrintTo(const DivisionRow& r, std::ostream* os) { *os << r.name; }
+
+class SortSpaceDivision : public ::testing::TestWithParam<DivisionRow> {};
+
+TEST_P(SortSpaceDivision, FollowsTheVertexCount) {
+  T3DModel m;
+  m.VerticeNum = GetParam().vertices;
+  EXPECT_EQ(OpglModelManager->GetAutoSortSpaceDivision(m), GetParam().division);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SortSpaceDivision,
+                         ::testing::Values(DivisionRow{"Twenty_thousand", 20000, 100},
+                                           DivisionRow{"Million", 1000000, 100}, DivisionRow{"Eight", 8, 2},
+                                           DivisionRow{"Two", 2, 1}, DivisionRow{"Eighteen", 18, 3},
+                                           DivisionRow{"Ten", 10, 2}),  // Round(sqrt 5) = 2
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SortSpace, FlatModelGetsUnitDepthAndAtLeastOneDivision) {
+  TSortSpace s;
+  OpglModelManager->InitialSortSpace(s);
+  OpglModelManager->CreateSortSpace(s, 1, 0, 0, 5, 10, 4, 5);  // division 1 is raised to 2
+  EXPECT_FLOAT_EQ(s.DZ, 1.0f);
+  EXPECT_FLOAT_EQ(s.DSpaceX, 5.0f);
+  EXPECT_EQ(s.XDivNum, 2);
+  EXPECT_EQ(s.YDivNum, 1);  // Round(4 / 5) = 1
+  EXPECT_EQ(s.ZDivNum, 1);  // Round(1 / 5) = 0, raised to 1
+  EXPECT_EQ(s.CellNum, 3u * 2u * 2u);
+  OpglModelManager->ReleaseSortSpace(s);
+}
+
+TEST(ModelNormals, NaNVertexGetsItsOwnGroupAndNoNaNSpreads) {
+  T3DModel m;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  AddFace(m, P(0, 0, 0), P(1, 0, 0), P(0, 1, 0));
+  AddFace(m, P(0, 0, 0), P(nan, 0, 0), P(0, 1, 0));
+  OpglModelManager->ComputeNormals_ForSameVertices(m);
+  ASSERT_EQ(m.Normals.size(), 6u);
+  // The clean face's corner at (1, 0, 0) is touched by it alone: +Z.
+  EXPECT_FLOAT_EQ(m.Normals[1].Z, 1.0f);
+  EXPECT_FALSE(std::isnan(m.Normals[1].X));
+}
+
+TEST(ModelNormals, ZeroSumGivesZeroNormal) {
+  T3DModel m;
+  AddFace(m, P(0, 0, 0), P(1, 0, 0), P(2, 0, 0));  // degenerate: n = 0
+  OpglModelManager->ComputeNormals_ForSameVertices(m);
+  for (const T3dPoint& n : m.Normals) {
+    EXPECT_EQ(n.X, 0.0f);
+    EXPECT_EQ(n.Y, 0.0f);
+    EXPECT_EQ(n.Z, 0.0f);
+  }
+}
+
+TEST(ModelNormals, FaceIndexBeyondVerticesLeavesModelUnchanged) {
+  T3DModel m = Cube24();
+  m.Faces[3].V2 = 24;
+  const T3DModel before = m;
+  EXPECT_THROW(OpglModelManager->ComputeNormals_ForSameVertices(m), ERangeError);
+  EXPECT_TRUE(m.Normals.empty());
+  EXPECT_EQ(m.Faces[0].N1, before.Faces[0].N1);
+  OpglModelManager->ComputeNormals(m);  // the per-index form swallows it
+  EXPECT_EQ(m.Faces[3].V2, 24u);
+}
+
+TEST(ModelNormals, FaceRangeTouchesOnlyItsFaces) {
+  T3DModel cube = Cube24();
+  for (TTriangle& f : cube.Faces) f.N1 = f.N2 = f.N3 = 99;
+  OpglModelManager->ComputeNormals(cube, -2, 3);  // absolute values: faces 2..3 (the second side)
+  EXPECT_EQ(cube.Faces[1].N1, 99u);
+  EXPECT_EQ(cube.Faces[2].N1, cube.Faces[2].V1);
+  EXPECT_EQ(cube.Faces[4].N1, 99u);
+  EXPECT_NEAR(cube.Normals[4].X, -1.0f, 1e-6);
+  EXPECT_EQ(cube.Normals[0].X, 0.0f);  // untouched vertex keeps its (zero) normal
+  EXPECT_THROW(OpglModelManager->ComputeNormals(cube, 0, 12), ERangeError);
+}
+
+TEST(ModelNormals, NoSharedTakesTheFirstFace) {
+  T3DModel m;
+  m.Vertices = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(0, 0, 1)};
+  m.VerticeNum = 4;
+  m.Faces = {Face(0, 1, 2), Face(0, 3, 1)};  // +Z, then +Y: the first face wins at 0 and 1
+  m.FaceNum = 2;
+  OpglModelManager->ComputeNormals_NoShared(m);
+  EXPECT_FLOAT_EQ(m.Normals[0].Z, 1.0f);
+  EXPECT_FLOAT_EQ(m.Normals[1].Z, 1.0f);
+  EXPECT_FLOAT_EQ(m.Normals[3].Y, 1.0f);
+}
+
+TEST(ModelNormals, EqualPointNumLengthensAndRenumbers) {
+  T3DModel m;
+  m.Vertices = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 1, 0)};
+  m.Normals = {P(1, 0, 0), P(0, 1, 0), P(0, 0, 1), P(-1, 0, 0), P(0, -1, 0), P(0, 0, -1)};
+  m.TextureCoords = {TTextureST{{{0.1f, 0.2f}}}, TTextureST{{{0.3f, 0.4f}}}, TTextureST{{{0.5f, 0.6f}}}};
+  m.VerticeNum = 4;
+  m.NormalNum = 6;
+  m.TextureCoordNum = 3;
+  TTriangle f = Face(0, 1, 2);
+  f.N1 = 5;
+  f.N2 = 4;
+  f.N3 = 3;
+  f.T1 = 2;
+  f.T2 = 1;
+  f.T3 = 0;
+  m.Faces = {f};
+  m.FaceNum = 1;
+  OpglModelManager->EqualPointNum(m);
+  EXPECT_EQ(m.Vertices.size(), 6u);
+  EXPECT_EQ(m.Normals.size(), 6u);
+  EXPECT_EQ(m.TextureCoords.size(), 6u);
+  EXPECT_EQ(m.VerticeNum, 6u);
+  EXPECT_FLOAT_EQ(m.Normals[0].Z, -1.0f);
+  EXPECT_FLOAT_EQ(m.Normals[2].X, -1.0f);
+  EXPECT_FLOAT_EQ(m.TextureCoords[0].tS, 0.5f);
+  for (int v : {3, 4, 5}) EXPECT_EQ(m.Normals[v].X + m.Normals[v].Y + m.Normals[v].Z, 0.0f);
+  EXPECT_EQ(m.Faces[0].N1, 0u);
+  EXPECT_EQ(m.Faces[0].T3, 2u);
+}

@@ -1,0 +1,235 @@
+#include "model/OpglModelPaint.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/GlFixture.h"
+#include "modelgl/ModelGlScene.h"
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "scene/OpglTextureManage.h"
+
+namespace {
+
+// An orthographic view of -1..1 (x, y), lighting on without lights: emissive materials show their
+// colour. Depth test on, black background.
+class ModelPaintGl : public TGlFixture {
+ protected:
+  void SetUp() override {
+    TGlFixture::SetUp();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+    for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
+    const GLfloat none[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Materials = {EmissiveMaterial(1, 0, 0, 1), EmissiveMaterial(0, 0, 1, 0.5f), EmissiveMaterial(0, 1, 0, 1)};
+  }
+
+  // The main window's two-pass order: opaque faces with depth writes, then transparent ones blended
+  // without depth writes.
+  void Render(const T3dModels& aModels, TShowModes aModes) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    OpglModelPainter->DrawModels(aModels, Materials, aModes - TShowModes{asTransparent});
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    OpglModelPainter->DrawModels(aModels, Materials, aModes - TShowModes{asOpaque});
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFinish();
+  }
+
+  TGLMaterials Materials;
+};
+
+// One model: an opaque red quad on the left and a half-transparent blue quad in front of it on the
+// right, overlapping in the middle.
+T3DModel RedAndBlue() {
+  T3DModel m = QuadModel("Both", -0.9f, -0.5f, 0.2f, 0.5f, 0, 0);
+  AddQuad(m, -0.2f, -0.5f, 0.9f, 0.5f, 0.5f, 1);
+  return m;
+}
+
+struct TPassCase {
+  const char* Name;
+  TShowModes Modes;
+  int Left[3], Middle[3], Right[3];  // probes at x = -0.6, 0, 0.6
+};
+
+class ModelPaintPasses : public ModelPaintGl, public testing::WithParamInterface<TPassCase> {};
+
+TEST_P(ModelPaintPasses, OpaqueInFrontAndTransparentBlended) {
+  const TPassCase& c = GetParam();
+  Render({RedAndBlue()}, c.Modes);
+  EXPECT_TRUE(PixelNear(12, 32, c.Left[0], c.Left[1], c.Left[2], 3));
+  EXPECT_TRUE(PixelNear(32, 32, c.Middle[0], c.Middle[1], c.Middle[2], 3));
+  EXPECT_TRUE(PixelNear(51, 32, c.Right[0], c.Right[1], c.Right[2], 3));
+  EXPECT_TRUE(NoGlError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShowModes, ModelPaintPasses,
+    testing::Values(TPassCase{"BothPasses", {asOpaque, asTransparent}, {255, 0, 0}, {128, 0, 128}, {0, 0, 128}},
+                    TPassCase{"OpaqueOnly", {asOpaque}, {255, 0, 0}, {255, 0, 0}, {0, 0, 0}},
+                    TPassCase{"TransparentOnly", {asTransparent}, {0, 0, 0}, {0, 0, 128}, {0, 0, 128}},
+                    TPassCase{"NoModes", {}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}),
+    [](const testing::TestParamInfo<TPassCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(ModelPaintGl, AlphaThatIsNotANumberGoesToTheTransparentPass) {
+  Materials[1].mtAlpha = std::nanf("");
+  T3DModel m = QuadModel("Nan", -0.5f, -0.5f, 0.5f, 0.5f, 0, 1);
+  glDisable(GL_BLEND);
+  OpglModelPainter->DrawModels({m}, Materials, {asOpaque});
+  glFinish();
+  EXPECT_TRUE(PixelNear(32, 32, 0, 0, 0, 0));
+  OpglModelPainter->DrawModels({m}, Materials, {asTransparent});
+  glFinish();
+  EXPECT_GT(Pixel(32, 32).B, 0);
+}
+
+struct TStateCase {
+  const char* Name;
+  TObjStates States;
+  bool Faces;  // the green quad shows
+  bool Box;    // its white wire box shows
+};
+
+class ModelPaintStates : public ModelPaintGl, public testing::WithParamInterface<TStateCase> {};
+
+TEST_P(ModelPaintStates, HiddenAndDeletedModelsAreAbsentAndSelectedOnesBoxed) {
+  const TStateCase& c = GetParam();
+  T3DModel m = QuadModel("Green", -0.5f, -0.5f, 0.5f, 0.5f, 0, 2);
+  m.ModelStates = c.States;
+  Render({m}, {asOpaque, asTransparent, asTextured, asPerPixelShade});
+  if (c.Faces)
+    EXPECT_TRUE(PixelNear(32, 32, 0, 255, 0, 3));
+  else
+    EXPECT_TRUE(PixelNear(32, 32, 0, 0, 0, 0));
+  // The box's left edge runs along x = -0.5: window column 16.
+  const int whiteOnEdge = Pixel(16, 32).R + Pixel(15, 32).R;
+  if (c.Box)
+    EXPECT_GT(whiteOnEdge, 200);
+  else
+    EXPECT_EQ(whiteOnEdge, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ModelPaintStates,
+                         testing::Values(TStateCase{"Plain", {}, true, false},
+                                         TStateCase{"Hidden", {osHide}, false, false},
+                                         TStateCase{"Deleted", {osDeleted}, false, false},
+                                         TStateCase{"Selected", {osSelected}, true, true},
+                                         TStateCase{"SelectedAndHidden", {osSelected, osHide}, false, true}),
+                         [](const testing::TestParamInfo<TStateCase>& i) { return std::string(i.param.Name); });
+
+struct TPlaceCase {
+  const char* Name;
+  TCoordSystem System;
+  bool Shows;
+};
+
+class ModelPaintPlacement : public ModelPaintGl, public testing::WithParamInterface<TPlaceCase> {};
+
+// Position (10, 0, 0) and RotY 90: local (1, 0, 0) lands on (10, 0, -1). The view is moved to x 8..12.
+TEST_P(ModelPaintPlacement, LocalModelsAreTurnedThenMoved) {
+  const TPlaceCase& c = GetParam();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(8, 12, -2, 2, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  T3DModel m;
+  m.Name = "Placed";
+  m.CoordSystem = c.System;
+  m.Position = Make3dPoint4(10, 0, 0, 1);
+  m.RotY = 90;
+  // A triangle in the local plane x = 1 around (1, 0, 0); turned about Y it faces the viewer.
+  m.Vertices = {Make3dPoint4(1, -0.5f, 0.5f, 1), Make3dPoint4(1, -0.5f, -0.5f, 1), Make3dPoint4(1, 0.5f, 0, 1)};
+  m.VerticeNum = 3;
+  TTriangle f{};
+  f.V1 = 0;
+  f.V2 = 1;
+  f.V3 = 2;
+  m.Faces = {f};
+  m.FaceNum = 1;
+  glEnable(GL_CULL_FACE);
+  OpglModelPainter->DrawModel(m, Materials, {asOpaque});
+  glFinish();
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  if (c.Shows)
+    EXPECT_TRUE(PixelNear(32, 28, 255, 0, 0, 3));
+  else
+    EXPECT_TRUE(PixelNear(32, 28, 0, 0, 0, 0));
+  EXPECT_TRUE(NoGlError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ModelPaintPlacement,
+                         testing::Values(TPlaceCase{"Local", csLocal, true}, TPlaceCase{"World", csWorld, false}),
+                         [](const testing::TestParamInfo<TPlaceCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(ModelPaintGl, TexturedQuadShowsItsTexels) {
+  // 2 x 2 picture: the top row red, green; the bottom row blue, white (texture row 0 is the bottom).
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(2, 2);
+  const uint8_t top[6] = {0, 0, 255, 0, 255, 0}, bottom[6] = {255, 0, 0, 255, 255, 255};
+  std::copy(top, top + 6, bmp.ScanLine(0));
+  std::copy(bottom, bottom + 6, bmp.ScanLine(1));
+  uint32_t hTexture = 0;
+  ASSERT_TRUE(OpglTextureManager->Add(&bmp, hTexture));
+  glBindTexture(GL_TEXTURE_2D, hTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  Materials[2] = EmissiveMaterial(1, 1, 1, 1);
+  Materials[2].mtTexture = hTexture;
+  T3DModel m = QuadModel("Textured", -1, -1, 1, 1, 0, 2);
+  Render({m}, {asOpaque, asTextured});
+  EXPECT_TRUE(PixelNear(16, 48, 255, 0, 0, 3));
+  EXPECT_TRUE(PixelNear(48, 48, 0, 255, 0, 3));
+  EXPECT_TRUE(PixelNear(16, 16, 0, 0, 255, 3));
+  EXPECT_TRUE(PixelNear(48, 16, 255, 255, 255, 3));
+  // Without asTextured the material shows plain white.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Render({m}, {asOpaque});
+  EXPECT_TRUE(PixelNear(16, 48, 255, 255, 255, 3));
+  EXPECT_TRUE(NoGlError());
+}
+
+struct TBadCase {
+  const char* Name;
+  std::function<void(T3DModel&)> Spoil;
+};
+
+class ModelPaintBadIndex : public ModelPaintGl, public testing::WithParamInterface<TBadCase> {};
+
+TEST_P(ModelPaintBadIndex, RaisesBeforeAnythingIsSent) {
+  T3DModel m = QuadModel("Bad", -0.5f, -0.5f, 0.5f, 0.5f, 0, 0);
+  GetParam().Spoil(m);
+  EXPECT_THROW(OpglModelPainter->DrawModel(m, Materials, {asOpaque}), ERangeError);
+  EXPECT_THROW(OpglModelPainter->DrawModel(m, Materials), ERangeError);
+  glFinish();
+  EXPECT_TRUE(PixelNear(32, 32, 0, 0, 0, 0));
+  EXPECT_TRUE(NoGlError());  // no glBegin left open
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Indices, ModelPaintBadIndex,
+    testing::Values(TBadCase{"MaterialPastTheList", [](T3DModel& m) { m.Faces[1].MatID = 3; }},
+                    TBadCase{"NegativeMaterial", [](T3DModel& m) { m.Faces[0].MatID = -1; }},
+                    TBadCase{"VertexPastTheArray", [](T3DModel& m) { m.Faces[1].V3 = 4; }},
+                    TBadCase{"NormalPastTheArray", [](T3DModel& m) { m.Faces[0].N2 = 99; }},
+                    TBadCase{"TexturePastTheArray", [](T3DModel& m) { m.Faces[1].T1 = 0xFFFFFFFFu; }},
+                    TBadCase{"VerticesButNoFaces", [](T3DModel& m) { m.Faces.clear(); m.FaceNum = 0; }}),
+    [](const testing::TestParamInfo<TBadCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace

@@ -1,0 +1,495 @@
+#include "modelio/OpglModelLoad3DS.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+// ---- a small 3DS writer for test files: chunks nest, lengths are filled in by Chunk() ----
+using TBytes3 = std::string;
+
+void PutU16(TBytes3& b, uint32_t v) {
+  b.push_back(static_cast<char>(v & 0xFF));
+  b.push_back(static_cast<char>(v >> 8 & 0xFF));
+}
+void PutU32(TBytes3& b, uint32_t v) {
+  PutU16(b, v & 0xFFFF);
+  PutU16(b, v >> 16);
+}
+void PutF32(TBytes3& b, float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  PutU32(b, u);
+}
+TBytes3 Str(const std::string& s) { return s + std::string(1, '\0'); }
+TBytes3 Chunk(uint16_t id, const TBytes3& data) {
+  TBytes3 b;
+  PutU16(b, id);
+  PutU32(b, static_cast<uint32_t>(data.size() + 6));
+  return b + data;
+}
+TBytes3 Vertices(std::initializer_list<float> xyz) {
+  TBytes3 b;
+  PutU16(b, static_cast<uint32_t>(xyz.size() / 3));
+  for (float f : xyz) PutF32(b, f);
+  return Chunk(0x4110, b);
+}
+TBytes3 Faces(std::initializer_list<uint16_t> abc, const TBytes3& sub = {}) {
+  TBytes3 b;
+  PutU16(b, static_cast<uint32_t>(abc.size() / 3));
+  int k = 0;
+  for (uint16_t v : abc) {
+    PutU16(b, v);
+    if (++k % 3 == 0) PutU16(b, 7);
+  }
+  return Chunk(0x4120, b + sub);
+}
+TBytes3 FaceMaterial(const std::string& name, std::initializer_list<uint16_t> faces) {
+  TBytes3 b = Str(name);
+  PutU16(b, static_cast<uint32_t>(faces.size()));
+  for (uint16_t f : faces) PutU16(b, f);
+  return Chunk(0x4130, b);
+}
+TBytes3 Percent(uint16_t id, uint16_t p) {
+  TBytes3 b;
+  PutU16(b, p);
+  return Chunk(id, Chunk(0x0030, b));
+}
+TBytes3 Colour(uint16_t id, uint8_t r, uint8_t g, uint8_t b) {
+  return Chunk(id, Chunk(0x0011, std::string{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)}));
+}
+TBytes3 Object(const std::string& name, const TBytes3& mesh) { return Chunk(0x4000, Str(name) + Chunk(0x4100, mesh)); }
+TBytes3 Version(uint32_t v) {
+  TBytes3 b;
+  PutU32(b, v);
+  return Chunk(0x0002, b);
+}
+TBytes3 File(const TBytes3& editor, uint32_t version = 3) { return Chunk(0x4D4D, Version(version) + Chunk(0x3D3D, editor)); }
+
+// One object with one triangle using a material "Glass" of 25% transparency and 40% shininess,
+// followed by a second object without material.
+TBytes3 SampleFile(uint32_t version = 3) {
+  const TBytes3 material = Chunk(0xAFFF, Chunk(0xA000, Str("Glass")) + Colour(0xA020, 255, 0, 51) +
+                                             Percent(0xA040, 40) + Percent(0xA050, 25));
+  const TBytes3 tri = Object("Tri", Vertices({1, 2, 3, 4, 2, 3, 1, 5, 3}) + Faces({0, 1, 2}, FaceMaterial("glass", {0})));
+  const TBytes3 quad = Object("Quad", Vertices({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}) + Faces({0, 1, 2, 0, 2, 3}));
+  return File(material + tri + quad, version);
+}
+
+std::string WriteFile(const std::string& aName, const TBytes3& aData) {
+  const std::string path = MakeTempDir("3ds") + "/" + aName;
+  std::ofstream(path, std::ios::binary) << aData;
+  return path;
+}
+
+TGLMaterials OneMaterial(const char* aName) {
+  TGLMaterials list(1);
+  OpglMaterialManager->InitialGLMaterial(list[0]);
+  list[0].mtName = aName;
+  return list;
+}
+
+}  // namespace
+
+TEST(Load3DS, ReadsObjectsMaterialsAndTurnsAxes) {
+  T3dModels models(1);
+  models[0].Name = "Old";
+  models[0].Vertices.resize(1);
+  models[0].ModelStates = TObjStates{osSelected};
+  TGLMaterials materials = OneMaterial("Existing");
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(WriteFile("a.3ds", SampleFile()), models, materials));
+  ASSERT_EQ(models.size(), 3u);
+  EXPECT_TRUE(models[0].ModelStates.Empty());
+  const T3DModel& tri = models[1];
+  EXPECT_EQ(tri.Name, "Tri");
+  ASSERT_EQ(tri.Vertices.size(), 3u);
+  EXPECT_FLOAT_EQ(tri.Vertices[0].X, 1);  // (1, 2, 3) in the file
+  EXPECT_FLOAT_EQ(tri.Vertices[0].Y, 3);
+  EXPECT_FLOAT_EQ(tri.Vertices[0].Z, -2);
+  EXPECT_EQ(tri.Normals.size(), 3u);
+  EXPECT_EQ(tri.Faces[0].T2, tri.Faces[0].V2);
+  ASSERT_EQ(materials.size(), 2u);
+  const TGLMaterial& glass = materials[1];
+  EXPECT_EQ(glass.mtName.str(), "Glass");
+  EXPECT_EQ(tri.Faces[0].MatID, 1);
+  EXPECT_EQ(models[2].Faces[1].MatID, 1);  // no face-material chunk: material 0 of the file
+  EXPECT_FLOAT_EQ(glass.mtAlpha, 0.75f);
+  EXPECT_FLOAT_EQ(glass.mtDiffuse[3], 0.75f);
+  EXPECT_FLOAT_EQ(glass.mtShinePercent, 0.6f);
+  EXPECT_FLOAT_EQ(glass.mtDiffuse[0], 1.0f);
+  EXPECT_FLOAT_EQ(glass.mtDiffuse[2], 0.2f);
+}
+
+TEST(Load3DS, MaterialWithoutTransparencyIsOpaqueAndNoMaterialGivesWhitePlastic) {
+  T3dModels models;
+  TGLMaterials materials;
+  const TBytes3 plain = Chunk(0xAFFF, Chunk(0xA000, Str("Plain")));
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(
+      WriteFile("p.3ds", File(plain + Object("T", Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}) + Faces({0, 1, 2})))), models,
+      materials));
+  ASSERT_EQ(materials.size(), 1u);
+  EXPECT_FLOAT_EQ(materials[0].mtAlpha, 1.0f);
+
+  T3dModels bare;
+  TGLMaterials none;
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(
+      WriteFile("b.3ds", File(Object("T", Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}) + Faces({0, 1, 2})))), bare, none));
+  ASSERT_EQ(none.size(), 1u);
+  TGLMaterial preset;
+  OpglMaterialManager->InitialGLMaterial(preset);
+  EXPECT_EQ(none[0].mtName.str(), preset.mtName.str());
+}
+
+TEST(Load3DS, NewerVersionWarnsOnceAndStillLoads) {
+  TScriptedUiServices ui;
+  TUiServices* old = SetUiServices(&ui);
+  auto count = [&ui] {
+    int n = 0;
+    for (const TUiCall& c : ui.Calls()) n += c.Kind == TUiCallKind::ShowMessageCentred;
+    return n;
+  };
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_TRUE(OpglModelLoad3DSer->LoadFromFile(WriteFile("v.3ds", SampleFile(4)), models, materials));
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(models.size(), 2u);
+  EXPECT_TRUE(OpglModelLoad3DSer->LoadFromFile(WriteFile("v3.3ds", SampleFile(3)), models, materials));
+  EXPECT_EQ(count(), 1);
+  SetUiServices(old);
+}
+
+// ---- hostile input: every row must fail and leave the caller's lists as they were ----
+struct HostileRow {
+  const char* name;
+  TBytes3 data;
+};
+
+TBytes3 WithU32At(TBytes3 b, std::size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<char>(v >> (8 * k) & 0xFF);
+  return b;
+}
+TBytes3 WithU16At(TBytes3 b, std::size_t at, uint16_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+  return b;
+}
+
+// Offsets inside SampleFile: main header 0..5, version chunk 6..15, editor header 16..21.
+std::vector<HostileRow> HostileRows() {
+  const TBytes3 good = SampleFile();
+  const std::size_t object = good.find(std::string("Tri\0", 4)) - 6;  // the 0x4000 header
+  const std::size_t mesh = object + 6 + 4;                              // the 0x4100 header
+  const std::size_t verts = mesh + 6;                                   // the 0x4110 header
+  const std::size_t faces = verts + 6 + 2 + 36;                         // the 0x4120 header
+  const std::size_t group = faces + 6 + 2 + 8;                          // the 0x4130 header
+  const std::size_t matName = 22 + 6;                                   // the 0xA000 header
+  std::vector<HostileRow> rows = {
+      {"NotA3dsFile", TBytes3("PK\3\4 not a model at all")},
+      {"EmptyFile", TBytes3()},
+      {"MainLengthZero", WithU32At(good, 2, 0)},
+      {"MainLengthFive", WithU32At(good, 2, 5)},
+      {"MainLengthBeyondFile", WithU32At(good, 2, static_cast<uint32_t>(good.size() + 1))},
+      {"EditorLengthBeyondMain", WithU32At(good, 18, static_cast<uint32_t>(good.size()))},
+      {"ChunkLengthZero", WithU32At(good, verts + 2, 0)},
+      {"ChunkLengthFive", WithU32At(good, verts + 2, 5)},
+      {"ObjectBeyondEditor", WithU32At(good, object + 2, 0x7FFFFFFF)},
+      {"VertexCountBeyondChunk", WithU16At(good, verts + 6, 4)},
+      {"FaceCountBeyondChunk", WithU16At(good, faces + 6, 200)},
+      {"FaceIndexBeyondVertices", WithU16At(good, faces + 8, 3)},
+      {"FaceMaterialIndexBeyondFaces", WithU16At(good, group + 6 + 6 + 2, 1)},
+      {"FaceMaterialCountBeyondChunk", WithU16At(good, group + 6 + 6, 50)},
+      {"UnterminatedObjectName", [] {
+         TBytes3 longName = Chunk(0x4000, std::string(300, 'N'));
+         return File(longName);
+       }()},
+      {"MaterialNameWithoutZero", WithU32At(File(Chunk(0xAFFF, Chunk(0xA000, "Glass"))), 22 + 6 + 2, 6 + 5)},
+      {"ColourBeforeName", File(Chunk(0xAFFF, Colour(0xA020, 1, 2, 3)))},
+      {"ColourSubChunkBeyondMaterial", WithU32At(good, matName + 6 + 6 + 6 + 2, 0x1000)},
+  };
+  // Every truncation of the sample at a chunk boundary or inside a record.
+  for (std::size_t cut : {std::size_t{3}, std::size_t{10}, std::size_t{30}, object + 3, verts + 20, faces + 9, good.size() - 1})
+    rows.push_back({"", good.substr(0, cut)});
+  return rows;
+}
+
+void PrintTo(const HostileRow& r, std::ostream* os) { *os << r.name << " (" << r.data.size() << " bytes)"; }
+
+class Load3DSHostile : public ::testing::TestWithParam<HostileRow> {};
+
+TEST_P(Load3DSHostile, FailsAndLeavesTheSceneAsItWas) {
+  T3dModels models(1);
+  models[0].Name = "Keep";
+  TGLMaterials materials = OneMaterial("Keep");
+  EXPECT_FALSE(OpglModelLoad3DSer->LoadFromFile(WriteFile("h.3ds", GetParam().data), models, materials));
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0].Name, "Keep");
+  ASSERT_EQ(materials.size(), 1u);
+  EXPECT_EQ(materials[0].mtName.str(), "Keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Load3DSHostile, ::testing::ValuesIn(HostileRows()), [](const auto& info) {
+  const std::string n = info.param.name;
+  return n.empty() ? "TruncatedAt" + std::to_string(info.param.data.size()) : n;
+});
+
+TEST(Load3DS, EveryPrefixOfAValidFileFailsCleanly) {
+  const TBytes3 good = SampleFile();
+  const std::string dir = MakeTempDir("prefix");
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    const std::string path = dir + "/p.3ds";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << good.substr(0, n);
+    T3dModels models;
+    TGLMaterials materials;
+    ASSERT_FALSE(OpglModelLoad3DSer->LoadFromFile(path, models, materials)) << "prefix " << n;
+    ASSERT_TRUE(models.empty() && materials.empty()) << "prefix " << n;
+  }
+}
+
+TEST(Load3DS, MissingFileFails) {
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelLoad3DSer->LoadFromFile(MakeTempDir("none") + "/absent.3ds", models, materials));
+}
+
+// ---- files exported by assimp (tests/fixtures/3ds/make-fixtures.sh): counts and box as assimp reads them ----
+struct FixtureRow {
+  std::string file;
+  uint32_t vertices, faces, materials;
+  float box[6];
+};
+
+std::vector<FixtureRow> FixtureRows() {
+  std::vector<FixtureRow> rows;
+  std::ifstream in(std::string(RV_FIXTURE_DIR) + "/3ds/expected.txt");
+  FixtureRow r;
+  while (in >> r.file >> r.vertices >> r.faces >> r.materials >> r.box[0] >> r.box[1] >> r.box[2] >> r.box[3] >>
+         r.box[4] >> r.box[5])
+    rows.push_back(r);
+  return rows;
+}
+
+void PrintTo(const FixtureRow& r, std::ostream* os) { *os << r.file; }
+
+class Load3DSFixture : public ::testing::TestWithParam<FixtureRow> {};
+
+TEST_P(Load3DSFixture, CountsAndBoxAgreeWithAssimp) {
+  const FixtureRow& row = GetParam();
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/3ds/" + row.file, models, materials));
+  // assimp splits a mesh by material: its vertex count is the number of distinct (vertex, material)
+  // pairs the faces use.
+  uint32_t v = 0, f = 0;
+  for (const T3DModel& m : models) {
+    std::set<std::pair<uint32_t, int32_t>> pairs;
+    for (const TTriangle& t : m.Faces)
+      for (uint32_t id : t.VertexIDs) pairs.insert({id, t.MatID});
+    v += static_cast<uint32_t>(pairs.size());
+    f += static_cast<uint32_t>(m.Faces.size());
+  }
+  EXPECT_EQ(v, row.vertices);
+  EXPECT_EQ(f, row.faces);
+  // assimp drops materials no face uses; the file may carry such (its exporter writes a default one).
+  TIntegers used;
+  OpglModelManager->GetUsedMaterialID(models, materials, used);
+  EXPECT_EQ(used.size(), row.materials);
+  float b[6];
+  OpglModelManager->GetModelsMinMax(models, b[0], b[1], b[2], b[3], b[4], b[5]);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(b[k], row.box[k], 1e-5) << "box value " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Assimp, Load3DSFixture, ::testing::ValuesIn(FixtureRows()), [](const auto& info) {
+  std::string n = info.param.file;
+  return n.substr(0, n.find('.'));
+});
+
+// ---- the writer ----
+namespace {
+
+T3DModel Quad(const std::string& aName, int32_t aMatA, int32_t aMatB) {
+  T3DModel m;
+  m.Name = aName;
+  m.Vertices = {T3dPoint{{{0, 0, 0, 1}}}, T3dPoint{{{1, 0, 0, 1}}}, T3dPoint{{{1, 2, -3, 1}}}, T3dPoint{{{0, 2, 0, 1}}}};
+  m.VerticeNum = 4;
+  TTriangle a{}, b{};
+  a.MatID = aMatA;
+  a.V1 = 0, a.V2 = 1, a.V3 = 2;
+  b.MatID = aMatB;
+  b.V1 = 0, b.V2 = 2, b.V3 = 3;
+  m.Faces = {a, b};
+  m.FaceNum = 2;
+  return m;
+}
+
+TGLMaterials NamedMaterials(std::initializer_list<const char*> aNames) {
+  TGLMaterials list;
+  for (const char* n : aNames) {
+    list.emplace_back();
+    OpglMaterialManager->InitialGLMaterial(list.back());
+    list.back().mtName = n;
+  }
+  return list;
+}
+
+}  // namespace
+
+TEST(Save3DS, RoundTripKeepsCountsNamesAndEveryFaceOnItsMaterial) {
+  T3dModels models{Quad("Teapot001", 0, 1), Quad("Box", 1, 1)};
+  TGLMaterials materials = NamedMaterials({"Polished_Gold", "Polished_Silver"});
+  materials[0].mtDiffuse[0] = 1.7f;  // out of range: clamped, not a failed save
+  materials[1].mtAlpha = 0.75f;
+  materials[1].mtShinePercent = 0.6f;
+  materials[1].mtEmission[1] = 0.5f;
+  const std::string file = MakeTempDir("save") + "/scene.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, back, backMaterials));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].Name, "Teapot00");
+  EXPECT_EQ(back[1].Name, "Box");
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(back[i].Vertices.size(), 4u);
+    for (std::size_t v = 0; v < 4; ++v) {
+      EXPECT_FLOAT_EQ(back[i].Vertices[v].X, models[i].Vertices[v].X);
+      EXPECT_FLOAT_EQ(back[i].Vertices[v].Y, models[i].Vertices[v].Y);
+      EXPECT_FLOAT_EQ(back[i].Vertices[v].Z, models[i].Vertices[v].Z);
+    }
+    for (std::size_t f = 0; f < 2; ++f) {
+      const std::string want = materials[models[i].Faces[f].MatID].mtName.str().substr(0, 6);
+      EXPECT_EQ(backMaterials[back[i].Faces[f].MatID].mtName.str().substr(0, 6), want);
+    }
+  }
+  // Two names that share their first 8 characters stay apart, and the side file follows them.
+  const std::string gold = backMaterials[back[0].Faces[0].MatID].mtName.str();
+  const TGLMaterial& silver = backMaterials[back[0].Faces[1].MatID];
+  EXPECT_NE(gold, silver.mtName.str());
+  EXPECT_LE(gold.size(), 8u);
+  EXPECT_FLOAT_EQ(silver.mtAlpha, 0.75f);
+  EXPECT_FLOAT_EQ(silver.mtShinePercent, 0.6f);
+  EXPECT_FLOAT_EQ(silver.mtEmission[1], 0.5f);  // from the side file
+  EXPECT_FLOAT_EQ(backMaterials[back[0].Faces[0].MatID].mtDiffuse[0], 1.0f);
+}
+
+TEST(Save3DS, SideFileTouchesOnlyTheAppendedMaterials) {
+  T3dModels models{Quad("A", 0, 0)};
+  TGLMaterials materials = NamedMaterials({"Shared"});
+  materials[0].mtEmission[0] = 0.25f;
+  const std::string file = MakeTempDir("side") + "/s.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+  // The scene already holds a material of the same name: it keeps its own emission.
+  T3dModels scene{Quad("Old", 0, 0)};
+  TGLMaterials sceneMaterials = NamedMaterials({"Shared"});
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, scene, sceneMaterials));
+  ASSERT_EQ(sceneMaterials.size(), 2u);
+  EXPECT_FLOAT_EQ(sceneMaterials[0].mtEmission[0], 0.0f);
+  EXPECT_FLOAT_EQ(sceneMaterials[1].mtEmission[0], 0.25f);
+}
+
+TEST(Save3DS, SeparateTextureNumberingIsSplitPerPair) {
+  // Four vertices but each face corner has its own texture coordinate (as OBJ models give them).
+  T3dModels models{Quad("Tex", 0, 0)};
+  T3DModel& m = models[0];
+  for (int k = 0; k < 6; ++k) m.TextureCoords.push_back(TTextureST{{{k * 0.1f, 1 - k * 0.1f}}});
+  m.TextureCoordNum = 6;
+  for (int f = 0; f < 2; ++f)
+    for (int k = 0; k < 3; ++k) m.Faces[f].TextureIDs[k] = static_cast<uint32_t>(f * 3 + k);
+  TGLMaterials materials = NamedMaterials({"M"});
+  const std::string file = MakeTempDir("tex") + "/t.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, back, backMaterials));
+  ASSERT_EQ(back[0].Vertices.size(), 6u);
+  for (int f = 0; f < 2; ++f)
+    for (int k = 0; k < 3; ++k) {
+      const TTriangle& bf = back[0].Faces[f];
+      const T3dPoint& p = back[0].Vertices[bf.VertexIDs[k]];
+      const T3dPoint& q = m.Vertices[m.Faces[f].VertexIDs[k]];
+      EXPECT_FLOAT_EQ(p.X, q.X);
+      EXPECT_FLOAT_EQ(p.Z, q.Z);
+      EXPECT_FLOAT_EQ(back[0].TextureCoords[bf.TextureIDs[k]].tS, m.TextureCoords[m.Faces[f].TextureIDs[k]].tS);
+    }
+}
+
+struct LimitRow {
+  const char* name;
+  uint32_t faces;
+  bool saved;
+};
+
+void PrintTo(const LimitRow& r, std::ostream* os) { *os << r.name; }
+
+class Save3DSLimit : public ::testing::TestWithParam<LimitRow> {};
+
+TEST_P(Save3DSLimit, FaceCountAtTheFormatLimit) {
+  T3dModels models{Quad("Big", 0, 0)};
+  models[0].Faces.resize(GetParam().faces, models[0].Faces[0]);
+  models[0].FaceNum = GetParam().faces;
+  TGLMaterials materials = NamedMaterials({"M"});
+  TScriptedUiServices ui;
+  TUiServices* old = SetUiServices(&ui);
+  const std::string file = MakeTempDir("limit") + "/big.3ds";
+  EXPECT_EQ(OpglModelLoad3DSer->SaveToFile(file, models, materials), GetParam().saved);
+  SetUiServices(old);
+  EXPECT_EQ(FileExists(file), GetParam().saved);
+  std::size_t messages = 0;
+  for (const TUiCall& c : ui.Calls()) messages += c.Kind == TUiCallKind::ShowMessageCentred;
+  EXPECT_EQ(messages, GetParam().saved ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Save3DSLimit,
+                         ::testing::Values(LimitRow{"Faces65535", 65535, true}, LimitRow{"Faces65536", 65536, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Save3DS, EmptyListWritesNothing) {
+  T3dModels none;
+  TGLMaterials materials = NamedMaterials({"M"});
+  const std::string file = MakeTempDir("empty") + "/e.3ds";
+  EXPECT_FALSE(OpglModelLoad3DSer->SaveToFile(file, none, materials));
+  EXPECT_FALSE(FileExists(file));
+}
+
+TEST(Load3DS, DamagedSideFileFailsButKeepsTheModels) {
+  const std::string file = WriteFile("x.3ds", SampleFile());
+  std::ofstream(ChangeFileExt(file, ".3DSEX")) << "[Materials]\nMaterialNum=1\nGlass=00FF\n";
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelLoad3DSer->LoadFromFile(file, models, materials));
+  EXPECT_EQ(models.size(), 2u);
+  EXPECT_EQ(materials.size(), 1u);
+}
+
+// lib3ds's dump tool (package lib3ds-dev, present on developer machines, not in CI) reads our file
+// with the same objects, counts and face materials.
+TEST(Save3DS, Lib3dsReadsTheWrittenFile) {
+  if (!FileExists("/usr/bin/3dsdump")) GTEST_SKIP() << "3dsdump (lib3ds-dev) not installed";
+  T3dModels models{Quad("Teapot001", 0, 1), Quad("Box", 1, 1)};
+  TGLMaterials materials = NamedMaterials({"Polished_Gold", "Polished_Silver"});
+  const std::string file = MakeTempDir("lib3ds") + "/scene.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+  const std::vector<std::string> names = TOpglModelLoad3DSer::WrittenMaterialNames(materials);
+  std::string dump;
+  if (FILE* p = popen(("/usr/bin/3dsdump -t -m '" + file + "' 2>&1").c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) dump.append(buf, n);
+    pclose(p);
+  }
+  EXPECT_NE(dump.find("Teapot00 vertices=4 faces=2"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Box vertices=4 faces=2"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("material:\"" + names[0] + "\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("material:\"" + names[1] + "\""), std::string::npos) << dump;
+  EXPECT_NE(names[0], names[1]);
+}

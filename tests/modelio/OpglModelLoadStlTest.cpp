@@ -1,0 +1,432 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "modelio/OpglModelLoad.h"
+#include "platform/Errors.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+const std::string kStlDir = std::string(RV_FIXTURE_DIR) + "/stl/";
+
+void WriteFile(const std::string& fn, const std::string& aData) {
+  std::ofstream(fn, std::ios::binary).write(aData.data(), static_cast<std::streamsize>(aData.size()));
+}
+
+std::string ReadFile(const std::string& fn) {
+  std::string data;
+  ReadWholeFile(fn, data);
+  return data;
+}
+
+struct TBox {
+  float Min[3], Max[3];
+};
+
+// The model's box turned back to the file's Z-up axes: scene (x, y, z) is file (x, -z, y).
+TBox FileBox(const T3DModel& m) {
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
+  return {{minx, -maxz, miny}, {maxx, -minz, maxy}};
+}
+
+// "Faces:" and the two corner lines that `assimp info` printed for a file.
+struct TAssimpInfo {
+  uint32_t Faces = 0;
+  TBox Box{};
+};
+
+TAssimpInfo ParseAssimpInfo(const std::string& aText) {
+  TAssimpInfo info;
+  std::istringstream in(aText);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Faces:", 0) == 0) info.Faces = static_cast<uint32_t>(std::stoul(line.substr(6)));
+    float* dst = line.rfind("Minimum point", 0) == 0 ? info.Box.Min
+                 : line.rfind("Maximum point", 0) == 0 ? info.Box.Max
+                                                          : nullptr;
+    if (dst != nullptr) std::sscanf(line.c_str() + line.find('('), "(%f %f %f)", &dst[0], &dst[1], &dst[2]);
+  }
+  return info;
+}
+
+void ExpectBoxNear(const TBox& a, const TBox& b, float aTol) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(a.Min[i], b.Min[i], aTol) << "min " << i;
+    EXPECT_NEAR(a.Max[i], b.Max[i], aTol) << "max " << i;
+  }
+}
+
+// A binary STL of the given triangles (file axes): normal, three corners.
+std::string BinaryStl(const std::vector<std::array<float, 12>>& aTris, uint32_t aCount, const char* aHeader = "") {
+  std::string s(84, '\0');
+  std::memcpy(s.data(), aHeader, std::strlen(aHeader));
+  std::memcpy(s.data() + 80, &aCount, 4);
+  for (const auto& t : aTris) {
+    char rec[50] = {};
+    std::memcpy(rec, t.data(), 48);
+    s.append(rec, 50);
+  }
+  return s;
+}
+
+const std::array<float, 12> kTri = {0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+// ---- files written by OpenSCAD, against assimp's reading of them ----
+
+class StlFromOpenScad : public testing::TestWithParam<const char*> {};
+
+TEST_P(StlFromOpenScad, CountsAndBoxMatchAssimp) {
+  const std::string stem = kStlDir + GetParam();
+  const TAssimpInfo want = ParseAssimpInfo(ReadFile(stem + ".assimp.txt"));
+  ASSERT_GT(want.Faces, 0u);
+  T3dModels models(1);
+  TGLMaterials materials(2);
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(stem + ".stl", models, materials));
+  ASSERT_EQ(models.size(), 2u);
+  ASSERT_EQ(materials.size(), 3u);
+  const T3DModel& m = models[1];
+  EXPECT_EQ(m.FaceNum, want.Faces);
+  EXPECT_EQ(m.Faces.size(), want.Faces);
+  EXPECT_EQ(m.VerticeNum, 3 * want.Faces);
+  EXPECT_EQ(m.NormalNum, 3 * want.Faces);
+  EXPECT_EQ(m.TextureCoordNum, 0u);
+  EXPECT_EQ(m.CoordSystem, csWorld);
+  ExpectBoxNear(FileBox(m), want.Box, 1e-3f);
+  // The faces use the gray material the read appended, not the scene's first one.
+  for (const TTriangle& f : m.Faces) ASSERT_EQ(f.MatID, 2);
+  EXPECT_EQ(materials[2].mtAlpha, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StlFromOpenScad,
+                         testing::Values("cube-ascii", "cube-binary", "tube-ascii", "tube-binary", "ball-ascii",
+                                         "ball-binary"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           std::string n = i.param;
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+// The facet normals are turned with the vertices: each still agrees with its triangle's winding.
+TEST(Stl, NormalsAgreeWithTheWindingAfterTheTurn) {
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(kStlDir + "tube-binary.stl", models, materials));
+  const T3DModel& m = models[0];
+  for (const TTriangle& f : m.Faces) {
+    const T3dPoint &a = m.Vertices[f.V1], &b = m.Vertices[f.V2], &c = m.Vertices[f.V3], &n = m.Normals[f.N1];
+    const double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z, vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+    const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
+    ASSERT_GT(cx * n.X + cy * n.Y + cz * n.Z, 0);
+  }
+}
+
+// ---- our output ----
+
+struct TSaveCase {
+  const char* Name;
+  bool Binary;
+};
+
+class StlRoundTrip : public testing::TestWithParam<TSaveCase> {};
+
+TEST_P(StlRoundTrip, SavedModelReadsBackTheSame) {
+  T3dModels source;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(kStlDir + "tube-ascii.stl", source, materials));
+  source.emplace_back();  // an empty model adds nothing
+  const std::string fn = MakeTempDir() + "/out.stl";
+  const bool saved = GetParam().Binary ? OpglModelLoader->SaveToFile_STL_Binary(fn, source, materials, nullptr)
+                                       : OpglModelLoader->SaveToFile_STL_Ascii(fn, source, materials, nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(OpglModelLoader->IsAscii_STL(fn), !GetParam().Binary);
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(fn, back, backMaterials));
+  const T3DModel &a = source[0], &b = back[0];
+  ASSERT_EQ(b.FaceNum, a.FaceNum);
+  EXPECT_EQ(b.Name, "out");
+  for (size_t i = 0; i < a.Vertices.size(); ++i) {
+    ASSERT_NEAR(b.Vertices[i].X, a.Vertices[i].X, 1e-5f) << i;
+    ASSERT_NEAR(b.Vertices[i].Y, a.Vertices[i].Y, 1e-5f) << i;
+    ASSERT_NEAR(b.Vertices[i].Z, a.Vertices[i].Z, 1e-5f) << i;
+    ASSERT_NEAR(b.Normals[i].Y, a.Normals[i].Y, 1e-5f) << i;
+  }
+}
+
+// assimp (when installed) reads our output with the counts and box of the model we wrote.
+TEST_P(StlRoundTrip, AssimpReadsOurOutput) {
+  if (!FileExists("/usr/bin/assimp")) GTEST_SKIP() << "assimp is not installed";
+  T3dModels source;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(kStlDir + "ball-binary.stl", source, materials));
+  const std::string fn = MakeTempDir() + "/ours.stl";
+  if (GetParam().Binary)
+    ASSERT_TRUE(OpglModelLoader->SaveToFile_STL_Binary(fn, source, materials, nullptr));
+  else
+    ASSERT_TRUE(OpglModelLoader->SaveToFile_STL_Ascii(fn, source, materials, nullptr));
+  std::string report;
+  if (FILE* p = popen(("/usr/bin/assimp info '" + fn + "' 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) report.append(buf, n);
+    pclose(p);
+  }
+  const TAssimpInfo got = ParseAssimpInfo(report);
+  EXPECT_EQ(got.Faces, source[0].FaceNum) << report;
+  ExpectBoxNear(got.Box, FileBox(source[0]), 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StlRoundTrip, testing::Values(TSaveCase{"Ascii", false}, TSaveCase{"Binary", true}),
+                         [](const testing::TestParamInfo<TSaveCase>& i) { return std::string(i.param.Name); });
+
+TEST(Stl, AsciiWriterFormatsNumbersAndTurnsNormalsAndVertices) {
+  T3DModel m;
+  m.Name = "Cube";
+  m.Vertices = {Make3dPoint4(1, 2, 3, 1), Make3dPoint4(1.5f, 0, 0, 1), Make3dPoint4(0, -0.25f, 1e-7f, 1)};
+  m.Normals = {Make3dPoint4(0, 1, 0, 1)};
+  m.VerticeNum = 3;
+  m.NormalNum = 1;
+  TTriangle f{};
+  f.V1 = 0;
+  f.V2 = 1;
+  f.V3 = 2;
+  m.Faces = {f};
+  m.FaceNum = 1;
+  T3dModels models = {m};
+  const std::string fn = MakeTempDir() + "/cube.stl";
+  const int32_t only = 0;
+  ASSERT_TRUE(OpglModelLoader->SaveToFile_STL_Ascii(fn, models, {}, &only));
+  EXPECT_EQ(ReadFile(fn),
+            "solid Cube\r\n"
+            "facet normal 0.00000000000000E+000 0.00000000000000E+000 1.00000000000000E+000\r\n"
+            "    outer loop\r\n"
+            "        vertex 1.00000000000000E+000 -3.00000000000000E+000 2.00000000000000E+000\r\n"
+            "        vertex 1.50000000000000E+000 0.00000000000000E+000 0.00000000000000E+000\r\n"
+            "        vertex 0.00000000000000E+000 -1.00000001168610E-007 -2.50000000000000E-001\r\n"
+            "    endloop\r\n"
+            "endfacet\r\n"
+            "endsolid Cube\r\n");
+}
+
+TEST(Stl, WritersRefuseAnEmptyList) {
+  T3dModels none;
+  const std::string fn = MakeTempDir() + "/none.stl";
+  EXPECT_FALSE(OpglModelLoader->SaveToFile_STL_Ascii(fn, none, {}, nullptr));
+  EXPECT_FALSE(OpglModelLoader->SaveToFile_STL_Binary(fn, none, {}, nullptr));
+  EXPECT_FALSE(FileExists(fn));
+}
+
+// ---- the ASCII test and reader ----
+
+struct TDetectCase {
+  const char* Name;
+  std::function<std::string()> Content;
+  bool Ascii;
+};
+
+std::string AsciiFacets(int aCount, int aBlankLinesFirst = 0) {
+  std::string s = "solid part\n";
+  s.append(static_cast<size_t>(aBlankLinesFirst), '\n');
+  for (int i = 0; i < aCount; ++i)
+    s += "facet normal 0 0 1\n outer loop\n  vertex 0 0 " + std::to_string(i) + "\n  vertex 1 0 0\n  vertex 0 1 0\n"
+         " endloop\nendfacet\n";
+  return s + "endsolid part\n";
+}
+
+class StlDetect : public testing::TestWithParam<TDetectCase> {};
+
+TEST_P(StlDetect, TellsAsciiFromBinary) {
+  const std::string fn = MakeTempDir() + "/d.stl";
+  WriteFile(fn, GetParam().Content());
+  EXPECT_EQ(OpglModelLoader->IsAscii_STL(fn), GetParam().Ascii);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StlDetect,
+    testing::Values(TDetectCase{"Ascii", [] { return AsciiFacets(1); }, true},
+                    TDetectCase{"AsciiWithBlankLines", [] { return AsciiFacets(1, 40); }, true},
+                    TDetectCase{"FacetAfterLine52", [] { return AsciiFacets(1, 60); }, false},
+                    TDetectCase{"NoSolidLine", [] { return AsciiFacets(1).substr(11); }, false},
+                    TDetectCase{"BinaryHeaderStartingWithSolid",
+                                [] { return BinaryStl({kTri, kTri}, 2, "solid made by a tool"); }, false},
+                    TDetectCase{"Missing", [] { return std::string(); }, false}),
+    [](const testing::TestParamInfo<TDetectCase>& i) { return std::string(i.param.Name); });
+
+TEST(Stl, AsciiReaderGrowsInStepsAndEndsWithExactSizes) {
+  const std::string fn = MakeTempDir() + "/many.stl";
+  WriteFile(fn, AsciiFacets(4500));
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials));
+  const T3DModel& m = models[0];
+  EXPECT_EQ(m.Name, "part");
+  EXPECT_EQ(m.FaceNum, 4500u);
+  EXPECT_EQ(m.Faces.size(), 4500u);
+  EXPECT_EQ(m.Vertices.size(), 13500u);
+  EXPECT_EQ(m.Normals.size(), 13500u);
+  // Facet 4499's first corner (0, 0, 4499) in file axes is (0, 4499, 0) in the scene's.
+  EXPECT_EQ(m.Vertices[3 * 4499].Y, 4499.0f);
+  EXPECT_EQ(m.Normals[3 * 4499].Y, 1.0f);
+}
+
+TEST(Stl, AsciiFileCutMidFacetKeepsTheFinishedFacets) {
+  const std::string whole = AsciiFacets(3);
+  const std::string fn = MakeTempDir() + "/cut.stl";
+  // Every cut inside the third facet: two facets, no crash.
+  const size_t third = whole.find("facet normal", whole.find("facet normal", whole.find("facet normal") + 1) + 1);
+  for (size_t cut = third + 1; cut < whole.rfind("endfacet"); cut += 7) {
+    WriteFile(fn, whole.substr(0, cut));
+    T3dModels models;
+    TGLMaterials materials;
+    ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials)) << cut;
+    ASSERT_EQ(models[0].FaceNum, 2u) << cut;
+  }
+}
+
+TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
+  const std::string fn = MakeTempDir() + "/bad.stl";
+  WriteFile(fn,
+            "SOLID Part_A\nvertex 9 9 9\nfacet\nfacet normal 0 0 1\nouter\nvertex abc 0 0\nvertex 1e2x 0 0\n"
+            "vertex 1 0 0\nvertex 0 1 0\nendfacet\nendfacet\n");
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials));
+  const T3DModel& m = models[0];
+  EXPECT_EQ(m.Name, "part_a");
+  ASSERT_EQ(m.FaceNum, 2u);
+  EXPECT_EQ(m.Vertices[0].X, 1.0f);  // "1e2x" reads as 1.0
+  for (const TTriangle& f : m.Faces)
+    for (uint32_t v : f.VertexIDs) ASSERT_LT(v, m.Vertices.size());
+}
+
+// ---- hostile binary files ----
+
+struct THostileCase {
+  const char* Name;
+  std::function<std::string()> Content;
+};
+
+class StlHostile : public testing::TestWithParam<THostileCase> {};
+
+TEST_P(StlHostile, FailsAndLeavesTheSceneAlone) {
+  const std::string fn = MakeTempDir() + "/h.stl";
+  WriteFile(fn, GetParam().Content());
+  T3dModels models(1);
+  models[0].Name = "Kept";
+  TGLMaterials materials(1);
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile_STL_Binary(fn, models, materials));
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile_STL(fn, models, materials));
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0].Name, "Kept");
+  EXPECT_EQ(materials.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StlHostile,
+    testing::Values(THostileCase{"Empty", [] { return std::string(); }},
+                    THostileCase{"Only83Bytes", [] { return std::string(83, 'x'); }},
+                    THostileCase{"CountLargerThanTheFile", [] { return BinaryStl({kTri, kTri}, 3); }},
+                    THostileCase{"CountAllOnes", [] { return BinaryStl({kTri}, 0xFFFFFFFFu); }},
+                    THostileCase{"CountTimesThreeWrapsIn32Bits", [] { return BinaryStl({kTri}, 0x55555556u); }},
+                    THostileCase{"MissingFile", [] { return std::string("\x01"); }}),
+    [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
+
+TEST(Stl, EveryTruncationOfABinaryFileFailsCleanly) {
+  const std::string whole = ReadFile(kStlDir + "cube-binary.stl");
+  const std::string fn = MakeTempDir() + "/t.stl";
+  for (size_t n = 0; n < whole.size(); ++n) {
+    WriteFile(fn, whole.substr(0, n));
+    T3dModels models;
+    TGLMaterials materials;
+    ASSERT_FALSE(OpglModelLoader->LoadFromFile_STL_Binary(fn, models, materials)) << n;
+    ASSERT_TRUE(models.empty());
+  }
+  // Trailing bytes are ignored.
+  WriteFile(fn, whole + "trailing");
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Binary(fn, models, materials));
+  EXPECT_EQ(models[0].FaceNum, 12u);
+}
+
+TEST(Stl, BinaryCountOfThreeThousandReadsEveryRecord) {
+  std::vector<std::array<float, 12>> tris(3000, kTri);
+  tris[2999][3] = 77;
+  const std::string fn = MakeTempDir() + "/big.stl";
+  WriteFile(fn, BinaryStl(tris, 3000));
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Binary(fn, models, materials));
+  ASSERT_EQ(models[0].FaceNum, 3000u);
+  EXPECT_EQ(models[0].Vertices[3 * 2999].X, 77.0f);
+  EXPECT_EQ(models[0].Faces[2999].V3, 3u * 2999 + 2);
+}
+
+// ---- line splitting ----
+
+struct TLineCase {
+  const char* Name;
+  const char* Line;
+  TStringArray Tokens;
+};
+
+class DivideLineTable : public testing::TestWithParam<TLineCase> {};
+
+TEST_P(DivideLineTable, TrimsAndSplitsAtRunsOfBlanks) {
+  TStringArray tokens{"stale"};
+  OpglModelLoader->DivideLine(" ", GetParam().Line, tokens);
+  EXPECT_EQ(tokens, GetParam().Tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DivideLineTable,
+    testing::Values(TLineCase{"Facet", "\tfacet   normal 0 0 1 \t", {"facet", "normal", "0", "0", "1"}},
+                    TLineCase{"OneWord", "  endloop", {"endloop"}},
+                    TLineCase{"Empty", "", {}},
+                    TLineCase{"BlanksOnly", " \t  ", {}}),
+    [](const testing::TestParamInfo<TLineCase>& i) { return std::string(i.param.Name); });
+
+// ---- the number parser ----
+
+struct TNumberCase {
+  const char* Name;
+  const char* Text;
+  float Value;
+  bool Raises;
+};
+
+class TextToSingleTable : public testing::TestWithParam<TNumberCase> {};
+
+TEST_P(TextToSingleTable, ConvertsOrRaises) {
+  const TNumberCase& c = GetParam();
+  if (c.Raises)
+    EXPECT_THROW(OpglModelLoader->TextToSingle(c.Text), EConvertError);
+  else
+    EXPECT_EQ(OpglModelLoader->TextToSingle(c.Text), c.Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextToSingleTable,
+                         testing::Values(TNumberCase{"Exponent", "1.5e2", 150, false},
+                                         TNumberCase{"UpperExponent", "-2.5E-1", -0.25f, false},
+                                         TNumberCase{"Integer", "2", 2, false},
+                                         TNumberCase{"Negative", "-0.25", -0.25f, false},
+                                         TNumberCase{"PlusSign", "+3", 3, false},
+                                         TNumberCase{"BadWithE", "1e2x", 1, false},
+                                         TNumberCase{"BadWithUpperE", "E", 1, false},
+                                         TNumberCase{"NotANumber", "abc", 0, true},
+                                         TNumberCase{"Empty", "", 0, true},
+                                         TNumberCase{"Infinity", "inf", 0, true},
+                                         TNumberCase{"Comma", "1,5", 0, true}),
+                         [](const testing::TestParamInfo<TNumberCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace

@@ -1,0 +1,498 @@
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "common/GlFixture.h"
+#include "platform/Errors.h"
+#include "scene/OpglCamera.h"
+
+namespace {
+
+constexpr float kEps = 1e-3f;
+
+void ExpectPoint(const T3dPoint& p, float x, float y, float z, float eps = kEps) {
+  EXPECT_NEAR(p.X, x, eps);
+  EXPECT_NEAR(p.Y, y, eps);
+  EXPECT_NEAR(p.Z, z, eps);
+}
+
+// Eye and target set, up (0, 1, 0) with W 1, no other field touched.
+TGLView LookingView(TViewSide aSide, T3dPoint aEye, T3dPoint aAt) {
+  TGLView v{};
+  v.ViewSide = aSide;
+  v.EyePoint = aEye;
+  v.ViewPoint = aAt;
+  v.UpVector = Make3dPoint(0, 1, 0);
+  v.FovDegree = 52;
+  return v;
+}
+
+// ---- the record alone (no context) ----
+
+TEST(OpglCameraView, InitialViewFillsTheMainWindowsDefaultView) {
+  OpglCamerer->SetScreenSize(1600, 900);
+  TGLView v{};
+  OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(20, 20, 20), Make3dPoint(0, 0, 0), 2000);
+  EXPECT_EQ(v.ProjectionMode, pmPerspective);
+  EXPECT_EQ(v.ViewSide, vsUser);
+  EXPECT_EQ(v.PortLeft, 0);
+  EXPECT_EQ(v.PortBottom, 0);
+  EXPECT_EQ(v.PortWidth, 1600);
+  EXPECT_EQ(v.PortHeight, 900);
+  EXPECT_EQ(v.FovDegree, 52);
+  ExpectPoint(v.EyePoint, 20, 20, 20);
+  ExpectPoint(v.UpVector, -0.40825f, 0.81650f, -0.40825f);
+  EXPECT_EQ(v.UpVector.W, 1);
+  EXPECT_NEAR(v.volumeLeft, -1980, kEps);
+  EXPECT_NEAR(v.volumeRight, 2020, kEps);
+  EXPECT_NEAR(v.volumeBottom, -1980, kEps);
+  EXPECT_NEAR(v.volumeTop, 2020, kEps);
+  EXPECT_NEAR(v.volumeNear, 0.1f, 1e-6f);
+  EXPECT_NEAR(v.volumeFar, 4000.1f, 1e-2f);
+}
+
+struct TSideCase {
+  const char* Name;
+  TViewSide Side;
+  T3dPoint Eye;
+  T3dPoint Up;
+};
+
+class OpglCameraSide : public testing::TestWithParam<TSideCase> {};
+
+// Eye (3, 4, 0) looking at the origin: distance 5 kept, direction set by the side.
+TEST_P(OpglCameraSide, RefreshViewPlacesTheEyeForTheSide) {
+  const TSideCase& c = GetParam();
+  TGLView v = LookingView(c.Side, Make3dPoint(0, 0, 0), Make3dPoint(0, 0, 0));
+  v.UpVector = Make3dPoint(0.6f, 0.8f, 0);
+  OpglCamerer->RefreshView(v, Make3dPoint(3, 4, 0), Make3dPoint4(0, 0, 0, 1));
+  ExpectPoint(v.EyePoint, c.Eye.X, c.Eye.Y, c.Eye.Z);
+  ExpectPoint(v.ViewPoint, 0, 0, 0);
+  ExpectPoint(v.UpVector, c.Up.X, c.Up.Y, c.Up.Z);
+  EXPECT_EQ(v.UpVector.W, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, OpglCameraSide,
+                         testing::Values(TSideCase{"User", vsUser, Make3dPoint(3, 4, 0), Make3dPoint(0.6f, 0.8f, 0)},
+                                         TSideCase{"Front", vsFront, Make3dPoint(0, 0, 5), Make3dPoint(0, 1, 0)},
+                                         TSideCase{"Back", vsBack, Make3dPoint(0, 0, -5), Make3dPoint(0, 1, 0)},
+                                         TSideCase{"Right", vsRight, Make3dPoint(5, 0, 0), Make3dPoint(0, 1, 0)},
+                                         TSideCase{"Left", vsLeft, Make3dPoint(-5, 0, 0), Make3dPoint(0, 1, 0)},
+                                         TSideCase{"Top", vsTop, Make3dPoint(0, 5, 0), Make3dPoint(0, 0, -1)},
+                                         TSideCase{"Bottom", vsBottom, Make3dPoint(0, -5, 0), Make3dPoint(0, 0, -1)}),
+                         [](const testing::TestParamInfo<TSideCase>& i) { return std::string(i.param.Name); });
+
+struct TVolumeCase {
+  const char* Name;
+  TViewSide Side;
+  T3dPoint Eye;
+  float W, H, D;
+  float Left, Right, Bottom, Top, Far;
+};
+
+class OpglCameraVolume : public testing::TestWithParam<TVolumeCase> {};
+
+TEST_P(OpglCameraVolume, RefreshViewBuildsTheVolumeAroundTheEye) {
+  const TVolumeCase& c = GetParam();
+  TGLView v = LookingView(c.Side, c.Eye, Make3dPoint(0, 0, 0));
+  OpglCamerer->RefreshView(v, c.W, c.H, c.D);
+  EXPECT_NEAR(v.volumeLeft, c.Left, kEps);
+  EXPECT_NEAR(v.volumeRight, c.Right, kEps);
+  EXPECT_NEAR(v.volumeBottom, c.Bottom, kEps);
+  EXPECT_NEAR(v.volumeTop, c.Top, kEps);
+  EXPECT_NEAR(v.volumeNear, 0.1f, 1e-6f);
+  EXPECT_NEAR(v.volumeFar, c.Far, kEps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, OpglCameraVolume,
+    testing::Values(
+        // 3 -> 5 and 20000 -> 10000 by the clamps.
+        TVolumeCase{"ClampedUser", vsUser, Make3dPoint(0, 0, 0), 3, 20000, 100, -2.5f, 2.5f, -5000, 5000, 100.1f},
+        TVolumeCase{"RightUsesZAndDepthW", vsRight, Make3dPoint(1, 2, 3), 10, 20, 30, -12, 18, -8, 12, 10.1f},
+        TVolumeCase{"TopUsesZAndDepthH", vsTop, Make3dPoint(1, 2, 3), 10, 20, 30, -4, 6, -12, 18, 20.1f}),
+    [](const testing::TestParamInfo<TVolumeCase>& i) { return std::string(i.param.Name); });
+
+TEST(OpglCameraView, RefreshViewportStoresItAndGivesTheVolumeItsAspect) {
+  TGLView v = LookingView(vsUser, Make3dPoint(0, 0, 10), Make3dPoint(0, 0, 0));
+  OpglCamerer->RefreshView(v, 100.0f, 100.0f, 100.0f);
+  OpglCamerer->RefreshView(v, 7, 9, 400, 200);
+  EXPECT_EQ(v.PortLeft, 7);
+  EXPECT_EQ(v.PortBottom, 9);
+  EXPECT_EQ(v.PortWidth, 400);
+  EXPECT_EQ(v.PortHeight, 200);
+  EXPECT_NEAR((v.volumeRight - v.volumeLeft) / (v.volumeTop - v.volumeBottom), 2.0f, 1e-4f);
+  // Sizes of 0 or less become 1.
+  OpglCamerer->RefreshView(v, 0, 0, 0, -3);
+  EXPECT_EQ(v.PortWidth, 1);
+  EXPECT_EQ(v.PortHeight, 1);
+}
+
+TEST(OpglCameraView, HomeLooksAtTheBoxCentreFromWhereItFillsTheView) {
+  TGLView v = LookingView(vsUser, Make3dPoint(0, 0, 500), Make3dPoint(3, 3, 3));
+  v.FovDegree = 58;
+  OpglCamerer->Home(v, -50, -50, -50, 50, 50, 50);
+  ExpectPoint(v.ViewPoint, 0, 0, 0);
+  EXPECT_EQ(v.ViewPoint.W, 0);
+  const float expected = 50 + 50 / std::tan(29 * 3.14159265358979 / 180);
+  EXPECT_NEAR(expected, 140.2f, 0.05f);
+  ExpectPoint(v.EyePoint, 0, 0, expected, 1e-2f);
+  EXPECT_EQ(v.FovDegree, 58);
+}
+
+TEST(OpglCameraView, FieldOfViewForAnObjectHeight) {
+  const T3dPoint eye = Make3dPoint(0, 0, 1), at = Make3dPoint(0, 0, 0);
+  EXPECT_EQ(OpglCamerer->GetFovByViewHieght(eye, at, 0), 58);
+  EXPECT_EQ(OpglCamerer->GetFovByViewHieght(eye, at, -3), 58);
+  EXPECT_NEAR(OpglCamerer->GetFovByViewHieght(eye, at, 2), 90, 1e-3f);
+  TGLView v = LookingView(vsUser, eye, at);
+  OpglCamerer->RefreshViewByModelSize_FOV(v, 1, 2, 0.5f);  // the largest of the three
+  EXPECT_NEAR(v.FovDegree, 90, 1e-3f);
+}
+
+TEST(OpglCameraView, DegenerateViewsKeepTheirRecord) {
+  TGLView v = LookingView(vsUser, Make3dPoint(1, 2, 3), Make3dPoint(1, 2, 3));
+  const TGLView before = v;
+  OpglCamerer->ReCaculateUpVector(v);
+  OpglCamerer->RefreshViewByModelSize_EyePoint(v, 10);
+  OpglCamerer->MoveForeward(v, 1);
+  OpglCamerer->MoveIn(v, 0);
+  OpglCamerer->MoveOut(v, 1);
+  OpglCamerer->RotateAlongNormal(v, Make3dPoint(0, 0, 0), 30);
+  EXPECT_EQ(std::memcmp(&v, &before, sizeof v), 0);
+}
+
+TEST(OpglCameraView, NextViewSideWrapsAfterBottom) {
+  const TViewSide order[] = {vsUser, vsFront, vsBack, vsRight, vsLeft, vsTop, vsBottom, vsUser};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(NextViewSide(order[i]), order[i + 1]) << ViewSideNames[order[i]];
+}
+
+// ---- moves and turns ----
+
+struct TMoveCase {
+  const char* Name;
+  std::function<void(TGLView&)> Move;
+  T3dPoint Eye, Target, Up;
+};
+
+class OpglCameraMove : public testing::TestWithParam<TMoveCase> {};
+
+// From eye (0, 0, 10) looking at the origin with up (0, 1, 0); the eye's W is kept.
+TEST_P(OpglCameraMove, MovesAndTurnsTheEye) {
+  const TMoveCase& c = GetParam();
+  TGLView v = LookingView(vsUser, Make3dPoint4(0, 0, 10, 1), Make3dPoint(0, 0, 0));
+  c.Move(v);
+  ExpectPoint(v.EyePoint, c.Eye.X, c.Eye.Y, c.Eye.Z);
+  ExpectPoint(v.ViewPoint, c.Target.X, c.Target.Y, c.Target.Z);
+  ExpectPoint(v.UpVector, c.Up.X, c.Up.Y, c.Up.Z);
+  EXPECT_EQ(v.EyePoint.W, 1);
+}
+
+const T3dPoint kUp = Make3dPoint(0, 1, 0);
+const T3dPoint kO = Make3dPoint(0, 0, 0);
+TOpglCamerer& Cam() { return *OpglCamerer; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, OpglCameraMove,
+    testing::Values(
+        TMoveCase{"Rightward", [](TGLView& v) { Cam().MoveRightward(v, 2); }, Make3dPoint(2, 0, 10),
+                  Make3dPoint(2, 0, 0), kUp},
+        TMoveCase{"Leftward", [](TGLView& v) { Cam().MoveLeftward(v, 2); }, Make3dPoint(-2, 0, 10),
+                  Make3dPoint(-2, 0, 0), kUp},
+        TMoveCase{"Upward", [](TGLView& v) { Cam().MoveUpward(v, 2); }, Make3dPoint(0, 2, 10), Make3dPoint(0, 2, 0),
+                  kUp},
+        TMoveCase{"Downward", [](TGLView& v) { Cam().MoveDownward(v, 2); }, Make3dPoint(0, -2, 10),
+                  Make3dPoint(0, -2, 0), kUp},
+        TMoveCase{"Foreward", [](TGLView& v) { Cam().MoveForeward(v, 2); }, Make3dPoint(0, 0, 8), Make3dPoint(0, 0, -2),
+                  kUp},
+        TMoveCase{"Backward", [](TGLView& v) { Cam().MoveBackward(v, 2); }, Make3dPoint(0, 0, 12), Make3dPoint(0, 0, 2),
+                  kUp},
+        TMoveCase{"AlongAnyLength", [](TGLView& v) { Cam().MoveAlong(v, Make3dPoint(0, 0, -40), 3); },
+                  Make3dPoint(0, 0, 7), Make3dPoint(0, 0, -3), kUp},
+        TMoveCase{"In4", [](TGLView& v) { Cam().MoveIn(v, 4); }, Make3dPoint(0, 0, 6), kO, kUp},
+        TMoveCase{"In10ReachesTarget", [](TGLView& v) { Cam().MoveIn(v, 10); }, kO, kO, kUp},
+        TMoveCase{"In11DoesNothing", [](TGLView& v) { Cam().MoveIn(v, 11); }, Make3dPoint(0, 0, 10), kO, kUp},
+        TMoveCase{"Out5", [](TGLView& v) { Cam().MoveOut(v, 5); }, Make3dPoint(0, 0, 15), kO, kUp},
+        TMoveCase{"AlongY90", [](TGLView& v) { Cam().RotateAlongY(v, 90); }, Make3dPoint(10, 0, 0), kO, kUp},
+        TMoveCase{"AlongX90", [](TGLView& v) { Cam().RotateAlongX(v, 90); }, Make3dPoint(0, -10, 0), kO,
+                  Make3dPoint(1, 0, 0)},
+        TMoveCase{"AlongZ90", [](TGLView& v) { Cam().RotateAlongZ(v, 90); }, Make3dPoint(0, 0, 10), kO,
+                  Make3dPoint(0, 0, 1)},
+        TMoveCase{"SideNormal45SwingsDown", [](TGLView& v) { Cam().RotateAlongSideNormal(v, 45); },
+                  Make3dPoint(0, -7.0711f, 7.0711f), kO, Make3dPoint(0, 0.70711f, 0.70711f)},
+        TMoveCase{"AlongNormalY", [](TGLView& v) { Cam().RotateAlongNormal(v, Make3dPoint(0, 3, 0), -90); },
+                  Make3dPoint(-10, 0, 0), kO, kUp}),
+    [](const testing::TestParamInfo<TMoveCase>& i) { return std::string(i.param.Name); });
+
+// ---- with a context ----
+
+class OpglCameraGl : public TGlFixture {};
+
+struct TProjectionCase {
+  const char* Name;
+  TProjectionMode Mode;
+  float Expected[16];  // column after column
+  float VolumeHalf;    // the volume's half-size written by SetupProjection; 0: not written
+};
+
+class OpglCameraProjection : public TGlFixture, public testing::WithParamInterface<TProjectionCase> {};
+
+// Eye 10 from the target, field of view 90, near 0.1 (raised to 0.5), far 100.1, viewport 64 x 32.
+TEST_P(OpglCameraProjection, SetupProjectionLoadsTheModesMatrix) {
+  const TProjectionCase& c = GetParam();
+  TGLView v = LookingView(vsUser, Make3dPoint(0, 0, 10), Make3dPoint(0, 0, 0));
+  v.ProjectionMode = c.Mode;
+  v.FovDegree = 90;
+  v.PortLeft = 0;
+  v.PortBottom = 0;
+  v.PortWidth = 64;
+  v.PortHeight = 32;
+  v.volumeLeft = v.volumeRight = v.volumeBottom = v.volumeTop = 123;
+  v.volumeNear = 0.1f;
+  v.volumeFar = 100.1f;
+  OpglCamerer->SetupProjection(v);
+  GLfloat m[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], c.Expected[i], 1e-4f) << "element " << i;
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  EXPECT_EQ(vp[2], 64);
+  EXPECT_EQ(vp[3], 32);
+  if (c.VolumeHalf > 0) {
+    EXPECT_NEAR(v.volumeLeft, -c.VolumeHalf, 1e-4f);
+    EXPECT_NEAR(v.volumeRight, c.VolumeHalf, 1e-4f);
+    EXPECT_NEAR(v.volumeBottom, -c.VolumeHalf, 1e-4f);
+    EXPECT_NEAR(v.volumeTop, c.VolumeHalf, 1e-4f);
+  } else {
+    EXPECT_EQ(v.volumeLeft, 123);
+  }
+  if (c.Mode != pmOrtho2D) {
+    EXPECT_EQ(v.volumeNear, 0.5f);
+  }
+  EXPECT_TRUE(NoGlError());
+}
+
+constexpr float kN = 0.5f, kF = 100.1f;
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OpglCameraProjection,
+    testing::Values(
+        // A square volume of half-size tan(45) * 10 = 10, stretched by the viewport.
+        TProjectionCase{"Ortho2D", pmOrtho2D, {0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, 10},
+        TProjectionCase{"Ortho",
+                        pmOrtho,
+                        {0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, -2 / (kF - kN), 0, 0, 0, -(kF + kN) / (kF - kN), 1},
+                        10},
+        // Half-size tan(45) * near = 0.5.
+        TProjectionCase{"Frustum",
+                        pmFrustum,
+                        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -(kF + kN) / (kF - kN), -1, 0, 0, -2 * kF* kN / (kF - kN), 0},
+                        0.5f},
+        // Aspect 64 / 32 = 2, f = 1 / tan(45) = 1.
+        TProjectionCase{"Perspective",
+                        pmPerspective,
+                        {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, (kF + kN) / (kN - kF), -1, 0, 0, 2 * kF* kN / (kN - kF), 0},
+                        0}),
+    [](const testing::TestParamInfo<TProjectionCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(OpglCameraGl, SetupModelViewLooksFromTheEyeExceptInOrtho2D) {
+  TGLView v = LookingView(vsUser, Make3dPoint(0, 0, 10), Make3dPoint(0, 0, 0));
+  v.ProjectionMode = pmPerspective;
+  OpglCamerer->SetupModelView(v);
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  EXPECT_NEAR(m[14], -10, 1e-5f);
+  EXPECT_NEAR(m[0], 1, 1e-5f);
+  v.ProjectionMode = pmOrtho2D;
+  OpglCamerer->SetupModelView(v);
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  EXPECT_EQ(m[14], 0);
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+// The driver has eight planes: all get entries, the first six the default cube, the rest clip nothing.
+TEST_F(OpglCameraGl, InitialViewCreatesAnEntryForEveryDriverPlane) {
+  ASSERT_EQ(OpglCamerer->ClipPlaneNum(), 8);
+  TGLView v{};
+  OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(20, 20, 20), Make3dPoint(0, 0, 0), 2000);
+  ASSERT_EQ(OpglCamerer->ClipPlanes().size(), 8u);
+  const double h = 4000.0 / 3 / 2;
+  const double normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (int i = 0; i < 6; ++i) {
+    const TClipPlane p = OpglCamerer->ClipPlane(i);
+    EXPECT_EQ(p.NX, normals[i][0]);
+    EXPECT_EQ(p.NY, normals[i][1]);
+    EXPECT_EQ(p.NZ, normals[i][2]);
+    EXPECT_NEAR(p.ClipThick, h, 1e-3) << i;
+  }
+  for (int i : {6, 7}) {
+    const TClipPlane p = OpglCamerer->ClipPlane(i);
+    EXPECT_EQ(p.NX, 0);
+    EXPECT_EQ(p.NY, 0);
+    EXPECT_EQ(p.NZ, 0);
+    EXPECT_EQ(p.ClipThick, 0);
+  }
+  // Indices wrap at the driver's count.
+  EXPECT_EQ(OpglCamerer->ClipPlaneID(10), static_cast<uint32_t>(GL_CLIP_PLANE0 + 2));
+  EXPECT_EQ(OpglCamerer->ClipPlane(9).NX, -1);
+  EXPECT_THROW(OpglCamerer->ClipPlaneID(-1), ERangeError);
+  EXPECT_THROW(OpglCamerer->ClipPlane(-1), ERangeError);
+}
+
+TEST_F(OpglCameraGl, ReadingAPlaneBeforeAnyViewCreatesTheDefaultsOfSize5) {
+  ASSERT_TRUE(OpglCamerer->ClipPlanes().empty());
+  const TClipPlane p = OpglCamerer->ClipPlane(1);
+  EXPECT_EQ(p.NX, -1);
+  EXPECT_EQ(p.ClipThick, 2.5);
+  EXPECT_EQ(OpglCamerer->ClipPlanes().size(), 8u);
+}
+
+TEST_F(OpglCameraGl, ClipPlaneDataReachesGlAndSwitches) {
+  OpglCamerer->InitialClipPlanes(0);  // size 0 counts as 1: h = 0.5
+  EXPECT_EQ(OpglCamerer->ClipPlane(0).ClipThick, 0.5);
+  OpglCamerer->SetClipPlaneData(3, 0.5f, 0.25f, 2, 7);
+  const TClipPlane p = OpglCamerer->ClipPlane(3);
+  EXPECT_EQ(p.NX, 0.5);
+  EXPECT_EQ(p.NY, 0.25);
+  EXPECT_EQ(p.NZ, 2);
+  EXPECT_EQ(p.ClipThick, 7);
+  OpglCamerer->SetClipPlaneData(8, 9, 9, 9, 9);  // beyond the driver's planes: nothing
+  EXPECT_EQ(OpglCamerer->ClipPlane(0).NX, 1);
+
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  OpglCamerer->EnableClipPlane(3);
+  GLdouble eq[4] = {};
+  glGetClipPlane(GL_CLIP_PLANE3, eq);
+  EXPECT_DOUBLE_EQ(eq[0], 0.5);
+  EXPECT_DOUBLE_EQ(eq[2], 2);
+  EXPECT_DOUBLE_EQ(eq[3], 7);
+  EXPECT_FALSE(OpglCamerer->GetClipPlaneEnabled(3));
+  OpglCamerer->SetClipPlaneEnabled(11, true);
+  EXPECT_TRUE(glIsEnabled(GL_CLIP_PLANE3));
+  OpglCamerer->SetClipPlaneEnabled(3, false);
+  EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE3));
+  EXPECT_THROW(OpglCamerer->EnableClipPlane(8), ERangeError);
+  EXPECT_TRUE(NoGlError());
+}
+
+TEST_F(OpglCameraGl, ScissorBoxIsNormalisedAndReadAsRectangle) {
+  TRect r{};
+  r.Left = 300;
+  r.Bottom = 200;
+  r.Right = 100;
+  r.Top = 50;
+  OpglCamerer->SetScissorBox(r);
+  GLint box[4] = {};
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(box[0], 100);
+  EXPECT_EQ(box[1], 50);
+  EXPECT_EQ(box[2], 200);
+  EXPECT_EQ(box[3], 150);
+  glScissor(10, 20, 300, 400);
+  const TRect read = OpglCamerer->ScissorBox();
+  EXPECT_EQ(read.Left, 10);
+  EXPECT_EQ(read.Bottom, 20);
+  EXPECT_EQ(read.Right, 310);
+  EXPECT_EQ(read.Top, 420);
+  OpglCamerer->SetScissorBoxEnabled(true);
+  EXPECT_TRUE(OpglCamerer->ScissorBoxEnabled());
+  OpglCamerer->SetScissorBoxEnabled(false);
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+struct TWindowCase {
+  const char* Name;
+  double X;
+  int32_t Expected;
+};
+
+class OpglCameraWindow : public TGlFixture, public testing::WithParamInterface<TWindowCase> {};
+
+// An orthographic projection that maps scene x to window x one to one.
+TEST_P(OpglCameraWindow, WorldToViewPortClampsAndRoundsTiesToEven) {
+  glViewport(0, 0, kWidth, kHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kWidth, 0, kHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  int32_t x = -7, y = -7;
+  OpglCamerer->WorldToViewPortXY(GetParam().X, 10.5, 0, x, y);
+  EXPECT_EQ(x, GetParam().Expected);
+  EXPECT_EQ(y, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, OpglCameraWindow,
+                         testing::Values(TWindowCase{"Below0", -12.5, 0}, TWindowCase{"Above65535", 70000, 65535},
+                                         TWindowCase{"TieDown", 100.5, 100}, TWindowCase{"TieUp", 101.5, 102},
+                                         TWindowCase{"Inside", 33.2, 33}),
+                         [](const testing::TestParamInfo<TWindowCase>& i) { return std::string(i.param.Name); });
+
+// A quad drawn in a perspective view: a point on it goes to its pixel and back through the depth buffer.
+TEST_F(OpglCameraGl, ProjectAndUnprojectRoundTripOnADrawnQuad) {
+  TGLView v{};
+  OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(0, 0, 30), Make3dPoint(0, 0, 0), 50);
+  OpglCamerer->RefreshView(v, 0, 0, kWidth, kHeight);
+  OpglCamerer->SetupProjection(v);
+  OpglCamerer->SetupModelView(v);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glBegin(GL_QUADS);
+  glVertex3f(-10, -10, -2);
+  glVertex3f(10, -10, 2);
+  glVertex3f(10, 10, 2);
+  glVertex3f(-10, 10, -2);
+  glEnd();
+  glFinish();
+  // A point on the slanted quad (z = x / 5).
+  const double px = 3, py = -2, pz = 0.6;
+  int32_t wx = 0, wy = 0;
+  OpglCamerer->WorldToViewPortXY(px, py, pz, wx, wy);
+  double rx = 0, ry = 0, rz = 0;
+  OpglCamerer->ViewPortToWorldXYZ(wx, wy, rx, ry, rz);
+  // The pixel centre differs from the point by under a pixel, about 0.5 scene units here.
+  EXPECT_NEAR(rx, px, 0.6);
+  EXPECT_NEAR(ry, py, 0.6);
+  // The depth comes from the pixel centre, the unprojected ray from its corner: half a pixel apart.
+  EXPECT_NEAR(rz, rx / 5, 0.1);
+  // The unprojected point lies on the ray through the pixel's corner: it projects back onto that pixel.
+  int32_t bx = -1, by = -1;
+  OpglCamerer->WorldToViewPortXY(rx, ry, rz, bx, by);
+  EXPECT_EQ(bx, wx);
+  EXPECT_EQ(by, wy);
+  // The background holds the cleared depth: the point lies on the far plane.
+  OpglCamerer->ViewPortToWorldXYZ(0, 0, rx, ry, rz);
+  const double dist = std::sqrt(rx * rx + ry * ry + (rz - 30) * (rz - 30));
+  EXPECT_GT(dist, v.volumeFar * 0.99);
+  EXPECT_TRUE(NoGlError());
+}
+
+TEST_F(OpglCameraGl, RelativeViewportPointsCountFromTheViewportCorner) {
+  glViewport(16, 8, 32, 32);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 32, 0, 32, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const TRect port = OpglCamerer->ViewPortRect();
+  EXPECT_EQ(port.Left, 16);
+  EXPECT_EQ(port.Bottom, 8);
+  EXPECT_EQ(port.Right, 48);
+  EXPECT_EQ(port.Top, 40);
+  int32_t ax = 0, ay = 0, rx = 0, ry = 0;
+  OpglCamerer->WorldToViewPortXY(5, 7, 0, ax, ay);
+  OpglCamerer->WorldToRelativeViewPortXY(5, 7, 0, rx, ry);
+  EXPECT_EQ(ax, 21);
+  EXPECT_EQ(ay, 15);
+  EXPECT_EQ(rx, 5);
+  EXPECT_EQ(ry, 7);
+}
+
+}  // namespace
