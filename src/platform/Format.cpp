@@ -109,35 +109,6 @@ std::string ExponentFormat(long double v, int aDigits, const TFormatSettings& aS
   return s;
 }
 
-// Fixed or scientific, whichever the exponent asks for, without trailing zeros.
-std::string GeneralFormat(long double v, int aDigits, const TFormatSettings& aSettings) {
-  if (!std::isfinite(v)) return NonFiniteText(v);
-  if (v == 0) return "0";
-  const std::string s = PrintLong("%.*Le", aDigits - 1, v);
-  const std::size_t e = s.find('e');
-  const int exponent = std::atoi(s.c_str() + e + 1);
-  std::string digits;
-  for (std::size_t i = 0; i < e; ++i)
-    if (s[i] >= '0' && s[i] <= '9') digits += s[i];
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string r = v < 0 ? "-" : "";
-  if (exponent >= aDigits || exponent < -4) {
-    r += digits[0];
-    if (digits.size() > 1) r += "." + digits.substr(1);
-    r += "E" + std::to_string(exponent);
-  } else if (exponent < 0) {
-    r += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  } else {
-    const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= intLen)
-      r += digits + std::string(intLen - digits.size(), '0');
-    else
-      r += digits.substr(0, intLen) + "." + digits.substr(intLen);
-  }
-  ApplyDecimalSeparator(r, aSettings);
-  return r;
-}
-
 std::string UnsignedText(uint64_t v, unsigned aBase) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string r;
@@ -282,7 +253,7 @@ class TFormatter {
         return ExponentFormat(a.Float, aPrecision <= 0 ? 15 : static_cast<int>(std::min<int64_t>(aPrecision, 18)), FSettings);
       case 'g':
         if (a.Kind != TVarRec::vkFloat) Fail();
-        return GeneralFormat(a.Float, aPrecision <= 0 ? 15 : static_cast<int>(std::min<int64_t>(aPrecision, 18)), FSettings);
+        return GeneralFloatText(a.Float, aPrecision <= 0 ? 15 : static_cast<int>(std::min<int64_t>(aPrecision, 18)), FSettings);
       case 'p': {
         if (a.Kind != TVarRec::vkPointer) Fail();
         std::string s = UnsignedText(reinterpret_cast<uintptr_t>(a.Ptr), 16);
@@ -302,6 +273,34 @@ class TFormatter {
 };
 
 }  // namespace
+
+std::string GeneralFloatText(long double v, int aDigits, const TFormatSettings& aSettings) {
+  if (!std::isfinite(v)) return NonFiniteText(v);
+  if (v == 0) return "0";
+  const std::string s = PrintLong("%.*Le", aDigits - 1, v);
+  const std::size_t e = s.find('e');
+  const int exponent = std::atoi(s.c_str() + e + 1);
+  std::string digits;
+  for (std::size_t i = 0; i < e; ++i)
+    if (s[i] >= '0' && s[i] <= '9') digits += s[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string r = v < 0 ? "-" : "";
+  if (exponent >= aDigits || exponent < -4) {
+    r += digits[0];
+    if (digits.size() > 1) r += "." + digits.substr(1);
+    r += "E" + std::to_string(exponent);
+  } else if (exponent < 0) {
+    r += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else {
+    const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= intLen)
+      r += digits + std::string(intLen - digits.size(), '0');
+    else
+      r += digits.substr(0, intLen) + "." + digits.substr(intLen);
+  }
+  ApplyDecimalSeparator(r, aSettings);
+  return r;
+}
 
 std::string Format(const std::string& aFormat, std::initializer_list<TVarRec> aArgs) {
   return TFormatter(aFormat, aArgs, kFileSettings).Run();

@@ -1,5 +1,7 @@
 #include "platform/SysUtils.h"
 
+#include "platform/Format.h"
+
 #include <fcntl.h>
 #include <locale.h>
 #include <stdio.h>
@@ -130,38 +132,8 @@ int64_t StrToInt64(const std::string& s) {
 // ---- Floating point ----------------------------------------------------------------------------
 
 std::string FloatToStr(double aValue) {
-  if (std::isnan(aValue)) return "NAN";
-  if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
-  if (aValue == 0) return "0";
-  char buf[64];
-  {
-    TCNumericScope scope;
-    snprintf(buf, sizeof buf, "%.14e", aValue);
-  }
-  // buf: [-]d.dddddddddddddde[+-]xx
-  std::string text(buf);
-  const std::size_t ePos = text.find('e');
-  const int exponent = std::atoi(text.c_str() + ePos + 1);
-  std::string digits;
-  for (std::size_t i = 0; i < ePos; ++i)
-    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string r = aValue < 0 ? "-" : "";
-  if (exponent >= 15 || exponent < -4) {
-    r += digits[0];
-    if (digits.size() > 1) r += "." + digits.substr(1);
-    r += "E" + std::to_string(exponent);
-  } else if (exponent < 0) {
-    r += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  } else {
-    const std::size_t intLen = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= intLen) {
-      r += digits + std::string(intLen - digits.size(), '0');
-    } else {
-      r += digits.substr(0, intLen) + "." + digits.substr(intLen);
-    }
-  }
-  return r;
+  static const TFormatSettings kFileSettings{};  // '.' whatever the user's locale
+  return GeneralFloatText(aValue, 15, kFileSettings);
 }
 
 bool TryStrToFloat(const std::string& s, double& aValue) {

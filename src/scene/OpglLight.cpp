@@ -141,17 +141,22 @@ void TOpglLighter::SetLightColor(int32_t Index, const TGLColor& Value) {
   glLightfv(id, GL_SPECULAR, c.data());
 }
 
+void TOpglLighter::SetOneLightColor(int32_t Index, TGLColor TGLLight::*aField, uint32_t aName,
+                                    const TGLColor& Value) {
+  int32_t i = 0;
+  TGLLight* light = LightAt(Index, i);
+  if (light == nullptr) return;
+  light->*aField = Value;
+  glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), aName, (light->*aField).data());
+}
+
 TGLColor TOpglLighter::GetLightAmbientColor(int32_t Index) const {
   const TGLLight* light = LightAt(Index);
   return light == nullptr ? kDefaultLightColor : light->AmbientColor;
 }
 
 void TOpglLighter::SetLightAmbientColor(int32_t Index, const TGLColor& Value) {
-  int32_t i = 0;
-  TGLLight* light = LightAt(Index, i);
-  if (light == nullptr) return;
-  light->AmbientColor = Value;
-  glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_AMBIENT, light->AmbientColor.data());
+  SetOneLightColor(Index, &TGLLight::AmbientColor, GL_AMBIENT, Value);
 }
 
 TGLColor TOpglLighter::GetLightDiffuseColor(int32_t Index) const {
@@ -160,11 +165,7 @@ TGLColor TOpglLighter::GetLightDiffuseColor(int32_t Index) const {
 }
 
 void TOpglLighter::SetLightDiffuseColor(int32_t Index, const TGLColor& Value) {
-  int32_t i = 0;
-  TGLLight* light = LightAt(Index, i);
-  if (light == nullptr) return;
-  light->DiffuseColor = Value;
-  glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_DIFFUSE, light->DiffuseColor.data());
+  SetOneLightColor(Index, &TGLLight::DiffuseColor, GL_DIFFUSE, Value);
 }
 
 TGLColor TOpglLighter::GetLightSpecularColor(int32_t Index) const {
@@ -173,11 +174,7 @@ TGLColor TOpglLighter::GetLightSpecularColor(int32_t Index) const {
 }
 
 void TOpglLighter::SetLightSpecularColor(int32_t Index, const TGLColor& Value) {
-  int32_t i = 0;
-  TGLLight* light = LightAt(Index, i);
-  if (light == nullptr) return;
-  light->SpecularColor = Value;
-  glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_SPECULAR, light->SpecularColor.data());
+  SetOneLightColor(Index, &TGLLight::SpecularColor, GL_SPECULAR, Value);
 }
 
 TLightType TOpglLighter::GetLightType(int32_t Index) const {

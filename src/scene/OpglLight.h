@@ -123,6 +123,8 @@ class TOpglLighter : public TAbstractOpglLighter, public TService<TOpglLighter, 
   // The light an index addresses, nullptr when there are no GL lights or no set; ERangeError when
   // the reduced index is no position of the set.
   TGLLight* LightAt(int32_t Index, int32_t& aReduced);
+  // One colour of a light: stored in the record and sent to GL.
+  void SetOneLightColor(int32_t Index, TGLColor TGLLight::*aField, uint32_t aName, const TGLColor& Value);
   const TGLLight* LightAt(int32_t Index) const;
   void ApplyAllLights();
   void SendLightModel() const;
