@@ -613,10 +613,12 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       w.End(at);
     };
     TIntegers used;
+    std::vector<bool> written(aMaterials.size(), false);  // a material shared by objects goes in once
     for (const T3DModel& m : aModels) {
       OpglModelManager->GetUsedMaterialID(m, aMaterials, used, true);
       for (int32_t id : used) {
-        if (id < 0 || static_cast<std::size_t>(id) >= aMaterials.size()) continue;
+        if (id < 0 || static_cast<std::size_t>(id) >= aMaterials.size() || written[id]) continue;
+        written[id] = true;
         const TGLMaterial& mat = aMaterials[id];
         const std::size_t at = w.Begin(0xAFFF);
         w.U16(0xA000);

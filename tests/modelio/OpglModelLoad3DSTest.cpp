@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/AssimpInfo.h"
 #include "common/TestEnv.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -492,4 +493,33 @@ TEST(Save3DS, Lib3dsReadsTheWrittenFile) {
   EXPECT_NE(dump.find("material:\"" + names[0] + "\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("material:\"" + names[1] + "\""), std::string::npos) << dump;
   EXPECT_NE(names[0], names[1]);
+}
+
+// assimp (installed in CI) reads our file with the counts, box and material names we wrote. It splits
+// each object by material, so the pair below becomes three meshes. (It names objects only from a
+// keyframer section, which we do not write, so object names are checked by the lib3ds test.)
+TEST(Save3DS, AssimpReadsTheWrittenFile) {
+  if (!FileExists(kAssimpTool)) GTEST_SKIP() << "assimp is not installed";
+  T3dModels models{Quad("Teapot001", 0, 1), Quad("Box", 1, 1)};
+  TGLMaterials materials = NamedMaterials({"Polished_Gold", "Polished_Silver"});
+  materials[1].mtDiffuse[0] = 0.1f;  // assimp merges materials that differ only in name
+  materials[1].mtAlpha = 0.5f;
+  const std::string file = MakeTempDir("assimp") + "/scene.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+  const std::string report = RunAssimpInfo(file);
+  const TAssimpInfo got = ParseAssimpInfo(report);
+  EXPECT_EQ(got.Meshes, 3u) << report;
+  EXPECT_EQ(got.Faces, 4u) << report;
+  EXPECT_EQ(got.Vertices, 3u + 3u + 4u) << report;  // Teapot's two faces share two corners across materials
+  EXPECT_EQ(got.Materials, 2u) << report;
+  const std::vector<std::string> names = TOpglModelLoad3DSer::WrittenMaterialNames(materials);
+  EXPECT_EQ(std::set<std::string>(got.MaterialNames.begin(), got.MaterialNames.end()),
+            std::set<std::string>(names.begin(), names.end()))
+      << report;
+  float b[6];
+  OpglModelManager->GetModelsMinMax(models, b[0], b[1], b[2], b[3], b[4], b[5]);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(got.Box.Min[k], b[k], 1e-5) << "min " << k;
+    EXPECT_NEAR(got.Box.Max[k], b[k + 3], 1e-5) << "max " << k;
+  }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/AssimpInfo.h"
 #include "common/TestEnv.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Errors.h"
@@ -28,35 +29,11 @@ std::string ReadFile(const std::string& fn) {
   return data;
 }
 
-struct TBox {
-  float Min[3], Max[3];
-};
-
 // The model's box turned back to the file's Z-up axes: scene (x, y, z) is file (x, -z, y).
 TBox FileBox(const T3DModel& m) {
   float minx, miny, minz, maxx, maxy, maxz;
   OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
   return {{minx, -maxz, miny}, {maxx, -minz, maxy}};
-}
-
-// "Faces:" and the two corner lines that `assimp info` printed for a file.
-struct TAssimpInfo {
-  uint32_t Faces = 0;
-  TBox Box{};
-};
-
-TAssimpInfo ParseAssimpInfo(const std::string& aText) {
-  TAssimpInfo info;
-  std::istringstream in(aText);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Faces:", 0) == 0) info.Faces = static_cast<uint32_t>(std::stoul(line.substr(6)));
-    float* dst = line.rfind("Minimum point", 0) == 0 ? info.Box.Min
-                 : line.rfind("Maximum point", 0) == 0 ? info.Box.Max
-                                                          : nullptr;
-    if (dst != nullptr) std::sscanf(line.c_str() + line.find('('), "(%f %f %f)", &dst[0], &dst[1], &dst[2]);
-  }
-  return info;
 }
 
 void ExpectBoxNear(const TBox& a, const TBox& b, float aTol) {
@@ -165,7 +142,7 @@ TEST_P(StlRoundTrip, SavedModelReadsBackTheSame) {
 
 // assimp (when installed) reads our output with the counts and box of the model we wrote.
 TEST_P(StlRoundTrip, AssimpReadsOurOutput) {
-  if (!FileExists("/usr/bin/assimp")) GTEST_SKIP() << "assimp is not installed";
+  if (!FileExists(kAssimpTool)) GTEST_SKIP() << "assimp is not installed";
   T3dModels source;
   TGLMaterials materials;
   ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(kStlDir + "ball-binary.stl", source, materials));
@@ -174,13 +151,7 @@ TEST_P(StlRoundTrip, AssimpReadsOurOutput) {
     ASSERT_TRUE(OpglModelLoader->SaveToFile_STL_Binary(fn, source, materials, nullptr));
   else
     ASSERT_TRUE(OpglModelLoader->SaveToFile_STL_Ascii(fn, source, materials, nullptr));
-  std::string report;
-  if (FILE* p = popen(("/usr/bin/assimp info '" + fn + "' 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) report.append(buf, n);
-    pclose(p);
-  }
+  const std::string report = RunAssimpInfo(fn);
   const TAssimpInfo got = ParseAssimpInfo(report);
   EXPECT_EQ(got.Faces, source[0].FaceNum) << report;
   ExpectBoxNear(got.Box, FileBox(source[0]), 1e-3f);
