@@ -114,6 +114,8 @@ void TOpglMaterialManager::ReleaseMaterials(TGLMaterials& aMaterials, bool Relea
     for (const TGLMaterial& m : aMaterials) {
       // Materials share textures by name: the second lookup of a shared name finds nothing.
       for (uint32_t name : {m.mtTexture, m.mtTexture2}) {
+        // 0 means "no texture": it must not pick a listed record that holds no GL texture right now.
+        if (name == 0) continue;
         const int32_t idx = OpglTextureManager->IndexOf(name);
         if (idx >= 0) OpglTextureManager->Delete(idx);
       }

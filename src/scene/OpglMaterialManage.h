@@ -105,8 +105,8 @@ class TOpglMaterialManager : public TService<TOpglMaterialManager, &OpglMaterial
   // One pass: every later entry whose name repeats an earlier one is named "Mat%d" with its position.
   // The new names are not checked against the others, so duplicates may remain.
   void RenameDuplicateName(TGLMaterials& aMaterials) const;
-  // With ReleaseTexture, deletes each material's listed textures from the texture service; then empties
-  // the array.
+  // With ReleaseTexture, deletes each material's listed textures from the texture service (texture
+  // name 0 stands for none and is skipped); then empties the array.
   void ReleaseMaterials(TGLMaterials& aMaterials, bool ReleaseTexture) const;
   // Makes cMat the current GL material; matAlpha (at most 1; above 1 or NaN gives 1) replaces the
   // alpha of the record and of all four colours. The current colour is left (1, 1, 1, 0.5) with

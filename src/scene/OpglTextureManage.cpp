@@ -192,14 +192,21 @@ GLuint UploadDib(const TImageRaw& aDib, GLint aMagFilter, GLint aMinFilter, GLen
 
 }  // namespace
 
-bool TOpglTextureManager::LoadBitmapInto(TBitmap* aBmp, TGLTexture& aTexture) {
-  TDibHolder h;
-  if (!RastManager->TBitmapToDIB(aBmp, h.Dib, true)) return false;
-  aTexture.ImageFn = "TBitmap";
-  aTexture.TxtWidth = h.Dib.ImgW;
-  aTexture.TxtHeight = h.Dib.ImgH;
-  aTexture.hTxtObj = UploadDib(h.Dib, FMagFilter, FMinFilter, static_cast<GLenum>(FWrapMode), FWrapType);
+bool TOpglTextureManager::UploadInto(const TImageRaw& aDib, const std::string& aImageFn,
+                                     const std::string& aTxtName, TGLTexture& aTexture) const {
+  aTexture = TGLTexture{};
+  aTexture.ImageFn = aImageFn;
+  aTexture.TxtWidth = aDib.ImgW;
+  aTexture.TxtHeight = aDib.ImgH;
+  aTexture.TxtName = aTxtName;
+  aTexture.hTxtObj = UploadDib(aDib, FMagFilter, FMinFilter, static_cast<GLenum>(FWrapMode), FWrapType);
   return aTexture.hTxtObj != 0;
+}
+
+bool TOpglTextureManager::LoadBitmapInto(TBitmap* aBmp, const std::string& aTxtName, TGLTexture& aTexture) const {
+  TDibHolder h;
+  if (!RastManager->TBitmapToDIB(aBmp, h.Dib, true) || RastQueryer->IsEmpty(h.Dib)) return false;
+  return UploadInto(h.Dib, "TBitmap", aTxtName, aTexture);
 }
 
 bool TOpglTextureManager::Add(TBitmap* aBmp, uint32_t& hTexture) {
@@ -208,8 +215,7 @@ bool TOpglTextureManager::Add(TBitmap* aBmp, uint32_t& hTexture) {
   auto* t = new TGLTexture();
   ListTexture(t, true);
   try {
-    t->TxtName = Format("TBitmap%d", {Count() - 1});
-    if (!LoadBitmapInto(aBmp, *t)) {
+    if (!LoadBitmapInto(aBmp, Format("TBitmap%d", {Count() - 1}), *t)) {
       UnlistTexture(t);
       return false;
     }
@@ -224,9 +230,7 @@ bool TOpglTextureManager::Add(TBitmap* aBmp, uint32_t& hTexture) {
 bool TOpglTextureManager::TBitmapToTGLTexture(TBitmap* aBmp, const std::string& aTxtName, TGLTexture& texture) {
   if (!GLReady() || RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
   try {
-    texture = TGLTexture{};
-    texture.TxtName = aTxtName;
-    return LoadBitmapInto(aBmp, texture);
+    return LoadBitmapInto(aBmp, aTxtName, texture);
   } catch (const std::exception&) {
     return false;
   }
@@ -241,18 +245,6 @@ bool TOpglTextureManager::Add(const TGLTexture& texture, uint32_t& hTexture) {
 
 // ---- image files ----
 
-bool TOpglTextureManager::LoadFileInto(const std::string& Fn, TGLTexture& aTexture) {
-  TDibHolder h;
-  if (!RastFileManager->LoadRasterFile(Fn, h.Dib, true) || RastQueryer->IsEmpty(h.Dib)) return false;
-  aTexture = TGLTexture{};
-  aTexture.ImageFn = Fn;
-  aTexture.TxtWidth = h.Dib.ImgW;
-  aTexture.TxtHeight = h.Dib.ImgH;
-  aTexture.TxtName = ChangeFileExt(ExtractFileName(Fn), "");
-  aTexture.hTxtObj = UploadDib(h.Dib, FMagFilter, FMinFilter, static_cast<GLenum>(FWrapMode), FWrapType);
-  return aTexture.hTxtObj != 0;
-}
-
 bool TOpglTextureManager::Add(const std::string& Fn, uint32_t& hTexture) {
   hTexture = 0;
   if (!GLReady()) return false;
@@ -262,7 +254,9 @@ bool TOpglTextureManager::Add(const std::string& Fn, uint32_t& hTexture) {
   }
   auto t = std::make_unique<TGLTexture>();
   try {
-    if (!LoadFileInto(Fn, *t)) return false;
+    TDibHolder h;
+    if (!RastFileManager->LoadRasterFile(Fn, h.Dib, true) || RastQueryer->IsEmpty(h.Dib)) return false;
+    if (!UploadInto(h.Dib, Fn, ChangeFileExt(ExtractFileName(Fn), ""), *t)) return false;
   } catch (const std::exception&) {
     if (t->hTxtObj != 0) glDeleteTextures(1, &t->hTxtObj);
     return false;
@@ -278,11 +272,24 @@ bool TOpglTextureManager::Add(const std::string& Fn, TGLTexture& glTexture) {
     glTexture.hTxtObj = listed->hTxtObj;
     return true;
   }
+  TDibHolder h;
   try {
-    if (!LoadFileInto(Fn, glTexture)) return false;
+    // A missing or unreadable file changes neither the record nor the list.
+    if (!RastFileManager->LoadRasterFile(Fn, h.Dib, true) || RastQueryer->IsEmpty(h.Dib)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  bool made = false;
+  try {
+    made = UploadInto(h.Dib, Fn, ChangeFileExt(ExtractFileName(Fn), ""), glTexture);
   } catch (const std::exception&) {
     if (glTexture.hTxtObj != 0) glDeleteTextures(1, &glTexture.hTxtObj);
     glTexture.hTxtObj = 0;
+  }
+  if (!made) {
+    // A record reloaded in place was listed before; without a texture it leaves the list.
+    const int32_t idx = FTextures->IndexOf(&glTexture);
+    if (idx >= 0 && !FOwned[idx]) UnlistTexture(&glTexture);
     return false;
   }
   ListTexture(&glTexture, false);

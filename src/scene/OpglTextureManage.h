@@ -15,6 +15,7 @@
 #include "utility/ServiceTemplate.h"
 
 class TBitmap;
+struct TImageRaw;
 
 struct TGLTexture {
   std::string ImageFn;  // the file name as given; "TBitmap" for bitmaps; "RenderCanvas" for captures
@@ -110,9 +111,12 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   void UnlistTexture(pGLTexture aTexture);
   // The listed record for the file name, or nullptr.
   pGLTexture FindFile(const std::string& Fn) const;
-  // Loads the file and uploads it into aTexture (listed by the caller); false leaves no GL texture.
-  bool LoadFileInto(const std::string& Fn, TGLTexture& aTexture);
-  bool LoadBitmapInto(TBitmap* aBmp, TGLTexture& aTexture);
+  // Clears aTexture, names it and uploads the buffer into it; false (hTxtObj 0) when GL made no texture.
+  bool UploadInto(const TImageRaw& aDib, const std::string& aImageFn, const std::string& aTxtName,
+                  TGLTexture& aTexture) const;
+  // Converts the bitmap (power-of-two sides, in place) and uploads it; a bitmap that gives no pixels
+  // leaves aTexture as it was.
+  bool LoadBitmapInto(TBitmap* aBmp, const std::string& aTxtName, TGLTexture& aTexture) const;
 
   int32_t FMagFilter = 0;
   int32_t FMinFilter = 0;

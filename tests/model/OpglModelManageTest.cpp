@@ -114,6 +114,19 @@ TEST(OpglModelManage, AppendModelsWithBothModelListsEmptyChangesNothing) {
   EXPECT_EQ(fromMats.size(), 2u);
 }
 
+TEST(OpglModelManage, AppendModelsThatWouldOverflowAnIndexChangesNothing) {
+  T3dModels to{Model("Old", {Make3dPoint(0, 0, 0)})};
+  TGLMaterials toMats = Materials({"a", "b"});
+  T3dModels from{Model("Bad", {Make3dPoint(1, 0, 0)}, {0, INT32_MAX})};
+  TGLMaterials fromMats = Materials({"c"});
+  EXPECT_THROW(OpglModelManager->AppendModels(to, toMats, from, fromMats), EIntOverflow);
+  EXPECT_EQ(to.size(), 1u);
+  EXPECT_EQ(toMats.size(), 2u);
+  ASSERT_EQ(from.size(), 1u);
+  EXPECT_EQ(fromMats.size(), 1u);
+  EXPECT_EQ(from[0].Faces[0].MatID, 0);
+}
+
 TEST(OpglModelManage, AppendModelsWithNoNewModelsStillMovesTheMaterials) {
   T3dModels to{Model("Old", {Make3dPoint(0, 0, 0)})}, from;
   TGLMaterials toMats = Materials({"a"});

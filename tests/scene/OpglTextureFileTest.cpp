@@ -88,6 +88,7 @@ TEST_F(OpglTextureFileTest, AlphaPngKeepsColoursAndAlpha) {
   ASSERT_EQ(back.PixelFormat(), pf32bit);
   for (int32_t y : {0, 3})
     for (int32_t x : {0, 3}) EXPECT_EQ(std::memcmp(back.ScanLine(y) + 4 * x, halfGreen, 4), 0) << x << "," << y;
+  EXPECT_TRUE(OpglTextureManager->SaveToFile(0, FDir + "/leaf.jpg"));  // as the model writers save it
   EXPECT_TRUE(NoGlError());
 }
 
@@ -133,4 +134,35 @@ TEST_F(OpglTextureFileTest, CallerRecordIsListedItselfAndNeverFreed) {
   EXPECT_FALSE(glIsTexture(name));
   EXPECT_EQ(sky.TxtName, "Top");
   EXPECT_EQ(OpglTextureManager->Count(), 0);
+}
+
+TEST_F(OpglTextureFileTest, WithoutCurrentContextTheFileIsNotRead) {
+  const std::string fn = WritePicture("a.bmp", pf24bit, 4, 4, kOrange);
+  EglReleaseCurrent();
+  uint32_t h = 9;
+  TGLTexture rec;
+  rec.TxtName = "mine";
+  EXPECT_FALSE(OpglTextureManager->Add(fn, h));
+  EXPECT_EQ(h, 0u);
+  EXPECT_FALSE(OpglTextureManager->Add(fn, rec));
+  EXPECT_EQ(rec.TxtName, "mine");
+  MakeCurrent();
+  EXPECT_EQ(OpglTextureManager->Count(), 0);
+}
+
+TEST_F(OpglTextureFileTest, RecordReloadedWithAnImageGLRefusesLeavesTheList) {
+  const std::string good = WritePicture("Top.bmp", pf24bit, 4, 4, kOrange);
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  const std::string huge = WritePicture("Huge.bmp", pf24bit, maxSize * 2, 2, kOrange);
+  TGLTexture sky;
+  ASSERT_TRUE(OpglTextureManager->Add(good, sky));
+  OpglTextureManager->Delete(sky);
+  EXPECT_FALSE(OpglTextureManager->Add(huge, sky));
+  EXPECT_EQ(sky.hTxtObj, 0u);
+  EXPECT_EQ(OpglTextureManager->Count(), 0);  // no entry without a texture
+  NoGlError();  // takes GL's own complaint off
+
+  EXPECT_FALSE(OpglTextureManager->Add(FDir + "/none.bmp", sky));  // a missing file touches nothing
+  EXPECT_EQ(sky.ImageFn, huge);
 }

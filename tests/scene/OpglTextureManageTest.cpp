@@ -173,6 +173,14 @@ TEST_F(OpglTextureTest, BitmapToRecordIsNotListed) {
   EXPECT_EQ(t.TxtWidth, 2);
   EXPECT_NE(t.hTxtObj, 77u);
   EXPECT_EQ(OpglTextureManager->Count(), 0);
+
+  TBitmap flat;  // one side 0: not "empty", but it gives no pixels
+  flat.SetPixelFormat(pf24bit);
+  flat.SetSize(0, 5);
+  const TGLTexture before = t;
+  EXPECT_FALSE(OpglTextureManager->TBitmapToTGLTexture(&flat, "Other", t));
+  EXPECT_EQ(t.TxtName, "Atlas");
+  EXPECT_EQ(t.hTxtObj, before.hTxtObj);
   OpglTextureManager->Delete(t);
   EXPECT_EQ(t.hTxtObj, 0u);
   EXPECT_TRUE(t.TxtName.empty());
@@ -326,6 +334,10 @@ TEST_F(OpglTextureTest, ReleasingMaterialsDeletesSharedTexturesOnce) {
   uint32_t shared = 0, other = 0;
   ASSERT_TRUE(OpglTextureManager->Add(&a, shared));
   ASSERT_TRUE(OpglTextureManager->Add(&b, other));
+  TGLTexture cleared;  // a caller's record listed while it holds no texture
+  uint32_t none = 1;
+  ASSERT_TRUE(OpglTextureManager->Add(cleared, none));
+  ASSERT_EQ(none, 0u);
   TGLMaterials mats(2, WhiteMaterial);
   mats[0].mtTexture = shared;
   mats[1].mtTexture2 = shared;
@@ -333,11 +345,11 @@ TEST_F(OpglTextureTest, ReleasingMaterialsDeletesSharedTexturesOnce) {
   TGLMaterials kept = mats;
   OpglMaterialManager->ReleaseMaterials(kept, false);
   EXPECT_TRUE(kept.empty());
-  EXPECT_EQ(OpglTextureManager->Count(), 2);
+  EXPECT_EQ(OpglTextureManager->Count(), 3);
 
   OpglMaterialManager->ReleaseMaterials(mats, true);
   EXPECT_TRUE(mats.empty());
-  ASSERT_EQ(OpglTextureManager->Count(), 1);
+  ASSERT_EQ(OpglTextureManager->Count(), 2);  // texture name 0 is "none", never an entry
   EXPECT_EQ(OpglTextureManager->GetTexture(0)->hTxtObj, other);
   EXPECT_FALSE(glIsTexture(shared));
 }
