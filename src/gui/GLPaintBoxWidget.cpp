@@ -53,7 +53,19 @@ TGLPaintBoxWidget::TGLPaintBoxWidget(QWidget* aParent) : QWidget(aParent) {
 
 TGLPaintBoxWidget::~TGLPaintBoxWidget() {
   FSelfTimer.stop();
-  if (OpglManager != nullptr && FCanvas.GLRC != nullptr) OpglManager->DeleteRenderContext(FCanvas);
+  ReleaseRenderContext();
+}
+
+void TGLPaintBoxWidget::ReleaseRenderContext() {
+  if (FOwnsContext) {
+    if (OpglManager != nullptr) OpglManager->DeleteRenderContext(FCanvas);
+  } else if (FCanvas.GLDC != nullptr) {
+    // The context belongs to another view: only our surface goes.
+    EglDestroySurface(FCanvas.GLDC);
+  }
+  FCanvas.GLDC = nullptr;
+  FCanvas.GLRC = nullptr;
+  FOwnsContext = false;
 }
 
 bool TGLPaintBoxWidget::CreateRenderContext() {
@@ -61,7 +73,20 @@ bool TGLPaintBoxWidget::CreateRenderContext() {
   void* display = ToolkitX11Display();
   if (display == nullptr) return false;
   if (EglNativeWindowDisplay() == nullptr) EglSetNativeWindowDisplay(display);
-  return OpglManager->CreateRenderContext(static_cast<uintptr_t>(winId()), FCanvas);
+  ReleaseRenderContext();
+  FOwnsContext = OpglManager->CreateRenderContext(static_cast<uintptr_t>(winId()), FCanvas);
+  if (!FOwnsContext) OpglManager->DeleteRenderContext(FCanvas);  // what was made before the failure
+  return FOwnsContext;
+}
+
+bool TGLPaintBoxWidget::ShareRenderContext(const TGLPaintBoxWidget& aOwner) {
+  if (&aOwner == this || !aOwner.FOwnsContext || aOwner.FCanvas.GLRC == nullptr) return false;
+  ReleaseRenderContext();
+  FCanvas.GLHandle = static_cast<uintptr_t>(winId());
+  FCanvas.GLDC = EglCreateWindowSurfaceFor(aOwner.FCanvas.GLRC, FCanvas.GLHandle);
+  if (FCanvas.GLDC == nullptr) return false;
+  FCanvas.GLRC = aOwner.FCanvas.GLRC;
+  return true;
 }
 
 bool TGLPaintBoxWidget::MakeCurrent() {
@@ -75,6 +100,9 @@ void TGLPaintBoxWidget::paintEvent(QPaintEvent*) { FPaintBox.Paint(); }
 
 void TGLPaintBoxWidget::resizeEvent(QResizeEvent* aEvent) {
   QWidget::resizeEvent(aEvent);
+  // The native window is the surface the control draws on.
+  FPaintBox.SetBounds(0, 0, width(), height());
+  FPaintBox.SetFormClientHeight(height());
   FPaintBox.Resize();
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// The view control's widget: a native window (an X11 window) that carries an EGL window surface with
-// its own GL context, and forwards paint, resize, mouse, wheel and timer events to the toolkit-neutral
-// control (scene/GLPaintBox.h), which raises OnRender and the click and drag events. The form's
-// OnRender handler makes the widget's context current (MakeCurrent), draws, and shows the frame
+// The view control's widget: a native window (an X11 window) that carries an EGL window surface, and
+// forwards paint, resize, mouse, wheel and timer events to the toolkit-neutral control
+// (scene/GLPaintBox.h), which raises OnRender and the click and drag events. The form's OnRender
+// handler makes the context current on the widget's surface (MakeCurrent), draws, and shows the frame
 // (SwapBuffers).
+//
+// The program has one render context: the main view creates it (CreateRenderContext); every other view
+// (the dialogs') only gets a surface on its own window and draws with that context (ShareRenderContext),
+// so display lists and textures are the same everywhere.
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +26,9 @@ class TGLPaintBoxWidget : public QWidget {
   // Makes the render context on the widget's native window (once it exists: after show()). Needs an X11
   // display from the toolkit; false when there is none or EGL fails.
   bool CreateRenderContext();
+  // Makes a surface on the widget's native window for the context of aOwner (a widget that created
+  // one); aOwner must outlive this widget. False when aOwner has no context or no surface fits.
+  bool ShareRenderContext(const TGLPaintBoxWidget& aOwner);
   bool HasRenderContext() const { return FCanvas.GLRC != nullptr; }
   // Makes the widget's context current on its window surface; false without a context.
   bool MakeCurrent();
@@ -40,7 +47,10 @@ class TGLPaintBoxWidget : public QWidget {
   void wheelEvent(QWheelEvent* aEvent) override;
 
  private:
+  void ReleaseRenderContext();
+
   TGLPaintBox FPaintBox;
   QTimer FSelfTimer{this};
   TGLRenderCanvas FCanvas{};
+  bool FOwnsContext = false;
 };

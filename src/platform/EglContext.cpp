@@ -64,6 +64,15 @@ EGLint WindowVisualID(Display* aDisplay, Window aWindow) {
   return static_cast<EGLint>(XVisualIDFromVisual(attrs.visual));
 }
 
+// The X11 Display* an EGL display was opened on; nullptr for other platforms.
+Display* NativeX11Display(EGLDisplay aDisplay) {
+  std::lock_guard<std::mutex> guard(gLock);
+  if (!X11Displays().count(aDisplay)) return nullptr;
+  for (const auto& [key, dpy] : Displays())
+    if (dpy == aDisplay) return static_cast<Display*>(key.second);
+  return nullptr;
+}
+
 }  // namespace
 
 TEglDisplay EglOpenDisplay(TEglPlatform aPlatform, void* aNativeDisplay) {
@@ -185,13 +194,7 @@ TEglSurface EglCreateWindowSurface(TEglDisplay aDisplay, uintptr_t aNativeWindow
                                    TEglConfig& aConfig) {
   aConfig = nullptr;
   if (aDisplay == nullptr || aNativeWindow == 0) return nullptr;
-  Display* x11 = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(gLock);
-    if (!X11Displays().count(aDisplay)) return nullptr;
-    for (const auto& [key, dpy] : Displays())
-      if (dpy == aDisplay) x11 = static_cast<Display*>(key.second);
-  }
+  Display* x11 = NativeX11Display(aDisplay);
   if (x11 == nullptr) return nullptr;
   const EGLint visual = WindowVisualID(x11, static_cast<Window>(aNativeWindow));
   if (visual == 0) return nullptr;
@@ -209,6 +212,35 @@ TEglSurface EglCreateWindowSurface(TEglDisplay aDisplay, uintptr_t aNativeWindow
   if (surface == EGL_NO_SURFACE) return nullptr;
   Remember(surface, aDisplay);
   aConfig = config;
+  return surface;
+}
+
+TEglSurface EglCreateWindowSurfaceFor(TEglContext aContext, uintptr_t aNativeWindow) {
+  EGLDisplay dpy = EglDisplayOf(aContext);
+  if (dpy == nullptr || aNativeWindow == 0) return nullptr;
+  Display* x11 = NativeX11Display(dpy);
+  if (x11 == nullptr) return nullptr;
+  EGLint configID = 0, count = 0;
+  if (!eglQueryContext(dpy, aContext, EGL_CONFIG_ID, &configID)) return nullptr;
+  const EGLint attribs[] = {EGL_CONFIG_ID, configID, EGL_NONE};
+  EGLConfig config = nullptr;
+  if (!eglChooseConfig(dpy, attribs, &config, 1, &count) || count != 1) return nullptr;
+  // Checked first: a bad window id or a visual of another depth would raise an X error, which ends
+  // the process under Xlib's default handler.
+  const EGLint visual = WindowVisualID(x11, static_cast<Window>(aNativeWindow));
+  if (visual == 0 || visual != ConfigAttrib(dpy, config, EGL_NATIVE_VISUAL_ID)) return nullptr;
+  EGLSurface surface = eglCreateWindowSurface(dpy, config, static_cast<EGLNativeWindowType>(aNativeWindow), nullptr);
+  if (surface == EGL_NO_SURFACE) return nullptr;
+  Remember(surface, dpy);
+  // The swap interval belongs to the surface and is set through the current binding.
+  EGLDisplay oldDisplay = eglGetCurrentDisplay();
+  EGLContext oldContext = eglGetCurrentContext();
+  EGLSurface oldDraw = eglGetCurrentSurface(EGL_DRAW), oldRead = eglGetCurrentSurface(EGL_READ);
+  if (eglMakeCurrent(dpy, surface, surface, aContext)) eglSwapInterval(dpy, 0);
+  if (oldContext != EGL_NO_CONTEXT)
+    eglMakeCurrent(oldDisplay, oldDraw, oldRead, oldContext);
+  else
+    eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   return surface;
 }
 

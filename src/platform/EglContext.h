@@ -59,6 +59,11 @@ TEglDisplay EglDisplayOf(void* aContextOrSurface);
 // nothing fits; aConfig receives the config used.
 TEglSurface EglCreateWindowSurface(TEglDisplay aDisplay, uintptr_t aNativeWindow, const TEglConfigRequest& aRequest,
                                    TEglConfig& aConfig);
+// A further window surface for an existing context, so that the program's one context can render into
+// every view: made with the context's own config, given swap interval 0, and the caller's current
+// binding left as it was. Returns nullptr when the context was not made here on an X11 display, the
+// window is gone or its visual differs from the context's.
+TEglSurface EglCreateWindowSurfaceFor(TEglContext aContext, uintptr_t aNativeWindow);
 // A single-buffered off-screen surface; nullptr when the size is not positive, exceeds the config's
 // pbuffer limits (4096 x 4096 on llvmpipe) or the driver refuses it.
 TEglSurface EglCreatePbufferSurface(TEglDisplay aDisplay, TEglConfig aConfig, int32_t aWidth, int32_t aHeight);

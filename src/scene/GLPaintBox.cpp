@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/Rounding.h"
 #include "platform/UiServices.h"
+#include "scene/OpglCamera.h"
 #include "utility/MscUtility.h"
 
 int32_t LoadedViewCount = 0;
@@ -114,6 +116,29 @@ void TGLPaintBox::DoZoomIn() {
 void TGLPaintBox::DoZoomOut() {
   FGLView.FovDegree = std::min(FGLView.FovDegree + 5, 120.0f);
   Render();
+}
+
+void TGLPaintBox::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+}
+
+TPoint TGLPaintBox::ClientToAbsoluteViewPort(const TPoint& aPoint) const {
+  return TPoint{CheckedAdd(aPoint.X, FLeft), CheckedSub(CheckedSub(FFormClientHeight, FTop), aPoint.Y)};
+}
+
+TPoint TGLPaintBox::World3DToAbsoluteViewPort(const T3dPoint& aPoint) const {
+  TPoint p{0, 0};
+  if (OpglCamerer != nullptr) OpglCamerer->WorldToViewPortXY(aPoint.X, aPoint.Y, aPoint.Z, p.X, p.Y);
+  return p;
+}
+
+TPoint TGLPaintBox::World3DToRelativeViewPort(const T3dPoint& aPoint) const {
+  TPoint p{0, 0};
+  if (OpglCamerer != nullptr) OpglCamerer->WorldToRelativeViewPortXY(aPoint.X, aPoint.Y, aPoint.Z, p.X, p.Y);
+  return p;
 }
 
 void TGLPaintBox::UpdateSelfLights(const TGLLights& RefLights) {

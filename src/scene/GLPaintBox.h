@@ -134,6 +134,23 @@ class TGLPaintBox {
   void DoZoomIn();
   void DoZoomOut();
 
+  // Where the control sits on the surface the form's context draws to (client pixels, y downward), and
+  // that surface's height. The toolkit's widget sets them; its own native window is the surface.
+  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+  int32_t Left() const { return FLeft; }
+  int32_t Top() const { return FTop; }
+  int32_t Width() const { return FWidth; }
+  int32_t Height() const { return FHeight; }
+  int32_t FormClientHeight() const { return FFormClientHeight; }
+  void SetFormClientHeight(int32_t aValue) { FFormClientHeight = aValue; }
+  // A client point of the control in GL's window coordinates: (X + Left, FormClientHeight - Top - Y).
+  // EIntOverflow when a sum overflows.
+  TPoint ClientToAbsoluteViewPort(const TPoint& aPoint) const;
+  // GL: the window pixel of a scene point under the current matrices, counted from the window's lower
+  // left corner, or from the viewport's for the relative form; (0, 0) when GLU cannot project it.
+  TPoint World3DToAbsoluteViewPort(const T3dPoint& aPoint) const;
+  TPoint World3DToRelativeViewPort(const T3dPoint& aPoint) const;
+
   // The control's own light list is never given a length, so these copy nothing.
   void UpdateSelfLights() {}
   void UpdateSelfLights(const TGLLights& RefLights);
@@ -239,6 +256,11 @@ class TGLPaintBox {
   bool FStopPaint = false;
   bool FLoading = true;
   int32_t FTag = 0;
+  int32_t FLeft = 0;
+  int32_t FTop = 0;
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+  int32_t FFormClientHeight = 0;
 };
 
 // Module start-up and shutdown (registered in SceneModules.cpp): the load counter starts at 0.

@@ -107,7 +107,9 @@ void TOpglCamerer::SetupProjection(TGLView& view) {
   glLoadIdentity();
   const double dist = Vec().GetDistance(view.EyePoint, view.ViewPoint);
   const double half = Vec().DegreeToRadian(view.FovDegree / 2);
-  if (view.ProjectionMode != pmOrtho2D && view.volumeNear < kMinNear) view.volumeNear = static_cast<float>(kMinNear);
+  const bool usesNear =
+      view.ProjectionMode == pmOrtho || view.ProjectionMode == pmFrustum || view.ProjectionMode == pmPerspective;
+  if (usesNear && view.volumeNear < kMinNear) view.volumeNear = static_cast<float>(kMinNear);
   double h;
   switch (view.ProjectionMode) {
     case pmOrtho2D:

@@ -1,12 +1,19 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/GlFixture.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/UiServices.h"
 #include "scene/GLPaintBox.h"
+#include "scene/OpglCamera.h"
+#include "scene/OpglUtility.h"
+#include "scene/OpglVectorManage.h"
 
 namespace {
 
@@ -224,6 +231,78 @@ TEST_F(GLPaintBoxTest, EmptyBackgroundPictureIsReported) {
   EXPECT_TRUE(Box.BackgroundPictureVisible());
   ASSERT_EQ(FServices.Calls().size(), 1u);
   EXPECT_NE(FServices.Calls()[0].Texts.at(0).find("Image not Assigned."), std::string::npos);
+}
+
+// The form's wiring of mouse navigation: presses, moves and wheel turns on the control move its view.
+TEST_F(GLPaintBoxTest, MouseEventsOnTheControlNavigateItsView) {
+  TGLView& view = Box.GLView();
+  view.ProjectionMode = pmPerspective;
+  view.EyePoint = Make3dPoint(0, 0, 10);
+  view.ViewPoint = Make3dPoint(0, 0, 0);
+  view.UpVector = Make3dPoint(0, 1, 0);
+  Box.OnMouseDown = [](TGLPaintBox*, TMouseButton, TShiftState, int32_t X, int32_t Y) { MouseDownView(X, Y); };
+  Box.OnMouseMove = [](TGLPaintBox* aBox, TShiftState aShift, int32_t X, int32_t Y) {
+    if (aBox->EnableMouseOperation() && MouseMoveView(aShift, X, Y, aBox->GLView())) aBox->DoHome();
+  };
+  Box.OnMouseWheel = [](TGLPaintBox* aBox, TShiftState, int32_t aDelta, TPoint) {
+    MouseWheelView(aDelta, aBox->GLView());
+  };
+  Box.SetEnableMouseOperation(true);
+
+  // A left drag upward swings the eye down over the target by one step, whatever the drag's length.
+  TGLView expected = view;
+  OpglCamerer->RotateAlongSideNormal(expected, 5);
+  Box.MouseDown(mbLeft, {ssLeft}, 50, 50);
+  Box.MouseMove({ssLeft}, 51, 20);
+  EXPECT_NEAR(view.EyePoint.Y, expected.EyePoint.Y, 1e-4f);
+  EXPECT_NEAR(view.EyePoint.Z, expected.EyePoint.Z, 1e-4f);
+  EXPECT_EQ(Box.EyeView().EyeY(), view.EyePoint.Y);  // the eye line follows
+  Box.MouseUp(mbLeft, {ssLeft}, 51, 20);
+  ASSERT_EQ(Frames.size(), 1u);  // the drag is also a frame
+
+  // A right drag to the right pans eye and target by a fifth of the move step.
+  const T3dPoint target = view.ViewPoint;
+  Box.MouseDown(mbRight, {ssRight}, 10, 10);
+  Box.MouseMove({ssRight}, 30, 12);
+  EXPECT_NEAR(view.ViewPoint.X - target.X, 1, 1e-4f);
+
+  // No button held: nothing moves; with mouse operation off the form does not navigate.
+  const TGLView before = view;
+  Box.MouseMove({}, 90, 90);
+  Box.SetEnableMouseOperation(false);
+  Box.MouseDown(mbLeft, {ssLeft}, 0, 0);
+  Box.MouseMove({ssLeft}, 0, 40);
+  EXPECT_EQ(view.EyePoint.Y, before.EyePoint.Y);
+  EXPECT_EQ(view.ViewPoint.X, before.ViewPoint.X);
+
+  // The wheel moves the eye in by the move step and renders.
+  const float distance = OpglVectorManager->GetDistance(view.EyePoint, view.ViewPoint);
+  const int rendersBefore = Renders;
+  Box.MouseWheel({}, 120, Point(5, 5));
+  EXPECT_NEAR(OpglVectorManager->GetDistance(view.EyePoint, view.ViewPoint), distance - 5, 1e-4f);
+  EXPECT_EQ(Renders, rendersBefore + 1);
+}
+
+TEST_F(GLPaintBoxTest, ClientPointsBecomeWindowPointsOfTheSurface) {
+  Box.SetBounds(10, 20, 200, 100);
+  Box.SetFormClientHeight(300);
+  EXPECT_EQ(Box.ClientToAbsoluteViewPort(Point(5, 7)), Point(15, 273));
+  EXPECT_EQ(Box.ClientToAbsoluteViewPort(Point(0, 0)), Point(10, 280));
+  EXPECT_THROW(Box.ClientToAbsoluteViewPort(Point(std::numeric_limits<int32_t>::max(), 0)), EIntOverflow);
+}
+
+class GLPaintBoxGl : public TGlFixture {};
+
+TEST_F(GLPaintBoxGl, ScenePointsProjectToTheWindowAndTheViewport) {
+  glViewport(16, 8, 32, 32);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 32, 0, 32, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  TGLPaintBox box;
+  EXPECT_EQ(box.World3DToAbsoluteViewPort(Make3dPoint(5, 7, 0)), Point(21, 15));
+  EXPECT_EQ(box.World3DToRelativeViewPort(Make3dPoint(5, 7, 0)), Point(5, 7));
 }
 
 }  // namespace

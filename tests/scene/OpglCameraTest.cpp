@@ -270,9 +270,9 @@ TEST_P(OpglCameraProjection, SetupProjectionLoadsTheModesMatrix) {
   } else {
     EXPECT_EQ(v.volumeLeft, 123);
   }
-  if (c.Mode != pmOrtho2D) {
-    EXPECT_EQ(v.volumeNear, 0.5f);
-  }
+  // Only the modes with a near plane raise it.
+  const bool usesNear = c.Mode == pmOrtho || c.Mode == pmFrustum || c.Mode == pmPerspective;
+  EXPECT_EQ(v.volumeNear, usesNear ? 0.5f : 0.1f);
   EXPECT_TRUE(NoGlError());
 }
 
@@ -295,6 +295,11 @@ INSTANTIATE_TEST_SUITE_P(
         TProjectionCase{"Perspective",
                         pmPerspective,
                         {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, (kF + kN) / (kN - kF), -1, 0, 0, 2 * kF* kN / (kN - kF), 0},
+                        0},
+        // A mode value beyond the four leaves the identity and the record as it was.
+        TProjectionCase{"UnknownMode",
+                        static_cast<TProjectionMode>(7),
+                        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                         0}),
     [](const testing::TestParamInfo<TProjectionCase>& i) { return std::string(i.param.Name); });
 

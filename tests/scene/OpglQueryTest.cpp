@@ -30,6 +30,9 @@ TEST_F(OpglQueryTest, ReportsTheDriverAndItsLimits) {
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
   EXPECT_EQ(OpglQueryer->MaxViewPortWidth(), dims[0]);
   EXPECT_EQ(OpglQueryer->MaxViewPortHeight(), dims[1]);
+  if (OpglQueryer->Render().find("llvmpipe") != std::string::npos) {
+    EXPECT_EQ(OpglQueryer->MaxViewPortWidth(), 16384);
+  }
   EXPECT_TRUE(NoGlError());
 }
 

@@ -14,11 +14,27 @@
 
 namespace {
 
+// One application for the process; it lives to the end, as widgets of a failed test may refer to it.
+void RequireApplication() {
+  static int argc = 1;
+  static char name[] = "test_gui_xvfb";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+}
+
+// The colour of three probes (corners and centre) of a w x h picture read before the swap.
+void ExpectCleared(const std::vector<uint8_t>& aRgba, size_t aWidth, size_t aHeight, int r, int g, int b) {
+  ASSERT_EQ(aRgba.size(), aWidth * aHeight * 4);
+  for (size_t at : {size_t{0}, ((aHeight / 2) * aWidth + aWidth / 2) * 4, aRgba.size() - 4}) {
+    EXPECT_NEAR(aRgba[at], r, 2) << at;
+    EXPECT_NEAR(aRgba[at + 1], g, 2) << at;
+    EXPECT_NEAR(aRgba[at + 2], b, 2) << at;
+  }
+}
+
 TEST(GLPaintBoxWidget, RenderEventFiresAndClearedColourReadsBack) {
-  int argc = 1;
-  char name[] = "test_gui_xvfb";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
 
   TGLPaintBoxWidget widget;
@@ -41,12 +57,7 @@ TEST(GLPaintBoxWidget, RenderEventFiresAndClearedColourReadsBack) {
   };
   widget.repaint();
   ASSERT_GE(renders, 1);
-  ASSERT_EQ(rgba.size(), 96u * 64 * 4);
-  for (size_t at : {size_t{0}, size_t{(32 * 96 + 48) * 4}, rgba.size() - 4}) {
-    EXPECT_NEAR(rgba[at], 0xCC, 2) << at;
-    EXPECT_NEAR(rgba[at + 1], 0x66, 2) << at;
-    EXPECT_NEAR(rgba[at + 2], 0x33, 2) << at;
-  }
+  ExpectCleared(rgba, 96, 64, 0xCC, 0x66, 0x33);
 
   // A short click on the window reaches the control as a point click.
   std::vector<TPoint> clicks;
@@ -59,6 +70,61 @@ TEST(GLPaintBoxWidget, RenderEventFiresAndClearedColourReadsBack) {
   QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(12, 22));
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(clicks[0], Point(12, 22));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog's view draws with the main view's context on its own window, and the main view goes on.
+TEST(GLPaintBoxWidget, SecondViewDrawsWithTheMainContext) {
+  RequireApplication();
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+  TGLPaintBoxWidget main;
+  main.resize(64, 48);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ASSERT_TRUE(main.CreateRenderContext()) << EglErrorText();
+  // A display list made in the main view is there for the second.
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glClearColor(0, 1, 0, 1);
+  glEndList();
+
+  std::vector<uint8_t> rgba;
+  {
+    TGLPaintBoxWidget dialog;
+    dialog.resize(40, 30);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_FALSE(dialog.ShareRenderContext(dialog));
+    ASSERT_TRUE(dialog.ShareRenderContext(main)) << EglErrorText();
+    EXPECT_EQ(dialog.RenderCanvas().GLRC, main.RenderCanvas().GLRC);
+    EXPECT_NE(dialog.RenderCanvas().GLDC, main.RenderCanvas().GLDC);
+    dialog.PaintBox().OnRender = [&](TGLPaintBox*) {
+      ASSERT_TRUE(dialog.MakeCurrent());
+      glViewport(0, 0, 40, 30);
+      glCallList(list);
+      glClear(GL_COLOR_BUFFER_BIT);
+      rgba = ReadRgbaPixels(40, 30);
+      EXPECT_TRUE(dialog.SwapBuffers());
+    };
+    dialog.repaint();
+    ExpectCleared(rgba, 40, 30, 0, 255, 0);
+  }
+
+  // The dialog's surface is gone, the context is not.
+  rgba.clear();
+  main.PaintBox().OnRender = [&](TGLPaintBox*) {
+    ASSERT_TRUE(main.MakeCurrent());
+    glViewport(0, 0, 64, 48);
+    OpglManager->ClearAllCanvas(0x0000FF);
+    rgba = ReadRgbaPixels(64, 48);
+    EXPECT_TRUE(main.SwapBuffers());
+  };
+  main.repaint();
+  ExpectCleared(rgba, 64, 48, 255, 0, 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

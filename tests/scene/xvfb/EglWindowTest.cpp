@@ -72,4 +72,55 @@ TEST(EglWindow, ClearedColourShowsOnNativeWindow) {
   XCloseDisplay(x11);
 }
 
+// The views of the program share its one context: each gets a surface of its own, and the context
+// made current on a view's surface draws there with the lists it already holds.
+TEST(EglWindow, OneContextRendersIntoSeveralWindows) {
+  Display* x11 = XOpenDisplay(nullptr);
+  ASSERT_NE(x11, nullptr) << "no X server: run under xvfb-run";
+  const Window main = XCreateSimpleWindow(x11, DefaultRootWindow(x11), 0, 0, 32, 32, 0, 0, 0);
+  const Window view = XCreateSimpleWindow(x11, DefaultRootWindow(x11), 40, 0, 32, 32, 0, 0, 0);
+  XMapWindow(x11, main);
+  XMapWindow(x11, view);
+  XSync(x11, False);
+  EglSetNativeWindowDisplay(x11);
+
+  TGLRenderCanvas canvas{};
+  ASSERT_TRUE(OpglManager->CreateRenderContext(main, canvas)) << EglErrorText();
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEndList();
+
+  TEglSurface second = EglCreateWindowSurfaceFor(canvas.GLRC, view);
+  ASSERT_NE(second, nullptr) << EglErrorText();
+  EXPECT_EQ(EglCurrentSurface(), canvas.GLDC);  // the caller's binding is kept
+  ASSERT_TRUE(EglMakeCurrent(second, canvas.GLRC));
+  glViewport(0, 0, 32, 32);
+  glCallList(list);
+  std::vector<uint8_t> rgba = ReadRgbaPixels(32, 32);
+  EXPECT_EQ(rgba[(16 * 32 + 16) * 4 + 1], 255);
+  EXPECT_EQ(rgba[(16 * 32 + 16) * 4], 0);
+  EXPECT_TRUE(EglSwapBuffers(second));
+
+  ASSERT_TRUE(EglMakeCurrent(canvas.GLDC, canvas.GLRC));
+  OpglManager->ClearAllCanvas(0x0000FF);
+  rgba = ReadRgbaPixels(32, 32);
+  EXPECT_EQ(rgba[(16 * 32 + 16) * 4], 255);
+  EXPECT_EQ(rgba[(16 * 32 + 16) * 4 + 1], 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // A window that is gone, or a context that is not ours, gets no surface and ends nothing.
+  EXPECT_EQ(EglCreateWindowSurfaceFor(canvas.GLRC, 0x7FFFFFF0), nullptr);
+  EXPECT_EQ(EglCreateWindowSurfaceFor(nullptr, view), nullptr);
+  EXPECT_EQ(EglCurrentSurface(), canvas.GLDC);
+
+  EglDestroySurface(second);
+  OpglManager->DeleteRenderContext(canvas);
+  EglSetNativeWindowDisplay(nullptr);
+  XDestroyWindow(x11, view);
+  XDestroyWindow(x11, main);
+  XCloseDisplay(x11);
+}
+
 }  // namespace
