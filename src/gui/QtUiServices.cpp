@@ -326,6 +326,9 @@ bool TQtUiServices::FileDialog(const TFileDialogOptions& aOptions, bool aSave, s
   if (!aOptions.FileName.empty()) dialog.selectFile(Q(aOptions.FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   aFileName = S(dialog.selectedFiles().front());
+  const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+  if (aOptions.ChosenFilterIndex != nullptr && chosen >= 0)
+    *aOptions.ChosenFilterIndex = static_cast<int32_t>(chosen + 1);
   return true;
 }
 

@@ -1,10 +1,13 @@
 #include "platform/Launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -66,6 +69,17 @@ bool TLauncher::ComposeMail(const std::string& aTo, const std::string& aSubject,
   return Spawn("xdg-email", args, false, nullptr, nullptr);
 }
 
+bool TLauncher::SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                             std::size_t aChunk, const std::function<void(const std::string&)>& aOnOutput,
+                             int32_t* aExitCode) {
+  std::string output;
+  if (!Spawn(aProgram, aArguments, true, &output, aExitCode)) return false;
+  const std::size_t chunk = aChunk > 0 ? aChunk : output.size();
+  if (aOnOutput)
+    for (std::size_t start = 0; start < output.size(); start += chunk) aOnOutput(output.substr(start, chunk));
+  return true;
+}
+
 bool TRecordingLauncher::Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments,
                                bool aWait, std::string* aOutput, int32_t* aExitCode) {
   FRecords.push_back({aProgram, aArguments, aWait || aOutput != nullptr, aOutput != nullptr});
@@ -77,7 +91,10 @@ bool TRecordingLauncher::Spawn(const std::string& aProgram, const std::vector<st
 
 bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
                            std::string* aOutput, int32_t* aExitCode) {
-  if (aProgram.empty()) return false;
+  if (aProgram.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   std::vector<char*> argv;
   argv.reserve(aArguments.size() + 2);
   argv.push_back(const_cast<char*>(aProgram.c_str()));
@@ -97,6 +114,7 @@ bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::s
   if (aOutput) close(pipeFds[1]);
   if (rc != 0) {
     if (aOutput) close(pipeFds[0]);
+    errno = rc;
     return false;
   }
   if (aOutput) {
@@ -118,5 +136,93 @@ bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::s
     // Nobody waits for a document viewer; reap it in the background so it leaves no zombie.
     std::thread([pid] { WaitFor(pid); }).detach();
   }
+  return true;
+}
+
+bool TPosixLauncher::SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                                  std::size_t aChunk, const std::function<void(const std::string&)>& aOnOutput,
+                                  int32_t* aExitCode) {
+  if (aProgram.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::vector<char*> argv;
+  argv.reserve(aArguments.size() + 2);
+  argv.push_back(const_cast<char*>(aProgram.c_str()));
+  for (const std::string& arg : aArguments) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  int pipeFds[2] = {-1, -1};
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, aProgram.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (rc != 0) {
+    close(pipeFds[0]);
+    errno = rc;
+    return false;
+  }
+
+  // Closes the pipe and reaps the child on every way out, also when aOnOutput throws (the child
+  // then ends on a broken pipe at its next write).
+  struct TChild {
+    int Fd;
+    pid_t Pid;
+    int Status = -1;
+    bool Reaped = false;
+    ~TChild() {
+      close(Fd);
+      if (!Reaped) WaitFor(Pid);
+    }
+  } child{pipeFds[0], pid};
+
+  const std::size_t chunkSize = aChunk > 0 ? aChunk : 4096;
+  std::string chunk(chunkSize, '\0');
+  // False at the end of the pipe or on a read error.
+  const auto readOnce = [&]() {
+    for (;;) {
+      const ssize_t n = read(child.Fd, chunk.data(), chunkSize);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      if (aOnOutput) aOnOutput(chunk.substr(0, static_cast<std::size_t>(n)));
+      return true;
+    }
+  };
+  // Reads as output comes and looks for the end of the child every 100 ms: waiting for the end of
+  // the pipe alone would hang while a program it started in the background keeps the pipe open.
+  bool pipeOpen = true;
+  while (pipeOpen && !child.Reaped) {
+    pollfd p{child.Fd, POLLIN, 0};
+    const int ready = poll(&p, 1, 100);
+    if (ready > 0) pipeOpen = readOnce();
+    else if (ready < 0 && errno != EINTR) pipeOpen = false;
+    const pid_t done = waitpid(child.Pid, &child.Status, WNOHANG);
+    if (done == child.Pid || (done < 0 && errno != EINTR)) child.Reaped = true;
+  }
+  if (!child.Reaped) {
+    child.Status = WaitFor(child.Pid);
+    child.Reaped = true;
+  } else if (pipeOpen) {
+    // The child has ended, so all it wrote is in the pipe: take that much, without blocking, and
+    // nothing that a program left running writes after it.
+    int pending = 0;
+    if (ioctl(child.Fd, FIONREAD, &pending) != 0) pending = 0;
+    fcntl(child.Fd, F_SETFL, fcntl(child.Fd, F_GETFL) | O_NONBLOCK);
+    std::size_t left = static_cast<std::size_t>(pending > 0 ? pending : 0);
+    while (left > 0) {
+      const ssize_t n = read(child.Fd, chunk.data(), std::min(left, chunkSize));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      left -= static_cast<std::size_t>(n);
+      if (aOnOutput) aOnOutput(chunk.substr(0, static_cast<std::size_t>(n)));
+    }
+  }
+  if (aExitCode) *aExitCode = child.Status < 0 ? -1 : ExitCodeOf(child.Status);
   return true;
 }

@@ -6,7 +6,9 @@
 //
 // The default launcher records what would have been started and starts nothing; the program installs
 // a TPosixLauncher.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,15 @@ class TLauncher {
   // standard output (this implies waiting). Returns false when the program could not be started.
   virtual bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
                      std::string* aOutput, int32_t* aExitCode) = 0;
+
+  // Starts aProgram with aArguments, standard input empty, standard output and standard error into
+  // one pipe, and hands what it writes to aOnOutput in pieces of at most aChunk bytes, in order.
+  // Returns once the program has ended and the pipe is drained; output of a program it left running
+  // in the background is not waited for. aExitCode as for Spawn. False, calling nothing, when the
+  // program could not be started. This default runs Spawn and hands its output over afterwards.
+  virtual bool SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                            std::size_t aChunk, const std::function<void(const std::string&)>& aOnOutput,
+                            int32_t* aExitCode);
 };
 
 // The installed launcher; the recording default when none is installed.
@@ -59,8 +70,11 @@ class TRecordingLauncher : public TLauncher {
 };
 
 // Starts real processes.
+// Starts real processes. A failed start leaves the system's error number in errno.
 class TPosixLauncher : public TLauncher {
  public:
   bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
              std::string* aOutput, int32_t* aExitCode) override;
+  bool SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments, std::size_t aChunk,
+                    const std::function<void(const std::string&)>& aOnOutput, int32_t* aExitCode) override;
 };

@@ -21,6 +21,8 @@ struct TFileDialogOptions {
   // Added to a typed name that has no extension (without the dot, e.g. "obj").
   std::string DefaultExt;
   std::string FileName;  // proposed name
+  // Where the services store the filter the person chose (1-based) on OK; may be null.
+  int32_t* ChosenFilterIndex = nullptr;
 };
 
 class TUiServices {

@@ -103,6 +103,18 @@ std::string DefaultStartFolder() {
   return "/";
 }
 
+// The folder dialog from aFolder: true with aFolder := the chosen folder once the person confirmed
+// one that exists. A confirmed folder that is missing is made after the person agreed to it; when
+// they do not, the dialog shows again.
+bool SelectFolder(const std::string& aTitle, std::string& aFolder) {
+  for (;;) {
+    if (!UiServices().SelectDirectory(aTitle, aFolder) || aFolder.empty()) return false;
+    if (DirectoryExists(aFolder)) return true;
+    if (UiServices().AskYesNo("Confirm", "The folder \"" + aFolder + "\" does not exist. Create it?"))
+      return ForceDirectories(aFolder);
+  }
+}
+
 // Opens a file with the program registered for plain text (xdg-mime, then gtk-launch); false when
 // that program is unknown or could not be started.
 bool OpenWithTextEditor(const std::string& aFileName) {
@@ -303,9 +315,7 @@ bool TCrsFileManager::CrsSelectDirectory(std::string& aSelDir, const std::string
                                          const TSetStringProc& prcOnSelectDirectory) {
   const std::string title = !sTitle.empty() ? sTitle : Format("%s %s", {WordVerbs[8], WordNouns[14]});
   std::string folder = CrsDirectoryExists(aSelDir) ? aSelDir : DefaultStartFolder();
-  if (!UiServices().SelectDirectory(title, folder) || folder.empty()) return false;
-  if (!CrsDirectoryExists(folder)) ForceDirectories(folder);
-  if (!CrsDirectoryExists(folder)) return false;
+  if (!SelectFolder(title, folder)) return false;
   aSelDir = IncludeTrailingPathDelimiter(folder);
   return true;
 }
@@ -313,12 +323,8 @@ bool TCrsFileManager::CrsSelectDirectory(std::string& aSelDir, const std::string
 bool TCrsFileManager::CrsSelectDirectory1(std::string& aSelDir, const std::string& sTitle) {
   FGetString.clear();
   const std::string title = !sTitle.empty() ? sTitle : Format("%s %s", {WordVerbs[8], WordNouns[14]});
-  bool result = UiServices().SelectDirectory(title, FGetString);
-  if (result && !FGetString.empty() && !CrsDirectoryExists(FGetString)) ForceDirectories(FGetString);
-  if (CrsDirectoryExists(FGetString)) {
-    aSelDir = FGetString;
-    result = true;
-  }
+  const bool result = SelectFolder(title, FGetString);
+  if (result) aSelDir = FGetString;
   FGetString.clear();
   return result;
 }
@@ -337,11 +343,13 @@ bool TCrsFileManager::CrsSelectFile(std::string& aFile, const std::string& sTitl
   options.InitialDir = startDir;
   const std::string name = CrsExtractFileName(aFile);
   options.FileName = inSaveDialog ? IncludeTrailingPathDelimiter(startDir) + name : name;
+  int32_t chosenFilter = options.FilterIndex;
+  options.ChosenFilterIndex = &chosenFilter;
   std::string chosen;
   const bool ok = inSaveDialog ? UiServices().SaveFileDialog(options, chosen) : UiServices().OpenFileDialog(options, chosen);
   if (!ok || chosen.empty()) return false;
   aFile = chosen;
-  if (pFilterIndex) *pFilterIndex = options.FilterIndex;
+  if (pFilterIndex) *pFilterIndex = chosenFilter;
   return true;
 }
 

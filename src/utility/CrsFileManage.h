@@ -97,16 +97,16 @@ class TCrsFileManager : public TAbstractCrsFileManager, public TService<TCrsFile
   std::string DefaultRoot();
   std::string DefaultUnZipRoot();
 
-  // ---- Dialogs (through the UI services). A missing start folder starts at the home folder.
+  // ---- Dialogs (through the UI services). A missing start folder starts at the home folder. A
+  // confirmed folder that is missing is made once the person agrees; otherwise the dialog shows again.
   // The folder dialog: true with aSelDir := the chosen folder + '/' when the person confirmed a folder
-  // that exists (one that is missing is created); false with aSelDir unchanged on Cancel.
+  // that exists; false with aSelDir unchanged on Cancel or when the folder cannot be made.
   bool CrsSelectDirectory(std::string& aSelDir, const std::string& sTitle, const TSetStringProc& prcOnSelectDirectory);
-  // The folder dialog from no folder: true with aSelDir := the chosen folder when it exists;
-  // otherwise whether the person confirmed.
+  // The same dialog from no folder: true with aSelDir := the chosen folder (no trailing '/').
   bool CrsSelectDirectory1(std::string& aSelDir, const std::string& sTitle);
   // The open (or save) dialog: true with aFile := the chosen file on OK; false with aFile unchanged.
-  // The filter index is taken from pFilterIndex (1 when nil) and stored back on OK. A dialog shows
-  // one file name, so multiSelect yields the first file.
+  // The filter index is taken from pFilterIndex (1 when nil) and the one the person chose is stored
+  // back on OK. A dialog shows one file name, so multiSelect yields the first file.
   bool CrsSelectFile(std::string& aFile, const std::string& sTitle, const std::string& sFilter, int32_t* pFilterIndex,
                      bool inSaveDialog, const TSetStringProc& prcOnSelectFile, bool multiSelect);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "math2d/M2dGVariable.h"
@@ -237,8 +238,10 @@ bool RunProgramAndWait(const std::string& aProgramFile, const std::string& aComm
                        uint32_t& aExitCode) {
   if (aShowState < 0 || aShowState > 65535) throw ERangeError();
   int32_t exitCode = 0;
+  errno = 0;
   if (!Launcher().Spawn(Unquoted(aProgramFile), SplitCommandLine(aCommandLine), true, nullptr, &exitCode)) {
-    aExitCode = kErrorFileNotFound;
+    // The system's error number when the launcher left one (ENOENT is 2, as the file-not-found code).
+    aExitCode = errno > 0 ? static_cast<uint32_t>(errno) : kErrorFileNotFound;
     return false;
   }
   aExitCode = static_cast<uint32_t>(exitCode);
@@ -247,12 +250,7 @@ bool RunProgramAndWait(const std::string& aProgramFile, const std::string& aComm
 
 void CaptureConsoleOutput(const std::string& aCommand, const std::string& aParameters,
                           const TConsoleOutputProc& aOnOutput) {
-  std::string output;
-  int32_t exitCode = 0;
-  if (!Launcher().Spawn(Unquoted(aCommand), SplitCommandLine(aParameters), true, &output, &exitCode)) return;
-  if (!aOnOutput) return;
-  for (std::size_t start = 0; start < output.size(); start += kConsoleChunk)
-    aOnOutput(output.substr(start, kConsoleChunk));
+  Launcher().SpawnCapture(Unquoted(aCommand), SplitCommandLine(aParameters), kConsoleChunk, aOnOutput, nullptr);
 }
 
 uint32_t SendMapiMail(const std::string& aRecipientName, const std::string& aRecipientAddress,

@@ -47,14 +47,16 @@ void ShellOpenUrl(const std::string& aUrl);
 std::vector<std::string> SplitCommandLine(const std::string& aCommandLine);
 
 // Runs aProgramFile with aCommandLine (its arguments, without the program's name) and waits for its
-// end. True with the exit code (128 + signal after a signal); false with the error code 2 when the
-// program could not be started. A show state outside 0..65535 raises ERangeError.
+// end. True with the exit code (128 + signal after a signal); false with the system's error number
+// (2 when none is known) when the program could not be started. A show state outside 0..65535
+// raises ERangeError.
 bool RunProgramAndWait(const std::string& aProgramFile, const std::string& aCommandLine, int32_t aShowState,
                        uint32_t& aExitCode);
 
-// Runs aCommand with aParameters (split as a command line), standard input empty, and hands its
-// standard output to aOnOutput in chunks of up to 2400 bytes, in order, once the program has ended.
-// Bytes are passed through unchanged. Nothing is called when the program could not be started.
+// Runs aCommand with aParameters (split as a command line), standard input empty, and hands what it
+// writes to standard output and standard error to aOnOutput as it comes, in chunks of up to 2400
+// bytes, until the program has ended. Bytes are passed through unchanged. Nothing is called when the
+// program could not be started.
 using TConsoleOutputProc = std::function<void(const std::string& aText)>;
 void CaptureConsoleOutput(const std::string& aCommand, const std::string& aParameters,
                           const TConsoleOutputProc& aOnOutput);

@@ -1,5 +1,6 @@
 #include "utility/WinFileManage.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -221,6 +222,47 @@ bool TWinRegistryManager::DirectoryWritable(const std::string& aDir) {
 bool TWinRegistryManager::WinFileExists(const std::string& aFileName) { return FileExists(aFileName); }
 
 bool TWinRegistryManager::WinDirectoryExists(const std::string& aDir) { return DirectoryExists(aDir); }
+
+bool TWinRegistryManager::WinFindFirst(const std::string& aDir, int32_t aAttr, TSearchRec& aRec) {
+  WinFindClose(aRec);
+  DIR* d = aDir.empty() ? nullptr : opendir(aDir.c_str());
+  if (!d) return false;
+  const std::string base = IncludeTrailingPathDelimiter(aDir);
+  const int32_t excluded = ~aAttr & (faHidden | faSysFile | faVolumeID | faDirectory);
+  while (const dirent* e = readdir(d)) {
+    TSearchRec entry;
+    entry.Name = e->d_name;
+    if (entry.Name == "." || entry.Name == "..") continue;
+    struct stat st;
+    const bool found = ::stat((base + entry.Name).c_str(), &st) == 0;
+    entry.Attr = found && S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+    if (entry.Name[0] == '.') entry.Attr |= faHidden;
+    if ((entry.Attr & excluded) != 0) continue;
+    entry.Size = found && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+    aRec.FEntries.push_back(std::move(entry));
+  }
+  closedir(d);
+  std::sort(aRec.FEntries.begin(), aRec.FEntries.end(), [](const TSearchRec& a, const TSearchRec& b) {
+    const int32_t c = CompareText(a.Name, b.Name);
+    return c != 0 ? c < 0 : a.Name < b.Name;
+  });
+  return WinFindNext(aRec);
+}
+
+bool TWinRegistryManager::WinFindNext(TSearchRec& aRec) {
+  if (aRec.FNext >= aRec.FEntries.size()) return false;
+  const TSearchRec& e = aRec.FEntries[aRec.FNext++];
+  aRec.Name = e.Name;
+  aRec.Attr = e.Attr;
+  aRec.Size = e.Size;
+  return true;
+}
+
+void TWinRegistryManager::WinFindClose(TSearchRec& aRec) {
+  aRec.FEntries.clear();
+  aRec.FEntries.shrink_to_fit();
+  aRec.FNext = 0;
+}
 
 std::string TWinRegistryManager::ReadStringValue(uint32_t root, const std::string& rPath, const std::string& rValue) {
   return WithKey(root, rPath, std::string(), [&](TRegistry& reg) {

@@ -11,12 +11,32 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/KeyStore.h"
 #include "platform/StringList.h"
 
 enum TFileAttr : uint8_t { faReadOnly, faNotReadOnly, faHiden, faNotHiden };
+
+// Attribute bits of a folder entry as the enumeration below reports and selects them. A name that
+// starts with '.' is hidden; every entry that is not a folder counts as an archive.
+constexpr int32_t faHidden = 0x02;
+constexpr int32_t faSysFile = 0x04;
+constexpr int32_t faVolumeID = 0x08;
+constexpr int32_t faDirectory = 0x10;
+constexpr int32_t faArchive = 0x20;
+constexpr int32_t faAnyFile = 0x1FF;
+
+// One entry of a folder enumeration, and where the enumeration stands.
+struct TSearchRec {
+  std::string Name;  // bare name
+  int32_t Attr = 0;
+  int64_t Size = 0;
+  // The matching entries, taken when the enumeration starts.
+  std::vector<TSearchRec> FEntries;
+  std::size_t FNext = 0;
+};
 
 // The system's version record as the service keeps it. On Linux the platform id is always 2 (the NT
 // branch of every two-branch operation) and the numbers are the kernel's release.
@@ -80,6 +100,14 @@ class TWinRegistryManager {
   // The existence tests every file operation makes first (symbolic links followed).
   bool WinFileExists(const std::string& aFileName);
   bool WinDirectoryExists(const std::string& aDir);
+  // Enumerates the entries of the folder aDir in name order (ASCII case ignored), "." and ".." left
+  // out. Ordinary files always match; folders, hidden and system entries only when their bits are in
+  // aAttr (faAnyFile: everything). True with the first match in aRec; false when the folder is
+  // missing or nothing matches. WinFindNext moves to the next match (false at the end);
+  // WinFindClose ends the enumeration.
+  bool WinFindFirst(const std::string& aDir, int32_t aAttr, TSearchRec& aRec);
+  bool WinFindNext(TSearchRec& aRec);
+  void WinFindClose(TSearchRec& aRec);
 
   // ---- Values. Each opens rPath (one trailing '\' removed) under root without creating it. A read of
   // a missing key gives the default shown; of a missing or mistyped value ERegistryError, except for

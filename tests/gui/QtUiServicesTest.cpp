@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -84,6 +85,28 @@ TEST_F(QtUiServices, SaveDialogAddsTheDefaultExtension) {
   ASSERT_TRUE(UiServices().SaveFileDialog(options, name));
   EXPECT_EQ(name, folder + "/model.obj");
   EXPECT_EQ(filters, (std::vector<std::string>{"Models (*.obj)", "All files (*)"}));
+}
+
+TEST_F(QtUiServices, OpenDialogReportsTheChosenFilter) {
+  const std::string folder = MakeTempDir("open");
+  const std::string file = folder + "/notes.txt";
+  { std::ofstream(file) << "x"; }
+  WhenModalShown([&](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    files->selectNameFilter(files->nameFilters().at(1));
+    files->selectFile(QString::fromStdString(file));
+    static_cast<QDialog*>(files)->accept();
+  });
+  TFileDialogOptions options;
+  options.Filter = "Models (*.obj)|*.obj|All files (*.*)|*.*";
+  options.InitialDir = folder;
+  int32_t chosen = 1;
+  options.ChosenFilterIndex = &chosen;
+  std::string name;
+  ASSERT_TRUE(UiServices().OpenFileDialog(options, name));
+  EXPECT_EQ(name, file);
+  EXPECT_EQ(chosen, 2);
 }
 
 struct TFilterCase {

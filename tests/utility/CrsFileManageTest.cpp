@@ -286,11 +286,34 @@ TEST_F(CrsShellTest, ConfirmedFolderComesBackWithItsDelimiter) {
   EXPECT_EQ(sel, Dir + "/sub/");
   // A start folder that does not exist is replaced by the home folder.
   EXPECT_EQ(Ui.Calls()[0].Texts, (std::vector<std::string>{"Pick", IncludeTrailingPathDelimiter(std::getenv("HOME"))}));
-  // A confirmed folder that is missing is made.
+}
+
+TEST_F(CrsShellTest, MissingFolderIsMadeOnlyWhenThePersonAgrees) {
+  std::string sel = Dir;
   Ui.PushText(Dir + "/made/here");
+  Ui.PushAnswer(true);
   ASSERT_TRUE(CrsFileManager->CrsSelectDirectory(sel, "Pick", nullptr));
   EXPECT_EQ(sel, Dir + "/made/here/");
   EXPECT_TRUE(DirectoryExists(Dir + "/made/here"));
+  ASSERT_EQ(Ui.Calls().size(), 2u);
+  EXPECT_EQ(Ui.Calls()[1].Kind, TUiCallKind::AskYesNo);
+
+  // "No" shows the dialog again, from the missing folder; Cancel there changes nothing.
+  Ui.Reset();
+  Ui.PushText(Dir + "/not/wanted");
+  Ui.PushAnswer(false);
+  EXPECT_FALSE(CrsFileManager->CrsSelectDirectory(sel, "Pick", nullptr));
+  EXPECT_EQ(sel, Dir + "/made/here/");
+  EXPECT_FALSE(DirectoryExists(Dir + "/not"));
+  ASSERT_EQ(Ui.Calls().size(), 3u);
+  EXPECT_EQ(Ui.Calls()[2].Texts, (std::vector<std::string>{"Pick", Dir + "/not/wanted"}));
+
+  // A folder that cannot be made is no success.
+  Ui.Reset();
+  Ui.PushText("/proc/no-such/folder");
+  Ui.PushAnswer(true);
+  EXPECT_FALSE(CrsFileManager->CrsSelectDirectory1(sel, ""));
+  EXPECT_EQ(sel, Dir + "/made/here/");
 }
 
 TEST_F(CrsShellTest, SecondFolderDialogStartsFromNoFolder) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -130,6 +131,43 @@ TEST_F(MscUtility, CaptureConsoleOutputCallsNothingWhenTheProgramDidNotStart) {
   int calls = 0;
   CaptureConsoleOutput("missing", "", [&](const std::string&) { ++calls; });
   EXPECT_EQ(calls, 0);
+}
+
+// The real launcher, with programs of the system that start nothing a person would see.
+TEST_F(MscUtility, RealProgramReportsItsExitCodeOrTheStartError) {
+  TPosixLauncher real;
+  SetLauncher(&real);
+  uint32_t exitCode = 0;
+  EXPECT_TRUE(RunProgramAndWait("/bin/sh", "-c \"exit 7\"", 1, exitCode));
+  EXPECT_EQ(exitCode, 7u);
+  EXPECT_FALSE(RunProgramAndWait("/no/such/program", "", 1, exitCode));
+  EXPECT_EQ(exitCode, 2u);  // ENOENT
+  const std::string notAProgram = MakeTempDir("run") + "/data.txt";
+  AtomicWriteFile(notAProgram, "x", 1);
+  ASSERT_EQ(chmod(notAProgram.c_str(), 0644), 0);
+  EXPECT_FALSE(RunProgramAndWait(notAProgram, "", 1, exitCode));
+  EXPECT_EQ(exitCode, 13u);  // EACCES
+}
+
+TEST_F(MscUtility, RealCaptureTakesOutputAndErrorsInChunks) {
+  TPosixLauncher real;
+  SetLauncher(&real);
+  std::vector<std::string> chunks;
+  CaptureConsoleOutput("/bin/sh", "-c \"printf %10000s x | tr ' ' a; echo E >&2; exit 3\"",
+                       [&](const std::string& s) { chunks.push_back(s); });
+  for (const std::string& c : chunks) EXPECT_LE(c.size(), 2400u);
+  EXPECT_EQ(std::accumulate(chunks.begin(), chunks.end(), std::string()), std::string(9999, 'a') + "xE\n");
+}
+
+TEST_F(MscUtility, RealCaptureEndsWithTheProgramNotWithWhatItLeftRunning) {
+  TPosixLauncher real;
+  SetLauncher(&real);
+  std::string output;
+  // The background child keeps the pipe open for ten minutes: the capture must not wait for it.
+  CaptureConsoleOutput("/bin/sh", "-c \"sleep 600 & echo $!\"", [&](const std::string& s) { output += s; });
+  const pid_t left = static_cast<pid_t>(std::atoi(output.c_str()));
+  ASSERT_GT(left, 0) << output;
+  kill(left, SIGKILL);
 }
 
 struct TExecuteCase {

@@ -8,7 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
@@ -126,6 +129,54 @@ TEST(WinFileManager, CreatesEveryMissingFolderOfAPath) {
   // A path under something that can never hold folders ends without creating anything.
   WinFileManager->CreateDirEx("/proc/no-such/x/y");
   EXPECT_FALSE(DirectoryExists("/proc/no-such"));
+}
+
+// ---- Folder enumeration
+
+struct TFindCase {
+  const char* Name;
+  int32_t Attr;
+  std::vector<std::string> Names;
+};
+void PrintTo(const TFindCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class FindFirstTest : public testing::TestWithParam<TFindCase> {};
+
+TEST_P(FindFirstTest, ListsMatchingEntriesInNameOrder) {
+  const std::string dir = MakeTempDir("find");
+  std::filesystem::create_directories(dir + "/sub");
+  std::filesystem::create_directories(dir + "/.git");
+  WriteAll(dir + "/b.txt", "12345");
+  WriteAll(dir + "/A.txt", "");
+  WriteAll(dir + "/.hidden", "x");
+  std::vector<std::string> names;
+  TSearchRec rec;
+  for (bool more = WinFileManager->WinFindFirst(dir, GetParam().Attr, rec); more;
+       more = WinFileManager->WinFindNext(rec)) {
+    names.push_back(rec.Name);
+    if (rec.Name == "b.txt") {
+      EXPECT_EQ(rec.Size, 5);
+    }
+    EXPECT_EQ((rec.Attr & faDirectory) != 0, rec.Name == "sub" || rec.Name == ".git") << rec.Name;
+    EXPECT_EQ((rec.Attr & faHidden) != 0, rec.Name[0] == '.') << rec.Name;
+  }
+  WinFileManager->WinFindClose(rec);
+  EXPECT_EQ(names, GetParam().Names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, FindFirstTest,
+    testing::Values(TFindCase{"Everything", faAnyFile, {".git", ".hidden", "A.txt", "b.txt", "sub"}},
+                    TFindCase{"OrdinaryFilesOnly", 0, {"A.txt", "b.txt"}},
+                    TFindCase{"FoldersButNotHidden", faDirectory, {"A.txt", "b.txt", "sub"}},
+                    TFindCase{"HiddenButNoFolders", faHidden, {".hidden", "A.txt", "b.txt"}}),
+    [](const testing::TestParamInfo<TFindCase>& info) { return std::string(info.param.Name); });
+
+TEST(WinFileManager, FindFirstInAMissingOrEmptyFolderFindsNothing) {
+  TSearchRec rec;
+  EXPECT_FALSE(WinFileManager->WinFindFirst(MakeTempDir("find") + "/none", faAnyFile, rec));
+  EXPECT_FALSE(WinFileManager->WinFindFirst(MakeTempDir("find"), faAnyFile, rec));
+  EXPECT_FALSE(WinFileManager->WinFindNext(rec));
 }
 
 // ---- Versions
