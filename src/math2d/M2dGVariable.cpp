@@ -1,6 +1,8 @@
 #include "math2d/M2dGVariable.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "platform/Errors.h"
 #include "platform/ProcessInfo.h"
@@ -105,8 +107,10 @@ void RotateRectByDegree(TPoint aCenter, int32_t aDegree, TRect aRect, TRect& aBo
 void M2dGVariableStartup() {
   OpenFileMessageId = kOpenFileMessageId;
   SaveFileMessageId = kSaveFileMessageId;
-  // 32 MB: left unfilled, so that a process that never uses it pays nothing for it.
-  GlobalFPoints = TOpenArray<TFPoint>(new TFPoint[kGlobalFPointsCount], kGlobalFPointsCount - 1);
+  // 32 MB of zeros: calloc hands out fresh zero pages, so a process that never uses it pays nothing.
+  auto* points = static_cast<TFPoint*>(std::calloc(kGlobalFPointsCount, sizeof(TFPoint)));
+  if (points == nullptr) throw std::bad_alloc();
+  GlobalFPoints = TOpenArray<TFPoint>(points, kGlobalFPointsCount - 1);
   GlobalIntegers.clear();
   for (int i = 0; i < 360; ++i) {
     const long double r = DegreeToRadian(i);
@@ -119,7 +123,7 @@ void M2dGVariableStartup() {
 }
 
 void M2dGVariableShutdown() {
-  delete[] GlobalFPoints.data;
+  std::free(GlobalFPoints.data);
   GlobalFPoints = TOpenArray<TFPoint>();
   TDynFPoints().swap(GlobalCornerFPoints);
   TDynIntegers().swap(GlobalIntegers);

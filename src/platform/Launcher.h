@@ -69,7 +69,6 @@ class TRecordingLauncher : public TLauncher {
   std::vector<TLaunchRecord> FRecords;
 };
 
-// Starts real processes.
 // Starts real processes. A failed start leaves the system's error number in errno.
 class TPosixLauncher : public TLauncher {
  public:

@@ -4,32 +4,6 @@
 
 #include "platform/Errors.h"
 
-namespace {
-
-struct TModuleEntry {
-  std::string Name;
-  TModuleProc Startup = nullptr;
-  TModuleProc Shutdown = nullptr;
-  bool Registered = false;
-  bool Started = false;
-};
-
-std::vector<TModuleEntry>& Entries() {
-  static std::vector<TModuleEntry> entries = [] {
-    std::vector<TModuleEntry> e;
-    for (const std::string& name : ModuleOrder()) e.push_back({name});
-    return e;
-  }();
-  return entries;
-}
-
-std::vector<size_t>& StartedOrder() {
-  static std::vector<size_t> order;
-  return order;
-}
-
-}  // namespace
-
 const std::vector<std::string>& ModuleOrder() {
   // Dependency order: the 2D types and globals, the foundation services, the raster lookup tables and
   // services, the module-name registry (it records only services started after it), then the file
@@ -76,39 +50,54 @@ const std::vector<std::string>& ModuleOrder() {
   return order;
 }
 
-void RegisterModule(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown) {
-  auto& entries = Entries();
-  auto it = std::find_if(entries.begin(), entries.end(),
-                         [&](const TModuleEntry& e) { return e.Name == aName; });
-  RvAssert(it != entries.end(), "module not in the start-up list: " + aName);
-  it->Startup = aStartup;
-  it->Shutdown = aShutdown;
+TModuleList::TModuleList(const std::vector<std::string>& aOrder) {
+  for (const std::string& name : aOrder) FEntries.push_back({name});
+}
+
+void TModuleList::Register(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown) {
+  auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return e.Name == aName; });
+  RvAssert(it != FEntries.end(), "module not in the start-up list: " + aName);
+  it->StartupProc = aStartup;
+  it->ShutdownProc = aShutdown;
   it->Registered = true;
 }
 
-void StartupModules() {
-  auto& entries = Entries();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    TModuleEntry& e = entries[i];
+void TModuleList::Startup() {
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    TEntry& e = FEntries[i];
     if (!e.Registered || e.Started) continue;
-    if (e.Startup) e.Startup();
+    if (e.StartupProc) e.StartupProc();
     e.Started = true;
-    StartedOrder().push_back(i);
+    FStartedOrder.push_back(i);
   }
 }
 
-void ShutdownModules() {
-  auto& order = StartedOrder();
-  while (!order.empty()) {
-    TModuleEntry& e = Entries()[order.back()];
-    order.pop_back();
+void TModuleList::Shutdown() {
+  while (!FStartedOrder.empty()) {
+    TEntry& e = FEntries[FStartedOrder.back()];
+    FStartedOrder.pop_back();
     e.Started = false;
-    if (e.Shutdown) e.Shutdown();
+    if (e.ShutdownProc) e.ShutdownProc();
   }
 }
 
-bool ModuleStarted(const std::string& aName) {
-  for (const TModuleEntry& e : Entries())
+bool TModuleList::Started(const std::string& aName) const {
+  for (const TEntry& e : FEntries)
     if (e.Name == aName) return e.Started;
   return false;
 }
+
+TModuleList& ProgramModules() {
+  static TModuleList list(ModuleOrder());
+  return list;
+}
+
+void RegisterModule(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown) {
+  ProgramModules().Register(aName, aStartup, aShutdown);
+}
+
+void StartupModules() { ProgramModules().Startup(); }
+
+void ShutdownModules() { ProgramModules().Shutdown(); }
+
+bool ModuleStarted(const std::string& aName) { return ProgramModules().Started(aName); }

@@ -8,16 +8,41 @@
 
 using TModuleProc = void (*)();
 
+// An ordered list of module names with their procedures. Start-up runs each registered module once, in
+// list order, however often it is entered; shutdown runs the started ones in reverse order of start-up.
+class TModuleList {
+ public:
+  explicit TModuleList(const std::vector<std::string>& aOrder);
+
+  // Records a module's procedures. The name must be in the list (else EAssertionFailed); registering a
+  // name twice replaces the earlier procedures. Either procedure may be null.
+  void Register(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown);
+  // Runs the start-up of every registered module not yet started, in list order.
+  void Startup();
+  // Runs the shutdown of every started module, in reverse order of start-up.
+  void Shutdown();
+  // Whether the named module's start-up has run and its shutdown has not.
+  bool Started(const std::string& aName) const;
+
+ private:
+  struct TEntry {
+    std::string Name;
+    TModuleProc StartupProc = nullptr;
+    TModuleProc ShutdownProc = nullptr;
+    bool Registered = false;
+    bool Started = false;
+  };
+  std::vector<TEntry> FEntries;
+  std::vector<size_t> FStartedOrder;
+};
+
 // The module names in start-up order (the names of the modules that declare services or globals).
 const std::vector<std::string>& ModuleOrder();
+// The program's one list, in the order of ModuleOrder().
+TModuleList& ProgramModules();
 
-// Records a module's procedures. The name must be one of ModuleOrder(); registering a name twice
-// replaces the earlier procedures. Either procedure may be null.
+// The same operations on ProgramModules().
 void RegisterModule(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown);
-
-// Runs the start-up of every registered module not yet started, in list order.
 void StartupModules();
-// Runs the shutdown of every started module, in reverse order of start-up.
 void ShutdownModules();
-// Whether the named module's start-up has run and its shutdown has not.
 bool ModuleStarted(const std::string& aName);

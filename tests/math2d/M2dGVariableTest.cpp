@@ -80,6 +80,7 @@ TEST(M2dGVariable, GlobalFPointsHoldsTwoMillionCheckedPoints) {
   ASSERT_NE(GlobalFPoints.data, nullptr);
   EXPECT_EQ(GlobalFPoints.high, 1999999);
   EXPECT_EQ(GlobalFPoints.Length(), 2000000);
+  EXPECT_EQ(GlobalFPoints[1000000].X, 0.0) << "starts as zeros";
   GlobalFPoints[0] = TFPoint{1, 2};
   GlobalFPoints[1999999] = TFPoint{3, 4};
   EXPECT_EQ(GlobalFPoints[1999999].Y, 4);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/TestEnv.h"
 #include "math2d/M2dGVariable.h"
 #include "platform/IniFile.h"
+#include "platform/Modules.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -29,11 +34,41 @@ TEST(DevtoolProjectManager, ListStartsWithItsOwnModuleOnly) {
   EXPECT_EQ(DevtoolProjectManager->UnitFileName(), "DevtoolProjectManage");
 }
 
-TEST(DevtoolProjectManager, ServicesStartedBeforeItAreNotListed) {
-  const auto lines = Lines(DevtoolProjectManager->UnitsList());
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "DevtoolProjectManage");
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), "StringManage"), lines.end());
+// Two services of their own: one created before the registry starts, one after.
+class TEarlyService;
+TEarlyService* EarlyService = nullptr;
+class TEarlyService : public TService<TEarlyService, &EarlyService> {
+  RV_SERVICE(TEarlyService, EarlyService)
+ public:
+  static constexpr const char* UnitName = "EarlyManage";
+ private:
+  TEarlyService() = default;
+  ~TEarlyService() = default;
+};
+
+class TLateService;
+TLateService* LateService = nullptr;
+class TLateService : public TService<TLateService, &LateService> {
+  RV_SERVICE(TLateService, LateService)
+ public:
+  static constexpr const char* UnitName = "LateManage";
+ private:
+  TLateService() = default;
+  ~TLateService() = default;
+};
+
+TEST(DevtoolProjectManager, ListsOnlyServicesCreatedAfterIt) {
+  DevtoolProjectManager->Free();
+  TEarlyService::Create();
+  DevtoolProjectManageStartup();
+  TLateService::Create();
+  TLateService::Create();  // a second holder adds no line
+  const std::vector<std::string> expected = {"DevtoolProjectManage", "LateManage"};
+  EXPECT_EQ(Lines(DevtoolProjectManager->UnitsList()), expected);
+  EXPECT_EQ(EarlyService->UnitFileName(), "EarlyManage");
+  LateService->Free();
+  LateService->Free();
+  EarlyService->Free();
 }
 
 TEST(DevtoolProjectManager, NamesCompareWithoutAsciiCase) {
@@ -111,6 +146,28 @@ TEST(DevtoolProjectManager, UserAppRootIsThePerUserProgramFolder) {
   const std::string root = DevtoolProjectManager->UserAppRoot();
   EXPECT_EQ(root, TestSandbox().Root() + "/home/.config/ReliefViewer/");
   EXPECT_TRUE(DirectoryExists(root));
+}
+
+TEST(DevtoolProjectManager, ProgramStartUpListsItselfThenTheServicesAfterIt) {
+  // The whole start-up list again, as the program runs it (last in this file: the shutdown empties the
+  // start-script search strings, and the search never runs twice).
+  ShutdownModules();
+  StartupModules();
+  const auto lines = Lines(DevtoolProjectManager->UnitsList());
+  const auto& order = ModuleOrder();
+  const auto registry = std::find(order.begin(), order.end(), "DevtoolProjectManage");
+  ASSERT_NE(registry, order.end());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "DevtoolProjectManage");
+  EXPECT_EQ(lines[1], "CrsFileManage");
+  // Nothing started before the registry is listed; the rest follow in start-up order.
+  for (auto it = order.begin(); it != registry; ++it)
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), *it), lines.end()) << *it;
+  auto next = registry + 1;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    next = std::find(next, order.end(), lines[i]);
+    ASSERT_NE(next, order.end()) << lines[i] << " is out of start-up order";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,13 +82,27 @@ TEST_F(ServiceTemplate, TwoHundredFiftySixthHolderOverflows) {
 }
 
 TEST_F(ServiceTemplate, ReleaseAtZeroOverflows) {
-  TDummyService* s = TDummyService::Create();
-  s->Free();
-  // A stale pointer is never used; a fresh instance with count 0 cannot be made through the template,
-  // so check the guard on a held instance brought to zero by hand.
-  s = TDummyService::NewInstance();
-  s->FreeInstance();
-  EXPECT_EQ(DummyService, nullptr);
+  // The overflow on the 256th holder leaves the count at 0 with the instance still there: a release
+  // then has no holder to count off and must not free it.
+  for (int i = 0; i < 255; ++i) TDummyService::NewInstance();
+  EXPECT_THROW(TDummyService::NewInstance(), EIntOverflow);
+  ASSERT_NE(DummyService, nullptr);
+  EXPECT_THROW(DummyService->FreeInstance(), EIntOverflow);
+  EXPECT_EQ(TDummyService::RefCount(), 0);
+  EXPECT_NE(DummyService, nullptr);
+  EXPECT_TRUE(gSteps.empty());  // nothing was destroyed
+  TDummyService::NewInstance();  // countable again for the tear-down
+}
+
+TEST_F(ServiceTemplate, CreateAfterLastReleaseBuildsAFreshInstance) {
+  TDummyService* a = TDummyService::Create();
+  a->Value = 42;
+  a->Free();
+  TDummyService* b = TDummyService::Create();
+  EXPECT_EQ(b->Value, 0);
+  EXPECT_EQ(TDummyService::RefCount(), 1);
+  EXPECT_EQ(std::count(gSteps.begin(), gSteps.end(), "CreateObjects"), 2);
+  b->Free();
 }
 
 }  // namespace
