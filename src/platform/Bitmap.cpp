@@ -131,9 +131,10 @@ std::vector<RGBQUAD> QuadsFromEntries(const std::array<PALETTEENTRY, N>& aEntrie
 bool IsIndexed(TPixelFormat f) { return f == pf1bit || f == pf4bit || f == pf8bit; }
 
 std::vector<uint8_t> AllocateBlock(int32_t aWidth, int32_t aHeight, int32_t aBits, int32_t& aRowBytes) {
-  if (int64_t(aWidth) * aHeight > TBitmap::MaxPixels)
-    throw EInvalidGraphicOperation("Bitmap too large: " + std::to_string(aWidth) + " x " + std::to_string(aHeight));
   const int64_t stride = rvpixel::Stride(aWidth, aBits);
+  // A row must be addressable by a 32-bit stride even when the image has no rows.
+  if (int64_t(aWidth) * aHeight > TBitmap::MaxPixels || stride > INT32_MAX)
+    throw EInvalidGraphicOperation("Bitmap too large: " + std::to_string(aWidth) + " x " + std::to_string(aHeight));
   aRowBytes = static_cast<int32_t>(stride);
   return std::vector<uint8_t>(static_cast<size_t>(stride) * size_t(aHeight), 0);
 }
@@ -249,7 +250,8 @@ std::vector<RGBQUAD> TBitmap::TableForIndexedFormat(int32_t aBits) const {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat aFormat) {
-  if (aFormat == pfCustom) throw EInvalidGraphicOperation("Unsupported pixel format");
+  // pfCustom, and any ordinal beyond it that a file may hold, names no storage.
+  if (aFormat >= pfCustom) throw EInvalidGraphicOperation("Unsupported pixel format");
   if (aFormat == FPixelFormat) return;
   const int32_t newBits = PixelFormatBits(aFormat);
   std::vector<RGBQUAD> table;

@@ -37,6 +37,8 @@ struct TPen {
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& aOwner) : FOwner(aOwner) {}
+  // The bitmap the canvas draws on: what a device context's selected bitmap is to GDI.
+  const TBitmap& Bitmap() const { return FOwner; }
   TBrush Brush;
   TPen Pen;
 

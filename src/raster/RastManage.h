@@ -86,6 +86,14 @@ class TRastManager : public TAbstractRastManager, public TService<TRastManager, 
   uint8_t GetColorIndex(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x,
                         int32_t y);
 
+  // ---- Colour readers (rows, grids and counts of colours) ----
+  // Built with the average colours of the raster queryer.
+  bool GetRowColors(TBitmap* aBmp, int32_t ImgY, TDynIntColors& aRowColors);
+  bool GetGridColors(TBitmap* aBmp, TPoint ImgCXY, int32_t XGrid, int32_t YGrid, TGridIntColors& aGridColors);
+  bool GetGridAverageColor(const TGridIntColors& aGridColors, uint8_t& aR, uint8_t& aG, uint8_t& aB, uint8_t& minR,
+                           uint8_t& minG, uint8_t& minB, uint8_t& maxR, uint8_t& maxG, uint8_t& maxB);
+  bool GetColorPixels(TBitmap* aBmp, TColor aColor, uint32_t& aColorPxls);
+
   // ---- Raw pixel buffers (textures): rows bottom-up, padded to 4 bytes ----
   // itRGB24: stride 3*w rounded up to 4, bytes red, green, blue. itRGBA32: stride 4*w.
   void CreateDIB(TImageRaw& dib, int32_t w, int32_t h, TImageType tp);
@@ -97,7 +105,7 @@ class TRastManager : public TAbstractRastManager, public TService<TRastManager, 
   // the caller's bitmap is first brought to power-of-two sides.
   bool TBitmapToDIB(TBitmap* abmp, TImageRaw& dib, bool AutoSizeInPo2);
   // itRGBA32 in red, green, blue, alpha order; alpha is the grey level of aAlphaBmp, which is resized
-  // to aBmp's size and greyed in place.
+  // to aBmp's size and greyed in place (made 24-bit first unless it is 8, 24 or 32-bit).
   bool TBitmapToDIB(TBitmap* aBmp, TBitmap* aAlphaBmp, TImageRaw& dib, bool AutoSizeInPo2);
   // pf8bit: Width x Height bytes, the red of each pixel's colour-table entry; pf24bit: rows at the
   // bitmap's stride in stored order. Bottom row first. Other formats leave pDIB nil.
@@ -203,6 +211,8 @@ class TRastManager : public TAbstractRastManager, public TService<TRastManager, 
   // ---- Colour tables, palettes and the palette file ----
   // Reads up to 256 entries (the count in aColorCount); then every reserved byte of aColorTable is 255.
   void GetTColorTable(const TBitmap* aBmp, TColorTable& aColorTable, int32_t& aColorCount);
+  // The same read through a canvas (the device-context form), reserved bytes as stored.
+  void GetTColorTable(const TCanvas* aCanvasHandle, TColorTable& aColorTable, int32_t& aColorCount);
   // Writes all 256 entries (reserved 0) of a non-empty pf8bit bitmap.
   void AssignPalette_TColorTable(TBitmap* aBmp, const TColorTable& aColorTable);
   void AssignPaletteColor(TBitmap* aBmp, int32_t aIndex, TColor aColor);

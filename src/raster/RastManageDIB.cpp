@@ -96,6 +96,10 @@ bool TRastManager::TBitmapToDIB(TBitmap* aBmp, TBitmap* aAlphaBmp, TImageRaw& di
   if (AutoSizeInPo2 && !IsPo2Bmp(aBmp)) RastTransformer->RegularBitmap_PowerOf2(aBmp);
   if (aAlphaBmp->Width() != aBmp->Width() || aAlphaBmp->Height() != aBmp->Height())
     RastTransformer->BmpResize(aAlphaBmp, aBmp->Width(), aBmp->Height());
+  // The grey scale takes 8, 24 and 32 bits only; any other alpha image (a new pfDevice bitmap, a
+  // 4-bit one) is made 24-bit first, so its alpha is still its grey level and not its red byte.
+  const TPixelFormat alphaFormat = aAlphaBmp->PixelFormat();
+  if (alphaFormat != pf8bit && alphaFormat != pf24bit && alphaFormat != pf32bit) aAlphaBmp->SetPixelFormat(pf24bit);
   RastProcessor->GrayScale_TBitmap(aAlphaBmp, gsRGB, nullptr, nullptr);
   for (TBitmap* b : {aBmp, aAlphaBmp})
     if (b->PixelFormat() != pf24bit && b->PixelFormat() != pf32bit) b->SetPixelFormat(pf24bit);

@@ -88,29 +88,26 @@ void CountSmall(const A& aScanLines, const TWindow& win, THistogramTable& R, THi
   }
 }
 
-// Large windows: blue and green share one increment in a joint 256 x 256 table, reduced to the two
-// marginals at the end, so a pixel costs three increments instead of four. The joint table (256 KiB)
-// takes more to clear and reduce than a small window takes to count, hence the two kernels.
+// Large windows: two joint tables, (blue, green) and (red, blue + green), reduced to the marginals at
+// the end: blue and green from the first, red and the sum R + G + B (so grey) from the second. A pixel
+// costs two increments instead of four; the increments are what the count spends its time on. The
+// tables (768 KiB) take more to clear and reduce than a small window takes to count, hence the two
+// kernels.
 constexpr int64_t JointMinPixels = int64_t(1) << 18;
 
 template <int N, class A>
 void CountLarge(const A& aScanLines, const TWindow& win, THistogramTable& R, THistogramTable& G, THistogramTable& B,
                 THistogramTable* aGrey) {
-  std::vector<uint32_t> blueGreen(65536);
-  std::array<std::array<uint32_t, 256>, 2> red{};
-  std::array<std::array<uint32_t, 768>, 2> sums{};
+  std::vector<uint32_t> blueGreen(size_t(1) << 16), redSum(size_t(256) << 9);
   const int32_t n = win.x1 - win.x0 + 1;
   uint32_t* bg = blueGreen.data();
+  uint32_t* rs = redSum.data();
   ForRowsInMemoryOrder<N>(aScanLines, win, [&](const uint8_t* p) {
-    const uint8_t* pairEnd = p + size_t(n & ~1) * N;
-    for (; p != pairEnd; p += 2 * N) {
-      ++bg[p[0] | p[1] << 8], ++red[0][p[2]];
-      ++bg[p[N] | p[N + 1] << 8], ++red[1][p[N + 2]];
-      if (aGrey) ++sums[0][p[0] + p[1] + p[2]], ++sums[1][p[N] + p[N + 1] + p[N + 2]];
-    }
-    if (n & 1) {
-      ++bg[p[0] | p[1] << 8], ++red[0][p[2]];
-      if (aGrey) ++sums[0][p[0] + p[1] + p[2]];
+    for (const uint8_t* e = p + size_t(n) * N; p != e; p += N) {
+      // Read once: byte reads may see any store, so the compiler would reload them after each increment.
+      const uint32_t b = p[0], g = p[1], r = p[2];
+      ++bg[b | g << 8];
+      ++rs[r << 9 | (b + g)];
     }
   });
   for (int g = 0; g < 256; ++g) {
@@ -119,11 +116,15 @@ void CountLarge(const A& aScanLines, const TWindow& win, THistogramTable& R, THi
     for (int b = 0; b < 256; ++b) greens += row[b], B[b] += row[b];
     G[g] += greens;
   }
-  for (int i = 0; i < 256; ++i) {
-    R[i] += red[0][i] + red[1][i];
-    if (aGrey)
-      for (int s = 3 * i; s < 3 * i + 3; ++s) (*aGrey)[i] += sums[0][s] + sums[1][s];
+  std::array<uint32_t, 768> sums{};  // R + G + B is at most 765; two spare bins for the fold below
+  for (int r = 0; r < 256; ++r) {
+    const uint32_t* row = rs + (r << 9);
+    uint32_t reds = 0;
+    for (int s = 0; s < 511; ++s) reds += row[s], sums[r + s] += row[s];
+    R[r] += reds;
   }
+  if (aGrey)
+    for (int i = 0; i < 256; ++i) (*aGrey)[i] += sums[3 * i] + sums[3 * i + 1] + sums[3 * i + 2];
 }
 
 // Counts R, G, B (and grey when aGrey) of every window pixel, adding to the tables. Rows are walked

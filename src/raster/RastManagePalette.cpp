@@ -38,12 +38,17 @@ void TRastManager::GetTColorTable(const TBitmap* aBmp, TColorTable& aColorTable,
   for (RGBQUAD& q : aColorTable) q.rgbReserved = 255;
 }
 
+void TRastManager::GetTColorTable(const TCanvas* aCanvasHandle, TColorTable& aColorTable, int32_t& aColorCount) {
+  aColorCount = aCanvasHandle ? int32_t(aCanvasHandle->Bitmap().GetColorTable(0, 256, aColorTable.data())) : 0;
+}
+
 void TRastManager::AssignPalette_TColorTable(TBitmap* aBmp, const TColorTable& aColorTable) {
   if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf8bit) return;
-  for (uint32_t i = 0; i < 256; ++i) {
-    const RGBQUAD q{aColorTable[i].rgbBlue, aColorTable[i].rgbGreen, aColorTable[i].rgbRed, 0};
-    aBmp->SetColorTable(i, 1, &q);
-  }
+  // One write of all 256 entries: entries beyond the image's own table are ignored, as one call per
+  // entry would ignore them.
+  TColorTable t;
+  for (int i = 0; i < 256; ++i) t[i] = RGBQUAD{aColorTable[i].rgbBlue, aColorTable[i].rgbGreen, aColorTable[i].rgbRed, 0};
+  aBmp->SetColorTable(0, 256, t.data());
 }
 
 void TRastManager::AssignPaletteColor(TBitmap* aBmp, int32_t aIndex, TColor aColor) {

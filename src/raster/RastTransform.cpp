@@ -175,6 +175,7 @@ bool TRastTransformer::BmpResizeEX(TBitmap* src, TBitmap* dest) {
   if (RastQueryer->IsEmpty_TBitmap(src) || RastQueryer->IsEmpty_TBitmap(dest)) return false;
   // A bitmap with a side of 0 is not "empty", but there is nothing to sample from or into.
   if (src->Width() < 1 || src->Height() < 1 || dest->Width() < 1 || dest->Height() < 1) return false;
+  if (src == dest) return true;  // already its own size
   // Same byte-aligned format: resample in it, so 32-bit alpha and 8-bit indices survive. An indexed
   // target takes the source's colour table too.
   const int32_t bytes = ByteAlignedBytes(src->PixelFormat());
@@ -199,7 +200,9 @@ bool TRastTransformer::BmpResizeEX(TBitmap* src, TBitmap* dest) {
 }
 
 bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, int32_t w, int32_t h) {
-  if (RastQueryer->IsEmpty_TBitmap(obmp) || !nBmp || w == 0 || h == 0) return false;
+  // A negative side is refused like 0: sizing nBmp to it would only empty it.
+  if (RastQueryer->IsEmpty_TBitmap(obmp) || !nBmp || w <= 0 || h <= 0) return false;
+  if (obmp == nBmp) return BmpResize(obmp, w, h);  // resampling from the image being resized
   try {
     nBmp->SetSize(w, h);
     return BmpResize(obmp, nBmp);
@@ -218,18 +221,31 @@ bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, double Scale) {
   return BmpResize(obmp, nBmp, w, h);
 }
 
+namespace {
+// A failed in-place resize may have sized or converted the image already: it gets its copy back.
+bool RestoreOnFailure(bool aOk, TBitmap* aBmp, const TBitmap& aCopy) {
+  if (!aOk) {
+    try {
+      aBmp->Assign(&aCopy);
+    } catch (const std::exception&) {
+    }
+  }
+  return aOk;
+}
+}  // namespace
+
 bool TRastTransformer::BmpResize(TBitmap* aBmp, int32_t w, int32_t h) {
   if (!aBmp) return false;
   TBitmap copy;
   copy.Assign(aBmp);
-  return BmpResize(&copy, aBmp, w, h);
+  return RestoreOnFailure(BmpResize(&copy, aBmp, w, h), aBmp, copy);
 }
 
 bool TRastTransformer::BmpResize(TBitmap* aBmp, double Scale) {
   if (!aBmp) return false;
   TBitmap copy;
   copy.Assign(aBmp);
-  return BmpResize(&copy, aBmp, Scale);
+  return RestoreOnFailure(BmpResize(&copy, aBmp, Scale), aBmp, copy);
 }
 
 bool TRastTransformer::BmpStretch(TBitmap* src, TBitmap* dst) {
@@ -261,8 +277,8 @@ void TRastTransformer::RegularBitmap_PowerOf2(TBitmap* abmp) {
     // The temporary bitmap takes abmp's format and palette, so the image keeps them.
     temp.SetPixelFormat(abmp->PixelFormat() == pfCustom ? pf24bit : abmp->PixelFormat());
     if (abmp->Palette()) temp.SetPalette(abmp->Palette());
-    BmpResize(abmp, &temp, NearestPowerOf2(abmp->Width()), NearestPowerOf2(abmp->Height()));
-    abmp->Assign(&temp);
+    // A failed resize leaves temp without the image: abmp keeps its own.
+    if (BmpResize(abmp, &temp, NearestPowerOf2(abmp->Width()), NearestPowerOf2(abmp->Height()))) abmp->Assign(&temp);
   } catch (const std::exception&) {
   }
 }
@@ -273,13 +289,14 @@ void TRastTransformer::GetMaskBitmap(TBitmap* bmp, TColor BackgroundColor, TBitm
   maskBmp->Assign(bmp);
   maskBmp->SetPixelFormat(pf8bit);
   const uint8_t iBack = RastManager->Get8bitColorIndex(maskBmp, BackgroundColor);
-  const uint8_t iWhite = RastManager->Get8bitColorIndex(maskBmp, 0xFFFFFF);
-  const uint8_t iBlack = RastManager->Get8bitColorIndex(maskBmp, 0);
   if (maskBmp->Width() > 0) CheckRowIndex(int64_t(maskBmp->Width()) - 1);
   for (int32_t y = 0; y < maskBmp->Height(); ++y) {
     uint8_t* row = maskBmp->ScanLine(y);
-    for (int32_t x = 0; x < maskBmp->Width(); ++x) row[x] = row[x] == iBack ? iWhite : iBlack;
+    for (int32_t x = 0; x < maskBmp->Width(); ++x) row[x] = row[x] == iBack ? 255 : 0;
   }
+  // Indices 255 and 0 on the grey ramp: exact white and black, whatever palette an 8-bit source had
+  // (its own entries nearest to white and black need not be white and black).
+  maskBmp->SetPalette(CreatePalette(GrayLevelPalette));
   maskBmp->SetPixelFormat(bmp->PixelFormat());
 }
 

@@ -29,11 +29,12 @@ class TRastTransformer : public TAbstractRastTransformer, public TService<TRastT
   // and get their formats back, also when an error passes. False for nil or empty bitmaps.
   bool BmpResizeEX(TBitmap* src, TBitmap* dest);
   bool BmpResize(TBitmap* src, TBitmap* dest) { return BmpResizeEX(src, dest); }
-  // Sizes nBmp to w x h and resamples; any error inside gives false.
+  // Sizes nBmp to w x h and resamples; any error inside gives false. A side of 0 or less is refused
+  // before nBmp is touched.
   bool BmpResize(TBitmap* obmp, TBitmap* nBmp, int32_t w, int32_t h);
   // New size Round(side * Scale), ties to even; a size beyond 32 bits raises ERangeError first.
   bool BmpResize(TBitmap* obmp, TBitmap* nBmp, double Scale);
-  // In place, through a copy.
+  // In place, through a copy; on failure the image is as it was.
   bool BmpResize(TBitmap* aBmp, int32_t w, int32_t h);
   bool BmpResize(TBitmap* aBmp, double Scale);
   // Stretch into dst's size for pf8bit (indices only) and pf24bit sources; dst first takes src's format.

@@ -59,6 +59,19 @@ TEST(Bitmap, ScanLineOutsideTheImageRaises) {
   EXPECT_THROW(none.ScanLine(0), EInvalidGraphicOperation);
 }
 
+TEST(Bitmap, RefusesFormatsAndSizesItCannotStore) {
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(2, 2);
+  EXPECT_THROW(bmp.SetPixelFormat(pfCustom), EInvalidGraphicOperation);
+  EXPECT_THROW(bmp.SetPixelFormat(static_cast<TPixelFormat>(12)), EInvalidGraphicOperation);  // an ordinal from a file
+  EXPECT_THROW(bmp.SetSize(20000, 20000), EInvalidGraphicOperation);
+  EXPECT_THROW(bmp.SetSize(INT32_MAX, 0), EInvalidGraphicOperation);  // no rows, but a row too long to address
+  EXPECT_EQ(bmp.PixelFormat(), pf24bit);
+  EXPECT_EQ(bmp.Width(), 2);
+  EXPECT_EQ(bmp.RowBytes(), 8);
+}
+
 TEST(Bitmap, SetSizeKeepsTopLeftOverlapAndZeroesNewPixels) {
   TBitmap bmp;
   bmp.SetPixelFormat(pf1bit);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/Errors.h"
 #include "raster/RastManage.h"
@@ -115,6 +117,36 @@ TEST(RastManageColor, HslRoundTripsAndRanges) {
   EXPECT_EQ(g, 255);
   RastManager->ColorHSLRangeToRGB(80, 1, 0.5, r, g, b, 1);  // no hue steps: no division by zero
   EXPECT_EQ(r, 255);
+}
+
+// The reference made once with Python's colorsys (tests/fixtures/make-hsl-fixture.py).
+TEST(RastManageColor, HslMatchesAnotherImplementation) {
+  std::ifstream in(std::string(RV_FIXTURE_DIR) + "/colour/hsl.txt");
+  ASSERT_TRUE(in);
+  std::string kind;
+  int lines = 0;
+  while (in >> kind) {
+    ++lines;
+    if (kind == "rgb") {
+      int r, g, b;
+      double h, s, l, H, S, L;
+      in >> r >> g >> b >> h >> s >> l;
+      RastManager->ColorRGBtoHSL(uint8_t(r), uint8_t(g), uint8_t(b), H, S, L);
+      ASSERT_NEAR(H, h, 1e-12) << r << " " << g << " " << b;
+      ASSERT_NEAR(S, s, 1e-12) << r << " " << g << " " << b;
+      ASSERT_NEAR(L, l, 1e-12) << r << " " << g << " " << b;
+    } else {
+      double h, s, l;
+      int r, g, b;
+      in >> h >> s >> l >> r >> g >> b;
+      uint8_t R, G, B;
+      RastManager->ColorHSLtoRGB(h, s, l, R, G, B);
+      ASSERT_EQ(R, r) << h << " " << s << " " << l;
+      ASSERT_EQ(G, g) << h << " " << s << " " << l;
+      ASSERT_EQ(B, b) << h << " " << s << " " << l;
+    }
+  }
+  EXPECT_EQ(lines, 155);
 }
 
 TEST(RastManageColor, CmykLumaWebSafe) {

@@ -97,15 +97,17 @@ TEST(RastManageDIB, PowerOfTwoSizingResizesTheCallersBitmapAndKeepsAlpha) {
   EXPECT_EQ(g.Dib.pData[4 * 127 + 3], 99);  // the last column's alpha survived
 }
 
-TEST(RastManageDIB, AlphaImageOfAnotherSizeGivesRGBA) {
+class RastManageAlphaDIB : public testing::TestWithParam<TPixelFormat> {};
+
+TEST_P(RastManageAlphaDIB, AlphaImageOfAnotherSizeGivesRGBA) {
   TBitmap b;
   b.SetPixelFormat(pf24bit);
   b.SetSize(4, 2);
   Fill(b);
   TBitmap a;
-  a.SetPixelFormat(pf32bit);
+  a.SetPixelFormat(GetParam());
   a.SetSize(2, 1);
-  a.Canvas().SetPixels(0, 0, RGB(30, 60, 90));  // grey 60
+  a.Canvas().SetPixels(0, 0, RGB(30, 60, 90));  // grey 60, whatever the format
   a.Canvas().SetPixels(1, 0, clWhite);
   TDIBGuard g;
   ASSERT_TRUE(RastManager->TBitmapToDIB(&b, &a, g.Dib, false));
@@ -118,9 +120,12 @@ TEST(RastManageDIB, AlphaImageOfAnotherSizeGivesRGBA) {
       const int y = 1 - row;
       EXPECT_EQ(p[0], x + y * 10 + 3);
       EXPECT_EQ(p[2], x * 40 + 1);
-      EXPECT_EQ(p[3], x < 2 ? 60 : 255);
+      EXPECT_EQ(p[3], x < 2 ? 60 : 255) << x;
     }
 }
+
+// pfDevice is what a new bitmap is: the grey scale does not take it, yet its alpha is its grey.
+INSTANTIATE_TEST_SUITE_P(AlphaFormats, RastManageAlphaDIB, testing::Values(pf32bit, pf24bit, pfDevice));
 
 TEST(RastManageDIB, RGBABufferIsRefusedWithTheMessage) {
   TScriptedUiServices spy;

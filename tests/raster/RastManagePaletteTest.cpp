@@ -78,6 +78,11 @@ TEST(RastManagePalette, ColourTablesOfEightBitImages) {
   RastManager->GetTColorTable(&b, t, count);
   EXPECT_EQ(count, 16);
   for (const RGBQUAD& q : t) ASSERT_EQ(q.rgbReserved, 255);
+  TColorTable viaCanvas{};
+  RastManager->GetTColorTable(&b.Canvas(), viaCanvas, count);  // the handle form keeps reserved bytes
+  EXPECT_EQ(count, 16);
+  EXPECT_EQ(viaCanvas[15].rgbRed, 255);
+  EXPECT_EQ(viaCanvas[15].rgbReserved, 0);
   RastManager->AssignPaletteColor(&b, 256, clWhite);  // out of range: nothing
   RastManager->AssignPaletteColor(&b, 3, RGB(1, 2, 3));
   RGBQUAD q;

@@ -106,6 +106,26 @@ TEST(RastTransform, RefusalsLeaveTheTargetAlone) {
   EXPECT_EQ(Reds(src), (std::vector<int>{0, 2}));
 }
 
+TEST(RastTransform, FailedResizesKeepTheImage) {
+  // Wider than a row may be: the resample refuses it after the target was sized.
+  TBitmap wide;
+  wide.SetPixelFormat(pf8bit);
+  wide.SetSize(5000001, 1);
+  wide.ScanLine(0)[5000000] = 77;
+  RastTransformer->RegularBitmap_PowerOf2(&wide);
+  EXPECT_EQ(wide.Width(), 5000001);
+  EXPECT_FALSE(RastTransformer->BmpResize(&wide, 10, 1));
+  EXPECT_EQ(wide.Width(), 5000001);
+  EXPECT_EQ(wide.ScanLine(0)[5000000], 77);
+  TBitmap src, dst;
+  RedRamp(src, 4);
+  dst.SetSize(7, 7);
+  EXPECT_FALSE(RastTransformer->BmpResize(&src, &dst, -3, 5));
+  EXPECT_EQ(dst.Width(), 7);
+  ASSERT_TRUE(RastTransformer->BmpResize(&src, &src, 8, 1));  // into itself
+  EXPECT_EQ(Reds(src), (std::vector<int>{0, 0, 1, 2, 2, 2, 3, 3}));  // halves to even
+}
+
 TEST(RastTransform, StretchTakesTheSourceFormat) {
   TBitmap src, dst;
   src.SetPixelFormat(pf32bit);
@@ -174,6 +194,32 @@ TEST(RastTransform, MaskMakesBackgroundWhiteAndTheRestBlack) {
   RastTransformer->GetMaskBitmap(&b, clWhite, mask);
   EXPECT_EQ(mask, same);  // reused
   EXPECT_EQ(mask->Canvas().Pixels(3, 0), clWhite);
+  delete mask;
+}
+
+TEST(RastTransform, MaskOfAnEightBitImageIsWhiteAndBlackWhateverItsPalette) {
+  // A palette of mid greys only: its entries nearest to white and black are neither.
+  TBitmap b;
+  b.SetPixelFormat(pf8bit);
+  b.SetSize(3, 1);
+  RGBQUAD t[256];
+  for (int i = 0; i < 256; ++i) t[i] = RGBQUAD{uint8_t(100 + i / 4), uint8_t(100 + i / 4), uint8_t(100 + i / 4), 0};
+  b.SetColorTable(0, 256, t);
+  const uint8_t px[3] = {0, 40, 200};
+  std::memcpy(b.ScanLine(0), px, 3);
+  TBitmap* mask = nullptr;
+  RastTransformer->GetMaskBitmap(&b, RGB(110, 110, 110), mask);  // entry 40
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->PixelFormat(), pf8bit);
+  EXPECT_EQ(mask->Canvas().Pixels(0, 0), clBlack);
+  EXPECT_EQ(mask->Canvas().Pixels(1, 0), clWhite);
+  EXPECT_EQ(mask->Canvas().Pixels(2, 0), clBlack);
+  // Rows wider than 32,768 pixels are ordinary rows here.
+  TBitmap wide;
+  wide.SetPixelFormat(pf8bit);
+  wide.SetSize(40000, 1);
+  EXPECT_NO_THROW(RastTransformer->GetMaskBitmap(&wide, clBlack, mask));
+  EXPECT_EQ(mask->Width(), 40000);
   delete mask;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/Rounding.h"
 #include "raster/RastGVariable.h"
 #include "raster/RastTypeDefine.h"
+#include "platform/StringList.h"
+#include "utility/MscUtility.h"
 #include "utility/StringManage.h"
 
 namespace {
@@ -78,6 +80,32 @@ INSTANTIATE_TEST_SUITE_P(Lines, RastNeighbourContract,
                                          TNumberScan{"Decimal", "1.5 2", "1.5|2"},
                                          TNumberScan{"NoNumber", "abc", ""}),
                          [](const testing::TestParamInfo<TNumberScan>& i) { return i.param.Name; });
+
+TEST(RastNeighbourContract, FieldScannersAndMemoryCopy) {
+  // A run of dividers counts as one; no empty field comes back.
+  int32_t pos = 1;
+  std::string field;
+  ASSERT_TRUE(StringManager->GetNextField("a,, b", ", ", pos, field, true));
+  EXPECT_EQ(field, "a");
+  ASSERT_TRUE(StringManager->GetNextField("a,, b", ", ", pos, field, true));
+  EXPECT_EQ(field, "b");
+  EXPECT_FALSE(StringManager->GetNextField("a,, b", ", ", pos, field, true));
+  // A leading divider gives an empty first piece (the effect readers skip it); the last is trimmed.
+  TStringList pieces;
+  StringManager->DivideString01("|", "|x|y ", &pieces);
+  ASSERT_EQ(pieces.Count(), 3);
+  EXPECT_EQ(pieces[0], "");
+  EXPECT_EQ(pieces[2], "y");
+  T256Strings fields;
+  int32_t n = 0;
+  ASSERT_TRUE(StringManager->GetT256Strings("1  2,3", " ,", n, fields, false));
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(fields[2], "3");
+  // Overlapping blocks copy as memmove does.
+  char buf[] = "abcdef";
+  CopyMemoryBlock(buf, buf + 2, 4);
+  EXPECT_STREQ(buf, "ababcd");
+}
 
 TEST(RastNeighbourContract, GeometryAndRounding) {
   EXPECT_TRUE(M2dQueryer->IsEqual_Float(1.0, 1.0 + 1e-9));

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -192,6 +194,47 @@ TEST_P(RastProcessKernels, MatchThePerPixelFormulas) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RastProcessKernels, testing::Values(pf24bit, pf32bit));
 
+// The pictures ImageMagick made from one source (tests/fixtures/make-bmp-fixtures.sh): -negate, the
+// mean and the maximum of the channels, and the mean at or above 128.
+struct TReferenceCase {
+  const char* Name;
+  const char* File;
+  int Op;  // 0 invert, 1 grey by the mean, 2 grey by the maximum, 3 threshold 128
+};
+
+class RastProcessImageMagick : public testing::TestWithParam<std::tuple<TReferenceCase, TPixelFormat>> {};
+
+TEST_P(RastProcessImageMagick, MatchesTheOtherToolExactly) {
+  const auto& [c, format] = GetParam();
+  TBitmap b, want;
+  b.LoadFromFile(std::string(RV_FIXTURE_DIR) + "/bmp/fx-source.bmp");
+  want.LoadFromFile(std::string(RV_FIXTURE_DIR) + "/bmp/" + c.File);
+  ASSERT_EQ(b.Width(), 16);
+  b.SetPixelFormat(format);
+  bool ok = false;
+  switch (c.Op) {
+    case 0: ok = RastProcessor->Invert_TBitmap(&b, nullptr, nullptr); break;
+    case 1: ok = RastProcessor->GrayScale_TBitmap(&b, gsRGB, nullptr, nullptr); break;
+    case 2: ok = RastProcessor->GrayScale_TBitmap(&b, gsHSV, nullptr, nullptr); break;
+    default: ok = RastProcessor->Dichotomy_TBitmap(&b, 128, nullptr, nullptr, false);
+  }
+  ASSERT_TRUE(ok);
+  for (int y = 0; y < want.Height(); ++y)
+    for (int x = 0; x < want.Width(); ++x)
+      ASSERT_EQ(b.Canvas().Pixels(x, y), want.Canvas().Pixels(x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, RastProcessImageMagick,
+    testing::Combine(testing::Values(TReferenceCase{"Negate", "fx-negate.bmp", 0},
+                                     TReferenceCase{"GreyMean", "fx-grey-mean.bmp", 1},
+                                     TReferenceCase{"GreyMax", "fx-grey-max.bmp", 2},
+                                     TReferenceCase{"Threshold128", "fx-threshold128.bmp", 3}),
+                     testing::Values(pf24bit, pf32bit)),
+    [](const testing::TestParamInfo<std::tuple<TReferenceCase, TPixelFormat>>& i) {
+      return std::string(std::get<0>(i.param).Name) + (std::get<1>(i.param) == pf24bit ? "24" : "32");
+    });
+
 TEST(RastProcess, GreyTruncatesAndInvertTwiceRestores) {
   TBitmap b;
   b.SetPixelFormat(pf24bit);
@@ -317,13 +360,23 @@ TEST(RastProcess, WeightedGreyOnlyForThirtyTwoBits) {
       ASSERT_EQ(p[0], p[1]);
       ASSERT_EQ(p[1], p[2]);
     }
-  TBitmap white;
-  white.SetPixelFormat(pf32bit);
-  white.SetSize(4, 4);
-  white.Canvas().Brush.Color = clWhite;
-  white.Canvas().FillRect(Rect(0, 0, 4, 4));
-  ASSERT_TRUE(RastProcessor->GrayScaleWeight_TBitmap(&white, 1.0, nullptr, nullptr));
-  EXPECT_EQ(white.Canvas().Pixels(2, 2), clWhite);  // weights sum to 256: no overflow
+  // One colour (red 200, green 100, blue 0, fourth byte 9): weights 171, 85 and 0, grey
+  // (200 * 171 + 100 * 85) div 256 = 166. A black image weighs equally and stays black.
+  struct TCase {
+    TColor Colour;
+    int Grey;
+  } cases[] = {{RGB(200, 100, 0), 166}, {clBlack, 0}, {clWhite, 254}};
+  for (const TCase& c : cases) {
+    TBitmap one;
+    one.SetPixelFormat(pf32bit);
+    one.SetSize(4, 4);
+    one.Canvas().Brush.Color = c.Colour;
+    one.Canvas().FillRect(Rect(0, 0, 4, 4));
+    one.ScanLine(2)[3] = 9;
+    ASSERT_TRUE(RastProcessor->GrayScaleWeight_TBitmap(&one, 1.0, nullptr, nullptr));
+    EXPECT_EQ(one.Canvas().Pixels(0, 2), RGB(c.Grey, c.Grey, c.Grey)) << c.Colour;
+    EXPECT_EQ(one.ScanLine(2)[3], 9);
+  }
 }
 
 }  // namespace
