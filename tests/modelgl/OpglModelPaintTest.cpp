@@ -99,6 +99,24 @@ TEST_F(ModelPaintGl, AlphaThatIsNotANumberGoesToTheTransparentPass) {
   EXPECT_GT(Pixel(32, 32).B, 0);
 }
 
+// Every face is drawn with the common alpha, while its pass still follows its material's own alpha.
+TEST_F(ModelPaintGl, AllTransparentAppliesOneAlphaButKeepsThePasses) {
+  struct TReset {
+    ~TReset() {
+      OpglModelPainter->AllTransparent = false;
+      OpglModelPainter->AllTransparentAlpha = 0;
+    }
+  } reset;
+  OpglModelPainter->AllTransparent = true;
+  OpglModelPainter->AllTransparentAlpha = 0.3f;
+  glEnable(GL_BLEND);
+  OpglModelPainter->DrawModels({RedAndBlue()}, Materials, {asOpaque});
+  glFinish();
+  EXPECT_TRUE(PixelNear(12, 32, 77, 0, 0, 3));
+  EXPECT_TRUE(PixelNear(51, 32, 0, 0, 0, 0));  // the blue quad belongs to the transparent pass
+  EXPECT_TRUE(NoGlError());
+}
+
 struct TStateCase {
   const char* Name;
   TObjStates States;

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+#include <GL/gl.h>
+
 #include "common/GlFixture.h"
 #include "model/OpglModelManage.h"
+#include "model/OpglModelPaint.h"
 #include "platform/Bitmap.h"
 #include "scene/OpglTextureManage.h"
 
@@ -58,6 +61,48 @@ TEST_F(ReliefTextureGl, FailedConversionLeavesNoTextures) {
   EXPECT_EQ(OpglTextureManager->Count(), before);
   EXPECT_TRUE(models.empty());
   EXPECT_TRUE(materials.empty());
+}
+
+// Drawn from above, the relief shows its picture: both texture units get the surface's coordinates
+// (with a unit left without them, one half would be modulated by a texel of the other).
+TEST_F(ReliefTextureGl, ReliefShowsItsPictureFromAbove) {
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(16, 16);
+  for (int32_t y = 0; y < 16; ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int32_t x = 0; x < 16; ++x, p += 3) {
+      p[0] = x < 8 ? 0 : 255;  // left half red, right half blue
+      p[1] = 0;
+      p[2] = x < 8 ? 255 : 0;
+    }
+  }
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelManager->RasterToModel(&picture, models, materials, nullptr, 1.0f / 16, 0.1f, 0.1f, 0, false));
+  ASSERT_NE(materials[0].mtTexture2, 0u);
+  // As the program starts: both units in use.
+  OpglTextureManager->LoadMultiTextureFunctions();
+  OpglModelPainter->SetEnableMultiTexture(true);
+  // White emission, no lights: the colour is the two textures' product.
+  materials[0].mtEmission = {1, 1, 1, 1};
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_LIGHTING);
+  for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
+  const GLfloat none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  glEnable(GL_DEPTH_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  OpglModelPainter->DrawModels(models, materials, {asOpaque, asTextured, asPerPixelShade});
+  glFinish();
+  EXPECT_TRUE(PixelNear(24, 32, 255, 0, 0, 8));
+  EXPECT_TRUE(PixelNear(40, 32, 0, 0, 255, 8));
+  EXPECT_TRUE(NoGlError());
 }
 
 }  // namespace

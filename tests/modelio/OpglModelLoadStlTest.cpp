@@ -136,7 +136,9 @@ TEST_P(StlRoundTrip, SavedModelReadsBackTheSame) {
     ASSERT_NEAR(b.Vertices[i].X, a.Vertices[i].X, 1e-5f) << i;
     ASSERT_NEAR(b.Vertices[i].Y, a.Vertices[i].Y, 1e-5f) << i;
     ASSERT_NEAR(b.Vertices[i].Z, a.Vertices[i].Z, 1e-5f) << i;
+    ASSERT_NEAR(b.Normals[i].X, a.Normals[i].X, 1e-5f) << i;
     ASSERT_NEAR(b.Normals[i].Y, a.Normals[i].Y, 1e-5f) << i;
+    ASSERT_NEAR(b.Normals[i].Z, a.Normals[i].Z, 1e-5f) << i;
   }
 }
 
