@@ -41,6 +41,7 @@ void PngRead(png_structp png, png_bytep out, size_t count) {
 struct TPngLayout {
   uint32_t Width = 0, Height = 0;
   int Channels = 0;  // 1 (indices or grey), 3 (BGR) or 4 (BGRA)
+  uint32_t FileBitsPerPixel = 0;  // as stored, before the transforms
   bool Indexed = false;
   std::vector<RGBQUAD> Table;
 };
@@ -54,6 +55,7 @@ bool ReadPngHeader(png_structp png, png_infop info, TPngLayout& aLayout) {
   png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
   aLayout.Width = w;
   aLayout.Height = h;
+  aLayout.FileBitsPerPixel = uint32_t(depth) * png_get_channels(png, info);
   // Refuse absurd sizes before libpng allocates its row buffers.
   if (w == 0 || h == 0 || uint64_t(w) * h > uint64_t(TBitmap::MaxPixels)) return true;
   const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -91,6 +93,23 @@ bool ReadPngRows(png_structp png, png_infop info, png_bytepp aRows) {
   return true;
 }
 
+// The compressed image data (all IDAT chunks) cannot hold the pixels the header promises: deflate
+// gives at most 1032 bytes for each byte it reads, so a small file claiming a huge image is refused
+// before the image is allocated.
+bool IdatTooShort(const uint8_t* aData, size_t aSize, const TPngLayout& aLayout) {
+  uint64_t idat = 0;
+  for (size_t at = 8; at + 12 <= aSize;) {
+    const uint32_t len = uint32_t(aData[at]) << 24 | uint32_t(aData[at + 1]) << 16 | uint32_t(aData[at + 2]) << 8 |
+                         aData[at + 3];
+    const size_t avail = aSize - at - 8;  // what the file still holds after the length and the type
+    if (std::memcmp(aData + at + 4, "IDAT", 4) == 0) idat += std::min<size_t>(len, avail);
+    if (len > avail - 4) break;
+    at += 12 + size_t(len);
+  }
+  const uint64_t rawBytes = (uint64_t(aLayout.Width) * aLayout.FileBitsPerPixel + 7) / 8 * aLayout.Height;
+  return idat * 1032 + 64 < rawBytes;
+}
+
 struct TPngReadGuard {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
@@ -114,6 +133,7 @@ void rvpicture::DecodePng(const uint8_t* aData, size_t aSize, TBitmap& aBmp, std
   if (!ReadPngHeader(g.Png, g.Info, layout)) Corrupt(kPng, ctx.Message);
   CheckSize(kPng, layout.Width, layout.Height);
   if (layout.Channels == 0) Corrupt(kPng, "bad header");
+  if (IdatTooShort(aData, aSize, layout)) Corrupt(kPng, "image data too short for the size");
   const int32_t w = int32_t(layout.Width), h = int32_t(layout.Height);
 
   // Decode into one top-down block, then lay it out in the bitmap.

@@ -75,7 +75,8 @@ void rvpicture::DecodeTiff(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
     alpha = extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA;
 
   std::vector<uint32_t> raster(size_t(w) * size_t(h));
-  if (!TIFFReadRGBAImageOriented(g.Tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+  // Stop at the first bad strip or tile: going on would hand over a picture with holes as a success.
+  if (!TIFFReadRGBAImageOriented(g.Tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1))
     Corrupt(kTiff, "bad image data");
 
   PrepareBitmap(aBmp, alpha ? pf32bit : pf24bit, int32_t(w), int32_t(h));

@@ -209,14 +209,12 @@ void* TDIBWriter::GetScanline(int32_t Row) {
     FDIBBits.assign(size_t(FStride) * size_t(FHeight), 0);
   }
   if (Row < 0 || Row >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
-  FDirty = true;
   return FDIBBits.data() + size_t(FHeight - 1 - Row) * size_t(FStride);
 }
 
 void TDIBWriter::UpdateBitmap() {
-  // Rows handed out since the last update are loaded; a second update without new rows does nothing.
-  if (FDIBBits.empty() || !FBitmap || !FDirty) return;
-  FDirty = false;
+  // Rows handed out earlier may have been written since the last update: load them all every time.
+  if (FDIBBits.empty() || !FBitmap) return;
   // The writer's rows have the bitmap's own layout: fill it directly, same size, depth and table.
   FBitmap->FreeImage();
   SetBitmapPixelFormat(FBitmap, FPixelFormat);

@@ -177,7 +177,6 @@ class TDIBWriter : public TDIB {
   HPALETTE FPalette;
   int32_t FHeight, FWidth;
   int32_t FStride = 0;
-  bool FDirty = false;
 };
 
 // ---- Colour lookups ----

@@ -52,6 +52,18 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
   if (SameText(ext, ".rleb")) return LoadRleFile_RLEB(fn, aBmp, false, true);
   if (SameText(ext, ".rlex")) return LoadRleFile_RLEX(fn, aBmp, false, true);
   if (SameText(ext, ".mvi")) return LoadMviFile(fn, aBmp, false, true);
+  if (SameText(ext, ".png")) {
+    // The PNG class itself, whatever else is registered for ".png". A damaged file is a false
+    // result; the bitmap only takes the picture once it has been read.
+    try {
+      TPngImage png;
+      png.LoadFromFile(fn);
+      png.AssignTo(aBmp);
+      return aBmp->Width() > 0;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
 
   // Success is tracked, not read off the bitmap's width: a failed load into a bitmap that already
   // had a picture is still a failure. Readers never touch the bitmap when they fail.

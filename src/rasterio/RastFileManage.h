@@ -30,9 +30,10 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   static constexpr int32_t MaxRleSide = 65535;
 
   // ---- Loading ----
-  // Into aBmp by extension: ".rle", ".rlex", ".mvi" (1-bit), ".rleb" (always false), everything else
-  // through the picture registry. With aFreeBmpDataFirst the bitmap is emptied first. True only when
-  // the file was read and the bitmap has a width; a failed load leaves the bitmap as the start left it.
+  // Into aBmp by extension: ".rle", ".rlex", ".mvi" (1-bit), ".rleb" (always false), ".png" through
+  // the PNG class, everything else through the picture registry. With aFreeBmpDataFirst the bitmap is
+  // emptied first. True only when the file was read and the bitmap has a width; a failed load leaves
+  // the bitmap as the start left it.
   bool LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool aFreeBmpDataFirst);
   // A texture into a raw buffer (itRGB24, or itRGBA32 for 32-bit pictures). dib is zeroed first and
   // owned by the caller afterwards (FreeDIB).
@@ -76,7 +77,6 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
                      const std::string& aCaptionWord);
   void EnsureFolder(const std::string& fn);
 
-  std::string FUnitFileName = UnitName;
   TRunningProgressProc FOnRunningProgress;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "platform/Rounding.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "raster/RastManage.h"
@@ -186,7 +187,8 @@ bool TRastFileManager::LoadRleFile(const std::string& fn, TBitmap* aBmp, bool aB
     charsRead += double(line.size());
     ++lineCount;
     if (FOnRunningProgress && lineCount % 10000 == 0)
-      Progress(WordVerbs[kVerbOpen] + " RLE...", uint8_t(std::min(100.0, charsRead / fileSize * 100.0) + 1));
+      Progress(WordVerbs[kVerbOpen] + " RLE...",
+               uint8_t(RoundToInt32(std::min(100.0, charsRead / fileSize * 100.0)) + 1));
     SplitFields(line, fields);
     if (fields.size() < 3 || fields[0].empty() || fields[0][0] < '0' || fields[0][0] > '9') continue;
     int64_t row;
@@ -240,8 +242,11 @@ bool TRastFileManager::LoadBinaryRle(const std::string& fn, TBitmap* aBmp, bool 
     const int32_t w = i32(22), h = i32(26);
     if (!SizeAllowed(w, h)) throw ERangeError("Range check error");
     in.seekg(0, std::ios::end);
-    const double fileSize = std::max(1.0, double(in.tellg()));
+    const int64_t fileBytes = int64_t(in.tellg());
+    const double fileSize = std::max(1.0, double(fileBytes));
     in.seekg(34);
+    // A run covers at most 32767 pixels: refuse a file too short to fill the image before allocating it.
+    if ((fileBytes - 34) / 2 * 32767 < int64_t(w) * h) throw EInOutError("Read beyond end of file");
     PrepareTarget(*aBmp, aBmpIn8Bit, w, h);
     const int64_t total = int64_t(w) * h;
     TRunPainter painter(*aBmp, aBmpIn8Bit);
@@ -253,7 +258,8 @@ bool TRastFileManager::LoadBinaryRle(const std::string& fn, TBitmap* aBmp, bool 
     int64_t p = 0, bytesRead = 0, chunks = 0;
     while (p < total) {
       if (FOnRunningProgress && chunks % 50 == 0)
-        Progress(WordVerbs[kVerbOpen] + " " + aCaptionWord + "...", uint8_t(std::min(100.0, bytesRead / fileSize * 100.0)));
+        Progress(WordVerbs[kVerbOpen] + " " + aCaptionWord + "...",
+                 uint8_t(RoundToInt32(std::min(100.0, double(bytesRead) / fileSize * 100.0))));
       in.read(reinterpret_cast<char*>(chunk.data()), std::streamsize(chunk.size()));
       const std::streamsize got = in.gcount() & ~std::streamsize(1);
       if (got <= 0) throw EInOutError("Read beyond end of file");

@@ -188,14 +188,73 @@ std::vector<uint8_t> PcxRun(uint8_t aRun) {
   return d;
 }
 
+// A 4 x 3 uncompressed RGB TIFF with its directory first and one strip per row, so that cutting the
+// file loses only pixel data.
+constexpr uint32_t kTiffWidth = 4, kTiffHeight = 3;
+constexpr size_t kTiffWidthAt = 8 + 2 + 8, kTiffOffsetsAt = 8 + 2 + 9 * 12 + 4;
+std::vector<uint8_t> TiffStrips() {
+  const uint32_t rowBytes = kTiffWidth * 3, dataAt = uint32_t(kTiffOffsetsAt) + 8 * kTiffHeight;
+  const uint32_t offsets = uint32_t(kTiffOffsetsAt), counts = offsets + 4 * kTiffHeight;
+  // Tag, type (3 short, 4 long), count, value or offset.
+  const uint32_t entries[9][4] = {{256, 3, 1, kTiffWidth}, {257, 3, 1, kTiffHeight}, {258, 3, 1, 8},
+                                  {259, 3, 1, 1},          {262, 3, 1, 2},           {273, 4, kTiffHeight, offsets},
+                                  {277, 3, 1, 3},          {278, 3, 1, 1},           {279, 4, kTiffHeight, counts}};
+  std::vector<uint8_t> d(dataAt + rowBytes * kTiffHeight, 0x5C);
+  d[0] = d[1] = 'I';
+  Put16(d, 2, 42);
+  Put32(d, 4, 8);
+  Put16(d, 8, 9);
+  for (size_t i = 0; i < 9; ++i) {
+    const size_t at = 10 + i * 12;
+    Put16(d, at, entries[i][0]);
+    Put16(d, at + 2, entries[i][1]);
+    Put32(d, at + 4, entries[i][2]);
+    Put32(d, at + 8, entries[i][3]);  // short values sit in the low half, little-endian
+  }
+  Put32(d, 10 + 9 * 12, 0);
+  for (uint32_t y = 0; y < kTiffHeight; ++y) {
+    Put32(d, kTiffOffsetsAt + 4 * y, dataAt + y * rowBytes);
+    Put32(d, kTiffOffsetsAt + 4 * (kTiffHeight + y), rowBytes);
+  }
+  return d;
+}
+
+TEST(PictureTiff, DirectoryFirstFileLoadsWhole) {
+  const std::vector<uint8_t> d = TiffStrips();
+  TTiffImage tiff;
+  ASSERT_NO_THROW(tiff.LoadFromBuffer(d.data(), d.size()));
+  EXPECT_EQ(tiff.Width(), int32_t(kTiffWidth));
+  EXPECT_EQ(tiff.Height(), int32_t(kTiffHeight));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Readers, PictureLyingHeader,
     testing::Values(
         TLyingCase{"PngHugeSize", ".png", [] { return PngSized(0x7FFFFFFF, 0x7FFFFFFF); }},
         TLyingCase{"PngMorePixelsThanTheLimit", ".png", [] { return PngSized(20000, 20000); }},
         TLyingCase{"PngTallerThanItsData", ".png", [] { return PngSized(9, 5000); }},
+        TLyingCase{"PngHugeSizeWithLittleData", ".png", [] { return PngSized(16000, 16000); }},
         TLyingCase{"JpegHugeSize", ".jpg", [] { return JpegSized(65500, 65500); }},
         TLyingCase{"JpegTallerThanItsData", ".jpg", [] { return JpegSized(9, 4000); }},
+        TLyingCase{"TiffLastStripCut", ".tif",
+                   [] {
+                     auto d = TiffStrips();
+                     d.resize(d.size() - 5);
+                     return d;
+                   }},
+        TLyingCase{"TiffStripPastTheEnd", ".tif",
+                   [] {
+                     auto d = TiffStrips();
+                     Put32(d, kTiffOffsetsAt + 4, 0xFFFFFF00u);
+                     return d;
+                   }},
+        TLyingCase{"TiffHugeSize", ".tif",
+                   [] {
+                     auto d = TiffStrips();
+                     Put16(d, kTiffWidthAt, 0xFFFF);
+                     Put16(d, kTiffWidthAt + 12, 0xFFFF);
+                     return d;
+                   }},
         TLyingCase{"TgaHugeSize", ".tga",
                    [] {
                      auto d = Fixture("tga-top.tga");

@@ -125,13 +125,17 @@ TEST(DIBWriter, EightBitRowsTableAndOrientation) {
   {
     TDIBWriter w(&bmp, pf8bit, 5, 3, Palette({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
     EXPECT_EQ(w.GetScanline(1), static_cast<uint8_t*>(w.GetScanline(0)) - 8);  // stride 8, bottom-up
-    static_cast<uint8_t*>(w.GetScanline(0))[0] = 2;
+    auto* row0 = static_cast<uint8_t*>(w.GetScanline(0));
+    row0[0] = 2;
     EXPECT_THROW(w.GetScanline(3), EInvalidGraphicOperation);
+    w.UpdateBitmap();
+    row0[1] = 1;  // written after an update: the writer's end still loads it
   }
   ASSERT_EQ(bmp.PixelFormat(), pf8bit);
   ASSERT_EQ(bmp.Width(), 5);
   ASSERT_EQ(bmp.ColorTableCount(), 256);
   EXPECT_EQ(bmp.Canvas().Pixels(0, 0), clBlue);
+  EXPECT_EQ(bmp.Canvas().Pixels(1, 0), clLime);
   RGBQUAD t[256];
   bmp.GetColorTable(0, 256, t);
   EXPECT_EQ(t[0].rgbRed, 255);

@@ -194,6 +194,17 @@ TEST(RastFileManage, BareFileNameSavesIntoTheCurrentFolder) {
   DeleteFile("bare-name.png");
 }
 
+TEST(RastFileManage, FailedSaveKeepsTheOldFile) {
+  const std::string dir = MakeTempDir();
+  TBitmap empty;  // nothing to write: the writers refuse it
+  for (const char* name : {"/old.png", "/old.jpg"}) {
+    const std::string fn = dir + name;
+    WriteText(fn, "the old picture");
+    EXPECT_ANY_THROW(RastFileManager->SaveRasterFile(fn, &empty)) << name;
+    EXPECT_EQ(Slurp(fn), "the old picture") << name;
+  }
+}
+
 TEST(RastFileManage, SavePngWritesAlphaOnlyFor32Bit) {
   const std::string dir = MakeTempDir();
   TBitmap bmp;
@@ -233,7 +244,7 @@ TEST(RastFileManage, ProgressCallsEndWithAReset) {
     calls.emplace_back(c, p);
   });
   TBitmap bmp;
-  const bool ok = RastFileManager->LoadRasterFile(Fixture("png-rgb.png"), &bmp, true);
+  const bool ok = RastFileManager->LoadRasterFile(Fixture("tga-top.tga"), &bmp, true);
   RastFileManager->SetOnRunningProgress(nullptr);
   ASSERT_TRUE(ok);
   ASSERT_GE(calls.size(), 2u);
