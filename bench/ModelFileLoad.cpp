@@ -1,7 +1,8 @@
 // Loads one model file and prints
 //   vertices V faces F materials M ms T
 // (T covers reading and normals) or "failed" with exit status 1. The reader is chosen by the file's
-// extension. Usage: bench_model_file_load <file>
+// extension; STL files bring facet normals only, so theirs are smoothed after the read, as the 3DS
+// reader does for its models. Usage: bench_model_file_load <file>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,7 +21,11 @@ bool Load(const std::string& aFile, T3dModels& aModels, TGLMaterials& aMaterials
   std::string ext = ExtractFileExt(aFile);
   for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   if (ext == ".3DS") return OpglModelLoad3DSer->LoadFromFile(aFile, aModels, aMaterials);
-  if (ext == ".STL") return OpglModelLoader->LoadFromFile_STL(aFile, aModels, aMaterials);
+  if (ext == ".STL") {
+    if (!OpglModelLoader->LoadFromFile_STL(aFile, aModels, aMaterials)) return false;
+    OpglModelManager->ComputeNormals(aModels);
+    return true;
+  }
   return false;
 }
 

@@ -13,19 +13,31 @@ namespace {
 
 uint32_t Length32(std::size_t n) { return static_cast<uint32_t>(n); }
 
-// Ascending distinct values of one index triple kind; an index outside the array is a range error.
+// Ascending distinct values of one index kind, whether or not they lie inside their array: a byte mark
+// per index up to the largest one, or a sort when the indices are too sparse for marks.
 template <class Pick>
 TIntegers UsedIndices(const T3DModel& aModel, std::size_t aLength, Pick aPick) {
   TIntegers used;
   if (aModel.Faces.empty()) return used;
-  std::vector<uint8_t> mark(aLength, 0);
+  uint32_t largest = 0;
   for (const TTriangle& f : aModel.Faces)
-    for (uint32_t i : aPick(f)) {
-      if (i >= aLength) throw ERangeError();
-      mark[i] = 1;
-    }
-  for (std::size_t i = 0; i < aLength; ++i)
-    if (mark[i]) used.push_back(static_cast<int32_t>(i));
+    for (uint32_t i : aPick(f)) largest = std::max(largest, i);
+  const std::size_t marks = static_cast<std::size_t>(largest) + 1;
+  if (marks <= aLength + 4 * aModel.Faces.size()) {
+    std::vector<uint8_t> mark(marks, 0);
+    for (const TTriangle& f : aModel.Faces)
+      for (uint32_t i : aPick(f)) mark[i] = 1;
+    for (std::size_t i = 0; i < marks; ++i)
+      if (mark[i]) used.push_back(static_cast<int32_t>(i));
+    return used;
+  }
+  std::vector<uint32_t> all;
+  all.reserve(aModel.Faces.size() * 3);
+  for (const TTriangle& f : aModel.Faces)
+    for (uint32_t i : aPick(f)) all.push_back(i);
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  for (uint32_t i : all) used.push_back(static_cast<int32_t>(i));
   return used;
 }
 

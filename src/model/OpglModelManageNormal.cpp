@@ -87,15 +87,16 @@ void PerIndexNormals(T3DModel& m, std::size_t from, std::size_t to, bool FirstOn
 }
 
 // Grid index of one coordinate; a finite coordinate outside the box is a range error.
-int32_t CellOf(float p, float lo, float extent, int32_t divs) {
+int32_t CellOf(float p, float lo, float hi, float extent, int32_t divs) {
   const double r = (static_cast<double>(p) - lo) / extent * divs;
   if (!std::isfinite(r)) return 0;  // NaN or infinite coordinates: one corner cell
-  if (r < -1 || r > divs + 1.0) throw ERangeError();
   // nearbyint rounds ties to even in the default rounding mode, as RoundToInt32 does, without its
   // long double detour on this per-vertex path.
-  const int32_t k = static_cast<int32_t>(std::nearbyint(r));
-  if (k < 0 || k > divs) throw ERangeError();
-  return k;
+  const int32_t k = (r > -1 && r < divs + 1.0) ? static_cast<int32_t>(std::nearbyint(r)) : -1;
+  if (k >= 0 && k <= divs) return k;
+  // A box wider than a float can hold has its extent cut to FLT_MAX: its own points stay in the grid.
+  if (p >= lo && p <= hi) return r < 0 ? 0 : divs;
+  throw ERangeError();
 }
 
 uint32_t Bits(float f) {
@@ -270,8 +271,12 @@ void TOpglModelManager::CreateSortSpace(TSortSpace& aSortSpace, uint16_t SideDiv
   s.maxx = amaxx;
   s.maxy = amaxy;
   s.maxz = amaxz;
-  // Not above 0 (NaN and infinite extents included) counts as 1.
-  auto extent = [](float e) { return (e > 0 && std::isfinite(e)) ? e : 1.0f; };
+  // Not above 0 (NaN included) counts as 1; a span too wide for a float (finite corners whose
+  // difference overflows) counts as the largest float, so the cells stay finite.
+  auto extent = [](float e) {
+    if (!(e > 0)) return 1.0f;
+    return std::isfinite(e) ? e : std::numeric_limits<float>::max();
+  };
   s.DW = extent(amaxx - aminx);
   s.DH = extent(amaxy - aminy);
   s.DZ = extent(amaxz - aminz);
@@ -318,9 +323,9 @@ void TOpglModelManager::AddToSortSpace(TSortSpace& aSortSpace, const T3DModel& a
     }
   }
   // A new position: its cell (equal positions share one, so only new groups need it).
-  const int32_t cx = CellOf(p.X, s.minx, s.DW, s.XDivNum);
-  const int32_t cy = CellOf(p.Y, s.miny, s.DH, s.YDivNum);
-  const int32_t cz = CellOf(p.Z, s.minz, s.DZ, s.ZDivNum);
+  const int32_t cx = CellOf(p.X, s.minx, s.maxx, s.DW, s.XDivNum);
+  const int32_t cy = CellOf(p.Y, s.miny, s.maxy, s.DH, s.YDivNum);
+  const int32_t cz = CellOf(p.Z, s.minz, s.maxz, s.DZ, s.ZDivNum);
   const int32_t cell = (cx * (s.YDivNum + 1) + cy) * (s.ZDivNum + 1) + cz;
   if (!hasNaN) s.Slots[slot] = static_cast<int32_t>(s.Groups.size());
   s.Entries.push_back(TSortEntry{aPtId, aFaceID, -1});

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "scene/OpglTextureManage.h"
+#include "scene/OpglVectorManage.h"
 
 TOpglModelLoad3DSer* OpglModelLoad3DSer = nullptr;
 
@@ -108,6 +110,9 @@ struct TRead {
   TGLMaterials Materials;
   std::string Folder;
   uint32_t ActMaterialID = 0;
+  bool EnableMatrix = false;
+  // Folder listings by lower-cased file name, made once per folder a map name points into.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> Listings;
 
   T3DModel& LastModel() {
     if (Models.empty()) throw E3dsCorrupt();
@@ -148,6 +153,31 @@ float ReadPercent(TChunkReader& r, std::size_t aEnd) {
 
 void SkipSubChunk(TChunkReader& r, std::size_t aEnd) { r.Pos = ReadChunk(r, aEnd).End; }
 
+std::string LowerAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return s;
+}
+
+// The picture a map names, beside the model. Names in 3DS files come from systems whose file names
+// ignore case (and may use back slashes), so a name not found as it stands is looked up in its folder
+// without regard to ASCII case. Empty when there is no such file.
+std::string FindMapFile(TRead& aRead, std::string aName) {
+  std::replace(aName.begin(), aName.end(), '\\', '/');
+  const std::string path = aRead.Folder + aName;
+  if (FileExists(path)) return path;
+  const std::filesystem::path wanted(path);
+  const std::string folder = wanted.parent_path().string();
+  auto [listing, isNew] = aRead.Listings.try_emplace(folder);
+  if (isNew) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec))
+        listing->second.try_emplace(LowerAscii(it->path().filename().string()), it->path().string());
+  }
+  const auto found = listing->second.find(LowerAscii(wanted.filename().string()));
+  return found == listing->second.end() ? std::string() : found->second;
+}
+
 void ReadMap(TChunkReader& r, const TChunk& aMap, TRead& aRead, bool aSecond) {
   r.Pos = aMap.DataStart;
   while (r.Pos < aMap.End) {
@@ -156,15 +186,8 @@ void ReadMap(TChunkReader& r, const TChunk& aMap, TRead& aRead, bool aSecond) {
       const std::string name = r.Name(c.End);
       TGLMaterial& m = aRead.LastMaterial();
       uint32_t texture = 0;
-      std::string path = aRead.Folder + name;
-      if (!FileExists(path)) {
-        // Names in 3DS files are often upper case while the file on disk is not.
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char ch) { return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch); });
-        if (FileExists(aRead.Folder + lower)) path = aRead.Folder + lower;
-      }
-      if (OpglTextureManager != nullptr && FileExists(path)) OpglTextureManager->Add(path, texture);
+      const std::string path = name.empty() ? std::string() : FindMapFile(aRead, name);
+      if (OpglTextureManager != nullptr && !path.empty()) OpglTextureManager->Add(path, texture);
       (aSecond ? m.mtTexture2 : m.mtTexture) = texture;
     }
     r.Pos = c.End;
@@ -220,6 +243,19 @@ void ReadMaterial(TChunkReader& r, const TChunk& aMat, TRead& aRead) {
         r.Pos = c.End;
     }
   }
+}
+
+// Rows 1 to 3 are the object's axes, row 4 its origin, in file axes.
+void ReadMeshMatrix(TChunkReader& r, const TChunk& c, T3DModel& m) {
+  float row[4][3];
+  for (auto& v : row)
+    for (float& f : v) f = r.F32(c.End);
+  const double s = std::asin(-static_cast<double>(row[0][2]));
+  const double cs = std::cos(s);
+  m.RotX = OpglVectorManager->RadianToDegree(static_cast<float>(std::acos(row[2][2] / cs)));
+  m.RotY = -OpglVectorManager->RadianToDegree(static_cast<float>(std::asin(-row[0][1] / cs)));
+  m.RotZ = -OpglVectorManager->RadianToDegree(static_cast<float>(s));
+  m.Position = Make3dPoint4(row[3][0], row[3][2], -row[3][1], 1);
 }
 
 // The object level: the mesh's sub-chunks and the face list's sub-chunks come one after the other.
@@ -288,7 +324,11 @@ void ReadObject(TChunkReader& r, std::size_t aEnd, TRead& aRead) {
         m.TextureCoordNum = n;
         break;
       }
-      default:  // smoothing groups, mesh matrix and the rest
+      case 0x4160:  // mesh matrix: the placement, taken only when asked for
+        if (aRead.EnableMatrix) ReadMeshMatrix(r, c, m);
+        r.Pos = c.End;
+        break;
+      default:  // smoothing groups and the rest
         r.Pos = c.End;
     }
   }
@@ -323,6 +363,21 @@ void CheckModels(TRead& aRead) {
   }
 }
 
+// The whole file in one read. A 3DS file states its length in 32 bits, so a larger file is no 3DS file
+// and is not read into memory at all.
+bool ReadFile3ds(const std::string& aPath, std::string& aData) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(aPath, ec)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(aPath, ec);
+  if (ec || size > 0xFFFFFFFFu) return false;
+  std::ifstream in(aPath, std::ios::binary);
+  if (!in) return false;
+  aData.resize(static_cast<std::size_t>(size));
+  in.read(aData.data(), static_cast<std::streamsize>(size));
+  aData.resize(static_cast<std::size_t>(in.gcount()));
+  return !in.bad();
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -339,13 +394,14 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
   if (!FileExists(path)) return false;
   for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
   std::string data;
-  if (!ReadWholeFile(path, data)) return false;
+  if (!ReadFile3ds(path, data)) return false;
   static_assert(std::endian::native == std::endian::little, "3DS vertex lists are copied as they stand");
   FActFileName = path;
   FActFilePath = IncludeTrailingPathDelimiter(ExtractFileDir(path));
   TBusyCursor busy;
   TRead read;
   read.Folder = FActFilePath;
+  read.EnableMatrix = FEnableMatrix;
   try {
     TChunkReader r(data);
     const TChunk main = ReadChunk(r, data.size());
@@ -367,6 +423,8 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
       OpglMaterialManager->InitialGLMaterial(read.Materials.back());
     }
     OpglModelManager->ComputeNormals(read.Models);
+    if (FEnableMatrix)
+      for (T3DModel& m : read.Models) OpglModelManager->WorldToLocalSystem(m);
     for (T3DModel& m : read.Models)
       for (TTriangle& f : m.Faces) {
         f.T1 = f.V1;
@@ -422,6 +480,13 @@ void TOpglModelLoad3DSer::ReadMaterialSideFile(const std::string& FileName, T3dM
 
 namespace {
 
+// At most n bytes of s, not cutting a UTF-8 sequence in two.
+std::string CutName(const std::string& s, std::size_t n) {
+  if (s.size() <= n) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
 class TChunkWriter {
  public:
   std::string Data;
@@ -439,7 +504,7 @@ class TChunkWriter {
     U32(u);
   }
   void Name(const std::string& s) {
-    Data.append(s.substr(0, 8));
+    Data.append(CutName(s, 8));
     Data.push_back('\0');
   }
   // Opens a chunk whose length is patched by End().
@@ -519,10 +584,10 @@ std::vector<std::string> TOpglModelLoad3DSer::WrittenMaterialNames(const TGLMate
   std::unordered_set<std::string> taken;  // upper case: the reader finds names without regard to case
   for (const TGLMaterial& m : aMaterials) {
     const std::string full = m.mtName.str();
-    std::string name = full.substr(0, 8);
+    std::string name = CutName(full, 8);
     for (int k = 1; taken.count(UpperAscii(name)) != 0; ++k) {
       const std::string tail = std::to_string(k);
-      name = full.substr(0, 8 - tail.size()) + tail;
+      name = CutName(full, 8 - tail.size()) + tail;
     }
     taken.insert(UpperAscii(name));
     names.push_back(name);
@@ -578,8 +643,8 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       const int32_t k = OpglTextureManager->IndexOf(hTexture);
       if (k < 0) return;
       const std::size_t at = w.Begin(id);
-      w.Percent(0x0030, 0);
-      w.Data.resize(w.Data.size() - 2);
+      w.U16(0x0030);  // the map's strength: a bare percentage, not wrapped like a material's
+      w.U32(8);
       w.U16(100);
       const std::string ext = RasFileExts[OpglModelManager->RasFileExt()];
       const std::string digits = std::to_string(k);
@@ -587,10 +652,10 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       if (FRasFileNaming == nmFromTextureImageName) {
         const pGLTexture t = OpglTextureManager->GetTexture(k);
         base = t ? ChangeFileExt(ExtractFileName(t->ImageFn), "") : std::string();
-        base = base.size() <= 8 ? base : base.substr(0, 8 - digits.size()) + digits;
+        base = base.size() <= 8 ? base : CutName(base, 8 - digits.size()) + digits;
       } else {
         base = ChangeFileExt(ExtractFileName(path), "");
-        base = base.substr(0, 8 - digits.size()) + digits;
+        base = CutName(base, 8 - digits.size()) + digits;
       }
       const std::string name = base + ext;
       if (!FileExists(folder + name)) {
@@ -612,13 +677,13 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       w.F32(0);
       w.End(at);
     };
+    // Each object's materials follow one another, so a material shared by two objects is written twice
+    // (with one name: a reader takes the first).
     TIntegers used;
-    std::vector<bool> written(aMaterials.size(), false);  // a material shared by objects goes in once
     for (const T3DModel& m : aModels) {
       OpglModelManager->GetUsedMaterialID(m, aMaterials, used, true);
       for (int32_t id : used) {
-        if (id < 0 || static_cast<std::size_t>(id) >= aMaterials.size() || written[id]) continue;
-        written[id] = true;
+        if (id < 0 || static_cast<std::size_t>(id) >= aMaterials.size()) continue;
         const TGLMaterial& mat = aMaterials[id];
         const std::size_t at = w.Begin(0xAFFF);
         w.U16(0xA000);
@@ -700,15 +765,18 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
         for (int k = 0; k < 3; ++k) w.U16(mesh.Corner[f * 3 + k]);
         w.U16(7);
       }
-      for (std::size_t id = 0; id < aMaterials.size(); ++id) {
-        std::vector<uint16_t> group;
-        for (std::size_t f = 0; f < m.Faces.size(); ++f)
-          if (m.Faces[f].MatID == static_cast<int32_t>(id)) group.push_back(static_cast<uint16_t>(f));
-        if (group.empty()) continue;
+      // One face-material chunk per material the faces use, in material order.
+      std::vector<std::vector<uint16_t>> groups(aMaterials.size());
+      for (std::size_t f = 0; f < m.Faces.size(); ++f) {
+        const int32_t id = m.Faces[f].MatID;
+        if (id >= 0 && static_cast<std::size_t>(id) < groups.size()) groups[id].push_back(static_cast<uint16_t>(f));
+      }
+      for (std::size_t id = 0; id < groups.size(); ++id) {
+        if (groups[id].empty()) continue;
         const std::size_t g = w.Begin(0x4130);
         w.Name(matNames[id]);
-        w.U16(static_cast<uint32_t>(group.size()));
-        for (uint16_t f : group) w.U16(f);
+        w.U16(static_cast<uint32_t>(groups[id].size()));
+        for (uint16_t f : groups[id]) w.U16(f);
         w.End(g);
       }
       const std::size_t smooth = w.Begin(0x4150);
@@ -740,6 +808,9 @@ void TOpglModelLoad3DSer::WriteMaterialSideFile(const std::string& FileName, con
   TIniFile ini(FileName);
   ini.WriteInteger("Materials", "MaterialNum", static_cast<int32_t>(aMaterials.size()));
   for (std::size_t i = 0; i < aMaterials.size(); ++i) {
+    const std::string key = Trim(names[i]);
+    if (key.empty() || key.find('=') != std::string::npos || key[0] == ';' || key[0] == '[')
+      continue;  // no INI key can carry this name
     uint8_t bytes[sizeof(TGLMaterial)];
     std::memcpy(bytes, static_cast<const void*>(&aMaterials[i]), sizeof bytes);
     std::string hex;

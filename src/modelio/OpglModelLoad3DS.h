@@ -34,8 +34,9 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
 
   // Appends the file's models and materials; False for a missing, foreign, damaged or truncated file
   // (nothing appended). A version above 3 shows a message and is read anyway. A material without a
-  // transparency chunk is opaque. When the side file is damaged the models stay appended and the result
-  // is False.
+  // transparency chunk is opaque. Texture pictures are looked up beside the file, without regard to
+  // case when not found as named. When the side file is damaged the models stay appended and the
+  // result is False.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
 
   // Writes every model as an object with the materials it uses (names cut to 8 characters and kept

@@ -197,3 +197,16 @@ TEST(ModelClean, SameComparesCornersInOrder) {
   EXPECT_TRUE(OpglModelManager->Same(m, Face(0, 1, 2), Face(3, 1, 2)));
   EXPECT_FALSE(OpglModelManager->Same(m, Face(0, 1, 2), Face(1, 2, 0)));
 }
+
+TEST(ModelClean, UsedIdListsAreAscendingAndDistinct) {
+  T3DModel m = Line(10, {Face(7, 2, 5), Face(9, 2, 5)});
+  TIntegers ids;
+  OpglModelManager->GetUsedVertexID(m, ids);
+  EXPECT_EQ(ids, (TIntegers{2, 5, 7, 9}));
+  // The texture indices are listed from the faces alone, also where no coordinates are stored.
+  m.Faces[1].T1 = 4000000000u;
+  OpglModelManager->GetUsedTextureID(m, ids);
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(ids[0], 2);
+  EXPECT_EQ(static_cast<uint32_t>(ids[3]), 4000000000u);
+}

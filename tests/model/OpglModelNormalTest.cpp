@@ -212,6 +212,21 @@ TEST(SortSpace, FlatModelGetsUnitDepthAndAtLeastOneDivision) {
   OpglModelManager->ReleaseSortSpace(s);
 }
 
+TEST(SortSpace, SpanWiderThanAFloatStillFilesEveryPoint) {
+  // max - min overflows a float: the grid must still hold the model's own points.
+  T3DModel m;
+  AddFace(m, P(-3e38f, 0, 0), P(3e38f, 0, 0), P(0, 1, 0));
+  AddFace(m, P(3e38f, 0, 0), P(0, 1, 0), P(0, -1, 5));
+  TSortSpace space;
+  OpglModelManager->InitialSortSpace(space);
+  OpglModelManager->CreateSortSpace(space, m);
+  for (std::size_t f = 0; f < m.Faces.size(); ++f)
+    for (uint32_t v : m.Faces[f].VertexIDs)
+      ASSERT_NO_THROW(OpglModelManager->AddToSortSpace(space, m, static_cast<int32_t>(v), static_cast<int32_t>(f)));
+  EXPECT_EQ(OpglModelManager->GetSortSpaceVerticeNum(space), 4);
+  OpglModelManager->ReleaseSortSpace(space);
+}
+
 TEST(ModelNormals, NaNVertexGetsItsOwnGroupAndNoNaNSpreads) {
   T3DModel m;
   const float nan = std::numeric_limits<float>::quiet_NaN();

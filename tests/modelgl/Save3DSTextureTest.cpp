@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -62,7 +63,11 @@ TEST_F(Save3DSTextureGl, TexturePictureBesideTheFileIsReadBack) {
     EXPECT_TRUE(FileExists(folder + pictureName)) << pictureName;
     std::string data;
     ReadWholeFile(folder + "tile.3ds", data);
-    EXPECT_NE(data.find(pictureName + std::string(1, '\0')), std::string::npos) << pictureName;
+    const std::size_t nameAt = data.find(pictureName + std::string(1, '\0'));
+    ASSERT_NE(nameAt, std::string::npos) << pictureName;
+    // The map's strength chunk right before the name chunk: 0x0030, length 8, 100.
+    ASSERT_GE(nameAt, 6u + 8u);
+    EXPECT_EQ(data.substr(nameAt - 14, 8), std::string("\x30\x00\x08\x00\x00\x00\x64\x00", 8));
 
     T3dModels back;
     TGLMaterials backMaterials;
@@ -85,5 +90,15 @@ TEST_F(Save3DSTextureGl, TexturePictureBesideTheFileIsReadBack) {
         for (int c = 0; c < 3; ++c)
           EXPECT_NEAR(got[c], want[c], tolerance) << "x " << x << " y " << y << " channel " << c;
       }
+
+    // The map names the picture in another case than the file on disk has: still found.
+    std::string upper = pictureName;
+    for (char& ch : upper) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    ASSERT_NE(upper, pictureName);
+    ASSERT_EQ(std::rename((folder + pictureName).c_str(), (folder + upper).c_str()), 0);
+    T3dModels again;
+    TGLMaterials againMaterials;
+    ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(folder + "tile.3ds", again, againMaterials));
+    EXPECT_NE(againMaterials[0].mtTexture, 0u);
   }
 }

@@ -170,6 +170,31 @@ TEST(Load3DS, NewerVersionWarnsOnceAndStillLoads) {
   SetUiServices(old);
 }
 
+// The mesh matrix places the object only when the reader is asked to take it.
+TEST(Load3DS, MeshMatrixGivesThePlacementOnlyWhenEnabled) {
+  TBytes3 matrix;
+  for (float f : {0.8660254f, 0.5f, 0.0f, -0.5f, 0.8660254f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f}) PutF32(matrix, f);
+  const std::string file = WriteFile(
+      "m.3ds", File(Object("T", Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}) + Chunk(0x4160, matrix) + Faces({0, 1, 2}))));
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled);
+    OpglModelLoad3DSer->FEnableMatrix = enabled;
+    T3dModels models;
+    TGLMaterials materials;
+    const bool ok = OpglModelLoad3DSer->LoadFromFile(file, models, materials);
+    OpglModelLoad3DSer->FEnableMatrix = false;
+    ASSERT_TRUE(ok);
+    const T3DModel& m = models[0];
+    EXPECT_NEAR(m.RotY, enabled ? 30.0f : 0.0f, 1e-4);
+    EXPECT_NEAR(m.RotX, 0.0f, 1e-3);
+    EXPECT_NEAR(m.RotZ, 0.0f, 1e-4);
+    EXPECT_FLOAT_EQ(m.Position.X, enabled ? 1.0f : 0.0f);
+    EXPECT_FLOAT_EQ(m.Position.Y, enabled ? 3.0f : 0.0f);  // (1, 2, 3) in file axes
+    EXPECT_FLOAT_EQ(m.Position.Z, enabled ? -2.0f : 0.0f);
+    EXPECT_FLOAT_EQ(m.Vertices[1].X, 1.0f);  // the vertices stay as stored
+  }
+}
+
 // ---- hostile input: every row must fail and leave the caller's lists as they were ----
 struct HostileRow {
   const char* name;
@@ -397,6 +422,10 @@ TEST(Save3DS, SideFileTouchesOnlyTheAppendedMaterials) {
   ASSERT_EQ(sceneMaterials.size(), 2u);
   EXPECT_FLOAT_EQ(sceneMaterials[0].mtEmission[0], 0.0f);
   EXPECT_FLOAT_EQ(sceneMaterials[1].mtEmission[0], 0.25f);
+  // The appended material is renamed apart from the scene's, and its faces still use it.
+  EXPECT_NE(sceneMaterials[1].mtName.str(), "Shared");
+  ASSERT_EQ(scene.size(), 2u);
+  EXPECT_EQ(scene[1].Faces[0].MatID, 1);
 }
 
 TEST(Save3DS, SeparateTextureNumberingIsSplitPerPair) {
@@ -429,6 +458,7 @@ struct LimitRow {
   const char* name;
   uint32_t faces;
   bool saved;
+  bool ownTextureNumbers = false;  // every corner its own texture coordinate: 3 written vertices per face
 };
 
 void PrintTo(const LimitRow& r, std::ostream* os) { *os << r.name; }
@@ -437,8 +467,15 @@ class Save3DSLimit : public ::testing::TestWithParam<LimitRow> {};
 
 TEST_P(Save3DSLimit, FaceCountAtTheFormatLimit) {
   T3dModels models{Quad("Big", 0, 0)};
-  models[0].Faces.resize(GetParam().faces, models[0].Faces[0]);
-  models[0].FaceNum = GetParam().faces;
+  T3DModel& m = models[0];
+  m.Faces.resize(GetParam().faces, m.Faces[0]);
+  m.FaceNum = GetParam().faces;
+  if (GetParam().ownTextureNumbers) {
+    m.TextureCoords.resize(std::size_t{3} * m.Faces.size(), TTextureST{{{0, 0}}});
+    m.TextureCoordNum = static_cast<uint32_t>(m.TextureCoords.size());
+    for (std::size_t f = 0; f < m.Faces.size(); ++f)
+      for (uint32_t k = 0; k < 3; ++k) m.Faces[f].TextureIDs[k] = static_cast<uint32_t>(3 * f + k);
+  }
   TGLMaterials materials = NamedMaterials({"M"});
   TScriptedUiServices ui;
   TUiServices* old = SetUiServices(&ui);
@@ -452,7 +489,9 @@ TEST_P(Save3DSLimit, FaceCountAtTheFormatLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Save3DSLimit,
-                         ::testing::Values(LimitRow{"Faces65535", 65535, true}, LimitRow{"Faces65536", 65536, false}),
+                         ::testing::Values(LimitRow{"Faces65535", 65535, true}, LimitRow{"Faces65536", 65536, false},
+                                           LimitRow{"SplitVertices65535", 21845, true, true},
+                                           LimitRow{"SplitVertices65538", 21846, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Save3DS, EmptyListWritesNothing) {
@@ -461,6 +500,54 @@ TEST(Save3DS, EmptyListWritesNothing) {
   const std::string file = MakeTempDir("empty") + "/e.3ds";
   EXPECT_FALSE(OpglModelLoad3DSer->SaveToFile(file, none, materials));
   EXPECT_FALSE(FileExists(file));
+}
+
+// The whole file of a one-triangle scene, byte for byte: chunk order, lengths and values.
+TEST(Save3DS, OneTriangleSceneBytes) {
+  T3dModels models(1);
+  models[0].Name = "Triangle1";
+  models[0].Vertices = {T3dPoint{{{1, 3, -2, 1}}}, T3dPoint{{{4, 3, -2, 1}}}, T3dPoint{{{1, 5, -2, 1}}}};
+  models[0].Faces.resize(1);
+  models[0].Faces[0].V1 = 0, models[0].Faces[0].V2 = 1, models[0].Faces[0].V3 = 2;
+  TGLMaterials materials = NamedMaterials({"Red"});
+  TGLMaterial& red = materials[0];
+  red.mtAmbient = TGLColor{{0.2f, 0.2f, 0.2f, 1}};
+  red.mtDiffuse = TGLColor{{1, 0, 0, 1}};
+  red.mtSpecular = TGLColor{{0.4f, 0.4f, 0.4f, 1}};
+  red.mtShinePercent = 0.6f;
+  red.mtAlpha = 0.75f;
+  const std::string file = MakeTempDir("golden") + "/one.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+
+  auto u16 = [](uint32_t v) {
+    TBytes3 b;
+    PutU16(b, v);
+    return b;
+  };
+  auto u32 = [](uint32_t v) {
+    TBytes3 b;
+    PutU32(b, v);
+    return b;
+  };
+  auto f32s = [](std::initializer_list<float> fs) {
+    TBytes3 b;
+    for (float f : fs) PutF32(b, f);
+    return b;
+  };
+  const TBytes3 material =
+      Chunk(0xAFFF, Chunk(0xA000, Str("Red")) + Colour(0xA010, 51, 51, 51) + Colour(0xA020, 255, 0, 0) +
+                        Colour(0xA030, 102, 102, 102) + Percent(0xA040, 40) + Percent(0xA041, 0) +
+                        Percent(0xA050, 25) + Percent(0xA052, 0) + Percent(0xA053, 0) + Chunk(0xA100, u16(3)) +
+                        Percent(0xA084, 0) + Chunk(0xA087, f32s({0})) + Chunk(0xA08A, ""));
+  const TBytes3 mesh = Vertices({1, 2, 3, 4, 2, 3, 1, 2, 5}) +
+                       Chunk(0x4160, f32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})) +
+                       Faces({0, 1, 2}, FaceMaterial("Red", {0}) + Chunk(0x4150, u32(1)));
+  const TBytes3 want = Chunk(0x4D4D, Version(3) + Chunk(0x3D3D, Chunk(0x3D3E, u32(3)) + material +
+                                                                  Chunk(0x0100, f32s({1})) + Object("Triangle", mesh)));
+  std::string got;
+  ASSERT_TRUE(ReadWholeFile(file, got));
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "first difference at byte " << i;
 }
 
 TEST(Load3DS, DamagedSideFileFailsButKeepsTheModels) {
@@ -473,8 +560,8 @@ TEST(Load3DS, DamagedSideFileFailsButKeepsTheModels) {
   EXPECT_EQ(materials.size(), 1u);
 }
 
-// lib3ds's dump tool (package lib3ds-dev, present on developer machines, not in CI) reads our file
-// with the same objects, counts and face materials.
+// lib3ds's dump tool (package lib3ds-dev, installed by scripts/install-deps) reads our file with the
+// same objects, counts and face materials.
 TEST(Save3DS, Lib3dsReadsTheWrittenFile) {
   if (!FileExists("/usr/bin/3dsdump")) GTEST_SKIP() << "3dsdump (lib3ds-dev) not installed";
   T3dModels models{Quad("Teapot001", 0, 1), Quad("Box", 1, 1)};
