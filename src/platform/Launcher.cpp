@@ -39,6 +39,32 @@ int WaitFor(pid_t aPid) {
   return status;
 }
 
+// Starts aProgram with aArguments (no shell), standard input from /dev/null and, when aOutFd is not
+// -1, standard output (and standard error with aErrorsToo) into aOutFd. A failed start leaves the
+// system's error number in errno.
+bool StartChild(const std::string& aProgram, const std::vector<std::string>& aArguments, int aOutFd,
+                bool aErrorsToo, pid_t& aPid) {
+  if (aProgram.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::vector<char*> argv;
+  argv.reserve(aArguments.size() + 2);
+  argv.push_back(const_cast<char*>(aProgram.c_str()));
+  for (const std::string& arg : aArguments) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The child never reads our standard input.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (aOutFd >= 0) posix_spawn_file_actions_adddup2(&actions, aOutFd, STDOUT_FILENO);
+  if (aOutFd >= 0 && aErrorsToo) posix_spawn_file_actions_adddup2(&actions, aOutFd, STDERR_FILENO);
+  const int rc = posix_spawnp(&aPid, aProgram.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) errno = rc;
+  return rc == 0;
+}
+
 }  // namespace
 
 TLauncher& Launcher() {
@@ -91,30 +117,14 @@ bool TRecordingLauncher::Spawn(const std::string& aProgram, const std::vector<st
 
 bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
                            std::string* aOutput, int32_t* aExitCode) {
-  if (aProgram.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  std::vector<char*> argv;
-  argv.reserve(aArguments.size() + 2);
-  argv.push_back(const_cast<char*>(aProgram.c_str()));
-  for (const std::string& arg : aArguments) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
 
   int pipeFds[2] = {-1, -1};
   if (aOutput && pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The child never reads our standard input.
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (aOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, aProgram.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const bool started = StartChild(aProgram, aArguments, aOutput ? pipeFds[1] : -1, false, pid);
   if (aOutput) close(pipeFds[1]);
-  if (rc != 0) {
+  if (!started) {
     if (aOutput) close(pipeFds[0]);
-    errno = rc;
     return false;
   }
   if (aOutput) {
@@ -142,30 +152,14 @@ bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::s
 bool TPosixLauncher::SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments,
                                   std::size_t aChunk, const std::function<void(const std::string&)>& aOnOutput,
                                   int32_t* aExitCode) {
-  if (aProgram.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  std::vector<char*> argv;
-  argv.reserve(aArguments.size() + 2);
-  argv.push_back(const_cast<char*>(aProgram.c_str()));
-  for (const std::string& arg : aArguments) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
 
   int pipeFds[2] = {-1, -1};
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, aProgram.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const bool started = StartChild(aProgram, aArguments, pipeFds[1], true, pid);
   close(pipeFds[1]);
-  if (rc != 0) {
+  if (!started) {
     close(pipeFds[0]);
-    errno = rc;
     return false;
   }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include <GL/gl.h>
+
 #include "model/OpglModelManage.h"
 #include "scene/OpglMaterialManage.h"
 #include "scene/OpglTypeDefine.h"
@@ -64,4 +66,22 @@ inline TGLView LookDown(TProjectionMode aMode, float aEyeZ) {
   v.volumeNear = 1;
   v.volumeFar = 1000;
   return v;
+}
+
+// An orthographic view of -1..1 looking down -Z with lighting on and no light or ambient, so only
+// emission (and the textures it is modulated by) shows; depth test on, cleared to black.
+inline void SetEmissionOnlyOrthoScene() {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_LIGHTING);
+  for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
+  const GLfloat none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

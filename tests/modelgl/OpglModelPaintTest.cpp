@@ -20,20 +20,8 @@ class ModelPaintGl : public TGlFixture {
  protected:
   void SetUp() override {
     TGlFixture::SetUp();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -10, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_LIGHTING);
-    for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
-    const GLfloat none[4] = {0, 0, 0, 1};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
+    SetEmissionOnlyOrthoScene();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Materials = {EmissiveMaterial(1, 0, 0, 1), EmissiveMaterial(0, 0, 1, 0.5f), EmissiveMaterial(0, 1, 0, 1)};
   }
 

@@ -7,6 +7,7 @@
 #include "common/GlFixture.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
+#include "modelgl/ModelGlScene.h"
 #include "platform/Bitmap.h"
 #include "scene/OpglTextureManage.h"
 
@@ -86,18 +87,7 @@ TEST_F(ReliefTextureGl, ReliefShowsItsPictureFromAbove) {
   OpglModelPainter->SetEnableMultiTexture(true);
   // White emission, no lights: the colour is the two textures' product.
   materials[0].mtEmission = {1, 1, 1, 1};
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-1, 1, -1, 1, -10, 10);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glEnable(GL_LIGHTING);
-  for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + i);
-  const GLfloat none[4] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
-  glEnable(GL_DEPTH_TEST);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SetEmissionOnlyOrthoScene();
   OpglModelPainter->DrawModels(models, materials, {asOpaque, asTextured, asPerPixelShade});
   glFinish();
   EXPECT_TRUE(PixelNear(24, 32, 255, 0, 0, 8));
