@@ -419,17 +419,18 @@ bool TRastProcessor::GrayScaleWeight_Scanline32(const TPConstBGR32sArray& aScanL
   uint8_t aR, aG, aB;
   if (!RastQueryer->GetAverageRGB_Scanline32(aScanLines, ImageWidth, ImageHeight, aR, aG, aB, nullptr)) return false;
   const int32_t S = aR + aG + aB;
-  // Weights that sum to 256 give or take rounding, so the weighted sum div 256 stays a byte (clamped
-  // where rounding lifts it); a black average weighs the channels equally. No weight divides.
+  // Weights that sum to 256 give or take rounding; a black average weighs the channels equally. The
+  // weighted sum is divided by the weights' own sum, so it stays a byte and white stays white.
   int32_t wR = 85, wG = 85, wB = 85;
   if (S > 0) {
     wR = RoundToInt32(256.0 * aR / S);
     wG = RoundToInt32(256.0 * aG / S);
     wB = RoundToInt32(256.0 * aB / S);
   }
+  const int32_t wSum = std::max(wR + wG + wB, 1);
   return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
     for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4)
-      p[0] = p[1] = p[2] = ClampByte((p[2] * wR + p[1] * wG + p[0] * wB) / 256);
+      p[0] = p[1] = p[2] = ClampByte((p[2] * wR + p[1] * wG + p[0] * wB) / wSum);
   });
 }
 

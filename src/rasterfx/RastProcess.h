@@ -82,7 +82,7 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
   bool GrayScale_TBitmap(TBitmap* oBmp, TBitmap*& nBmp, TGrayScaleMethod aMethod);
   bool GrayScale(TBitmap* oBmp, TBitmap*& nBmp, TGrayScaleMethod aMethod) { return GrayScale_TBitmap(oBmp, nBmp, aMethod); }
 
-  // ---- GrayScaleWeight (32-bit only): grey = ClampByte((R*wR + G*wG + B*wB) div 256) with weights
+  // ---- GrayScaleWeight (32-bit only): grey = (R*wR + G*wG + B*wB) div (wR + wG + wB) with weights
   // Round(256 * average channel / sum of averages), equal weights (85) for a black average ----
   bool GrayScaleWeight_TBitmap(TBitmap* aBmp, double aRatio, TRect* pPrcMinMax, TList* aInspectRoisList);
   bool GrayScaleWeight_TBitmap8(TBitmap* aBmp, double aRatio);

@@ -361,11 +361,12 @@ TEST(RastProcess, WeightedGreyOnlyForThirtyTwoBits) {
       ASSERT_EQ(p[1], p[2]);
     }
   // One colour (red 200, green 100, blue 0, fourth byte 9): weights 171, 85 and 0, grey
-  // (200 * 171 + 100 * 85) div 256 = 166. A black image weighs equally and stays black.
+  // (200 * 171 + 100 * 85) div 256 = 166. A black image weighs equally and stays black; white weighs
+  // 85 each and stays white.
   struct TCase {
     TColor Colour;
     int Grey;
-  } cases[] = {{RGB(200, 100, 0), 166}, {clBlack, 0}, {clWhite, 254}};
+  } cases[] = {{RGB(200, 100, 0), 166}, {clBlack, 0}, {clWhite, 255}};
   for (const TCase& c : cases) {
     TBitmap one;
     one.SetPixelFormat(pf32bit);
