@@ -27,5 +27,7 @@ function(rv_add_test name)
   if(NOT label)
     set(label "unit")
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
+  # NO_PRETTY_VALUES: test names carry the row name, not the parameter's bytes (which hold addresses
+  # and change from build to build).
+  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -2,9 +2,11 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include "platform/EglContext.h"
+#include "scene/OpglCamera.h"
 #include "scene/OpglManage.h"
 
 namespace {
@@ -48,6 +50,12 @@ TGLPaintBoxWidget::TGLPaintBoxWidget(QWidget* aParent) : QWidget(aParent) {
     else
       FSelfTimer.stop();
   };
+  // A new view's first viewport is the whole screen, in device pixels.
+  if (OpglCamerer != nullptr && QGuiApplication::primaryScreen() != nullptr) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    OpglCamerer->SetScreenSize(size.width(), size.height());
+  }
   FPaintBox.Loaded();
 }
 

@@ -78,6 +78,8 @@ struct TReleaseCase {
   TPoint Up;
   bool Click;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TReleaseCase& c, std::ostream* os) { *os << c.Name; }
 
 class GLPaintBoxRelease : public GLPaintBoxTest, public testing::WithParamInterface<TReleaseCase> {};
 
@@ -113,6 +115,8 @@ struct TZoomCase {
   bool In;
   float From, To;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TZoomCase& c, std::ostream* os) { *os << c.Name; }
 
 class GLPaintBoxZoom : public GLPaintBoxTest, public testing::WithParamInterface<TZoomCase> {};
 

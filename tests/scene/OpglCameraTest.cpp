@@ -61,6 +61,8 @@ struct TSideCase {
   T3dPoint Eye;
   T3dPoint Up;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TSideCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglCameraSide : public testing::TestWithParam<TSideCase> {};
 
@@ -93,6 +95,8 @@ struct TVolumeCase {
   float W, H, D;
   float Left, Right, Bottom, Top, Far;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TVolumeCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglCameraVolume : public testing::TestWithParam<TVolumeCase> {};
 
@@ -178,6 +182,8 @@ struct TMoveCase {
   std::function<void(TGLView&)> Move;
   T3dPoint Eye, Target, Up;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TMoveCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglCameraMove : public testing::TestWithParam<TMoveCase> {};
 
@@ -238,6 +244,8 @@ struct TProjectionCase {
   float Expected[16];  // column after column
   float VolumeHalf;    // the volume's half-size written by SetupProjection; 0: not written
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TProjectionCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglCameraProjection : public TGlFixture, public testing::WithParamInterface<TProjectionCase> {};
 
@@ -350,6 +358,9 @@ TEST_F(OpglCameraGl, InitialViewCreatesAnEntryForEveryDriverPlane) {
 }
 
 TEST_F(OpglCameraGl, ReadingAPlaneBeforeAnyViewCreatesTheDefaultsOfSize5) {
+  // A fresh service: earlier tests of this process may have made planes.
+  OpglCamerer->Free();
+  OpglCamerer = TOpglCamerer::Create();
   ASSERT_TRUE(OpglCamerer->ClipPlanes().empty());
   const TClipPlane p = OpglCamerer->ClipPlane(1);
   EXPECT_EQ(p.NX, -1);
@@ -416,6 +427,8 @@ struct TWindowCase {
   double X;
   int32_t Expected;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TWindowCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglCameraWindow : public TGlFixture, public testing::WithParamInterface<TWindowCase> {};
 
@@ -476,6 +489,61 @@ TEST_F(OpglCameraGl, ProjectAndUnprojectRoundTripOnADrawnQuad) {
   OpglCamerer->ViewPortToWorldXYZ(0, 0, rx, ry, rz);
   const double dist = std::sqrt(rx * rx + ry * ry + (rz - 30) * (rz - 30));
   EXPECT_GT(dist, v.volumeFar * 0.99);
+  EXPECT_TRUE(NoGlError());
+}
+
+// Scene points that fall on whole window coordinates of a quad facing the eye come back through the
+// depth buffer within float precision.
+TEST_F(OpglCameraGl, PointsOnAFacingQuadRoundTripWithinFloatPrecision) {
+  TGLView v{};
+  OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(0, 0, 30), Make3dPoint(0, 0, 0), 50);
+  OpglCamerer->RefreshView(v, 0, 0, kWidth, kHeight);
+  OpglCamerer->SetupProjection(v);
+  OpglCamerer->SetupModelView(v);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glRectf(-40, -40, 40, 40);
+  glFinish();
+  // Half the view's height at the target: 30 tan 26 degrees, spread over 32 pixels each way.
+  const double half = 30 * std::tan(26 * 3.14159265358979323846 / 180);
+  const int32_t pixels[][2] = {{32, 32}, {40, 20}, {10, 50}, {63, 1}};
+  for (const auto& px : pixels) {
+    const double x = (px[0] - 32) / 32.0 * half, y = (px[1] - 32) / 32.0 * half;
+    int32_t wx = -1, wy = -1;
+    OpglCamerer->WorldToViewPortXY(x, y, 0, wx, wy);
+    EXPECT_EQ(wx, px[0]);
+    EXPECT_EQ(wy, px[1]);
+    double rx = 99, ry = 99, rz = 99;
+    OpglCamerer->ViewPortToWorldXYZ(wx, wy, rx, ry, rz);
+    EXPECT_NEAR(rx, x, 1e-3) << px[0] << ", " << px[1];
+    EXPECT_NEAR(ry, y, 1e-3) << px[0] << ", " << px[1];
+    EXPECT_NEAR(rz, 0, 1e-3) << px[0] << ", " << px[1];
+  }
+  EXPECT_TRUE(NoGlError());
+}
+
+// The main window's start-up view: gluPerspective(52, width / height, 0.5, 4000.1).
+TEST_F(OpglCameraGl, MainWindowsPerspectiveSeesFromHalfTo4000) {
+  OpglCamerer->SetScreenSize(1600, 900);
+  TGLView v{};
+  OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(20, 20, 20), Make3dPoint(0, 0, 0), 2000);
+  OpglCamerer->SetupProjection(v);
+  EXPECT_EQ(v.volumeNear, 0.5f);
+  EXPECT_NEAR(v.volumeFar, 4000.1f, 1e-3f);
+  GLint vp[4] = {};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  EXPECT_EQ(vp[2], 1600);
+  EXPECT_EQ(vp[3], 900);
+  const double f = 1 / std::tan(26 * 3.14159265358979323846 / 180), n = 0.5, far = 4000.1;
+  GLfloat m[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  EXPECT_NEAR(m[0], f * 900 / 1600, 1e-5);
+  EXPECT_NEAR(m[5], f, 1e-5);
+  EXPECT_NEAR(m[10], (far + n) / (n - far), 1e-5);
+  EXPECT_EQ(m[11], -1);
+  EXPECT_NEAR(m[14], 2 * far * n / (n - far), 1e-5);
+  EXPECT_EQ(m[15], 0);
   EXPECT_TRUE(NoGlError());
 }
 

@@ -87,6 +87,8 @@ struct TRadiusCase {
   float Radius;
   float Distance;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TRadiusCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglLightRadius : public testing::TestWithParam<TRadiusCase> {};
 
@@ -183,6 +185,8 @@ struct TClampCase {
   float Value;
   float Stored;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TClampCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglLightClamp : public OpglLightGl, public testing::WithParamInterface<TClampCase> {};
 

@@ -41,6 +41,8 @@ struct TCubeCase {
   int Centre;  // grey level at the box's centre
   int Edge;    // grey level on its left edge
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TCubeCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglPaintCube : public OpglPaintGl, public testing::WithParamInterface<TCubeCase> {};
 

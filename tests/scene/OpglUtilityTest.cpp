@@ -44,6 +44,8 @@ struct TDragCase {
   // The camera call the drag must amount to, applied to a copy of the start view.
   std::function<void(TGLView&)> Expected;
 };
+// Test names show the row name, not the bytes.
+void PrintTo(const TDragCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglUtilityDrag : public testing::TestWithParam<TDragCase> {};
 

@@ -10,6 +10,7 @@
 #include "common/GlFixture.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "platform/EglContext.h"
+#include "scene/OpglCamera.h"
 #include "scene/OpglManage.h"
 
 namespace {
@@ -38,6 +39,9 @@ TEST(GLPaintBoxWidget, RenderEventFiresAndClearedColourReadsBack) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
 
   TGLPaintBoxWidget widget;
+  // The camera's first viewport is the virtual server's whole screen.
+  EXPECT_EQ(OpglCamerer->ScreenWidth(), 1280);
+  EXPECT_EQ(OpglCamerer->ScreenHeight(), 1024);
   widget.resize(96, 64);
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));

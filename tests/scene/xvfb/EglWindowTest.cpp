@@ -8,6 +8,7 @@
 #include "common/GlFixture.h"
 #include "platform/EglContext.h"
 #include "scene/OpglManage.h"
+#include "scene/OpglPBufferManage.h"
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -120,6 +121,60 @@ TEST(EglWindow, OneContextRendersIntoSeveralWindows) {
   EglSetNativeWindowDisplay(nullptr);
   XDestroyWindow(x11, view);
   XDestroyWindow(x11, main);
+  XCloseDisplay(x11);
+}
+
+// The shell's start-up and export: with its window's context current it makes the 4096 x 3200 buffer on
+// the same X11 display, and a display list made in the window's context draws in the buffer's.
+TEST(EglWindow, ExportBufferOnTheWindowsDisplaySharesItsLists) {
+  Display* x11 = XOpenDisplay(nullptr);
+  ASSERT_NE(x11, nullptr) << "no X server: run under xvfb-run";
+  const Window window = XCreateSimpleWindow(x11, DefaultRootWindow(x11), 0, 0, 32, 32, 0, 0, 0);
+  XMapWindow(x11, window);
+  XSync(x11, False);
+  EglSetNativeWindowDisplay(x11);
+
+  TGLRenderCanvas canvas{};
+  ASSERT_TRUE(OpglManager->CreateRenderContext(window, canvas)) << EglErrorText();
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(1, 0.5f, 0);
+  glRectf(-1, -1, 1, 0);  // the lower half
+  glEndList();
+
+  ASSERT_TRUE(OpglPBufferManager->CreatePBuffer(4096, 3200));
+  EXPECT_EQ(EglDisplayOf(OpglPBufferManager->PBufferInfo().WGLRC), EglDisplayOf(canvas.GLRC));
+  EXPECT_FALSE(OpglPBufferManager->IsFramebufferObject());
+  EXPECT_EQ(EglCurrentContext(), canvas.GLRC);  // the window's context stays current
+
+  ASSERT_TRUE(OpglPBufferManager->SetActive());
+  ASSERT_TRUE(OpglPBufferManager->PBufferValid());
+  OpglManager->ReCallAll();
+  glViewport(0, 0, OpglPBufferManager->BufferWidth(), OpglPBufferManager->BufferHeight());
+  OpglManager->ClearAllCanvas(0x000000);
+  glDisable(GL_DEPTH_TEST);
+  glCallList(list);
+  std::array<uint8_t, 4> low{}, high{};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(4095, 1599, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, low.data());
+  glReadPixels(4095, 1600, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, high.data());
+  EXPECT_EQ(low[0], 255);
+  EXPECT_NEAR(low[1], 128, 1);
+  EXPECT_EQ(low[2], 0);
+  EXPECT_EQ(high[0], 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // The export ends by making the window's context current again.
+  ASSERT_TRUE(EglMakeCurrent(canvas.GLDC, canvas.GLRC));
+  OpglPBufferManager->DeletePBuffer();
+  EXPECT_EQ(EglCurrentContext(), canvas.GLRC);
+  OpglManager->DeleteRenderContext(canvas);
+  EglSetNativeWindowDisplay(nullptr);
+  XDestroyWindow(x11, window);
   XCloseDisplay(x11);
 }
 
