@@ -32,6 +32,9 @@ class TDevtoolProjectManager : public TService<TDevtoolProjectManager, &DevtoolP
   const std::string& ApplicationName() const { return FApplicationName; }
   const std::string& ApplicationPath() const { return FApplicationPath; }
   bool EnableDebugMemoryManager() const { return FEnableDebugMemoryManager; }
+  // Stores the flag. The project-file edit it drives acts only on a development project found under a
+  // debugger; no project is looked for here, so storing it is all.
+  void SetEnableDebugMemoryManager(bool aValue) { FEnableDebugMemoryManager = aValue; }
   // The registry list, one module name per line in order of registration (null after release).
   TStringList* UnitsList() const { return VostridUnitsList.get(); }
 

@@ -109,6 +109,13 @@ TEST(DevtoolProjectManager, ApplicationNameAndPathComeFromTheProgram) {
   EXPECT_TRUE(DevtoolProjectManager->ProjectName().empty());
 }
 
+TEST(DevtoolProjectManager, DebugMemoryManagerFlagIsStoredAndClearAfterConstruction) {
+  DevtoolProjectManager->SetEnableDebugMemoryManager(true);
+  EXPECT_TRUE(DevtoolProjectManager->EnableDebugMemoryManager());
+  RestartRegistry();
+  EXPECT_FALSE(DevtoolProjectManager->EnableDebugMemoryManager());
+}
+
 TEST(DevtoolProjectManager, LeavesNoSettingsFileBehind) {
   RestartRegistry();
   DevtoolProjectManager->Free();
