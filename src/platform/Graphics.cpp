@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -92,6 +93,57 @@ uint8_t TNearestColorIndex::Search(uint8_t r, uint8_t g, uint8_t b) const {
   return static_cast<uint8_t>(bestIndex);
 }
 
+uint8_t TNearestColorIndex::CellSearch(uint8_t r, uint8_t g, uint8_t b) {
+  if (FCellFirst.empty()) {
+    FCellFirst.assign(32768, -1);
+    FCellCount.assign(32768, 0);
+  }
+  const uint32_t cell = uint32_t(r >> 3) << 10 | uint32_t(g >> 3) << 5 | uint32_t(b >> 3);
+  if (FCellFirst[cell] < 0) {
+    // An entry can be nearest to a colour of the cell only if its least distance to the cell is at
+    // most the smallest greatest distance of any entry; ties keep their place, as the list is in
+    // index order.
+    const int32_t lo[3] = {r & 0xF8, g & 0xF8, b & 0xF8};
+    auto span = [&](const TEntry& e, int32_t& aMin, int32_t& aMax) {
+      aMin = aMax = 0;
+      const int32_t v[3] = {e.R, e.G, e.B};
+      for (int c = 0; c < 3; ++c) {
+        const int32_t below = lo[c] - v[c], above = v[c] - (lo[c] + 7);
+        const int32_t out = below > 0 ? below : (above > 0 ? above : 0);
+        const int32_t far = std::max(std::abs(v[c] - lo[c]), std::abs(v[c] - lo[c] - 7));
+        aMin += out * out;
+        aMax += far * far;
+      }
+    };
+    int32_t bound = 1 << 30;
+    for (const TEntry& e : FEntries) {
+      int32_t dMin, dMax;
+      span(e, dMin, dMax);
+      bound = std::min(bound, dMax);
+    }
+    const size_t first = FCandidates.size();
+    for (const TEntry& e : FEntries) {
+      int32_t dMin, dMax;
+      span(e, dMin, dMax);
+      if (dMin <= bound) FCandidates.push_back(e);
+    }
+    std::sort(FCandidates.begin() + std::ptrdiff_t(first), FCandidates.end(),
+              [](const TEntry& a, const TEntry& b) { return a.Index < b.Index; });
+    FCellFirst[cell] = int32_t(first);
+    FCellCount[cell] = uint16_t(FCandidates.size() - first);
+  }
+  const TEntry* e = FCandidates.data() + FCellFirst[cell];
+  const TEntry* end = e + FCellCount[cell];
+  int32_t best = 1 << 30;
+  uint8_t bestIndex = 0;
+  for (; e != end; ++e) {
+    const int32_t dr = e->R - r, dg = e->G - g, db = e->B - b;
+    const int32_t d = dr * dr + dg * dg + db * db;
+    if (d < best) best = d, bestIndex = e->Index;
+  }
+  return bestIndex;
+}
+
 uint8_t TNearestColorIndex::Find(uint8_t r, uint8_t g, uint8_t b) {
   if (FEntries.empty()) return 0;
   // Single lookups go straight to the search; bulk use gets a memo, since images hold few colours.
@@ -103,7 +155,7 @@ uint8_t TNearestColorIndex::Find(uint8_t r, uint8_t g, uint8_t b) {
   const uint32_t key = (uint32_t(r) << 16 | uint32_t(g) << 8 | b) + 1;
   const uint32_t slot = (key * 2654435761u) >> 20;  // 12-bit hash
   if (FMemoKeys[slot] == key) return FMemoValues[slot];
-  const uint8_t found = Search(r, g, b);
+  const uint8_t found = CellSearch(r, g, b);
   FMemoKeys[slot] = key;
   FMemoValues[slot] = found;
   return found;

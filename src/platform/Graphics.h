@@ -86,8 +86,10 @@ void DeleteObject(HPALETTE& aPal);
 uint32_t GetNearestPaletteIndex(const HPALETTE& aPal, TColor aColor);
 constexpr uint32_t CLR_INVALID = 0xFFFFFFFFu;
 
-// Nearest entry of a colour table (same rule as GetNearestPaletteIndex), with a memo for bulk use:
-// images hold few distinct colours, so most pixels are found in the memo.
+// Nearest entry of a colour table (same rule as GetNearestPaletteIndex). Bulk use gets a memo (images
+// with few distinct colours are found there) and, per 8 x 8 x 8 cell of the colour cube, the short
+// list of entries that can be nearest to some colour of the cell (photos hold too many colours for the
+// memo alone).
 class TNearestColorIndex {
  public:
   TNearestColorIndex(const RGBQUAD* aTable, int32_t aCount);
@@ -99,10 +101,15 @@ class TNearestColorIndex {
     uint8_t R, G, B, Index;
   };
   uint8_t Search(uint8_t r, uint8_t g, uint8_t b) const;
+  // The candidates of the colour's cell, built on first use.
+  uint8_t CellSearch(uint8_t r, uint8_t g, uint8_t b);
   std::vector<TEntry> FEntries;     // sorted by red
   std::vector<uint32_t> FMemoKeys;  // colour + 1 (0 = empty slot); made on the 16th lookup
   std::vector<uint8_t> FMemoValues;
   int32_t FLookups = 0;
+  std::vector<int32_t> FCellFirst;  // per cell: first candidate in FCandidates, -1 until built
+  std::vector<uint16_t> FCellCount;
+  std::vector<TEntry> FCandidates;  // each cell's list in index order
 };
 
 // The fixed tables that stand in for the system's stock palettes.

@@ -407,7 +407,11 @@ bool ReadWholeFile(const std::string& aFileName, std::string& aData) {
   if (aFileName.empty() || stat(aFileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   std::ifstream in(aFileName, std::ios::binary);
   if (!in) return false;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Sized by stat, read in blocks: the file may still change length while it is read.
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, static_cast<size_t>(in.gcount()));
   if (in.bad()) return false;
   aData.swap(data);
   return true;

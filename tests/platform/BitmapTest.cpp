@@ -260,4 +260,23 @@ TEST(BitmapPalette, NearestSearchEqualsTheFullScanTiesIncluded) {
   }
 }
 
+TEST(BitmapPalette, BulkSearchEqualsTheFullScanOverTheWholeCube) {
+  // Bulk lookups go through per-cell candidate lists; steps below the cell width visit every cell.
+  std::mt19937 rng(9);
+  RGBQUAD table[256];
+  for (RGBQUAD& q : table) q = RGBQUAD{uint8_t(rng()), uint8_t(rng()), uint8_t(rng() % 4 * 85), 0};
+  table[200] = table[3];  // a twin: the lower index must win
+  TNearestColorIndex nearest(table, 256);
+  for (int r = 0; r < 256; r += 7)
+    for (int g = 0; g < 256; g += 5)
+      for (int b = 0; b < 256; b += 3) {
+        int best = 1 << 30, bestIndex = 0;
+        for (int i = 0; i < 256; ++i) {
+          const int dr = table[i].rgbRed - r, dg = table[i].rgbGreen - g, db = table[i].rgbBlue - b;
+          if (dr * dr + dg * dg + db * db < best) best = dr * dr + dg * dg + db * db, bestIndex = i;
+        }
+        ASSERT_EQ(nearest.Find(uint8_t(r), uint8_t(g), uint8_t(b)), bestIndex) << r << " " << g << " " << b;
+      }
+}
+
 }  // namespace
