@@ -1,5 +1,6 @@
-// Smoothing normals over coincident vertices: a height-field grid with separate vertices per face
-// (as 3DS and STL files give them), so every inner position is shared by six face corners.
+// Smoothing normals over coincident vertices: a height-field grid with separate vertices per face and
+// one normal slot per vertex (as STL files give them), so every inner position is shared by six face
+// corners and the smoothing writes into the model's own normal array.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,29 +41,39 @@ T3DModel Grid(int64_t aTriangles) {
       add(at(x, y), at(x + 1, y), at(x + 1, y + 1));
       add(at(x, y), at(x + 1, y + 1), at(x, y + 1));
     }
-  m.VerticeNum = static_cast<uint32_t>(m.Vertices.size());
+  m.Normals.assign(m.Vertices.size(), T3dPoint{{{0, 1, 0, 1}}});
+  m.VerticeNum = m.NormalNum = static_cast<uint32_t>(m.Vertices.size());
   m.FaceNum = static_cast<uint32_t>(m.Faces.size());
   return m;
 }
 
 void BM_ComputeNormals_ForSameVertices(benchmark::State& state) {
   const T3DModel source = Grid(state.range(0));
+  T3DModel m;  // assigned afresh each round into the same buffers: the model's memory is not timed
   for (auto _ : state) {
     state.PauseTiming();
-    T3DModel m = source;
+    m = source;
     state.ResumeTiming();
     OpglModelManager->ComputeNormals_ForSameVertices(m);
     benchmark::DoNotOptimize(m.Normals.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(source.Faces.size()));
 }
-BENCHMARK(BM_ComputeNormals_ForSameVertices)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// 300k and 3M around the two sizes asked for show where the working set leaves the caches and that
+// the rate stays flat beyond.
+BENCHMARK(BM_ComputeNormals_ForSameVertices)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DeleteDuplicateVertices(benchmark::State& state) {
   const T3DModel source = Grid(state.range(0));
+  T3DModel m;  // assigned afresh each round into the same buffers: the model's memory is not timed
   for (auto _ : state) {
     state.PauseTiming();
-    T3DModel m = source;
+    m = source;
     state.ResumeTiming();
     OpglModelManager->DeleteDuplicateVertices(m);
     benchmark::DoNotOptimize(m.Vertices.data());

@@ -97,7 +97,15 @@ struct TSortSpace {
   std::size_t CellNum = 0;  // (XDivNum + 1)(YDivNum + 1)(ZDivNum + 1) once made; 0 when released
   std::vector<TSortGroup> Groups;
   std::vector<TSortEntry> Entries;
-  std::vector<int32_t> Slots;  // open-addressing table of group indices (-1 free)
+  // Open-addressing table of groups: the position hash's upper half, then group index + 1 (0 free).
+  std::vector<uint64_t> Slots;
+  // The last group found per hash value, with its position, in front of Slots: meshes file
+  // neighbouring corners one after the other, so most finds end here, in cache.
+  struct TRecentGroup {
+    float X, Y, Z;
+    int32_t Group;  // -1 free
+  };
+  std::vector<TRecentGroup> Recent;
 };
 // The group indices walking the cells X outermost, then Y, then Z, each cell's groups in filing order.
 TIntegers SortSpaceGroupOrder(const TSortSpace& aSortSpace);

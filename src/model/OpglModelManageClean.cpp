@@ -114,12 +114,13 @@ void TOpglModelManager::GetUsedMaterialID(const T3dModels& aModels, const TGLMat
 }
 
 void TOpglModelManager::GetUsedVertexID(const T3DModel& aModel, TIntegers& UsedVertexIDs) const {
-  UsedVertexIDs = UsedIndices(aModel, aModel.Vertices.size(), [](const TTriangle& f) -> const T3Cardinals& { return f.VertexIDs; });
+  UsedVertexIDs = UsedIndices(aModel, aModel.Vertices.size(),
+                              [](const TTriangle& f) -> const T3Cardinals& { return f.VertexIDs; });
 }
 
 void TOpglModelManager::GetUsedTextureID(const T3DModel& aModel, TIntegers& UsedTextureIDs) const {
-  UsedTextureIDs =
-      UsedIndices(aModel, aModel.TextureCoords.size(), [](const TTriangle& f) -> const T3Cardinals& { return f.TextureIDs; });
+  UsedTextureIDs = UsedIndices(aModel, aModel.TextureCoords.size(),
+                               [](const TTriangle& f) -> const T3Cardinals& { return f.TextureIDs; });
 }
 
 void TOpglModelManager::DeleteUnUsedMaterial(T3dModels& aModels, TGLMaterials& aMaterials) const {
@@ -171,9 +172,9 @@ void TOpglModelManager::DeleteDuplicateVertices(T3DModel& aMOdel) const {
     T3DPoints vertices;
     vertices.reserve(space.Groups.size());
     for (int32_t g : SortSpaceGroupOrder(space)) {
-        const TSortGroup& gr = space.Groups[g];
-        const uint32_t newId = Length32(vertices.size());
-        vertices.push_back(aMOdel.Vertices[space.Entries[gr.First].PtId]);
+      const TSortGroup& gr = space.Groups[g];
+      const uint32_t newId = Length32(vertices.size());
+      vertices.push_back(aMOdel.Vertices[space.Entries[gr.First].PtId]);
       for (int32_t e = gr.First; e >= 0; e = space.Entries[e].Next) map[space.Entries[e].PtId] = newId;
     }
     for (TTriangle& f : aMOdel.Faces)

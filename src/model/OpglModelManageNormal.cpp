@@ -113,18 +113,148 @@ std::size_t PositionHash(float x, float y, float z) {
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// A slot holds the upper half of its group's position hash, so a probe passes other positions
+// without reading their groups.
+uint64_t SlotOf(std::size_t aHash, std::size_t aGroup) {
+  return (static_cast<uint64_t>(aHash) & 0xFFFFFFFF00000000ull) | (static_cast<uint64_t>(aGroup) + 1);
+}
+int32_t GroupInSlot(uint64_t aSlot) { return static_cast<int32_t>((aSlot & 0xFFFFFFFFu) - 1); }
+
 void GrowSlots(TSortSpace& s) {
   std::size_t size = s.Slots.empty() ? 1024 : s.Slots.size() * 2;
-  s.Slots.assign(size, -1);
+  s.Slots.assign(size, 0);
   const std::size_t mask = size - 1;
   for (std::size_t g = 0; g < s.Groups.size(); ++g) {
     const TSortGroup& gr = s.Groups[g];
     if (std::isnan(gr.X) || std::isnan(gr.Y) || std::isnan(gr.Z)) continue;
-    std::size_t i = PositionHash(gr.X, gr.Y, gr.Z) & mask;
-    while (s.Slots[i] >= 0) i = (i + 1) & mask;
-    s.Slots[i] = static_cast<int32_t>(g);
+    const std::size_t hash = PositionHash(gr.X, gr.Y, gr.Z);
+    std::size_t i = hash & mask;
+    while (s.Slots[i] != 0) i = (i + 1) & mask;
+    s.Slots[i] = SlotOf(hash, g);
   }
 }
+
+constexpr std::size_t kRecentSize = 4096;  // a power of two; 64 KB
+
+bool IsNaNPoint(const T3dPoint& p) { return std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z); }
+
+// The group of position p, made (with no entries) when p is new; a NaN position always gets a new
+// group of its own. A new position outside the box raises ERangeError before anything changes.
+int32_t FindOrAddGroup(TSortSpace& s, const T3dPoint& p) {
+  const bool hasNaN = IsNaNPoint(p);
+  std::size_t hash = 0, slot = 0;
+  if (!hasNaN) {
+    hash = PositionHash(p.X, p.Y, p.Z);
+    if (s.Recent.empty()) s.Recent.assign(kRecentSize, TSortSpace::TRecentGroup{0, 0, 0, -1});
+    TSortSpace::TRecentGroup& recent = s.Recent[hash & (kRecentSize - 1)];
+    if (recent.Group >= 0 && recent.X == p.X && recent.Y == p.Y && recent.Z == p.Z) return recent.Group;
+    if (s.Slots.empty() || s.Groups.size() * 2 >= s.Slots.size()) GrowSlots(s);
+    const std::size_t mask = s.Slots.size() - 1;
+    const uint64_t upper = SlotOf(hash, 0) & 0xFFFFFFFF00000000ull;
+    for (slot = hash & mask; s.Slots[slot] != 0; slot = (slot + 1) & mask) {
+      if ((s.Slots[slot] & 0xFFFFFFFF00000000ull) != upper) continue;
+      const int32_t found = GroupInSlot(s.Slots[slot]);
+      const TSortGroup& g = s.Groups[found];
+      if (g.X == p.X && g.Y == p.Y && g.Z == p.Z) {
+        recent = TSortSpace::TRecentGroup{g.X, g.Y, g.Z, found};
+        return found;
+      }
+    }
+  }
+  // A new position: its cell (equal positions share one, so only new groups need it).
+  const int32_t cx = CellOf(p.X, s.minx, s.maxx, s.DW, s.XDivNum);
+  const int32_t cy = CellOf(p.Y, s.miny, s.maxy, s.DH, s.YDivNum);
+  const int32_t cz = CellOf(p.Z, s.minz, s.maxz, s.DZ, s.ZDivNum);
+  const int32_t cell = (cx * (s.YDivNum + 1) + cy) * (s.ZDivNum + 1) + cz;
+  const int32_t g = static_cast<int32_t>(s.Groups.size());
+  s.Groups.push_back(TSortGroup{p.X, p.Y, p.Z, cell, -1, -1, 0});
+  if (!hasNaN) {
+    s.Slots[slot] = SlotOf(hash, static_cast<std::size_t>(g));
+    s.Recent[hash & (kRecentSize - 1)] = TSortSpace::TRecentGroup{p.X, p.Y, p.Z, g};
+  }
+  return g;
+}
+
+// Groups of equal positions for the smoothing, found cell by cell: the vertices are sorted into the
+// cells of the sort space (a counting sort), and each cell's vertices are matched through one small
+// table that is reused from cell to cell and stays in cache. Groups are numbered cell after cell, so
+// a mesh's neighbouring corners also sum into neighbouring groups. One table over the whole model
+// would be read at random instead, and so would the sums.
+class TCellGroups {
+ public:
+  static constexpr int32_t kNaN = -1;  // the group of a NaN position: none (such vertices sum alone)
+
+  TCellGroups(const TSortSpace& s, const T3DPoints& aVertices) {
+    const double scale[3] = {s.XDivNum / static_cast<double>(s.DW), s.YDivNum / static_cast<double>(s.DH),
+                             s.ZDivNum / static_cast<double>(s.DZ)};
+    const double lo[3] = {s.minx, s.miny, s.minz};
+    const int32_t divs[3] = {s.XDivNum, s.YDivNum, s.ZDivNum};
+    // Any cell will do as long as equal positions share it: the floor of the scaled offset, clamped.
+    auto axis = [&](float aValue, int k) -> std::size_t {
+      const double t = (static_cast<double>(aValue) - lo[k]) * scale[k];
+      if (!(t >= 0)) return 0;
+      if (t >= divs[k]) return static_cast<std::size_t>(divs[k]);
+      return static_cast<std::size_t>(t);
+    };
+    const std::size_t ny = static_cast<std::size_t>(divs[1]) + 1, nz = static_cast<std::size_t>(divs[2]) + 1;
+    const std::size_t n = aVertices.size();
+    // The cell of each vertex (kNaN for NaN positions) is kept in FGroup until the groups replace it.
+    std::vector<std::size_t> start(s.CellNum + 1, 0);
+    FGroup.resize(n);
+    for (std::size_t v = 0; v < n; ++v) {
+      const T3dPoint& p = aVertices[v];
+      if (IsNaNPoint(p)) {
+        FGroup[v] = kNaN;
+        continue;
+      }
+      const std::size_t cell = (axis(p.X, 0) * ny + axis(p.Y, 1)) * nz + axis(p.Z, 2);
+      FGroup[v] = static_cast<int32_t>(cell);  // CellNum is below 2^31
+      ++start[cell + 1];
+    }
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::vector<uint32_t> byCell(start.back());
+    {
+      std::vector<std::size_t> at(start.begin(), start.end() - 1);
+      for (std::size_t v = 0; v < n; ++v)
+        if (FGroup[v] != kNaN) byCell[at[static_cast<std::size_t>(FGroup[v])]++] = static_cast<uint32_t>(v);
+    }
+    std::vector<int32_t> table;  // slots: the first vertex of the cell at a position, -1 free
+    int32_t next = 0;
+    for (std::size_t c = 0; c + 1 < start.size(); ++c) {
+      const std::size_t count = start[c + 1] - start[c];
+      if (count == 0) continue;
+      const std::size_t size = 2 * count;  // never full
+      table.assign(size, -1);
+      for (std::size_t k = start[c]; k < start[c + 1]; ++k) {
+        const uint32_t v = byCell[k];
+        const T3dPoint& p = aVertices[v];
+        const uint64_t hash = static_cast<uint32_t>(PositionHash(p.X, p.Y, p.Z));
+        std::size_t i = static_cast<std::size_t>((hash * size) >> 32);  // into 0..size-1
+        for (;; i = i + 1 == size ? 0 : i + 1) {
+          if (table[i] < 0) {
+            table[i] = static_cast<int32_t>(v);
+            FGroup[v] = next++;
+            break;
+          }
+          const T3dPoint& q = aVertices[static_cast<uint32_t>(table[i])];
+          if (q.X == p.X && q.Y == p.Y && q.Z == p.Z) {
+            FGroup[v] = FGroup[static_cast<uint32_t>(table[i])];
+            break;
+          }
+        }
+      }
+    }
+    FCount = static_cast<std::size_t>(next);
+  }
+
+  // The group of each vertex (kNaN for NaN positions), and the number of groups.
+  int32_t GroupOf(uint32_t aVertex) const { return FGroup[aVertex]; }
+  std::size_t Count() const { return FCount; }
+
+ private:
+  std::vector<int32_t> FGroup;
+  std::size_t FCount = 0;
+};
 
 }  // namespace
 
@@ -154,32 +284,43 @@ void TOpglModelManager::ComputeNormals_ForSameVertices(T3DModel& aModel) const {
   InitialSortSpace(space);
   CreateSortSpace(space, aModel);
   FitNormals(aModel);
-  const std::size_t faceNum = aModel.Faces.size();
-  std::vector<T3dPoint> faceNormals(faceNum);
-  for (std::size_t f = 0; f < faceNum; ++f) {
-    TTriangle& t = aModel.Faces[f];
-    const int32_t fid = static_cast<int32_t>(f);
-    AddToSortSpace(space, aModel, static_cast<int32_t>(t.V1), fid);
-    AddToSortSpace(space, aModel, static_cast<int32_t>(t.V2), fid);
-    AddToSortSpace(space, aModel, static_cast<int32_t>(t.V3), fid);
+  // Every corner adds its face's normal to the group of its position, in filing order (face by face,
+  // V1, V2, V3), so each group's sum is the one its entry list would give. A NaN position is a group
+  // of its own at every filing: its normal, and that of every corner it shares a face with, comes out
+  // (0, 0, 0).
+  const TCellGroups groups(space, aModel.Vertices);
+  const std::size_t vertexNum = aModel.Vertices.size();
+  std::vector<float> sums(groups.Count() * 3, 0.0f);
+  std::vector<int32_t> counts(groups.Count(), 0);
+  std::vector<uint8_t> used(vertexNum, 0);
+  const T3dPoint* vertices = aModel.Vertices.data();
+  for (TTriangle& t : aModel.Faces) {
+    const T3dPoint fn = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
+    for (uint32_t v : t.VertexIDs) {
+      used[v] = 1;
+      const int32_t g = groups.GroupOf(v);
+      if (g == TCellGroups::kNaN) continue;
+      sums[g * 3] += fn.X;
+      sums[g * 3 + 1] += fn.Y;
+      sums[g * 3 + 2] += fn.Z;
+      ++counts[g];
+    }
     t.N1 = t.V1;
     t.N2 = t.V2;
     t.N3 = t.V3;
-    faceNormals[f] = FaceNormal(aModel.Vertices[t.V1], aModel.Vertices[t.V2], aModel.Vertices[t.V3]);
   }
-  for (int32_t g : SortSpaceGroupOrder(space)) {
-    {
-      const TSortGroup& gr = space.Groups[g];
-      float sx = 0, sy = 0, sz = 0;
-      for (int32_t e = gr.First; e >= 0; e = space.Entries[e].Next) {
-        const T3dPoint& fn = faceNormals[space.Entries[e].FaceID];
-        sx += fn.X;
-        sy += fn.Y;
-        sz += fn.Z;
-      }
-      const T3dPoint normal = AveragedNormal(sx, sy, sz, gr.Count);
-      for (int32_t e = gr.First; e >= 0; e = space.Entries[e].Next) aModel.Normals[space.Entries[e].PtId] = normal;
-    }
+  // Each group's sum becomes its normal in place.
+  for (std::size_t g = 0; g < counts.size(); ++g) {
+    const T3dPoint n = AveragedNormal(sums[g * 3], sums[g * 3 + 1], sums[g * 3 + 2], counts[g]);
+    sums[g * 3] = n.X;
+    sums[g * 3 + 1] = n.Y;
+    sums[g * 3 + 2] = n.Z;
+  }
+  for (std::size_t v = 0; v < vertexNum; ++v) {
+    if (!used[v]) continue;  // vertices no face uses keep their normal
+    const int32_t g = groups.GroupOf(static_cast<uint32_t>(v));
+    aModel.Normals[v] =
+        g == TCellGroups::kNaN ? Point(0, 0, 0, 1) : Point(sums[g * 3], sums[g * 3 + 1], sums[g * 3 + 2], 1);
   }
 }
 
@@ -297,6 +438,7 @@ void TOpglModelManager::CreateSortSpace(TSortSpace& aSortSpace, uint16_t SideDiv
   s.Groups.clear();
   s.Entries.clear();
   s.Slots.clear();
+  s.Recent.clear();
 }
 
 void TOpglModelManager::AddToSortSpace(TSortSpace& aSortSpace, const T3DModel& aModel, int32_t aPtId,
@@ -304,32 +446,15 @@ void TOpglModelManager::AddToSortSpace(TSortSpace& aSortSpace, const T3DModel& a
   TSortSpace& s = aSortSpace;
   if (aPtId < 0 || static_cast<std::size_t>(aPtId) >= aModel.Vertices.size() || s.CellNum == 0)
     throw ERangeError();
-  const T3dPoint& p = aModel.Vertices[aPtId];
+  TSortGroup& g = s.Groups[FindOrAddGroup(s, aModel.Vertices[aPtId])];
   const int32_t entry = static_cast<int32_t>(s.Entries.size());
-  const bool hasNaN = std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z);
-  std::size_t slot = 0;
-  if (!hasNaN) {
-    if (s.Slots.empty() || s.Groups.size() * 2 >= s.Slots.size()) GrowSlots(s);
-    const std::size_t mask = s.Slots.size() - 1;
-    for (slot = PositionHash(p.X, p.Y, p.Z) & mask; s.Slots[slot] >= 0; slot = (slot + 1) & mask) {
-      TSortGroup& g = s.Groups[s.Slots[slot]];
-      if (g.X == p.X && g.Y == p.Y && g.Z == p.Z) {
-        s.Entries.push_back(TSortEntry{aPtId, aFaceID, -1});
-        s.Entries[g.Last].Next = entry;
-        g.Last = entry;
-        ++g.Count;
-        return;
-      }
-    }
-  }
-  // A new position: its cell (equal positions share one, so only new groups need it).
-  const int32_t cx = CellOf(p.X, s.minx, s.maxx, s.DW, s.XDivNum);
-  const int32_t cy = CellOf(p.Y, s.miny, s.maxy, s.DH, s.YDivNum);
-  const int32_t cz = CellOf(p.Z, s.minz, s.maxz, s.DZ, s.ZDivNum);
-  const int32_t cell = (cx * (s.YDivNum + 1) + cy) * (s.ZDivNum + 1) + cz;
-  if (!hasNaN) s.Slots[slot] = static_cast<int32_t>(s.Groups.size());
   s.Entries.push_back(TSortEntry{aPtId, aFaceID, -1});
-  s.Groups.push_back(TSortGroup{p.X, p.Y, p.Z, cell, entry, entry, 1});
+  if (g.Count == 0)
+    g.First = entry;
+  else
+    s.Entries[g.Last].Next = entry;
+  g.Last = entry;
+  ++g.Count;
 }
 
 TIntegers SortSpaceGroupOrder(const TSortSpace& aSortSpace) {
@@ -352,5 +477,6 @@ void TOpglModelManager::ReleaseSortSpace(TSortSpace& aSortSpace) const {
   aSortSpace.CellNum = 0;
   std::vector<TSortGroup>().swap(aSortSpace.Groups);
   std::vector<TSortEntry>().swap(aSortSpace.Entries);
-  std::vector<int32_t>().swap(aSortSpace.Slots);
+  std::vector<uint64_t>().swap(aSortSpace.Slots);
+  std::vector<TSortSpace::TRecentGroup>().swap(aSortSpace.Recent);
 }

@@ -150,7 +150,7 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   // Below 2 x 2 the texture coordinates and the scaling would divide by zero.
   if (w1 < 2 || h1 < 2) return false;
 
-  SetModelsStates(aModels, TObjStates());
+  for (T3DModel& m : aModels) SetModelStates(m, TObjStates());
 
   TGLMaterials privMaterials(1);
   OpglMaterialManager->InitialGLMaterial(privMaterials[0]);

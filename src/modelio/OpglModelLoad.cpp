@@ -83,9 +83,14 @@ void SizeStlModel(T3DModel& m, size_t aFaces) {
   m.TextureCoordNum = 0;
 }
 
+// The models already in the scene lose their marks, so that only what the file brings can carry any;
+// this holds also when the read then fails.
+void ClearStates(T3dModels& aModels) {
+  for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
+}
+
 // Appends the read model and its gray material; the faces then name that material.
 void AppendRead(T3dModels& aModels, TGLMaterials& aMaterials, T3DModel&& aModel) {
-  OpglModelManager->SetModelsStates(aModels, TObjStates());
   T3dModels models(1);
   models[0] = std::move(aModel);
   TGLMaterials materials;
@@ -211,6 +216,7 @@ bool TOpglModelLoader::IsAscii_STL(const std::string& fn) {
 
 bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
   if (!FileExists(fn)) return false;
+  ClearStates(aModels);
   std::string data;
   if (!ReadWholeFile(fn, data)) return false;
   TBusyCursor busy;
@@ -277,6 +283,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
 bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels,
                                                TGLMaterials& aMaterials) {
   if (!FileExists(fn)) return false;
+  ClearStates(aModels);
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(fn, ec);
   if (ec || size < kStlHeaderSize) return false;

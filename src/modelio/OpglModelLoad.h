@@ -5,7 +5,8 @@
 // STL files are Z-up; the scene is Y-up. Readers turn points and facet normals into the scene's axes
 // (x, z, -y) and writers back (x, -z, y), so a model saved and opened again is the same model.
 // Readers build the model aside and append it (with one gray material, which its faces use) only
-// when the whole file was read; a failed read leaves the caller's lists as they were.
+// when the whole file was read; a failed read leaves the caller's lists as they were, apart from the
+// marks of the models already there, which every read of an existing file clears.
 #include <cstdint>
 #include <string>
 

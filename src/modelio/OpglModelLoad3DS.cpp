@@ -453,10 +453,10 @@ void TOpglModelLoad3DSer::ReadMaterialSideFile(const std::string& FileName, T3dM
   (void)aModels;
   if (!FileExists(FileName) || aFirstMaterial >= aMaterials.size()) return;
   TIniFile ini(FileName);
-  const int32_t stored = ini.ReadInteger("Materials", "MaterialNum", 0);
-  const std::size_t n = std::min<std::size_t>(stored < 0 ? 0 : static_cast<std::size_t>(stored),
-                                              aMaterials.size() - aFirstMaterial);
-  for (std::size_t i = aFirstMaterial; i < aFirstMaterial + n; ++i) {
+  // Keys are names, so every material of the range is looked up: a file lists a material once per
+  // object that uses it, so its materials can outnumber the scene's "MaterialNum".
+  if (ini.ReadInteger("Materials", "MaterialNum", 0) <= 0) return;
+  for (std::size_t i = aFirstMaterial; i < aMaterials.size(); ++i) {
     TGLMaterial& m = aMaterials[i];
     const std::string hex = ini.ReadString("Materials", m.mtName.str(), "");
     if (hex.size() < 2) continue;

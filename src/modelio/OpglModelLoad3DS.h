@@ -53,8 +53,8 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   static std::vector<std::string> WrittenMaterialNames(const TGLMaterials& aMaterials);
 
   // Applies the side file's colour alphas and emission to the materials aFirstMaterial.. of aMaterials
-  // (the range a read appended), keyed by material name. Nothing when the file does not exist; a value
-  // shorter than one material record raises EConvertError.
+  // (the range a read appended), keyed by material name. Nothing when the file does not exist or lists
+  // no material; a value shorter than one material record raises EConvertError.
   void ReadMaterialSideFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials,
                             std::size_t aFirstMaterial = 0) const;
 

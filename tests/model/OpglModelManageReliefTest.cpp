@@ -150,6 +150,8 @@ struct TClosedCase {
   uint32_t Seed;
 };
 
+void PrintTo(const TClosedCase& c, std::ostream* os) { *os << c.Name; }
+
 class ReliefClosed : public testing::TestWithParam<TClosedCase> {};
 
 TEST_P(ReliefClosed, SignedVolumeEqualsHeightFieldPlusBase) {
@@ -322,6 +324,7 @@ TEST(Relief, TwoImportsAppendTwoModelsAndMaterialsWithRepeatedNames) {
   auto bmp = Gradient(8, 8);
   T3dModels models(1);
   models[0].Name = "Old";
+  models[0].Vertices.resize(1);  // an empty model's marks are left alone
   models[0].ModelStates = TObjStates{osSelected};
   TGLMaterials materials(2);
   ASSERT_TRUE(OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, false));

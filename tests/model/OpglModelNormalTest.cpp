@@ -114,6 +114,16 @@ TEST(ModelNormals, CubeCornersShareTheExactCornerNormal) {
   }
 }
 
+TEST(ModelNormals, VertexNoFaceUsesKeepsItsNormalEvenAtASharedPosition) {
+  T3DModel cube = Cube24();
+  cube.Vertices.push_back(cube.Vertices[0]);  // no face names it
+  cube.Normals.assign(cube.Vertices.size(), P(0, 0, 7));
+  OpglModelManager->ComputeNormals_ForSameVertices(cube);
+  ASSERT_EQ(cube.Normals.size(), 25u);
+  EXPECT_EQ(cube.Normals[24].Z, 7.0f);
+  EXPECT_NEAR(cube.Normals[0].X, cube.Vertices[0].X / std::sqrt(3.0f), 1e-6);
+}
+
 TEST(ModelNormals, PerIndexFormKeepsEachSideNormal) {
   T3DModel cube = Cube24();
   OpglModelManager->ComputeNormals(cube);

@@ -428,6 +428,25 @@ TEST(Save3DS, SideFileTouchesOnlyTheAppendedMaterials) {
   EXPECT_EQ(scene[1].Faces[0].MatID, 1);
 }
 
+TEST(Save3DS, SideFileReachesEveryMaterialOfTheFile) {
+  // A material used by both objects is listed twice, so the file holds four materials for the
+  // scene's three; the last one must still get its emission back.
+  T3dModels models{Quad("A", 0, 1), Quad("B", 1, 2)};
+  TGLMaterials materials = NamedMaterials({"M0", "M1", "M2"});
+  for (int i = 0; i < 3; ++i) materials[i].mtEmission[2] = 0.25f * static_cast<float>(i + 1);
+  const std::string file = MakeTempDir("side4") + "/s.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, back, backMaterials));
+  ASSERT_EQ(back.size(), 2u);
+  for (std::size_t m = 0; m < 2; ++m)
+    for (std::size_t f = 0; f < 2; ++f)
+      EXPECT_FLOAT_EQ(backMaterials[back[m].Faces[f].MatID].mtEmission[2],
+                      materials[models[m].Faces[f].MatID].mtEmission[2])
+          << "model " << m << " face " << f;
+}
+
 TEST(Save3DS, SeparateTextureNumberingIsSplitPerPair) {
   // Four vertices but each face corner has its own texture coordinate (as OBJ models give them).
   T3dModels models{Quad("Tex", 0, 0)};
@@ -560,10 +579,10 @@ TEST(Load3DS, DamagedSideFileFailsButKeepsTheModels) {
   EXPECT_EQ(materials.size(), 1u);
 }
 
-// lib3ds's dump tool (package lib3ds-dev, installed by scripts/install-deps) reads our file with the
-// same objects, counts and face materials.
+// lib3ds's dump tool (package lib3ds-dev, installed by scripts/install-deps, so a missing tool fails
+// here instead of passing unchecked) reads our file with the same objects, counts and face materials.
 TEST(Save3DS, Lib3dsReadsTheWrittenFile) {
-  if (!FileExists("/usr/bin/3dsdump")) GTEST_SKIP() << "3dsdump (lib3ds-dev) not installed";
+  ASSERT_TRUE(FileExists("/usr/bin/3dsdump")) << "3dsdump is missing: run scripts/install-deps";
   T3dModels models{Quad("Teapot001", 0, 1), Quad("Box", 1, 1)};
   TGLMaterials materials = NamedMaterials({"Polished_Gold", "Polished_Silver"});
   const std::string file = MakeTempDir("lib3ds") + "/scene.3ds";
@@ -586,7 +605,7 @@ TEST(Save3DS, Lib3dsReadsTheWrittenFile) {
 // each object by material, so the pair below becomes three meshes. (It names objects only from a
 // keyframer section, which we do not write, so object names are checked by the lib3ds test.)
 TEST(Save3DS, AssimpReadsTheWrittenFile) {
-  if (!FileExists(kAssimpTool)) GTEST_SKIP() << "assimp is not installed";
+  ASSERT_TRUE(FileExists(kAssimpTool)) << kAssimpTool << " is missing: run scripts/install-deps";
   T3dModels models{Quad("Teapot001", 0, 1), Quad("Box", 1, 1)};
   TGLMaterials materials = NamedMaterials({"Polished_Gold", "Polished_Silver"});
   materials[1].mtDiffuse[0] = 0.1f;  // assimp merges materials that differ only in name

@@ -142,9 +142,10 @@ TEST_P(StlRoundTrip, SavedModelReadsBackTheSame) {
   }
 }
 
-// assimp (when installed) reads our output with the counts and box of the model we wrote.
+// assimp reads our output with the counts and box of the model we wrote. scripts/install-deps installs
+// it, so a missing tool fails here instead of passing unchecked.
 TEST_P(StlRoundTrip, AssimpReadsOurOutput) {
-  if (!FileExists(kAssimpTool)) GTEST_SKIP() << "assimp is not installed";
+  ASSERT_TRUE(FileExists(kAssimpTool)) << kAssimpTool << " is missing: run scripts/install-deps";
   T3dModels source;
   TGLMaterials materials;
   ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(kStlDir + "ball-binary.stl", source, materials));
@@ -296,12 +297,26 @@ TEST_P(StlHostile, FailsAndLeavesTheSceneAlone) {
   WriteFile(fn, GetParam().Content());
   T3dModels models(1);
   models[0].Name = "Kept";
+  models[0].Vertices.resize(1);
+  models[0].ModelStates = TObjStates{osSelected};
   TGLMaterials materials(1);
   EXPECT_FALSE(OpglModelLoader->LoadFromFile_STL_Binary(fn, models, materials));
   EXPECT_FALSE(OpglModelLoader->LoadFromFile_STL(fn, models, materials));
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Kept");
+  EXPECT_EQ(models[0].Vertices.size(), 1u);
+  EXPECT_TRUE(models[0].ModelStates.Empty());  // the read of an existing file clears the marks first
   EXPECT_EQ(materials.size(), 1u);
+}
+
+TEST(Stl, MissingFileLeavesTheMarks) {
+  T3dModels models(1);
+  models[0].Vertices.resize(1);
+  models[0].ModelStates = TObjStates{osSelected};
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile_STL(MakeTempDir() + "/absent.stl", models, materials));
+  EXPECT_TRUE(models[0].ModelStates.Contains(osSelected));
+  EXPECT_TRUE(materials.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                     THostileCase{"CountLargerThanTheFile", [] { return BinaryStl({kTri, kTri}, 3); }},
                     THostileCase{"CountAllOnes", [] { return BinaryStl({kTri}, 0xFFFFFFFFu); }},
                     THostileCase{"CountTimesThreeWrapsIn32Bits", [] { return BinaryStl({kTri}, 0x55555556u); }},
-                    THostileCase{"MissingFile", [] { return std::string("\x01"); }}),
+                    THostileCase{"OneByte", [] { return std::string("\x01"); }}),
     [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
 
 TEST(Stl, EveryTruncationOfABinaryFileFailsCleanly) {
