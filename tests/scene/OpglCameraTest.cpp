@@ -236,7 +236,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- with a context ----
 
-class OpglCameraGl : public TGlFixture {};
+class OpglCameraGl : public TGlFixture {
+ protected:
+  // A perspective view from (0, 0, 30) onto the origin, set up in GL, with cleared colour and depth and
+  // depth testing on: ready for a drawing whose pixels are projected back.
+  static TGLView PerspectiveFrom30() {
+    TGLView v{};
+    OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(0, 0, 30), Make3dPoint(0, 0, 0), 50);
+    OpglCamerer->RefreshView(v, 0, 0, kWidth, kHeight);
+    OpglCamerer->SetupProjection(v);
+    OpglCamerer->SetupModelView(v);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    return v;
+  }
+};
 
 struct TProjectionCase {
   const char* Name;
@@ -454,14 +469,7 @@ INSTANTIATE_TEST_SUITE_P(Points, OpglCameraWindow,
 
 // A quad drawn in a perspective view: a point on it goes to its pixel and back through the depth buffer.
 TEST_F(OpglCameraGl, ProjectAndUnprojectRoundTripOnADrawnQuad) {
-  TGLView v{};
-  OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(0, 0, 30), Make3dPoint(0, 0, 0), 50);
-  OpglCamerer->RefreshView(v, 0, 0, kWidth, kHeight);
-  OpglCamerer->SetupProjection(v);
-  OpglCamerer->SetupModelView(v);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
+  const TGLView v = PerspectiveFrom30();
   glBegin(GL_QUADS);
   glVertex3f(-10, -10, -2);
   glVertex3f(10, -10, 2);
@@ -495,14 +503,7 @@ TEST_F(OpglCameraGl, ProjectAndUnprojectRoundTripOnADrawnQuad) {
 // Scene points that fall on whole window coordinates of a quad facing the eye come back through the
 // depth buffer within float precision.
 TEST_F(OpglCameraGl, PointsOnAFacingQuadRoundTripWithinFloatPrecision) {
-  TGLView v{};
-  OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(0, 0, 30), Make3dPoint(0, 0, 0), 50);
-  OpglCamerer->RefreshView(v, 0, 0, kWidth, kHeight);
-  OpglCamerer->SetupProjection(v);
-  OpglCamerer->SetupModelView(v);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
+  PerspectiveFrom30();
   glRectf(-40, -40, 40, 40);
   glFinish();
   // Half the view's height at the target: 30 tan 26 degrees, spread over 32 pixels each way.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "common/GlFixture.h"
 #include "platform/EglContext.h"
@@ -15,13 +16,37 @@
 
 namespace {
 
+// A connection to the test's X server with its mapped windows, handed to the EGL layer as the native
+// display; everything is given back when the test ends, also when an assertion ends it early.
+class TX11Windows {
+ public:
+  TX11Windows() : FDisplay(XOpenDisplay(nullptr)) {
+    if (FDisplay) EglSetNativeWindowDisplay(FDisplay);
+  }
+  ~TX11Windows() {
+    if (!FDisplay) return;
+    EglSetNativeWindowDisplay(nullptr);
+    for (Window w : FWindows) XDestroyWindow(FDisplay, w);
+    XCloseDisplay(FDisplay);
+  }
+  bool Open() const { return FDisplay != nullptr; }
+  Window Add(int aLeft, int aTop, unsigned aWidth, unsigned aHeight) {
+    const Window w = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), aLeft, aTop, aWidth, aHeight, 0, 0, 0);
+    XMapWindow(FDisplay, w);
+    XSync(FDisplay, False);
+    FWindows.push_back(w);
+    return w;
+  }
+
+ private:
+  Display* FDisplay;
+  std::vector<Window> FWindows;
+};
+
 TEST(EglWindow, ClearedColourShowsOnNativeWindow) {
-  Display* x11 = XOpenDisplay(nullptr);
-  ASSERT_NE(x11, nullptr) << "no X server: run under xvfb-run";
-  const Window window = XCreateSimpleWindow(x11, DefaultRootWindow(x11), 0, 0, 96, 64, 0, 0, 0);
-  XMapWindow(x11, window);
-  XSync(x11, False);
-  EglSetNativeWindowDisplay(x11);
+  TX11Windows x11;
+  ASSERT_TRUE(x11.Open()) << "no X server: run under xvfb-run";
+  const Window window = x11.Add(0, 0, 96, 64);
 
   TGLRenderCanvas canvas{};
   ASSERT_TRUE(OpglManager->CreateRenderContext(window, canvas)) << EglErrorText();
@@ -68,22 +93,15 @@ TEST(EglWindow, ClearedColourShowsOnNativeWindow) {
   OpglManager->StoreCanvase(canvas);
   EXPECT_EQ(canvas.GLRC, nullptr);
 
-  EglSetNativeWindowDisplay(nullptr);
-  XDestroyWindow(x11, window);
-  XCloseDisplay(x11);
 }
 
 // The views of the program share its one context: each gets a surface of its own, and the context
 // made current on a view's surface draws there with the lists it already holds.
 TEST(EglWindow, OneContextRendersIntoSeveralWindows) {
-  Display* x11 = XOpenDisplay(nullptr);
-  ASSERT_NE(x11, nullptr) << "no X server: run under xvfb-run";
-  const Window main = XCreateSimpleWindow(x11, DefaultRootWindow(x11), 0, 0, 32, 32, 0, 0, 0);
-  const Window view = XCreateSimpleWindow(x11, DefaultRootWindow(x11), 40, 0, 32, 32, 0, 0, 0);
-  XMapWindow(x11, main);
-  XMapWindow(x11, view);
-  XSync(x11, False);
-  EglSetNativeWindowDisplay(x11);
+  TX11Windows x11;
+  ASSERT_TRUE(x11.Open()) << "no X server: run under xvfb-run";
+  const Window main = x11.Add(0, 0, 32, 32);
+  const Window view = x11.Add(40, 0, 32, 32);
 
   TGLRenderCanvas canvas{};
   ASSERT_TRUE(OpglManager->CreateRenderContext(main, canvas)) << EglErrorText();
@@ -118,21 +136,14 @@ TEST(EglWindow, OneContextRendersIntoSeveralWindows) {
 
   EglDestroySurface(second);
   OpglManager->DeleteRenderContext(canvas);
-  EglSetNativeWindowDisplay(nullptr);
-  XDestroyWindow(x11, view);
-  XDestroyWindow(x11, main);
-  XCloseDisplay(x11);
 }
 
 // The shell's start-up and export: with its window's context current it makes the 4096 x 3200 buffer on
 // the same X11 display, and a display list made in the window's context draws in the buffer's.
 TEST(EglWindow, ExportBufferOnTheWindowsDisplaySharesItsLists) {
-  Display* x11 = XOpenDisplay(nullptr);
-  ASSERT_NE(x11, nullptr) << "no X server: run under xvfb-run";
-  const Window window = XCreateSimpleWindow(x11, DefaultRootWindow(x11), 0, 0, 32, 32, 0, 0, 0);
-  XMapWindow(x11, window);
-  XSync(x11, False);
-  EglSetNativeWindowDisplay(x11);
+  TX11Windows x11;
+  ASSERT_TRUE(x11.Open()) << "no X server: run under xvfb-run";
+  const Window window = x11.Add(0, 0, 32, 32);
 
   TGLRenderCanvas canvas{};
   ASSERT_TRUE(OpglManager->CreateRenderContext(window, canvas)) << EglErrorText();
@@ -173,9 +184,6 @@ TEST(EglWindow, ExportBufferOnTheWindowsDisplaySharesItsLists) {
   OpglPBufferManager->DeletePBuffer();
   EXPECT_EQ(EglCurrentContext(), canvas.GLRC);
   OpglManager->DeleteRenderContext(canvas);
-  EglSetNativeWindowDisplay(nullptr);
-  XDestroyWindow(x11, window);
-  XCloseDisplay(x11);
 }
 
 }  // namespace
