@@ -1,14 +1,14 @@
-// Loads one model file and prints
+// Loads one model file through the model file front door and prints
 //   vertices V faces F materials M ms T
-// (T covers reading and normals) or "failed" with exit status 1. The reader is chosen by the file's
-// extension; STL files bring facet normals only, so theirs are smoothed after the read, as the 3DS
-// reader does for its models. Usage: bench_model_file_load <file>
+// (T covers reading and normals) or "failed" with exit status 1. The door picks the reader by the
+// file's extension; STL files bring facet normals only, so theirs are smoothed after the read, as
+// the 3DS reader does for its models. The door's progress reports go to stderr, one line each.
+// Usage: bench_model_file_load <file>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "modelio/OpglModelLoad.h"
-#include "modelio/OpglModelLoad3DS.h"
 #include "platform/Modules.h"
 #include "platform/SysUtils.h"
 #include "raster/RasterModules.h"
@@ -18,15 +18,19 @@
 namespace {
 
 bool Load(const std::string& aFile, T3dModels& aModels, TGLMaterials& aMaterials) {
-  std::string ext = ExtractFileExt(aFile);
-  for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (ext == ".3DS") return OpglModelLoad3DSer->LoadFromFile(aFile, aModels, aMaterials);
-  if (ext == ".STL") {
-    if (!OpglModelLoader->LoadFromFile_STL(aFile, aModels, aMaterials)) return false;
-    OpglModelManager->ComputeNormals(aModels);
-    return true;
-  }
-  return false;
+  if (!OpglModelLoader->LoadFromFile(aFile, aModels, aMaterials)) return false;
+  if (UpperCase(ExtractFileExt(aFile)) == ".STL") OpglModelManager->ComputeNormals(aModels);
+  return true;
+}
+
+void ReportProgress(void*, const std::string& aTask, const std::string& aMainCaption, const std::string& aSubCaption,
+                    uint8_t aMainPos, uint8_t aSubPos) {
+  std::fprintf(stderr, "progress %s: %s%s%s %u%% %u%%\n", aTask.c_str(), aMainCaption.c_str(),
+               aSubCaption.empty() ? "" : " ", aSubCaption.c_str(), aMainPos, aSubPos);
+}
+
+void ReportProgressEnd(void*, const std::string& aTaskInfo, int32_t aTotalMsec) {
+  std::fprintf(stderr, "progress end: %s in %d ms\n", aTaskInfo.c_str(), aTotalMsec);
 }
 
 }  // namespace
@@ -40,6 +44,9 @@ int main(int argc, char** argv) {
   RegisterRasterModules();
   RegisterSceneModules();
   StartupModules();
+  OpglModelLoader->FOnProgress = ReportProgress;
+  OpglModelLoader->FOnProgressEnd = ReportProgressEnd;
+  OpglModelLoader->AssignProgressEvents();
   int rc = 1;
   {
     T3dModels models;

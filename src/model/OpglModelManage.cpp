@@ -133,10 +133,11 @@ void TOpglModelManager::AppendModels(T3dModels& toModels, TGLMaterials& toMateri
 }
 
 void TOpglModelManager::RenameDuplicateName(T3dModels& aModels) const {
-  const size_t n = aModels.size();
-  for (size_t i = 0; i + 1 < n; ++i)
-    for (size_t j = i + 1; j < n; ++j)
-      if (SameText(aModels[i].Name, aModels[j].Name)) aModels[j].Name = Format("Mat%d", {static_cast<int>(j)});
+  // The same result as comparing every pair in order, in linear time: files with thousands of groups
+  // are common.
+  RenameRepeatedNames(
+      aModels.size(), [&](std::size_t j) { return aModels[j].Name; },
+      [&](std::size_t j) { return aModels[j].Name = Format("Mat%d", {static_cast<int>(j)}); });
 }
 
 // ---- state marks ----

@@ -4,14 +4,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <cstdint>
 #include <limits>
 
 #include "model/OpglModelManage.h"
 #include "platform/Errors.h"
+#include "platform/FillMemory.h"
 #include "platform/Rounding.h"
 #include "platform/UiServices.h"
 
 namespace {
+
+// Empties v and gives it room for n elements; the room of an earlier model is used again.
+template <class T>
+void ClearForFill(std::vector<T>& v, std::size_t n) {
+  v.clear();
+  if (v.capacity() >= n) return;
+  std::vector<T>().swap(v);  // the old block goes before the new one is made
+  v.reserve(n);
+  PrepareForFill(v.data(), n * sizeof(T));
+}
 
 T3dPoint Point(float x, float y, float z, float w) {
   T3dPoint p;
@@ -55,6 +67,10 @@ uint32_t Length32(std::size_t n) { return static_cast<uint32_t>(n); }
 
 // Makes Normals as long as Vertices (NormalNum too), keeping existing entries.
 void FitNormals(T3DModel& m) {
+  if (m.Normals.capacity() < m.Vertices.size()) {
+    m.Normals.reserve(m.Vertices.size());
+    PrepareForFill(m.Normals.data(), m.Vertices.size() * sizeof(T3dPoint));
+  }
   if (m.Normals.size() != m.Vertices.size()) m.Normals.resize(m.Vertices.size(), Point(0, 0, 0, 0));
   m.NormalNum = Length32(m.Normals.size());
 }
@@ -100,7 +116,7 @@ int32_t CellOf(float p, float lo, float hi, float extent, int32_t divs) {
 }
 
 uint32_t Bits(float f) {
-  if (f == 0) f = 0;  // -0 and +0 are one position
+  f += 0.0f;  // -0 and +0 are one position: -0 + 0 is +0
   uint32_t u;
   std::memcpy(&u, &f, sizeof u);
   return u;
@@ -175,86 +191,166 @@ int32_t FindOrAddGroup(TSortSpace& s, const T3dPoint& p) {
   return g;
 }
 
+// One group's sum of face normals and the number of corners that added to it, then its normal.
+struct TGroupSum {
+  float X, Y, Z;
+  int32_t Count;
+};
+
+// The arrays of one smoothing, kept from model to model while a list is smoothed.
+struct TSmoothScratch {
+  // Per vertex: its group, kNaN for a NaN position (such vertices sum alone), with the kUsed bit
+  // set once a face uses the vertex.
+  static constexpr uint32_t kNaN = 0x7FFFFFFF;
+  static constexpr uint32_t kUsed = 0x80000000;
+  std::vector<uint32_t> Entries;
+  std::vector<uint32_t> Start;   // per cell of the sort space: where its vertices begin in ByCell
+  std::vector<uint32_t> ByCell;  // the vertices, cell after cell
+  std::vector<int32_t> Table;
+  std::vector<TGroupSum> Sums;   // per group
+};
+
 // Groups of equal positions for the smoothing, found cell by cell: the vertices are sorted into the
 // cells of the sort space (a counting sort), and each cell's vertices are matched through one small
 // table that is reused from cell to cell and stays in cache. Groups are numbered cell after cell, so
 // a mesh's neighbouring corners also sum into neighbouring groups. One table over the whole model
-// would be read at random instead, and so would the sums.
-class TCellGroups {
- public:
-  static constexpr int32_t kNaN = -1;  // the group of a NaN position: none (such vertices sum alone)
-
-  TCellGroups(const TSortSpace& s, const T3DPoints& aVertices) {
-    const double scale[3] = {s.XDivNum / static_cast<double>(s.DW), s.YDivNum / static_cast<double>(s.DH),
-                             s.ZDivNum / static_cast<double>(s.DZ)};
-    const double lo[3] = {s.minx, s.miny, s.minz};
-    const int32_t divs[3] = {s.XDivNum, s.YDivNum, s.ZDivNum};
-    // Any cell will do as long as equal positions share it: the floor of the scaled offset, clamped.
-    auto axis = [&](float aValue, int k) -> std::size_t {
-      const double t = (static_cast<double>(aValue) - lo[k]) * scale[k];
-      if (!(t >= 0)) return 0;
-      if (t >= divs[k]) return static_cast<std::size_t>(divs[k]);
-      return static_cast<std::size_t>(t);
-    };
-    const std::size_t ny = static_cast<std::size_t>(divs[1]) + 1, nz = static_cast<std::size_t>(divs[2]) + 1;
-    const std::size_t n = aVertices.size();
-    // The cell of each vertex (kNaN for NaN positions) is kept in FGroup until the groups replace it.
-    std::vector<std::size_t> start(s.CellNum + 1, 0);
-    FGroup.resize(n);
-    for (std::size_t v = 0; v < n; ++v) {
-      const T3dPoint& p = aVertices[v];
-      if (IsNaNPoint(p)) {
-        FGroup[v] = kNaN;
-        continue;
-      }
-      const std::size_t cell = (axis(p.X, 0) * ny + axis(p.Y, 1)) * nz + axis(p.Z, 2);
-      FGroup[v] = static_cast<int32_t>(cell);  // CellNum is below 2^31
-      ++start[cell + 1];
+// would be read at random instead, and so would the sums. Fills w.Entries and returns the number of
+// groups. Needs fewer than 2^31 vertices.
+std::size_t GroupEqualPositions(const TSortSpace& s, const T3DPoints& aVertices, TSmoothScratch& w) {
+  constexpr uint32_t kNaN = TSmoothScratch::kNaN;
+  const float scale[3] = {static_cast<float>(s.XDivNum) / s.DW, static_cast<float>(s.YDivNum) / s.DH,
+                          static_cast<float>(s.ZDivNum) / s.DZ};
+  const float lo[3] = {s.minx, s.miny, s.minz};
+  const uint32_t divs[3] = {static_cast<uint32_t>(s.XDivNum), static_cast<uint32_t>(s.YDivNum),
+                            static_cast<uint32_t>(s.ZDivNum)};
+  const float tops[3] = {static_cast<float>(divs[0]), static_cast<float>(divs[1]), static_cast<float>(divs[2])};
+  // Any cell will do as long as equal positions share it: the floor of the scaled offset, clamped
+  // (a NaN offset, from an infinite scale, counts as 0).
+  auto axis = [&](float aValue, int k) -> uint32_t {
+    float t = (aValue - lo[k]) * scale[k];
+    t = t > 0 ? t : 0;
+    return static_cast<uint32_t>(tops[k] < t ? tops[k] : t);
+  };
+  const uint32_t ny = divs[1] + 1, nz = divs[2] + 1;
+  const std::size_t n = aVertices.size();
+  const T3dPoint* points = aVertices.data();
+  // The cell of each vertex is kept in Entries until its group replaces it. CellNum is below 2^31,
+  // and so is every offset into ByCell.
+  ClearForFill(w.Start, s.CellNum + 1);
+  w.Start.resize(s.CellNum + 1, 0);
+  ClearForFill(w.Entries, n);
+  w.Entries.resize(n);
+  uint32_t* start = w.Start.data();
+  uint32_t* entry = w.Entries.data();
+  for (std::size_t v = 0; v < n; ++v) {
+    const T3dPoint& p = points[v];
+    if (IsNaNPoint(p)) {
+      entry[v] = kNaN;
+      continue;
     }
-    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-    std::vector<uint32_t> byCell(start.back());
-    {
-      std::vector<std::size_t> at(start.begin(), start.end() - 1);
-      for (std::size_t v = 0; v < n; ++v)
-        if (FGroup[v] != kNaN) byCell[at[static_cast<std::size_t>(FGroup[v])]++] = static_cast<uint32_t>(v);
-    }
-    std::vector<int32_t> table;  // slots: the first vertex of the cell at a position, -1 free
-    int32_t next = 0;
-    for (std::size_t c = 0; c + 1 < start.size(); ++c) {
-      const std::size_t count = start[c + 1] - start[c];
-      if (count == 0) continue;
-      const std::size_t size = 2 * count;  // never full
-      table.assign(size, -1);
-      for (std::size_t k = start[c]; k < start[c + 1]; ++k) {
-        const uint32_t v = byCell[k];
-        const T3dPoint& p = aVertices[v];
-        const uint64_t hash = static_cast<uint32_t>(PositionHash(p.X, p.Y, p.Z));
-        std::size_t i = static_cast<std::size_t>((hash * size) >> 32);  // into 0..size-1
-        for (;; i = i + 1 == size ? 0 : i + 1) {
-          if (table[i] < 0) {
-            table[i] = static_cast<int32_t>(v);
-            FGroup[v] = next++;
-            break;
-          }
-          const T3dPoint& q = aVertices[static_cast<uint32_t>(table[i])];
-          if (q.X == p.X && q.Y == p.Y && q.Z == p.Z) {
-            FGroup[v] = FGroup[static_cast<uint32_t>(table[i])];
-            break;
-          }
+    const uint32_t cell = (axis(p.X, 0) * ny + axis(p.Y, 1)) * nz + axis(p.Z, 2);
+    entry[v] = cell;
+    ++start[cell + 1];
+  }
+  for (std::size_t c = 1; c <= s.CellNum; ++c) start[c] += start[c - 1];
+  // Filing moves start[c] from the first place of cell c to the first of cell c + 1, so that cell c
+  // then spans start[c - 1] .. start[c].
+  ClearForFill(w.ByCell, start[s.CellNum]);
+  w.ByCell.resize(start[s.CellNum]);
+  uint32_t* byCell = w.ByCell.data();
+  for (std::size_t v = 0; v < n; ++v)
+    if (entry[v] != kNaN) byCell[start[entry[v]]++] = static_cast<uint32_t>(v);
+  uint32_t next = 0, from = 0;
+  for (std::size_t c = 0; c < s.CellNum; from = start[c], ++c) {
+    const uint32_t to = start[c];
+    if (to == from) continue;
+    const std::size_t size = 2 * static_cast<std::size_t>(to - from);  // never full
+    w.Table.assign(size, -1);  // slots: the first vertex of the cell at a position, -1 free
+    int32_t* table = w.Table.data();
+    for (uint32_t k = from; k < to; ++k) {
+      const uint32_t v = byCell[k];
+      const T3dPoint& p = points[v];
+      const uint64_t hash = static_cast<uint32_t>(PositionHash(p.X, p.Y, p.Z));
+      std::size_t i = static_cast<std::size_t>((hash * size) >> 32);  // into 0..size-1
+      for (;; i = i + 1 == size ? 0 : i + 1) {
+        if (table[i] < 0) {
+          table[i] = static_cast<int32_t>(v);
+          entry[v] = next++;
+          break;
+        }
+        const T3dPoint& q = points[static_cast<uint32_t>(table[i])];
+        if (q.X == p.X && q.Y == p.Y && q.Z == p.Z) {
+          entry[v] = entry[static_cast<uint32_t>(table[i])];
+          break;
         }
       }
     }
-    FCount = static_cast<std::size_t>(next);
   }
+  return next;
+}
 
-  // The group of each vertex (kNaN for NaN positions), and the number of groups.
-  int32_t GroupOf(uint32_t aVertex) const { return FGroup[aVertex]; }
-  std::size_t Count() const { return FCount; }
-
- private:
-  std::vector<int32_t> FGroup;
-  std::size_t FCount = 0;
-};
+// ComputeNormals_ForSameVertices with the scratch arrays of the caller.
+void SmoothForSameVertices(const TOpglModelManager& mm, T3DModel& aModel, TSmoothScratch& w) {
+  if (mm.IsEmpty(aModel)) return;
+  CheckFaceVertices(aModel);
+  if (aModel.Vertices.size() >= TSmoothScratch::kNaN) throw ERangeError();
+  TBusyCursor busy;
+  // The sort space's grid only: its filing lists are not needed here.
+  TSortSpace space;
+  mm.InitialSortSpace(space);
+  // The box of the positions (NaN coordinates left out); any box gives the same groups.
+  float minx = std::numeric_limits<float>::infinity(), miny = minx, minz = minx;
+  float maxx = -minx, maxy = -minx, maxz = -minx;
+  for (const T3dPoint& p : aModel.Vertices) {
+    minx = p.X < minx ? p.X : minx;
+    miny = p.Y < miny ? p.Y : miny;
+    minz = p.Z < minz ? p.Z : minz;
+    maxx = p.X > maxx ? p.X : maxx;
+    maxy = p.Y > maxy ? p.Y : maxy;
+    maxz = p.Z > maxz ? p.Z : maxz;
+  }
+  mm.CreateSortSpace(space, mm.GetAutoSortSpaceDivision(aModel), minx, miny, minz, maxx, maxy, maxz);
+  FitNormals(aModel);
+  // Every corner adds its face's normal to the group of its position, in filing order (face by face,
+  // V1, V2, V3), so each group's sum is the one its entry list would give. A NaN position is a group
+  // of its own at every filing: its normal, and that of every corner it shares a face with, comes out
+  // (0, 0, 0).
+  const std::size_t groupNum = GroupEqualPositions(space, aModel.Vertices, w);
+  ClearForFill(w.Sums, groupNum);
+  w.Sums.resize(groupNum, TGroupSum{0, 0, 0, 0});
+  TGroupSum* sums = w.Sums.data();
+  uint32_t* entry = w.Entries.data();
+  const T3dPoint* vertices = aModel.Vertices.data();
+  for (TTriangle& t : aModel.Faces) {
+    const T3dPoint fn = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
+    for (uint32_t v : t.VertexIDs) {
+      const uint32_t g = entry[v] & ~TSmoothScratch::kUsed;
+      entry[v] = g | TSmoothScratch::kUsed;
+      if (g == TSmoothScratch::kNaN) continue;
+      sums[g].X += fn.X;
+      sums[g].Y += fn.Y;
+      sums[g].Z += fn.Z;
+      ++sums[g].Count;
+    }
+    t.N1 = t.V1;
+    t.N2 = t.V2;
+    t.N3 = t.V3;
+  }
+  // Each group's sum becomes its normal in place.
+  for (std::size_t g = 0; g < groupNum; ++g) {
+    const T3dPoint n = AveragedNormal(sums[g].X, sums[g].Y, sums[g].Z, sums[g].Count);
+    sums[g].X = n.X;
+    sums[g].Y = n.Y;
+    sums[g].Z = n.Z;
+  }
+  T3dPoint* normals = aModel.Normals.data();
+  const std::size_t vertexNum = aModel.Vertices.size();
+  for (std::size_t v = 0; v < vertexNum; ++v) {
+    if (!(entry[v] & TSmoothScratch::kUsed)) continue;  // vertices no face uses keep their normal
+    const uint32_t g = entry[v] & ~TSmoothScratch::kUsed;
+    normals[v] = g == TSmoothScratch::kNaN ? Point(0, 0, 0, 1) : Point(sums[g].X, sums[g].Y, sums[g].Z, 1);
+  }
+}
 
 }  // namespace
 
@@ -273,55 +369,13 @@ void TOpglModelManager::ComputeNormal_Face(float x0, float y0, float z0, float x
 // ---- vertex normals ----
 
 void TOpglModelManager::ComputeNormals(T3dModels& aModels) const {
-  for (T3DModel& m : aModels) ComputeNormals_ForSameVertices(m);
+  TSmoothScratch scratch;
+  for (T3DModel& m : aModels) SmoothForSameVertices(*this, m, scratch);
 }
 
 void TOpglModelManager::ComputeNormals_ForSameVertices(T3DModel& aModel) const {
-  if (IsEmpty(aModel)) return;
-  CheckFaceVertices(aModel);
-  TBusyCursor busy;
-  TSortSpace space;
-  InitialSortSpace(space);
-  CreateSortSpace(space, aModel);
-  FitNormals(aModel);
-  // Every corner adds its face's normal to the group of its position, in filing order (face by face,
-  // V1, V2, V3), so each group's sum is the one its entry list would give. A NaN position is a group
-  // of its own at every filing: its normal, and that of every corner it shares a face with, comes out
-  // (0, 0, 0).
-  const TCellGroups groups(space, aModel.Vertices);
-  const std::size_t vertexNum = aModel.Vertices.size();
-  std::vector<float> sums(groups.Count() * 3, 0.0f);
-  std::vector<int32_t> counts(groups.Count(), 0);
-  std::vector<uint8_t> used(vertexNum, 0);
-  const T3dPoint* vertices = aModel.Vertices.data();
-  for (TTriangle& t : aModel.Faces) {
-    const T3dPoint fn = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
-    for (uint32_t v : t.VertexIDs) {
-      used[v] = 1;
-      const int32_t g = groups.GroupOf(v);
-      if (g == TCellGroups::kNaN) continue;
-      sums[g * 3] += fn.X;
-      sums[g * 3 + 1] += fn.Y;
-      sums[g * 3 + 2] += fn.Z;
-      ++counts[g];
-    }
-    t.N1 = t.V1;
-    t.N2 = t.V2;
-    t.N3 = t.V3;
-  }
-  // Each group's sum becomes its normal in place.
-  for (std::size_t g = 0; g < counts.size(); ++g) {
-    const T3dPoint n = AveragedNormal(sums[g * 3], sums[g * 3 + 1], sums[g * 3 + 2], counts[g]);
-    sums[g * 3] = n.X;
-    sums[g * 3 + 1] = n.Y;
-    sums[g * 3 + 2] = n.Z;
-  }
-  for (std::size_t v = 0; v < vertexNum; ++v) {
-    if (!used[v]) continue;  // vertices no face uses keep their normal
-    const int32_t g = groups.GroupOf(static_cast<uint32_t>(v));
-    aModel.Normals[v] =
-        g == TCellGroups::kNaN ? Point(0, 0, 0, 1) : Point(sums[g * 3], sums[g * 3 + 1], sums[g * 3 + 2], 1);
-  }
+  TSmoothScratch scratch;
+  SmoothForSameVertices(*this, aModel, scratch);
 }
 
 void TOpglModelManager::ComputeNormals(T3DModel& aModel) const {

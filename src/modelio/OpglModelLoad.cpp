@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,8 +12,15 @@
 #include <fstream>
 #include <limits>
 
+#include "modelio/OpglModelLoad3DS.h"
+#include "modelio/OpglModelLoadCPP.h"
+#include "modelio/OpglModelLoadMD2.h"
+#include "modelio/OpglModelLoadOBJA.h"
+#include "modelio/OpglModelLoadProgress.h"
+#include "modelio/OpglModelLoadSMF.h"
 #include "platform/CLocale.h"
 #include "platform/Errors.h"
+#include "platform/FillMemory.h"
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -59,7 +68,7 @@ TGLMaterial StlMaterial() {
 }
 
 // File axes (Z up) into the scene's (Y up): (x, z, -y), W = 1.
-T3dPoint FromFile(float x, float y, float z) { return Make3dPoint4(x, z, -y, 1); }
+T3dPoint FromFile(float x, float y, float z) { return T3dPoint{{{x, z, -y, 1}}}; }
 
 void SetStlFace(TTriangle& f, uint32_t b) {
   f.MatID = 0;
@@ -166,6 +175,8 @@ float TOpglModelLoader::TextToSingle(const std::string& s) const {
 
 void TOpglModelLoader::DivideLine(const std::string& divStr, const std::string& s, TStringArray& Strs) const {
   std::string t = s;
+  // Other tools part the words of their text files with tabs as often as with blanks.
+  if (divStr == " ") std::replace(t.begin(), t.end(), '\t', ' ');
   StringManager->TrimLeadTailBlank(t);
   Strs.clear();
   if (t.empty()) return;
@@ -230,12 +241,14 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     SizeStlModel(m, m.Faces.size() + kAsciiGrowth);
   };
   TStringArray t;
+  TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
   size_t pos = 0;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);
     if (end == std::string::npos) end = data.size();
     std::string text(data, pos, end - pos);
     pos = end + 1;
+    progress.Report(pos, data.size());
     if (!text.empty() && text.back() == '\r') text.pop_back();
     DivideLine(" ", LowerAscii(text), t);
     if (t.empty()) continue;
@@ -300,27 +313,32 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
   T3DModel m;
   m.Name = ModelNameOf(fn);
   m.CoordSystem = csWorld;
-  // Filled record by record: sizing first would write every element twice.
   const size_t points = CheckedSizeMul(count, 3);
-  m.Faces.reserve(count);
-  m.Vertices.reserve(points);
-  m.Normals.reserve(points);
+  ReserveForFill(m.Faces, count);
+  ReserveForFill(m.Vertices, points);
+  ReserveForFill(m.Normals, points);
   std::vector<uint8_t> batch(kStlBatch * kStlRecordSize);
+  TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
   for (size_t done = 0; done < count;) {
+    progress.Report(done, count);
     const size_t take = std::min(kStlBatch, count - done);
     if (!in.read(reinterpret_cast<char*>(batch.data()), static_cast<std::streamsize>(take * kStlRecordSize)))
       return false;  // the file shrank under us
+    // The arrays grow by one batch at a time: the zeros of a batch are still in cache when its
+    // records overwrite them, so every element goes out to memory once.
+    m.Faces.resize(done + take);
+    m.Vertices.resize(3 * (done + take));
+    m.Normals.resize(3 * (done + take));
+    TTriangle* face = m.Faces.data() + done;
+    T3dPoint* vertex = m.Vertices.data() + 3 * done;
+    T3dPoint* normal = m.Normals.data() + 3 * done;
     const uint8_t* r = batch.data();
-    for (size_t i = 0; i < take; ++i, r += kStlRecordSize) {
+    for (size_t i = 0; i < take; ++i, r += kStlRecordSize, vertex += 3, normal += 3) {
       float v[12];
       std::memcpy(v, r, sizeof v);  // little-endian floats, as this platform's
-      const size_t t = done + i;
-      const T3dPoint normal = FromFile(v[0], v[1], v[2]);
-      for (int c = 0; c < 3; ++c) {
-        m.Vertices.push_back(FromFile(v[3 + 3 * c], v[4 + 3 * c], v[5 + 3 * c]));
-        m.Normals.push_back(normal);
-      }
-      SetStlFace(m.Faces.emplace_back(), static_cast<uint32_t>(3 * t));
+      normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
+      for (int c = 0; c < 3; ++c) vertex[c] = FromFile(v[3 + 3 * c], v[4 + 3 * c], v[5 + 3 * c]);
+      SetStlFace(face[i], static_cast<uint32_t>(3 * (done + i)));
     }
     done += take;
   }
@@ -383,6 +401,99 @@ bool TOpglModelLoader::SaveToFile_STL_Binary(const std::string& fn, T3dModels& a
     }
   AtomicWriteFile(fn, out.data(), out.size());
   return true;
+}
+
+// ---- the front door ----
+
+namespace {
+
+// The extension of the file-name part, dot included, upper-cased.
+std::string UpperExt(const std::string& aFileName) { return UpperCase(ExtractFileExt(aFileName)); }
+
+// Reports the start and the end of one load or save through the shell's handlers.
+class TProgressReport {
+ public:
+  TProgressReport(TOpglModelLoader& aDoor, const std::string& aTask, const std::string& aFileName)
+      : FDoor(aDoor), FTask(aTask), FCaption(aTask + " " + ExtractFileName(aFileName)),
+        FStart(std::chrono::steady_clock::now()) {
+    if (FDoor.FOnProgress) FDoor.FOnProgress(&FDoor, FTask, FCaption, "", 0, 0);
+  }
+  void Done(bool aOk) {
+    if (FDoor.FOnProgress) FDoor.FOnProgress(&FDoor, FTask, FCaption, "", 100, 100);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart);
+    if (FDoor.FOnProgressEnd)
+      FDoor.FOnProgressEnd(&FDoor, FCaption + (aOk ? "" : " failed"),
+                           static_cast<int32_t>(std::min<int64_t>(ms.count(), std::numeric_limits<int32_t>::max())));
+  }
+
+ private:
+  TOpglModelLoader& FDoor;
+  std::string FTask, FCaption;
+  std::chrono::steady_clock::time_point FStart;
+};
+
+}  // namespace
+
+bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials) {
+  if (!FileExists(FileName)) return false;
+  const std::string ext = UpperExt(FileName);
+  using TLoad = std::function<bool()>;
+  TLoad load;
+  if (ext == ".3DS")
+    load = [&] { return OpglModelLoad3DSer->LoadFromFile(FileName, aModels, aMaterials); };
+  else if (ext == ".CPP")
+    load = [&] { return OpglModelLoadCpper->LoadFromFile(FileName, aModels, aMaterials); };
+  else if (ext == ".SMF")
+    load = [&] { return OpglModelLoadSmfer->LoadFromFile(FileName, aModels, aMaterials); };
+  else if (ext == ".OBJ")
+    load = [&] { return OpglModelLoadObjAer->LoadFromFile(FileName, aModels, aMaterials); };
+  else if (ext == ".MD2")
+    load = [&] { return OpglModelLoadMd2er->LoadFromFile(FileName, aModels, aMaterials); };
+  else if (ext == ".STL")
+    load = [&] { return LoadFromFile_STL(FileName, aModels, aMaterials); };
+  else if (ext == ".CSV")
+    load = [&] { return LoadFromFile_CSV(FileName, aModels, aMaterials); };
+  if (!load) return false;
+  TProgressReport report(*this, "Load", FileName);
+  const bool ok = load();
+  report.Done(ok);
+  return ok;
+}
+
+bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
+                                  bool aOutputBinaryFile) {
+  if (OpglModelManager->IsEmpty(aModels)) return false;
+  const std::string ext = UpperExt(FileName);
+  std::function<bool()> save;
+  if (ext == ".3DS")
+    save = [&] { return OpglModelLoad3DSer->SaveToFile(FileName, aModels, aMaterials); };
+  else if (ext == ".SMF")
+    save = [&] { return OpglModelLoadSmfer->SaveToFile(FileName, aModels); };
+  else if (ext == ".OBJ")
+    save = [&] { return OpglModelLoadObjAer->SaveToFile(FileName, aModels, aMaterials, nullptr); };
+  else if (ext == ".MD2")
+    save = [&] { return OpglModelLoadMd2er->SaveToFile(FileName, aModels, aMaterials); };
+  else if (ext == ".STL" && aOutputBinaryFile)
+    save = [&] { return SaveToFile_STL_Binary(FileName, aModels, aMaterials, nullptr); };
+  else if (ext == ".STL")
+    save = [&] { return SaveToFile_STL_Ascii(FileName, aModels, aMaterials, nullptr); };
+  if (!save) return false;
+  TProgressReport report(*this, "Save", FileName);
+  const bool ok = save();
+  report.Done(ok);
+  return ok;
+}
+
+void TOpglModelLoader::AssignProgressEvents() {
+  auto assign = [this](auto* aService) {
+    aService->FOnProgress = FOnProgress;
+    aService->FOnProgressEnd = FOnProgressEnd;
+  };
+  assign(OpglModelLoad3DSer);
+  assign(OpglModelLoadCpper);
+  assign(OpglModelLoadMd2er);
+  assign(OpglModelLoadSmfer);
+  assign(OpglModelLoadObjAer);
 }
 
 void OpglModelLoadStartup() { OpglModelLoader = TOpglModelLoader::Create(); }

@@ -1,6 +1,7 @@
 #pragma once
-// The model loader: the class behind the model file front door. It hosts the STL reader and writer
-// and the number parser the text readers share.
+// The model loader: the model file front door, which reads and writes a model file by its extension
+// through the reader or writer of that format. It also hosts the STL reader and writer, the CSV
+// point-list reader and the number parser the text readers share.
 //
 // STL files are Z-up; the scene is Y-up. Readers turn points and facet normals into the scene's axes
 // (x, z, -y) and writers back (x, -z, y), so a model saved and opened again is the same model.
@@ -30,9 +31,22 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
  public:
   static constexpr const char* UnitName = "OpglModelLoad";
 
-  // Set by the shell and handed on to the format services; nothing here calls them.
+  // Set by the shell and handed on to the format services. The door itself reports the start and the
+  // end of every load and save through them, so that the shell's progress bar moves.
   TProgressEndEvent FOnProgressEnd;
   TProgressEvent FOnProgress;
+
+  // ---- the front door ----
+  // Reads FileName with the reader of its extension (.3DS .CPP .SMF .OBJ .MD2 .STL .CSV, any case) and
+  // appends what it reads. False for a missing file, another extension, or a failed read.
+  bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
+  // Writes the whole list with the writer of the extension (.3DS .SMF .OBJ .MD2 .STL); aOutputBinaryFile
+  // chooses the STL form. False, with no file made, for an empty list or another extension (.CPP and
+  // .CSV included), and when the writer fails.
+  bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
+                  bool aOutputBinaryFile);
+  // Hands FOnProgress and FOnProgressEnd on to the format services.
+  void AssignProgressEvents();
 
   // A number of a text file ('.' as decimal separator). A text holding the letter "e" (either case)
   // that is not a number gives 1.0; any other text that is not a number raises EConvertError.
@@ -56,7 +70,15 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
                             const int32_t* pSaveOnlyModelId);
   bool SaveToFile_STL_Binary(const std::string& fn, T3dModels& aModels, const TGLMaterials& aMaterials,
                              const int32_t* pSaveOnlyModelId);
-  // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one).
+  // ---- CSV point lists ----
+  // Keys "mtl", "scl", "dtm", "ptRad", "v" (any case); every point becomes a cube of 8 corners and 12
+  // faces. Appends "Polished_Gold" and a white material, then one model whose first cubes use the first
+  // of the two; "mtl" cycles through the whole material list. False only for a missing or unreadable
+  // file, with nothing appended. A line with a bad number is shown (centred message) and skipped.
+  bool LoadFromFile_CSV(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
+
+  // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one); when
+  // divStr is a blank, a tab counts as one too.
   void DivideLine(const std::string& divStr, const std::string& s, TStringArray& Strs) const;
 
  private:

@@ -10,7 +10,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "modelio/ModelFileSupport.h"
 #include "platform/Errors.h"
+#include "platform/FillMemory.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -20,6 +22,13 @@
 TOpglModelLoad3DSer* OpglModelLoad3DSer = nullptr;
 
 namespace {
+
+template <class T>
+void ClearForFill(std::vector<T>& v, std::size_t n) {
+  v.clear();
+  v.reserve(n);
+  PrepareForFill(v.data(), n * sizeof(T));
+}
 
 // Every fault of the file ends the read through this one exception.
 struct E3dsCorrupt : EStreamError {
@@ -108,11 +117,11 @@ uint8_t ClampByte(float f) {
 struct TRead {
   T3dModels Models;
   TGLMaterials Materials;
-  std::string Folder;
   uint32_t ActMaterialID = 0;
   bool EnableMatrix = false;
-  // Folder listings by lower-cased file name, made once per folder a map name points into.
-  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> Listings;
+  TModelFileFinder Files;  // the pictures the maps name, beside the file
+
+  explicit TRead(const std::string& aFolder) : Files(aFolder) {}
 
   T3DModel& LastModel() {
     if (Models.empty()) throw E3dsCorrupt();
@@ -161,22 +170,6 @@ std::string LowerAscii(std::string s) {
 // The picture a map names, beside the model. Names in 3DS files come from systems whose file names
 // ignore case (and may use back slashes), so a name not found as it stands is looked up in its folder
 // without regard to ASCII case. Empty when there is no such file.
-std::string FindMapFile(TRead& aRead, std::string aName) {
-  std::replace(aName.begin(), aName.end(), '\\', '/');
-  const std::string path = aRead.Folder + aName;
-  if (FileExists(path)) return path;
-  const std::filesystem::path wanted(path);
-  const std::string folder = wanted.parent_path().string();
-  auto [listing, isNew] = aRead.Listings.try_emplace(folder);
-  if (isNew) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file(ec))
-        listing->second.try_emplace(LowerAscii(it->path().filename().string()), it->path().string());
-  }
-  const auto found = listing->second.find(LowerAscii(wanted.filename().string()));
-  return found == listing->second.end() ? std::string() : found->second;
-}
 
 void ReadMap(TChunkReader& r, const TChunk& aMap, TRead& aRead, bool aSecond) {
   r.Pos = aMap.DataStart;
@@ -186,7 +179,7 @@ void ReadMap(TChunkReader& r, const TChunk& aMap, TRead& aRead, bool aSecond) {
       const std::string name = r.Name(c.End);
       TGLMaterial& m = aRead.LastMaterial();
       uint32_t texture = 0;
-      const std::string path = name.empty() ? std::string() : FindMapFile(aRead, name);
+      const std::string path = name.empty() ? std::string() : aRead.Files.Find(name);
       if (OpglTextureManager != nullptr && !path.empty()) OpglTextureManager->Add(path, texture);
       (aSecond ? m.mtTexture2 : m.mtTexture) = texture;
     }
@@ -269,16 +262,12 @@ void ReadObject(TChunkReader& r, std::size_t aEnd, TRead& aRead) {
       case 0x4110: {
         const uint16_t n = r.U16(c.End);
         r.Need(std::size_t{12} * n, c.End);
-        m.Vertices.resize(n);
+        ClearForFill(m.Vertices, n);
         const uint8_t* src = r.Here();
-        for (T3dPoint& p : m.Vertices) {
+        for (uint16_t k = 0; k < n; ++k, src += 12) {
           float xyz[3];
           std::memcpy(xyz, src, 12);  // the file is little-endian, as are the hosts we build for
-          src += 12;
-          p.X = xyz[0];
-          p.Y = xyz[2];
-          p.Z = -xyz[1];
-          p.W = 1;
+          m.Vertices.push_back(T3dPoint{{{xyz[0], xyz[2], -xyz[1], 1}}});
         }
         r.Pos += std::size_t{12} * n;
         m.VerticeNum = n;
@@ -287,13 +276,13 @@ void ReadObject(TChunkReader& r, std::size_t aEnd, TRead& aRead) {
       case 0x4120: {
         const uint16_t n = r.U16(c.End);
         r.Need(std::size_t{8} * n, c.End);
-        m.Faces.assign(n, TTriangle{});
+        ClearForFill(m.Faces, n);
         const uint8_t* src = r.Here();
-        for (TTriangle& f : m.Faces) {
+        for (uint16_t k = 0; k < n; ++k, src += 8) {  // the fourth word holds edge flags
+          TTriangle& f = m.Faces.emplace_back();
           f.V1 = static_cast<uint32_t>(src[0] | src[1] << 8);
           f.V2 = static_cast<uint32_t>(src[2] | src[3] << 8);
           f.V3 = static_cast<uint32_t>(src[4] | src[5] << 8);
-          src += 8;  // the fourth word holds edge flags
         }
         r.Pos += std::size_t{8} * n;
         m.FaceNum = n;
@@ -372,6 +361,8 @@ bool ReadFile3ds(const std::string& aPath, std::string& aData) {
   if (ec || size > 0xFFFFFFFFu) return false;
   std::ifstream in(aPath, std::ios::binary);
   if (!in) return false;
+  aData.reserve(static_cast<std::size_t>(size));
+  PrepareForFill(aData.data(), static_cast<std::size_t>(size));
   aData.resize(static_cast<std::size_t>(size));
   in.read(aData.data(), static_cast<std::streamsize>(size));
   aData.resize(static_cast<std::size_t>(in.gcount()));
@@ -399,8 +390,7 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
   FActFileName = path;
   FActFilePath = IncludeTrailingPathDelimiter(ExtractFileDir(path));
   TBusyCursor busy;
-  TRead read;
-  read.Folder = FActFilePath;
+  TRead read(FActFilePath);
   read.EnableMatrix = FEnableMatrix;
   try {
     TChunkReader r(data);

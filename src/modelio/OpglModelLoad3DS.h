@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "math2d/M2dTypeDefine.h"
 #include "model/OpglModelManage.h"
 #include "scene/OpglMaterialManage.h"
 #include "utility/ServiceTemplate.h"
@@ -57,6 +58,10 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   // no material; a value shorter than one material record raises EConvertError.
   void ReadMaterialSideFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials,
                             std::size_t aFirstMaterial = 0) const;
+
+  // Set by the model loader's AssignProgressEvents; the reader and writer report through the door.
+  TProgressEndEvent FOnProgressEnd;
+  TProgressEvent FOnProgress;
 
   uint32_t FActMaterialID = 0;
   uint32_t FActModelID = 0;

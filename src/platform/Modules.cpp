@@ -45,6 +45,10 @@ const std::vector<std::string>& ModuleOrder() {
       "OpglModelPaint",
       "OpglModelPick",
       "OpglModelLoad3DS",
+      "OpglModelLoadOBJA",
+      "OpglModelLoadMD2",
+      "OpglModelLoadCPP",
+      "OpglModelLoadSMF",
       "OpglModelLoad",
   };
   return order;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "platform/CLocale.h"
 #include "platform/Errors.h"
@@ -210,6 +211,17 @@ int32_t CompareText(const std::string& a, const std::string& b) {
 
 bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+void RenameRepeatedNames(std::size_t aCount, const std::function<std::string(std::size_t)>& aName,
+                         const std::function<std::string(std::size_t)>& aRename) {
+  std::unordered_set<std::string> seen;
+  seen.reserve(aCount);
+  for (std::size_t j = 0; j < aCount; ++j) {
+    std::string key = LowerCase(aName(j));
+    if (seen.count(key) != 0) key = LowerCase(aRename(j));
+    seen.insert(std::move(key));
+  }
 }
 
 int32_t CompareStr(const std::string& a, const std::string& b) {

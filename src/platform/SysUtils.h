@@ -3,6 +3,7 @@
 // positions, ASCII-only case folding, '.' as decimal separator in every file, '/' as path delimiter.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Conversions. Failures raise EConvertError ("'%s' is not a valid integer value" and
@@ -29,6 +30,10 @@ std::string LowerCase(const std::string& s);
 bool SameText(const std::string& a, const std::string& b);
 // < 0, 0 or > 0.
 int32_t CompareText(const std::string& a, const std::string& b);
+// One pass over aCount names in order: a name that equals (ASCII case ignored) the name an earlier
+// entry ended with gets aRename(j), which returns its new name. Linear time.
+void RenameRepeatedNames(std::size_t aCount, const std::function<std::string(std::size_t)>& aName,
+                         const std::function<std::string(std::size_t)>& aRename);
 int32_t CompareStr(const std::string& a, const std::string& b);
 
 // Remove characters <= ' ' (controls and blanks) from the ends.

@@ -1,5 +1,8 @@
 #include "raster/RastGVariable.h"
 
+#include <cstdint>
+
+#include "platform/FillMemory.h"
 #include "platform/Rounding.h"
 
 std::array<std::array<uint8_t, 256>, 256> AlphaProductTable;
@@ -13,8 +16,12 @@ const std::array<std::string, 12> RasterFileExts = {".bmp", ".jpg", ".gif", ".pn
                                                     ".tiff", ".wmf", ".mvi", ".rle", ".rleb", ".rlex"};
 
 void InitialLookupTables() {
+  // Round(a * b / 255) in integers: a * b / 255 is never halfway between two integers (2ab is even,
+  // 255 odd), so ties never arise and rounding to nearest is (2ab + 255) div 510.
   for (int a = 0; a < 256; ++a)
-    for (int b = 0; b < 256; ++b) AlphaProductTable[a][b] = static_cast<uint8_t>(RoundToInt32(a * b / 255.0));
+    for (int b = 0; b < 256; ++b) AlphaProductTable[a][b] = static_cast<uint8_t>((2 * a * b + 255) / 510);
+  GrayMeanTable.reserve(size_t(1) << 24);
+  PrepareForFill(GrayMeanTable.data(), size_t(1) << 24);
   GrayMeanTable.resize(size_t(1) << 24);
   uint8_t* p = GrayMeanTable.data();
   for (int a = 0; a < 256; ++a)

@@ -101,11 +101,12 @@ int32_t TOpglMaterialManager::IndexOfMaterialName(const TGLMaterials& aMaterials
 }
 
 void TOpglMaterialManager::RenameDuplicateName(TGLMaterials& aMaterials) const {
-  const size_t n = aMaterials.size();
-  for (size_t i = 0; i + 1 < n; ++i)
-    for (size_t j = i + 1; j < n; ++j)
-      if (SameText(aMaterials[i].mtName.str(), aMaterials[j].mtName.str()))
+  RenameRepeatedNames(
+      aMaterials.size(), [&](std::size_t j) { return aMaterials[j].mtName.str(); },
+      [&](std::size_t j) {
         aMaterials[j].mtName = Format("Mat%d", {static_cast<int>(j)});
+        return aMaterials[j].mtName.str();
+      });
 }
 
 void TOpglMaterialManager::ReleaseMaterials(TGLMaterials& aMaterials, bool ReleaseTexture) const {

@@ -5,6 +5,10 @@
 #include "model/OpglModelPick.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelLoad3DS.h"
+#include "modelio/OpglModelLoadOBJA.h"
+#include "modelio/OpglModelLoadMD2.h"
+#include "modelio/OpglModelLoadCPP.h"
+#include "modelio/OpglModelLoadSMF.h"
 #include "platform/Modules.h"
 #include "scene/GLPaintBox.h"
 #include "scene/OpglCamera.h"
@@ -39,5 +43,9 @@ void RegisterSceneModules() {
   RegisterModule("OpglModelPaint", OpglModelPaintStartup, OpglModelPaintShutdown);
   RegisterModule("OpglModelPick", OpglModelPickStartup, OpglModelPickShutdown);
   RegisterModule("OpglModelLoad3DS", OpglModelLoad3DSStartup, OpglModelLoad3DSShutdown);
+  RegisterModule("OpglModelLoadOBJA", OpglModelLoadOBJAStartup, OpglModelLoadOBJAShutdown);
+  RegisterModule("OpglModelLoadMD2", OpglModelLoadMD2Startup, OpglModelLoadMD2Shutdown);
+  RegisterModule("OpglModelLoadCPP", OpglModelLoadCPPStartup, OpglModelLoadCPPShutdown);
+  RegisterModule("OpglModelLoadSMF", OpglModelLoadSMFStartup, OpglModelLoadSMFShutdown);
   RegisterModule("OpglModelLoad", OpglModelLoadStartup, OpglModelLoadShutdown);
 }

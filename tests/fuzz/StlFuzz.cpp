@@ -11,6 +11,7 @@
 #include "modelio/OpglModelLoad.h"
 #include "platform/Modules.h"
 #include "platform/UiServices.h"
+#include "SilentUi.h"
 #include "raster/RasterModules.h"
 #include "scene/SceneModules.h"
 #include "utility/FoundationModules.h"
@@ -18,21 +19,6 @@
 namespace {
 std::string gFile;
 
-// Shows nothing and keeps nothing: the readers report unreadable lines through it, once per line.
-class TSilentUi : public TUiServices {
- public:
-  void ShowMessage(const std::string&) override {}
-  void ShowMessageCentred(const std::string&) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
-  bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-  bool SelectFromList(const std::string&, const std::vector<std::string>&, int32_t&) override { return false; }
-  bool SelectDirectory(const std::string&, std::string&) override { return false; }
-  bool OpenFileDialog(const TFileDialogOptions&, std::string&) override { return false; }
-  bool SaveFileDialog(const TFileDialogOptions&, std::string&) override { return false; }
-  int32_t SetCursor(int32_t aCursor) override { return aCursor; }
-  void ProcessMessages() override {}
-  bool StopRequested() override { return false; }
-};
 TSilentUi gUi;
 }  // namespace
 

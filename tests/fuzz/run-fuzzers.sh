@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the picture-reader fuzz targets with clang (ASan + UBSan) and runs each for a few seconds,
-# seeded with the picture fixtures. FUZZ_SECONDS sets the time per target (default 3).
+# Builds the file-reader fuzz targets (pictures, run-length files, models) with clang (ASan + UBSan) and runs each for a few seconds,
+# seeded with the fixtures. FUZZ_SECONDS sets the time per target (default 3).
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-3}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
   -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-formats=(bmp png jpg tif tga pcx pnm ico rle rlex stl 3ds)
+formats=(bmp png jpg tif tga pcx pnm ico rle rlex stl 3ds obj md2 smf cpp csv)
 cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"
 for f in "${formats[@]}"; do
   corpus="$build/fuzz-corpus/$f"
@@ -18,10 +19,11 @@ for f in "${formats[@]}"; do
     rle | rlex) seeds=(tests/fuzz/seeds/*."$f") ;;
     stl) seeds=(tests/fixtures/stl/*.stl) ;;
     3ds) seeds=(tests/fixtures/3ds/*.3ds) ;;
+    csv | obj | md2 | smf | cpp) seeds=(tests/fuzz/seeds/*."$f" tests/fixtures/"$f"/*."$f") ;;
     pnm) seeds=(tests/fixtures/pictures/*.pbm tests/fixtures/pictures/*.pgm tests/fixtures/pictures/*.ppm) ;;
     *) seeds=(tests/fixtures/pictures/*."$f") ;;
   esac
-  cp -n "${seeds[@]}" "$corpus"/
+  [ ${#seeds[@]} -gt 0 ] && cp -n "${seeds[@]}" "$corpus"/
   echo "fuzz_$f: ${seconds}s"
   "$build/tests/fuzz/fuzz_$f" -max_total_time="$seconds" -rss_limit_mb=3072 -max_len=65536 \
     -print_final_stats=0 "$corpus" 2>"$build/fuzz-$f.log" || { tail -40 "$build/fuzz-$f.log"; exit 1; }

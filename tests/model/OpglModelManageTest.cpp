@@ -156,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, OpglModelRename,
     testing::Values(TRenameRow{"CaseVariants", {"Box", "box", "BOX"}, {"Box", "Mat1", "Mat2"}},
                     TRenameRow{"NewNameMayRepeat", {"A", "Mat2", "A"}, {"A", "Mat2", "Mat2"}},
+                    TRenameRow{"NewNameCountsForLaterOnes", {"X", "X", "Mat1"}, {"X", "Mat1", "Mat2"}},
                     TRenameRow{"EmptyNamesAreEqual", {"", ""}, {"", "Mat1"}},
                     TRenameRow{"DistinctStay", {"A", "B"}, {"A", "B"}}),
     [](const testing::TestParamInfo<TRenameRow>& i) { return i.param.Label; });

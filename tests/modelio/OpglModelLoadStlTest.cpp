@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -217,6 +218,12 @@ std::string AsciiFacets(int aCount, int aBlankLinesFirst = 0) {
   return s + "endsolid part\n";
 }
 
+// The same file with every blank turned into a tab, as some tools write it ("solid<TAB>part").
+std::string Tabbed(std::string s) {
+  std::replace(s.begin(), s.end(), ' ', '\t');
+  return s;
+}
+
 class StlDetect : public testing::TestWithParam<TDetectCase> {};
 
 TEST_P(StlDetect, TellsAsciiFromBinary) {
@@ -229,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, StlDetect,
     testing::Values(TDetectCase{"Ascii", [] { return AsciiFacets(1); }, true},
                     TDetectCase{"AsciiWithBlankLines", [] { return AsciiFacets(1, 40); }, true},
+                    TDetectCase{"AsciiWithTabs", [] { return Tabbed(AsciiFacets(1)); }, true},
                     TDetectCase{"FacetAfterLine52", [] { return AsciiFacets(1, 60); }, false},
                     TDetectCase{"NoSolidLine", [] { return AsciiFacets(1).substr(11); }, false},
                     TDetectCase{"BinaryHeaderStartingWithSolid",
@@ -281,6 +289,28 @@ TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
   EXPECT_EQ(m.Vertices[0].X, 1.0f);  // "1e2x" reads as 1.0
   for (const TTriangle& f : m.Faces)
     for (uint32_t v : f.VertexIDs) ASSERT_LT(v, m.Vertices.size());
+}
+
+// A tab parts words like a blank: the file reads as other STL readers read it.
+TEST(Stl, AsciiWithTabsReadsAsAssimpReadsIt) {
+  ASSERT_TRUE(FileExists(kAssimpTool)) << kAssimpTool << " is missing: run scripts/install-deps";
+  const std::string fn = MakeTempDir() + "/tabs.stl";
+  WriteFile(fn, Tabbed(AsciiFacets(3)));
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(fn, models, materials));
+  ASSERT_EQ(models.size(), 1u);
+  const T3DModel& m = models[0];
+  EXPECT_EQ(m.Name, "part");
+  const std::string report = RunAssimpInfo(fn);
+  const TAssimpInfo want = ParseAssimpInfo(report);
+  ASSERT_EQ(want.Faces, 3u) << report;
+  EXPECT_EQ(m.FaceNum, want.Faces);
+  ExpectBoxNear(FileBox(m), want.Box, 1e-6f);
+  // Facet 2's first corner (0, 0, 2) in file axes is (0, 2, 0) in the scene's; its normal (0, 0, 1)
+  // is (0, 1, 0).
+  EXPECT_EQ(m.Vertices[6].Y, 2.0f);
+  EXPECT_EQ(m.Normals[6].Y, 1.0f);
 }
 
 // ---- hostile binary files ----
@@ -380,6 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, DivideLineTable,
     testing::Values(TLineCase{"Facet", "\tfacet   normal 0 0 1 \t", {"facet", "normal", "0", "0", "1"}},
                     TLineCase{"OneWord", "  endloop", {"endloop"}},
+                    TLineCase{"TabsBetweenWords", "solid\tpart", {"solid", "part"}},
+                    TLineCase{"TabsAndBlanksMixed", "vertex\t1 \t 2\t\t3", {"vertex", "1", "2", "3"}},
                     TLineCase{"Empty", "", {}},
                     TLineCase{"BlanksOnly", " \t  ", {}}),
     [](const testing::TestParamInfo<TLineCase>& i) { return std::string(i.param.Name); });

@@ -1,0 +1,88 @@
+#pragma once
+// The Wavefront OBJ reader and writer, with the MTL material files that travel with an OBJ file.
+//
+// The scene is Y-up and takes OBJ files as Z-up: a file point (x, y, z) becomes (x, z, -y), and the
+// writer turns points back (x, -z, y), so a model saved and opened again is the same model.
+//
+// The reader makes two passes over the file, each reading it in large blocks: the first counts
+// elements and groups (so every array is sized once), the second fills them. It builds the file's
+// models and materials aside and appends them to the caller's lists only when the whole file was read:
+// a failed read leaves the caller's lists as they were (apart from their cleared states).
+#include <cstdint>
+#include <string>
+
+#include "math2d/M2dTypeDefine.h"
+#include "model/OpglModelManage.h"
+#include "scene/OpglMaterialManage.h"
+#include "utility/ServiceTemplate.h"
+#include "utility/StringManage.h"
+
+class TAbstractOpglModelLoadObjAer {
+ protected:
+  virtual ~TAbstractOpglModelLoadObjAer() = default;
+};
+
+class TOpglModelLoadObjAer;
+extern TOpglModelLoadObjAer* OpglModelLoadObjAer;
+
+class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
+                             public TService<TOpglModelLoadObjAer, &OpglModelLoadObjAer> {
+  RV_SERVICE(TOpglModelLoadObjAer, OpglModelLoadObjAer)
+
+ public:
+  static constexpr const char* UnitName = "OpglModelLoadOBJA";
+
+  // Set by the model loader's AssignProgressEvents; nothing here calls them.
+  TProgressEndEvent FOnProgressEnd;
+  TProgressEvent FOnProgress;
+
+  // ---- reading ----
+  // Appends the file's models and materials: one model per group ("g" lines; in a file without them,
+  // one per "o" line; faces before any of these form a group named after the "o" line before them or
+  // the file), faces of any corner count triangulated as a fan, negative (relative) numbers resolved,
+  // every material of every MTL file the file names, "GrayMaterial" first (for faces without a known
+  // material). Each model holds only the elements its faces use; models whose faces give no normal
+  // numbers get smooth normals. False, with nothing appended, for a missing file, a file without any
+  // group, a face number that is 0, not an integer or beyond the file's elements, a coordinate beyond
+  // float's range written without an exponent, or MTL files bringing more than 65536 materials.
+  bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
+  // The counting pass alone: replaces the lists' contents with one model per group (named, its faces
+  // sized and zero) and "GrayMaterial", and gives the numbers of "v", "vn" and "vt" lines and of
+  // triangles. False for a missing file or one without any group.
+  bool InitialModels(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials, uint32_t& vNum,
+                     uint32_t& nNum, uint32_t& tNum, uint32_t& fNum);
+  // Appends every material of the MTL file ("newmtl" starts one; lines before the first one write into
+  // the first; a file without "newmtl" gives one material). "map_Kd" pictures are looked up beside the
+  // MTL file, without regard to case when not found as named. False for a missing file (nothing
+  // appended) or when a line could not be read (that line is skipped; the rest is read), and when the
+  // file would bring the list beyond 65536 materials (the rest of the file is not read).
+  bool LoadMaterialFile(const std::string& fn, TGLMaterials& aMaterials);
+  // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one).
+  void DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const;
+
+  // ---- writing ----
+  // Writes every non-empty model (or only the model at *pSaveModelId) as one group, and one MTL file
+  // (<name><k>.mtl beside the file) for every material the faces of the whole list use, with their
+  // texture pictures. Each file is written whole to a temporary file and renamed. False, with nothing
+  // written, for an empty list, a model number outside the list, a face whose material or vertex lies
+  // outside its list; False when a file cannot be written.
+  bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
+                  const int32_t* pSaveModelId = nullptr);
+  // Writes the material at matID as an MTL file, with its texture picture beside it (never over an
+  // existing file). False for a matID outside the list or a file that cannot be written.
+  bool SaveMaterialFile(const std::string& fn, const TGLMaterials& aMaterials, int32_t matID);
+  // Writes every non-empty model as one group using the first material of the list (written to the
+  // file's name with ".mtl"). False as SaveToFile, and for an empty material list when faces exist.
+  bool SaveToFile_Pack(const std::string& fn, const T3dModels& aModels, const TGLMaterials& aMaterials);
+  // Counts the "v", "vn", "vt" and "f" lines (one face per "f" line). True when the file has vertices
+  // and faces.
+  bool GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumNormal, uint32_t& NumTexture,
+                   uint32_t& NumFace);
+
+ private:
+  TOpglModelLoadObjAer() = default;
+  ~TOpglModelLoadObjAer() override = default;
+};
+
+void OpglModelLoadOBJAStartup();
+void OpglModelLoadOBJAShutdown();

@@ -1,0 +1,246 @@
+// The SMF reader and writer.
+#include "modelio/OpglModelLoadSMF.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "modelio/ModelFileSupport.h"
+#include "platform/Errors.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+
+TOpglModelLoadSmfer* OpglModelLoadSmfer = nullptr;
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsVertexLine(std::string_view aLine) { return !aLine.empty() && (aLine[0] == 'v' || aLine[0] == 'V'); }
+bool IsFaceLine(std::string_view aLine) { return !aLine.empty() && (aLine[0] == 'f' || aLine[0] == 'F'); }
+
+
+void CountLines(const std::string& aData, uint32_t& NumVertice, uint32_t& NumFace) {
+  size_t v = 0, f = 0;
+  ForEachLine(aData, [&](std::string_view line) {
+    v += IsVertexLine(line);
+    f += IsFaceLine(line);
+  });
+  // A count beyond 32 bits cannot be a model; it reads as none.
+  NumVertice = v > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint32_t>(v);
+  NumFace = f > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint32_t>(f);
+}
+
+// Fields 2 to 4 of a line split at runs of blanks and tabs (the line itself starts with its keyword,
+// so field 1 is the keyword). False when the line has fewer than four fields.
+bool ThreeFields(std::string_view aLine, std::string_view aOut[3]) {
+  size_t i = 0;
+  for (int field = 0; field < 4; ++field) {
+    while (i < aLine.size() && IsBlank(aLine[i])) ++i;
+    if (i == aLine.size()) return false;
+    const size_t start = i;
+    while (i < aLine.size() && !IsBlank(aLine[i])) ++i;
+    if (field > 0) aOut[field - 1] = aLine.substr(start, i - start);
+  }
+  return true;
+}
+
+// A coordinate: '.' as decimal separator. A field holding "e" or "E" that is not a number reads 1.0;
+// any other field that is not a number is a fault.
+bool ReadCoordinate(std::string_view s, float& aValue) {
+  const bool hasE = s.find_first_of("eE") != std::string_view::npos;
+  std::string_view t = s;
+  bool ok = true;
+  if (!t.empty() && t[0] == '+') {
+    t.remove_prefix(1);
+    ok = t.empty() || t[0] != '-';
+  }
+  ok = ok && !t.empty();
+  // Names such as inf or nan are not numbers here.
+  for (char c : t)
+    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') ok = false;
+  double v = 0;
+  if (ok) {
+    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+    ok = ec == std::errc() && ptr == t.data() + t.size() && std::fabs(v) <= std::numeric_limits<float>::max();
+  }
+  if (!ok) {
+    if (!hasE) return false;
+    v = 1.0;
+  }
+  aValue = static_cast<float>(v);
+  return true;
+}
+
+// A vertex number: an optional sign and decimal digits, from 1 up; the result counts from 0.
+bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {
+  if (!s.empty() && s[0] == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s[0] == '-') return false;
+  }
+  int64_t n = 0;
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || ptr != s.data() + s.size() || n < 1 || n > int64_t{std::numeric_limits<uint32_t>::max()})
+    return false;
+  aIndex = static_cast<uint32_t>(n - 1);
+  return true;
+}
+
+void AppendFixed6(std::string& aOut, float aValue) {
+  char buf[64];
+  // Fixed notation with a precision is printf's "%.6f" in the "C" locale.
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(aValue), std::chars_format::fixed, 6);
+  if (ec != std::errc()) throw EConvertError("number too long for an SMF file");
+  aOut.append(buf, ptr);
+}
+
+void AppendUnsigned(std::string& aOut, uint64_t aValue) {
+  char buf[24];
+  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, aValue);
+  (void)ec;
+  aOut.append(buf, ptr);
+}
+
+}  // namespace
+
+void TOpglModelLoadSmfer::DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const {
+  if (divStr == " ") {
+    std::string s = Str;
+    std::replace(s.begin(), s.end(), '\t', ' ');
+    StringManager->DivideString(divStr, s, Strs);
+    return;
+  }
+  StringManager->DivideString(divStr, Str, Strs);
+}
+
+bool TOpglModelLoadSmfer::GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumFace) {
+  NumVertice = NumFace = 0;
+  if (!FileExists(fn)) return false;
+  TBusyCursor busy;
+  std::string data;
+  if (!ReadWholeFile(fn, data)) throw EInOutError("Cannot read file " + fn);
+  CountLines(data, NumVertice, NumFace);
+  return NumVertice > 0 && NumFace > 0;
+}
+
+bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials) {
+  if (!FileExists(FileName)) return false;
+  TBusyCursor busy;
+  // One read of the whole file: the count and the read walk the same buffer.
+  std::string data;
+  if (!ReadWholeFile(FileName, data)) throw EInOutError("Cannot read file " + FileName);
+  uint32_t numVertice = 0, numFace = 0;
+  CountLines(data, numVertice, numFace);
+  if (numVertice == 0 || numFace == 0) return false;
+  for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
+
+  T3DModel model;
+  model.Name = ChangeFileExt(ExtractFileName(FileName), "");
+  model.CoordSystem = csLocal;
+  // Filled line by line: sizing first would write every element twice. The counts are bounded by the
+  // lines of the file, so they bound the memory by the file's size.
+  model.Vertices.reserve(numVertice);
+  model.Faces.reserve(numFace);
+  bool ok = true;
+  std::string_view fields[3];
+  ForEachLine(data, [&](std::string_view line) {
+    if (!ok) return;
+    if (IsVertexLine(line)) {
+      float x, y, z;
+      if (!ThreeFields(line, fields) || !ReadCoordinate(fields[0], x) || !ReadCoordinate(fields[1], y) ||
+          !ReadCoordinate(fields[2], z)) {
+        ok = false;
+        return;
+      }
+      model.Vertices.push_back(Make3dPoint4(x, y, z, 1));
+    } else if (IsFaceLine(line)) {
+      TTriangle f{};
+      f.MatID = 0;
+      // Only the first three numbers count: a longer face is not cut into triangles.
+      if (!ThreeFields(line, fields) || !ReadVertexNumber(fields[0], f.V1) || !ReadVertexNumber(fields[1], f.V2) ||
+          !ReadVertexNumber(fields[2], f.V3)) {
+        ok = false;
+        return;
+      }
+      model.Faces.push_back(f);
+    }
+  });
+  if (!ok) return false;
+  // Faces may come before the vertices they name, so they are checked once all vertices are read.
+  const size_t vertexNum = model.Vertices.size();
+  for (const TTriangle& f : model.Faces)
+    if (f.V1 >= vertexNum || f.V2 >= vertexNum || f.V3 >= vertexNum) return false;
+  model.VerticeNum = static_cast<uint32_t>(vertexNum);
+  model.FaceNum = static_cast<uint32_t>(model.Faces.size());
+  model.NormalNum = model.TextureCoordNum = 0;
+
+  TGLMaterials materials;
+  OpglMaterialManager->InitialGLMaterials(materials, 1);
+  TGLMaterial& mat = materials[0];
+  mat.mtAmbient[3] = mat.mtDiffuse[3] = mat.mtSpecular[3] = mat.mtEmission[3] = mat.mtAlpha;
+
+  OpglModelManager->ComputeNormals_ForSameVertices(model);
+  OpglModelManager->SetModelStates(model, TObjStates());
+  T3dModels models;
+  models.push_back(std::move(model));
+  OpglModelManager->AppendModels(aModels, aMaterials, models, materials);
+  OpglMaterialManager->RenameDuplicateName(aMaterials);
+  OpglModelManager->RenameDuplicateName(aModels);
+  return true;
+}
+
+bool TOpglModelLoadSmfer::SaveToFile(const std::string& FileName, T3dModels& aModels) {
+  if (aModels.empty()) return false;
+  uint64_t vertexSum = 0, faceSum = 0;
+  for (const T3DModel& m : aModels) {
+    const size_t n = m.Vertices.size();
+    for (const TTriangle& f : m.Faces)
+      if (f.V1 >= n || f.V2 >= n || f.V3 >= n) return false;  // a broken model would write a broken file
+    vertexSum += n;
+    faceSum += m.Faces.size();
+  }
+  std::string out;
+  out.reserve(static_cast<size_t>(std::min<uint64_t>(vertexSum * 40 + faceSum * 24 + 256, uint64_t{1} << 30)));
+  out += "#$SMF 1.0\r\n#$vertices ";
+  AppendUnsigned(out, vertexSum);
+  out += "\r\n#$faces ";
+  AppendUnsigned(out, faceSum);
+  out += "\r\n#\r\n# Written by TOpglModelLoadSmfer\r\n# Triangle mesh, vertex numbers from 1\r\n#\r\n";
+  for (const T3DModel& m : aModels) {
+    if (OpglModelManager->IsEmpty(m)) continue;
+    for (const T3dPoint& v : m.Vertices) {
+      out += "v ";
+      AppendFixed6(out, v.X);
+      out += ' ';
+      AppendFixed6(out, v.Y);
+      out += ' ';
+      AppendFixed6(out, v.Z);
+      out += "\r\n";
+    }
+  }
+  uint64_t offset = 1;
+  for (const T3DModel& m : aModels) {
+    if (OpglModelManager->IsEmpty(m)) continue;
+    for (const TTriangle& f : m.Faces) {
+      out += "f ";
+      AppendUnsigned(out, f.V1 + offset);
+      out += ' ';
+      AppendUnsigned(out, f.V2 + offset);
+      out += ' ';
+      AppendUnsigned(out, f.V3 + offset);
+      out += "\r\n";
+    }
+    offset += m.Vertices.size();
+  }
+  AtomicWriteFile(FileName, out.data(), out.size());
+  return true;
+}
+
+void OpglModelLoadSMFStartup() { OpglModelLoadSmfer = TOpglModelLoadSmfer::Create(); }
+
+void OpglModelLoadSMFShutdown() {
+  if (OpglModelLoadSmfer != nullptr) OpglModelLoadSmfer->Free();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The SMF reader and writer: plain text with one vertex per "v" line and one triangle per "f" line,
+// vertex numbers counted from 1, coordinates in the scene's own axes.
+//
+// A read gives one model named after the file, with one "WhitePlastic" material and smooth normals.
+// It is built aside and appended only when the whole file was read: a failed read leaves the caller's
+// lists as they were (the marks of the models already there are cleared once the file was counted).
+// A write puts every model into one vertex list and one face list; normals, texture coordinates and
+// materials are not written.
+#include <cstdint>
+#include <string>
+
+#include "math2d/M2dTypeDefine.h"
+#include "model/OpglModelManage.h"
+#include "scene/OpglMaterialManage.h"
+#include "utility/ServiceTemplate.h"
+#include "utility/StringManage.h"
+
+class TAbstractOpglModelLoadSmfer {
+ protected:
+  virtual ~TAbstractOpglModelLoadSmfer() = default;
+};
+
+class TOpglModelLoadSmfer;
+extern TOpglModelLoadSmfer* OpglModelLoadSmfer;
+
+class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
+                            public TService<TOpglModelLoadSmfer, &OpglModelLoadSmfer> {
+  RV_SERVICE(TOpglModelLoadSmfer, OpglModelLoadSmfer)
+
+ public:
+  static constexpr const char* UnitName = "OpglModelLoadSMF";
+
+  // Set by the model loader's AssignProgressEvents; nothing here calls them.
+  TProgressEndEvent FOnProgressEnd;
+  TProgressEvent FOnProgress;
+
+  // Appends one model and one material. Lines starting with "v" or "V" are vertices (so is "vn"),
+  // lines starting with "f" or "F" faces (only the first three numbers of a longer face are taken);
+  // every other line is skipped. False, with nothing appended, for a missing file, one without
+  // vertex or face lines, a line with fewer than four fields, a coordinate that is not a number
+  // (a field holding "e" that is not a number reads 1.0), or a face number below 1, above the
+  // vertices of the file or not an integer. A file that exists but cannot be read raises EInOutError.
+  bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
+  // Writes the vertices of every non-empty model, then their faces ("%.6f", '.' as separator). False,
+  // with no file written, for an empty list or a face index outside its model's vertices. Written
+  // through a temporary file; a failed write raises EInOutError and keeps the old file.
+  bool SaveToFile(const std::string& FileName, T3dModels& aModels);
+  // Counts the vertex and face lines; true when both are above 0 (false for a missing file).
+  bool GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumFace);
+  // Splits Str at divStr (a run of dividers counts as one; the last field loses blanks and tabs at
+  // its ends). Tabs count as blanks when divStr is a blank.
+  void DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const;
+
+ private:
+  TOpglModelLoadSmfer() = default;
+  ~TOpglModelLoadSmfer() override = default;
+};
+
+void OpglModelLoadSMFStartup();
+void OpglModelLoadSMFShutdown();

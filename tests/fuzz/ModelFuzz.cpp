@@ -1,0 +1,52 @@
+// libFuzzer target for one model format through the model file front door (RV_FUZZ_EXTENSION names
+// it). The input goes to a file, as the readers take file names; a read must return, never raise or
+// crash; a failed read appends nothing, and what a read appends has every index inside its arrays.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "SilentUi.h"
+#include "modelio/OpglModelLoad.h"
+#include "platform/Modules.h"
+#include "raster/RasterModules.h"
+#include "scene/SceneModules.h"
+#include "utility/FoundationModules.h"
+
+namespace {
+std::string gFile;
+TSilentUi gUi;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  RegisterFoundationModules();
+  RegisterRasterModules();
+  RegisterSceneModules();
+  StartupModules();
+  SetUiServices(&gUi);
+  gFile = "/tmp/rv-fuzz-" + std::to_string(getpid()) + RV_FUZZ_EXTENSION;
+  std::atexit([] { std::remove(gFile.c_str()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
+  if (FILE* f = std::fopen(gFile.c_str(), "wb")) {
+    std::fwrite(aData, 1, aSize, f);
+    std::fclose(f);
+  }
+  T3dModels models;
+  TGLMaterials materials;
+  const bool ok = OpglModelLoader->LoadFromFile(gFile, models, materials);
+  if (!ok && !models.empty()) std::abort();
+  if (!models.empty() && materials.empty()) std::abort();
+  for (const T3DModel& m : models)
+    for (const TTriangle& t : m.Faces)
+      for (int k = 0; k < 3; ++k)
+        if (t.VertexIDs[k] >= m.Vertices.size() || t.NormalIDs[k] >= m.Normals.size() ||
+            (!m.TextureCoords.empty() && t.TextureIDs[k] >= m.TextureCoords.size()) || t.MatID < 0 ||
+            static_cast<size_t>(t.MatID) >= materials.size())
+          std::abort();
+  return 0;
+}

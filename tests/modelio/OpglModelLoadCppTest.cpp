@@ -1,0 +1,501 @@
+#include "modelio/OpglModelLoadCPP.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "modelio/ModelTestSupport.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+const std::string kCppDir = std::string(RV_FIXTURE_DIR) + "/cpp/";
+
+std::string WriteFile(const std::string& aName, const std::string& aData) {
+  return WriteTempFile("cpp", aName, aData);
+}
+
+// A C-source model in the exporters' layout; each part is the body of its array, "" leaves the array out.
+struct TCppParts {
+  std::string Materials;
+  std::string TextureMaps;
+  std::string Faces = "\t{0,1,2 ,0,1,2 ,0,1,2 },\n";
+  std::string Vertices = "{0.0f,0.0f,0.0f},\n{1.0f,0.0f,0.0f},\n{0.0f,1.0f,0.0f},\n";
+  std::string Normals = "{0.0f,0.0f,1.0f},\n{0.0f,0.0f,1.0f},\n{0.0f,0.0f,1.0f},\n";
+  std::string TextureCoords = "{0.0f,0.0f},\n{1.0f,0.0f},\n{0.0f,1.0f},\n";
+  std::string MaterialRefs;
+  uint32_t DeclaredMaterials = 0, DeclaredFaces = 1, DeclaredVertices = 3, DeclaredNormals = 3, DeclaredTextures = 3;
+
+  std::string Text() const {
+    std::string s = "// made for the reader's tests\n";
+    auto array = [&s](const std::string& aDecl, uint32_t aLength, const std::string& aBody, const char* aDims) {
+      if (aBody.empty()) return;
+      s += "static " + aDecl + " [" + std::to_string(aLength) + "]" + aDims + " = {\n" + aBody + "};\n";
+    };
+    array("sample_MATERIAL materials", DeclaredMaterials, Materials, "");
+    array("char* texture_maps", 1, TextureMaps, "");
+    array("GLint face_indicies", DeclaredFaces, Faces, "[9]");
+    array("GLfloat vertices", DeclaredVertices, Vertices, "[3]");
+    array("GLfloat normals", DeclaredNormals, Normals, "[3]");
+    array("GLfloat textures", DeclaredTextures, TextureCoords, "[2]");
+    array("int material_ref", 2, MaterialRefs, "[2]");
+    return s;
+  }
+};
+
+const char kRedRecord[] = "{{0.1f,0.2f,0.3f},{0.4f,0.5f,0.6f},{0.7f,0.8f,0.9f},{0.0f,0.0f,0.0f},1.0f,8.0f,-1},\n";
+
+// A selected model named "Keep" and one material named "Keep": what a failed read must leave alone.
+struct TScene {
+  T3dModels Models;
+  TGLMaterials Materials = OneMaterial("Keep");
+  TScene() {
+    Models.resize(1);
+    Models[0].Name = "Keep";
+    OpglModelManager->InitialModel(Models[0], 3, 0, 0, 1);
+    Models[0].Faces[0].V2 = 1;
+    Models[0].Faces[0].V3 = 2;
+    OpglModelManager->SetModelStates(Models[0], TObjStates{osSelected});
+  }
+  bool Untouched() const {
+    return Models.size() == 1 && Models[0].Name == "Keep" && Materials.size() == 1 &&
+           Materials[0].mtName.str() == "Keep";
+  }
+};
+
+// ---- the hand-made cube in the exporters' layout ----
+
+TEST(LoadCpp, CubeFixture) {
+  TScene scene;
+  TUiScope ui;
+  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(kCppDir + "cube.cpp", scene.Models, scene.Materials));
+  EXPECT_TRUE(ui.Notices().empty());
+  ASSERT_EQ(scene.Models.size(), 2u);
+  ASSERT_EQ(scene.Materials.size(), 3u);
+  EXPECT_TRUE(scene.Models[0].ModelStates.Empty());  // marks of the scene are cleared
+  const T3DModel& m = scene.Models[1];
+  EXPECT_EQ(m.Name, "cube");
+  ASSERT_EQ(m.Faces.size(), 12u);
+  EXPECT_EQ(m.FaceNum, 12u);
+  // Normals and texture coordinates move to their vertices' positions: every array as long as the longest.
+  ASSERT_EQ(m.Vertices.size(), 8u);
+  ASSERT_EQ(m.Normals.size(), 8u);
+  ASSERT_EQ(m.TextureCoords.size(), 8u);
+  EXPECT_EQ(m.VerticeNum, 8u);
+  EXPECT_EQ(m.NormalNum, 8u);
+  EXPECT_EQ(m.TextureCoordNum, 8u);
+  EXPECT_FLOAT_EQ(m.Vertices[6].X, 0.5f);
+  EXPECT_FLOAT_EQ(m.Vertices[6].Y, 0.5f);
+  EXPECT_FLOAT_EQ(m.Vertices[6].Z, 0.5f);
+  for (const TTriangle& f : m.Faces)
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(f.NormalIDs[k], f.VertexIDs[k]);
+      EXPECT_EQ(f.TextureIDs[k], f.VertexIDs[k]);
+    }
+  // The last corner naming a vertex gives it its normal and texture coordinate: vertex 0 is last used
+  // by face 11 (normal 5, texture 3), vertex 6 by face 8 (normal 4, texture 1).
+  EXPECT_FLOAT_EQ(m.Normals[0].X, -1.0f);
+  EXPECT_FLOAT_EQ(m.TextureCoords[0].tT, 1.0f);
+  EXPECT_FLOAT_EQ(m.Normals[6].Y, 1.0f);
+  EXPECT_FLOAT_EQ(m.TextureCoords[6].tS, 1.0f);
+  // Faces 0-5 use the red material, 6-11 the blue one, behind the scene's material.
+  for (size_t f = 0; f < 12; ++f) EXPECT_EQ(m.Faces[f].MatID, f < 6 ? 1 : 2) << f;
+  const TGLMaterial &red = scene.Materials[1], &blue = scene.Materials[2];
+  EXPECT_FLOAT_EQ(red.mtDiffuse[0], 0.8f);
+  EXPECT_FLOAT_EQ(red.mtSpecular[1], 0.9f);
+  EXPECT_FLOAT_EQ(red.mtShinePercent, 8.0f / 128);
+  EXPECT_FLOAT_EQ(red.mtAlpha, 1.0f);
+  EXPECT_FLOAT_EQ(blue.mtDiffuse[2], 0.8f);
+  EXPECT_FLOAT_EQ(blue.mtAlpha, 0.5f);
+  EXPECT_FLOAT_EQ(blue.mtShinePercent, 0.25f);
+  for (float a : {blue.mtAmbient[3], blue.mtDiffuse[3], blue.mtSpecular[3], blue.mtEmission[3]})
+    EXPECT_FLOAT_EQ(a, 0.5f);
+  // Both records are "WhitePlastic" underneath; the second is renamed by the list's duplicate rule.
+  EXPECT_EQ(red.mtName.str(), "WhitePlastic");
+  EXPECT_EQ(blue.mtName.str(), "Mat2");
+  // The named picture does not exist: the read goes on without a texture.
+  EXPECT_EQ(red.mtTexture, 0u);
+}
+
+TEST(LoadCpp, GetFileInfoReadsTheDeclaredLengths) {
+  uint32_t mat = 0, v = 0, n = 0, t = 0, f = 0;
+  EXPECT_TRUE(OpglModelLoadCpper->GetFileInfo(kCppDir + "cube.cpp", mat, v, n, t, f));
+  EXPECT_EQ(mat, 2u);
+  EXPECT_EQ(v, 8u);
+  EXPECT_EQ(n, 6u);
+  EXPECT_EQ(t, 4u);
+  EXPECT_EQ(f, 12u);
+  EXPECT_FALSE(OpglModelLoadCpper->GetFileInfo(MakeTempDir("none") + "/absent.cpp", mat, v, n, t, f));
+  EXPECT_EQ(v, 0u);
+}
+
+// ---- line forms, one small file each ----
+
+struct TLineCase {
+  const char* Name;
+  std::function<void(TCppParts&)> Make;
+  std::function<void(const T3DModel&, const TGLMaterials&)> Check;
+};
+
+void PrintTo(const TLineCase& c, std::ostream* os) { *os << c.Name; }
+
+class LoadCppLines : public testing::TestWithParam<TLineCase> {};
+
+TEST_P(LoadCppLines, Read) {
+  TCppParts parts;
+  GetParam().Make(parts);
+  T3dModels models;
+  TGLMaterials materials;
+  TUiScope ui;
+  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(WriteFile("m.cpp", parts.Text()), models, materials));
+  ASSERT_EQ(models.size(), 1u);
+  ASSERT_FALSE(materials.empty());
+  EXPECT_TRUE(ui.Notices().empty());
+  GetParam().Check(models[0], materials);
+}
+
+const TLineCase kLineCases[] = {
+    {"VertexSuffixesAndExponent",
+     [](TCppParts& p) { p.Vertices = "{-0.5f,0.25f,1.5e-005f},\n{1.0f,0.0f,0.0f},\n{0.0f,1.0f,0.0f},\n"; },
+     [](const T3DModel& m, const TGLMaterials&) {
+       EXPECT_FLOAT_EQ(m.Vertices[0].X, -0.5f);
+       EXPECT_FLOAT_EQ(m.Vertices[0].Y, 0.25f);
+       EXPECT_FLOAT_EQ(m.Vertices[0].Z, 1.5e-5f);
+     }},
+    {"CapitalExponentReadsLikeSmall",
+     [](TCppParts& p) { p.Vertices = "{-0.5f,0.25f,1.5E-005f},\n{1.0f,0.0f,0.0f},\n{0.0f,1.0f,0.0f},\n"; },
+     [](const T3DModel& m, const TGLMaterials&) { EXPECT_FLOAT_EQ(m.Vertices[0].Z, 1.5e-5f); }},
+    {"NineValueFaceCountsFromZero",
+     [](TCppParts& p) { p.Faces = "{2,1,0 ,0,1,2 ,1,2,0 },\n"; },
+     [](const T3DModel& m, const TGLMaterials&) {
+       EXPECT_EQ(m.Faces[0].V1, 2u);
+       EXPECT_EQ(m.Faces[0].V3, 0u);
+       // The corner of vertex 2 names texture coordinate 1, that of vertex 1 names 2.
+       EXPECT_FLOAT_EQ(m.TextureCoords[2].tS, 1.0f);
+       EXPECT_FLOAT_EQ(m.TextureCoords[1].tT, 1.0f);
+     }},
+    {"SixValueFaceSetsVerticesAndNormals",
+     [](TCppParts& p) {
+       p.Faces = "{0,1,2 ,2,2,2 },\n";
+       p.Normals = "{1.0f,0.0f,0.0f},\n{0.0f,1.0f,0.0f},\n{0.0f,0.0f,-1.0f},\n";
+     },
+     [](const T3DModel& m, const TGLMaterials&) {
+       for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(m.Normals[k].Z, -1.0f) << k;
+     }},
+    {"TabsAndBlanksAnywhere",
+     [](TCppParts& p) {
+       p.Faces = "\t\t{ 0 ,\t1 , 2 }\t,\n";
+       p.Vertices = "\t{\t0.0f ,\t2.0f,0.0f } ,\n\n\t\n// Object #-1\n{1.0f,0.0f,0.0f},\n{0.0f,1.0f,0.0f},\n";
+     },
+     [](const T3DModel& m, const TGLMaterials&) {
+       EXPECT_FLOAT_EQ(m.Vertices[0].Y, 2.0f);
+       EXPECT_EQ(m.Faces[0].V2, 1u);
+     }},
+    {"SeveralElementsOnALine",
+     [](TCppParts& p) {
+       p.DeclaredFaces = 2;
+       p.Faces = "{0,1,2 ,0,1,2 ,0,1,2 }, {2,1,0 ,0,1,2 ,0,1,2 },\n";
+       p.Vertices = "{0.0f,0.0f,0.0f},{1.0f,0.0f,0.0f},{0.0f,1.0f,0.0f}\n";
+     },
+     [](const T3DModel& m, const TGLMaterials&) {
+       ASSERT_EQ(m.Faces.size(), 2u);
+       EXPECT_EQ(m.Faces[1].V1, 2u);
+       EXPECT_FLOAT_EQ(m.Vertices[2].Y, 1.0f);
+     }},
+    {"ElementLeftOpenEndsWithItsArray",
+     [](TCppParts& p) {
+       p.Faces = "{0,1,2 ,0,1,2 ,0,1,2\n";
+       p.Vertices = ",5.0f\n" + p.Vertices;
+     },
+     [](const T3DModel& m, const TGLMaterials&) {
+       ASSERT_EQ(m.Vertices.size(), 3u);
+       EXPECT_FLOAT_EQ(m.Vertices[1].X, 1.0f);
+       EXPECT_EQ(m.Faces[0].V3, 2u);
+     }},
+    {"MaterialRecord",
+     [](TCppParts& p) {
+       p.DeclaredMaterials = 1;
+       p.Materials = kRedRecord;
+     },
+     [](const T3DModel&, const TGLMaterials& ms) {
+       ASSERT_EQ(ms.size(), 1u);
+       const TGLMaterial& m = ms[0];
+       EXPECT_FLOAT_EQ(m.mtAmbient[0], 0.1f);
+       EXPECT_FLOAT_EQ(m.mtAmbient[2], 0.3f);
+       EXPECT_FLOAT_EQ(m.mtDiffuse[1], 0.5f);
+       EXPECT_FLOAT_EQ(m.mtSpecular[2], 0.9f);
+       EXPECT_FLOAT_EQ(m.mtEmission[0], 0.0f);
+       for (float a : {m.mtAmbient[3], m.mtDiffuse[3], m.mtSpecular[3], m.mtEmission[3], m.mtAlpha})
+         EXPECT_FLOAT_EQ(a, 1.0f);
+       EXPECT_FLOAT_EQ(m.mtShinePercent, 0.0625f);
+       EXPECT_EQ(m.mtTexture, 0u);
+     }},
+    {"ShininessTakenModulo128",
+     [](TCppParts& p) {
+       p.DeclaredMaterials = 1;
+       p.Materials = "{{0.1f,0.2f,0.3f},{0.4f,0.5f,0.6f},{0.7f,0.8f,0.9f},{0.0f,0.0f,0.0f},0.25f,130.0f,-1},\n";
+     },
+     [](const T3DModel&, const TGLMaterials& ms) {
+       EXPECT_FLOAT_EQ(ms[0].mtShinePercent, 2.0f / 128);
+       EXPECT_FLOAT_EQ(ms[0].mtAlpha, 0.25f);
+       EXPECT_FLOAT_EQ(ms[0].mtDiffuse[3], 0.25f);
+     }},
+    {"RecordOverSeveralLines",
+     [](TCppParts& p) {
+       p.DeclaredMaterials = 1;
+       p.Materials = "{{0.1f,0.2f,0.3f},\n {0.4f,0.5f,0.6f},\n {0.7f,0.8f,0.9f},\n {0.0f,0.1f,0.0f},0.5f,16.0f,-1},\n";
+     },
+     [](const T3DModel&, const TGLMaterials& ms) {
+       EXPECT_FLOAT_EQ(ms[0].mtSpecular[0], 0.7f);
+       EXPECT_FLOAT_EQ(ms[0].mtEmission[1], 0.1f);
+       EXPECT_FLOAT_EQ(ms[0].mtShinePercent, 0.125f);
+     }},
+    {"MaterialReferences",
+     [](TCppParts& p) {
+       p.DeclaredMaterials = 2;
+       p.Materials = std::string(kRedRecord) + kRedRecord;
+       p.DeclaredFaces = 16;
+       p.Faces.clear();
+       for (int i = 0; i < 16; ++i) p.Faces += "{0,1,2 ,0,1,2 ,0,1,2 },\n";
+       p.MaterialRefs = "{0,12},\n{1,4},\n";
+     },
+     [](const T3DModel& m, const TGLMaterials& ms) {
+       ASSERT_EQ(ms.size(), 2u);
+       for (int f = 0; f < 16; ++f) EXPECT_EQ(m.Faces[f].MatID, f < 12 ? 0 : 1) << f;
+     }},
+    {"WithoutMaterialsAVisibleDefault",
+     [](TCppParts&) {},
+     [](const T3DModel& m, const TGLMaterials& ms) {
+       ASSERT_EQ(ms.size(), 1u);
+       EXPECT_EQ(ms[0].mtName.str(), "WhitePlastic");
+       EXPECT_FLOAT_EQ(ms[0].mtAlpha, 1.0f);
+       EXPECT_FLOAT_EQ(ms[0].mtDiffuse[3], 1.0f);
+       EXPECT_EQ(m.Faces[0].MatID, 0);
+     }},
+    {"FewerVerticesThanDeclared",
+     [](TCppParts& p) { p.DeclaredVertices = 8; },
+     [](const T3DModel& m, const TGLMaterials&) {
+       EXPECT_EQ(m.Vertices.size(), 3u);
+       EXPECT_EQ(m.VerticeNum, 3u);
+     }},
+    {"WithoutNormalsSmoothOnes",
+     [](TCppParts& p) { p.Normals.clear(); },
+     [](const T3DModel& m, const TGLMaterials&) {
+       // A flat triangle in the XY plane: every smooth normal is the plane's.
+       ASSERT_EQ(m.Normals.size(), 3u);
+       for (const T3dPoint& n : m.Normals) EXPECT_FLOAT_EQ(std::fabs(n.Z), 1.0f);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadCppLines, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<TLineCase>& i) { return std::string(i.param.Name); });
+
+TEST(LoadCpp, CapitalStaticAndDeclarationsWithASemicolonOpenNoArray) {
+  TCppParts parts;
+  parts.Normals.clear();
+  std::string text = parts.Text();
+  text += "Static GLfloat normals [3][3] = {\n{9.0f,9.0f,9.0f},\n};\n";
+  text += "STATIC GLfloat normals [3][3] = {\n{9.0f,9.0f,9.0f},\n};\n";
+  text += "static GLfloat normals [3][3] = { {9.0f,9.0f,9.0f} };\n";
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(WriteFile("caps.cpp", text), models, materials));
+  for (const T3dPoint& n : models[0].Normals) EXPECT_NE(n.X, 9.0f);
+}
+
+TEST(LoadCpp, VerticesBeyondTheDeclaredLengthGiveOneNotice) {
+  TCppParts parts;
+  parts.DeclaredVertices = 2;  // the third vertex is beyond: each of its values is reported
+  T3dModels models;
+  TGLMaterials materials;
+  TUiScope ui;
+  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(WriteFile("nine.cpp", parts.Text()), models, materials));
+  const T3DModel& m = models[0];
+  ASSERT_EQ(m.Vertices.size(), 3u);
+  EXPECT_FLOAT_EQ(m.Vertices[2].Y, 0.0f);  // kept, at the origin
+  const std::vector<std::string> notices = ui.Notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("VId:2 DigSeq:0\r{0.0f,1.0f,0.0f},\r0.0", 0), 0u) << notices[0];
+  EXPECT_NE(notices[0].find("3 vertex values"), std::string::npos) << notices[0];
+}
+
+TEST(LoadCpp, VertexValueThatIsNoNumberIsReportedAndSkipped) {
+  TCppParts parts;
+  parts.Vertices = "{0.0f,0.0f,0.0f},\n{1.0f,-+3,0.0f},\n{0.0f,1.0f,0.0f,2.0f,7.0f},\n";
+  T3dModels models;
+  TGLMaterials materials;
+  TUiScope ui;
+  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(WriteFile("bad.cpp", parts.Text()), models, materials));
+  EXPECT_FLOAT_EQ(models[0].Vertices[1].Y, 0.0f);
+  EXPECT_FLOAT_EQ(models[0].Vertices[2].W, 2.0f);  // the fourth value is W; the fifth is reported
+  const std::vector<std::string> notices = ui.Notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("VId:1 DigSeq:1", 0), 0u) << notices[0];
+  EXPECT_NE(notices[0].find("2 vertex values"), std::string::npos);
+}
+
+// ---- hostile files ----
+
+struct THostileCase {
+  const char* Name;
+  std::string Text;
+};
+
+void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name << " (" << c.Text.size() << " bytes)"; }
+
+class LoadCppHostile : public testing::TestWithParam<THostileCase> {};
+
+TEST_P(LoadCppHostile, FailsAndLeavesTheSceneAsItWas) {
+  TScene scene;
+  TUiScope ui;
+  EXPECT_FALSE(OpglModelLoadCpper->LoadFromFile(WriteFile("h.cpp", GetParam().Text), scene.Models, scene.Materials));
+  EXPECT_TRUE(scene.Untouched());
+}
+
+std::string With(const std::function<void(TCppParts&)>& aChange) {
+  TCppParts p;
+  aChange(p);
+  return p.Text();
+}
+
+std::vector<THostileCase> HostileCases() {
+  std::string megabyte = "{";
+  while (megabyte.size() < (1u << 20)) megabyte += "1.0f,";
+  return {
+      {"EmptyFile", ""},
+      {"NoDeclarations", "{0,1,2},\n{0.0f,0.0f,0.0f},\n"},
+      {"NoFacesDeclared", With([](TCppParts& p) { p.Faces.clear(); })},
+      {"NoVerticesDeclared", With([](TCppParts& p) { p.Vertices.clear(); })},
+      {"FacesDeclaredButNoneHeld", With([](TCppParts& p) { p.Faces = "// none\n"; })},
+      {"FaceVertexBeyondTheVertices", With([](TCppParts& p) { p.Faces = "{0,1,3 ,0,1,2 ,0,1,2 },\n"; })},
+      {"FaceNormalBeyondTheNormals", With([](TCppParts& p) { p.Faces = "{0,1,2 ,0,1,3 ,0,1,2 },\n"; })},
+      {"FaceTextureBeyondTheCoordinates", With([](TCppParts& p) { p.Faces = "{0,1,2 ,0,1,2 ,0,1,9 },\n"; })},
+      {"FaceValueNegative", With([](TCppParts& p) { p.Faces = "{0,-1,2 ,0,1,2 ,0,1,2 },\n"; })},
+      {"FaceValueNotAnInteger", With([](TCppParts& p) { p.Faces = "{0,1.5,2 ,0,1,2 ,0,1,2 },\n"; })},
+      {"FaceValueBeyond32Bits", With([](TCppParts& p) { p.Faces = "{0,4294967296,2 },\n"; })},
+      {"MoreFacesThanDeclared", With([](TCppParts& p) { p.Faces += p.Faces; })},
+      {"MoreNormalsThanDeclared", With([](TCppParts& p) { p.DeclaredNormals = 2; })},
+      {"MoreTextureCoordsThanDeclared", With([](TCppParts& p) { p.DeclaredTextures = 1; })},
+      {"NormalNotANumber", With([](TCppParts& p) { p.Normals = "{0.0f,x1,1.0f},\n" + p.Normals; })},
+      {"ValueMissingAfterBrace", With([](TCppParts& p) { p.Faces = "{\n"; })},
+      {"ValueMissingAfterComma", With([](TCppParts& p) { p.Faces = "{0,1,\n2},\n"; })},
+      {"UnbalancedOpeningBraces", With([](TCppParts& p) { p.Faces = "{{{{{{{{{{{{\n"; })},
+      {"MaterialReferenceBeyondTheMaterials", With([](TCppParts& p) { p.MaterialRefs = "{1,1},\n"; })},
+      {"MaterialReferenceBeyondTheFaces", With([](TCppParts& p) { p.MaterialRefs = "{0,2},\n"; })},
+      {"MaterialReferenceWithoutItsCount", With([](TCppParts& p) { p.MaterialRefs = "{0},\n"; })},
+      {"MoreMaterialsThanDeclared", With([](TCppParts& p) {
+         p.DeclaredMaterials = 1;
+         p.Materials = std::string(kRedRecord) + kRedRecord;
+       })},
+      {"ColourArrayOutsideARecord", With([](TCppParts& p) {
+         p.DeclaredMaterials = 1;
+         p.Materials = "{0.1f,0.2f,0.3f},\n";
+       })},
+      {"OpacityMissingAfterEmission", With([](TCppParts& p) {
+         p.DeclaredMaterials = 1;
+         p.Materials = "{{0.1f},{0.4f},{0.7f},{0.0f}},\n";
+       })},
+      {"ShininessBeyondIntegers", With([](TCppParts& p) {
+         p.DeclaredMaterials = 1;
+         p.Materials = "{{0.1f},{0.4f},{0.7f},{0.0f},1.0f,1e30f,-1},\n";
+       })},
+      {"OverMaxMaterialRecords", With([](TCppParts& p) {
+         p.DeclaredMaterials = 100000;
+         for (int i = 0; i <= 65536; ++i) p.Materials += "{{1\n";
+       })},
+      {"TextureNameWithoutQuotes", With([](TCppParts& p) { p.TextureMaps = "{checker.bmp,0},\n"; })},
+      {"TextureNameWithoutNumber", With([](TCppParts& p) { p.TextureMaps = "{\"checker.bmp\"},\n"; })},
+      {"MegabyteLineOfValues", With([&megabyte](TCppParts& p) { p.Normals = megabyte + "\n"; })},
+      {"AbsurdDeclaredLengths", With([](TCppParts& p) {
+         p.DeclaredFaces = 4000000000u;
+         p.Faces = "{0,1,2 ,0,1,2 ,0,1,9 },\n";
+       })},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadCppHostile, testing::ValuesIn(HostileCases()),
+                         [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
+
+TEST(LoadCpp, AbsurdDeclaredLengthsAllocateOnlyWhatIsHeld) {
+  TCppParts parts;
+  parts.DeclaredFaces = parts.DeclaredVertices = parts.DeclaredNormals = parts.DeclaredTextures = 4000000000u;
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(WriteFile("absurd.cpp", parts.Text()), models, materials));
+  EXPECT_EQ(models[0].Vertices.size(), 3u);
+  EXPECT_LT(models[0].Vertices.capacity(), 1000u);
+}
+
+TEST(LoadCpp, MissingFileFails) {
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelLoadCpper->LoadFromFile(MakeTempDir("none") + "/absent.cpp", models, materials));
+  EXPECT_TRUE(models.empty() && materials.empty());
+}
+
+// Every cut of the cube either reads or fails; a failure appends nothing, and a model that reads has
+// every index inside its lists and every face on one of its materials.
+void ExpectReadsOrFailsCleanly(const std::string& aText, const std::string& aPath, const std::string& aWhat) {
+  std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
+  T3dModels models;
+  TGLMaterials materials;
+  if (!OpglModelLoadCpper->LoadFromFile(aPath, models, materials)) {
+    ASSERT_TRUE(models.empty() && materials.empty()) << aWhat;
+    return;
+  }
+  ASSERT_EQ(models.size(), 1u) << aWhat;
+  const T3DModel& m = models[0];
+  ASSERT_FALSE(materials.empty()) << aWhat;
+  for (const TTriangle& f : m.Faces) {
+    ASSERT_GE(f.MatID, 0) << aWhat;
+    ASSERT_LT(static_cast<size_t>(f.MatID), materials.size()) << aWhat;
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_LT(f.VertexIDs[k], m.Vertices.size()) << aWhat;
+      ASSERT_LT(f.NormalIDs[k], m.Normals.size()) << aWhat;
+      ASSERT_LT(f.TextureIDs[k], m.TextureCoords.size()) << aWhat;
+    }
+  }
+}
+
+TEST(LoadCpp, EveryPrefixOfTheCubeReadsOrFailsCleanly) {
+  const std::string good = ReadFile(kCppDir + "cube.cpp");
+  ASSERT_FALSE(good.empty());
+  const std::string path = MakeTempDir("prefix") + "/p.cpp";
+  TUiScope ui;
+  for (size_t n = 0; n <= good.size(); ++n)
+    ASSERT_NO_FATAL_FAILURE(ExpectReadsOrFailsCleanly(good.substr(0, n), path, "prefix " + std::to_string(n)));
+}
+
+// Braces, commas and quotes moved, doubled or dropped at random places of the cube.
+TEST(LoadCpp, ShuffledBracesAndCommasReadOrFailCleanly) {
+  const std::string good = ReadFile(kCppDir + "cube.cpp");
+  const std::string path = MakeTempDir("shuffle") + "/s.cpp";
+  const char marks[] = "{},\";[]";
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<size_t>((static_cast<uint64_t>(seed) * n) >> 32);
+  };
+  TUiScope ui;
+  for (int round = 0; round < 400; ++round) {
+    std::string text = good;
+    for (int edit = 0, edits = 1 + static_cast<int>(next(4)); edit < edits; ++edit) {
+      const size_t at = next(static_cast<uint32_t>(text.size()));
+      switch (next(3)) {
+        case 0: text.insert(at, 1, marks[next(sizeof marks - 1)]); break;
+        case 1: text.erase(at, 1); break;
+        default: text[at] = marks[next(sizeof marks - 1)]; break;
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectReadsOrFailsCleanly(text, path, "round " + std::to_string(round)));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// The model file front door and the CSV point-list reader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "modelio/OpglModelLoad.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+const std::string kFixtures = std::string(RV_FIXTURE_DIR) + "/";
+
+void WriteFile(const std::string& fn, const std::string& aData) {
+  std::ofstream(fn, std::ios::binary).write(aData.data(), static_cast<std::streamsize>(aData.size()));
+}
+
+// A scene of one triangle with one material.
+void OneTriangleScene(T3dModels& aModels, TGLMaterials& aMaterials) {
+  aModels.assign(1, T3DModel());
+  T3DModel& m = aModels[0];
+  m.Name = "tri";
+  OpglModelManager->InitialModel(m, 3, 3, 0, 1);
+  m.Vertices = {Make3dPoint4(0, 0, 0, 1), Make3dPoint4(1, 0, 0, 1), Make3dPoint4(0, 1, 0, 1)};
+  m.Normals.assign(3, Make3dPoint4(0, 0, 1, 1));
+  m.Faces[0].V2 = m.Faces[0].N2 = 1;
+  m.Faces[0].V3 = m.Faces[0].N3 = 2;
+  aMaterials.assign(1, WhiteMaterial);
+}
+
+// ---- the door picks the reader by extension, in any case ----
+
+struct TDoorCase {
+  const char* Name;
+  const char* Source;  // fixture copied under Name
+  bool Loads;
+};
+
+class DoorExtension : public testing::TestWithParam<TDoorCase> {};
+
+TEST_P(DoorExtension, PicksReaderWithoutRegardToCase) {
+  const TDoorCase& c = GetParam();
+  const std::string dir = MakeTempDir();
+  std::string data;
+  ASSERT_TRUE(ReadWholeFile(kFixtures + c.Source, data));
+  WriteFile(dir + "/" + c.Name, data);
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_EQ(OpglModelLoader->LoadFromFile(dir + "/" + c.Name, models, materials), c.Loads);
+  EXPECT_EQ(!models.empty(), c.Loads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DoorExtension,
+                         testing::Values(TDoorCase{"model.3ds", "3ds/box.3ds", true},
+                                         TDoorCase{"MODEL.3DS", "3ds/box.3ds", true},
+                                         TDoorCase{"Model.3Ds", "3ds/box.3ds", true},
+                                         TDoorCase{"part.Stl", "stl/cube-binary.stl", true},
+                                         TDoorCase{"model", "3ds/box.3ds", false},
+                                         TDoorCase{"model.txt", "3ds/box.3ds", false},
+                                         TDoorCase{"model.3ds.bak", "3ds/box.3ds", false}),
+                         [](const auto& i) {
+                           std::string s = i.param.Name;
+                           for (char& ch : s)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return s;
+                         });
+
+TEST(Door, MissingFileLoadsNothing) {
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(MakeTempDir() + "/none.3ds", models, materials));
+  EXPECT_TRUE(models.empty());
+  EXPECT_TRUE(materials.empty());
+}
+
+TEST(Door, SaveRefusesEmptyListsAndFormatsWithoutWriter) {
+  const std::string dir = MakeTempDir();
+  T3dModels none;
+  TGLMaterials noMaterials;
+  EXPECT_FALSE(OpglModelLoader->SaveToFile(dir + "/empty.stl", none, noMaterials, true));
+  EXPECT_FALSE(FileExists(dir + "/empty.stl"));
+  T3dModels models;
+  TGLMaterials materials;
+  OneTriangleScene(models, materials);
+  for (const char* name : {"scene.cpp", "points.csv", "scene.txt", "scene"}) {
+    EXPECT_FALSE(OpglModelLoader->SaveToFile(dir + "/" + name, models, materials, true)) << name;
+    EXPECT_FALSE(FileExists(dir + "/" + name)) << name;
+  }
+}
+
+TEST(Door, StlFlagChoosesTheForm) {
+  const std::string dir = MakeTempDir();
+  T3dModels models;
+  TGLMaterials materials;
+  OneTriangleScene(models, materials);
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(dir + "/bin.stl", models, materials, true));
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(dir + "/text.STL", models, materials, false));
+  EXPECT_FALSE(OpglModelLoader->IsAscii_STL(dir + "/bin.stl"));
+  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(dir + "/text.STL"));
+}
+
+// Every writer behind the door writes what its reader reads back.
+class DoorRoundTrip : public testing::TestWithParam<const char*> {};
+
+TEST_P(DoorRoundTrip, SavedSceneReadsBack) {
+  const std::string fn = MakeTempDir() + "/scene" + GetParam();
+  T3dModels models;
+  TGLMaterials materials;
+  OneTriangleScene(models, materials);
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(fn, models, materials, true));
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, back, backMaterials));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Faces.size(), 1u);
+  EXPECT_FALSE(backMaterials.empty());
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(back[0], minx, miny, minz, maxx, maxy, maxz);
+  EXPECT_NEAR(maxx - minx, 1, 0.01);
+  EXPECT_NEAR(maxy - miny, 1, 0.01);
+  EXPECT_NEAR(maxz - minz, 0, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DoorRoundTrip, testing::Values(".3ds", ".obj", ".smf", ".md2", ".stl", ".STL"),
+                         [](const auto& i) { return std::string(i.param + 1) + std::to_string(i.index); });
+
+TEST(Door, SecondLoadAppendsBehindTheFirst) {
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(kFixtures + "3ds/box.3ds", models, materials));
+  const std::size_t firstModels = models.size(), firstMaterials = materials.size();
+  const std::string firstName = models[0].Name;
+  OpglModelManager->SetModelsStates(models, TObjStates{osSelected});
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(kFixtures + "3ds/pair.3ds", models, materials));
+  ASSERT_GT(models.size(), firstModels);
+  EXPECT_EQ(models[0].Name, firstName);
+  EXPECT_FALSE(models[0].ModelStates.Contains(osSelected));
+  for (std::size_t i = firstModels; i < models.size(); ++i)
+    for (const TTriangle& f : models[i].Faces) EXPECT_GE(f.MatID, static_cast<int32_t>(firstMaterials));
+}
+
+TEST(Door, ReportsStartAndEndOfEveryLoad) {
+  std::vector<int> positions;
+  int ends = 0;
+  OpglModelLoader->FOnProgress = [&](void*, const std::string&, const std::string&, const std::string&,
+                                     uint8_t aMain, uint8_t) { positions.push_back(aMain); };
+  OpglModelLoader->FOnProgressEnd = [&](void*, const std::string&, int32_t) { ++ends; };
+  T3dModels models;
+  TGLMaterials materials;
+  const bool ok = OpglModelLoader->LoadFromFile(kFixtures + "3ds/box.3ds", models, materials);
+  OpglModelLoader->FOnProgress = nullptr;
+  OpglModelLoader->FOnProgressEnd = nullptr;
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(positions, (std::vector<int>{0, 100}));
+  EXPECT_EQ(ends, 1);
+}
+
+TEST(Door, FormatServicesReportThroughTheShellsHandlers) {
+  std::vector<int> positions;
+  OpglModelLoader->FOnProgress = [&](void*, const std::string&, const std::string&, const std::string&,
+                                     uint8_t aMain, uint8_t) { positions.push_back(aMain); };
+  OpglModelLoader->AssignProgressEvents();
+  T3dModels models;
+  TGLMaterials materials;
+  const bool ok = OpglModelLoader->LoadFromFile(kFixtures + "obj/blender.obj", models, materials);
+  OpglModelLoader->FOnProgress = nullptr;
+  OpglModelLoader->AssignProgressEvents();
+  ASSERT_TRUE(ok);
+  // The door's start, the reader's two passes, the door's end.
+  EXPECT_EQ(positions, (std::vector<int>{0, 50, 100, 100}));
+}
+
+// ---- CSV point lists ----
+
+class CsvFile : public testing::Test {
+ protected:
+  void SetUp() override { FPrevious = SetUiServices(&FUi); }
+  void TearDown() override { SetUiServices(FPrevious); }
+  bool Load(const std::string& aText) {
+    const std::string fn = MakeTempDir() + "/points.csv";
+    WriteFile(fn, aText);
+    return OpglModelLoader->LoadFromFile(fn, FModels, FMaterials);
+  }
+  // The centre of cube k of the last model.
+  T3dPoint Centre(std::size_t k) const {
+    const T3DModel& m = FModels.back();
+    const T3dPoint& a = m.Vertices[8 * k + 0];  // (-r, -r, +r)
+    const T3dPoint& b = m.Vertices[8 * k + 6];  // (+r, +r, -r)
+    return Make3dPoint4((a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.Z + b.Z) / 2, 1);
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const TUiCall& c : FUi.Calls())
+      if (c.Kind == TUiCallKind::ShowMessageCentred) texts.push_back(c.Texts.at(0));
+    return texts;
+  }
+  TScriptedUiServices FUi;
+  TUiServices* FPrevious = nullptr;
+  T3dModels FModels;
+  TGLMaterials FMaterials;
+};
+
+TEST_F(CsvFile, OnePointIsOneCubeInGold) {
+  ASSERT_TRUE(Load("v,10,20,30\r\n"));
+  ASSERT_EQ(FModels.size(), 1u);
+  ASSERT_EQ(FMaterials.size(), 2u);
+  EXPECT_EQ(FMaterials[0].mtName.str(), "Polished_Gold");
+  EXPECT_EQ(FMaterials[1].mtAlpha, 1.0f);
+  const T3DModel& m = FModels[0];
+  EXPECT_EQ(m.Name, "points");
+  EXPECT_EQ(m.CoordSystem, csWorld);
+  ASSERT_EQ(m.Faces.size(), 12u);
+  ASSERT_EQ(m.Vertices.size(), 8u);
+  EXPECT_EQ(m.FaceNum, 12u);
+  EXPECT_EQ(m.VerticeNum, 8u);
+  EXPECT_EQ(m.NormalNum, 8u);
+  const T3dPoint c = Centre(0);
+  EXPECT_NEAR(c.X, 5, 1e-5);
+  EXPECT_NEAR(c.Y, 0.6, 1e-5);
+  EXPECT_NEAR(c.Z, 10, 1e-5);
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
+  EXPECT_NEAR(maxx - minx, 0.02, 1e-5);
+  EXPECT_NEAR(maxz - minz, 0.02, 1e-5);
+  for (const TTriangle& f : m.Faces) EXPECT_EQ(f.MatID, 0);
+  // Every corner normal points away from the centre, at unit length.
+  for (std::size_t k = 0; k < 8; ++k) {
+    const T3dPoint& v = m.Vertices[k];
+    const T3dPoint& n = m.Normals[k];
+    EXPECT_NEAR(std::sqrt(n.X * n.X + n.Y * n.Y + n.Z * n.Z), 1, 1e-5);
+    EXPECT_GT((v.X - c.X) * n.X + (v.Y - c.Y) * n.Y + (v.Z - c.Z) * n.Z, 0);
+  }
+  // Every face winds counter-clockwise seen from outside.
+  for (const TTriangle& f : m.Faces) {
+    const T3dPoint &a = m.Vertices[f.V1], &b = m.Vertices[f.V2], &d = m.Vertices[f.V3];
+    const float ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z, wx = d.X - a.X, wy = d.Y - a.Y, wz = d.Z - a.Z;
+    const float nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+    EXPECT_GT((a.X - c.X) * nx + (a.Y - c.Y) * ny + (a.Z - c.Z) * nz, 0) << f.V1 << f.V2 << f.V3;
+  }
+}
+
+TEST_F(CsvFile, DatumScaleAndRadiusApplyToLaterPoints) {
+  ASSERT_TRUE(Load("V,1,1,1\nptRad,0.5\ndtm,100,200,0\nv,102,204,50\nSCL,1,1,1\nv,101,201,1\n"));
+  const T3DModel& m = FModels.back();
+  ASSERT_EQ(m.Vertices.size(), 24u);
+  const T3dPoint c1 = Centre(1), c2 = Centre(2);
+  EXPECT_NEAR(c1.X, 1, 1e-5);
+  EXPECT_NEAR(c1.Y, 1, 1e-5);
+  EXPECT_NEAR(c1.Z, 2, 1e-5);
+  EXPECT_NEAR(c2.X, 1, 1e-5);
+  EXPECT_NEAR(c2.Y, 1, 1e-5);
+  EXPECT_NEAR(c2.Z, 1, 1e-5);
+  EXPECT_NEAR(m.Vertices[8].X - m.Vertices[9].X, -1, 1e-5);  // radius 0.5: one unit wide
+  EXPECT_NEAR(m.Vertices[0].X - m.Vertices[1].X, -0.02, 1e-5);  // made before: keeps its size
+}
+
+TEST_F(CsvFile, MtlCyclesThroughTheWholeList) {
+  FMaterials.assign(3, WhiteMaterial);  // the scene's own materials
+  ASSERT_TRUE(Load("v,1,2,3\nmtl\nv,1,2,3\nmtl\nv,1,2,3\nMTL\nv,1,2,3\n"));
+  ASSERT_EQ(FMaterials.size(), 5u);
+  const T3DModel& m = FModels.back();
+  const int want[4] = {3, 4, 0, 1};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(m.Faces[12 * k].MatID, want[k]) << k;
+}
+
+TEST_F(CsvFile, BadLinesCostOnlyThemselves) {
+  ASSERT_TRUE(Load("v,1,x,3\nv,1,2\nv,1,2e,3\nnothing,1,2,3\nv ,\t4 , 5,6\n"));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"v,1,x,3"});
+  const T3DModel& m = FModels.back();
+  ASSERT_EQ(m.Vertices.size(), 16u);
+  EXPECT_NEAR(Centre(0).Z, 0.5, 1e-5);  // "2e" counts as 1.0
+  EXPECT_NEAR(Centre(1).X, 2, 1e-5);
+}
+
+TEST_F(CsvFile, FarPointsKeepTheOriginOutOfTheBox) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "v," + std::to_string(1000 + i) + ",2000,10\n";
+  ASSERT_TRUE(Load(text));
+  const T3DModel& m = FModels.back();
+  EXPECT_EQ(m.FaceNum, 2400u);
+  EXPECT_EQ(m.VerticeNum, 1600u);
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
+  EXPECT_GT(minx, 400);
+  EXPECT_GT(minz, 900);
+}
+
+TEST_F(CsvFile, EmptyFileGivesAnEmptyModel) {
+  ASSERT_TRUE(Load(""));
+  ASSERT_EQ(FModels.size(), 1u);
+  EXPECT_TRUE(OpglModelManager->IsEmpty(FModels[0]));
+  EXPECT_EQ(FMaterials.size(), 2u);
+}
+
+}  // namespace

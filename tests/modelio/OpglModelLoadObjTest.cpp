@@ -1,0 +1,978 @@
+#include "modelio/OpglModelLoadOBJA.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/AssimpInfo.h"
+#include "common/TestEnv.h"
+#include "platform/Bitmap.h"
+#include "platform/EglContext.h"
+#include "platform/SysUtils.h"
+#include "scene/OpglMaterialDefine.h"
+#include "scene/OpglTextureManage.h"
+
+// Everything here is local to this file: other test files use the same row names.
+namespace {
+
+std::string Put(const std::string& aPath, const std::string& aText) {
+  std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
+  return aPath;
+}
+
+std::string ReadText(const std::string& aPath) {
+  std::string s;
+  ReadWholeFile(aPath, s);
+  return s;
+}
+
+struct TLoaded {
+  bool Ok = false;
+  T3dModels Models;
+  TGLMaterials Materials;
+};
+
+// Writes the OBJ text (and an MTL text under aMtlName) into a fresh folder and reads it.
+TLoaded LoadText(const std::string& aObj, const std::string& aMtl = {}, const std::string& aMtlName = "m.mtl") {
+  const std::string dir = MakeTempDir("obj") + "/";
+  if (!aMtl.empty()) Put(dir + aMtlName, aMtl);
+  TLoaded r;
+  r.Ok = OpglModelLoadObjAer->LoadFromFile(Put(dir + "model.obj", aObj), r.Models, r.Materials);
+  return r;
+}
+
+::testing::AssertionResult PointIs(const T3dPoint& p, float x, float y, float z, float aTolerance = 1e-6f) {
+  if (std::fabs(p.X - x) <= aTolerance && std::fabs(p.Y - y) <= aTolerance && std::fabs(p.Z - z) <= aTolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << p.X << ", " << p.Y << ", " << p.Z << ") is not (" << x << ", " << y
+                                       << ", " << z << ")";
+}
+
+std::string SixVertices() { return "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv -1 1 0\nv -1 0 0\n"; }
+
+std::vector<std::vector<uint32_t>> Corners(const T3DModel& m) {
+  std::vector<std::vector<uint32_t>> out;
+  for (const TTriangle& f : m.Faces) out.push_back({f.V1, f.V2, f.V3});
+  return out;
+}
+
+// ---- reading ----
+
+TEST(LoadObj, PointsTurnIntoSceneAxesAndKeepTheFilesNumbering) {
+  const TLoaded r = LoadText("g a\nv 1 2 3\nv 1 2\nv 4 5 6\nv abc 0 0\nf 1 2 3\nf 3 4 1\n");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models.size(), 1u);
+  const T3DModel& m = r.Models[0];
+  ASSERT_EQ(m.Vertices.size(), 4u);
+  EXPECT_TRUE(PointIs(m.Vertices[0], 1, 3, -2));
+  EXPECT_TRUE(PointIs(m.Vertices[1], 0, 0, 0));  // too few numbers: stays at the origin, keeps its number
+  EXPECT_TRUE(PointIs(m.Vertices[2], 4, 6, -5));
+  EXPECT_TRUE(PointIs(m.Vertices[3], 1, 0, 0));  // a word that is no number reads as 1
+  EXPECT_EQ(Corners(m), (std::vector<std::vector<uint32_t>>{{0, 1, 2}, {2, 3, 0}}));
+  EXPECT_EQ(m.VerticeNum, 4u);
+  EXPECT_EQ(m.FaceNum, 2u);
+}
+
+// A word that is no decimal number reads as 1; one beyond float's range written with an exponent as
+// 1, and one too small for a double as 0.
+TEST(LoadObj, CoordinateWords) {
+  const std::vector<std::pair<const char*, float>> words = {
+      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7}, {"1E2", 100}, {"1e999", 1}, {"1e-400", 0}, {"nan", 1},
+      {"inf", 1},     {"1,5", 1},     {"0x10", 1}, {"1e", 1},  {"--1", 1},    {".", 1}};
+  std::string text = "g a\n";
+  for (const auto& w : words) text += std::string("v 0 0 ") + w.first + "\n";
+  text += "f 1 2 3";
+  for (std::size_t i = 4; i <= words.size(); ++i) text += " " + std::to_string(i);
+  const TLoaded r = LoadText(text + "\n");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models[0].Vertices.size(), words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(r.Models[0].Vertices[i].Y, words[i].second) << words[i].first;
+}
+
+struct FanRow {
+  const char* name;
+  const char* corners;
+  std::vector<std::vector<uint32_t>> triangles;
+};
+void PrintTo(const FanRow& r, std::ostream* os) { *os << r.name; }
+class LoadObjFan : public ::testing::TestWithParam<FanRow> {};
+
+TEST_P(LoadObjFan, FaceGivesItsTriangles) {
+  const TLoaded r = LoadText("g a\n" + SixVertices() + "f " + GetParam().corners + "\n");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models.size(), 1u);
+  EXPECT_EQ(Corners(r.Models[0]), GetParam().triangles);
+  EXPECT_EQ(r.Models[0].FaceNum, GetParam().triangles.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadObjFan,
+    ::testing::Values(FanRow{"Triangle", "1 2 3", {{0, 1, 2}}}, FanRow{"Quad", "1 2 3 4", {{0, 1, 2}, {2, 3, 0}}},
+                      FanRow{"Pentagon", "1 2 3 4 5", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
+                      FanRow{"Hexagon", "1 2 3 4 5 6", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}},
+                      FanRow{"TwoCornersGiveNothing", "1 2", {}},
+                      FanRow{"NumbersOfAnIgnoredLineAreNotChecked", "0 99", {}},
+                      FanRow{"RelativeNumbers", "-6 -5 -4 -3", {{0, 1, 2}, {2, 3, 0}}},
+                      FanRow{"TrailingComment", "1 2 3 # a comment", {{0, 1, 2}}},
+                      FanRow{"TabsAndBlankRuns", "1\t 2 \t\t3  ", {{0, 1, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadObj, CornerFieldsKeepTheirPlaces) {
+  const TLoaded r = LoadText("g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1 0 0\nvn 0 1 0\nvn 0 0 1\nvn 1 2 3\nvn 4 5 6\n"
+                             "vn 7 8 9\nf 1//4 2//5 3//6\n");
+  ASSERT_TRUE(r.Ok);
+  const T3DModel& m = r.Models[0];
+  const TTriangle& f = m.Faces[0];
+  EXPECT_EQ(Corners(m)[0], (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(f.T1 + f.T2 + f.T3, 0u);
+  EXPECT_TRUE(m.TextureCoords.empty());
+  // Only the normals the face uses stay, in the order of their first use.
+  ASSERT_EQ(m.Normals.size(), 3u);
+  EXPECT_EQ(f.N1, 0u);
+  EXPECT_EQ(f.N3, 2u);
+  EXPECT_TRUE(PointIs(m.Normals[f.N1], 1, 3, -2));
+  EXPECT_TRUE(PointIs(m.Normals[f.N3], 7, 9, -8));
+
+  const TLoaded t = LoadText("g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25\nvt 1 1\nf 1/2 2/1 3/2\n");
+  ASSERT_TRUE(t.Ok);
+  const T3DModel& tm = t.Models[0];
+  ASSERT_EQ(tm.TextureCoords.size(), 2u);
+  EXPECT_FLOAT_EQ(tm.TextureCoords[tm.Faces[0].T2].tS, 0.5f);
+  EXPECT_FLOAT_EQ(tm.TextureCoords[tm.Faces[0].T2].tT, 0.25f);
+  EXPECT_FLOAT_EQ(tm.TextureCoords[tm.Faces[0].T1].tS, 1.0f);
+}
+
+TEST(LoadObj, KeywordsInAnyCaseTabsLeadingBlanksAndCarriageReturns) {
+  const TLoaded r = LoadText("G\tpart\r\nV\t1\t2\t3\r\n  v 4 5 6\r\n\tv 7 8 9 1.0\r\nvT 0 1\r\nF 1/1 2/1 3/1\r\n");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models.size(), 1u);
+  EXPECT_EQ(r.Models[0].Name, "part");
+  ASSERT_EQ(r.Models[0].Vertices.size(), 3u);
+  EXPECT_TRUE(PointIs(r.Models[0].Vertices[2], 7, 9, -8));
+  EXPECT_EQ(r.Models[0].TextureCoords.size(), 1u);
+}
+
+TEST(LoadObj, GroupsBecomeModelsHoldingOnlyTheirOwnElements) {
+  const TLoaded r = LoadText("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nv 6 5 5\n"
+                             "g a\nf 1 2 3\ng b\nf 3 4 5\n");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models.size(), 2u);
+  EXPECT_EQ(r.Models[0].Name, "a");
+  EXPECT_EQ(r.Models[1].Name, "b");
+  ASSERT_EQ(r.Models[0].Vertices.size(), 3u);
+  ASSERT_EQ(r.Models[1].Vertices.size(), 3u);
+  // File vertex 3 is used by both groups: each model has its own copy.
+  EXPECT_TRUE(PointIs(r.Models[0].Vertices[2], 0, 0, -1));
+  EXPECT_TRUE(PointIs(r.Models[1].Vertices[0], 0, 0, -1));
+  EXPECT_TRUE(PointIs(r.Models[1].Vertices[2], 6, 5, -5));
+  EXPECT_EQ(Corners(r.Models[1])[0], (std::vector<uint32_t>{0, 1, 2}));
+}
+
+struct GroupRow {
+  const char* name;
+  std::string text;
+  std::vector<std::string> models;
+  std::vector<std::size_t> faces;
+};
+void PrintTo(const GroupRow& r, std::ostream* os) { *os << r.name; }
+class LoadObjGroups : public ::testing::TestWithParam<GroupRow> {};
+
+// The file is "model.obj", so a group named after the file is "model".
+TEST_P(LoadObjGroups, FacesGoToTheseModels) {
+  const TLoaded r = LoadText(SixVertices() + GetParam().text);
+  ASSERT_TRUE(r.Ok);
+  std::vector<std::string> names;
+  std::vector<std::size_t> faces;
+  for (const T3DModel& m : r.Models) {
+    names.push_back(m.Name);
+    faces.push_back(m.Faces.size());
+  }
+  EXPECT_EQ(names, GetParam().models);
+  EXPECT_EQ(faces, GetParam().faces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadObjGroups,
+    ::testing::Values(
+        GroupRow{"NoGroupLines", "f 1 2 3\nf 1 3 4\n", {"model"}, {2}},
+        GroupRow{"OneObjectLine", "o Cube\ns off\nf 1 2 3 4\n", {"Cube"}, {2}},
+        GroupRow{"ObjectLinesWithoutGroups", "o A\nf 1 2 3\no B B\nf 4 5 6\nf 4 5 6\n", {"A", "B B"}, {1, 2}},
+        GroupRow{"FacesBeforeTheFirstGroup", "f 1 2 3\ng a\nf 4 5 6\n", {"model", "a"}, {1, 1}},
+        GroupRow{"ObjectNamesFacesBeforeTheFirstGroup", "o Thing\nf 1 2 3\ng a\nf 4 5 6\n", {"Thing", "a"}, {1, 1}},
+        GroupRow{"ObjectInsideAGroupIsNoBoundary", "g a\nf 1 2 3\no Other\nf 4 5 6\n", {"a"}, {2}},
+        GroupRow{"GroupWithoutFacesHandsOnItsModel", "g x\ng y\nf 1 2 3\n", {"y"}, {1}},
+        GroupRow{"GroupAfterTheLastFaceGivesAnEmptyModel", "g a\nf 1 2 3\ng z\n", {"a", "z"}, {1, 0}},
+        GroupRow{"GroupWithoutName", "g\nf 1 2 3\n", {"default"}, {1}},
+        GroupRow{"GroupNameIsTheRestOfTheLine", "g  left wing \nf 1 2 3\n", {"left wing"}, {1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadObj, MaterialsOfEveryNewmtlWithGrayFirst) {
+  const std::string mtl =
+      "# comment\nKa 0.3\nnewmtl A\nKd 1 0 0\nnewmtl B\n\tKd\t0 1 0\n  Ks 0.1 0.2 0.3\nillum 2\nNs 64\nd 0.5\n"
+      "newmtl Red Plastic\nKd 0.9 0.1 0.1\n";
+  const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl B\nf 1 2 3\n"
+                             "usemtl nothing\nf 1 2 3\nusemtl RED PLASTIC\nf 1 2 3\nusemtl A\ng b\nf 1 2 3\n",
+                             mtl);
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Materials.size(), 4u);
+  EXPECT_EQ(r.Materials[0].mtName.str(), "GrayMaterial");
+  EXPECT_EQ(r.Materials[1].mtName.str(), "A");
+  EXPECT_EQ(r.Materials[2].mtName.str(), "B");
+  EXPECT_EQ(r.Materials[3].mtName.str(), "Red Plastic");
+  // Lines before the first "newmtl" write into the first material; one number is a grey.
+  EXPECT_FLOAT_EQ(r.Materials[1].mtAmbient[1], 0.3f);
+  const TGLMaterial& b = r.Materials[2];
+  EXPECT_FLOAT_EQ(b.mtDiffuse[0], 0);
+  EXPECT_FLOAT_EQ(b.mtDiffuse[1], 1);
+  EXPECT_FLOAT_EQ(b.mtDiffuse[3], 1);
+  EXPECT_FLOAT_EQ(b.mtSpecular[2], 0.3f);
+  EXPECT_FLOAT_EQ(b.mtEmission[0], 0.02f);
+  EXPECT_FLOAT_EQ(b.mtEmission[3], 1);
+  EXPECT_FLOAT_EQ(b.mtShinePercent, 0.5f);
+  EXPECT_FLOAT_EQ(b.mtAlpha, 1);
+  const std::vector<int32_t> want = {0, 2, 0, 3};
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(r.Models[0].Faces[i].MatID, want[i]) << "face " << i;
+  // The current material carries over a group line.
+  EXPECT_EQ(r.Models[1].Faces[0].MatID, 1);
+}
+
+TEST(LoadObj, MaterialFilesMissingSeveralOrNamedWithBlanks) {
+  const std::string dir = MakeTempDir("mtllib") + "/";
+  Put(dir + "a.mtl", "newmtl A\nKd 1 0 0\n");
+  Put(dir + "B.MTL", "newmtl B\nKd 0 1 0\n");
+  Put(dir + "my materials.mtl", "newmtl C\nKd 0 0 1\n");
+  const std::string obj = Put(dir + "x.obj",
+                              "mtllib a.mtl b.mtl missing.mtl\nmtllib my materials.mtl\nmtllib a.mtl\n"
+                              "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl C\nf 1 2 3\nusemtl gone\nf 1 2 3\n");
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(obj, models, materials));
+  std::vector<std::string> names;
+  for (const TGLMaterial& m : materials) names.push_back(m.mtName.str());
+  EXPECT_EQ(names, (std::vector<std::string>{"GrayMaterial", "A", "B", "C"}));
+  EXPECT_EQ(models[0].Faces[0].MatID, 3);
+  EXPECT_EQ(models[0].Faces[1].MatID, 0);
+}
+
+TEST(LoadObj, NormalsFromTheFileOrSmooth) {
+  const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n";
+  const TLoaded r = LoadText(points + "g file\nf 1//1 2//1 3//1\ng none\nf 1 2 3\nf 2 4 3\ng refless\nf 1/ 2 3\n"
+                                      "g mixed\nf 1//1 2//1 3//1\nf 2 4 3\n");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models.size(), 4u);
+  const T3DModel& file = r.Models[0];
+  ASSERT_EQ(file.Normals.size(), 1u);
+  EXPECT_TRUE(PointIs(file.Normals[0], 0, 1, 0));
+  // No normal numbers: one smooth normal per vertex (N = V); the plane z = 0 of the file faces +Y here.
+  for (const T3DModel* m : {&r.Models[1], &r.Models[2]}) {
+    SCOPED_TRACE(m->Name);
+    ASSERT_EQ(m->Normals.size(), m->Vertices.size());
+    for (const TTriangle& f : m->Faces) EXPECT_EQ(f.N2, f.V2);
+    EXPECT_TRUE(PointIs(m->Normals[0], 0, 1, 0, 1e-5f));
+  }
+  // Mixed: the file's normal first, then the smooth ones behind it for the faces without numbers.
+  const T3DModel& mixed = r.Models[3];
+  ASSERT_EQ(mixed.Normals.size(), 1u + mixed.Vertices.size());
+  EXPECT_EQ(mixed.Faces[0].N3, 0u);
+  EXPECT_EQ(mixed.Faces[1].N1, 1u + mixed.Faces[1].V1);
+  EXPECT_TRUE(PointIs(mixed.Normals[mixed.Faces[1].N2], 0, 1, 0, 1e-5f));
+  EXPECT_EQ(mixed.NormalNum, mixed.Normals.size());
+}
+
+TEST(LoadObj, AppendsBehindTheSceneClearingItsMarks) {
+  T3dModels models(1);
+  models[0].Name = "a";
+  models[0].Vertices.resize(1);
+  models[0].ModelStates = TObjStates{osSelected};
+  TGLMaterials materials(2);
+  OpglMaterialManager->InitialGLMaterial(materials[0]);
+  OpglMaterialManager->InitialGLMaterial(materials[1]);
+  materials[1].mtName = "Other";
+  const std::string dir = MakeTempDir("append") + "/";
+  Put(dir + "m.mtl", "newmtl Other\nKd 1 1 0\n");
+  const std::string obj = Put(dir + "x.obj", "mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Other\nf 1 2 3\n");
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(obj, models, materials));
+  EXPECT_TRUE(models[0].ModelStates.Empty());
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[0].Name, "a");
+  EXPECT_NE(models[1].Name, "a");  // a repeated name is renamed
+  ASSERT_EQ(materials.size(), 4u);
+  EXPECT_EQ(models[1].Faces[0].MatID, 3);
+  EXPECT_FLOAT_EQ(materials[3].mtDiffuse[2], 0);
+  EXPECT_NE(materials[3].mtName.str(), "Other");
+}
+
+TEST(LoadObj, MissingFileChangesNothing) {
+  T3dModels models(1);
+  models[0].Vertices.resize(1);
+  models[0].ModelStates = TObjStates{osSelected};
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelLoadObjAer->LoadFromFile(MakeTempDir("none") + "/absent.obj", models, materials));
+  EXPECT_FALSE(models[0].ModelStates.Empty());
+}
+
+// ---- hostile input: every row fails and leaves the caller's lists as they were, marks cleared ----
+struct HostileRow {
+  const char* name;
+  std::string text;
+};
+void PrintTo(const HostileRow& r, std::ostream* os) { *os << r.name; }
+class LoadObjHostile : public ::testing::TestWithParam<HostileRow> {};
+
+std::string Triangle() { return "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n"; }
+
+TEST_P(LoadObjHostile, FailsAndLeavesTheSceneAsItWas) {
+  T3dModels models(1);
+  models[0].Name = "Keep";
+  models[0].Vertices.resize(1);
+  models[0].ModelStates = TObjStates{osSelected};
+  TGLMaterials materials(1);
+  OpglMaterialManager->InitialGLMaterial(materials[0]);
+  materials[0].mtName = "Keep";
+  const std::string dir = MakeTempDir("hostile") + "/";
+  Put(dir + "m.mtl", "newmtl Fine\nmap_Kd absent.png\n");
+  if (GetParam().text.find("many.mtl") != std::string::npos) {
+    std::string many;
+    for (int i = 0; i < 70000; ++i) many += "newmtl m\n";
+    Put(dir + "many.mtl", many);
+  }
+  EXPECT_FALSE(OpglModelLoadObjAer->LoadFromFile(Put(dir + "h.obj", GetParam().text), models, materials));
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0].Name, "Keep");
+  EXPECT_TRUE(models[0].ModelStates.Empty());
+  ASSERT_EQ(materials.size(), 1u);
+  EXPECT_EQ(materials[0].mtName.str(), "Keep");
+}
+
+std::vector<HostileRow> HostileRows() {
+  return {
+      {"EmptyFile", ""},
+      {"NoFacesNoGroups", "v 1 2 3\nv 4 5 6\n# nothing else\n"},
+      {"BinaryBytes", [] {
+         const char bytes[] = "\x00\x01\xff\xfe PK\x03\x04 \x7f\n\x80\x90";
+         return std::string(bytes, sizeof bytes - 1);
+       }()},
+      {"IndexZero", Triangle() + "f 0 1 2\n"},
+      {"VertexBeyondTheCount", Triangle() + "f 1 2 4\n"},
+      {"RelativeBeforeTheFirst", Triangle() + "f -4 -1 -2\n"},
+      {"TextureBeyondTheCount", Triangle() + "f 1/2 2/1 3/1\n"},
+      {"NormalBeyondTheCount", Triangle() + "f 1//2 2//1 3//1\n"},
+      {"NormalWithoutNormals", "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n"},
+      {"NotAnInteger", Triangle() + "f 1.5 2 3\n"},
+      {"Letters", Triangle() + "f a b c\n"},
+      {"SignOnly", Triangle() + "f - 2 3\n"},
+      {"HugeNumber", Triangle() + "f 1 2 99999999999999999999999999999999\n"},
+      {"Beyond32Bits", Triangle() + "f 1 2 4294967297\n"},
+      {"FourFields", Triangle() + "f 1/1/1/1 2 3\n"},
+      {"NoVertexField", Triangle() + "f /1 2 3\n"},
+      {"CoordinateBeyondFloat", Triangle() + "v 1" + std::string(60, '0') + " 0 0\nf 1 2 3\n"},
+      {"MegabyteFaceLineBeyondTheCount", Triangle() + "f 1 2" + [] {
+         std::string s;
+         for (int i = 0; i < 300000; ++i) s += " 3";
+         return s;
+       }() + " 4\n"},
+      {"BadFaceAfterGoodGroups", Triangle() + "f 1 2 3\ng b\nf 1 2 3\ng c\nf 3 2 7\n"},
+      {"TooManyMaterials", "mtllib m.mtl many.mtl\n" + Triangle() + "f 1 2 3\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadObjHostile, ::testing::ValuesIn(HostileRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadObj, LongLinesRead) {
+  std::string degenerate = "f";
+  for (int i = 0; i < 250000; ++i) degenerate += " 1 2 3";
+  const TLoaded r = LoadText("#" + std::string(1 << 20, 'c') + "\ng " + std::string(1 << 20, 'n') + "\n" +
+                             "v 0 0 0\nv 1 0 0\nv 0 1 0 " + std::string(1 << 20, '7') + "\n" + degenerate + "\n");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models.size(), 1u);
+  EXPECT_EQ(r.Models[0].Name.size(), std::size_t{1} << 20);
+  EXPECT_EQ(r.Models[0].Faces.size(), 750000u - 2);
+  EXPECT_TRUE(PointIs(r.Models[0].Vertices[2], 0, 0, -1));
+}
+
+// Every prefix of a file either reads or fails cleanly; a failure leaves the lists empty.
+TEST(LoadObj, EveryPrefixReadsOrFailsCleanly) {
+  const std::string good =
+      "mtllib m.mtl\no Thing\nv 1 2 3\nv 4 5 6\nv 7 8 10\nvt 0.5 0.5\nvn 0 0 1\nusemtl A\n"
+      "f -3/1/1 -2/1/1 -1/1/1\ng second part\nv 1e2 -2.5E-1 3\nf 1 2 4 3\n";
+  const std::string dir = MakeTempDir("prefix") + "/";
+  Put(dir + "m.mtl", "newmtl A\nKd 1 0 0\nNs 12\n");
+  int read = 0;
+  for (std::size_t n = 0; n <= good.size(); ++n) {
+    T3dModels models;
+    TGLMaterials materials;
+    const bool ok = OpglModelLoadObjAer->LoadFromFile(Put(dir + "p.obj", good.substr(0, n)), models, materials);
+    if (ok) {
+      ++read;
+      ASSERT_FALSE(models.empty()) << "prefix " << n;
+      ASSERT_EQ(materials[0].mtName.str(), "GrayMaterial") << "prefix " << n;
+    } else {
+      ASSERT_TRUE(models.empty() && materials.empty()) << "prefix " << n;
+    }
+  }
+  EXPECT_GT(read, 0);
+}
+
+TEST(LoadObj, CountingPassAlone) {
+  const std::string dir = MakeTempDir("count") + "/";
+  const std::string obj = Put(dir + "c.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvt 0 0\nvt 1 1\n"
+                                             "g a\nf 1 2 3\ng b\nf 1 2 3 1 2\n");
+  T3dModels models(3);
+  TGLMaterials materials(2);
+  uint32_t v = 9, n = 9, t = 9, f = 9;
+  ASSERT_TRUE(OpglModelLoadObjAer->InitialModels(obj, models, materials, v, n, t, f));
+  EXPECT_EQ(v, 3u);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(t, 2u);
+  EXPECT_EQ(f, 4u);
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[1].Name, "b");
+  EXPECT_EQ(models[1].Faces.size(), 3u);
+  ASSERT_EQ(materials.size(), 1u);
+  EXPECT_EQ(materials[0].mtName.str(), "GrayMaterial");
+  EXPECT_FALSE(OpglModelLoadObjAer->InitialModels(dir + "absent.obj", models, materials, v, n, t, f));
+  EXPECT_TRUE(models.empty());
+
+  uint32_t fv, fn, ft, ff;
+  ASSERT_TRUE(OpglModelLoadObjAer->GetFileInfo(obj, fv, fn, ft, ff));
+  EXPECT_EQ(fv, 3u);
+  EXPECT_EQ(fn, 1u);
+  EXPECT_EQ(ft, 2u);
+  EXPECT_EQ(ff, 2u);  // one per "f" line
+  EXPECT_FALSE(OpglModelLoadObjAer->GetFileInfo(Put(dir + "nf.obj", "v 0 0 0\n"), fv, fn, ft, ff));
+
+  TStringArray words;
+  OpglModelLoadObjAer->DoDivideString(" ", " \tf  1 2\t ", words);
+  EXPECT_EQ(words, (TStringArray{"f", "1", "2"}));
+  OpglModelLoadObjAer->DoDivideString(" ", " \t ", words);
+  EXPECT_TRUE(words.empty());
+}
+
+// ---- files written by other tools (tests/fixtures/obj/make-fixtures.sh) against what assimp reads ----
+struct FixtureRow {
+  std::string obj;
+  TAssimpInfo info;
+};
+void PrintTo(const FixtureRow& r, std::ostream* os) { *os << r.obj; }
+
+std::vector<FixtureRow> FixtureRows() {
+  std::vector<FixtureRow> rows;
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(RV_FIXTURE_DIR) + "/obj")) {
+    const std::string file = e.path().filename().string();
+    const std::string suffix = ".assimp.txt";
+    if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.insert(file.substr(0, file.size() - suffix.size()));
+  }
+  for (const std::string& n : names)
+    rows.push_back({n + ".obj", ParseAssimpInfo(ReadText(std::string(RV_FIXTURE_DIR) + "/obj/" + n + ".assimp.txt"))});
+  return rows;
+}
+
+class LoadObjFixture : public ::testing::TestWithParam<FixtureRow> {};
+
+TEST_P(LoadObjFixture, FacesMaterialsAndBoxAgreeWithAssimp) {
+  const FixtureRow& row = GetParam();
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/" + row.obj, models, materials));
+  uint32_t faces = 0;
+  for (const T3DModel& m : models) faces += static_cast<uint32_t>(m.Faces.size());
+  EXPECT_EQ(faces, row.info.Faces);
+  // assimp keeps only the materials faces use; its default material stands where we use GrayMaterial.
+  TIntegers used;
+  OpglModelManager->GetUsedMaterialID(models, materials, used);
+  EXPECT_EQ(used.size(), row.info.Materials);
+  std::set<std::string> ours, theirs(row.info.MaterialNames.begin(), row.info.MaterialNames.end());
+  for (int32_t id : used) {
+    const std::string name = materials[id].mtName.str();
+    ours.insert(name == "GrayMaterial" ? "DefaultMaterial" : name);
+  }
+  EXPECT_EQ(ours, theirs);
+  // assimp keeps the file's axes; we turn them: (x, y, z) -> (x, z, -y).
+  float b[6];
+  OpglModelManager->GetModelsMinMax(models, b[0], b[1], b[2], b[3], b[4], b[5]);
+  const TBox& a = row.info.Box;
+  const float want[6] = {a.Min[0], a.Min[2], -a.Max[1], a.Max[0], a.Max[2], -a.Min[1]};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(b[k], want[k], 1e-5) << "box value " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Assimp, LoadObjFixture, ::testing::ValuesIn(FixtureRows()), [](const auto& info) {
+  std::string n = info.param.obj.substr(0, info.param.obj.find('.'));
+  for (char& c : n)
+    if (c == '-') c = '_';
+  return n;
+});
+
+TEST(LoadObjFixtures, AllFixturesAreListed) {
+  EXPECT_EQ(FixtureRows().size(), 5u) << "run tests/fixtures/obj/make-fixtures.sh";
+}
+
+TEST(LoadObjBlender, ObjectsRelativeNumbersAndMaterialValues) {
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(
+      OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", models, materials));
+  ASSERT_EQ(models.size(), 3u);
+  EXPECT_EQ(models[0].Name, "Cube");
+  EXPECT_EQ(models[1].Name, "Hexagon");
+  EXPECT_EQ(models[2].Name, "Triangle.001");
+  const T3DModel& cube = models[0];
+  EXPECT_EQ(cube.Faces.size(), 12u);
+  EXPECT_EQ(cube.Vertices.size(), 8u);
+  EXPECT_EQ(cube.TextureCoords.size(), 14u);
+  EXPECT_EQ(cube.Normals.size(), 6u);
+  // File vertex 1 (1.5, 1, -1) and its texture coordinate (0.625, 0.5).
+  EXPECT_TRUE(PointIs(cube.Vertices[cube.Faces[0].V1], 1.5f, -1, -1));
+  EXPECT_FLOAT_EQ(cube.TextureCoords[cube.Faces[0].T1].tS, 0.625f);
+  const T3DModel& hexagon = models[1];
+  EXPECT_EQ(hexagon.Faces.size(), 4u);
+  EXPECT_EQ(hexagon.Vertices.size(), 6u);
+  EXPECT_TRUE(PointIs(hexagon.Vertices[hexagon.Faces[0].V1], 2, 6, 0));  // -6 was file vertex 9
+  EXPECT_FLOAT_EQ(hexagon.TextureCoords[hexagon.Faces[0].T3].tS, 1);     // -4 was file coordinate 17
+  ASSERT_EQ(hexagon.Normals.size(), 1u);
+  const T3DModel& triangle = models[2];
+  EXPECT_EQ(triangle.Normals.size(), 1u + triangle.Vertices.size());
+  ASSERT_EQ(materials.size(), 4u);
+  const TGLMaterial& glass = materials[1];
+  EXPECT_EQ(glass.mtName.str(), "Glass");
+  EXPECT_FLOAT_EQ(glass.mtShinePercent, 250.0f / 128);
+  EXPECT_FLOAT_EQ(glass.mtEmission[1], 0.02f);
+  EXPECT_FLOAT_EQ(glass.mtDiffuse[2], 0.8f);
+  EXPECT_FLOAT_EQ(materials[3].mtDiffuse[0], 0.9f);  // "Red Plastic", tab-separated
+  EXPECT_EQ(cube.Faces[0].MatID, 2);
+  EXPECT_EQ(hexagon.Faces[0].MatID, 3);
+  EXPECT_EQ(triangle.Faces[0].MatID, 1);
+}
+
+// ---- writing ----
+namespace {
+
+T3dPoint P(float x, float y, float z) { return Make3dPoint4(x, y, z, 1); }
+
+// One triangle with three of each element and the indices 0, 1, 2 at its corners.
+T3DModel Tri(const std::string& aName, float aShift, int32_t aMatID = 0, bool aNormals = true, bool aCoords = true) {
+  T3DModel m;
+  m.Name = aName;
+  m.Vertices = {P(1 + aShift, 3, -2), P(4 + aShift, 3, -2), P(1 + aShift, 5, -2.5f)};
+  if (aNormals) m.Normals = {P(0, 1, 0), P(0, 0.6f, 0.8f), P(1, 0, 0)};
+  if (aCoords) m.TextureCoords = {TTextureST{{{0, 0}}}, TTextureST{{{1, 0.25f}}}, TTextureST{{{0.5f, 1}}}};
+  TTriangle f{};
+  f.MatID = aMatID;
+  for (uint32_t k = 0; k < 3; ++k) f.VertexIDs[k] = f.NormalIDs[k] = f.TextureIDs[k] = k;
+  m.Faces = {f};
+  m.VerticeNum = 3;
+  m.NormalNum = static_cast<uint32_t>(m.Normals.size());
+  m.TextureCoordNum = static_cast<uint32_t>(m.TextureCoords.size());
+  m.FaceNum = 1;
+  return m;
+}
+
+TGLMaterials Named(std::initializer_list<const char*> aNames) {
+  TGLMaterials list;
+  for (const char* n : aNames) {
+    list.emplace_back();
+    OpglMaterialManager->InitialGLMaterial(list.back());
+    list.back().mtName = n;
+  }
+  return list;
+}
+
+std::vector<std::string> Lines(const std::string& aText) {
+  std::vector<std::string> out;
+  std::istringstream in(aText);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
+bool Has(const std::vector<std::string>& aLines, const std::string& aLine) {
+  return std::find(aLines.begin(), aLines.end(), aLine) != aLines.end();
+}
+
+std::size_t CountStarting(const std::vector<std::string>& aLines, const std::string& aStart) {
+  std::size_t n = 0;
+  for (const std::string& l : aLines) n += l.rfind(aStart, 0) == 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(SaveObj, TwoModelsNumberTheirCornersAcrossTheFile) {
+  T3dModels models{Tri("First", 0, 1), Tri("Second", 10, 1)};
+  TGLMaterials materials = Named({"Unused", "Used"});
+  const std::string dir = MakeTempDir("save") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "boat.obj", models, materials));
+  const std::string text = ReadText(dir + "boat.obj");
+  EXPECT_NE(text.find("\r\n"), std::string::npos);
+  const std::vector<std::string> l = Lines(text);
+  ASSERT_GE(l.size(), 8u);
+  EXPECT_EQ(l[0], "# Wavefront OBJ file");
+  EXPECT_EQ(l[1], "# Total Models 2");
+  EXPECT_EQ(l[2], "# Total Vertices 6");
+  EXPECT_EQ(l[3], "# Total Normals 6");
+  EXPECT_EQ(l[4], "# Total Texturecoords 6");
+  EXPECT_EQ(l[5], "# Total Faces 2");
+  EXPECT_TRUE(Has(l, "mtllib boat0.mtl"));
+  EXPECT_EQ(CountStarting(l, "mtllib "), 1u);
+  EXPECT_TRUE(Has(l, "g First"));
+  EXPECT_TRUE(Has(l, "# Object Second"));
+  EXPECT_TRUE(Has(l, "v 1.0000 2.0000 3.0000"));  // the scene point (1, 3, -2) in file axes
+  EXPECT_TRUE(Has(l, "vn 0.0000 -0.8000 0.6000"));
+  EXPECT_TRUE(Has(l, "vt 1.0000 0.2500"));
+  EXPECT_TRUE(Has(l, "f 1/1/1 2/2/2 3/3/3"));
+  EXPECT_TRUE(Has(l, "f 4/4/4 5/5/5 6/6/6"));
+  EXPECT_EQ(CountStarting(l, "usemtl "), 1u);
+  EXPECT_TRUE(Has(l, "usemtl Used"));
+  EXPECT_TRUE(FileExists(dir + "boat0.mtl"));
+  EXPECT_FALSE(FileExists(dir + "boat1.mtl"));
+}
+
+TEST(SaveObj, NamesStayOnTheirOwnLine) {
+  T3dModels models{Tri("a\nf 1 2 99", 0, 0)};
+  TGLMaterials materials = Named({"m\r\nnewmtl x"});
+  const std::string dir = MakeTempDir("names") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "n.obj", models, materials));
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "n.obj", back, backMaterials));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Name, "a_f 1 2 99");
+  EXPECT_EQ(back[0].Faces.size(), 1u);
+  EXPECT_EQ(backMaterials[back[0].Faces[0].MatID].mtName.str(), "m__newmtl x");
+}
+
+struct FormRow {
+  const char* name;
+  bool normals, coords, coordOutside;
+  const char* face;
+};
+void PrintTo(const FormRow& r, std::ostream* os) { *os << r.name; }
+class SaveObjCornerForm : public ::testing::TestWithParam<FormRow> {};
+
+// Corners never refer to elements the file does not have.
+TEST_P(SaveObjCornerForm, CornersNameOnlyWrittenElements) {
+  T3dModels models{Tri("T", 0, 0, GetParam().normals, GetParam().coords)};
+  if (GetParam().coordOutside) models[0].Faces[0].T3 = 7;
+  TGLMaterials materials = Named({"M"});
+  const std::string file = MakeTempDir("form") + "/f.obj";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(file, models, materials));
+  const std::vector<std::string> l = Lines(ReadText(file));
+  EXPECT_TRUE(Has(l, GetParam().face)) << ReadText(file);
+  // And every tool reads it: assimp and we agree on the face.
+  const TAssimpInfo info = ParseAssimpInfo(RunAssimpInfo(file));
+  EXPECT_EQ(info.Faces, 1u);
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(file, back, backMaterials));
+  EXPECT_EQ(back[0].Faces.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveObjCornerForm,
+                         ::testing::Values(FormRow{"All", true, true, false, "f 1/1/1 2/2/2 3/3/3"},
+                                           FormRow{"NormalsOnly", true, false, false, "f 1//1 2//2 3//3"},
+                                           FormRow{"CoordinatesOnly", false, true, false, "f 1/1 2/2 3/3"},
+                                           FormRow{"Neither", false, false, false, "f 1 2 3"},
+                                           FormRow{"CoordinateOutside", true, true, true, "f 1//1 2//2 3//3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveObj, OnlyTheChosenModelButEveryMaterialFile) {
+  T3dModels models{Tri("A", 0, 0), Tri("B", 10, 1), Tri("C", 20, 2)};
+  TGLMaterials materials = Named({"M0", "M1", "M2"});
+  const std::string dir = MakeTempDir("one") + "/";
+  const int32_t which = 1;
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "s.obj", models, materials, &which));
+  const std::vector<std::string> l = Lines(ReadText(dir + "s.obj"));
+  EXPECT_TRUE(Has(l, "# Total Models 3"));
+  EXPECT_TRUE(Has(l, "# Total Vertices 3"));
+  EXPECT_TRUE(Has(l, "g B"));
+  EXPECT_FALSE(Has(l, "g A"));
+  EXPECT_TRUE(Has(l, "v 11.0000 2.0000 3.0000"));
+  EXPECT_TRUE(Has(l, "f 1/1/1 2/2/2 3/3/3"));
+  EXPECT_EQ(CountStarting(l, "mtllib "), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(FileExists(dir + "s" + std::to_string(k) + ".mtl")) << k;
+}
+
+TEST(SaveObj, MaterialFileAndShineAndEmissionRoundTrip) {
+  T3dModels models{Tri("A", 0, 0, false, false)};
+  TGLMaterials materials = Named({"Red Plastic"});
+  materials[0].mtEmission = TGLColor{{0.5f, 0.5f, 0.5f, 1}};
+  materials[0].mtShinePercent = 0.8f;
+  materials[0].mtDiffuse = TGLColor{{0.25f, 0.5f, 0.75f, 1}};
+  const std::string dir = MakeTempDir("mtl") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "s.obj", models, materials));
+  const std::vector<std::string> l = Lines(ReadText(dir + "s0.mtl"));
+  EXPECT_TRUE(Has(l, "newmtl Red Plastic"));
+  EXPECT_TRUE(Has(l, "\tKd 0.25000 0.50000 0.75000"));
+  EXPECT_TRUE(Has(l, "\tillum 50"));
+  EXPECT_TRUE(Has(l, "\tNs 102.4000"));
+  EXPECT_EQ(CountStarting(l, "\tmap_Kd"), 0u);
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "s.obj", back, backMaterials));
+  ASSERT_EQ(backMaterials.size(), 2u);  // the reader's GrayMaterial, then ours
+  const TGLMaterial& m = backMaterials[back[0].Faces[0].MatID];
+  EXPECT_EQ(m.mtName.str(), "Red Plastic");
+  EXPECT_FLOAT_EQ(m.mtShinePercent, 0.8f);
+  EXPECT_FLOAT_EQ(m.mtEmission[0], 0.5f);
+  EXPECT_FLOAT_EQ(m.mtDiffuse[2], 0.75f);
+}
+
+TEST(SaveObj, EveryPresetNameRoundTrips) {
+  T3dModels models(1);
+  T3DModel& m = models[0];
+  m.Name = "Presets";
+  m.Vertices = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)};
+  TGLMaterials materials;
+  for (int32_t i = 0; i < DefaultGLMaterialCount; ++i) {
+    materials.push_back(DefaultGLMaterials[i]);
+    TTriangle f{};
+    f.MatID = i;
+    f.V1 = 0, f.V2 = 1, f.V3 = 2;
+    m.Faces.push_back(f);
+  }
+  const std::string dir = MakeTempDir("presets") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "p.obj", models, materials));
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "p.obj", back, backMaterials));
+  ASSERT_EQ(back.size(), 1u);
+  ASSERT_EQ(back[0].Faces.size(), m.Faces.size());
+  for (std::size_t i = 0; i < m.Faces.size(); ++i) {
+    const TGLMaterial& want = materials[i];
+    const TGLMaterial& got = backMaterials[back[0].Faces[i].MatID];
+    EXPECT_EQ(got.mtName.str(), want.mtName.str());
+    EXPECT_NEAR(got.mtShinePercent, want.mtShinePercent, 1e-4);
+    EXPECT_NEAR(got.mtDiffuse[1], want.mtDiffuse[1], 1e-5);
+  }
+}
+
+TEST(SaveObj, GeometryRoundTrips) {
+  T3dModels models{Tri("A", 0, 0), Tri("B", 10, 0, true, false), Tri("C", -3, 0, false, true)};
+  TGLMaterials materials = Named({"M"});
+  const std::string dir = MakeTempDir("geom") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "g.obj", models, materials));
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "g.obj", back, backMaterials));
+  ASSERT_EQ(back.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(models[i].Name);
+    const T3DModel& a = models[i];
+    const T3DModel& b = back[i];
+    EXPECT_EQ(b.Name, a.Name);
+    ASSERT_EQ(b.Vertices.size(), 3u);
+    EXPECT_EQ(b.TextureCoords.size(), a.TextureCoords.size());
+    for (int k = 0; k < 3; ++k) {
+      const T3dPoint& p = a.Vertices[a.Faces[0].VertexIDs[k]];
+      EXPECT_TRUE(PointIs(b.Vertices[b.Faces[0].VertexIDs[k]], p.X, p.Y, p.Z, 1e-4f));
+      if (!a.Normals.empty()) {
+        const T3dPoint& n = a.Normals[a.Faces[0].NormalIDs[k]];
+        EXPECT_TRUE(PointIs(b.Normals[b.Faces[0].NormalIDs[k]], n.X, n.Y, n.Z, 1e-4f));
+      }
+      if (!a.TextureCoords.empty()) {
+        EXPECT_NEAR(b.TextureCoords[b.Faces[0].TextureIDs[k]].tT, a.TextureCoords[a.Faces[0].TextureIDs[k]].tT, 1e-4);
+      }
+    }
+  }
+}
+
+// assimp (installed in CI) reads what we write with our counts, material names and box.
+TEST(SaveObj, AssimpReadsTheWrittenFile) {
+  ASSERT_TRUE(FileExists(kAssimpTool)) << kAssimpTool << " is missing: run scripts/install-deps";
+  T3dModels models{Tri("A", 0, 0), Tri("B", 10, 1, true, false), Tri("C", -3, 1, false, false)};
+  models[0].Faces.push_back(models[0].Faces[0]);
+  models[0].Faces[1].MatID = 2;
+  std::swap(models[0].Faces[1].V1, models[0].Faces[1].V2);
+  TGLMaterials materials = Named({"Polished Gold", "Steel", "Unused"});
+  materials[1].mtDiffuse[0] = 0.1f;  // assimp merges materials that differ only in name
+  materials[2].mtDiffuse[1] = 0.3f;
+  const std::string file = MakeTempDir("assimp") + "/scene.obj";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(file, models, materials));
+  const std::string report = RunAssimpInfo(file);
+  const TAssimpInfo got = ParseAssimpInfo(report);
+  EXPECT_EQ(got.Faces, 4u) << report;
+  EXPECT_EQ(got.Materials, 3u) << report;
+  EXPECT_EQ(std::set<std::string>(got.MaterialNames.begin(), got.MaterialNames.end()),
+            (std::set<std::string>{"Polished Gold", "Steel", "Unused"}))
+      << report;
+  float b[6];
+  OpglModelManager->GetModelsMinMax(models, b[0], b[1], b[2], b[3], b[4], b[5]);
+  // Our (x, y, z) is the file's (x, -z, y).
+  const float want[6] = {b[0], -b[5], b[1], b[3], -b[2], b[4]};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(got.Box.Min[k], want[k], 1e-4) << "min " << k;
+    EXPECT_NEAR(got.Box.Max[k], want[k + 3], 1e-4) << "max " << k;
+  }
+}
+
+struct RefuseRow {
+  const char* name;
+  int kind;
+};
+void PrintTo(const RefuseRow& r, std::ostream* os) { *os << r.name; }
+class SaveObjRefuses : public ::testing::TestWithParam<RefuseRow> {};
+
+TEST_P(SaveObjRefuses, NothingIsWritten) {
+  T3dModels models{Tri("A", 0, 0), Tri("B", 1, 0)};
+  TGLMaterials materials = Named({"M"});
+  int32_t id = 5;
+  const int32_t* which = nullptr;
+  switch (GetParam().kind) {
+    case 0:
+      models.clear();
+      break;
+    case 1:
+      models[1].Faces[0].MatID = 1;
+      break;
+    case 2:
+      models[0].Faces[0].MatID = -1;
+      break;
+    case 3:
+      models[1].Faces[0].V3 = 3;
+      break;
+    case 4:
+      which = &id;
+      break;
+  }
+  const std::string dir = MakeTempDir("refuse") + "/";
+  EXPECT_FALSE(OpglModelLoadObjAer->SaveToFile(dir + "r.obj", models, materials, which));
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveObjRefuses,
+                         ::testing::Values(RefuseRow{"EmptyList", 0}, RefuseRow{"MaterialBeyondTheList", 1},
+                                           RefuseRow{"NegativeMaterial", 2}, RefuseRow{"VertexBeyondTheModel", 3},
+                                           RefuseRow{"ModelNumberBeyondTheList", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveObj, MissingFolderFails) {
+  T3dModels models{Tri("A", 0, 0)};
+  TGLMaterials materials = Named({"M"});
+  EXPECT_FALSE(OpglModelLoadObjAer->SaveToFile(MakeTempDir("gone") + "/no/such/x.obj", models, materials));
+}
+
+TEST(SaveObj, PackWritesOneGroupWithTheFirstMaterial) {
+  T3dModels models{Tri("A", 0, 1), Tri("B", 10, 0, false, false), T3DModel{}};
+  TGLMaterials materials = Named({"First", "Second"});
+  const std::string dir = MakeTempDir("pack") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile_Pack(dir + "p.obj", models, materials));
+  const std::vector<std::string> l = Lines(ReadText(dir + "p.obj"));
+  EXPECT_TRUE(Has(l, "# Total Models 1"));
+  EXPECT_TRUE(Has(l, "mtllib p.mtl"));
+  EXPECT_TRUE(Has(l, "f 4 5 6"));
+  EXPECT_EQ(CountStarting(l, "g "), 1u);
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "p.obj", back, backMaterials));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Name, "A");
+  EXPECT_EQ(back[0].Faces.size(), 2u);
+  EXPECT_EQ(backMaterials[back[0].Faces[1].MatID].mtName.str(), "First");
+  EXPECT_FALSE(OpglModelLoadObjAer->SaveToFile_Pack(dir + "e.obj", models, TGLMaterials{}));
+  EXPECT_FALSE(FileExists(dir + "e.obj"));
+}
+
+// ---- texture pictures: need a GL context (surfaceless EGL, no display) ----
+namespace {
+
+class ObjTextureGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FDisplay = EglOpenDisplay(TEglPlatform::epSurfaceless);
+    ASSERT_NE(FDisplay, nullptr) << "no surfaceless EGL display: " << EglErrorText();
+    TEglConfigRequest request;
+    const TEglConfig config = EglChooseConfig(FDisplay, request);
+    ASSERT_NE(config, nullptr);
+    FContext = EglCreateContext(FDisplay, config);
+    ASSERT_NE(FContext, nullptr) << EglErrorText();
+    FSurface = EglCreatePbufferSurface(FDisplay, config, 16, 16);
+    ASSERT_NE(FSurface, nullptr) << EglErrorText();
+    ASSERT_TRUE(EglMakeCurrent(FSurface, FContext)) << EglErrorText();
+  }
+  void TearDown() override {
+    OpglTextureManager->Clear();
+    EglReleaseCurrent();
+    EglDestroySurface(FSurface);
+    EglDestroyContext(FContext);
+  }
+
+ private:
+  TEglDisplay FDisplay = nullptr;
+  TEglContext FContext = nullptr;
+  TEglSurface FSurface = nullptr;
+};
+
+void FillBlock(TBitmap& aBmp, uint8_t r, uint8_t g, uint8_t b) {
+  aBmp.SetPixelFormat(pf24bit);
+  aBmp.SetSize(4, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      uint8_t* p = aBmp.ScanLine(y) + 3 * x;
+      p[0] = b, p[1] = g, p[2] = r;
+    }
+}
+
+}  // namespace
+
+// The map's options come before its name, and the name differs in case from the file on disk.
+TEST_F(ObjTextureGl, BlenderMapFoundBesideTheMaterialFile) {
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(
+      OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", models, materials));
+  ASSERT_EQ(materials[1].mtName.str(), "Glass");
+  ASSERT_NE(materials[1].mtTexture, 0u);
+  const pGLTexture t = OpglTextureManager->GetTexture(OpglTextureManager->IndexOf(materials[1].mtTexture));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(ExtractFileName(t->ImageFn), "checker.ppm");
+  EXPECT_EQ(materials[2].mtTexture, 0u);
+}
+
+// Two textures made from bitmaps share the source name "TBitmap": each gets a picture of its own.
+TEST_F(ObjTextureGl, TexturePicturesGetNamesOfTheirOwn) {
+  OpglModelManager->SetRasFileExt(rfBmp);
+  TBitmap red, blue;
+  FillBlock(red, 250, 0, 0);
+  FillBlock(blue, 0, 0, 250);
+  T3dModels models{Tri("A", 0, 0), Tri("B", 10, 1)};
+  TGLMaterials materials = Named({"Red", "Blue"});
+  ASSERT_TRUE(OpglTextureManager->Add(&red, materials[0].mtTexture));
+  ASSERT_TRUE(OpglTextureManager->Add(&blue, materials[1].mtTexture));
+  const std::string dir = MakeTempDir("pictures") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "t.obj", models, materials));
+  EXPECT_TRUE(Has(Lines(ReadText(dir + "t0.mtl")), "\tmap_Kd TBitmap.bmp"));
+  EXPECT_TRUE(Has(Lines(ReadText(dir + "t1.mtl")), "\tmap_Kd TBitmap1.bmp"));
+  ASSERT_TRUE(FileExists(dir + "TBitmap.bmp"));
+  ASSERT_TRUE(FileExists(dir + "TBitmap1.bmp"));
+
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "t.obj", back, backMaterials));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const TGLMaterial& m = backMaterials[back[i].Faces[0].MatID];
+    const pGLTexture t = OpglTextureManager->GetTexture(OpglTextureManager->IndexOf(m.mtTexture));
+    ASSERT_NE(t, nullptr) << i;
+    TBitmap texels;
+    ASSERT_TRUE(OpglTextureManager->TGLTextureToTBitmap(*t, &texels));
+    const uint8_t* p = texels.ScanLine(1) + (texels.PixelFormat() == pf32bit ? 4 : 3);
+    EXPECT_NEAR(p[2], i == 0 ? 250 : 0, 2) << "red of picture " << i;
+    EXPECT_NEAR(p[0], i == 0 ? 0 : 250, 2) << "blue of picture " << i;
+  }
+
+  // A picture already in the folder is not written over.
+  Put(dir + "TBitmap.bmp", "keep");
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "t.obj", models, materials));
+  EXPECT_EQ(ReadText(dir + "TBitmap.bmp"), "keep");
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+#include "modelio/OpglModelLoadSMF.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "modelio/ModelTestSupport.h"
+#include "platform/Errors.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+const std::string kSmfDir = std::string(RV_FIXTURE_DIR) + "/smf/";
+
+std::string WriteFile(const std::string& aName, const std::string& aData) {
+  return WriteTempFile("smf", aName, aData);
+}
+
+// A selected model named "Keep" and one material named "Keep": what a failed read must leave alone.
+struct TScene {
+  T3dModels Models;
+  TGLMaterials Materials = OneMaterial("Keep");
+  TScene() {
+    Models.resize(1);
+    Models[0].Name = "Keep";
+    OpglModelManager->InitialModel(Models[0], 3, 0, 0, 1);
+    Models[0].Faces[0].V2 = 1;
+    Models[0].Faces[0].V3 = 2;
+    OpglModelManager->SetModelStates(Models[0], TObjStates{osSelected});
+  }
+  bool Untouched() const {
+    return Models.size() == 1 && Models[0].Name == "Keep" && Materials.size() == 1 &&
+           Materials[0].mtName.str() == "Keep";
+  }
+  bool Selected() const { return Models[0].ModelStates.Contains(osSelected); }
+};
+
+// ---- reading ----
+
+TEST(LoadSmf, TetrahedronFixture) {
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadSmfer->LoadFromFile(kSmfDir + "tetra.smf", models, materials));
+  ASSERT_EQ(models.size(), 1u);
+  ASSERT_EQ(materials.size(), 1u);
+  const T3DModel& m = models[0];
+  EXPECT_EQ(m.Name, "tetra");
+  EXPECT_EQ(m.VerticeNum, 4u);
+  EXPECT_EQ(m.FaceNum, 4u);
+  ASSERT_EQ(m.Vertices.size(), 4u);
+  ASSERT_EQ(m.Faces.size(), 4u);
+  // Coordinates pass unchanged: no change of axes.
+  EXPECT_FLOAT_EQ(m.Vertices[3].X, 0.5f);
+  EXPECT_FLOAT_EQ(m.Vertices[3].Y, 1.5f);
+  EXPECT_FLOAT_EQ(m.Vertices[3].Z, -0.5f);
+  EXPECT_EQ(m.Faces[1].V1, 1u);
+  EXPECT_EQ(m.Faces[1].V2, 2u);
+  EXPECT_EQ(m.Faces[1].V3, 3u);
+  // Smooth normals, one per vertex; the apex's points up and every one points outwards.
+  EXPECT_EQ(m.NormalNum, 4u);
+  ASSERT_EQ(m.Normals.size(), 4u);
+  EXPECT_GT(m.Normals[3].Y, 0.5f);
+  const float cx = 0.625f, cy = 0.375f, cz = -0.625f;  // the centroid
+  for (uint32_t v = 0; v < 4; ++v) {
+    const T3dPoint &p = m.Vertices[v], &n = m.Normals[v];
+    EXPECT_GT((p.X - cx) * n.X + (p.Y - cy) * n.Y + (p.Z - cz) * n.Z, 0) << v;
+    EXPECT_NEAR(std::sqrt(n.X * n.X + n.Y * n.Y + n.Z * n.Z), 1.0f, 1e-5f) << v;
+  }
+  EXPECT_EQ(m.TextureCoordNum, 0u);
+  for (const TTriangle& f : m.Faces) {
+    EXPECT_EQ(f.MatID, 0);
+    EXPECT_EQ(f.N1, f.V1);
+  }
+  EXPECT_EQ(materials[0].mtName.str(), "WhitePlastic");
+  EXPECT_EQ(materials[0].mtAlpha, 1.0f);
+  EXPECT_EQ(materials[0].mtDiffuse[3], materials[0].mtAlpha);
+  EXPECT_EQ(materials[0].mtEmission[3], materials[0].mtAlpha);
+}
+
+// Tabs between fields, a longer face cut to its first triangle, "E" in a number, and the other line
+// kinds of the format skipped.
+TEST(LoadSmf, QuadFixtureWithTabsAndSkippedLines) {
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadSmfer->LoadFromFile(kSmfDir + "quad.smf", models, materials));
+  const T3DModel& m = models[0];
+  ASSERT_EQ(m.Vertices.size(), 4u);
+  ASSERT_EQ(m.Faces.size(), 2u);
+  EXPECT_FLOAT_EQ(m.Vertices[0].X, -1.5f);
+  EXPECT_FLOAT_EQ(m.Vertices[0].Z, 0.001f);
+  EXPECT_FLOAT_EQ(m.Vertices[2].Y, 2.5f);
+  EXPECT_EQ(m.Faces[0].V1, 0u);
+  EXPECT_EQ(m.Faces[0].V2, 1u);
+  EXPECT_EQ(m.Faces[0].V3, 2u);
+  EXPECT_EQ(m.Faces[1].V3, 3u);
+}
+
+struct TLineCase {
+  const char* Name;
+  const char* Text;
+  float X, Y, Z;            // vertex 0
+  uint32_t F1, F2, F3;      // face 0
+  uint32_t Vertices;
+};
+
+void PrintTo(const TLineCase& c, std::ostream* os) { *os << c.Name; }
+
+class LoadSmfLines : public testing::TestWithParam<TLineCase> {};
+
+TEST_P(LoadSmfLines, Read) {
+  const TLineCase& c = GetParam();
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadSmfer->LoadFromFile(WriteFile("cow.smf", c.Text), models, materials));
+  const T3DModel& m = models[0];
+  EXPECT_EQ(m.Name, "cow");
+  ASSERT_EQ(m.Vertices.size(), c.Vertices);
+  EXPECT_FLOAT_EQ(m.Vertices[0].X, c.X);
+  EXPECT_FLOAT_EQ(m.Vertices[0].Y, c.Y);
+  EXPECT_FLOAT_EQ(m.Vertices[0].Z, c.Z);
+  ASSERT_EQ(m.Faces.size(), 1u);
+  EXPECT_EQ(m.Faces[0].V1, c.F1);
+  EXPECT_EQ(m.Faces[0].V2, c.F2);
+  EXPECT_EQ(m.Faces[0].V3, c.F3);
+}
+
+const char kThree[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+const TLineCase kLineCases[] = {
+    {"PlainPoint", "v 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
+    {"CapitalKeywords", "V 1 2 3\nV 0 0 0\nV 0 1 0\nF 3 2 1\n", 1, 2, 3, 2, 1, 0, 3},
+    {"FourCornersTakeTheFirstTriangle", "v 1 2 3\nv 0 0 0\nv 0 1 0\nv 5 5 5\nf 1 2 3 4\n", 1, 2, 3, 0, 1, 2, 4},
+    {"VnLineIsAVertexLine", "v 1 2 3\nvn 0 0 1\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
+    {"SkipsCommentsBlankAndIndentedLines",
+     "# v 9 9 9\n\n  v 7 7 7\n\tf 1 1 1\nv 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
+    {"TabsAndRunsOfBlanks", "v\t1 \t 2\t\t3  \r\nv 0 0 0\r\nv 0 1 0\r\nf\t1  2\t3\r\n", 1, 2, 3, 0, 1, 2, 3},
+    {"ExtraFieldsIgnored", "v 1 2 3 4 5\nv 0 0 0\nv 0 1 0\nf 1 2 3 x\n", 1, 2, 3, 0, 1, 2, 3},
+    {"ExponentsAndSigns", "v -1.5e2 +0.25 2E-1\nv 0 0 0\nv 0 1 0\nf +1 2 3\n", -150, 0.25f, 0.2f, 0, 1, 2, 3},
+    {"NotANumberWithEReadsOne", "v 1e 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
+    {"FacesBeforeVertices", "f 1 2 3\nv 1 2 3\nv 0 0 0\nv 0 1 0\n", 1, 2, 3, 0, 1, 2, 3},
+    {"NoLineEndAtTheEnd", "v 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3", 1, 2, 3, 0, 1, 2, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadSmfLines, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<TLineCase>& i) { return std::string(i.param.Name); });
+
+TEST(LoadSmf, AppendsBehindTheSceneWithRenamedMaterialAndClearedMarks) {
+  TScene scene;
+  scene.Materials = OneMaterial("WhitePlastic");
+  ASSERT_TRUE(OpglModelLoadSmfer->LoadFromFile(WriteFile("keep.smf", std::string(kThree) + "f 1 2 3\n"), scene.Models,
+                                               scene.Materials));
+  ASSERT_EQ(scene.Models.size(), 2u);
+  ASSERT_EQ(scene.Materials.size(), 2u);
+  EXPECT_FALSE(scene.Selected());
+  EXPECT_EQ(scene.Models[0].Name, "Keep");
+  EXPECT_EQ(scene.Models[1].Name, "Mat1");  // "keep" repeats "Keep"
+  EXPECT_EQ(scene.Models[1].Faces[0].MatID, 1);
+  EXPECT_EQ(scene.Materials[0].mtName.str(), "WhitePlastic");
+  EXPECT_EQ(scene.Materials[1].mtName.str(), "Mat1");
+  EXPECT_TRUE(scene.Models[1].ModelStates.Empty());
+}
+
+struct THostileCase {
+  const char* Name;
+  std::string Text;
+  bool MarksCleared;  // the file was counted: vertex and face lines exist
+};
+
+void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name << " (" << c.Text.size() << " bytes)"; }
+
+class LoadSmfHostile : public testing::TestWithParam<THostileCase> {};
+
+TEST_P(LoadSmfHostile, FailsAndLeavesTheSceneAsItWas) {
+  TScene scene;
+  EXPECT_FALSE(OpglModelLoadSmfer->LoadFromFile(WriteFile("h.smf", GetParam().Text), scene.Models, scene.Materials));
+  EXPECT_TRUE(scene.Untouched());
+  EXPECT_EQ(scene.Selected(), !GetParam().MarksCleared);
+}
+
+std::vector<THostileCase> HostileCases() {
+  const std::string three = kThree;
+  std::string longLine = "v 1 2 " + std::string(1 << 20, '7') + "\n";
+  return {
+      {"EmptyFile", "", false},
+      {"VerticesWithoutFaces", three, false},
+      {"FacesWithoutVertices", "f 1 2 3\n", false},
+      {"FaceOfTwoNumbers", three + "f 1 2\n", true},
+      {"FaceNumberZero", three + "f 0 1 2\n", true},
+      {"FaceNumberNegative", three + "f -1 1 2\n", true},
+      {"FaceNumberBeyondTheVertices", three + "f 1 2 4\n", true},
+      {"FaceNumberBeyond32Bits", three + "f 1 2 4294967297\n", true},
+      {"FaceNumberNotAnInteger", three + "f 1 2 3.0\n", true},
+      {"FaceNumberText", three + "f 1 2 x\n", true},
+      {"VertexOfTwoNumbers", "v 1 2\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
+      {"CoordinateNotANumber", "v 1 x 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
+      {"CoordinateInfinity", "v 1 inf 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
+      {"CoordinateBeyondFloat", "v 1 2 1000000000000000000000000000000000000000\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
+      {"VtLineOfTwoNumbers", three + "vt 0.5 0.5\nf 1 2 3\n", true},
+      {"MegabyteLineInAVertex", longLine + three + "f 1 2 3\n", true},
+      {"BinaryBytes", std::string("v\0\xff\x01 f\n", 7) + "\xfe\xfd\n" + three + "f 1 2 3\n", true},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfHostile, testing::ValuesIn(HostileCases()),
+                         [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
+
+// Every cut of a valid file either reads or fails; a failure appends nothing, and whatever reads has
+// every face inside its vertices.
+TEST(LoadSmf, EveryPrefixOfAValidFileReadsOrFailsCleanly) {
+  const std::string good = ReadFile(kSmfDir + "tetra.smf");
+  ASSERT_FALSE(good.empty());
+  const std::string dir = MakeTempDir("prefix");
+  for (size_t n = 0; n <= good.size(); ++n) {
+    const std::string path = dir + "/p.smf";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << good.substr(0, n);
+    T3dModels models;
+    TGLMaterials materials;
+    if (!OpglModelLoadSmfer->LoadFromFile(path, models, materials)) {
+      ASSERT_TRUE(models.empty() && materials.empty()) << "prefix " << n;
+      continue;
+    }
+    ASSERT_EQ(models.size(), 1u);
+    for (const TTriangle& f : models[0].Faces)
+      for (uint32_t v : f.VertexIDs) ASSERT_LT(v, models[0].Vertices.size()) << "prefix " << n;
+  }
+}
+
+TEST(LoadSmf, MissingFileFails) {
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelLoadSmfer->LoadFromFile(MakeTempDir("none") + "/absent.smf", models, materials));
+  uint32_t v = 7, f = 7;
+  EXPECT_FALSE(OpglModelLoadSmfer->GetFileInfo(MakeTempDir("none") + "/absent.smf", v, f));
+  EXPECT_EQ(v, 0u);
+  EXPECT_EQ(f, 0u);
+}
+
+TEST(LoadSmf, GetFileInfoCountsVertexAndFaceLines) {
+  uint32_t v = 0, f = 0;
+  EXPECT_TRUE(OpglModelLoadSmfer->GetFileInfo(kSmfDir + "quad.smf", v, f));
+  EXPECT_EQ(v, 4u);
+  EXPECT_EQ(f, 2u);
+  EXPECT_FALSE(OpglModelLoadSmfer->GetFileInfo(WriteFile("v.smf", kThree), v, f));
+  EXPECT_EQ(v, 3u);
+  EXPECT_EQ(f, 0u);
+}
+
+TEST(LoadSmf, DoDivideStringTakesTabsForBlanks) {
+  TStringArray t;
+  OpglModelLoadSmfer->DoDivideString(" ", "f\t1  2\t 3 ", t);
+  EXPECT_EQ(t, (TStringArray{"f", "1", "2", "3", ""}));
+  OpglModelLoadSmfer->DoDivideString("/", "1//3", t);
+  EXPECT_EQ(t, (TStringArray{"1", "3"}));
+}
+
+// ---- writing ----
+
+// A model of three vertices (offset by aShift in X) and one face 0, 1, 2.
+T3DModel Triangle(float aShift) {
+  T3DModel m;
+  OpglModelManager->InitialModel(m, 3, 0, 0, 1);
+  m.Vertices[0] = Make3dPoint4(aShift, 0, 0, 1);
+  m.Vertices[1] = Make3dPoint4(aShift + 1, 0, 0, 1);
+  m.Vertices[2] = Make3dPoint4(aShift, 1, -0.5f, 1);
+  m.Faces[0].V2 = 1;
+  m.Faces[0].V3 = 2;
+  return m;
+}
+
+TEST(SaveSmf, TwoModelsShareOneVertexListAndReadBackAsOne) {
+  T3dModels models;
+  models.push_back(Triangle(0));
+  models.emplace_back();  // an empty model writes nothing and counts 0
+  models.push_back(Triangle(10));
+  const std::string path = MakeTempDir("save") + "/two.smf";
+  ASSERT_TRUE(OpglModelLoadSmfer->SaveToFile(path, models));
+  const std::string text = ReadFile(path);
+  const std::string head = "#$SMF 1.0\r\n#$vertices 6\r\n#$faces 2\r\n#\r\n";
+  ASSERT_EQ(text.substr(0, head.size()), head);
+  const std::string body =
+      "#\r\n"
+      "v 0.000000 0.000000 0.000000\r\nv 1.000000 0.000000 0.000000\r\nv 0.000000 1.000000 -0.500000\r\n"
+      "v 10.000000 0.000000 0.000000\r\nv 11.000000 0.000000 0.000000\r\nv 10.000000 1.000000 -0.500000\r\n"
+      "f 1 2 3\r\nf 4 5 6\r\n";
+  ASSERT_GE(text.size(), body.size());
+  EXPECT_EQ(text.substr(text.size() - body.size()), body);
+
+  T3dModels back;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadSmfer->LoadFromFile(path, back, materials));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Vertices.size(), 6u);
+  ASSERT_EQ(back[0].Faces.size(), 2u);
+  EXPECT_EQ(back[0].Faces[1].V1, 3u);
+  EXPECT_FLOAT_EQ(back[0].Vertices[5].Z, -0.5f);
+}
+
+TEST(SaveSmf, ModelWithVerticesOnlyIsWrittenAndCounted) {
+  T3dModels models;
+  models.push_back(Triangle(0));
+  models.emplace_back();
+  OpglModelManager->InitialModel(models.back(), 2, 0, 0, 0);
+  const std::string path = MakeTempDir("save") + "/loose.smf";
+  ASSERT_TRUE(OpglModelLoadSmfer->SaveToFile(path, models));
+  const std::string text = ReadFile(path);
+  EXPECT_NE(text.find("#$vertices 5\r\n#$faces 1\r\n"), std::string::npos);
+  uint32_t v = 0, f = 0;
+  EXPECT_TRUE(OpglModelLoadSmfer->GetFileInfo(path, v, f));
+  EXPECT_EQ(v, 5u);
+  EXPECT_EQ(f, 1u);
+}
+
+TEST(SaveSmf, EmptyListOrBrokenFaceWritesNothing) {
+  const std::string dir = MakeTempDir("save");
+  T3dModels models;
+  EXPECT_FALSE(OpglModelLoadSmfer->SaveToFile(dir + "/empty.smf", models));
+  EXPECT_FALSE(FileExists(dir + "/empty.smf"));
+  models.push_back(Triangle(0));
+  models[0].Faces[0].V3 = 3;
+  EXPECT_FALSE(OpglModelLoadSmfer->SaveToFile(dir + "/broken.smf", models));
+  EXPECT_FALSE(FileExists(dir + "/broken.smf"));
+}
+
+TEST(SaveSmf, MissingFolderRaisesAndKeepsNothing) {
+  T3dModels models;
+  models.push_back(Triangle(0));
+  EXPECT_THROW(OpglModelLoadSmfer->SaveToFile(MakeTempDir("save") + "/no/such/folder/x.smf", models), EInOutError);
+}
+
+}  // namespace
