@@ -15,16 +15,6 @@
 
 namespace {
 
-// Empties v and gives it room for n elements; the room of an earlier model is used again.
-template <class T>
-void ClearForFill(std::vector<T>& v, std::size_t n) {
-  v.clear();
-  if (v.capacity() >= n) return;
-  std::vector<T>().swap(v);  // the old block goes before the new one is made
-  v.reserve(n);
-  PrepareForFill(v.data(), n * sizeof(T));
-}
-
 T3dPoint Point(float x, float y, float z, float w) {
   T3dPoint p;
   p.X = x;
@@ -475,7 +465,9 @@ void TOpglModelManager::CreateSortSpace(TSortSpace& aSortSpace, uint16_t SideDiv
   s.DW = extent(amaxx - aminx);
   s.DH = extent(amaxy - aminy);
   s.DZ = extent(amaxz - aminz);
-  const float d = std::max({s.DW, s.DH, s.DZ}) / static_cast<float>(std::min(n, 100));
+  const float widest = std::max({s.DW, s.DH, s.DZ});
+  float d = widest / static_cast<float>(std::min(n, 100));
+  if (!(d > 0)) d = widest;  // a box of denormal size: its cells would underflow to 0, so one cell an axis
   s.DSpaceX = s.DSpaceY = s.DSpaceZ = d;
   auto divs = [d](float e) {
     const int32_t k = RoundToInt32(static_cast<double>(e / d));

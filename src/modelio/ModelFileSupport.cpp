@@ -1,9 +1,45 @@
 #include "modelio/ModelFileSupport.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "platform/SysUtils.h"
+
+bool TryModelNumber(std::string_view s, double& aValue) {
+  if (!s.empty() && s[0] == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s[0] == '-') return false;
+  }
+  if (s.empty()) return false;
+  for (char c : s)
+    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') return false;  // inf, nan
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), aValue, std::chars_format::general);
+  return ec == std::errc() && ptr == s.data() + s.size() && std::fabs(aValue) <= std::numeric_limits<float>::max();
+}
+
+bool TryModelValue(std::string_view s, float& aValue) {
+  double v = 0;
+  if (TryModelNumber(s, v)) {
+    aValue = static_cast<float>(v);
+    return true;
+  }
+  if (s.find_first_of("eE") == std::string_view::npos) return false;
+  aValue = 1.0f;
+  return true;
+}
+
+std::string ModelNameOf(const std::string& aFileName) { return ChangeFileExt(ExtractFileName(aFileName), ""); }
+
+TGLMaterial OpaqueGrayMaterial() {
+  TGLMaterial m = GrayMaterial;
+  m.mtAlpha = 1;
+  m.mtTexture = 0;
+  m.mtTexture2 = 0;
+  return m;
+}
 
 std::string TModelFileFinder::Find(std::string aName) {
   std::replace(aName.begin(), aName.end(), '\\', '/');

@@ -1,10 +1,18 @@
 #pragma once
-// What the model readers share: finding the files a model file names (texture pictures, material
+// What the model readers share: model names and the plain material, finding the files a model file names (texture pictures, material
 // libraries, skins) beside it, and walking the lines of a text held in memory.
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "scene/OpglMaterialManage.h"
+
+// The name a model read from a file gets: the file's name without folder and extension.
+std::string ModelNameOf(const std::string& aFileName);
+
+// The plain material of a file that names none: opaque gray, no textures.
+TGLMaterial OpaqueGrayMaterial();
 
 // Files named by a model file, looked up beside it. Names written on other systems may use back
 // slashes, absolute folders of the writer's machine or another letter case, so a name not found as it
@@ -24,6 +32,13 @@ class TModelFileFinder {
   // Folder listings by lower-cased file name, made once per folder.
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> FListings;
 };
+
+// A whole text as a number of a text model file: optional sign, digits with '.', optional exponent.
+// Names such as inf or nan are not numbers, nor is a value beyond the range of a float.
+bool TryModelNumber(std::string_view s, double& aValue);
+// The rule of the text model readers: a number, or 1.0 for a text holding the letter "e" (either case)
+// that is not one; false for any other text that is not a number.
+bool TryModelValue(std::string_view s, float& aValue);
 
 // Calls aLine for every line of aData without its line end ("\n" or "\r\n").
 template <class TLine>

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <functional>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <limits>
 
+#include "modelio/ModelFileSupport.h"
 #include "modelio/OpglModelLoad3DS.h"
 #include "modelio/OpglModelLoadCPP.h"
 #include "modelio/OpglModelLoadMD2.h"
@@ -19,6 +19,7 @@
 #include "modelio/OpglModelLoadProgress.h"
 #include "modelio/OpglModelLoadSMF.h"
 #include "platform/CLocale.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FillMemory.h"
 #include "platform/Rounding.h"
@@ -36,36 +37,7 @@ constexpr size_t kAsciiGrowth = 2000;     // facets per growth of the ASCII read
 constexpr int kAsciiTestLines = 52;       // lines the ASCII test looks at
 constexpr size_t kAsciiTestBytes = 65536; // and never more than this many bytes of a (binary) file
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; }
-
-// Strict conversion of a whole text: optional sign, digits with '.', optional exponent.
-bool TryTextToDouble(const std::string& s, double& aValue) {
-  const char* first = s.data();
-  const char* last = s.data() + s.size();
-  if (first != last && *first == '+') ++first;
-  if (first == last) return false;
-  // Names such as inf or nan are not numbers here.
-  for (const char* p = first; p != last; ++p)
-    if (std::isalpha(static_cast<unsigned char>(*p)) && *p != 'e' && *p != 'E') return false;
-  const auto [ptr, ec] = std::from_chars(first, last, aValue, std::chars_format::general);
-  return ec == std::errc() && ptr == last && std::fabs(aValue) <= std::numeric_limits<float>::max();
-}
-
-std::string ModelNameOf(const std::string& fn) { return ChangeFileExt(ExtractFileName(fn), ""); }
-
-TGLMaterial StlMaterial() {
-  TGLMaterial m = GrayMaterial;
-  m.mtAlpha = 1;
-  m.mtTexture = 0;
-  m.mtTexture2 = 0;
-  return m;
-}
 
 // File axes (Z up) into the scene's (Y up): (x, z, -y), W = 1.
 T3dPoint FromFile(float x, float y, float z) { return T3dPoint{{{x, z, -y, 1}}}; }
@@ -103,7 +75,7 @@ void AppendRead(T3dModels& aModels, TGLMaterials& aMaterials, T3DModel&& aModel)
   T3dModels models(1);
   models[0] = std::move(aModel);
   TGLMaterials materials;
-  OpglMaterialManager->Add(materials, StlMaterial());
+  OpglMaterialManager->Add(materials, OpaqueGrayMaterial());
   OpglModelManager->AppendModels(aModels, aMaterials, models, materials);
 }
 
@@ -166,11 +138,9 @@ void AppendE(std::string& aOut, float aValue) {
 // ---- number parser ----
 
 float TOpglModelLoader::TextToSingle(const std::string& s) const {
-  double v = 0;
-  const bool ok = TryTextToDouble(s, v);
-  if (LowerAscii(s).find('e') != std::string::npos) return ok ? static_cast<float>(v) : 1.0f;
-  if (!ok) throw EConvertError("'" + s + "' is not a valid floating point value");
-  return static_cast<float>(v);
+  float v = 0;
+  if (!TryModelValue(s, v)) throw EConvertError("'" + s + "' is not a valid floating point value");
+  return v;
 }
 
 void TOpglModelLoader::DivideLine(const std::string& divStr, const std::string& s, TStringArray& Strs) const {
@@ -206,7 +176,7 @@ bool TOpglModelLoader::IsAscii_STL(const std::string& fn) {
     std::string text = head.substr(pos, end - pos);
     pos = end + 1;
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    DivideLine(" ", LowerAscii(text), t);
+    DivideLine(" ", LowerCase(text), t);
     if (t.empty()) continue;
     if (StartsWith(t[0], 's')) {
       if (t[0] == "solid") solid = true;
@@ -250,7 +220,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     pos = end + 1;
     progress.Report(pos, data.size());
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    DivideLine(" ", LowerAscii(text), t);
+    DivideLine(" ", LowerCase(text), t);
     if (t.empty()) continue;
     const size_t n = t.size();
     try {
@@ -410,35 +380,37 @@ namespace {
 // The extension of the file-name part, dot included, upper-cased.
 std::string UpperExt(const std::string& aFileName) { return UpperCase(ExtractFileExt(aFileName)); }
 
-// Reports the start and the end of one load or save through the shell's handlers.
-class TProgressReport {
- public:
-  TProgressReport(TOpglModelLoader& aDoor, const std::string& aTask, const std::string& aFileName)
-      : FDoor(aDoor), FTask(aTask), FCaption(aTask + " " + ExtractFileName(aFileName)),
-        FStart(std::chrono::steady_clock::now()) {
-    if (FDoor.FOnProgress) FDoor.FOnProgress(&FDoor, FTask, FCaption, "", 0, 0);
+// Runs one load or save between reports of its start and end through the shell's handlers; the end
+// is reported also when the reader or writer raises.
+bool RunReported(TOpglModelLoader& aDoor, const std::string& aTask, const std::string& aFileName,
+                 const std::function<bool()>& aWork) {
+  const std::string caption = aTask + " " + ExtractFileName(aFileName);
+  const uint32_t start = Clock().GetTickCount();
+  const auto reportEnd = [&](bool aOk) {
+    const uint32_t ms = Clock().GetTickCount() - start;  // wraps like the tick count
+    if (aDoor.FOnProgressEnd)
+      aDoor.FOnProgressEnd(&aDoor, caption + (aOk ? "" : " failed"),
+                           static_cast<int32_t>(std::min<uint32_t>(ms, std::numeric_limits<int32_t>::max())));
+  };
+  if (aDoor.FOnProgress) aDoor.FOnProgress(&aDoor, aTask, caption, "", 0, 0);
+  bool ok = false;
+  try {
+    ok = aWork();
+  } catch (...) {
+    reportEnd(false);
+    throw;
   }
-  void Done(bool aOk) {
-    if (FDoor.FOnProgress) FDoor.FOnProgress(&FDoor, FTask, FCaption, "", 100, 100);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart);
-    if (FDoor.FOnProgressEnd)
-      FDoor.FOnProgressEnd(&FDoor, FCaption + (aOk ? "" : " failed"),
-                           static_cast<int32_t>(std::min<int64_t>(ms.count(), std::numeric_limits<int32_t>::max())));
-  }
-
- private:
-  TOpglModelLoader& FDoor;
-  std::string FTask, FCaption;
-  std::chrono::steady_clock::time_point FStart;
-};
+  if (aDoor.FOnProgress) aDoor.FOnProgress(&aDoor, aTask, caption, "", 100, 100);
+  reportEnd(ok);
+  return ok;
+}
 
 }  // namespace
 
 bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials) {
   if (!FileExists(FileName)) return false;
   const std::string ext = UpperExt(FileName);
-  using TLoad = std::function<bool()>;
-  TLoad load;
+  std::function<bool()> load;
   if (ext == ".3DS")
     load = [&] { return OpglModelLoad3DSer->LoadFromFile(FileName, aModels, aMaterials); };
   else if (ext == ".CPP")
@@ -453,11 +425,7 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
     load = [&] { return LoadFromFile_STL(FileName, aModels, aMaterials); };
   else if (ext == ".CSV")
     load = [&] { return LoadFromFile_CSV(FileName, aModels, aMaterials); };
-  if (!load) return false;
-  TProgressReport report(*this, "Load", FileName);
-  const bool ok = load();
-  report.Done(ok);
-  return ok;
+  return load && RunReported(*this, "Load", FileName, load);
 }
 
 bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
@@ -477,11 +445,7 @@ bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModel
     save = [&] { return SaveToFile_STL_Binary(FileName, aModels, aMaterials, nullptr); };
   else if (ext == ".STL")
     save = [&] { return SaveToFile_STL_Ascii(FileName, aModels, aMaterials, nullptr); };
-  if (!save) return false;
-  TProgressReport report(*this, "Save", FileName);
-  const bool ok = save();
-  report.Done(ok);
-  return ok;
+  return save && RunReported(*this, "Save", FileName, save);
 }
 
 void TOpglModelLoader::AssignProgressEvents() {

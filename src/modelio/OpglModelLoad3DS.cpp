@@ -23,13 +23,6 @@ TOpglModelLoad3DSer* OpglModelLoad3DSer = nullptr;
 
 namespace {
 
-template <class T>
-void ClearForFill(std::vector<T>& v, std::size_t n) {
-  v.clear();
-  v.reserve(n);
-  PrepareForFill(v.data(), n * sizeof(T));
-}
-
 // Every fault of the file ends the read through this one exception.
 struct E3dsCorrupt : EStreamError {
   E3dsCorrupt() : EStreamError("Damaged 3DS file") {}
@@ -161,15 +154,6 @@ float ReadPercent(TChunkReader& r, std::size_t aEnd) {
 }
 
 void SkipSubChunk(TChunkReader& r, std::size_t aEnd) { r.Pos = ReadChunk(r, aEnd).End; }
-
-std::string LowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return s;
-}
-
-// The picture a map names, beside the model. Names in 3DS files come from systems whose file names
-// ignore case (and may use back slashes), so a name not found as it stands is looked up in its folder
-// without regard to ASCII case. Empty when there is no such file.
 
 void ReadMap(TChunkReader& r, const TChunk& aMap, TRead& aRead, bool aSecond) {
   r.Pos = aMap.DataStart;
@@ -352,21 +336,14 @@ void CheckModels(TRead& aRead) {
   }
 }
 
-// The whole file in one read. A 3DS file states its length in 32 bits, so a larger file is no 3DS file
+// The whole file. A 3DS file states its length in 32 bits, so a larger file is no 3DS file
 // and is not read into memory at all.
 bool ReadFile3ds(const std::string& aPath, std::string& aData) {
+  // ReadWholeFile refuses what is not a regular file.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(aPath, ec)) return false;
   const std::uintmax_t size = std::filesystem::file_size(aPath, ec);
   if (ec || size > 0xFFFFFFFFu) return false;
-  std::ifstream in(aPath, std::ios::binary);
-  if (!in) return false;
-  aData.reserve(static_cast<std::size_t>(size));
-  PrepareForFill(aData.data(), static_cast<std::size_t>(size));
-  aData.resize(static_cast<std::size_t>(size));
-  in.read(aData.data(), static_cast<std::streamsize>(size));
-  aData.resize(static_cast<std::size_t>(in.gcount()));
-  return !in.bad();
+  return ReadWholeFile(aPath, aData);
 }
 
 int HexDigit(char c) {

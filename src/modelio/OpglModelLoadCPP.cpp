@@ -45,41 +45,15 @@ void LowerAscii(std::string& s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
-
-// Strict conversion of a whole run ('.' as decimal separator); false when it is not a number.
-bool TryNumber(std::string_view s, double& aValue) {
-  if (!s.empty() && s[0] == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s[0] == '-') return false;
-  }
-  if (s.empty()) return false;
-  for (char c : s)
-    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') return false;  // inf, nan
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), aValue, std::chars_format::general);
-  return ec == std::errc() && ptr == s.data() + s.size() && std::fabs(aValue) <= std::numeric_limits<float>::max();
-}
-
-// A value run: one holding "e" that is not a number reads 1.0; false for any other run that is not one.
-bool TryValue(std::string_view s, float& aValue) {
-  double v = 0;
-  if (TryNumber(s, v)) {
-    aValue = static_cast<float>(v);
-    return true;
-  }
-  if (!Contains(s, 'e') && !Contains(s, 'E')) return false;
-  aValue = 1.0f;
-  return true;
-}
-
 float Value(std::string_view s) {
   float v = 0;
-  if (!TryValue(s, v)) throw ECppSourceFault();
+  if (!TryModelValue(s, v)) throw ECppSourceFault();
   return v;
 }
 
 float StrictValue(std::string_view s) {
   double v = 0;
-  if (!TryNumber(s, v)) throw ECppSourceFault();
+  if (!TryModelNumber(s, v)) throw ECppSourceFault();
   return static_cast<float>(v);
 }
 
@@ -168,8 +142,6 @@ class TCppRead {
 
   T3DModel Model;
   TGLMaterials Materials;
-  // The texture number of each material, which texture lines are matched against.
-  std::vector<int64_t> TextureNumbers;
   struct TTextureLine {
     std::string Name;
     int64_t Number;
@@ -219,7 +191,6 @@ class TCppRead {
       // A file without materials gets a visible one.
       Materials.emplace_back();
       OpglMaterialManager->InitialGLMaterial(Materials.back());
-      TextureNumbers.push_back(0);
     }
     const size_t nv = Model.Vertices.size(), nn = Model.Normals.size(), nt = Model.TextureCoords.size();
     if (nv == 0 || Model.Faces.empty()) throw ECppSourceFault();
@@ -318,7 +289,7 @@ class TCppRead {
         break;
       case caVertices: {
         float v = 0;
-        if (Model.Vertices.size() > FDeclared.Vertices || k > 3 || !TryValue(aRun, v)) {
+        if (Model.Vertices.size() > FDeclared.Vertices || k > 3 || !TryModelValue(aRun, v)) {
           ReportVertexValue(aRun);
           break;
         }
@@ -376,7 +347,6 @@ class TCppRead {
           if (Materials.size() >= FDeclared.Materials || Materials.size() >= kMaxMaterials) throw ECppSourceFault();
           Materials.emplace_back();
           OpglMaterialManager->InitialGLMaterial(Materials.back());
-          TextureNumbers.push_back(0);
           FColourArray = -1;
         }
         if (Materials.empty()) throw ECppSourceFault();  // a colour array outside any record
@@ -464,7 +434,7 @@ bool TOpglModelLoadCpper::LoadFromFile(const std::string& FileName, T3dModels& a
   if (declared.Vertices == 0 || declared.Faces == 0) return false;
 
   TCppRead read(declared, data.size());
-  read.Model.Name = ChangeFileExt(ExtractFileName(FileName), "");
+  read.Model.Name = ModelNameOf(FileName);
   bool ok = true;
   try {
     ForEachLine(data, [&read](std::string_view line) { read.Line(line); });
@@ -493,10 +463,12 @@ bool TOpglModelLoadCpper::LoadFromFile(const std::string& FileName, T3dModels& a
     TModelFileFinder finder(IncludeTrailingPathDelimiter(ExtractFileDir(path)));
     for (const TCppRead::TTextureLine& t : read.TextureLines) {
       uint32_t texture = 0;
-      const std::string path = t.Name.empty() ? std::string() : finder.Find(t.Name);
-      if (!path.empty()) OpglTextureManager->Add(path, texture);
-      for (size_t i = 0; i < t.MaterialsBefore; ++i)
-        if (read.TextureNumbers[i] == t.Number) read.Materials[i].mtTexture = texture;
+      const std::string picture = t.Name.empty() ? std::string() : finder.Find(t.Name);
+      if (!picture.empty()) OpglTextureManager->Add(picture, texture);
+      // A record's own texture field is not read, so every material's number is 0: a line numbered 0
+      // gives its picture to every material read before it, any other line to none.
+      if (t.Number == 0)
+        for (size_t i = 0; i < t.MaterialsBefore; ++i) read.Materials[i].mtTexture = texture;
     }
   }
 

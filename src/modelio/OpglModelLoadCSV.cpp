@@ -2,12 +2,14 @@
 #include <cmath>
 #include <limits>
 
+#include "modelio/ModelFileSupport.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "scene/OpglMaterialDefine.h"
 #include "scene/OpglVectorManage.h"
+#include "utility/StringManage.h"
 
 namespace {
 
@@ -24,25 +26,6 @@ T3dPoint CubeCorner(int k, float a, float b, float c, float r) {
   static constexpr int8_t sy[kCubeCorners] = {-1, -1, 1, 1, -1, -1, 1, 1};
   static constexpr int8_t sz[kCubeCorners] = {1, 1, 1, 1, -1, -1, -1, -1};
   return Make3dPoint4(a + sx[k] * r, b + sy[k] * r, c + sz[k] * r, 1);
-}
-
-// Splits a lower-cased line at commas: runs of commas make no empty field, at most 256 fields.
-void SplitCommas(const std::string& aLine, std::vector<std::string>& aFields) {
-  aFields.clear();
-  std::size_t pos = 0;
-  while (pos < aLine.size() && aFields.size() < 256) {
-    std::size_t end = aLine.find(',', pos);
-    if (end == std::string::npos) end = aLine.size();
-    if (end > pos) aFields.emplace_back(aLine, pos, end - pos);
-    pos = end + 1;
-  }
-}
-
-// Blanks and tabs around a field do not belong to its number ("v, 1, 2, 3" is a common spelling).
-std::string TrimBlanks(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
 }  // namespace
@@ -63,8 +46,19 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
                                                              CubeCorner(k, 0, 0, 0, 0.01f));
 
   T3DModel m;
-  m.Name = ChangeFileExt(ExtractFileName(fileName), "");
+  m.Name = ModelNameOf(fileName);
   m.CoordSystem = csWorld;
+  // Room for a cube per line that can be a point, so the arrays never grow by copying. The shortest
+  // point line ("v,1,2,3") makes about 800 bytes of model from 8 of text: a file of other lines
+  // cannot reserve more than a file of points of its size would fill.
+  std::size_t points = 0;
+  ForEachLine(data, [&points](std::string_view line) {
+    const std::size_t at = line.find_first_not_of(" \t");
+    points += at != std::string_view::npos && (line[at] | 0x20) == 'v' && line.size() - at >= 7;
+  });
+  m.Vertices.reserve(points * kCubeCorners);
+  m.Normals.reserve(points * kCubeCorners);
+  m.Faces.reserve(points * kCubeFaces);
   // The first cubes use the first material this read appends; "mtl" cycles through the whole list.
   const std::size_t materialCount = aMaterials.size() + 2;
   std::size_t material = aMaterials.size();
@@ -72,33 +66,32 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
   float datum[3] = {0, 0, 0};
   float radius = 0.01f;
 
-  std::vector<std::string> t;
-  std::size_t pos = 0;
-  while (pos < data.size()) {
-    std::size_t end = data.find('\n', pos);
-    if (end == std::string::npos) end = data.size();
-    std::string line(data, pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string lower = line;
+  // Kept from line to line, so a line costs no allocation of its own.
+  std::string lower;
+  T256Strings t;
+  int32_t fields = 0;
+  ForEachLine(data, [&](std::string_view line) {
+    lower.assign(line);
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    SplitCommas(lower, t);
-    if (t.empty()) continue;
-    const std::string key = TrimBlanks(t[0]);
-    auto number = [&](std::size_t i) { return TextToSingle(TrimBlanks(t[i])); };
+    // Runs of commas make no empty field.
+    if (!StringManager->GetT256Strings(lower, ",", fields, t, false)) return;
+    // Blanks and tabs around a field do not belong to it ("v, 1, 2, 3" is a common spelling).
+    for (int32_t i = 0; i < fields && i < 4; ++i) StringManager->TrimLeadTailBlank(t[i]);
+    const std::string& key = t[0];
+    auto number = [&](int32_t i) { return TextToSingle(t[i]); };
     try {
       if (key == "mtl") {
         material = (material + 1) % materialCount;
-      } else if (key == "scl" && t.size() >= 4) {
+      } else if (key == "scl" && fields >= 4) {
         const float s[3] = {number(1), number(2), number(3)};
         std::copy(s, s + 3, scale);
-      } else if (key == "dtm" && t.size() >= 4) {
+      } else if (key == "dtm" && fields >= 4) {
         const float d[3] = {number(1), number(2), number(3)};
         std::copy(d, d + 3, datum);
-      } else if (key == "ptrad" && t.size() >= 2) {
+      } else if (key == "ptrad" && fields >= 2) {
         radius = number(1);
-      } else if (key == "v" && t.size() >= 4) {
+      } else if (key == "v" && fields >= 4) {
         const float x = (number(1) - datum[0]) * scale[0];
         const float y = (number(2) - datum[1]) * scale[1];
         const float z = (number(3) - datum[2]) * scale[2];
@@ -121,9 +114,9 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
         }
       }
     } catch (const EConvertError&) {
-      UiServices().ShowMessageCentred(line);
+      UiServices().ShowMessageCentred(std::string(line));
     }
-  }
+  });
   m.FaceNum = static_cast<uint32_t>(m.Faces.size());
   m.VerticeNum = m.NormalNum = static_cast<uint32_t>(m.Vertices.size());
   m.TextureCoordNum = 0;

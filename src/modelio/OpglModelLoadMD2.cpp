@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
@@ -32,6 +32,7 @@ constexpr uint32_t kFrameHeaderBytes = 24 + kFrameNameBytes;
 constexpr uint32_t kWideSkinUnits = 68;
 constexpr uint32_t kWideFrameNameUnits = 16;
 constexpr uint32_t kWideFrameHeaderBytes = 24 + 2 * kWideFrameNameUnits;
+constexpr int32_t kWideFrameSize = 60;  // what the header states, whatever the frame's length
 constexpr uint32_t kTexCoordBytes = 4;
 constexpr uint32_t kTriangleBytes = 12;
 constexpr uint32_t kVertexBytes = 4;
@@ -72,7 +73,7 @@ TMd2Header DecodeHeader(const uint8_t* p) {
 bool IsWideLayout(const TMd2Header& h) {
   const int64_t n = h.NumVertices;
   if (h.FrameSize != kFrameHeaderBytes + kVertexBytes * n) return true;
-  return h.FrameSize == 60 && h.NumGlCmds == 0 && h.NumFrames == 1 &&
+  return h.FrameSize == kWideFrameSize && h.NumGlCmds == 0 && h.NumFrames == 1 &&
          static_cast<int64_t>(h.OfsEnd) == static_cast<int64_t>(h.OfsFrames) + kWideFrameHeaderBytes + kVertexBytes * n;
 }
 
@@ -91,6 +92,8 @@ bool HeaderIsSound(const TMd2Header& h, bool aWide, uint64_t aFileSize) {
   if (h.NumSkins < 0 || h.NumVertices < 0 || h.NumTexCoords < 0 || h.NumTriangles < 0 || h.NumGlCmds < 0)
     return false;
   if (h.NumFrames < 1) return false;
+  const int64_t publicFrameSize = kFrameHeaderBytes + kVertexBytes * static_cast<int64_t>(h.NumVertices);
+  if (h.FrameSize != (aWide ? kWideFrameSize : publicFrameSize)) return false;  // a size of neither layout
   const uint64_t frameBytes = (aWide ? kWideFrameHeaderBytes : kFrameHeaderBytes) +
                               uint64_t{kVertexBytes} * static_cast<uint64_t>(h.NumVertices);
   if (!SectionFits(h.OfsSkins, h.NumSkins, aWide ? 2 * kWideSkinUnits : kSkinBytes, aFileSize)) return false;
@@ -161,12 +164,6 @@ bool WideName(const uint8_t* p, std::size_t aUnits, bool aNeedZero, std::string&
   return !aNeedZero;
 }
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return s;
-}
-
-
 // Reads aSize bytes at aOffset; the header has placed the range within the file.
 bool ReadAt(std::ifstream& in, uint64_t aOffset, uint64_t aSize, std::string& aData) {
   aData.resize(static_cast<std::size_t>(aSize));
@@ -192,7 +189,7 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
 
   T3dModels models(1);
   TGLMaterials materials;
-  std::vector<std::string> skinFiles;
+  std::vector<std::string> skinNames;
   try {
     std::string buf;
     if (!ReadAt(in, 0, kHeaderSize, buf)) return false;
@@ -206,9 +203,7 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
     T3DModel& m = models[0];
     m.Name = ExtractFileName(path);
 
-    // Skin names; the pictures are loaded once the whole file has been read.
-    const std::string folder = IncludeTrailingPathDelimiter(ExtractFileDir(path));
-    TModelFileFinder skinFinder(folder);
+    // Skin names; the pictures are looked up and loaded once the whole file has been read.
     const uint64_t skinBytes = wide ? 2 * kWideSkinUnits : kSkinBytes;
     if (!ReadAt(in, static_cast<uint64_t>(h.OfsSkins), skinBytes * static_cast<uint64_t>(h.NumSkins), buf))
       return false;
@@ -220,7 +215,7 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
       } else {
         name = NarrowName(rec, kSkinBytes);
       }
-      skinFiles.push_back(skinFinder.FindBare(name));
+      skinNames.push_back(std::move(name));
     }
 
     if (!ReadAt(in, static_cast<uint64_t>(h.OfsTexCoords), uint64_t{kTexCoordBytes} * nCoords, buf)) return false;
@@ -284,11 +279,15 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
   }
   in.close();
   // Only a file read to the end loads pictures, so a failed read leaves no textures behind.
-  for (std::size_t i = 0; i < skinFiles.size(); ++i) {
-    if (OpglTextureManager == nullptr || skinFiles[i].empty()) continue;
-    uint32_t texture = 0;
-    OpglTextureManager->Add(skinFiles[i], texture);
-    materials[i].mtTexture = texture;
+  if (OpglTextureManager != nullptr) {
+    TModelFileFinder skinFinder(IncludeTrailingPathDelimiter(ExtractFileDir(path)));
+    for (std::size_t i = 0; i < skinNames.size(); ++i) {
+      const std::string file = skinFinder.FindBare(skinNames[i]);
+      if (file.empty()) continue;
+      uint32_t texture = 0;
+      OpglTextureManager->Add(file, texture);
+      materials[i].mtTexture = texture;
+    }
   }
   OpglModelManager->AppendModels(aModels, aMaterials, models, materials);
   OpglMaterialManager->RenameDuplicateName(aMaterials);
@@ -406,22 +405,36 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
       pixels.push_back(tt);
     }
 
+  // The triangles, corners turned back to the file's order, and with them the GL commands, which go
+  // after the frame: every triangle as a strip of its three corners, then the closing zero. Game
+  // engines draw from these; other readers expect them after the frames.
   const auto ofsTriangles = static_cast<uint32_t>(b.size());
+  std::string gl;
+  gl.reserve(static_cast<std::size_t>(4 * glCmds));
+  constexpr int kFileCorners[3] = {0, 2, 1};
   uint32_t vbase = 0, tbase = 0;
   for (const T3DModel& m : aModels) {
     const bool coords = !m.TextureCoords.empty();
     for (const TTriangle& f : m.Faces) {
-      PutU16(b, f.V1 + vbase);
-      PutU16(b, f.V3 + vbase);
-      PutU16(b, f.V2 + vbase);
-      // A model without texture coordinates points at the first one: any index must lie in the list.
-      PutU16(b, coords ? f.T1 + tbase : 0);
-      PutU16(b, coords ? f.T3 + tbase : 0);
-      PutU16(b, coords ? f.T2 + tbase : 0);
+      uint32_t v[3], t[3];
+      for (int k = 0; k < 3; ++k) {
+        v[k] = vbase + f.VertexIDs[kFileCorners[k]];
+        // A model without texture coordinates points at the first one: any index must lie in the list.
+        t[k] = coords ? tbase + f.TextureIDs[kFileCorners[k]] : 0;
+      }
+      for (uint32_t i : v) PutU16(b, i);
+      for (uint32_t i : t) PutU16(b, i);
+      PutU32(gl, 3);
+      for (int k = 0; k < 3; ++k) {
+        PutF32(gl, pixels.empty() ? 0.0f : static_cast<float>(pixels[2 * std::size_t{t[k]}]) / kSkinSide);
+        PutF32(gl, pixels.empty() ? 0.0f : static_cast<float>(pixels[2 * std::size_t{t[k]} + 1]) / kSkinSide);
+        PutU32(gl, v[k]);
+      }
     }
     vbase += static_cast<uint32_t>(m.Vertices.size());
     tbase += static_cast<uint32_t>(m.TextureCoords.size());
   }
+  PutU32(gl, 0);
 
   // The frame: bytes over the box of all vertices in file axes, so the model keeps its place and every
   // axis its 256 steps.
@@ -458,25 +471,8 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
       if (!packed) UiServices().ShowMessageCentred(Format("Scale(%.2f,%.2f,%.2f)", {scale[0], scale[1], scale[2]}));
     }
 
-  // GL commands: every triangle as a strip of its three corners, in the order of the triangle list,
-  // then the closing zero. Game engines draw from these; other readers expect them after the frames.
   const auto ofsGlCmds = static_cast<uint32_t>(b.size());
-  vbase = 0, tbase = 0;
-  for (const T3DModel& m : aModels) {
-    const bool coords = !m.TextureCoords.empty();
-    for (const TTriangle& f : m.Faces) {
-      PutU32(b, 3);
-      for (int k : {0, 2, 1}) {
-        const std::size_t t = coords ? tbase + f.TextureIDs[k] : 0;
-        PutF32(b, pixels.empty() ? 0.0f : static_cast<float>(pixels[2 * t]) / kSkinSide);
-        PutF32(b, pixels.empty() ? 0.0f : static_cast<float>(pixels[2 * t + 1]) / kSkinSide);
-        PutU32(b, vbase + f.VertexIDs[k]);
-      }
-    }
-    vbase += static_cast<uint32_t>(m.Vertices.size());
-    tbase += static_cast<uint32_t>(m.TextureCoords.size());
-  }
-  PutU32(b, 0);
+  b += gl;
   const auto ofsEnd = static_cast<uint32_t>(b.size());
 
   const uint32_t header[17] = {kIdent,

@@ -1,8 +1,7 @@
 // The OBJ and MTL reader and writer.
 //
-// Sections: text scanning and numbers; finding files beside the model; MTL reading; the counting pass
-// and the group plan; the filling pass; per-group compaction and normals; the reader's entry points;
-// writing.
+// Sections: text scanning and numbers; MTL reading; the counting pass and the group plan; the filling
+// pass; per-group compaction and normals; the reader's entry points; writing.
 #include "modelio/OpglModelLoadOBJA.h"
 
 #include <algorithm>
@@ -183,19 +182,21 @@ TKey Classify(TCursor& c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal number (optional sign, digits with '.', optional exponent) over the whole word.
-// Returns false when the word is not one; aValue is then untouched. A value beyond float's range
-// raises EObjCorrupt, except one written with an exponent, which reads as 1.0 (too small: 0).
-bool ParseNumber(string_view w, float& aValue) {
+enum class TNumber : uint8_t { kRead, kNotANumber, kTooLarge };
+
+// A decimal number (optional sign, digits with '.', optional exponent) over the whole word; aValue is
+// set only when read. A value beyond float's range is kTooLarge, except one written with an exponent,
+// which reads as 1.0 (too small: 0).
+TNumber ReadNumber(string_view w, float& aValue) {
   const char* b = w.data();
   const char* e = b + w.size();
   if (b < e && *b == '+') ++b;
   const char* s = b < e && *b == '-' ? b + 1 : b;
   // Names such as inf or nan are not numbers here.
-  if (s == e || !(IsDigit(*s) || *s == '.')) return false;
+  if (s == e || !(IsDigit(*s) || *s == '.')) return TNumber::kNotANumber;
   double v = 0;
   const auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::general);
-  if (ptr != e) return false;
+  if (ptr != e) return TNumber::kNotANumber;
   if (ec == std::errc::result_out_of_range || (ec == std::errc() && std::fabs(v) > std::numeric_limits<float>::max())) {
     // Too small for a double: zero. Too large: 1.0 when written with an exponent, else a damaged file.
     const char* ex = std::find_if(s, e, [](char c) { return c == 'e' || c == 'E'; });
@@ -204,32 +205,30 @@ bool ParseNumber(string_view w, float& aValue) {
                                : std::all_of(s, std::find(s, e, '.'), [](char c) { return c == '0'; }));
     if (tiny) {
       aValue = 0;
-      return true;
+      return TNumber::kRead;
     }
     if (ex != e) {
       aValue = 1.0f;
-      return true;
+      return TNumber::kRead;
     }
-    throw EObjCorrupt();
+    return TNumber::kTooLarge;
   }
-  if (ec != std::errc()) return false;
+  if (ec != std::errc()) return TNumber::kNotANumber;
   aValue = static_cast<float>(v);
-  return true;
+  return TNumber::kRead;
 }
 
-// A coordinate of a "v", "vn" or "vt" line: a word that is not a number reads as 1.0.
+// A number of an MTL line: one beyond float's range only leaves that line unread.
+bool ParseNumber(string_view w, float& aValue) { return ReadNumber(w, aValue) == TNumber::kRead; }
+
+// A coordinate of a "v", "vn" or "vt" line: a word that is not a number reads as 1.0; one beyond
+// float's range damages the file.
 float Coordinate(string_view w) {
   float v = 1.0f;
-  return ParseNumber(w, v) ? v : 1.0f;
+  const TNumber r = ReadNumber(w, v);
+  if (r == TNumber::kTooLarge) throw EObjCorrupt();
+  return r == TNumber::kRead ? v : 1.0f;
 }
-
-std::string LowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return s;
-}
-
-// ---- finding files beside the model ----
-
 
 // ---- MTL reading ----
 
@@ -240,14 +239,6 @@ struct TPendingTexture {
 };
 
 constexpr std::size_t kMaxMaterials = 65536;
-
-TGLMaterial NewMtlMaterial() {
-  TGLMaterial m = GrayMaterial;
-  m.mtAlpha = 1;
-  m.mtTexture = 0;
-  m.mtTexture2 = 0;
-  return m;
-}
 
 // Up to three colour numbers ("Ka r [g b]"; one number is a grey). False for a line without a number or
 // with a word that is not one; "spectral" and "xyz" colours are not read (the colour stays).
@@ -293,7 +284,7 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
   if (!lines.Open(aPath)) return false;
   TModelFileFinder finder(ExtractFilePath(aPath));
   bool allRead = true;
-  aMaterials.push_back(NewMtlMaterial());
+  aMaterials.push_back(OpaqueGrayMaterial());
   bool named = false;
   TCursor c;
   while (lines.Next(c)) {
@@ -305,7 +296,7 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
       if (named) {
         // Material lists are searched by name from end to end: a few lines must not make millions.
         if (aMaterials.size() >= kMaxMaterials) throw EObjCorrupt();
-        aMaterials.push_back(NewMtlMaterial());
+        aMaterials.push_back(OpaqueGrayMaterial());
       }
       named = true;
       aMaterials.back().mtName = c.Rest();
@@ -541,11 +532,16 @@ bool ThreeCoordinates(TCursor& c, float& x, float& y, float& z) {
   return true;
 }
 
-// "usemtl" names already looked up, found by string_view.
-struct TNameHash {
-  using is_transparent = void;
-  std::size_t operator()(string_view s) const { return std::hash<string_view>()(s); }
-};
+// Material numbers by lower-cased name, the first of a repeated name winning (as the material
+// service's IndexOfMaterialName finds them), made once: a lookup per "usemtl" line would cost a walk
+// over up to 65536 materials.
+std::unordered_map<std::string, int32_t> MaterialsByName(const TGLMaterials& aMaterials) {
+  std::unordered_map<std::string, int32_t> byName;
+  byName.reserve(aMaterials.size());
+  for (std::size_t i = 0; i < aMaterials.size(); ++i)
+    byName.try_emplace(LowerCase(aMaterials[i].mtName.str()), static_cast<int32_t>(i));
+  return byName;
+}
 
 void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
   TFileLists& lists = aRead.Lists;
@@ -553,7 +549,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
   ReserveForFill(lists.N, aPlan.NNum);
   ReserveForFill(lists.T, aPlan.TNum);
   for (std::size_t i = 0; i < aPlan.Models.size(); ++i) ReserveForFill(aRead.Models[i].Faces, aPlan.Models[i].Triangles);
-  std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> materialOf;
+  const std::unordered_map<std::string, int32_t> materialOf = MaterialsByName(aRead.Materials);
   std::vector<string_view> words;
   std::vector<TCorner> corners;
   int32_t material = 0;
@@ -606,12 +602,8 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
       case TKey::kUseMtl: {
         const string_view name = c.Rest();
         if (name.empty()) break;
-        auto it = materialOf.find(name);
-        if (it == materialOf.end()) {
-          const int32_t id = OpglMaterialManager->IndexOfMaterialName(aRead.Materials, std::string(name));
-          it = materialOf.emplace(std::string(name), id < 0 || static_cast<std::size_t>(id) >= aRead.Materials.size() ? 0 : id).first;
-        }
-        material = it->second;
+        const auto it = materialOf.find(LowerCase(std::string(name)));
+        material = it == materialOf.end() ? 0 : it->second;
         break;
       }
       default:
@@ -723,7 +715,6 @@ void PackModel(T3DModel& m, TFileLists& aLists, bool aLast, TPacker& aPacker) {
   m.NormalNum = static_cast<uint32_t>(m.Normals.size());
 }
 
-std::string FileModelName(const std::string& aPath) { return ChangeFileExt(ExtractFileName(aPath), ""); }
 
 std::string AbsolutePath(const std::string& aFileName) {
   std::error_code ec;
@@ -738,7 +729,7 @@ bool MakePlan(const std::string& aPath, TPlan& aPlan, TModelLoadProgress* aProgr
   // The counting pass is the first half of the work.
   if (aProgress != nullptr) lines.OnBlock = [aProgress](std::size_t d, std::size_t n) { aProgress->Report(d, 2 * n); };
   CountPass(lines, aPlan);
-  PlanGroups(aPlan, FileModelName(aPath));
+  PlanGroups(aPlan, ModelNameOf(aPath));
   return true;
 }
 
@@ -948,8 +939,8 @@ struct TPictureNames {
     std::string base = OneLine(ChangeFileExt(ExtractFileName(t.ImageFn), ""));
     if (base.empty()) base = "Texture";
     std::string name = base + aExt;
-    for (int k = 1; Taken.count(LowerAscii(name)) != 0; ++k) name = base + std::to_string(k) + aExt;
-    Taken.insert(LowerAscii(name));
+    for (int k = 1; Taken.count(LowerCase(name)) != 0; ++k) name = base + std::to_string(k) + aExt;
+    Taken.insert(LowerCase(name));
     ByTexture.emplace(aIndex, name);
     return name;
   }
@@ -1019,16 +1010,18 @@ struct TOffsets {
   uint64_t V = 0, T = 0, N = 0;
 };
 
+void AppendTexCoord(std::string& aOut, const TTextureST& t) {
+  aOut += "vt ";
+  AppendFixed(aOut, t.tS, 4);
+  aOut += ' ';
+  AppendFixed(aOut, t.tT, 4);
+  aOut += "\r\n";
+}
+
 void AppendElements(std::string& s, const T3DModel& m) {
   for (const T3dPoint& p : m.Vertices) AppendPoint(s, "v ", p);
   for (const T3dPoint& p : m.Normals) AppendPoint(s, "vn ", p);
-  for (const TTextureST& t : m.TextureCoords) {
-    s += "vt ";
-    AppendFixed(s, t.tS, 4);
-    s += ' ';
-    AppendFixed(s, t.tT, 4);
-    s += "\r\n";
-  }
+  for (const TTextureST& t : m.TextureCoords) AppendTexCoord(s, t);
 }
 
 void AppendFace(std::string& s, const TTriangle& f, const TCornerForm& aForm, const TOffsets& o) {
@@ -1186,13 +1179,7 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
         for (const T3dPoint& p : m->Normals) AppendPoint(s, "vn ", p);
     for (const T3DModel* m : written)
       if (!OpglModelManager->IsEmpty(*m))
-        for (const TTextureST& t : m->TextureCoords) {
-          s += "vt ";
-          AppendFixed(s, t.tS, 4);
-          s += ' ';
-          AppendFixed(s, t.tT, 4);
-          s += "\r\n";
-        }
+        for (const TTextureST& t : m->TextureCoords) AppendTexCoord(s, t);
     if (!aMaterials.empty()) s += "usemtl " + OneLine(aMaterials[0].mtName.str()) + "\r\n";
     TOffsets o;
     for (const T3DModel* m : written) {

@@ -48,33 +48,6 @@ bool ThreeFields(std::string_view aLine, std::string_view aOut[3]) {
   return true;
 }
 
-// A coordinate: '.' as decimal separator. A field holding "e" or "E" that is not a number reads 1.0;
-// any other field that is not a number is a fault.
-bool ReadCoordinate(std::string_view s, float& aValue) {
-  const bool hasE = s.find_first_of("eE") != std::string_view::npos;
-  std::string_view t = s;
-  bool ok = true;
-  if (!t.empty() && t[0] == '+') {
-    t.remove_prefix(1);
-    ok = t.empty() || t[0] != '-';
-  }
-  ok = ok && !t.empty();
-  // Names such as inf or nan are not numbers here.
-  for (char c : t)
-    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') ok = false;
-  double v = 0;
-  if (ok) {
-    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-    ok = ec == std::errc() && ptr == t.data() + t.size() && std::fabs(v) <= std::numeric_limits<float>::max();
-  }
-  if (!ok) {
-    if (!hasE) return false;
-    v = 1.0;
-  }
-  aValue = static_cast<float>(v);
-  return true;
-}
-
 // A vertex number: an optional sign and decimal digits, from 1 up; the result counts from 0.
 bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {
   if (!s.empty() && s[0] == '+') {
@@ -138,7 +111,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
 
   T3DModel model;
-  model.Name = ChangeFileExt(ExtractFileName(FileName), "");
+  model.Name = ModelNameOf(FileName);
   model.CoordSystem = csLocal;
   // Filled line by line: sizing first would write every element twice. The counts are bounded by the
   // lines of the file, so they bound the memory by the file's size.
@@ -150,8 +123,8 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
     if (!ok) return;
     if (IsVertexLine(line)) {
       float x, y, z;
-      if (!ThreeFields(line, fields) || !ReadCoordinate(fields[0], x) || !ReadCoordinate(fields[1], y) ||
-          !ReadCoordinate(fields[2], z)) {
+      if (!ThreeFields(line, fields) || !TryModelValue(fields[0], x) || !TryModelValue(fields[1], y) ||
+          !TryModelValue(fields[2], z)) {
         ok = false;
         return;
       }

@@ -16,3 +16,14 @@ void ReserveForFill(std::vector<T>& v, std::size_t n) {
   v.reserve(n);
   PrepareForFill(v.data(), v.capacity() * sizeof(T));
 }
+
+// Empties v and gives it room for n elements, prepared for filling; room v holds already is used
+// again (arrays of one pass over several models).
+template <class T>
+void ClearForFill(std::vector<T>& v, std::size_t n) {
+  v.clear();
+  if (v.capacity() >= n) return;
+  std::vector<T>().swap(v);  // the old block goes before the new one is made
+  v.reserve(n);
+  PrepareForFill(v.data(), n * sizeof(T));
+}

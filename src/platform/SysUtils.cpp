@@ -1,5 +1,6 @@
 #include "platform/SysUtils.h"
 
+#include "platform/FillMemory.h"
 #include "platform/Format.h"
 
 #include <fcntl.h>
@@ -422,6 +423,7 @@ bool ReadWholeFile(const std::string& aFileName, std::string& aData) {
   // Sized by stat, read in blocks: the file may still change length while it is read.
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
+  PrepareForFill(data.data(), data.capacity());
   char block[65536];
   while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, static_cast<size_t>(in.gcount()));
   if (in.bad()) return false;

@@ -1,14 +1,12 @@
 // libFuzzer target for one model format through the model file front door (RV_FUZZ_EXTENSION names
-// it). The input goes to a file, as the readers take file names; a read must return, never raise or
-// crash; a failed read appends nothing, and what a read appends has every index inside its arrays.
-#include <unistd.h>
-
+// it). A read must return, never raise or crash; a failed read appends neither models nor materials,
+// and what a read appends has every index inside its arrays.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "SilentUi.h"
+#include "FuzzSupport.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Modules.h"
 #include "raster/RasterModules.h"
@@ -26,20 +24,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterSceneModules();
   StartupModules();
   SetUiServices(&gUi);
-  gFile = "/tmp/rv-fuzz-" + std::to_string(getpid()) + RV_FUZZ_EXTENSION;
-  std::atexit([] { std::remove(gFile.c_str()); });
+  gFile = MakeFuzzFile(RV_FUZZ_EXTENSION);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
-  if (FILE* f = std::fopen(gFile.c_str(), "wb")) {
-    std::fwrite(aData, 1, aSize, f);
-    std::fclose(f);
-  }
+  WriteFuzzInput(gFile, aData, aSize);
   T3dModels models;
   TGLMaterials materials;
   const bool ok = OpglModelLoader->LoadFromFile(gFile, models, materials);
-  if (!ok && !models.empty()) std::abort();
+  if (!ok && (!models.empty() || !materials.empty())) std::abort();
   if (!models.empty() && materials.empty()) std::abort();
   for (const T3DModel& m : models)
     for (const TTriangle& t : m.Faces)

@@ -1,17 +1,15 @@
 // libFuzzer target for the STL readers (ASCII and binary, and the test that picks one). The input goes
 // to a file, as the readers take file names; they must return, never raise or crash, and a failed
 // read must leave the lists empty.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Modules.h"
 #include "platform/UiServices.h"
-#include "SilentUi.h"
 #include "raster/RasterModules.h"
 #include "scene/SceneModules.h"
 #include "utility/FoundationModules.h"
@@ -28,16 +26,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterSceneModules();
   StartupModules();
   SetUiServices(&gUi);
-  gFile = "/tmp/rv-fuzz-" + std::to_string(getpid()) + ".stl";
-  std::atexit([] { std::remove(gFile.c_str()); });
+  gFile = MakeFuzzFile(".stl");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
-  if (FILE* f = std::fopen(gFile.c_str(), "wb")) {
-    std::fwrite(aData, 1, aSize, f);
-    std::fclose(f);
-  }
+  WriteFuzzInput(gFile, aData, aSize);
   for (int form = 0; form < 3; ++form) {
     T3dModels models;
     TGLMaterials materials;

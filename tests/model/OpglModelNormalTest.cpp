@@ -237,6 +237,19 @@ TEST(SortSpace, SpanWiderThanAFloatStillFilesEveryPoint) {
   OpglModelManager->ReleaseSortSpace(space);
 }
 
+TEST(SortSpace, BoxOfDenormalSizeStillFilesEveryPoint) {
+  // The box's side over the divisions underflows to 0: one cell an axis instead of a range error.
+  T3DModel m;
+  AddFace(m, P(1e-45f, 0, 0), P(0, 1e-45f, 0), P(0, 0, 1e-45f));
+  TSortSpace space;
+  OpglModelManager->InitialSortSpace(space);
+  ASSERT_NO_THROW(OpglModelManager->CreateSortSpace(space, m));
+  for (uint32_t v : m.Faces[0].VertexIDs) ASSERT_NO_THROW(OpglModelManager->AddToSortSpace(space, m, v, 0));
+  EXPECT_EQ(OpglModelManager->GetSortSpaceVerticeNum(space), 3);
+  OpglModelManager->ReleaseSortSpace(space);
+  ASSERT_NO_THROW(OpglModelManager->ComputeNormals_ForSameVertices(m));
+}
+
 TEST(ModelNormals, NaNVertexGetsItsOwnGroupAndNoNaNSpreads) {
   T3DModel m;
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -1,10 +1,17 @@
 #pragma once
 // Small helpers the model reader tests share.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/TestEnv.h"
+#include "model/OpglModelManage.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "scene/OpglMaterialManage.h"
@@ -43,4 +50,91 @@ struct TUiScope {
       if (c.Kind == TUiCallKind::ShowMessageCentred || c.Kind == TUiCallKind::ShowMessage) out.push_back(c.Texts.at(0));
     return out;
   }
+};
+
+// ---- fixtures made by other tools ----
+
+// One line of tests/fixtures/<folder>/expected.txt: a fixture file and what another tool reads in it,
+// "file vertices faces materials minx miny minz maxx maxy maxz" (the folder's script says how each
+// count is taken).
+struct TExpectedModel {
+  std::string File;
+  uint32_t Vertices = 0, Faces = 0, Materials = 0;
+  float Box[6] = {};
+};
+inline void PrintTo(const TExpectedModel& r, std::ostream* os) { *os << r.File; }
+
+inline std::vector<TExpectedModel> ReadExpectedModels(const std::string& aFolder) {
+  std::vector<TExpectedModel> rows;
+  std::ifstream in(std::string(RV_FIXTURE_DIR) + "/" + aFolder + "/expected.txt");
+  TExpectedModel r;
+  while (in >> r.File >> r.Vertices >> r.Faces >> r.Materials >> r.Box[0] >> r.Box[1] >> r.Box[2] >> r.Box[3] >>
+         r.Box[4] >> r.Box[5])
+    rows.push_back(r);
+  return rows;
+}
+
+// Row names for INSTANTIATE_TEST_SUITE_P: the file name without its extension.
+inline std::string ExpectedModelName(const testing::TestParamInfo<TExpectedModel>& aInfo) {
+  return aInfo.param.File.substr(0, aInfo.param.File.find('.'));
+}
+
+// Whether the models' box (min x y z, max x y z) is aBox, every value within aTolerance.
+inline testing::AssertionResult ModelsBoxNear(const T3dModels& aModels, const float (&aBox)[6], double aTolerance) {
+  float b[6];
+  OpglModelManager->GetModelsMinMax(aModels, b[0], b[1], b[2], b[3], b[4], b[5]);
+  std::ostringstream wrong;
+  for (int k = 0; k < 6; ++k)
+    if (!(std::fabs(static_cast<double>(b[k]) - aBox[k]) <= aTolerance))
+      wrong << "box value " << k << " is " << b[k] << ", expected " << aBox[k] << "\n";
+  if (wrong.str().empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << wrong.str();
+}
+
+// Every proper prefix of aGood, saved as a file with extension aExt and read by aReader, must fail and
+// leave the lists empty. aReader: a model reader service (LoadFromFile(name, models, materials)).
+template <class TReader>
+testing::AssertionResult EveryPrefixFailsCleanly(TReader* aReader, const std::string& aGood, const std::string& aExt) {
+  const std::string path = MakeTempDir("prefix") + "/p" + aExt;
+  for (std::size_t n = 0; n < aGood.size(); ++n) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(aGood.data(), static_cast<std::streamsize>(n));
+    T3dModels models;
+    TGLMaterials materials;
+    if (aReader->LoadFromFile(path, models, materials))
+      return testing::AssertionFailure() << "prefix " << n << " of " << aGood.size() << " bytes was read";
+    if (!models.empty() || !materials.empty())
+      return testing::AssertionFailure() << "prefix " << n << " left " << models.size() << " models and "
+                                         << materials.size() << " materials";
+  }
+  return testing::AssertionSuccess();
+}
+
+// Initial materials under the given names, in order.
+inline TGLMaterials NamedMaterials(std::initializer_list<const char*> aNames) {
+  TGLMaterials list;
+  for (const char* n : aNames) {
+    list.emplace_back();
+    OpglMaterialManager->InitialGLMaterial(list.back());
+    list.back().mtName = n;
+  }
+  return list;
+}
+
+// A selected model named "Keep" and one material named "Keep": what a failed read must leave alone.
+struct TKeepScene {
+  T3dModels Models;
+  TGLMaterials Materials = OneMaterial("Keep");
+  TKeepScene() {
+    Models.resize(1);
+    Models[0].Name = "Keep";
+    OpglModelManager->InitialModel(Models[0], 3, 0, 0, 1);
+    Models[0].Faces[0].V2 = 1;
+    Models[0].Faces[0].V3 = 2;
+    OpglModelManager->SetModelStates(Models[0], TObjStates{osSelected});
+  }
+  bool Untouched() const {
+    return Models.size() == 1 && Models[0].Name == "Keep" && Materials.size() == 1 &&
+           Materials[0].mtName.str() == "Keep";
+  }
+  bool Selected() const { return Models[0].ModelStates.Contains(osSelected); }
 };

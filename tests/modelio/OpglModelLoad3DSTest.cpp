@@ -12,6 +12,7 @@
 
 #include "common/AssimpInfo.h"
 #include "common/TestEnv.h"
+#include "modelio/ModelTestSupport.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 
@@ -88,18 +89,7 @@ TBytes3 SampleFile(uint32_t version = 3) {
   return File(material + tri + quad, version);
 }
 
-std::string WriteFile(const std::string& aName, const TBytes3& aData) {
-  const std::string path = MakeTempDir("3ds") + "/" + aName;
-  std::ofstream(path, std::ios::binary) << aData;
-  return path;
-}
-
-TGLMaterials OneMaterial(const char* aName) {
-  TGLMaterials list(1);
-  OpglMaterialManager->InitialGLMaterial(list[0]);
-  list[0].mtName = aName;
-  return list;
-}
+std::string WriteFile(const std::string& aName, const TBytes3& aData) { return WriteTempFile("3ds", aName, aData); }
 
 }  // namespace
 
@@ -270,16 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Load3DSHostile, ::testing::ValuesIn(HostileRows()
 });
 
 TEST(Load3DS, EveryPrefixOfAValidFileFailsCleanly) {
-  const TBytes3 good = SampleFile();
-  const std::string dir = MakeTempDir("prefix");
-  for (std::size_t n = 0; n < good.size(); ++n) {
-    const std::string path = dir + "/p.3ds";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << good.substr(0, n);
-    T3dModels models;
-    TGLMaterials materials;
-    ASSERT_FALSE(OpglModelLoad3DSer->LoadFromFile(path, models, materials)) << "prefix " << n;
-    ASSERT_TRUE(models.empty() && materials.empty()) << "prefix " << n;
-  }
+  EXPECT_TRUE(EveryPrefixFailsCleanly(OpglModelLoad3DSer, SampleFile(), ".3ds"));
 }
 
 TEST(Load3DS, MissingFileFails) {
@@ -289,31 +270,13 @@ TEST(Load3DS, MissingFileFails) {
 }
 
 // ---- files exported by assimp (tests/fixtures/3ds/make-fixtures.sh): counts and box as assimp reads them ----
-struct FixtureRow {
-  std::string file;
-  uint32_t vertices, faces, materials;
-  float box[6];
-};
-
-std::vector<FixtureRow> FixtureRows() {
-  std::vector<FixtureRow> rows;
-  std::ifstream in(std::string(RV_FIXTURE_DIR) + "/3ds/expected.txt");
-  FixtureRow r;
-  while (in >> r.file >> r.vertices >> r.faces >> r.materials >> r.box[0] >> r.box[1] >> r.box[2] >> r.box[3] >>
-         r.box[4] >> r.box[5])
-    rows.push_back(r);
-  return rows;
-}
-
-void PrintTo(const FixtureRow& r, std::ostream* os) { *os << r.file; }
-
-class Load3DSFixture : public ::testing::TestWithParam<FixtureRow> {};
+class Load3DSFixture : public ::testing::TestWithParam<TExpectedModel> {};
 
 TEST_P(Load3DSFixture, CountsAndBoxAgreeWithAssimp) {
-  const FixtureRow& row = GetParam();
+  const TExpectedModel& row = GetParam();
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/3ds/" + row.file, models, materials));
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/3ds/" + row.File, models, materials));
   // assimp splits a mesh by material: its vertex count is the number of distinct (vertex, material)
   // pairs the faces use.
   uint32_t v = 0, f = 0;
@@ -324,21 +287,16 @@ TEST_P(Load3DSFixture, CountsAndBoxAgreeWithAssimp) {
     v += static_cast<uint32_t>(pairs.size());
     f += static_cast<uint32_t>(m.Faces.size());
   }
-  EXPECT_EQ(v, row.vertices);
-  EXPECT_EQ(f, row.faces);
+  EXPECT_EQ(v, row.Vertices);
+  EXPECT_EQ(f, row.Faces);
   // assimp drops materials no face uses; the file may carry such (its exporter writes a default one).
   TIntegers used;
   OpglModelManager->GetUsedMaterialID(models, materials, used);
-  EXPECT_EQ(used.size(), row.materials);
-  float b[6];
-  OpglModelManager->GetModelsMinMax(models, b[0], b[1], b[2], b[3], b[4], b[5]);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(b[k], row.box[k], 1e-5) << "box value " << k;
+  EXPECT_EQ(used.size(), row.Materials);
+  EXPECT_TRUE(ModelsBoxNear(models, row.Box, 1e-5));
 }
 
-INSTANTIATE_TEST_SUITE_P(Assimp, Load3DSFixture, ::testing::ValuesIn(FixtureRows()), [](const auto& info) {
-  std::string n = info.param.file;
-  return n.substr(0, n.find('.'));
-});
+INSTANTIATE_TEST_SUITE_P(Assimp, Load3DSFixture, ::testing::ValuesIn(ReadExpectedModels("3ds")), ExpectedModelName);
 
 // ---- the writer ----
 namespace {
@@ -356,16 +314,6 @@ T3DModel Quad(const std::string& aName, int32_t aMatA, int32_t aMatB) {
   m.Faces = {a, b};
   m.FaceNum = 2;
   return m;
-}
-
-TGLMaterials NamedMaterials(std::initializer_list<const char*> aNames) {
-  TGLMaterials list;
-  for (const char* n : aNames) {
-    list.emplace_back();
-    OpglMaterialManager->InitialGLMaterial(list.back());
-    list.back().mtName = n;
-  }
-  return list;
 }
 
 }  // namespace

@@ -52,28 +52,10 @@ struct TCppParts {
 
 const char kRedRecord[] = "{{0.1f,0.2f,0.3f},{0.4f,0.5f,0.6f},{0.7f,0.8f,0.9f},{0.0f,0.0f,0.0f},1.0f,8.0f,-1},\n";
 
-// A selected model named "Keep" and one material named "Keep": what a failed read must leave alone.
-struct TScene {
-  T3dModels Models;
-  TGLMaterials Materials = OneMaterial("Keep");
-  TScene() {
-    Models.resize(1);
-    Models[0].Name = "Keep";
-    OpglModelManager->InitialModel(Models[0], 3, 0, 0, 1);
-    Models[0].Faces[0].V2 = 1;
-    Models[0].Faces[0].V3 = 2;
-    OpglModelManager->SetModelStates(Models[0], TObjStates{osSelected});
-  }
-  bool Untouched() const {
-    return Models.size() == 1 && Models[0].Name == "Keep" && Materials.size() == 1 &&
-           Materials[0].mtName.str() == "Keep";
-  }
-};
-
 // ---- the hand-made cube in the exporters' layout ----
 
 TEST(LoadCpp, CubeFixture) {
-  TScene scene;
+  TKeepScene scene;
   TUiScope ui;
   ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(kCppDir + "cube.cpp", scene.Models, scene.Materials));
   EXPECT_TRUE(ui.Notices().empty());
@@ -353,7 +335,7 @@ void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name << " (" <<
 class LoadCppHostile : public testing::TestWithParam<THostileCase> {};
 
 TEST_P(LoadCppHostile, FailsAndLeavesTheSceneAsItWas) {
-  TScene scene;
+  TKeepScene scene;
   TUiScope ui;
   EXPECT_FALSE(OpglModelLoadCpper->LoadFromFile(WriteFile("h.cpp", GetParam().Text), scene.Models, scene.Materials));
   EXPECT_TRUE(scene.Untouched());

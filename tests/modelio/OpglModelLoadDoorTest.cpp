@@ -148,15 +148,25 @@ TEST(Door, ReportsStartAndEndOfEveryLoad) {
   int ends = 0;
   OpglModelLoader->FOnProgress = [&](void*, const std::string&, const std::string&, const std::string&,
                                      uint8_t aMain, uint8_t) { positions.push_back(aMain); };
-  OpglModelLoader->FOnProgressEnd = [&](void*, const std::string&, int32_t) { ++ends; };
+  std::vector<std::string> endTexts;
+  OpglModelLoader->FOnProgressEnd = [&](void*, const std::string& aText, int32_t) {
+    ++ends;
+    endTexts.push_back(aText);
+  };
   T3dModels models;
   TGLMaterials materials;
   const bool ok = OpglModelLoader->LoadFromFile(kFixtures + "3ds/box.3ds", models, materials);
+  // A damaged file ends its progress too.
+  const std::string broken = MakeTempDir() + "/broken.3ds";
+  WriteFile(broken, "MM\x10");
+  const bool brokenOk = OpglModelLoader->LoadFromFile(broken, models, materials);
   OpglModelLoader->FOnProgress = nullptr;
   OpglModelLoader->FOnProgressEnd = nullptr;
   ASSERT_TRUE(ok);
-  EXPECT_EQ(positions, (std::vector<int>{0, 100}));
-  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(brokenOk);
+  EXPECT_EQ(positions, (std::vector<int>{0, 100, 0, 100}));
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(endTexts, (std::vector<std::string>{"Load box.3ds", "Load broken.3ds failed"}));
 }
 
 TEST(Door, FormatServicesReportThroughTheShellsHandlers) {

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "common/AssimpInfo.h"
+#include "common/GlFixture.h"
 #include "common/TestEnv.h"
-#include "platform/EglContext.h"
+#include "modelio/ModelTestSupport.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "scene/OpglTextureManage.h"
@@ -139,19 +140,6 @@ TMd2File Sample(bool aWide, std::size_t aVertices = 3) {
   return f;
 }
 
-std::string WriteFile(const std::string& aName, const TMd2Bytes& aData) {
-  const std::string path = MakeTempDir("md2") + "/" + aName;
-  std::ofstream(path, std::ios::binary) << aData;
-  return path;
-}
-
-TGLMaterials OneMaterial(const char* aName) {
-  TGLMaterials list(1);
-  OpglMaterialManager->InitialGLMaterial(list[0]);
-  list[0].mtName = aName;
-  return list;
-}
-
 std::string WhitePlasticName() {
   TGLMaterial m;
   OpglMaterialManager->InitialGLMaterial(m);
@@ -182,7 +170,7 @@ TEST_P(LoadMd2Layout, DecodesCoordinatesCornersAndVertices) {
   if (GetParam().vertices == 5) {
     ASSERT_EQ(GetU32(file, hFrameSize), 60u);
   }
-  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(WriteFile("a.md2", file), models, materials));
+  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(WriteTempFile("md2", "a.md2", file), models, materials));
   EXPECT_TRUE(models[0].ModelStates.Empty());
   ASSERT_EQ(models.size(), 2u);
   const T3DModel& m = models[1];
@@ -220,7 +208,7 @@ TEST(LoadMd2, FileWithoutSkinsGetsOneWhitePlasticAndKeepsTheFileNameWithoutFrame
   f.FrameName.clear();
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(WriteFile("bare.md2", Build(f)), models, materials));
+  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(WriteTempFile("md2", "bare.md2", Build(f)), models, materials));
   ASSERT_EQ(materials.size(), 1u);
   EXPECT_EQ(materials[0].mtName.str(), WhitePlasticName());
   EXPECT_EQ(models[0].Name, "bare.md2");
@@ -231,13 +219,13 @@ TEST(LoadMd2, FileWithoutTextureCoordinatesIgnoresTheTextureIndices) {
   f.Coords.clear();
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(WriteFile("nocoords.md2", Build(f)), models, materials));
+  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(WriteTempFile("md2", "nocoords.md2", Build(f)), models, materials));
   EXPECT_TRUE(models[0].TextureCoords.empty());
   EXPECT_EQ(models[0].Faces[0].T2, 0u);
 }
 
 TEST(LoadMd2, SecondLoadAppendsAndRenamesTheRepeatedNames) {
-  const std::string file = WriteFile("twice.md2", Build(Sample(false)));
+  const std::string file = WriteTempFile("md2", "twice.md2", Build(Sample(false)));
   T3dModels models;
   TGLMaterials materials;
   ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(file, models, materials));
@@ -281,6 +269,7 @@ std::vector<Md2HostileRow> Md2HostileRows() {
       {"SkinHeightZero", WithU32At(good, hSkinHeight, 0)},
       {"SkinWidthNegative", WithU32At(good, hSkinWidth, 0xFFFFFFFFu)},
       {"NoFrames", WithU32At(good, hNumFrames, 0)},
+      {"FrameSizeOfNeitherLayout", WithU32At(good, hFrameSize, 40 + 4 * 3 + 4)},
       {"AbsurdFrameCount", WithU32At(good, hNumFrames, 0x7FFFFFFF)},
       {"AbsurdSkinCount", WithU32At(good, hNumSkins, 0x7FFFFFFF)},
       {"NegativeSkinCount", WithU32At(good, hNumSkins, 0x80000000u)},
@@ -310,7 +299,7 @@ TEST_P(LoadMd2Hostile, FailsAndLeavesTheSceneAsItWas) {
   T3dModels models(1);
   models[0].Name = "Keep";
   TGLMaterials materials = OneMaterial("Keep");
-  const std::string file = WriteFile("h.md2", GetParam().data);
+  const std::string file = WriteTempFile("md2", "h.md2", GetParam().data);
   EXPECT_FALSE(OpglModelLoadMd2er->LoadFromFile(file, models, materials));
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Keep");
@@ -322,74 +311,42 @@ INSTANTIATE_TEST_SUITE_P(Rows, LoadMd2Hostile, ::testing::ValuesIn(Md2HostileRow
                          [](const auto& info) { return info.param.name; });
 
 TEST(LoadMd2, EveryPrefixOfAValidFileFailsCleanly) {
-  const std::string dir = MakeTempDir("prefix");
-  for (bool wide : {false, true}) {
-    const TMd2Bytes good = Build(Sample(wide));
-    for (std::size_t n = 0; n < good.size(); ++n) {
-      const std::string path = dir + "/p.md2";
-      std::ofstream(path, std::ios::binary | std::ios::trunc) << good.substr(0, n);
-      T3dModels models;
-      TGLMaterials materials;
-      ASSERT_FALSE(OpglModelLoadMd2er->LoadFromFile(path, models, materials)) << "prefix " << n << " wide " << wide;
-      ASSERT_TRUE(models.empty() && materials.empty()) << "prefix " << n;
-    }
-  }
+  for (bool wide : {false, true})
+    EXPECT_TRUE(EveryPrefixFailsCleanly(OpglModelLoadMd2er, Build(Sample(wide)), ".md2")) << "wide " << wide;
 }
 
 TEST(LoadMd2, TrailingBytesAreIgnored) {
   T3dModels models;
   TGLMaterials materials;
-  EXPECT_TRUE(
-      OpglModelLoadMd2er->LoadFromFile(WriteFile("tail.md2", Build(Sample(false)) + "trailing"), models, materials));
+  const std::string file = WriteTempFile("md2", "tail.md2", Build(Sample(false)) + "trailing");
+  EXPECT_TRUE(OpglModelLoadMd2er->LoadFromFile(file, models, materials));
   EXPECT_EQ(models.size(), 1u);
 }
 
 // ---- files written by Maverick Model 3D (tests/fixtures/md2/make-fixtures.sh), checked by assimp ----
-struct Md2FixtureRow {
-  std::string file;
-  uint32_t vertices, skins, faces;
-  float box[6];
-};
-
-std::vector<Md2FixtureRow> Md2FixtureRows() {
-  std::vector<Md2FixtureRow> rows;
-  std::ifstream in(std::string(RV_FIXTURE_DIR) + "/md2/expected.txt");
-  Md2FixtureRow r;
-  while (in >> r.file >> r.vertices >> r.skins >> r.faces >> r.box[0] >> r.box[1] >> r.box[2] >> r.box[3] >>
-         r.box[4] >> r.box[5])
-    rows.push_back(r);
-  return rows;
-}
-void PrintTo(const Md2FixtureRow& r, std::ostream* os) { *os << r.file; }
-
-class LoadMd2Fixture : public ::testing::TestWithParam<Md2FixtureRow> {};
+class LoadMd2Fixture : public ::testing::TestWithParam<TExpectedModel> {};
 
 // assimp reads the same frame in the same axes: its box is ours.
 TEST_P(LoadMd2Fixture, FirstFrameAgreesWithAssimp) {
-  const Md2FixtureRow& row = GetParam();
+  const TExpectedModel& row = GetParam();
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/md2/" + row.file, models, materials));
+  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/md2/" + row.File, models, materials));
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Frame000");
-  EXPECT_EQ(models[0].Vertices.size(), row.vertices);
-  EXPECT_EQ(models[0].Faces.size(), row.faces);
-  EXPECT_EQ(materials.size(), row.skins);
-  float b[6];
-  OpglModelManager->GetModelsMinMax(models, b[0], b[1], b[2], b[3], b[4], b[5]);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(b[k], row.box[k], 1e-5) << "box value " << k;
+  EXPECT_EQ(models[0].Vertices.size(), row.Vertices);
+  EXPECT_EQ(models[0].Faces.size(), row.Faces);
+  EXPECT_EQ(materials.size(), row.Materials);  // one per skin
+  EXPECT_TRUE(ModelsBoxNear(models, row.Box, 1e-5));
   // Texture coordinates are skin pixels over the skin's size: every one lies on the skin.
   for (const TTextureST& t : models[0].TextureCoords) {
     EXPECT_TRUE(t.tS >= 0 && t.tS <= 1 && t.tT >= 0 && t.tT <= 1) << t.tS << ", " << t.tT;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mm3d, LoadMd2Fixture, ::testing::ValuesIn(Md2FixtureRows()), [](const auto& info) {
-  const std::string n = info.param.file;
-  return n.substr(0, n.find('.'));
-});
+INSTANTIATE_TEST_SUITE_P(Mm3d, LoadMd2Fixture, ::testing::ValuesIn(ReadExpectedModels("md2")), ExpectedModelName);
 
-TEST(LoadMd2, FixturesAreThere) { EXPECT_EQ(Md2FixtureRows().size(), 2u); }
+TEST(LoadMd2, FixturesAreThere) { EXPECT_EQ(ReadExpectedModels("md2").size(), 2u); }
 
 // ---- writing ----
 namespace {
@@ -499,7 +456,7 @@ TEST(SaveMd2, SmallModelFarAwayKeepsItsPlaceAndShape) {
 
 TEST(SaveMd2, TextureCoordinatesAndCornersRoundTrip) {
   // The file's triangle (0, 1, 2) / (3, 4, 5) reads as (0, 2, 1) / (3, 5, 4) and writes back as it was.
-  const std::string in = WriteFile("tri.md2", Build(Sample(false)));
+  const std::string in = WriteTempFile("md2", "tri.md2", Build(Sample(false)));
   T3dModels models;
   TGLMaterials materials;
   ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(in, models, materials));
@@ -596,14 +553,10 @@ TEST(SaveMd2, VertexThatCannotBePackedShowsTheScaleOncePerVertex) {
   T3dModels models{Strip("NaN", 5, 0, 0)};
   models[0].Vertices[1].Y = std::nanf("");
   models[0].Vertices[3].X = std::numeric_limits<float>::infinity();
-  TScriptedUiServices ui;
-  TUiServices* old = SetUiServices(&ui);
-  const std::string file = MakeTempDir("nan") + "/nan.md2";
-  const bool saved = OpglModelLoadMd2er->SaveToFile(file, models, OneMaterial("M"));
-  SetUiServices(old);
-  EXPECT_TRUE(saved);
+  TUiScope ui;
+  EXPECT_TRUE(OpglModelLoadMd2er->SaveToFile(MakeTempDir("nan") + "/nan.md2", models, OneMaterial("M")));
   std::vector<std::string> messages;
-  for (const TUiCall& c : ui.Calls())
+  for (const TUiCall& c : ui.Ui.Calls())
     if (c.Kind == TUiCallKind::ShowMessageCentred) messages.push_back(c.Texts.empty() ? "" : c.Texts[0]);
   ASSERT_EQ(messages.size(), 2u);
   // The box is made of the finite values: x runs 0..4 without the infinite one (scale 4/255).
@@ -638,29 +591,17 @@ TEST(SaveMd2, AssimpReadsTheWrittenFile) {
 // ---- skins: pictures go through the texture service, which needs a GL context ----
 namespace {
 
-class Md2Skins : public ::testing::Test {
+class Md2Skins : public TGlFixture {
  protected:
   void SetUp() override {
-    FDisplay = EglOpenDisplay(TEglPlatform::epSurfaceless);
-    ASSERT_NE(FDisplay, nullptr) << "no surfaceless EGL display: " << EglErrorText();
-    TEglConfigRequest request;
-    request.Pbuffer = true;
-    const TEglConfig config = EglChooseConfig(FDisplay, request);
-    ASSERT_NE(config, nullptr) << "no pbuffer config";
-    FContext = EglCreateContext(FDisplay, config);
-    ASSERT_NE(FContext, nullptr) << EglErrorText();
-    FSurface = EglCreatePbufferSurface(FDisplay, config, 16, 16);
-    ASSERT_NE(FSurface, nullptr) << EglErrorText();
-    ASSERT_TRUE(EglMakeCurrent(FSurface, FContext)) << EglErrorText();
+    TGlFixture::SetUp();
     FTextures = OpglTextureManager->Count();
   }
   void TearDown() override {
     // The textures a test made go with its context.
-    if (FContext != nullptr)
+    if (Context() != nullptr)
       while (OpglTextureManager->Count() > FTextures) OpglTextureManager->Delete(OpglTextureManager->Count() - 1);
-    EglReleaseCurrent();
-    if (FSurface != nullptr) EglDestroySurface(FSurface);
-    if (FContext != nullptr) EglDestroyContext(FContext);
+    TGlFixture::TearDown();
   }
 
   // The texture list entry of a material's texture; nullptr when it has none.
@@ -670,11 +611,6 @@ class Md2Skins : public ::testing::Test {
   }
 
   int32_t FTextures = 0;
-
- private:
-  TEglDisplay FDisplay = nullptr;
-  TEglContext FContext = nullptr;
-  TEglSurface FSurface = nullptr;
 };
 
 // As the reader names files: absolute and normalised, links not resolved.

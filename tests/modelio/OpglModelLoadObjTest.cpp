@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "common/AssimpInfo.h"
+#include "common/GlFixture.h"
 #include "common/TestEnv.h"
+#include "modelio/ModelTestSupport.h"
 #include "platform/Bitmap.h"
-#include "platform/EglContext.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglMaterialDefine.h"
 #include "scene/OpglTextureManage.h"
@@ -26,25 +27,24 @@ std::string Put(const std::string& aPath, const std::string& aText) {
   return aPath;
 }
 
-std::string ReadText(const std::string& aPath) {
-  std::string s;
-  ReadWholeFile(aPath, s);
-  return s;
-}
-
 struct TLoaded {
   bool Ok = false;
   T3dModels Models;
   TGLMaterials Materials;
 };
 
+// Reads a file into empty lists.
+TLoaded Load(const std::string& aPath) {
+  TLoaded r;
+  r.Ok = OpglModelLoadObjAer->LoadFromFile(aPath, r.Models, r.Materials);
+  return r;
+}
+
 // Writes the OBJ text (and an MTL text under aMtlName) into a fresh folder and reads it.
 TLoaded LoadText(const std::string& aObj, const std::string& aMtl = {}, const std::string& aMtlName = "m.mtl") {
   const std::string dir = MakeTempDir("obj") + "/";
   if (!aMtl.empty()) Put(dir + aMtlName, aMtl);
-  TLoaded r;
-  r.Ok = OpglModelLoadObjAer->LoadFromFile(Put(dir + "model.obj", aObj), r.Models, r.Materials);
-  return r;
+  return Load(Put(dir + "model.obj", aObj));
 }
 
 ::testing::AssertionResult PointIs(const T3dPoint& p, float x, float y, float z, float aTolerance = 1e-6f) {
@@ -260,6 +260,49 @@ TEST(LoadObj, MaterialFilesMissingSeveralOrNamedWithBlanks) {
   EXPECT_EQ(models[0].Faces[1].MatID, 0);
 }
 
+// "usemtl" takes the first material of a name, whatever the case, as the material service finds it.
+TEST(LoadObj, UseMtlTakesTheFirstMaterialOfAName) {
+  const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl twice\nf 1 2 3\n",
+                             "newmtl Twice\nKd 1 0 0\nnewmtl twice\nKd 0 1 0\n");
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Materials.size(), 3u);
+  EXPECT_EQ(r.Models[0].Faces[0].MatID, 1);
+}
+
+// A material line that cannot be read is skipped: the rest of the file is read and the model opens.
+struct MtlLineRow {
+  const char* name;
+  const char* line;
+  bool read;  // what LoadMaterialFile answers
+};
+void PrintTo(const MtlLineRow& r, std::ostream* os) { *os << r.name; }
+class LoadObjMtlLine : public ::testing::TestWithParam<MtlLineRow> {};
+
+TEST_P(LoadObjMtlLine, IsSkippedAndTheRestRead) {
+  const std::string mtl = std::string("newmtl A\n") + GetParam().line + "\nKd 0 0.5 0\nnewmtl B\nKd 0 1 0\n";
+  const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl B\nf 1 2 3\n", mtl);
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Materials.size(), 3u);
+  EXPECT_FLOAT_EQ(r.Materials[1].mtDiffuse[1], 0.5f);
+  EXPECT_EQ(r.Models[0].Faces[0].MatID, 2);
+
+  TGLMaterials materials;
+  EXPECT_EQ(OpglModelLoadObjAer->LoadMaterialFile(Put(MakeTempDir("mtlline") + "/l.mtl", mtl), materials),
+            GetParam().read);
+  ASSERT_EQ(materials.size(), 2u);
+  EXPECT_EQ(materials[1].mtName.str(), "B");
+  EXPECT_FLOAT_EQ(materials[1].mtDiffuse[1], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadObjMtlLine,
+    ::testing::Values(MtlLineRow{"ColourWord", "Ka red", false},
+                      MtlLineRow{"IllumBeyondFloat", "illum 1" "000000000000000000000000000000000000000000000", false},
+                      MtlLineRow{"ColourBeyondFloat", "Ks 0 1" "000000000000000000000000000000000000000000000 0", false},
+                      MtlLineRow{"ShineBeyondFloat", "Ns 9" "000000000000000000000000000000000000000000000.5", false},
+                      MtlLineRow{"MapOptionBeyondFloat", "map_Kd -o 1" "000000000000000000000000000000000000000000 x.png", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LoadObj, NormalsFromTheFileOrSmooth) {
   const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n";
   const TLoaded r = LoadText(points + "g file\nf 1//1 2//1 3//1\ng none\nf 1 2 3\nf 2 4 3\ng refless\nf 1/ 2 3\n"
@@ -472,7 +515,7 @@ std::vector<FixtureRow> FixtureRows() {
       names.insert(file.substr(0, file.size() - suffix.size()));
   }
   for (const std::string& n : names)
-    rows.push_back({n + ".obj", ParseAssimpInfo(ReadText(std::string(RV_FIXTURE_DIR) + "/obj/" + n + ".assimp.txt"))});
+    rows.push_back({n + ".obj", ParseAssimpInfo(ReadFile(std::string(RV_FIXTURE_DIR) + "/obj/" + n + ".assimp.txt"))});
   return rows;
 }
 
@@ -575,16 +618,6 @@ T3DModel Tri(const std::string& aName, float aShift, int32_t aMatID = 0, bool aN
   return m;
 }
 
-TGLMaterials Named(std::initializer_list<const char*> aNames) {
-  TGLMaterials list;
-  for (const char* n : aNames) {
-    list.emplace_back();
-    OpglMaterialManager->InitialGLMaterial(list.back());
-    list.back().mtName = n;
-  }
-  return list;
-}
-
 std::vector<std::string> Lines(const std::string& aText) {
   std::vector<std::string> out;
   std::istringstream in(aText);
@@ -609,10 +642,10 @@ std::size_t CountStarting(const std::vector<std::string>& aLines, const std::str
 
 TEST(SaveObj, TwoModelsNumberTheirCornersAcrossTheFile) {
   T3dModels models{Tri("First", 0, 1), Tri("Second", 10, 1)};
-  TGLMaterials materials = Named({"Unused", "Used"});
+  TGLMaterials materials = NamedMaterials({"Unused", "Used"});
   const std::string dir = MakeTempDir("save") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "boat.obj", models, materials));
-  const std::string text = ReadText(dir + "boat.obj");
+  const std::string text = ReadFile(dir + "boat.obj");
   EXPECT_NE(text.find("\r\n"), std::string::npos);
   const std::vector<std::string> l = Lines(text);
   ASSERT_GE(l.size(), 8u);
@@ -639,16 +672,15 @@ TEST(SaveObj, TwoModelsNumberTheirCornersAcrossTheFile) {
 
 TEST(SaveObj, NamesStayOnTheirOwnLine) {
   T3dModels models{Tri("a\nf 1 2 99", 0, 0)};
-  TGLMaterials materials = Named({"m\r\nnewmtl x"});
+  TGLMaterials materials = NamedMaterials({"m\r\nnewmtl x"});
   const std::string dir = MakeTempDir("names") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "n.obj", models, materials));
-  T3dModels back;
-  TGLMaterials backMaterials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "n.obj", back, backMaterials));
-  ASSERT_EQ(back.size(), 1u);
-  EXPECT_EQ(back[0].Name, "a_f 1 2 99");
-  EXPECT_EQ(back[0].Faces.size(), 1u);
-  EXPECT_EQ(backMaterials[back[0].Faces[0].MatID].mtName.str(), "m__newmtl x");
+  const TLoaded back = Load(dir + "n.obj");
+  ASSERT_TRUE(back.Ok);
+  ASSERT_EQ(back.Models.size(), 1u);
+  EXPECT_EQ(back.Models[0].Name, "a_f 1 2 99");
+  EXPECT_EQ(back.Models[0].Faces.size(), 1u);
+  EXPECT_EQ(back.Materials[back.Models[0].Faces[0].MatID].mtName.str(), "m__newmtl x");
 }
 
 struct FormRow {
@@ -663,18 +695,17 @@ class SaveObjCornerForm : public ::testing::TestWithParam<FormRow> {};
 TEST_P(SaveObjCornerForm, CornersNameOnlyWrittenElements) {
   T3dModels models{Tri("T", 0, 0, GetParam().normals, GetParam().coords)};
   if (GetParam().coordOutside) models[0].Faces[0].T3 = 7;
-  TGLMaterials materials = Named({"M"});
+  TGLMaterials materials = NamedMaterials({"M"});
   const std::string file = MakeTempDir("form") + "/f.obj";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(file, models, materials));
-  const std::vector<std::string> l = Lines(ReadText(file));
-  EXPECT_TRUE(Has(l, GetParam().face)) << ReadText(file);
+  const std::vector<std::string> l = Lines(ReadFile(file));
+  EXPECT_TRUE(Has(l, GetParam().face)) << ReadFile(file);
   // And every tool reads it: assimp and we agree on the face.
   const TAssimpInfo info = ParseAssimpInfo(RunAssimpInfo(file));
   EXPECT_EQ(info.Faces, 1u);
-  T3dModels back;
-  TGLMaterials backMaterials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(file, back, backMaterials));
-  EXPECT_EQ(back[0].Faces.size(), 1u);
+  const TLoaded back = Load(file);
+  ASSERT_TRUE(back.Ok);
+  EXPECT_EQ(back.Models[0].Faces.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SaveObjCornerForm,
@@ -687,11 +718,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, SaveObjCornerForm,
 
 TEST(SaveObj, OnlyTheChosenModelButEveryMaterialFile) {
   T3dModels models{Tri("A", 0, 0), Tri("B", 10, 1), Tri("C", 20, 2)};
-  TGLMaterials materials = Named({"M0", "M1", "M2"});
+  TGLMaterials materials = NamedMaterials({"M0", "M1", "M2"});
   const std::string dir = MakeTempDir("one") + "/";
   const int32_t which = 1;
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "s.obj", models, materials, &which));
-  const std::vector<std::string> l = Lines(ReadText(dir + "s.obj"));
+  const std::vector<std::string> l = Lines(ReadFile(dir + "s.obj"));
   EXPECT_TRUE(Has(l, "# Total Models 3"));
   EXPECT_TRUE(Has(l, "# Total Vertices 3"));
   EXPECT_TRUE(Has(l, "g B"));
@@ -704,23 +735,22 @@ TEST(SaveObj, OnlyTheChosenModelButEveryMaterialFile) {
 
 TEST(SaveObj, MaterialFileAndShineAndEmissionRoundTrip) {
   T3dModels models{Tri("A", 0, 0, false, false)};
-  TGLMaterials materials = Named({"Red Plastic"});
+  TGLMaterials materials = NamedMaterials({"Red Plastic"});
   materials[0].mtEmission = TGLColor{{0.5f, 0.5f, 0.5f, 1}};
   materials[0].mtShinePercent = 0.8f;
   materials[0].mtDiffuse = TGLColor{{0.25f, 0.5f, 0.75f, 1}};
   const std::string dir = MakeTempDir("mtl") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "s.obj", models, materials));
-  const std::vector<std::string> l = Lines(ReadText(dir + "s0.mtl"));
+  const std::vector<std::string> l = Lines(ReadFile(dir + "s0.mtl"));
   EXPECT_TRUE(Has(l, "newmtl Red Plastic"));
   EXPECT_TRUE(Has(l, "\tKd 0.25000 0.50000 0.75000"));
   EXPECT_TRUE(Has(l, "\tillum 50"));
   EXPECT_TRUE(Has(l, "\tNs 102.4000"));
   EXPECT_EQ(CountStarting(l, "\tmap_Kd"), 0u);
-  T3dModels back;
-  TGLMaterials backMaterials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "s.obj", back, backMaterials));
-  ASSERT_EQ(backMaterials.size(), 2u);  // the reader's GrayMaterial, then ours
-  const TGLMaterial& m = backMaterials[back[0].Faces[0].MatID];
+  const TLoaded back = Load(dir + "s.obj");
+  ASSERT_TRUE(back.Ok);
+  ASSERT_EQ(back.Materials.size(), 2u);  // the reader's GrayMaterial, then ours
+  const TGLMaterial& m = back.Materials[back.Models[0].Faces[0].MatID];
   EXPECT_EQ(m.mtName.str(), "Red Plastic");
   EXPECT_FLOAT_EQ(m.mtShinePercent, 0.8f);
   EXPECT_FLOAT_EQ(m.mtEmission[0], 0.5f);
@@ -742,14 +772,13 @@ TEST(SaveObj, EveryPresetNameRoundTrips) {
   }
   const std::string dir = MakeTempDir("presets") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "p.obj", models, materials));
-  T3dModels back;
-  TGLMaterials backMaterials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "p.obj", back, backMaterials));
-  ASSERT_EQ(back.size(), 1u);
-  ASSERT_EQ(back[0].Faces.size(), m.Faces.size());
+  const TLoaded back = Load(dir + "p.obj");
+  ASSERT_TRUE(back.Ok);
+  ASSERT_EQ(back.Models.size(), 1u);
+  ASSERT_EQ(back.Models[0].Faces.size(), m.Faces.size());
   for (std::size_t i = 0; i < m.Faces.size(); ++i) {
     const TGLMaterial& want = materials[i];
-    const TGLMaterial& got = backMaterials[back[0].Faces[i].MatID];
+    const TGLMaterial& got = back.Materials[back.Models[0].Faces[i].MatID];
     EXPECT_EQ(got.mtName.str(), want.mtName.str());
     EXPECT_NEAR(got.mtShinePercent, want.mtShinePercent, 1e-4);
     EXPECT_NEAR(got.mtDiffuse[1], want.mtDiffuse[1], 1e-5);
@@ -758,17 +787,16 @@ TEST(SaveObj, EveryPresetNameRoundTrips) {
 
 TEST(SaveObj, GeometryRoundTrips) {
   T3dModels models{Tri("A", 0, 0), Tri("B", 10, 0, true, false), Tri("C", -3, 0, false, true)};
-  TGLMaterials materials = Named({"M"});
+  TGLMaterials materials = NamedMaterials({"M"});
   const std::string dir = MakeTempDir("geom") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "g.obj", models, materials));
-  T3dModels back;
-  TGLMaterials backMaterials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "g.obj", back, backMaterials));
-  ASSERT_EQ(back.size(), 3u);
+  const TLoaded back = Load(dir + "g.obj");
+  ASSERT_TRUE(back.Ok);
+  ASSERT_EQ(back.Models.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(models[i].Name);
     const T3DModel& a = models[i];
-    const T3DModel& b = back[i];
+    const T3DModel& b = back.Models[i];
     EXPECT_EQ(b.Name, a.Name);
     ASSERT_EQ(b.Vertices.size(), 3u);
     EXPECT_EQ(b.TextureCoords.size(), a.TextureCoords.size());
@@ -793,7 +821,7 @@ TEST(SaveObj, AssimpReadsTheWrittenFile) {
   models[0].Faces.push_back(models[0].Faces[0]);
   models[0].Faces[1].MatID = 2;
   std::swap(models[0].Faces[1].V1, models[0].Faces[1].V2);
-  TGLMaterials materials = Named({"Polished Gold", "Steel", "Unused"});
+  TGLMaterials materials = NamedMaterials({"Polished Gold", "Steel", "Unused"});
   materials[1].mtDiffuse[0] = 0.1f;  // assimp merges materials that differ only in name
   materials[2].mtDiffuse[1] = 0.3f;
   const std::string file = MakeTempDir("assimp") + "/scene.obj";
@@ -824,7 +852,7 @@ class SaveObjRefuses : public ::testing::TestWithParam<RefuseRow> {};
 
 TEST_P(SaveObjRefuses, NothingIsWritten) {
   T3dModels models{Tri("A", 0, 0), Tri("B", 1, 0)};
-  TGLMaterials materials = Named({"M"});
+  TGLMaterials materials = NamedMaterials({"M"});
   int32_t id = 5;
   const int32_t* which = nullptr;
   switch (GetParam().kind) {
@@ -857,27 +885,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, SaveObjRefuses,
 
 TEST(SaveObj, MissingFolderFails) {
   T3dModels models{Tri("A", 0, 0)};
-  TGLMaterials materials = Named({"M"});
+  TGLMaterials materials = NamedMaterials({"M"});
   EXPECT_FALSE(OpglModelLoadObjAer->SaveToFile(MakeTempDir("gone") + "/no/such/x.obj", models, materials));
 }
 
 TEST(SaveObj, PackWritesOneGroupWithTheFirstMaterial) {
   T3dModels models{Tri("A", 0, 1), Tri("B", 10, 0, false, false), T3DModel{}};
-  TGLMaterials materials = Named({"First", "Second"});
+  TGLMaterials materials = NamedMaterials({"First", "Second"});
   const std::string dir = MakeTempDir("pack") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile_Pack(dir + "p.obj", models, materials));
-  const std::vector<std::string> l = Lines(ReadText(dir + "p.obj"));
+  const std::vector<std::string> l = Lines(ReadFile(dir + "p.obj"));
   EXPECT_TRUE(Has(l, "# Total Models 1"));
   EXPECT_TRUE(Has(l, "mtllib p.mtl"));
   EXPECT_TRUE(Has(l, "f 4 5 6"));
   EXPECT_EQ(CountStarting(l, "g "), 1u);
-  T3dModels back;
-  TGLMaterials backMaterials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "p.obj", back, backMaterials));
-  ASSERT_EQ(back.size(), 1u);
-  EXPECT_EQ(back[0].Name, "A");
-  EXPECT_EQ(back[0].Faces.size(), 2u);
-  EXPECT_EQ(backMaterials[back[0].Faces[1].MatID].mtName.str(), "First");
+  const TLoaded back = Load(dir + "p.obj");
+  ASSERT_TRUE(back.Ok);
+  ASSERT_EQ(back.Models.size(), 1u);
+  EXPECT_EQ(back.Models[0].Name, "A");
+  EXPECT_EQ(back.Models[0].Faces.size(), 2u);
+  EXPECT_EQ(back.Materials[back.Models[0].Faces[1].MatID].mtName.str(), "First");
   EXPECT_FALSE(OpglModelLoadObjAer->SaveToFile_Pack(dir + "e.obj", models, TGLMaterials{}));
   EXPECT_FALSE(FileExists(dir + "e.obj"));
 }
@@ -885,31 +912,12 @@ TEST(SaveObj, PackWritesOneGroupWithTheFirstMaterial) {
 // ---- texture pictures: need a GL context (surfaceless EGL, no display) ----
 namespace {
 
-class ObjTextureGl : public ::testing::Test {
+class ObjTextureGl : public TGlFixture {
  protected:
-  void SetUp() override {
-    FDisplay = EglOpenDisplay(TEglPlatform::epSurfaceless);
-    ASSERT_NE(FDisplay, nullptr) << "no surfaceless EGL display: " << EglErrorText();
-    TEglConfigRequest request;
-    const TEglConfig config = EglChooseConfig(FDisplay, request);
-    ASSERT_NE(config, nullptr);
-    FContext = EglCreateContext(FDisplay, config);
-    ASSERT_NE(FContext, nullptr) << EglErrorText();
-    FSurface = EglCreatePbufferSurface(FDisplay, config, 16, 16);
-    ASSERT_NE(FSurface, nullptr) << EglErrorText();
-    ASSERT_TRUE(EglMakeCurrent(FSurface, FContext)) << EglErrorText();
-  }
   void TearDown() override {
     OpglTextureManager->Clear();
-    EglReleaseCurrent();
-    EglDestroySurface(FSurface);
-    EglDestroyContext(FContext);
+    TGlFixture::TearDown();
   }
-
- private:
-  TEglDisplay FDisplay = nullptr;
-  TEglContext FContext = nullptr;
-  TEglSurface FSurface = nullptr;
 };
 
 void FillBlock(TBitmap& aBmp, uint8_t r, uint8_t g, uint8_t b) {
@@ -945,21 +953,20 @@ TEST_F(ObjTextureGl, TexturePicturesGetNamesOfTheirOwn) {
   FillBlock(red, 250, 0, 0);
   FillBlock(blue, 0, 0, 250);
   T3dModels models{Tri("A", 0, 0), Tri("B", 10, 1)};
-  TGLMaterials materials = Named({"Red", "Blue"});
+  TGLMaterials materials = NamedMaterials({"Red", "Blue"});
   ASSERT_TRUE(OpglTextureManager->Add(&red, materials[0].mtTexture));
   ASSERT_TRUE(OpglTextureManager->Add(&blue, materials[1].mtTexture));
   const std::string dir = MakeTempDir("pictures") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "t.obj", models, materials));
-  EXPECT_TRUE(Has(Lines(ReadText(dir + "t0.mtl")), "\tmap_Kd TBitmap.bmp"));
-  EXPECT_TRUE(Has(Lines(ReadText(dir + "t1.mtl")), "\tmap_Kd TBitmap1.bmp"));
+  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t0.mtl")), "\tmap_Kd TBitmap.bmp"));
+  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t1.mtl")), "\tmap_Kd TBitmap1.bmp"));
   ASSERT_TRUE(FileExists(dir + "TBitmap.bmp"));
   ASSERT_TRUE(FileExists(dir + "TBitmap1.bmp"));
 
-  T3dModels back;
-  TGLMaterials backMaterials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(dir + "t.obj", back, backMaterials));
+  const TLoaded back = Load(dir + "t.obj");
+  ASSERT_TRUE(back.Ok);
   for (std::size_t i = 0; i < 2; ++i) {
-    const TGLMaterial& m = backMaterials[back[i].Faces[0].MatID];
+    const TGLMaterial& m = back.Materials[back.Models[i].Faces[0].MatID];
     const pGLTexture t = OpglTextureManager->GetTexture(OpglTextureManager->IndexOf(m.mtTexture));
     ASSERT_NE(t, nullptr) << i;
     TBitmap texels;
@@ -972,7 +979,7 @@ TEST_F(ObjTextureGl, TexturePicturesGetNamesOfTheirOwn) {
   // A picture already in the folder is not written over.
   Put(dir + "TBitmap.bmp", "keep");
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "t.obj", models, materials));
-  EXPECT_EQ(ReadText(dir + "TBitmap.bmp"), "keep");
+  EXPECT_EQ(ReadFile(dir + "TBitmap.bmp"), "keep");
 }
 
 }  // namespace

@@ -20,25 +20,6 @@ std::string WriteFile(const std::string& aName, const std::string& aData) {
   return WriteTempFile("smf", aName, aData);
 }
 
-// A selected model named "Keep" and one material named "Keep": what a failed read must leave alone.
-struct TScene {
-  T3dModels Models;
-  TGLMaterials Materials = OneMaterial("Keep");
-  TScene() {
-    Models.resize(1);
-    Models[0].Name = "Keep";
-    OpglModelManager->InitialModel(Models[0], 3, 0, 0, 1);
-    Models[0].Faces[0].V2 = 1;
-    Models[0].Faces[0].V3 = 2;
-    OpglModelManager->SetModelStates(Models[0], TObjStates{osSelected});
-  }
-  bool Untouched() const {
-    return Models.size() == 1 && Models[0].Name == "Keep" && Materials.size() == 1 &&
-           Materials[0].mtName.str() == "Keep";
-  }
-  bool Selected() const { return Models[0].ModelStates.Contains(osSelected); }
-};
-
 // ---- reading ----
 
 TEST(LoadSmf, TetrahedronFixture) {
@@ -143,13 +124,14 @@ const TLineCase kLineCases[] = {
     {"NotANumberWithEReadsOne", "v 1e 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
     {"FacesBeforeVertices", "f 1 2 3\nv 1 2 3\nv 0 0 0\nv 0 1 0\n", 1, 2, 3, 0, 1, 2, 3},
     {"NoLineEndAtTheEnd", "v 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3", 1, 2, 3, 0, 1, 2, 3},
+    {"DenormalCoordinates", "v 1e-45 0 0\nv 0 1e-45 0\nv 0 0 1e-45\nf 1 2 3\n", 1e-45f, 0, 0, 0, 1, 2, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadSmfLines, testing::ValuesIn(kLineCases),
                          [](const testing::TestParamInfo<TLineCase>& i) { return std::string(i.param.Name); });
 
 TEST(LoadSmf, AppendsBehindTheSceneWithRenamedMaterialAndClearedMarks) {
-  TScene scene;
+  TKeepScene scene;
   scene.Materials = OneMaterial("WhitePlastic");
   ASSERT_TRUE(OpglModelLoadSmfer->LoadFromFile(WriteFile("keep.smf", std::string(kThree) + "f 1 2 3\n"), scene.Models,
                                                scene.Materials));
@@ -175,7 +157,7 @@ void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name << " (" <<
 class LoadSmfHostile : public testing::TestWithParam<THostileCase> {};
 
 TEST_P(LoadSmfHostile, FailsAndLeavesTheSceneAsItWas) {
-  TScene scene;
+  TKeepScene scene;
   EXPECT_FALSE(OpglModelLoadSmfer->LoadFromFile(WriteFile("h.smf", GetParam().Text), scene.Models, scene.Materials));
   EXPECT_TRUE(scene.Untouched());
   EXPECT_EQ(scene.Selected(), !GetParam().MarksCleared);

@@ -1,6 +1,12 @@
 #pragma once
-// Fuzz targets' UI services: show nothing and keep nothing. Readers report unreadable lines through
-// them, once per line, and must never wait for a person.
+// What the fuzz targets of file readers share. The readers take file names, so each input goes to a
+// file of the process's own; UI services show nothing, as readers report unreadable lines through
+// them and must never wait for a person.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,3 +26,18 @@ class TSilentUi : public TUiServices {
   void ProcessMessages() override {}
   bool StopRequested() override { return false; }
 };
+
+// The file the inputs go to: "/tmp/rv-fuzz-<pid><aExtension>", removed when the process ends. Called once.
+inline std::string MakeFuzzFile(const char* aExtension) {
+  static std::string name;
+  name = "/tmp/rv-fuzz-" + std::to_string(getpid()) + aExtension;
+  std::atexit([] { std::remove(name.c_str()); });
+  return name;
+}
+
+inline void WriteFuzzInput(const std::string& aFile, const uint8_t* aData, size_t aSize) {
+  if (FILE* f = std::fopen(aFile.c_str(), "wb")) {
+    std::fwrite(aData, 1, aSize, f);
+    std::fclose(f);
+  }
+}
