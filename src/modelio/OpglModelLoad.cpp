@@ -392,7 +392,7 @@ bool RunReported(TOpglModelLoader& aDoor, const std::string& aTask, const std::s
       aDoor.FOnProgressEnd(&aDoor, caption + (aOk ? "" : " failed"),
                            static_cast<int32_t>(std::min<uint32_t>(ms, std::numeric_limits<int32_t>::max())));
   };
-  if (aDoor.FOnProgress) aDoor.FOnProgress(&aDoor, aTask, caption, "", 0, 0);
+  if (aDoor.FOnProgress) aDoor.FOnProgress(&aDoor, aTask, caption, caption, 0, 0);
   bool ok = false;
   try {
     ok = aWork();
@@ -400,7 +400,7 @@ bool RunReported(TOpglModelLoader& aDoor, const std::string& aTask, const std::s
     reportEnd(false);
     throw;
   }
-  if (aDoor.FOnProgress) aDoor.FOnProgress(&aDoor, aTask, caption, "", 100, 100);
+  if (aDoor.FOnProgress) aDoor.FOnProgress(&aDoor, aTask, caption, caption, 100, 100);
   reportEnd(ok);
   return ok;
 }

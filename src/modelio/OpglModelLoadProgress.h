@@ -17,7 +17,7 @@ class TModelLoadProgress {
     const auto percent = static_cast<uint8_t>(aDone >= aTotal ? 100 : aDone * 100 / aTotal);
     if (percent == FLast) return;
     FLast = percent;
-    FEvent(FSender, "Load", FCaption, "", percent, percent);
+    FEvent(FSender, "Load", FCaption, FCaption, percent, percent);
   }
 
  private:

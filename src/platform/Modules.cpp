@@ -41,6 +41,10 @@ const std::vector<std::string>& ModuleOrder() {
       "OpglTextureManage",
       "OpglMaterialManage",
       "OpglMaterialDefine",
+      "OpglRasPaint",
+      "OpglUniFontManage",
+      "OpglTxtFontManage",
+      "PormelLogo",
       "OpglModelManage",
       "OpglModelPaint",
       "OpglModelPick",
@@ -50,6 +54,9 @@ const std::vector<std::string>& ModuleOrder() {
       "OpglModelLoadCPP",
       "OpglModelLoadSMF",
       "OpglModelLoad",
+      "OpglSkyBox",
+      // The main window's module starts last (the program's main registers it).
+      "MainForm",
   };
   return order;
 }

@@ -113,7 +113,8 @@ bool TRastManager::TBitmapToDIB(TBitmap* aBmp, TBitmap* aAlphaBmp, TImageRaw& di
     const uint8_t* c = aBmp->ScanLine(h - 1 - i);
     const uint8_t* a = aAlphaBmp->ScanLine(h - 1 - i);
     uint8_t* d = data + size_t(i) * stride;
-    for (int32_t x = 0; x < w; ++x, d += 4, c += nc, a += na) d[0] = c[2], d[1] = c[1], d[2] = c[0], d[3] = a[2];
+    // The 32-bit order of the other form: blue, green, red, then the alpha image's grey.
+    for (int32_t x = 0; x < w; ++x, d += 4, c += nc, a += na) d[0] = c[0], d[1] = c[1], d[2] = c[2], d[3] = a[2];
   }
   dib = TImageRaw{itRGBA32, w, h, data, bytes};
   return true;

@@ -516,7 +516,14 @@ TColor TOpglLighter::GLColorToTColor(const TGLColor& glColor) const {
   return RGBAToTColor(glColor[0], glColor[1], glColor[2], 1, c);
 }
 
-void OpglLightStartup() { OpglLighter = TOpglLighter::Create(); }
+TGLMaterial LightBulbMaterial{};
+TGLMaterial RadianceMaterial{};
+
+void OpglLightStartup() {
+  OpglLighter = TOpglLighter::Create();
+  LightBulbMaterial = SelfIllumMaterial;
+  RadianceMaterial = SelfIllumMaterial;
+}
 
 void OpglLightShutdown() {
   if (OpglLighter != nullptr) OpglLighter->Free();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/Graphics.h"
+#include "scene/OpglMaterialManage.h"
 #include "scene/OpglTypeDefine.h"
 #include "utility/ServiceTemplate.h"
 
@@ -86,6 +87,18 @@ class TOpglLighter : public TAbstractOpglLighter, public TService<TOpglLighter, 
   std::string GetLightInfo(uint32_t LightID) const;
   void GetLightInfo(uint32_t light, uint32_t pname, float* params) const;
 
+  // ---- gizmos (OpglLightGizmo.cpp) ----
+  // Once per frame with the scene's model-view matrix current: puts every switched-on GL light at its
+  // Position as a positional light (W is not used) and, with ShowLightBulb, draws each light's bulb
+  // (box prism toward the origin for a direct light, sphere for an omni light, cone along a spot's
+  // direction), its "Light %d [%s]" label when ShowLightNumber, a direction line for spot and direct
+  // lights, and with ShowRadiance ten translucent shells around the bulb. Nothing is positioned or drawn
+  // while lighting is off. Blending, its factors, colour material and the texture units end as they
+  // were, also when an error interrupts; depth writes end on; the matrix stacks stay balanced.
+  void PositionAllLights();
+  // Only stores ShowLightBulb and LightBulbWidth; neither positions nor draws.
+  void PositionAllLights(bool aShowLight, float aLightBulbW);
+
   // ---- colour conversions ----
   void TColorToRGBA(TColor color, float& R, float& G, float& B, float& A) const;
   TGLColor TColorToGLColor(TColor color) const;
@@ -130,6 +143,11 @@ class TOpglLighter : public TAbstractOpglLighter, public TService<TOpglLighter, 
   void SendLightModel() const;
   void MakeLightColors(std::vector<TColor>& colors, int32_t N) const;
   void RandomEnableLights(TGLLights& aLights);
+  // Turns the current matrix so that axis (always (0, 0, 1)) points along dir: first about Y toward
+  // dir's horizontal direction, then about X up or down. A zero dir turns nothing.
+  void DrawLightBulbDirection(const T3dPoint& axis, const T3dPoint& dir);
+  // One bulb or shell of the light's type, W x aScale wide, at the current origin.
+  void DrawLightBulbShape(const TGLLight& aLight, const T3dPoint& aPosition, float aScale);
 
   TGLLights FLights;
   TGLColor FLightModelAmbient{{1, 1, 1, 1}};
@@ -141,6 +159,11 @@ class TOpglLighter : public TAbstractOpglLighter, public TService<TOpglLighter, 
   float FLightBulbWidth = 10;
   bool FShowLightNumber = false;
 };
+
+// The materials of the bulbs and of the radiance shells: copies of SelfIllumMaterial from the module's
+// start, recoloured for every bulb and shell (they keep the last light's colours between frames).
+extern TGLMaterial LightBulbMaterial;
+extern TGLMaterial RadianceMaterial;
 
 // Module start-up and shutdown (registered in SceneModules.cpp).
 void OpglLightStartup();

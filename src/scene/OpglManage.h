@@ -7,6 +7,7 @@
 // Property writes act on whichever context is current. Properties are methods: the getter carries the
 // property's name, the setter Set<Name>. Getters marked "GL" ask the current context.
 #include <cstdint>
+#include <string>
 
 #include "platform/Graphics.h"
 #include "scene/OpglTypeDefine.h"
@@ -53,6 +54,19 @@ class TOpglManager : public TService<TOpglManager, &OpglManager> {
   void SetPolygonMode(uint16_t aMode);
   // Gives the current context the initial state and then every remembered setting.
   void ReCallAll();
+
+  // ---- overlays (OpglManageAxis.cpp) ----
+  // DrawWorldAxis(AxisLength, "+X", "+Y", "+Z").
+  void DrawWorldAxis();
+  // Stippled width-2 axes from the origin to AxL in red, green and blue emission, the three translucent
+  // corner planes of side AxL / 5 when ShowPlaneXZ is on, and the labels (UTF-8) in 3D at the axes'
+  // ends, scaled AxL / 20. Restores the GL state it changes, except: texture unit 0 ends on and active,
+  // unit 1 off, and the material is the self-lit one with a black front emission.
+  void DrawWorldAxis(float AxL, const std::string& sAxisX, const std::string& sAxisY, const std::string& sAxisZ);
+  // Three width-1 lines through point, 2 x AxL long, parallel to X (red), Y (green) and Z (blue).
+  // Restores what it changes, except: both texture units end on, and the front material ends black in
+  // every colour with shininess 120.
+  void DrawCrossMark(const T3dPoint& point, float AxL);
 
   bool RenderContextActivated() const { return true; }
   TColor BackColor() const { return FBackColor; }

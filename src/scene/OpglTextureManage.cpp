@@ -13,6 +13,7 @@
 #include "raster/RastQuery.h"
 #include "rasterio/RastFileManage.h"
 #include "scene/OpglManage.h"
+#include "scene/OpglPixelStore.h"
 
 TOpglTextureManager* OpglTextureManager = nullptr;
 
@@ -26,22 +27,6 @@ TActiveTextureProc ActiveTextureProc() {
   return proc;
 }
 
-// Pixel rows in our buffers are padded to 4 bytes and packed otherwise: say so for this call only,
-// whatever the caller left in the pixel-store state.
-class TPixelStoreScope {
- public:
-  TPixelStoreScope() {
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    for (GLenum p : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_PACK_ROW_LENGTH,
-                     GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS})
-      glPixelStorei(p, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  }
-  ~TPixelStoreScope() { glPopClientAttrib(); }
-  TPixelStoreScope(const TPixelStoreScope&) = delete;
-  TPixelStoreScope& operator=(const TPixelStoreScope&) = delete;
-};
 
 // Frees a raw buffer on every way out.
 class TDibHolder {

@@ -20,9 +20,14 @@
 #include "scene/OpglPaint.h"
 #include "scene/OpglPBufferManage.h"
 #include "scene/OpglQuery.h"
+#include "scene/OpglRasPaint.h"
+#include "scene/OpglSkyBox.h"
 #include "scene/OpglTextureManage.h"
+#include "scene/OpglTxtFontManage.h"
+#include "scene/OpglUniFontManage.h"
 #include "scene/OpglUtility.h"
 #include "scene/OpglVectorManage.h"
+#include "scene/PormelLogo.h"
 
 void RegisterSceneModules() {
   // One line per module; StartupModules runs them in the order of ModuleOrder().
@@ -39,6 +44,10 @@ void RegisterSceneModules() {
   RegisterModule("OpglTextureManage", OpglTextureManageStartup, OpglTextureManageShutdown);
   RegisterModule("OpglMaterialManage", OpglMaterialManageStartup, OpglMaterialManageShutdown);
   RegisterModule("OpglMaterialDefine", OpglMaterialDefineStartup, OpglMaterialDefineShutdown);
+  RegisterModule("OpglRasPaint", OpglRasPaintStartup, OpglRasPaintShutdown);
+  RegisterModule("OpglUniFontManage", OpglUniFontManageStartup, OpglUniFontManageShutdown);
+  RegisterModule("OpglTxtFontManage", OpglTxtFontManageStartup, OpglTxtFontManageShutdown);
+  RegisterModule("PormelLogo", PormelLogoStartup, PormelLogoShutdown);
   RegisterModule("OpglModelManage", OpglModelManageStartup, OpglModelManageShutdown);
   RegisterModule("OpglModelPaint", OpglModelPaintStartup, OpglModelPaintShutdown);
   RegisterModule("OpglModelPick", OpglModelPickStartup, OpglModelPickShutdown);
@@ -48,4 +57,5 @@ void RegisterSceneModules() {
   RegisterModule("OpglModelLoadCPP", OpglModelLoadCPPStartup, OpglModelLoadCPPShutdown);
   RegisterModule("OpglModelLoadSMF", OpglModelLoadSMFStartup, OpglModelLoadSMFShutdown);
   RegisterModule("OpglModelLoad", OpglModelLoadStartup, OpglModelLoadShutdown);
+  RegisterModule("OpglSkyBox", OpglSkyBoxStartup, OpglSkyBoxShutdown);
 }

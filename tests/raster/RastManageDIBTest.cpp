@@ -118,8 +118,9 @@ TEST_P(RastManageAlphaDIB, AlphaImageOfAnotherSizeGivesRGBA) {
     for (int x = 0; x < 4; ++x) {
       const uint8_t* p = g.Dib.pData + row * 16 + 4 * x;
       const int y = 1 - row;
-      EXPECT_EQ(p[0], x + y * 10 + 3);
-      EXPECT_EQ(p[2], x * 40 + 1);
+      // Blue, green, red, alpha: the byte order of the 32-bit form.
+      EXPECT_EQ(p[2], x + y * 10 + 3);
+      EXPECT_EQ(p[0], x * 40 + 1);
       EXPECT_EQ(p[3], x < 2 ? 60 : 255) << x;
     }
 }

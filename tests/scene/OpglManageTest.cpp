@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
+#include "scene/SceneTestSupport.h"
 
 namespace {
 
@@ -33,17 +34,7 @@ class OpglManageTest : public TGlFixture {
   void SetUp() override {
     TGlFixture::SetUp();
     // Every test starts from the remembered defaults on a freshly initialised context.
-    OpglManager->SetBlend(false);
-    OpglManager->SetSmoothShade(true);
-    OpglManager->SetAntiAliasing(false);
-    OpglManager->SetSmoothPoint(false);
-    OpglManager->SetSmoothLine(false);
-    OpglManager->SetSmoothPolygon(false);
-    OpglManager->SetPolygonMode(0);
-    OpglManager->SetLineWidth(1);
-    OpglManager->SetMaskColorChanels(TGLRGBAs{glR, glG, glB, glA});
-    OpglManager->SetBackColor(0);
-    OpglManager->ReCallAll();
+    ResetRenderContextDefaults();
   }
 };
 

@@ -1,0 +1,261 @@
+// Frames per second while the view turns around a model of about a million triangles. The model painter
+// draws it as the main window draws its models (the opaque pass, then the transparent pass blended
+// without depth writes), lit by the default lights, off-screen at 1024 x 768 (surfaceless EGL and a
+// pbuffer), with glFinish after every frame. Prints
+//   frames N, triangles T, ms per frame X, fps Y
+// or "failed" with exit status 1. Set-up times (model, normals, first frame) and the CPU time per frame
+// of the drawing thread and of all threads go to stderr.
+//
+// Two prototypes of what the painter could do instead of sending every corner again each frame:
+// --display-list compiles the same two passes into one display list once and calls the list each frame;
+// --vertex-arrays draws the opaque pass from the model's own vertex and normal arrays with one indexed
+// glDrawElements (the model has one material), so that a vertex shared by six faces could be lit once
+// rather than six times (valid where normal indices equal vertex indices, as after the readers'
+// smoothing). Both together compile the indexed draw into a list. All modes draw the same picture;
+// --picture saves the last frame as a binary PPM picture to compare them.
+// Usage: bench_model_view_fps [--frames N] [--display-list] [--vertex-arrays] [--picture <file.ppm>]
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "model/OpglModelManage.h"
+#include "model/OpglModelPaint.h"
+#include "platform/EglContext.h"
+#include "platform/Modules.h"
+#include "raster/RasterModules.h"
+#include "scene/OpglCamera.h"
+#include "scene/OpglLight.h"
+#include "scene/OpglMaterialDefine.h"
+#include "scene/SceneModules.h"
+#include "utility/FoundationModules.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1024, kHeight = 768;
+// 1000 x 500 quads of a torus: exactly 1,000,000 triangles over 500,000 shared vertices.
+constexpr uint32_t kAround = 1000, kTube = 500;
+
+using TClock = std::chrono::steady_clock;
+
+double MsSince(TClock::time_point aStart) {
+  return std::chrono::duration<double, std::milli>(TClock::now() - aStart).count();
+}
+
+// CPU time of this thread or of the whole process (the rasteriser's threads included), in ms: on a
+// shared machine these say more than the wall clock about the work a frame takes.
+double CpuMs(clockid_t aClock) {
+  timespec t{};
+  clock_gettime(aClock, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// A torus of radius 40 and tube radius 15 with ripples on it, so that the lights show a relief.
+T3DModel MakeRippledTorus() {
+  T3DModel m;
+  m.Name = "Torus";
+  OpglModelManager->InitialModel(m, kAround * kTube, 0, 0, 2 * kAround * kTube);
+  constexpr float kPi = std::numbers::pi_v<float>;
+  for (uint32_t i = 0; i < kAround; ++i)
+    for (uint32_t j = 0; j < kTube; ++j) {
+      const float a = 2 * kPi * static_cast<float>(i) / kAround, b = 2 * kPi * static_cast<float>(j) / kTube;
+      const float r = 15 + 0.8f * std::sin(24 * a) * std::sin(12 * b);
+      const float d = 40 + r * std::cos(b);
+      m.Vertices[i * kTube + j] = T3dPoint{{{d * std::cos(a), r * std::sin(b), d * std::sin(a), 1}}};
+    }
+  TTriangle* f = m.Faces.data();
+  for (uint32_t i = 0; i < kAround; ++i)
+    for (uint32_t j = 0; j < kTube; ++j) {
+      const uint32_t i1 = (i + 1) % kAround, j1 = (j + 1) % kTube;
+      const uint32_t v00 = i * kTube + j, v01 = i * kTube + j1, v10 = i1 * kTube + j, v11 = i1 * kTube + j1;
+      const uint32_t halves[2][3] = {{v00, v01, v11}, {v00, v11, v10}};  // counter-clockwise from outside
+      for (const auto& c : halves) {
+        *f = TTriangle{};
+        f->V1 = f->N1 = f->T1 = c[0];
+        f->V2 = f->N2 = f->T2 = c[1];
+        f->V3 = f->N3 = f->T3 = c[2];
+        ++f;
+      }
+    }
+  return m;
+}
+
+// The main window's two passes over the models.
+void DrawPasses(const T3dModels& aModels, const TGLMaterials& aMaterials) {
+  const TShowModes modes{asTransparent, asOpaque, asTextured, asPerPixelShade};
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  OpglModelPainter->DrawModels(aModels, aMaterials, modes - TShowModes{asTransparent});
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  OpglModelPainter->DrawModels(aModels, aMaterials, modes - TShowModes{asOpaque});
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+// The opaque pass from arrays: the painter's material and culling, then one indexed draw.
+void DrawArrays(const T3DModel& aModel, const TGLMaterials& aMaterials, const std::vector<uint32_t>& aIndices) {
+  OpglModelPainter->SelectMaterial(aMaterials[aModel.Faces.front().MatID], true);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(T3dPoint), &aModel.Vertices.front().X);
+  glNormalPointer(GL_FLOAT, sizeof(T3dPoint), &aModel.Normals.front().X);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(aIndices.size()), GL_UNSIGNED_INT, aIndices.data());
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+struct TRun {
+  int Frames = 30;
+  bool DisplayList = false;
+  bool VertexArrays = false;
+  std::string Picture;
+};
+
+bool SavePicture(const std::string& aFile) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  std::FILE* f = std::fopen(aFile.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+  for (int32_t y = kHeight - 1; y >= 0; --y) std::fwrite(&rgb[static_cast<size_t>(y) * kWidth * 3], 1, kWidth * 3, f);
+  return std::fclose(f) == 0;
+}
+
+bool Run(const TRun& aRun) {
+  const TEglDisplay display = EglOpenDisplay(TEglPlatform::epSurfaceless);
+  if (display == nullptr) return false;
+  const TEglConfig config = EglChooseConfig(display, TEglConfigRequest{});
+  if (config == nullptr) return false;
+  const TEglContext context = EglCreateContext(display, config);
+  const TEglSurface surface = EglCreatePbufferSurface(display, config, kWidth, kHeight);
+  if (context == nullptr || surface == nullptr || !EglMakeCurrent(surface, context)) return false;
+
+  auto start = TClock::now();
+  T3dModels models;
+  models.push_back(MakeRippledTorus());
+  std::fprintf(stderr, "model %.0f ms\n", MsSince(start));
+  start = TClock::now();
+  OpglModelManager->ComputeNormals(models.front());
+  std::fprintf(stderr, "normals %.0f ms\n", MsSince(start));
+  const TGLMaterials materials{DefaultGLMaterials[6]};  // "Gold"
+
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelsMinMax(models, minx, miny, minz, maxx, maxy, maxz);
+  const float extent = std::max({maxx - minx, maxy - miny, maxz - minz});
+  TGLView view{};
+  OpglCamerer->InitialView(view, pmPerspective, vsUser, Make3dPoint4(0, 0, extent, 1), Make3dPoint4(0, 0, 0, 1),
+                           2 * extent);
+  OpglCamerer->RefreshView(view, 0, 0, kWidth, kHeight);
+  OpglCamerer->Home(view, minx, miny, minz, maxx, maxy, maxz);
+  OpglCamerer->RotateAlongSideNormal(view, -30);
+  TGLLights lights;
+  OpglLighter->InitialLights(lights, Make3dPoint4(0, 0, 0, 1), extent / 2);
+  OpglLighter->SetupLights(lights);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glEnable(GL_DEPTH_TEST);
+  glShadeModel(GL_SMOOTH);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  std::vector<uint32_t> indices;
+  if (aRun.VertexArrays) {
+    indices.reserve(models.front().Faces.size() * 3);
+    for (const TTriangle& f : models.front().Faces) indices.insert(indices.end(), {f.V1, f.V2, f.V3});
+  }
+  auto draw = [&] {
+    if (aRun.VertexArrays)
+      DrawArrays(models.front(), materials, indices);
+    else
+      DrawPasses(models, materials);
+  };
+  GLuint list = 0;
+  if (aRun.DisplayList) {
+    start = TClock::now();
+    list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    draw();
+    glEndList();
+    glFinish();
+    std::fprintf(stderr, "display list compiled in %.0f ms\n", MsSince(start));
+  }
+  auto frame = [&] {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    OpglCamerer->SetupProjection(view);
+    OpglCamerer->SetupModelView(view);
+    OpglLighter->PositionAllLights();
+    if (aRun.DisplayList)
+      glCallList(list);
+    else
+      draw();
+    glFinish();
+    OpglCamerer->RotateAlongY(view, 3);
+  };
+  start = TClock::now();
+  frame();  // the first frame also compiles the rasteriser's shaders
+  std::fprintf(stderr, "first frame %.0f ms\n", MsSince(start));
+  start = TClock::now();
+  const double thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+  for (int i = 0; i < aRun.Frames; ++i) frame();
+  const double ms = MsSince(start) / aRun.Frames;
+  std::fprintf(stderr, "cpu ms per frame: drawing thread %.1f, all threads %.1f\n",
+               (CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0) / aRun.Frames,
+               (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0) / aRun.Frames);
+  const bool ok = glGetError() == GL_NO_ERROR && (aRun.Picture.empty() || SavePicture(aRun.Picture));
+  if (list != 0) glDeleteLists(list, 1);
+  EglReleaseCurrent();
+  EglDestroySurface(surface);
+  EglDestroyContext(context);
+  if (!ok) return false;
+  std::printf("frames %d, triangles %zu, ms per frame %.1f, fps %.2f\n", aRun.Frames, models.front().Faces.size(), ms,
+              1000 / ms);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TRun run;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--display-list") {
+      run.DisplayList = true;
+    } else if (a == "--vertex-arrays") {
+      run.VertexArrays = true;
+    } else if (a == "--picture" && i + 1 < argc) {
+      run.Picture = argv[++i];
+    } else if (a == "--frames" && i + 1 < argc) {
+      run.Frames = std::atoi(argv[++i]);
+    } else {
+      run.Frames = 0;
+      break;
+    }
+  }
+  if (run.Frames < 1) {
+    std::fprintf(stderr, "usage: %s [--frames N] [--display-list] [--vertex-arrays] [--picture <file.ppm>]\n", argv[0]);
+    return 2;
+  }
+  RegisterFoundationModules();
+  RegisterRasterModules();
+  RegisterSceneModules();
+  StartupModules();
+  bool ok = false;
+  try {
+    ok = Run(run);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  if (!ok) std::printf("failed\n");
+  ShutdownModules();
+  return ok ? 0 : 1;
+}

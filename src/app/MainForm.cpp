@@ -1,0 +1,946 @@
+// The main window's layout, start-up and shutdown, settings and control synchronisation.
+//
+// Sections: module state; layout (tool bars, menus, settings panel, status bar); start-up steps;
+// shutdown steps; properties; control synchronisation; window events.
+#include "app/MainForm.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/StatusPanels.h"
+#include "app/ToolIcons.h"
+#include "gui/GLPaintBoxWidget.h"
+#include "gui/RadioGroup.h"
+#include "modelio/OpglModelLoad.h"
+#include "platform/EglContext.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+#include "raster/RastManage.h"
+#include "rasterio/RastFileManage.h"
+#include "scene/OpglCamera.h"
+#include "scene/OpglLight.h"
+#include "scene/OpglManage.h"
+#include "scene/OpglPBufferManage.h"
+#include "scene/OpglSkyBox.h"
+#include "scene/OpglTextureManage.h"
+#include "scene/OpglTxtFontManage.h"
+#include "scene/OpglUniFontManage.h"
+#include "utility/MscUtility.h"
+#include "utility/WinFileManage.h"
+
+// ============================================================================ module state
+
+namespace {
+
+TMainFormState* gState = nullptr;
+
+constexpr int32_t kTestPointCount = 5001;
+constexpr int32_t kPanelWidth = 193;
+constexpr int32_t kRowHeight = 42;
+constexpr int32_t kDesignVolumeR = 30;
+constexpr char kDemoFile[] = "DemoFile/FishWorld.3ds";
+constexpr char kTestImage[] = "GLRasPainterTest.jpg";
+constexpr char kTestImageAlpha[] = "GLRasPainterTest_Alpha.jpg";
+constexpr char kFontFile[] = "FontFile/Cht.font";
+// Three characters every build of the double-byte font holds when the font file is missing
+// ("image", "model", "light" in Big5).
+constexpr char kFallbackChtCharacters[] = "\xB9\xCF\xBC\xD2\xA5\xFA";
+// The font sample text shown in developer mode (Big5 bytes after the Latin part).
+constexpr char kFontSampleText[] =
+    "glxxxFont.CheckAndAdToFontList()\xA7\xF3\xB7\x73\xA5\xD8\xAB\x65\xA6\x72\xA7\xCE\xAE\x77."
+    "  \xA5\xD5\xA4\xE9\xA8\xCC\xA4\x73\xBA\xC9\xA1\x41\xB6\xC0\xAA\x65\xA4\x4A\xAE\xFC\xAC\x79"
+    "\xA1\x41\xB1\xFD\xBD\x61\xA4\x64\xA8\xBD\xA5\xD8\xA1\x41\xA7\xF3\xA4\x57\xA4\x40\xBC\x68"
+    "\xBC\xD3\xA1\x43";
+
+struct TSkyEntry {
+  const char* Folder;
+  const char* Ext;
+};
+constexpr TSkyEntry kSkies[3] = {{"SkyBox/Sky1/", ".tga"}, {"SkyBox/Sky2/", ".bmp"}, {"SkyBox/Sky3/", ".tga"}};
+
+QCheckBox* NewCheckBox(const char* aName, const char* aCaption, QWidget* aParent) {
+  auto* box = new QCheckBox(QString::fromUtf8(aCaption), aParent);
+  box->setObjectName(aName);
+  return box;
+}
+
+QSlider* NewTrackBar(const char* aName, int aMin, int aMax, int aTick, int aPosition, QWidget* aParent) {
+  auto* bar = new QSlider(Qt::Horizontal, aParent);
+  bar->setObjectName(aName);
+  bar->setRange(aMin, aMax);
+  bar->setTickInterval(aTick);
+  bar->setTickPosition(QSlider::TicksBelow);
+  bar->setValue(aPosition);
+  return bar;
+}
+
+QLineEdit* NewShowEdit(const char* aName, const char* aText, QWidget* aParent) {
+  auto* edit = new QLineEdit(QString::fromUtf8(aText), aParent);
+  edit->setObjectName(aName);
+  edit->setReadOnly(true);
+  edit->setMaximumWidth(44);
+  return edit;
+}
+
+}  // namespace
+
+TMainFormState& MainFormState() {
+  if (gState == nullptr) gState = new TMainFormState();
+  return *gState;
+}
+
+void MainFormStartup() { MainFormState(); }
+
+void MainFormShutdown() {
+  if (gState == nullptr) return;
+  if (gState->TestImage.pData != nullptr && RastManager != nullptr) RastManager->FreeDIB(gState->TestImage);
+  delete gState;
+  gState = nullptr;
+}
+
+void SetTimerEnabled(QTimer* aTimer, bool aEnabled) {
+  if (aEnabled)
+    aTimer->start();
+  else
+    aTimer->stop();
+}
+
+// ============================================================================ layout
+
+TMainForm::TMainForm(QWidget* aParent) : QMainWindow(aParent) {
+  setObjectName("MainForm");
+  QFont font = this->font();
+  font.setFamily("DejaVu Sans");
+  font.setPointSize(9);
+  setFont(font);
+
+  auto* client = new QWidget(this);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(5, 5, 5, 0);
+  column->setSpacing(4);
+  setCentralWidget(client);
+
+  ctrbarMain = new QWidget(client);
+  ctrbarMain->setObjectName("ctrbarMain");
+  column->addWidget(ctrbarMain);
+  CreateMenus();
+  CreateToolBars();
+
+  spltV1 = new QSplitter(Qt::Horizontal, client);
+  spltV1->setObjectName("spltV1");
+  spltV1->setChildrenCollapsible(false);
+  column->addWidget(spltV1, 1);
+  CreateSettingsPanel();
+  GLPaintBox1 = new TGLPaintBoxWidget(spltV1);
+  GLPaintBox1->setObjectName("GLPaintBox1");
+  GLPaintBox1->setMinimumSize(64, 64);
+  spltV1->addWidget(GLPaintBox1);
+  spltV1->setStretchFactor(0, 0);
+  spltV1->setStretchFactor(1, 1);
+  spltV1->setSizes({kPanelWidth, 1000});
+  connect(spltV1, &QSplitter::splitterMoved, this, [this] { FormResize(); });
+
+  CreateStatusBar();
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(30);
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+  PaintBox().SetBackgroundColor(clBlack);
+  PaintBox().SetForegroundColor(clGray);
+  PaintBox().SetFontColor(clLime);
+  PaintBox().SetBackgroundPictureStretch(true);
+  ConnectViewEvents();
+  GLPaintBox1->installEventFilter(this);
+
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  if (!FDestroyed) FormDestroy();
+  qApp->removeEventFilter(this);
+}
+
+TGLPaintBox& TMainForm::PaintBox() const { return GLPaintBox1->PaintBox(); }
+
+QToolButton* TMainForm::AddToolButton(QToolBar* aBar, const char* aName, const char* aHint, QMenu* aMenu,
+                                      bool aCheckable) {
+  auto* button = new QToolButton(aBar);
+  button->setObjectName(aName);
+  button->setToolTip(QString::fromUtf8(aHint));
+  button->setStatusTip(QString::fromUtf8(aHint));
+  button->setIcon(ToolIcon(QString::fromUtf8(aName)));
+  button->setIconSize(QSize(30, 30));
+  button->setFixedHeight(36);
+  button->setAutoRaise(true);
+  button->setCheckable(aCheckable);
+  if (aMenu != nullptr) {
+    // The button's own click stays a command of its own; the arrow drops the menu down.
+    button->setMenu(aMenu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  aBar->addWidget(button);
+  return button;
+}
+
+void TMainForm::CreateMenus() {
+  pmFile = new QMenu(this);
+  pmFile->setObjectName("pmFile");
+  pmFile->addAction("Open", this, [this] { Open1Click(); })->setObjectName("Open1");
+  pmFile->addAction("Save", this, [this] { Save1Click(); })->setObjectName("Save1");
+  pmFile->addAction("Close All", this, [this] { CloseAll1Click(); })->setObjectName("CloseAll1");
+  pmFile->addSeparator();
+  Debug1 = pmFile->addMenu("Debug")->menuAction();
+  Debug1->setObjectName("Debug1");
+  Debug1->setVisible(false);
+  pmFile->addSeparator();
+  pmFile->addAction("Exit", this, [this] { Exit1Click(); })->setObjectName("Exit1");
+
+  pmHelp = new QMenu(this);
+  pmHelp->setObjectName("pmHelp");
+  pmHelp->addAction(QString("About ReliefViewer v%1").arg(VersionText))->setEnabled(false);
+  pmLanguages = new QMenu(this);
+  pmLanguages->setObjectName("pmLanguages");
+  pmLanguages->addAction("English")->setEnabled(false);
+
+  pmView = new QMenu(this);
+  pmView->setObjectName("pmView");
+  pmView->addAction("Home All", this, [this] { Home1Click(); })->setObjectName("Home1");
+  pmView->addAction("Home Model", this, [this] { HomeModel1Click(); })->setObjectName("HomeModel1");
+  pmView->addAction("View To Origin", this, [this] { ResetToOrigin1Click(); })->setObjectName("ResetToOrigin1");
+  pmView->addSeparator();
+  pmView->addAction("Zoom In ( FOV- )", this, [this] { DoZoomIn(5); })->setObjectName("ZoomIn1");
+  pmView->addAction("Zoom Out ( FOV + )", this, [this] { DoZoomOut(5); })->setObjectName("ZoomOut1");
+  pmView->addSeparator();
+  pmView->addAction("Left", this, [this] { DoLeft(); })->setObjectName("Left1");
+  pmView->addAction("Up", this, [this] { DoUp(); })->setObjectName("Up1");
+  pmView->addAction("Right", this, [this] { DoRight(); })->setObjectName("Right1");
+  pmView->addAction("Down", this, [this] { DoDown(); })->setObjectName("Down1");
+  pmView->addSeparator();
+  pmView->addAction("Foreward", this, [this] { DoForeward(); })->setObjectName("Foreward1");
+  pmView->addAction("Backward", this, [this] { DoBackward(); })->setObjectName("Backward1");
+  pmView->addAction("Move In", this, [this] { DoMoveIn(); })->setObjectName("MoveIn1");
+  pmView->addAction("MoveOut", this, [this] { DoMoveOut(); })->setObjectName("MoveOut1");
+
+  pmViewSide = new QMenu(this);
+  pmViewSide->setObjectName("pmViewSide");
+  QMenu* sides = pmViewSide->addMenu("View Side");
+  auto* sideGroup = new QActionGroup(this);
+  const char* const sideCaptions[7] = {"vsUser", "vsFront", "vsBack", "vsRight", "vsLeft", "vsTop", "vsBottom"};
+  for (int i = 0; i < 7; ++i) {
+    QAction* a = sides->addAction(sideCaptions[i], this, [this, i] { vsBottom1Click(i); });
+    a->setCheckable(true);
+    a->setActionGroup(sideGroup);
+    ViewSideItems[i] = a;
+  }
+  connect(sides, &QMenu::aboutToShow, this, [this] { ViewSide1Click(); });
+  QMenu* projections = pmViewSide->addMenu("Projection Mode");
+  auto* projectionGroup = new QActionGroup(this);
+  const char* const projectionCaptions[4] = {"Ortho 2D", "Ortho", "Frustum", "Perspective"};
+  for (int i = 0; i < 4; ++i) {
+    QAction* a = projections->addAction(projectionCaptions[i], this, [this, i] { Perspective1Click(i); });
+    a->setCheckable(true);
+    a->setActionGroup(projectionGroup);
+    ProjectionItems[i] = a;
+  }
+  pmViewSide->addSeparator();
+  pmViewSide->addSeparator();
+  AutoRotate1 = pmViewSide->addAction("Rotate View");
+  AutoRotate1->setObjectName("AutoRotate1");
+  AutoRotate1->setCheckable(true);
+  AutoRotate1->setChecked(true);
+  connect(AutoRotate1, &QAction::triggered, this, [this] { AutoRotate1Click(); });
+  connect(pmViewSide, &QMenu::aboutToShow, this, [this] { pmViewSidePopup(); });
+
+  pmPolygonMode = new QMenu(this);
+  pmPolygonMode->setObjectName("pmPolygonMode");
+  pmRGBAMask = new QMenu(this);
+  pmRGBAMask->setObjectName("pmRGBAMask");
+  pmShowModes = new QMenu(this);
+  pmShowModes->setObjectName("pmShowModes");
+  pmSetting = new QMenu(this);
+  pmSetting->setObjectName("pmSetting");
+  QMenu* modelsMenu = pmSetting->addMenu("Models");
+  modelsMenu->addAction("Reste Positoin", this, [this] { RestePositoin1Click(); })->setObjectName("RestePositoin1");
+  pmLightSetting = new QMenu(this);
+  pmLightSetting->setObjectName("pmLightSetting");
+}
+
+void TMainForm::CreateToolBars() {
+  tlbarFile = new QToolBar("tlbarFile", ctrbarMain);
+  tlbarFile->setObjectName("tlbarFile");
+  auto* open = AddToolButton(tlbarFile, "tbOpenFile", "Open file", pmFile);
+  connect(open, &QToolButton::clicked, this, [this] { Open1Click(); });
+  tlbarFile->addSeparator();
+  auto* save = AddToolButton(tlbarFile, "tbSaveModels", "Save Models");
+  connect(save, &QToolButton::clicked, this, [this] { Save1Click(); });
+  AddToolButton(tlbarFile, "tbCharity", "Razadav")->setEnabled(false);
+  AddToolButton(tlbarFile, "tbHelp", "Help", pmHelp);
+  AddToolButton(tlbarFile, "tbLanguages", "Languages", pmLanguages);
+
+  tlbarDisplay = new QToolBar("tlbarDisplay", ctrbarMain);
+  tlbarDisplay->setObjectName("tlbarDisplay");
+  connect(AddToolButton(tlbarDisplay, "tbRefresh", "Refresh"), &QToolButton::clicked, this, [this] { tbRefreshClick(); });
+  connect(AddToolButton(tlbarDisplay, "tbViewSide", "View Side", pmViewSide), &QToolButton::clicked, this,
+          [this] { tbViewSideClick(); });
+  connect(AddToolButton(tlbarDisplay, "tbHome", "Home", pmView), &QToolButton::clicked, this, [this] { Home1Click(); });
+  connect(AddToolButton(tlbarDisplay, "tbZoomIn", "Zoom In"), &QToolButton::clicked, this, [this] { DoZoomIn(5); });
+  connect(AddToolButton(tlbarDisplay, "tbZoomOut", "Zoom Out"), &QToolButton::clicked, this, [this] { DoZoomOut(5); });
+  AddToolButton(tlbarDisplay, "tbWidth", "Polygon Mode Switch", pmPolygonMode);
+  AddToolButton(tlbarDisplay, "tbMaskRGBA", "RGBA mask", pmRGBAMask);
+  AddToolButton(tlbarDisplay, "tbShowModes", "Show Modes", pmShowModes);
+  connect(AddToolButton(tlbarDisplay, "tbSettings", "Settings", pmSetting), &QToolButton::clicked, this,
+          [this] { tbSettingsClick(); });
+
+  tlbarLights = new QToolBar("tlbarLights", ctrbarMain);
+  tlbarLights->setObjectName("tlbarLights");
+  QFont bold = tlbarLights->font();
+  bold.setBold(true);
+  tlbarLights->setFont(bold);
+  connect(AddToolButton(tlbarLights, "tbInitialLights", "Initial Lights", pmLightSetting), &QToolButton::clicked, this,
+          [this] { tbInitialLightsClick(); });
+  tbLighting = AddToolButton(tlbarLights, "tbLighting", "Light On/Off", nullptr, true);
+  connect(tbLighting, &QToolButton::clicked, this, [this] { tbLightingClick(); });
+  tbRotateLight = AddToolButton(tlbarLights, "tbRotateLight", "Rotate Lights", nullptr, true);
+  tbRotateLight->setChecked(true);
+  connect(tbRotateLight, &QToolButton::clicked, this, [this] { tbRotateLightClick(); });
+  tlbarLights->addSeparator();
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "tbLit" + std::to_string(i);
+    tbLit[i] = AddToolButton(tlbarLights, name.c_str(), "Light  Enabled / Disabled", nullptr, true);
+    tbLit[i]->setChecked(i == 0 || i == 4 || i == 7);
+    connect(tbLit[i], &QToolButton::clicked, this, [this] { tbLit0Click(); });
+  }
+
+  edFocus = new QLineEdit(ctrbarMain);
+  edFocus->setObjectName("edFocus");
+  edFocus->setFixedSize(2, 2);
+  for (QToolBar* bar : {tlbarFile, tlbarDisplay, tlbarLights}) {
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->adjustSize();
+  }
+}
+
+void TMainForm::CreateSettingsPanel() {
+  pnlSetting = new QWidget(spltV1);
+  pnlSetting->setObjectName("pnlSetting");
+  pnlSetting->setMinimumWidth(kPanelWidth);
+  pnlSetting->setMaximumWidth(kPanelWidth * 2);
+  auto* column = new QVBoxLayout(pnlSetting);
+  column->setContentsMargins(2, 2, 2, 2);
+  column->setSpacing(3);
+
+  auto* panel2 = new QGroupBox(pnlSetting);
+  panel2->setObjectName("Panel2");
+  auto* p2 = new QVBoxLayout(panel2);
+  p2->setContentsMargins(4, 4, 4, 4);
+  p2->setSpacing(2);
+  ckbxRotate = NewCheckBox("ckbxRotate", "Timer Rotate", panel2);
+  ckbxRotate->setChecked(true);
+  p2->addWidget(ckbxRotate);
+  auto* intervalRow = new QHBoxLayout();
+  tkbarInterval = NewTrackBar("tkbarInterval", 0, 1000, 50, 30, panel2);
+  edInterval = NewShowEdit("edInterval", "30", panel2);
+  intervalRow->addWidget(tkbarInterval);
+  intervalRow->addWidget(edInterval);
+  p2->addLayout(intervalRow);
+  auto* rotateRow = new QHBoxLayout();
+  ckbxView = NewCheckBox("ckbxView", "view", panel2);
+  ckbxModels = NewCheckBox("ckbxModels", "Models", panel2);
+  rotateRow->addWidget(ckbxView);
+  rotateRow->addWidget(ckbxModels);
+  p2->addLayout(rotateRow);
+  auto* label2 = new QLabel("Blend All", panel2);
+  label2->setObjectName("Label2");
+  p2->addWidget(label2);
+  tkbarAlpha = NewTrackBar("tkbarAlpha", 10, 100, 50, 30, panel2);
+  p2->addWidget(tkbarAlpha);
+  ckbxLights = NewCheckBox("ckbxLights", "Rotate Lights", panel2);
+  ckbxSelfTimerRender = NewCheckBox("ckbxSelfTimerRender", "GLPB SelfTimerRender", panel2);
+  ckbxShowImage = NewCheckBox("ckbxShowImage", "Draw Image", panel2);
+  ckbxCopyImage = NewCheckBox("ckbxCopyImage", "Copy Image", panel2);
+  ckbxDrawMassImage = NewCheckBox("ckbxDrawMassImage", "Draw Mass Img", panel2);
+  ckbxSkyBox = NewCheckBox("ckbxSkyBox", "Sky Box", panel2);
+  for (QCheckBox* box : {ckbxLights, ckbxSelfTimerRender, ckbxShowImage, ckbxCopyImage, ckbxDrawMassImage, ckbxSkyBox})
+    p2->addWidget(box);
+  column->addWidget(panel2);
+
+  auto* label1 = new QLabel("VolumeR", pnlSetting);
+  label1->setObjectName("Label1");
+  column->addWidget(label1);
+  auto* volumeRow = new QHBoxLayout();
+  tkbarVolumeR = NewTrackBar("tkbarVolumeR", 0, 2000, 50, kDesignVolumeR, pnlSetting);
+  edVolumeR = NewShowEdit("edVolumeR", "30", pnlSetting);
+  volumeRow->addWidget(tkbarVolumeR);
+  volumeRow->addWidget(edVolumeR);
+  column->addLayout(volumeRow);
+  rdgpSky = new TRadioGroup("Sky", {"Sky1", "Sky2", "Sky3"}, 3, pnlSetting);
+  rdgpSky->setObjectName("rdgpSky");
+  rdgpSky->SetItemIndex(0);
+  column->addWidget(rdgpSky);
+  ckbxBackImage = NewCheckBox("ckbxBackImage", "Back Image", pnlSetting);
+  column->addWidget(ckbxBackImage);
+
+  rdgpWorkFlag = new TRadioGroup("Pick Mode", {"None", "Pick Model", "Pick Models", "Pick Face", "Pick Faces"}, 2,
+                                 pnlSetting);
+  rdgpWorkFlag->setObjectName("rdgpWorkFlag");
+  rdgpWorkFlag->SetItemIndex(0);
+  column->addWidget(rdgpWorkFlag);
+  lbxPickModels = new QListWidget(pnlSetting);
+  lbxPickModels->setObjectName("lbxPickModels");
+  column->addWidget(lbxPickModels, 1);
+  lbxModelFace = new QListWidget(pnlSetting);
+  lbxModelFace->setObjectName("lbxModelFace");
+  column->addWidget(lbxModelFace, 1);
+  spltV1->addWidget(pnlSetting);
+
+  // Setting a control's value from code runs its handler as a click would: every handler listens to
+  // the value change itself, not to the mouse.
+  connect(ckbxRotate, &QCheckBox::toggled, this, [this] { ckbxRotateClick(); });
+  connect(tkbarInterval, &QSlider::valueChanged, this, [this] { tkbarIntervalChange(); });
+  connect(ckbxView, &QCheckBox::toggled, this, [this] { ckbxViewClick(); });
+  connect(ckbxModels, &QCheckBox::toggled, this, [this] { ckbxViewClick(); });
+  connect(tkbarAlpha, &QSlider::valueChanged, this, [this] { tkbarAlphaChange(); });
+  connect(ckbxLights, &QCheckBox::toggled, this, [this] { ckbxLightsClick(); });
+  connect(ckbxSelfTimerRender, &QCheckBox::toggled, this, [this] { ckbxSelfTimerRenderClick(); });
+  connect(ckbxShowImage, &QCheckBox::toggled, this, [this] { ckbxShowImageClick(); });
+  connect(ckbxCopyImage, &QCheckBox::toggled, this, [this] { ckbxShowImageClick(); });
+  connect(ckbxDrawMassImage, &QCheckBox::toggled, this, [this] { ckbxDrawMassImageClick(); });
+  connect(ckbxSkyBox, &QCheckBox::toggled, this, [this] { Render(); });
+  connect(tkbarVolumeR, &QSlider::valueChanged, this, [this] {
+    SetVolumeR(static_cast<float>(tkbarVolumeR->value()));
+    edVolumeR->setText(QString::number(tkbarVolumeR->value()));
+  });
+  connect(rdgpSky, &TRadioGroup::Click, this, [this] {
+    LoadSkyBox(rdgpSky->ItemIndex());
+    Render();
+  });
+  connect(ckbxBackImage, &QCheckBox::toggled, this, [this] {
+    PaintBox().SetBackgroundPictureVisible(ckbxBackImage->isChecked());
+    Render();
+  });
+  connect(rdgpWorkFlag, &TRadioGroup::Click, this, [this] { rdgpWorkFlagClick(); });
+  connect(lbxPickModels, &QListWidget::itemClicked, this, [this] { lbxPickModelsClick(); });
+}
+
+void TMainForm::CreateStatusBar() {
+  QStatusBar* panel1 = statusBar();
+  panel1->setObjectName("Panel1");
+  panel1->setSizeGripEnabled(false);
+  sbPnlSettingVisible = new QPushButton("<", panel1);
+  sbPnlSettingVisible->setObjectName("sbPnlSettingVisible");
+  sbPnlSettingVisible->setFixedWidth(23);
+  sbPnlSettingVisible->setFlat(true);
+  connect(sbPnlSettingVisible, &QPushButton::clicked, this, [this] {
+    pnlSetting->setVisible(!pnlSetting->isVisible());
+    sbPnlSettingVisible->setText(pnlSetting->isVisible() ? "<" : ">");
+    FormResize();
+  });
+  panel1->addWidget(sbPnlSettingVisible);
+  StatusBar1 = new TStatusPanels(panel1);
+  StatusBar1->setObjectName("StatusBar1");
+  panel1->addWidget(StatusBar1, 1);
+}
+
+void TMainForm::ConnectViewEvents() {
+  TGLPaintBox& box = PaintBox();
+  box.OnRender = [this](TGLPaintBox*) { GLPaintBox1Render(); };
+  box.OnPaint = [this](TGLPaintBox*) { GLPaintBox1Paint(); };
+  box.OnPointClick = [this](TGLPaintBox*, TMouseButton Button, TShiftState Shift, TPoint ClickXY) {
+    GLPaintBox1PointClick(Button, Shift, ClickXY);
+  };
+  box.OnMouseDown = [this](TGLPaintBox*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    GLPaintBox1MouseDown(Button, Shift, X, Y);
+  };
+  box.OnMouseMove = [this](TGLPaintBox*, TShiftState Shift, int32_t X, int32_t Y) { GLPaintBox1MouseMove(Shift, X, Y); };
+}
+
+// ============================================================================ start-up
+
+void TMainForm::FormCreate() {
+  SetFormCaption();
+  CreateObjects();
+  InitialDefaults();
+  PaintBox().OnMouseWheel = [this](TGLPaintBox*, TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+    WheelZoom(Shift, WheelDelta, MousePos);
+  };
+  InitialSelfLights();
+  LoadIniSettings();
+  InitialGLResources();
+  if (OpglCamerer != nullptr) {
+    OpglCamerer->InitialView(FGLView, FGLView.ProjectionMode, FGLView.ViewSide, FEyeView->EyePoint(),
+                             FEyeView->ViewPoint(), FVolumeR);
+    SyncEyeView();
+    FormResize();
+  }
+  tkbarVolumeR->setValue(std::max(tkbarVolumeR->value(), 20));
+}
+
+void TMainForm::SetFormCaption() {
+  setWindowTitle(QString::fromStdString(Format("%s (%s) v%s", {ChangeFileExt(ExtractFileName(ExecutableFileName()), ""),
+                                                                 std::string("Linux"), std::string(VersionText)})));
+}
+
+void TMainForm::CreateObjects() {
+  FHomeMinMax = std::make_unique<TMinMax3D>();
+  FEyeView = std::make_unique<TViewLine>();
+  FSelfTimer = new QTimer(this);
+  FSelfTimer->setObjectName("FSelfTimer");
+  FSelfTimer->setInterval(TGLPaintBox::SelfTimerInterval);
+  connect(FSelfTimer, &QTimer::timeout, this, [this] { SelfTimerTimer(); });
+  Fprogressbar1 = new QProgressBar();
+  Fprogressbar1->setRange(0, 100);
+  Fprogressbar1->setValue(0);
+  Fprogressbar1->setTextVisible(true);
+  Fprogressbar1->hide();
+  StatusBar1->SetProgressBar(Fprogressbar1);
+}
+
+void TMainForm::InitialDefaults() {
+  FObjectsVisible = TDisplayObjects();
+  FGLView.ViewSide = vsUser;
+  SetProjectionMode(pmPerspective);
+  FIsMultipleViewPort = false;
+  SetAutoRotateLights(true);
+  FEnableMouseOperation = true;
+  SetVolumeR(2000);
+  FPBufferwidth = 4096;
+  FPBufferHeight = 3200;
+  FEyeView->SetEyePoint(Make3dPoint(20, 20, 20));
+  FEyeView->SetViewPoint(Make3dPoint(0, 0, 0));
+  FGLView.EyePoint = FEyeView->EyePoint();
+  FGLView.ViewPoint = FEyeView->ViewPoint();
+  FAxisXName = "+X";
+  FAxisYName = "+Y";
+  FAxisZName = "+Z";
+  FActModelID = -1;
+  FActFaceID = -1;
+  FModelShowModes = TShowModes{asTransparent, asOpaque, asTextured, asPerPixelShade};
+  const std::string exe = ExecutableFileName();
+  FApplicationPath = IncludeTrailingPathDelimiter(ExtractFilePath(exe));
+  FApplicationName = ChangeFileExt(ExtractFileName(exe), "");
+  FLastOpenRoot = FApplicationPath;
+  FLastSaveRoot = FApplicationPath;
+  if (OpglModelLoader != nullptr) {
+    OpglModelLoader->FOnProgress = [this](void* Sender, const std::string& TaskName, const std::string& aMainCaption,
+                                          const std::string& aSubCaption, uint8_t aMainPos, uint8_t aSubPos) {
+      LoaderProgress(Sender, TaskName, aMainCaption, aSubCaption, aMainPos, aSubPos);
+    };
+    OpglModelLoader->FOnProgressEnd = [this](void* Sender, const std::string& TaskInfo, int32_t TotalMsec) {
+      LoaderProgressEnd(Sender, TaskInfo, TotalMsec);
+    };
+    OpglModelLoader->AssignProgressEvents();
+  }
+  SetTimerEnabled(Timer1, ckbxRotate->isChecked());
+  PaintBox().SetBackgroundPictureVisible(ckbxBackImage->isChecked());
+  SetProjectionMode(pmPerspective);
+  Render();
+}
+
+void TMainForm::InitialSelfLights() {
+  FGLView.ViewPoint = FEyeView->ViewPoint();
+  FGLView.EyePoint = FEyeView->EyePoint();
+  const float extent = std::max({FHomeMinMax->MaxX() - FHomeMinMax->MinX(), FHomeMinMax->MaxY() - FHomeMinMax->MinY(),
+                                 FHomeMinMax->MaxZ() - FHomeMinMax->MinZ()});
+  if (OpglLighter != nullptr) OpglLighter->InitialLights(FLights, Make3dPoint(0, 0, 0), extent / 2);
+}
+
+std::string TMainForm::SettingsFileName() const {
+  const bool beside = WinFileManager == nullptr || WinFileManager->ApplicationRootWritable();
+  const std::string folder = beside ? FApplicationPath : IncludeTrailingPathDelimiter(WinFileManager->UserAppRoot());
+  return folder + FApplicationName + ".ini";
+}
+
+void TMainForm::LoadIniSettings() {
+  const std::string fileName = SettingsFileName();
+  if (!FileExists(fileName)) return;
+  TIniFile ini(fileName);
+  FExecutionCount = ini.ReadInteger(IniSection, "FExecutionCount", 0);
+  FLastOpenRoot = ini.ReadString(IniSection, "FLastOpenRoot", FApplicationPath);
+  FLastSaveRoot = ini.ReadString(IniSection, "FLastSaveRoot", FApplicationPath);
+  SetVolumeR(static_cast<float>(ini.ReadFloat(IniSection, "VolumeR", FVolumeR)));
+}
+
+void TMainForm::InitialGLResources() {
+  if (GLPaintBox1->winId() == 0) return;
+  qApp->installEventFilter(this);  // key preview: the window sees every key first
+  if (!GLPaintBox1->CreateRenderContext()) {
+    // Offscreen test platforms have no window system; a real display without GL is worth a word.
+    if (QGuiApplication::platformName() == "xcb")
+      UiServices().ShowMessageCentred("OpenGL could not be started on this display.");
+    return;
+  }
+  FGLCanvas = GLPaintBox1->RenderCanvas();
+  if (OpglManager != nullptr) OpglManager->SetBackColor(PaintBox().BackgroundColor());
+  if (OpglPBufferManager != nullptr && OpglPBufferManager->BufferWidth() == 0) {
+    // Without the buffer only the large view export is lost: fonts and lights still follow.
+    if (!OpglPBufferManager->CreatePBuffer(FPBufferwidth, FPBufferHeight))
+      UiServices().ShowMessageCentred("Could not create p-buffer!");
+    GLPaintBox1->MakeCurrent();
+  }
+  if (OpglTextureManager != nullptr && !OpglTextureManager->LoadMultiTextureFunctions())
+    UiServices().ShowMessageCentred("MultiTexture Functions not loaded");
+  const std::string fontFile = FApplicationPath + kFontFile;
+  if (OpglUniFontManager != nullptr) {
+    // 8 point at 96 dots per inch.
+    OpglUniFontManager->SetFontSize(11);
+    OpglUniFontManager->SetFontColor(clBlue);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect desktop = screen->geometry();
+      OpglUniFontManager->SetDesktopRect(TRect{desktop.left(), desktop.top(), desktop.right() + 1, desktop.bottom() + 1});
+    }
+    const auto dc = reinterpret_cast<uintptr_t>(FGLCanvas.GLDC);
+    if (OpglUniFontManager->ChtCharNum() == 0 && !OpglUniFontManager->CreateFontListFromFile(dc, fontFile))
+      OpglUniFontManager->CreateFontList(dc, "All English", kFallbackChtCharacters);
+  }
+  if (OpglTxtFontManager != nullptr) {
+    OpglTxtFontManager->SetFontColor(clBlue);
+    if (OpglTxtFontManager->ChtCharNum() == 0 && !OpglTxtFontManager->CreateFontListFromFile(fontFile))
+      OpglTxtFontManager->CreateFontList("All EngLish", kFallbackChtCharacters);
+  }
+  if (OpglLighter != nullptr) OpglLighter->SetupLights(FLights);
+}
+
+void TMainForm::FormShow() {
+  FActModelID = -1;
+  FActFaceID = -1;
+  if (OpglModelLoader != nullptr) {
+    try {
+      if (OpglModelLoader->LoadFromFile(FApplicationPath + kDemoFile, FModels, FMaterials)) {
+        for (T3DModel& m : FModels) OpglModelManager->SetModelStates(m, TObjStates{osNone});
+        UpdateActModelsMinMax();
+      }
+    } catch (const std::exception&) {
+      // The demo scene is a convenience: without it the program starts empty.
+    }
+  }
+  TMainFormState& state = MainFormState();
+  if (RastFileManager != nullptr && state.TestImage.pData == nullptr) {
+    try {
+      RastFileManager->LoadRasterFile(FApplicationPath + kTestImage, FApplicationPath + kTestImageAlpha,
+                                      state.TestImage, false);
+    } catch (const std::exception&) {
+    }
+  }
+  state.TestPoints.resize(kTestPointCount);
+  for (T3dPoint& p : state.TestPoints)
+    p = Make3dPoint4(static_cast<float>(RandomValue(200) - 100), static_cast<float>(RandomValue(200) - 100),
+                     static_cast<float>(RandomValue(200) - 100), 1);
+  if (OpglSkyBoxer != nullptr) {
+    OpglSkyBoxer->SetSkyBoxWidth(FVolumeR);
+    LoadSkyBox(0);
+  }
+  if (DebuggerAttached()) {
+    state.FontSampleText = kFontSampleText;
+    if (OpglUniFontManager != nullptr) OpglUniFontManager->CheckAndAddToFontList(state.FontSampleText);
+    if (OpglTxtFontManager != nullptr) OpglTxtFontManager->CheckAndAddToFontList(state.FontSampleText);
+    if (OpglLighter != nullptr) OpglLighter->SetShowLightNumber(true);
+  }
+  SyncControls();
+  FormResize();
+  PaintBox().DoResize();
+  Home1Click();
+}
+
+void TMainForm::LoadSkyBox(int32_t aIndex) {
+  if (OpglSkyBoxer == nullptr || aIndex < 0 || aIndex > 2) return;
+  // The render context must be current: the faces become textures of it.
+  if (!RenderContextCurrent()) return;
+  OpglSkyBoxer->LoadTextures(FApplicationPath + kSkies[aIndex].Folder, kSkies[aIndex].Ext);
+  FSkyIndexLoaded = aIndex;
+}
+
+bool TMainForm::SkyBoxShown() const { return ckbxSkyBox->isChecked() && FSkyIndexLoaded >= 0; }
+
+void TMainForm::ShowMaximizedOnScreen() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  showMaximized();
+}
+
+// ============================================================================ shutdown
+
+void TMainForm::Exit1Click() { close(); }
+
+void TMainForm::FormClose() {
+  Timer1->stop();
+  SetSelfTimerRender(false);
+  WaitMSec(100);
+}
+
+void TMainForm::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  Timer1->stop();
+  FSelfTimer->stop();
+  SaveIniSettings();
+  // Textures and lists go while the context is still current.
+  if (FGLCanvas.GLRC != nullptr) GLPaintBox1->MakeCurrent();
+  ReleaseObjects();
+  if (OpglPBufferManager != nullptr) OpglPBufferManager->DeletePBuffer();
+  FGLCanvas = TGLRenderCanvas{};
+}
+
+void TMainForm::SaveIniSettings() {
+  try {
+    TIniFile ini(SettingsFileName());
+    ini.WriteInteger(IniSection, "FExecutionCount", FExecutionCount + 1);
+    ini.WriteString(IniSection, "FLastOpenRoot", FLastOpenRoot);
+    ini.WriteString(IniSection, "FLastSaveRoot", FLastSaveRoot);
+    ini.WriteFloat(IniSection, "VolumeR", tkbarVolumeR->value());
+    ini.UpdateFile();
+  } catch (const std::exception& e) {
+    // A read-only settings folder must not keep the window from closing.
+    std::fprintf(stderr, "Settings not saved: %s\n", e.what());
+  }
+}
+
+void TMainForm::ReleaseObjects() {
+  TMainFormState& state = MainFormState();
+  if (state.TestImage.pData != nullptr && RastManager != nullptr) RastManager->FreeDIB(state.TestImage);
+  if (!FModels.empty() && OpglModelManager != nullptr) OpglModelManager->ReleaseModels(FModels);
+  if (!FMaterials.empty() && OpglMaterialManager != nullptr) OpglMaterialManager->ReleaseMaterials(FMaterials, true);
+}
+
+// ============================================================================ properties
+
+void TMainForm::SyncEyeView() {
+  FEyeView->SetEyePoint(FGLView.EyePoint);
+  FEyeView->SetViewPoint(FGLView.ViewPoint);
+}
+
+void TMainForm::SetEyeView(const TViewLine& aValue) {
+  *FEyeView = aValue;
+  FGLView.EyePoint = FEyeView->EyePoint();
+  FGLView.ViewPoint = FEyeView->ViewPoint();
+  if (OpglCamerer != nullptr) OpglCamerer->RefreshView(FGLView, FEyeView->EyePoint(), FEyeView->ViewPoint());
+  Render();
+}
+
+void TMainForm::SetVolumeR(float aValue) {
+  FVolumeR = aValue;
+  if (OpglCamerer != nullptr) {
+    OpglCamerer->RefreshView(FGLView, 2 * aValue, 2 * aValue, 2 * aValue);
+    if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  }
+  Render();
+}
+
+void TMainForm::SetAutoRotateLights(bool aValue) {
+  FAutoRotateLights = aValue;
+  SetSelfTimerRender(aValue);
+}
+
+void TMainForm::SetUseTxtFont(bool aValue) {
+  FUseTxtFont = aValue;
+  Render();
+}
+
+void TMainForm::SetObjectsVisible(TDisplayObjects aValue) {
+  FObjectsVisible = aValue;
+  if (OpglLighter != nullptr) OpglLighter->SetShowLightBulb(aValue.Contains(doLight));
+  Render();
+}
+
+void TMainForm::SetViewSide(TViewSide aValue) {
+  FGLView.ViewSide = aValue;
+  if (OpglCamerer != nullptr) OpglCamerer->RefreshView(FGLView, FEyeView->EyePoint(), FEyeView->ViewPoint());
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::SetProjectionMode(TProjectionMode aValue) {
+  FGLView.ProjectionMode = aValue;
+  SyncEyeView();
+  if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  Render();
+}
+
+void TMainForm::SetPBufferWidth(int32_t aValue) { FPBufferwidth = std::clamp(aValue, 0, TGLPaintBox::MaxPBufferSize); }
+
+void TMainForm::SetPBufferHeight(int32_t aValue) {
+  FPBufferHeight = std::clamp(aValue, 0, TGLPaintBox::MaxPBufferSize);
+}
+
+bool TMainForm::SelfTimerRender() const { return FSelfTimer != nullptr && FSelfTimer->isActive(); }
+
+void TMainForm::SetSelfTimerRender(bool aValue) {
+  if (FSelfTimer == nullptr) return;
+  if (aValue)
+    FSelfTimer->start();
+  else
+    FSelfTimer->stop();
+}
+
+bool TMainForm::DeveloperMode() const { return MainFormState().DeveloperFlag == 1 || DebuggerAttached(); }
+
+bool TMainForm::RenderContextCurrent() const {
+  return FGLCanvas.GLRC != nullptr && EglCurrentContext() == FGLCanvas.GLRC;
+}
+
+void TMainForm::UpdateSelfLights() {
+  if (OpglLighter != nullptr) OpglLighter->StoreLights(FLights);
+}
+
+void TMainForm::UpdateSelfLights(const TGLLights& RefLights) {
+  const size_t n = std::min(FLights.size(), RefLights.size());
+  std::copy_n(RefLights.begin(), n, FLights.begin());
+}
+
+// ============================================================================ synchronisation
+
+void TMainForm::SyncControls() {
+  TStopRenderScope stopRender(*this);
+  tkbarInterval->setValue(Timer1->interval());
+  const int volume = static_cast<int>(std::lround(FVolumeR));
+  const int before = tkbarVolumeR->value();
+  tkbarVolumeR->setValue(volume);
+  // A radius beyond the bar's range leaves the bar at its end; its handler then clamps the radius.
+  if (tkbarVolumeR->value() == before && static_cast<float>(before) != FVolumeR)
+    SetVolumeR(static_cast<float>(tkbarVolumeR->value()));
+  ckbxRotate->setChecked(Timer1->isActive());
+  const TMainFormState& state = MainFormState();
+  ckbxView->setChecked((state.RotateSwitches & 1) != 0);
+  ckbxModels->setChecked((state.RotateSwitches & 2) != 0);
+  ckbxLights->setChecked(FAutoRotateLights);
+  ckbxSelfTimerRender->setChecked(SelfTimerRender());
+  ckbxBackImage->setChecked(PaintBox().BackgroundPictureVisible());
+  const bool developer = DeveloperMode();
+  spltV1->setHandleWidth(developer ? 10 : 1);
+  Debug1->setVisible(developer);
+  TDisplayObjects objects = FObjectsVisible;
+  if (state.DeveloperFlag == 1)
+    objects.Include(doInfomation);
+  else
+    objects.Exclude(doInfomation);
+  SetObjectsVisible(objects);
+  ArrangeToolBars(ctrbarMain);
+  SyncLightButtons();
+}
+
+void TMainForm::ArrangeToolBars(QWidget* aControlBar) {
+  try {
+    int x = 0;
+    int y = 0;
+    int rowHeight = kRowHeight;
+    const int width = std::max(aControlBar->width(), 1);
+    for (QObject* child : aControlBar->children()) {
+      auto* bar = qobject_cast<QToolBar*>(child);
+      if (bar == nullptr || bar->isHidden()) continue;
+      bar->adjustSize();
+      const QSize size = bar->sizeHint();
+      if (x > 0 && x + size.width() > width) {
+        y += rowHeight;
+        x = 0;
+      }
+      bar->setGeometry(x, y, size.width(), std::max(size.height(), rowHeight));
+      x += size.width();
+    }
+    aControlBar->setFixedHeight(y + rowHeight);
+  } catch (...) {
+    // A failed layout leaves the bars where they were.
+  }
+}
+
+void TMainForm::SyncLightButtons() {
+  if (OpglLighter == nullptr) return;
+  tbLighting->setChecked(OpglLighter->IsLighting());
+  SetAutoRotateLights(FAutoRotateLights);
+  for (int i = 0; i < 8; ++i) {
+    const bool enabled = i < static_cast<int>(OpglLighter->Lights().size()) && OpglLighter->GetLightEnabled(i);
+    tbLit[i]->setChecked(enabled);
+  }
+  UpdateSelfLights();
+  tlbarLights->update();
+}
+
+// ============================================================================ window events
+
+void TMainForm::FormActivate() { SyncControls(); }
+
+void TMainForm::FormResize() {
+  if (GLPaintBox1 == nullptr) return;
+  const qreal ratio = GLPaintBox1->devicePixelRatioF();
+  // The view widget carries its own surface: its pixel area, origin bottom left, is the viewport.
+  FGLView.PortLeft = 0;
+  FGLView.PortBottom = 0;
+  FGLView.PortWidth = std::max(1, static_cast<int32_t>(std::lround(GLPaintBox1->width() * ratio)));
+  FGLView.PortHeight = std::max(1, static_cast<int32_t>(std::lround(GLPaintBox1->height() * ratio)));
+  if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+}
+
+void TMainForm::showEvent(QShowEvent* aEvent) {
+  QMainWindow::showEvent(aEvent);
+  if (FShown) return;
+  FShown = true;
+  FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent* aEvent) {
+  FormClose();
+  aEvent->accept();
+}
+
+void TMainForm::changeEvent(QEvent* aEvent) {
+  QMainWindow::changeEvent(aEvent);
+  if (aEvent->type() == QEvent::ActivationChange && isActiveWindow() && FShown) FormActivate();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* aEvent) {
+  QMainWindow::resizeEvent(aEvent);
+  ArrangeToolBars(ctrbarMain);
+  FormResize();
+}
+
+bool TMainForm::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  if (aWatched == GLPaintBox1 && aEvent->type() == QEvent::Resize) {
+    // The viewport follows the view before the view renders at its new size.
+    QMetaObject::invokeMethod(this, [this] { FormResize(); Render(); }, Qt::QueuedConnection);
+    FormResize();
+  } else if (aEvent->type() == QEvent::KeyRelease) {
+    FLastKeyEvent = nullptr;
+  } else if (aEvent->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(aWatched);
+    auto* keyEvent = static_cast<QKeyEvent*>(aEvent);
+    // One key reaches the filter several times: again at the same widget, and at every parent when the
+    // widget does not take it. Handle it once. Another key may come in the same event object, so the
+    // key code tells them apart; a release ends the key.
+    const bool again = aEvent == FLastKeyEvent && keyEvent->key() == FLastKey && FLastKeyReceiver != nullptr &&
+                       widget != nullptr && (widget == FLastKeyReceiver || widget->isAncestorOf(FLastKeyReceiver));
+    if (widget != nullptr && widget->window() == this && !again) {
+      FLastKeyEvent = aEvent;
+      FLastKey = keyEvent->key();
+      FLastKeyReceiver = widget;
+      uint16_t key = KeyCodeOf(*keyEvent);
+      if (key != 0) {
+        Guarded([&] { FormKeyDown(key, ShiftStateOf(keyEvent->modifiers())); });
+        if (key == 0) return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(aWatched, aEvent);
+}

@@ -1,0 +1,423 @@
+#pragma once
+// The main window: tool bars with drop-down menus (no menu bar), the settings panel, the OpenGL view
+// and the status bar. It owns the scene (models and materials), the one render context with its
+// off-screen buffer, the view and eye line, the window's copy of the lights, both timers and the
+// settings section "TMainForm". Every command of the program is a handler of this window.
+//
+// Sources by concern: MainForm.cpp (layout, start-up, shutdown, settings, control synchronisation),
+// MainFormRender.cpp (the frame and the timers), MainFormNavigate.cpp (mouse, wheel, keys, camera
+// commands), MainFormPick.cpp (picking and the active model and face), MainFormStatus.cpp (status bar
+// and loader progress), MainFormFile.cpp (open, save, close all), MainFormLights.cpp (light buttons).
+//
+// Properties are methods: the getter carries the property's name, the setter Set<Name>.
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/OpglModelManage.h"
+#include "model/OpglModelPaint.h"
+#include "model/OpglModelPick.h"
+#include "platform/Types.h"
+#include "platform/UiServices.h"
+#include "raster/RastTypeDefine.h"
+#include "scene/GLPaintBox.h"
+#include "scene/OpglMaterialManage.h"
+#include "scene/OpglTypeDefine.h"
+
+class QAction;
+class QKeyEvent;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TGLPaintBoxWidget;
+class TRadioGroup;
+class TStatusPanels;
+
+enum TGLWorkFlag : uint8_t { gwNone, gwPickModel, gwPickModels, gwPickFace, gwPickFaces };
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* IniSection = "TMainForm";
+  static constexpr const char* VersionText = "1.0.1.1";
+
+  // Builds the window and runs FormCreate; the caller shows it (maximised), which runs FormShow.
+  explicit TMainForm(QWidget* aParent = nullptr);
+  // Runs FormDestroy while the render context still exists.
+  ~TMainForm() override;
+
+  // Shows the window maximised; without a window manager to do it, it takes the screen's free area.
+  void ShowMaximizedOnScreen();
+
+  // ---- start-up and shutdown ----
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormResize();
+  void FormClose();
+  void FormDestroy();
+  void Exit1Click();
+  void SetFormCaption();
+  void CreateObjects();
+  void InitialDefaults();
+  void InitialSelfLights();
+  void LoadIniSettings();
+  void InitialGLResources();
+  void SaveIniSettings();
+  void ReleaseObjects();
+  void SyncControls();
+  void ArrangeToolBars(QWidget* aControlBar);
+  void SyncLightButtons();
+  void UpdateSelfLights();
+  void UpdateSelfLights(const TGLLights& RefLights);
+  // The settings file: beside the executable, or in the per-user folder when that cannot be written.
+  std::string SettingsFileName() const;
+
+  // ---- render cycle and timers ----
+  void GLPaintBox1Render();
+  void GLPaintBox1Paint();
+  void Timer1Timer();
+  void SelfTimerTimer();
+  void RotateSelfLights();
+  void GLPaintBox1ChangeLightsBeforeRender(void* Sender, TGLLights& aLights);
+  void ckbxRotateClick();
+  void tkbarIntervalChange();
+  void ckbxViewClick();
+  void ckbxLightsClick();
+  void ckbxSelfTimerRenderClick();
+  void tkbarAlphaChange();
+  void tbSettingsClick();
+  void ckbxShowImageClick();
+  void ckbxDrawMassImageClick();
+  void tbRefreshClick();
+  // Asks the view control to render, which runs GLPaintBox1Render.
+  void Render();
+
+  // ---- navigation ----
+  void GLPaintBox1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void GLPaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  void WheelZoom(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
+  void FormKeyDown(uint16_t& Key, TShiftState Shift);
+  void UpdateActModelsMinMax();
+  void FocusSettingsEdit();
+  void DoHome();
+  void DoZoomIn(float zoomDeg);
+  void DoZoomOut(float zoomDeg);
+  void DoLeft();
+  void DoRight();
+  void DoUp();
+  void DoDown();
+  void DoForeward();
+  void DoBackward();
+  void DoMoveIn();
+  void DoMoveOut();
+  void DoRotateLeft();
+  void DoRotateRight();
+  void DoRotateUp();
+  void DoRotateDown();
+  void Home1Click();
+  void HomeModel1Click();
+  void ResetToOrigin1Click();
+  void RestePositoin1Click();
+  void vsBottom1Click(int32_t aTag);
+  void tbViewSideClick();
+  void ViewSide1Click();
+  void Perspective1Click(int32_t aTag);
+  void pmViewSidePopup();
+  void AutoRotate1Click();
+  // A view-control point in GL window coordinates (origin bottom left, device pixels).
+  TPoint ClientToAbsoluteViewPort(const TPoint& aPoint) const;
+  TPoint World3DToAbsoluteViewPort(const T3dPoint& aPoint) const;
+  TPoint World3DToRelativeViewPort(const T3dPoint& aPoint) const;
+
+  // ---- picking ----
+  void GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TPoint ClickXY);
+  void rdgpWorkFlagClick();
+  void lbxPickModelsClick();
+
+  // ---- status bar and loader progress ----
+  void LoaderProgress(void* Sender, const std::string& TaskName, const std::string& aMainCaption,
+                      const std::string& aSubCaption, uint8_t aMainPos, uint8_t aSubPos);
+  void LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int32_t TotalMsec);
+
+  // ---- model files ----
+  void Open1Click();
+  void Save1Click();
+  void CloseAll1Click();
+  // Opens one file as Open does after its dialog: models through the loader, anything else as a picture.
+  // A file that cannot be read is reported and leaves the scene as it was.
+  bool OpenFile(const std::string& aFileName);
+  static bool IsModelFileExt(const std::string& aExt);
+
+  // ---- light buttons ----
+  void tbLit0Click();
+  void tbLightingClick();
+  void tbRotateLightClick();
+  void tbInitialLightsClick();
+
+  // ---- properties ----
+  const TGLRenderCanvas& GLCanvas() const { return FGLCanvas; }
+  TGLView& GLView() { return FGLView; }
+  const TRect& GLViewPortRect() const { return FViewPortRect; }
+  const TGLLights& Lights() const { return FLights; }
+  TViewLine& EyeView() { return *FEyeView; }
+  void SetEyeView(const TViewLine& aValue);
+  TMinMax3D& HomeMinMax() { return *FHomeMinMax; }
+  void SetHomeMinMax(const TMinMax3D& aValue) { *FHomeMinMax = aValue; }
+  float VolumeR() const { return FVolumeR; }
+  void SetVolumeR(float aValue);
+  bool AutoRotateLights() const { return FAutoRotateLights; }
+  void SetAutoRotateLights(bool aValue);
+  bool UseTxtFont() const { return FUseTxtFont; }
+  void SetUseTxtFont(bool aValue);
+  TDisplayObjects ObjectsVisible() const { return FObjectsVisible; }
+  void SetObjectsVisible(TDisplayObjects aValue);
+  TViewSide ViewSide() const { return FGLView.ViewSide; }
+  void SetViewSide(TViewSide aValue);
+  TProjectionMode ProjectionMode() const { return FGLView.ProjectionMode; }
+  void SetProjectionMode(TProjectionMode aValue);
+  int32_t PBufferWidth() const { return FPBufferwidth; }
+  void SetPBufferWidth(int32_t aValue);
+  int32_t PBufferHeight() const { return FPBufferHeight; }
+  void SetPBufferHeight(int32_t aValue);
+  bool SelfTimerRender() const;
+  void SetSelfTimerRender(bool aValue);
+  TGLWorkFlag WorkFlag() const { return FWorkFlag; }
+  void SetWorkFlag(TGLWorkFlag aValue);
+  int32_t ActModelID() const { return FActModelID; }
+  void SetActModelID(int32_t aValue);
+  int32_t ActFaceID() const { return FActFaceID; }
+  void SetActFaceID(int32_t aValue);
+  const TLightEvent& OnChangeLightsBeforeRender() const { return FOnChangeLightsBeforeRender; }
+  void SetOnChangeLightsBeforeRender(TLightEvent aValue) { FOnChangeLightsBeforeRender = std::move(aValue); }
+  bool IsMultipleViewPort() const { return FIsMultipleViewPort; }
+  void SetIsMultipleViewPort(bool aValue) { FIsMultipleViewPort = aValue; }
+  bool EnableMouseOperation() const { return FEnableMouseOperation; }
+  void SetEnableMouseOperation(bool aValue) { FEnableMouseOperation = aValue; }
+
+  // ---- for tests and the shell ----
+  T3dModels& Models() { return FModels; }
+  TGLMaterials& Materials() { return FMaterials; }
+  int32_t ExecutionCount() const { return FExecutionCount; }
+  const std::string& ApplicationPath() const { return FApplicationPath; }
+  const std::string& LastOpenRoot() const { return FLastOpenRoot; }
+  TGLPaintBoxWidget* PaintBoxWidget() const { return GLPaintBox1; }
+  TGLPaintBox& PaintBox() const;
+  TStatusPanels* StatusPanels() const { return StatusBar1; }
+  QProgressBar* ProgressBar() const { return Fprogressbar1; }
+  QTimer* RotationTimer() const { return Timer1; }
+  QTimer* SelfTimer() const { return FSelfTimer; }
+  QSlider* VolumeRTrackBar() const { return tkbarVolumeR; }
+  QSlider* AlphaTrackBar() const { return tkbarAlpha; }
+  QCheckBox* RotateCheckBox() const { return ckbxRotate; }
+  QCheckBox* SkyBoxCheckBox() const { return ckbxSkyBox; }
+  QListWidget* PickModelsList() const { return lbxPickModels; }
+  QListWidget* ModelFaceList() const { return lbxModelFace; }
+  QMenu* ViewSideMenu() const { return pmViewSide; }
+  // Counts frames that reached the swap; tests read it.
+  int64_t FrameCount() const { return FFrameCount; }
+  // Whether the frames draw the sky box ("Sky Box" checked) and the loaded sky.
+  bool SkyBoxShown() const;
+
+ protected:
+  void showEvent(QShowEvent* aEvent) override;
+  void closeEvent(QCloseEvent* aEvent) override;
+  void changeEvent(QEvent* aEvent) override;
+  void resizeEvent(QResizeEvent* aEvent) override;
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
+ private:
+  void CreateToolBars();
+  void CreateMenus();
+  void CreateSettingsPanel();
+  void CreateStatusBar();
+  void ConnectViewEvents();
+  QToolButton* AddToolButton(QToolBar* aBar, const char* aName, const char* aHint, QMenu* aMenu = nullptr,
+                             bool aCheckable = false);
+  // Runs a handler as the application's default error box would: an escaping error is shown and the
+  // program goes on.
+  template <typename F>
+  void Guarded(F&& aHandler);
+  // Raises FStopRender for its life; at its end, also when an error passes, lowers it and renders.
+  class TStopRenderScope {
+   public:
+    explicit TStopRenderScope(TMainForm& aForm) : FForm(aForm) { FForm.FStopRender = true; }
+    ~TStopRenderScope() {
+      FForm.FStopRender = false;
+      FForm.Render();
+    }
+    TStopRenderScope(const TStopRenderScope&) = delete;
+    TStopRenderScope& operator=(const TStopRenderScope&) = delete;
+
+   private:
+    TMainForm& FForm;
+  };
+  void PrepareFrameAndDraw();
+  bool PrepareFrame();
+  void DrawSceneModels();
+  void DrawActiveFaceMarker();
+  void DrawInfoOverlay();
+  void FinishFrame();
+  void WriteOverlayText(int32_t X, int32_t Y, const std::string& aText);
+  void SyncEyeView();
+  bool DeveloperMode() const;
+  // Whether the main render context exists and is the current one.
+  bool RenderContextCurrent() const;
+  void SetStatusText(int aPanel, const std::string& aText);
+  void LoadSkyBox(int32_t aIndex);
+
+  // ---- controls ----
+  QWidget* ctrbarMain = nullptr;
+  QToolBar* tlbarFile = nullptr;
+  QToolBar* tlbarDisplay = nullptr;
+  QToolBar* tlbarLights = nullptr;
+  QLineEdit* edFocus = nullptr;
+  QSplitter* spltV1 = nullptr;
+  QWidget* pnlSetting = nullptr;
+  TGLPaintBoxWidget* GLPaintBox1 = nullptr;
+  QPushButton* sbPnlSettingVisible = nullptr;
+  TStatusPanels* StatusBar1 = nullptr;
+  QTimer* Timer1 = nullptr;
+  // settings panel
+  QCheckBox* ckbxRotate = nullptr;
+  QSlider* tkbarInterval = nullptr;
+  QLineEdit* edInterval = nullptr;
+  QCheckBox* ckbxView = nullptr;
+  QCheckBox* ckbxModels = nullptr;
+  QSlider* tkbarAlpha = nullptr;
+  QCheckBox* ckbxLights = nullptr;
+  QCheckBox* ckbxSelfTimerRender = nullptr;
+  QCheckBox* ckbxShowImage = nullptr;
+  QCheckBox* ckbxCopyImage = nullptr;
+  QCheckBox* ckbxDrawMassImage = nullptr;
+  QCheckBox* ckbxSkyBox = nullptr;
+  QSlider* tkbarVolumeR = nullptr;
+  QLineEdit* edVolumeR = nullptr;
+  TRadioGroup* rdgpSky = nullptr;
+  QCheckBox* ckbxBackImage = nullptr;
+  TRadioGroup* rdgpWorkFlag = nullptr;
+  QListWidget* lbxPickModels = nullptr;
+  QListWidget* lbxModelFace = nullptr;
+  // tool buttons
+  QToolButton* tbLighting = nullptr;
+  QToolButton* tbRotateLight = nullptr;
+  QToolButton* tbLit[8] = {};
+  // menus
+  QMenu* pmFile = nullptr;
+  QMenu* pmHelp = nullptr;
+  QMenu* pmLanguages = nullptr;
+  QMenu* pmView = nullptr;
+  QMenu* pmViewSide = nullptr;
+  QMenu* pmPolygonMode = nullptr;
+  QMenu* pmRGBAMask = nullptr;
+  QMenu* pmShowModes = nullptr;
+  QMenu* pmSetting = nullptr;
+  QMenu* pmLightSetting = nullptr;
+  QAction* Debug1 = nullptr;
+  QAction* AutoRotate1 = nullptr;
+  QAction* ViewSideItems[7] = {};
+  QAction* ProjectionItems[4] = {};
+
+  // ---- fields ----
+  int32_t FExecutionCount = 0;
+  std::string FApplicationPath;
+  std::string FApplicationName;
+  QProgressBar* Fprogressbar1 = nullptr;
+  int32_t FActModelID = -1;
+  int32_t FActFaceID = -1;
+  TGLWorkFlag FWorkFlag = gwNone;
+  bool FStopRender = false;
+  std::string FAxisXName, FAxisYName, FAxisZName;
+  std::string FLastOpenRoot, FLastSaveRoot;
+  T3dModels FModels;
+  TGLMaterials FMaterials;
+  TShowModes FModelShowModes;
+  float FActModelsMinX = 0, FActModelsMinY = 0, FActModelsMinZ = 0;
+  float FActModelsMaxX = 0, FActModelsMaxY = 0, FActModelsMaxZ = 0;
+  float FActModelsWidth = 0, FActModelsHeight = 0, FActModelsDepth = 0;
+  float FLightAngle = 0;
+  QTimer* FSelfTimer = nullptr;
+  bool FAutoRotateLights = false;
+  bool FUseTxtFont = false;
+  bool FIsMultipleViewPort = false;
+  bool FEnableMouseOperation = false;
+  float FVolumeR = 0;
+  int32_t FPBufferHeight = 0;
+  int32_t FPBufferwidth = 0;
+  TDisplayObjects FObjectsVisible;
+  TLightEvent FOnChangeLightsBeforeRender;
+  std::unique_ptr<TMinMax3D> FHomeMinMax;
+  std::unique_ptr<TViewLine> FEyeView;
+  TGLLights FLights;
+  TGLRenderCanvas FGLCanvas{};
+  TGLView FGLView{};
+  TRect FViewPortRect{};
+
+  bool FShown = false;
+  bool FDestroyed = false;
+  bool FRotateClickRunning = false;
+  bool FFrameFailed = false;
+  int64_t FFrameCount = 0;
+  int32_t FSkyIndexLoaded = -1;
+  const QEvent* FLastKeyEvent = nullptr;
+  QPointer<QWidget> FLastKeyReceiver;
+  int FLastKey = 0;
+};
+
+// The key code of a key event as the window's key handler numbers keys (27 Esc, 32 Space, 33/34 Page
+// Up/Down, 37..40 arrows, 48..57 digits, 65..90 letters, 112.. F1..); 0 for keys it does not know and for the
+// modifier keys alone, so that holding Ctrl while typing a key code does not count as a key.
+uint16_t KeyCodeOf(const QKeyEvent& aEvent);
+// Starts or stops a timer (a running timer is restarted).
+void SetTimerEnabled(QTimer* aTimer, bool aEnabled);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers aModifiers);
+
+template <typename F>
+void TMainForm::Guarded(F&& aHandler) {
+  try {
+    aHandler();
+  } catch (const std::exception& e) {
+    UiServices().ShowMessage(e.what());
+  }
+}
+
+// Module state of the main window, shared by its handlers; created at the module's start-up and
+// emptied at its shutdown.
+struct TMainFormState {
+  uint8_t RotateSwitches = 0;  // bit 0 view rotation, bit 1 model rotation
+  uint8_t DeveloperFlag = 0;
+  std::string KeyBuffer;
+  bool BlendAll = false;
+  std::string FontSampleText;
+  TImageRaw TestImage{};
+  std::vector<T3dPoint> TestPoints;
+  TPoint CursorViewPort{0, 0};
+  double CursorWorldX = 0, CursorWorldY = 0, CursorWorldZ = 0;
+  TPoint LastClickXY{0, 0};
+  TIntegers PickedModels;
+  TModelFaceIDs PickedFaces;
+  int32_t LightMenuIndex = 0;
+};
+TMainFormState& MainFormState();
+
+// The developer key code typed with Ctrl held.
+inline constexpr const char* DeveloperKeyCode = "ZAR";
+
+// Module start-up and shutdown of the main window's module.
+void MainFormStartup();
+void MainFormShutdown();

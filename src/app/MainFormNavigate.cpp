@@ -1,0 +1,354 @@
+// Navigation: mouse, wheel and keys, the camera commands, framing and resets, view sides and
+// projections, and the conversions between control, window and scene points.
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QWidget>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+#include "gui/GLPaintBoxWidget.h"
+#include "platform/Format.h"
+#include "scene/OpglCamera.h"
+#include "scene/OpglUtility.h"
+
+namespace {
+
+constexpr uint16_t kKeyEscape = 27;
+constexpr uint16_t kKeySpace = 32;
+constexpr uint16_t kKeyPageUp = 33;
+constexpr uint16_t kKeyPageDown = 34;
+constexpr uint16_t kKeyLeft = 37;
+constexpr uint16_t kKeyUp = 38;
+constexpr uint16_t kKeyRight = 39;
+constexpr uint16_t kKeyDown = 40;
+
+}  // namespace
+
+uint16_t KeyCodeOf(const QKeyEvent& aEvent) {
+  const int key = aEvent.key();
+  switch (key) {
+    case Qt::Key_Escape: return kKeyEscape;
+    case Qt::Key_Space: return kKeySpace;
+    case Qt::Key_PageUp: return kKeyPageUp;
+    case Qt::Key_PageDown: return kKeyPageDown;
+    case Qt::Key_Left: return kKeyLeft;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Right: return kKeyRight;
+    case Qt::Key_Down: return kKeyDown;
+    default: break;
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<uint16_t>(112 + (key - Qt::Key_F1));
+  return 0;
+}
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers aModifiers) {
+  TShiftState s;
+  if (aModifiers & Qt::ShiftModifier) s.Include(ssShift);
+  if (aModifiers & Qt::AltModifier) s.Include(ssAlt);
+  if (aModifiers & Qt::ControlModifier) s.Include(ssCtrl);
+  return s;
+}
+
+// ============================================================================ mouse and wheel
+
+void TMainForm::GLPaintBox1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  FocusSettingsEdit();
+  MouseDownView(X, Y);
+}
+
+void TMainForm::GLPaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  if (FEnableMouseOperation && MouseMoveView(Shift, X, Y, FGLView)) SyncEyeView();
+  TMainFormState& state = MainFormState();
+  try {
+    state.CursorViewPort = ClientToAbsoluteViewPort(TPoint{X, Y});
+    if (RenderContextCurrent())
+      OpglCamerer->ViewPortToWorldXYZ(state.CursorViewPort.X, state.CursorViewPort.Y, state.CursorWorldX,
+                                      state.CursorWorldY, state.CursorWorldZ);
+    SetStatusText(0, Format("Pb(%d,%d), vp(%d,%d), 3D(%.1f,%.1f,%.1f)",
+                            {X, Y, state.CursorViewPort.X, state.CursorViewPort.Y, state.CursorWorldX,
+                             state.CursorWorldY, state.CursorWorldZ}));
+  } catch (const std::exception&) {
+    SetStatusText(0, "WorldToCanvas() error");
+  }
+}
+
+void TMainForm::WheelZoom(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+  MouseWheelView(WheelDelta, FGLView);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::UpdateActModelsMinMax() {
+  if (FModels.empty()) return;
+  OpglModelManager->GetModelsMinMax(FModels, FActModelsMinX, FActModelsMinY, FActModelsMinZ, FActModelsMaxX,
+                                    FActModelsMaxY, FActModelsMaxZ);
+  FActModelsWidth = FActModelsMaxX - FActModelsMinX;
+  FActModelsHeight = FActModelsMaxY - FActModelsMinY;
+  FActModelsDepth = FActModelsMaxZ - FActModelsMinZ;
+  MouseMoveStep = std::max({FActModelsWidth, FActModelsHeight, FActModelsDepth}) / 5;
+}
+
+void TMainForm::FocusSettingsEdit() {
+  if (pnlSetting->isVisible() && edInterval->isVisible()) edFocus->setFocus();
+}
+
+// ============================================================================ keys
+
+void TMainForm::FormKeyDown(uint16_t& Key, TShiftState Shift) {
+  PaintBox().KeyDown(this, Key, Shift);
+  TMainFormState& state = MainFormState();
+  const std::string code = DeveloperKeyCode;
+  switch (Key) {
+    case kKeyEscape:
+      SetWorkFlag(gwNone);
+      state.DeveloperFlag = 0;
+      SetActModelID(-1);
+      SetActFaceID(-1);
+      Render();
+      break;
+    case kKeySpace:
+      ckbxRotate->setChecked(!ckbxRotate->isChecked());
+      if (ckbxRotate->isChecked()) SetViewSide(vsUser);
+      state.RotateSwitches |= 1;
+      break;
+    case kKeyPageUp: DoUp(); break;
+    case kKeyPageDown: DoDown(); break;
+    case kKeyLeft: DoLeft(); break;
+    case kKeyUp: DoMoveIn(); break;
+    case kKeyRight: DoRight(); break;
+    case kKeyDown: DoMoveOut(); break;
+    default:
+      if (Key < 128 && code.find(static_cast<char>(Key)) != std::string::npos) {
+        if (Shift.Contains(ssCtrl)) state.KeyBuffer += static_cast<char>(Key);
+      } else {
+        state.KeyBuffer.clear();
+      }
+      break;
+  }
+  if (Shift.Contains(ssCtrl)) {
+    std::string upper = state.KeyBuffer;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (upper == code) {
+      state.DeveloperFlag = state.DeveloperFlag == 1 ? 0 : 1;
+      SyncControls();
+    }
+  } else {
+    state.KeyBuffer.clear();
+  }
+}
+
+// ============================================================================ camera commands
+
+namespace {
+
+float Extent(float aMin, float aMax) { return std::fabs(aMax - aMin); }
+
+}  // namespace
+
+void TMainForm::DoLeft() {
+  OpglCamerer->MoveLeftward(FGLView, Extent(FHomeMinMax->MinX(), FHomeMinMax->MaxX()) / 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoRight() {
+  OpglCamerer->MoveRightward(FGLView, Extent(FHomeMinMax->MinX(), FHomeMinMax->MaxX()) / 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoUp() {
+  OpglCamerer->MoveUpward(FGLView, Extent(FHomeMinMax->MinY(), FHomeMinMax->MaxY()) / 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoDown() {
+  OpglCamerer->MoveDownward(FGLView, Extent(FHomeMinMax->MinY(), FHomeMinMax->MaxY()) / 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoMoveIn() {
+  OpglCamerer->MoveIn(FGLView, Extent(FHomeMinMax->MinX(), FHomeMinMax->MaxX()) / 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoMoveOut() {
+  OpglCamerer->MoveOut(FGLView, Extent(FHomeMinMax->MinX(), FHomeMinMax->MaxX()) / 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoBackward() {
+  OpglCamerer->MoveBackward(FGLView, Extent(FHomeMinMax->MinZ(), FHomeMinMax->MaxZ()) / 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoForeward() {
+  OpglCamerer->MoveForeward(FGLView, Extent(FHomeMinMax->MinZ(), FHomeMinMax->MaxZ()) / 5);
+  SyncEyeView();
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+}
+
+void TMainForm::DoRotateLeft() {
+  OpglCamerer->RotateAlongY(FGLView, -5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoRotateRight() {
+  OpglCamerer->RotateAlongY(FGLView, 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoRotateUp() {
+  OpglCamerer->RotateAlongSideNormal(FGLView, -5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoRotateDown() {
+  OpglCamerer->RotateAlongSideNormal(FGLView, 5);
+  SyncEyeView();
+  Render();
+}
+
+void TMainForm::DoZoomIn(float zoomDeg) {
+  FGLView.FovDegree = std::max(FGLView.FovDegree - std::fabs(zoomDeg), 1.0f);
+  SyncEyeView();
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  Render();
+}
+
+void TMainForm::DoZoomOut(float zoomDeg) {
+  FGLView.FovDegree = std::min(FGLView.FovDegree + std::fabs(zoomDeg), 120.0f);
+  SyncEyeView();
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  Render();
+}
+
+void TMainForm::DoHome() {
+  FGLView.FovDegree = 58;
+  const TMinMax3D& b = *FHomeMinMax;
+  OpglCamerer->Home(FGLView, b.MinX(), b.MinY(), b.MinZ(), b.MaxX(), b.MaxY(), b.MaxZ());
+  SyncEyeView();
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+}
+
+// ============================================================================ framing and resets
+
+void TMainForm::Home1Click() {
+  // Without models the home box stays as it is: a box of zero size would put the eye on the target.
+  if (!FModels.empty()) {
+    UpdateActModelsMinMax();
+    FHomeMinMax->SetMinX(FActModelsMinX);
+    FHomeMinMax->SetMinY(FActModelsMinY);
+    FHomeMinMax->SetMinZ(FActModelsMinZ);
+    FHomeMinMax->SetMaxX(FActModelsMaxX);
+    FHomeMinMax->SetMaxY(FActModelsMaxY);
+    FHomeMinMax->SetMaxZ(FActModelsMaxZ);
+  }
+  DoHome();
+}
+
+void TMainForm::HomeModel1Click() {
+  if (FModels.empty() || FActModelID < 0 || FActModelID > static_cast<int32_t>(FModels.size()) - 1) return;
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(FModels[static_cast<size_t>(FActModelID)], minx, miny, minz, maxx, maxy, maxz);
+  FHomeMinMax->SetMinX(minx);
+  FHomeMinMax->SetMinY(miny);
+  FHomeMinMax->SetMinZ(minz);
+  FHomeMinMax->SetMaxX(maxx);
+  FHomeMinMax->SetMaxY(maxy);
+  FHomeMinMax->SetMaxZ(maxz);
+  DoHome();
+}
+
+void TMainForm::ResetToOrigin1Click() {
+  FEyeView->SetEyePoint(FGLView.EyePoint);
+  FGLView.ViewPoint = Make3dPoint(0, 0, 0);
+  FEyeView->SetViewPoint(FGLView.ViewPoint);
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  Render();
+}
+
+void TMainForm::RestePositoin1Click() {
+  if (FModels.empty()) return;
+  for (T3DModel& m : FModels) {
+    m.RotX = 0;
+    m.RotY = 0;
+    m.RotZ = 0;
+  }
+  Render();
+}
+
+// ============================================================================ view side and projection
+
+void TMainForm::vsBottom1Click(int32_t aTag) {
+  if (aTag < 0 || aTag > 6) return;
+  SetViewSide(static_cast<TViewSide>(aTag));
+  ckbxRotate->setChecked(false);
+  FocusSettingsEdit();
+}
+
+void TMainForm::tbViewSideClick() {
+  SetViewSide(NextViewSide(ViewSide()));
+  SetProjectionMode(pmPerspective);
+}
+
+void TMainForm::ViewSide1Click() {
+  const int side = static_cast<int>(ViewSide());
+  if (side >= 0 && side < 7) ViewSideItems[side]->setChecked(true);
+}
+
+void TMainForm::Perspective1Click(int32_t aTag) {
+  if (aTag < 0 || aTag > 3) return;
+  SetProjectionMode(static_cast<TProjectionMode>(aTag));
+  Render();
+}
+
+void TMainForm::pmViewSidePopup() {
+  const int mode = static_cast<int>(ProjectionMode());
+  if (mode >= 0 && mode < 4) ProjectionItems[mode]->setChecked(true);
+  AutoRotate1->setChecked(ckbxRotate->isChecked() && (MainFormState().RotateSwitches & 1) != 0);
+}
+
+void TMainForm::AutoRotate1Click() {
+  ckbxRotate->setChecked(AutoRotate1->isChecked());
+  if (ckbxRotate->isChecked()) MainFormState().RotateSwitches |= 1;
+}
+
+// ============================================================================ conversions
+
+TPoint TMainForm::ClientToAbsoluteViewPort(const TPoint& aPoint) const {
+  // The viewport is the view widget's own pixel area with its origin at the bottom left.
+  const qreal ratio = GLPaintBox1->devicePixelRatioF();
+  const auto x = static_cast<int32_t>(std::lround(aPoint.X * ratio));
+  const auto y = static_cast<int32_t>(std::lround((GLPaintBox1->height() - aPoint.Y) * ratio));
+  return TPoint{x, y};
+}
+
+TPoint TMainForm::World3DToAbsoluteViewPort(const T3dPoint& aPoint) const {
+  TPoint p{0, 0};
+  if (RenderContextCurrent()) OpglCamerer->WorldToViewPortXY(aPoint.X, aPoint.Y, aPoint.Z, p.X, p.Y);
+  return p;
+}
+
+TPoint TMainForm::World3DToRelativeViewPort(const T3dPoint& aPoint) const {
+  TPoint p = World3DToAbsoluteViewPort(aPoint);
+  p.X -= FGLView.PortLeft;
+  p.Y -= FGLView.PortBottom;
+  return p;
+}

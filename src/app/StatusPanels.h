@@ -1,0 +1,47 @@
+#pragma once
+// The main window's status bar: five painted panels in fixed pastel colours, each with a text, and a
+// progress bar that lies over panel 3 while it is visible.
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics.h"
+
+class QProgressBar;
+
+class TStatusPanels : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int ProgressPanel = 3;
+  // The panel colours, chosen by the panel's index mod 9 (red in the low byte).
+  static constexpr std::array<TColor, 9> PanelColors = {0xFF7D7D, 0x7DFF7D, 0x7D7DFF, 0xAA7DFF, 0xAAFF7D,
+                                                        0x7DAAFF, 0x7DFFAA, 0xFFAA7D, 0xFF7DAA};
+
+  explicit TStatusPanels(QWidget* aParent = nullptr);
+
+  int PanelCount() const { return static_cast<int>(FWidths.size()); }
+  std::string PanelText(int aIndex) const;
+  void SetPanelText(int aIndex, const std::string& aText);
+  // The panel's rectangle in this widget.
+  QRect PanelRect(int aIndex) const;
+  // The progress bar laid over panel 3 while visible (owned by this widget).
+  void SetProgressBar(QProgressBar* aBar);
+  // The panel colour as a Qt colour.
+  static QColor PanelColor(int aIndex);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* aEvent) override;
+  void resizeEvent(QResizeEvent* aEvent) override;
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
+ private:
+  void PlaceProgressBar();
+
+  std::vector<int> FWidths{350, 200, 200, 200, 200};
+  std::vector<std::string> FTexts;
+  QProgressBar* FProgressBar = nullptr;
+};

@@ -1,0 +1,38 @@
+// The program: modules start, the main window shows maximised, the event loop runs, the window goes
+// before the modules shut down.
+#include <memory>
+
+#include "app/MainApplication.h"
+#include "app/MainForm.h"
+#include "gui/QtUiServices.h"
+#include "platform/Launcher.h"
+#include "platform/Modules.h"
+#include "raster/RasterModules.h"
+#include "scene/SceneModules.h"
+#include "utility/FoundationModules.h"
+
+int main(int argc, char** argv) {
+  RegisterFoundationModules();
+  RegisterRasterModules();
+  RegisterSceneModules();
+  RegisterModule("MainForm", MainFormStartup, MainFormShutdown);
+  // The program starts real programs (browser, mail, archivers); tests keep the recording launcher.
+  TPosixLauncher launcher;
+  SetLauncher(&launcher);
+  StartupModules();
+  int rc = 0;
+  {
+    TMainApplication app(argc, argv);
+    TQtUiServices services;
+    SetUiServices(&services);
+    {
+      auto form = std::make_unique<TMainForm>();
+      form->ShowMaximizedOnScreen();
+      rc = app.exec();
+    }
+    SetUiServices(nullptr);
+  }
+  ShutdownModules();
+  SetLauncher(nullptr);
+  return rc;
+}

@@ -1,0 +1,311 @@
+// The main window without a window system (offscreen platform, no render context): settings, property
+// clamps, the control chains, keys, camera commands, picking texts, the status bar and opening files
+// that are not what their names say.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTimer>
+#include <fstream>
+
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+#include "common/TestEnv.h"
+#include "platform/IniFile.h"
+#include "platform/Launcher.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+void RequireApplication() {
+  static int argc = 1;
+  static char name[] = "test_app";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+}
+
+class MainFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RequireApplication();
+    MainFormShutdown();
+    MainFormStartup();
+    FDir = MakeTempDir("app");
+    SetExecutableFileName(FDir + "/ReliefViewer");
+    FPrevious = SetUiServices(&FUi);
+  }
+  void TearDown() override {
+    FForm.reset();
+    SetUiServices(FPrevious);
+  }
+  TMainForm& Form() {
+    if (!FForm) FForm = std::make_unique<TMainForm>();
+    return *FForm;
+  }
+  // Closes and destroys the window as the program does at its end.
+  void CloseForm() {
+    Form().close();
+    FForm.reset();
+  }
+  std::string IniName() const { return FDir + "/ReliefViewer.ini"; }
+  void WriteIni(const std::string& aText) { std::ofstream(IniName()) << aText; }
+
+  std::string FDir;
+  TScriptedUiServices FUi;
+  TUiServices* FPrevious = nullptr;
+  std::unique_ptr<TMainForm> FForm;
+};
+
+T3DModel Triangle(const std::string& aName, float aX) {
+  T3DModel m;
+  m.Name = aName;
+  m.Vertices = {Make3dPoint(aX, 0, 0), Make3dPoint(aX + 3, 0, 0), Make3dPoint(aX, 6, 0)};
+  m.VerticeNum = 3;
+  TTriangle f{};
+  f.V1 = 0;
+  f.V2 = 1;
+  f.V3 = 2;
+  m.Faces = {f};
+  m.FaceNum = 1;
+  return m;
+}
+
+TEST_F(MainFormTest, FirstStartWritesTheExecutionCountAtClose) {
+  EXPECT_EQ(Form().ExecutionCount(), 0);
+  Form().show();
+  CloseForm();
+  TIniFile ini(IniName());
+  EXPECT_EQ(ini.ReadInteger("TMainForm", "FExecutionCount", -1), 1);
+  EXPECT_EQ(ini.ReadString("TMainForm", "FLastOpenRoot", ""), FDir + "/");
+  EXPECT_EQ(ini.ReadFloat("TMainForm", "VolumeR", -1), 2000);
+}
+
+TEST_F(MainFormTest, StoredCountGrowsAndAVolumeBeyondTheBarEndsAtItsEnd) {
+  WriteIni("[TMainForm]\nFExecutionCount=41\nVolumeR=5000\n");
+  EXPECT_EQ(Form().ExecutionCount(), 41);
+  EXPECT_EQ(Form().VolumeR(), 5000);
+  Form().SyncControls();
+  EXPECT_EQ(Form().VolumeR(), 2000);
+  CloseForm();
+  EXPECT_EQ(TIniFile(IniName()).ReadInteger("TMainForm", "FExecutionCount", -1), 42);
+}
+
+TEST_F(MainFormTest, SmallStoredVolumeStays) {
+  WriteIni("[TMainForm]\nVolumeR=10\n");
+  Form().SyncControls();
+  EXPECT_EQ(Form().VolumeR(), 10);
+  EXPECT_EQ(Form().VolumeRTrackBar()->value(), 10);
+}
+
+TEST_F(MainFormTest, PixelBufferSizesAreClamped) {
+  Form().SetPBufferWidth(5000);
+  Form().SetPBufferHeight(-1);
+  EXPECT_EQ(Form().PBufferWidth(), 4096);
+  EXPECT_EQ(Form().PBufferHeight(), 0);
+}
+
+TEST_F(MainFormTest, SelfTimerFollowsLightRotationButCanRunAlone) {
+  EXPECT_TRUE(Form().SelfTimerRender());
+  Form().SetAutoRotateLights(false);
+  EXPECT_FALSE(Form().SelfTimer()->isActive());
+  Form().SetSelfTimerRender(true);
+  EXPECT_TRUE(Form().SelfTimer()->isActive());
+  EXPECT_FALSE(Form().AutoRotateLights());
+}
+
+TEST_F(MainFormTest, ActivationDropsTheInformationOverlayOutsideDeveloperMode) {
+  Form().SetObjectsVisible(TDisplayObjects{doInfomation, doWorldAxis});
+  Form().FormActivate();
+  EXPECT_EQ(Form().ObjectsVisible(), TDisplayObjects{doWorldAxis});
+}
+
+TEST_F(MainFormTest, DeveloperKeyCodeTogglesAndAnyOtherKeyEmptiesTheBuffer) {
+  const TShiftState ctrl{ssCtrl};
+  auto press = [&](uint16_t key, TShiftState shift) { Form().FormKeyDown(key, shift); };
+  press('Z', ctrl);
+  press('A', ctrl);
+  press('R', ctrl);
+  EXPECT_EQ(MainFormState().DeveloperFlag, 1);
+  EXPECT_TRUE(Form().ObjectsVisible().Contains(doInfomation));
+  press('Q', ctrl);  // not a letter of the code: the buffer starts again
+  press('Z', ctrl);
+  press('A', ctrl);
+  press('R', ctrl);
+  EXPECT_EQ(MainFormState().DeveloperFlag, 0);
+  press('Z', ctrl);
+  press('A', TShiftState{});  // Ctrl released
+  press('R', ctrl);
+  EXPECT_EQ(MainFormState().DeveloperFlag, 0);
+}
+
+TEST_F(MainFormTest, SpaceTwiceKeepsTimerRotateButSwitchesViewRotationOn) {
+  const bool before = Form().RotateCheckBox()->isChecked();
+  uint16_t space = 32;
+  Form().FormKeyDown(space, TShiftState{});
+  space = 32;
+  Form().FormKeyDown(space, TShiftState{});
+  EXPECT_EQ(Form().RotateCheckBox()->isChecked(), before);
+  EXPECT_EQ(MainFormState().RotateSwitches & 1, 1);
+}
+
+TEST_F(MainFormTest, FieldOfViewStaysWithinOneAndHundredTwenty) {
+  Form().GLView().FovDegree = 3;
+  Form().DoZoomIn(5);
+  EXPECT_EQ(Form().GLView().FovDegree, 1);
+  Form().GLView().FovDegree = 118;
+  Form().DoZoomOut(5);
+  EXPECT_EQ(Form().GLView().FovDegree, 120);
+}
+
+TEST_F(MainFormTest, HomeAllWithoutModelsKeepsTheEyeOffTheTarget) {
+  Form().Home1Click();
+  const TGLView& v = Form().GLView();
+  const float d = std::fabs(v.EyePoint.X - v.ViewPoint.X) + std::fabs(v.EyePoint.Y - v.ViewPoint.Y) +
+                  std::fabs(v.EyePoint.Z - v.ViewPoint.Z);
+  EXPECT_GT(d, 1);
+}
+
+TEST_F(MainFormTest, ForewardRendersNothingButBackwardDoes) {
+  int renders = 0;
+  auto previous = Form().PaintBox().OnRender;
+  Form().PaintBox().OnRender = [&](TGLPaintBox*) { ++renders; };
+  Form().DoForeward();
+  EXPECT_EQ(renders, 0);
+  Form().DoBackward();
+  EXPECT_EQ(renders, 1);
+  Form().PaintBox().OnRender = previous;
+}
+
+TEST_F(MainFormTest, ModelRotationWrapsToZero) {
+  Form().Models().push_back(Triangle("a", 0));
+  Form().Models()[0].RotX = 359.8f;
+  MainFormState().RotateSwitches = 2;
+  Form().Timer1Timer();
+  EXPECT_EQ(Form().Models()[0].RotX, 0);
+}
+
+TEST_F(MainFormTest, ActiveModelOutsideTheListClearsTheSelection) {
+  for (float x : {0.0f, 10.0f, 20.0f}) Form().Models().push_back(Triangle("m" + std::to_string(int(x)), x));
+  Form().SetActModelID(1);
+  EXPECT_TRUE(Form().Models()[1].ModelStates.Contains(osSelected));
+  EXPECT_EQ(Form().StatusPanels()->PanelText(4), "[m10](0.0,0.0,0.0) F:1, V:3, N:0, T:0 ");
+  Form().SetActFaceID(0);
+  EXPECT_EQ(Form().StatusPanels()->PanelText(3), "FaceCxy(11.0,2.0,0.0)");
+  Form().SetActModelID(5);
+  EXPECT_EQ(Form().ActModelID(), 5);
+  EXPECT_EQ(Form().ActFaceID(), -1);
+  EXPECT_FALSE(Form().Models()[1].ModelStates.Contains(osSelected));
+  EXPECT_EQ(Form().StatusPanels()->PanelText(4), "");
+  Form().SetActFaceID(7);
+  EXPECT_EQ(Form().StatusPanels()->PanelText(3), "");
+}
+
+TEST_F(MainFormTest, RightClickPicksNothing) {
+  Form().Models().push_back(Triangle("a", 0));
+  Form().SetWorkFlag(gwPickFace);
+  Form().SetActModelID(0);
+  Form().GLPaintBox1PointClick(mbRight, TShiftState{}, TPoint{5, 5});
+  EXPECT_EQ(Form().ActModelID(), 0);
+}
+
+TEST_F(MainFormTest, StatusPanelsAreFilledWithTheirColours) {
+  auto panels = std::make_unique<TStatusPanels>();
+  panels->resize(1200, 22);
+  const QImage image = panels->grab().toImage();
+  for (int i = 0; i < 5; ++i) {
+    const QRect r = panels->PanelRect(i);
+    EXPECT_EQ(image.pixelColor(r.center().x(), r.bottom() - 3).rgb(), TStatusPanels::PanelColor(i).rgb()) << i;
+  }
+  EXPECT_EQ(TStatusPanels::PanelColor(9).rgb(), TStatusPanels::PanelColor(0).rgb());
+  EXPECT_EQ(TStatusPanels::PanelColor(0), QColor(0x7D, 0x7D, 0xFF));
+}
+
+TEST_F(MainFormTest, ProgressShowsTheBarAndTheEndHidesIt) {
+  Form().LoaderProgressEnd(nullptr, "Load a.stl", 125000);
+  EXPECT_FALSE(Form().ProgressBar()->isVisibleTo(Form().StatusPanels()));
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2), "Load a.stl (2:5\")");
+  Form().LoaderProgress(nullptr, "Load", "a.stl", "a.stl", 40, 40);
+  EXPECT_TRUE(Form().ProgressBar()->isVisibleTo(Form().StatusPanels()));
+  EXPECT_EQ(Form().ProgressBar()->value(), 40);
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2), "a.stl  40%");
+  Form().LoaderProgressEnd(nullptr, "Load a.stl", 900);
+  EXPECT_FALSE(Form().ProgressBar()->isVisibleTo(Form().StatusPanels()));
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2), "Load a.stl (0:0\")");
+}
+
+// A binary STL of n separate triangles.
+std::string BinaryStl(uint32_t n) {
+  std::string data(80, ' ');
+  data.append(reinterpret_cast<const char*>(&n), 4);
+  for (uint32_t i = 0; i < n; ++i) {
+    float values[12] = {0, 0, 1, float(i % 500), float(i / 500), 0, float(i % 500) + 1, float(i / 500), 0,
+                        float(i % 500), float(i / 500) + 1, 0};
+    data.append(reinterpret_cast<const char*>(values), sizeof values);
+    data.append(2, '\0');
+  }
+  return data;
+}
+
+TEST_F(MainFormTest, LargeLoadMovesTheProgressBar) {
+  const std::string fileName = FDir + "/big.stl";
+  std::ofstream(fileName, std::ios::binary) << BinaryStl(60000);
+  std::vector<int> positions;
+  QObject::connect(Form().ProgressBar(), &QProgressBar::valueChanged, [&](int v) { positions.push_back(v); });
+  ASSERT_TRUE(Form().OpenFile(fileName));
+  EXPECT_EQ(Form().Models().size(), 1u);
+  // The bar passes through many positions on its way up, then rests hidden at 0.
+  const int top = positions.empty() ? 0 : *std::max_element(positions.begin(), positions.end());
+  EXPECT_GE(positions.size(), 20u);
+  EXPECT_EQ(top, 100);
+  EXPECT_FALSE(Form().ProgressBar()->isVisibleTo(Form().StatusPanels()));
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("Load big.stl (", 0), 0u) << Form().StatusPanels()->PanelText(2);
+}
+
+struct TBadFile {
+  const char* Name;
+  const char* FileName;
+  std::string Content;
+};
+
+class OpenBadFile : public MainFormTest, public testing::WithParamInterface<TBadFile> {};
+
+TEST_P(OpenBadFile, ShowsAMessageAndKeepsTheScene) {
+  Form().Models().push_back(Triangle("kept", 0));
+  const std::string fileName = FDir + "/" + GetParam().FileName;
+  std::ofstream(fileName, std::ios::binary) << GetParam().Content;
+  FUi.PushAnswer(false);  // keep the current models
+  EXPECT_FALSE(Form().OpenFile(fileName));
+  ASSERT_EQ(Form().Models().size(), 1u);
+  EXPECT_EQ(Form().Models()[0].Name, "kept");
+  ASSERT_FALSE(FUi.Calls().empty());
+  const TUiCall& last = FUi.Calls().back();
+  EXPECT_EQ(last.Kind, TUiCallKind::ShowMessageCentred);
+  EXPECT_NE(last.Texts.at(0).find("not Opened"), std::string::npos) << last.Texts.at(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenBadFile,
+    testing::Values(TBadFile{"EmptyStl", "empty.stl", ""}, TBadFile{"TruncatedStl", "cut.stl", "solid x\n facet normal 0 0"},
+                    TBadFile{"PictureNamed3ds", "photo.3ds", "\xFF\xD8\xFF\xE0 not a model"},
+                    TBadFile{"TextNamedObj", "notes.obj", "v 1 2\nf 1 2 9\n"},
+                    TBadFile{"EmptyMd2", "empty.md2", ""},
+                    TBadFile{"TextNamedJpg", "text.jpg", "hello, this is no picture"},
+                    TBadFile{"EmptyBmp", "empty.bmp", ""}),
+    [](const testing::TestParamInfo<TBadFile>& aInfo) { return std::string(aInfo.param.Name); });
+
+TEST_F(MainFormTest, ClosingOpensNoPage) {
+  TRecordingLauncher launcher;
+  TLauncher* previous = SetLauncher(&launcher);
+  Form();
+  CloseForm();
+  SetLauncher(previous);
+  EXPECT_TRUE(launcher.Records().empty());
+}
+
+}  // namespace
