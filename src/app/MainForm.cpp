@@ -919,7 +919,6 @@ void TMainForm::resizeEvent(QResizeEvent* aEvent) {
 bool TMainForm::eventFilter(QObject* aWatched, QEvent* aEvent) {
   if (aWatched == GLPaintBox1 && aEvent->type() == QEvent::Resize) {
     // The viewport follows the view before the view renders at its new size.
-    QMetaObject::invokeMethod(this, [this] { FormResize(); Render(); }, Qt::QueuedConnection);
     FormResize();
   } else if (aEvent->type() == QEvent::KeyRelease) {
     FLastKeyEvent = nullptr;
