@@ -8,13 +8,11 @@
 #include <random>
 #include <vector>
 
+#include "BenchMain.h"
 #include "platform/Bitmap.h"
-#include "platform/Modules.h"
 #include "raster/RastManage.h"
-#include "raster/RasterModules.h"
 #include "raster/RastTransform.h"
 #include "rasterfx/RastProcess.h"
-#include "utility/FoundationModules.h"
 
 namespace {
 
@@ -78,6 +76,22 @@ void BM_Histogram(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
+// The dialog's blur at its middle amount (25 split passes) and at amount 1 (one pass), per pass.
+void BM_GaussianBlur(benchmark::State& state) {
+  TBitmap b;
+  b.Assign(&Photo());
+  const uint32_t amount = uint32_t(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(RastProcessor->GaussianBlur_TBitmap(&b, amount, nullptr, nullptr));
+  state.SetBytesProcessed(state.iterations() * kBytes * amount);
+}
+
+void BM_GrayLevelize(benchmark::State& state) {
+  TBitmap b;
+  b.Assign(&Photo());
+  for (auto _ : state) benchmark::DoNotOptimize(RastProcessor->GrayLevelize_TBitmap(&b, 16, gsRGB, nullptr, nullptr));
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
 // The resample kernel of the power-of-two sizing: 4000 x 3000 to 4096 x 2048.
 void BM_PowerOf2ResizeKernel(benchmark::State& state) {
   TBitmap dst;
@@ -103,18 +117,11 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrayScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Threshold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Histogram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlur)->Arg(1)->Arg(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrayLevelize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PowerOf2ResizeKernel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegularBitmapPowerOf2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  RegisterFoundationModules();
-  RegisterRasterModules();
-  StartupModules();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ShutdownModules();
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithModules(argc, argv); }

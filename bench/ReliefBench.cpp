@@ -6,12 +6,10 @@
 #include <memory>
 #include <random>
 
+#define RV_BENCH_SCENE
+#include "BenchMain.h"
 #include "model/OpglModelManage.h"
 #include "platform/Bitmap.h"
-#include "platform/Modules.h"
-#include "raster/RasterModules.h"
-#include "scene/SceneModules.h"
-#include "utility/FoundationModules.h"
 
 namespace {
 
@@ -54,14 +52,4 @@ BENCHMARK(BM_RasterToPointArray)->Arg(0)->Arg(5)->Arg(20)->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  RegisterFoundationModules();
-  RegisterRasterModules();
-  RegisterSceneModules();
-  StartupModules();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ShutdownModules();
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksWithModules(argc, argv); }

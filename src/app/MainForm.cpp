@@ -214,8 +214,25 @@ void TMainForm::CreateMenus() {
   pmFile->addAction("Save", this, [this] { Save1Click(); })->setObjectName("Save1");
   pmFile->addAction("Close All", this, [this] { CloseAll1Click(); })->setObjectName("CloseAll1");
   pmFile->addSeparator();
-  Debug1 = pmFile->addMenu("Debug")->menuAction();
+  QMenu* importMenu = pmFile->addMenu("Import");
+  importMenu->setObjectName("Import1");
+  importMenu->addAction("Raster Image", this, [this] { RasterImage2Click(); })
+      ->setObjectName("RasterImage2");
+  QMenu* exportMenu = pmFile->addMenu("Export");
+  exportMenu->setObjectName("Export1");
+  exportMenu->addAction("Raster Image", this, [this] { RasterImage1Click(); })
+      ->setObjectName("RasterImage1");
+  exportMenu->addAction("All Textures", this, [this] { AllTextures1Click(); })
+      ->setObjectName("AllTextures1");
+  pmFile->addSeparator();
+  QMenu* debugMenu = pmFile->addMenu("Debug");
+  Debug1 = debugMenu->menuAction();
   Debug1->setObjectName("Debug1");
+  QMenu* wglMenu = debugMenu->addMenu("WGLManager");
+  wglMenu->addAction("Render To PBuffer", this, [this] { RenderToPBuffer1Click(); })
+      ->setObjectName("RenderToPBuffer1");
+  debugMenu->addAction("Export Grid Bmp", this, [this] { ExportGridBmp1Click(); })
+      ->setObjectName("ExportGridBmp1");
   Debug1->setVisible(false);
   pmFile->addSeparator();
   pmFile->addAction("Exit", this, [this] { Exit1Click(); })->setObjectName("Exit1");
@@ -286,6 +303,13 @@ void TMainForm::CreateMenus() {
   pmSetting->setObjectName("pmSetting");
   QMenu* modelsMenu = pmSetting->addMenu("Models");
   modelsMenu->addAction("Reste Positoin", this, [this] { RestePositoin1Click(); })->setObjectName("RestePositoin1");
+  QMenu* unwrapMenu = pmSetting->addMenu("Model UnWrap");
+  unwrapMenu->setObjectName("ModelUnWrap1");
+  unwrapMenu->addAction("Planar", this, [this] { Planar1Click(); })->setObjectName("Planar1");
+  unwrapMenu->addAction("NonSym Spherical", this, [this] { NonSymSpherical1Click(); })->setObjectName("NonSymSpherical1");
+  unwrapMenu->addAction("Sym. Spherical", this, [this] { Spherical1Click(); })->setObjectName("Spherical1");
+  unwrapMenu->addAction("NonSym Cylinder", this, [this] { NonSymCylinder1Click(); })->setObjectName("NonSymCylinder1");
+  unwrapMenu->addAction("Sym. Cylinder", this, [this] { Cylinder1Click(); })->setObjectName("Cylinder1");
   pmLightSetting = new QMenu(this);
   pmLightSetting->setObjectName("pmLightSetting");
 }

@@ -7,7 +7,8 @@
 // Sources by concern: MainForm.cpp (layout, start-up, shutdown, settings, control synchronisation),
 // MainFormRender.cpp (the frame and the timers), MainFormNavigate.cpp (mouse, wheel, keys, camera
 // commands), MainFormPick.cpp (picking and the active model and face), MainFormStatus.cpp (status bar
-// and loader progress), MainFormFile.cpp (open, save, close all), MainFormLights.cpp (light buttons).
+// and loader progress), MainFormFile.cpp (open, save, close all), MainFormImport.cpp (pictures to reliefs), MainFormExport.cpp
+// (view, texture and grid pictures), MainFormLights.cpp (light buttons).
 //
 // Properties are methods: the getter carries the property's name, the setter Set<Name>.
 #include <QMainWindow>
@@ -43,6 +44,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TBitmap;
 class TGLPaintBoxWidget;
 class TRadioGroup;
 class TStatusPanels;
@@ -163,6 +165,38 @@ class TMainForm : public QMainWindow {
   // A file that cannot be read is reported and leaves the scene as it was.
   bool OpenFile(const std::string& aFileName);
   static bool IsModelFileExt(const std::string& aExt);
+  // The save dialog's name with the extension of filter aFilterIndex (1-based) of the model table, and
+  // whether that filter writes binary.
+  static std::string ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary);
+
+  // ---- raster import (MainFormImport.cpp) ----
+  void RasterImage2Click();
+  // A picture becomes a relief model appended to aModels and aMaterials; true when one was built.
+  bool Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials);
+
+  // ---- picture export (MainFormExport.cpp) ----
+  void RasterImage1Click();
+  void AllTextures1Click();
+  void RenderToPBuffer1Click();
+  void ExportGridBmp1Click();
+  // Texture layouts of the picked model, written into a folder the person chooses.
+  void Planar1Click();
+  void Spherical1Click();
+  void NonSymSpherical1Click();
+  void Cylinder1Click();
+  void NonSymCylinder1Click();
+  // The scene drawn off-screen at the buffer's size into aBmp (24-bit); true when it holds a picture.
+  bool RenderToBitmap(TBitmap* aBmp);
+  void RenderPBufferToFile();
+  // The picture save dialog's extension rule: ".bmp", ".jpg" or ".gif" typed in any case stays, any
+  // other extension (or none) becomes filter aFilterIndex's (1 ".bmp", 2 ".jpg", 3 ".gif").
+  static std::string PictureSaveFileName(const std::string& aFileName, int32_t aFilterIndex);
+  // The developer grid: n x n cells of w pixels, red where column and row are both even or both odd,
+  // blue elsewhere. False (aBmp untouched) when a side would be below 1 or past the bitmap limit.
+  static bool MakeGridBitmap(int32_t aCellWidth, int32_t aCells, TBitmap* aBmp);
+  // The name the dialog returned, changed to aChanged: asks before a different existing file is
+  // overwritten. True when the save may go on.
+  static bool MayWriteChangedName(const std::string& aDialogName, const std::string& aChanged);
 
   // ---- light buttons ----
   void tbLit0Click();
@@ -280,6 +314,22 @@ class TMainForm : public QMainWindow {
   bool RenderContextCurrent() const;
   void SetStatusText(int aPanel, const std::string& aText);
   void LoadSkyBox(int32_t aIndex);
+  // The image-process dialog over aImageBmp; aTextureBmp (may be null) becomes the full-colour copy,
+  // cropped like the image on OK. Optional in-out threshold and colour count. True for OK.
+  bool ProcessImageDialog(TBitmap* aImageBmp, TBitmap* aTextureBmp, uint8_t* pThreshold, uint8_t* pColorNum);
+  // Runs the shared save dialog for a picture with the extension rule; false when cancelled or when the
+  // person declines to overwrite another file the changed extension would hit.
+  bool RunPictureSaveDialog(std::string& aFileName);
+  // Messages shown only while a debugger is attached.
+  static void DeveloperMessage(const std::string& aMsg);
+  // The picked model, or null without models or without a pick.
+  const T3DModel* PickedModel() const;
+  // Asks for the folder of an unwrap picture (starting at the last save folder); "" when cancelled.
+  std::string AskUnwrapFolder();
+  // Saves one unwrap picture unless it is empty; true when it was written.
+  bool SaveUnwrap(TBitmap* aBmp, const std::string& aFileName);
+  void AskToOpenUnwrap(const std::string& aQuestion, const std::string& aFileName);
+  void UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFileName);
 
   // ---- controls ----
   QWidget* ctrbarMain = nullptr;
@@ -344,6 +394,9 @@ class TMainForm : public QMainWindow {
   bool FStopRender = false;
   std::string FAxisXName, FAxisYName, FAxisZName;
   std::string FLastOpenRoot, FLastSaveRoot;
+  // The picture save dialog opens with the filter and folder its last use left.
+  int32_t FPictureFilterIndex = 1;
+  std::string FPictureSaveDir;
   T3dModels FModels;
   TGLMaterials FMaterials;
   TShowModes FModelShowModes;

@@ -1,4 +1,4 @@
-// The file commands: open models (or a picture), save the scene, close all models.
+// The file commands: open models (or a picture, which becomes a relief), save the scene, close all models.
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -7,11 +7,9 @@
 
 #include "app/MainForm.h"
 #include "modelio/OpglModelLoad.h"
-#include "platform/Bitmap.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
-#include "rasterio/RastFileManage.h"
 
 namespace {
 
@@ -38,6 +36,12 @@ bool TMainForm::IsModelFileExt(const std::string& aExt) {
   return std::any_of(kModelFileExts.begin(), kModelFileExts.end(), [&](const char* e) { return Upper(e) == upper; });
 }
 
+std::string TMainForm::ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary) {
+  const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(kSaveExts.size()));
+  aBinary = filter == 5;
+  return ChangeFileExt(aFileName, kSaveExts[static_cast<size_t>(filter - 1)]);
+}
+
 void TMainForm::Open1Click() {
   TFileDialogOptions options;
   options.Title = "Open 3D Model File";
@@ -54,18 +58,9 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   SetActFaceID(-1);
   const std::string ext = ExtractFileExt(aFileName);
   if (!IsModelFileExt(ext)) {
-    // Pictures become reliefs; until then a picture is at least checked and reported.
-    auto picture = std::make_unique<TBitmap>();
-    bool readable = false;
-    try {
-      readable = RastFileManager->LoadRasterFile(aFileName, picture.get(), true);
-    } catch (const std::exception&) {
-      readable = false;
-    }
-    UiServices().ShowMessageCentred(
-        readable ? Format("File [%s] is a picture; importing pictures as reliefs is not available yet.", {aFileName})
-                 : Format("File [%s] not Opened: it is not a picture or a model this program reads.", {aFileName}));
-    return false;
+    if (!Load_RasterFile(aFileName, FModels, FMaterials)) return false;
+    FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(aFileName));
+    return true;
   }
   if (!FModels.empty() &&
       UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(FModels.size())}))) {
@@ -103,9 +98,10 @@ void TMainForm::Save1Click() {
   options.ChosenFilterIndex = &chosen;
   std::string fileName;
   if (!UiServices().SaveFileDialog(options, fileName)) return;
-  const int32_t filter = std::clamp(chosen, 1, static_cast<int32_t>(kSaveExts.size()));
-  fileName = ChangeFileExt(fileName, kSaveExts[static_cast<size_t>(filter - 1)]);
-  const bool binary = filter == 5;
+  bool binary = false;
+  const std::string changed = ModelSaveFileName(fileName, chosen, binary);
+  if (!MayWriteChangedName(fileName, changed)) return;
+  fileName = changed;
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   bool saved = false;
   try {

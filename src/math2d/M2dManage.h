@@ -13,6 +13,8 @@
 #include "platform/Types.h"
 #include "utility/ServiceTemplate.h"
 
+class TList;
+
 class TAbstractM2dManager {
  public:
   // Declared for descendants; no class implements it, so a call raises EAbstractError.
@@ -104,6 +106,20 @@ class TM2dManager : public TAbstractM2dManager, public TService<TM2dManager, &M2
   double QuickCos(uint16_t aDegree);
   double QuickSin(uint16_t aDegree);
   double QuickTan(uint16_t aDegree);
+
+  // ---- Point containers ----
+  // Empties every inner array, then the outer one.
+  void Clear_TDynDynFPoints(TDynDynFPoints& toDynDynFPoints);
+  // Deletes every item (each a TPoint allocated with new) and empties the list; nothing for nil.
+  void Clear_TPointList(TList* aPtLst);
+  // Appends a new node (aX, aY) after aTail; a nil aHead starts the chain. Nodes are allocated with new
+  // and freed by Release_VecPointList.
+  void Add_VecPointList(PVecPoint& aHead, PVecPoint& aTail, double aX, double aY);
+  // Frees every node from aHead along next; head and tail become nil.
+  void Release_VecPointList(PVecPoint& aHead, PVecPoint& aTail);
+  // Releases the target chain, then appends a copy of every node from frPtHead along next (frPtTail
+  // is not read).
+  void Copy_TVecPoints(const PVecPoint frPtHead, const PVecPoint frPtTail, PVecPoint& toPtHead, PVecPoint& toPtTail);
 
  private:
   TM2dManager() = default;

@@ -65,6 +65,12 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
   // The identity placement: no turn, no mirror, no shift.
   bool IsEmpty_TStepRepeat(const TStepRepeat& aStpRpt);
 
+  // ---- Rectangle overlap ----
+  // Inclusive rectangles in image order (Left <= Right, Top <= Bottom): true when they overlap or
+  // touch; then pAndRect, when given, receives the common rectangle (larger Left and Top, smaller
+  // Right and Bottom).
+  bool IntersectedOrInSide_TRect(const TRect& aRect, const TRect& bRect, TRect* pAndRect);
+
  private:
   TM2dQueryer() = default;
   ~TM2dQueryer() override = default;

@@ -5,8 +5,8 @@
 // Formats of 8 bits or fewer carry a colour table of up to 2^bpp entries. A new bitmap is pfDevice,
 // stored as 32-bit BGRX.
 //
-// TCanvas is the part of the drawing surface the raster core needs: pixels, fills, rectangles, Draw and
-// StretchDraw with format conversion.
+// Every bitmap has its TCanvas (platform/Canvas.h): pens, brushes, fonts, shapes, text and block
+// transfers on every pixel format.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,52 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Canvas.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
-class TBitmap;
 class TStream;
-
-enum TBrushStyle : uint8_t { bsSolid, bsClear };
-enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-
-struct TBrush {
-  TColor Color = clWhite;
-  TBrushStyle Style = bsSolid;
-};
-
-struct TPen {
-  TColor Color = clBlack;
-  int32_t Width = 1;
-  TPenStyle Style = psSolid;
-};
-
-class TCanvas {
- public:
-  explicit TCanvas(TBitmap& aOwner) : FOwner(aOwner) {}
-  // The bitmap the canvas draws on: what a device context's selected bitmap is to GDI.
-  const TBitmap& Bitmap() const { return FOwner; }
-  TBrush Brush;
-  TPen Pen;
-
-  // The colour at (x, y), row 0 the top row; CLR_INVALID outside the image.
-  TColor Pixels(int32_t x, int32_t y) const;
-  // Sets the pixel (outside the image nothing happens). Images of 8 bits or fewer take the nearest
-  // entry of their colour table; system colours are resolved first.
-  void SetPixels(int32_t x, int32_t y, TColor aColor);
-  // Fills the rectangle (right and bottom edges excluded) with the brush.
-  void FillRect(const TRect& aRect);
-  // Outline with the pen (1 pixel), inside with the brush; right and bottom edges excluded.
-  void Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-  void Rectangle(const TRect& aRect) { Rectangle(aRect.Left, aRect.Top, aRect.Right, aRect.Bottom); }
-  // Copies aGraphic with its top-left corner at (x, y), converting pixels to this bitmap's format.
-  void Draw(int32_t x, int32_t y, const TBitmap* aGraphic);
-  // Nearest-neighbour stretch of aGraphic into aRect (right and bottom edges excluded).
-  void StretchDraw(const TRect& aRect, const TBitmap* aGraphic);
-
- private:
-  TBitmap& FOwner;
-};
 
 class TBitmap {
  public:

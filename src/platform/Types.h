@@ -16,6 +16,11 @@ struct TRect {
   int32_t Bottom;
 };
 
+struct TPointF {
+  float X;
+  float Y;
+};
+
 struct TRectF {
   float Left;
   float Top;
@@ -35,4 +40,5 @@ inline constexpr TRect Rect(int32_t aLeft, int32_t aTop, int32_t aRight, int32_t
 
 static_assert(std::is_standard_layout_v<TPoint> && sizeof(TPoint) == 8);
 static_assert(std::is_standard_layout_v<TRect> && sizeof(TRect) == 16);
+static_assert(std::is_standard_layout_v<TPointF> && sizeof(TPointF) == 8);
 static_assert(std::is_standard_layout_v<TRectF> && sizeof(TRectF) == 16);

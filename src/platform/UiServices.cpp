@@ -88,6 +88,7 @@ bool TScriptedUiServices::SaveFileDialog(const TFileDialogOptions& aOptions, std
   const TUiAnswer answer = NextAnswer();
   if (!answer.Accept) return false;
   aFileName = answer.Text;
+  if (answer.Index > 0 && aOptions.ChosenFilterIndex != nullptr) *aOptions.ChosenFilterIndex = answer.Index;
   // As the dialog does: a typed name without extension gets the default one.
   const std::size_t slash = aFileName.rfind('/');
   const std::size_t dot = aFileName.rfind('.');

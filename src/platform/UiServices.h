@@ -110,6 +110,10 @@ class TScriptedUiServices : public TUiServices {
   void PushAnswer(bool aAccept) { FAnswers.push_back(TUiAnswer{aAccept, {}, -1}); }
   void PushText(const std::string& aText) { FAnswers.push_back(TUiAnswer{true, aText, -1}); }
   void PushIndex(int32_t aIndex) { FAnswers.push_back(TUiAnswer{true, {}, aIndex}); }
+  // A file dialog's OK with the file and the filter (1-based) left chosen.
+  void PushFile(const std::string& aFileName, int32_t aFilterIndex) {
+    FAnswers.push_back(TUiAnswer{true, aFileName, aFilterIndex});
+  }
   // StopRequested answers true from the aPoll-th poll on (1 = at once; 0 = never).
   void RequestStopAtPoll(int32_t aPoll) { FStopAtPoll = aPoll; }
 

@@ -7,6 +7,7 @@
 //   RastManageColor.cpp     colour records and colour models
 //   RastManageHistogram.cpp histograms, statistics and automatic thresholds
 //   RastManagePalette.cpp   colour tables, logical palettes and the palette file
+//   RastManageBlock.cpp     raw pixel blocks: allocation, alignment, flips, turns, scaling, thumbnails
 //
 // Row arrays hold one pointer per image row, entry 0 the top row, and never own pixel memory. Bitmap
 // memory is bottom-up: its lowest address is the bottom row.
@@ -15,6 +16,8 @@
 
 #include "raster/RastTypeDefine.h"
 #include "utility/ServiceTemplate.h"
+
+struct TRastView;
 
 class TAbstractRastManager {
  public:
@@ -229,7 +232,76 @@ class TRastManager : public TAbstractRastManager, public TService<TRastManager, 
   bool LoadPaletteFile(const std::string& fn, TMaxLogPalette& aPalette);
   bool SavePaletteFile(const std::string& fn, const TMaxLogPalette& aPalette);
 
+  // ---- Raw pixel blocks ----
+  // A block: pImageStart0 is the first stored row, rows stride_BytesPerRow bytes apart, BitPerPixel 1, 8,
+  // 24 or 32 (1-bit rows: pixel x is bit 7 - x mod 8 of byte x div 8). The caller guarantees imageHeight
+  // readable rows. Long steps report through the 2D library's ExternalProgressProc when it is set.
+  // Stride: 1 bit ceil(width/8) bytes; otherwise width * bytes per pixel, with blAlign4 rounded up to a
+  // multiple of 4. False (nothing changed) for a side below 1, another bit depth, or when the memory
+  // cannot be had; a stride beyond 32 bits raises EIntOverflow.
+  bool Allocate_Scanlines(TDynBytes& aScanlines, int32_t imageWidth, int32_t imageHeight, uint8_t bitPerPixel,
+                          int32_t& stride_BytesPerRow, bool blAlign4);
+  // A copy with rows aligned to 4 bytes; each row keeps its first min(old, new stride) bytes and the rest
+  // is zero. alignedImagePixelWidth is the pixels a new row holds (bits for 1-bit blocks).
+  bool Scanlines_Align4Bytes(const void* pImageStart0, int32_t stride_BytesPerRow, int32_t imageWidth,
+                             int32_t imageHeight, int32_t BitPerPixel, TDynBytes& alignedScanlines,
+                             int32_t& alignedImagePixelWidth, int32_t& alignedStride_BytesPerRow);
+  // In place: FlipX reverses the pixels of each row (the row padding stays where it is), FlipY the order
+  // of the rows. False when the block is unassigned, a size is below 1, or a row cannot hold the width.
+  bool Scanlines_FlipX(void* pImageStart0, int32_t stride_BytesPerRow, int32_t imageWidth, int32_t imageHeight,
+                       int32_t BitPerPixel);
+  bool Scanlines_FlipY(void* pImageStart0, int32_t stride_BytesPerRow, int32_t imageWidth, int32_t imageHeight,
+                       int32_t BitPerPixel);
+  // Into a new 4-byte-aligned block of the same depth (8, 24 or 32 bits; 1-bit blocks are refused), painted
+  // through the painter: Rotate turns by rotateDegree about the centre, clockwise as the picture is seen
+  // (row 0 at the top), into the box of the turned picture, quarter turns exactly; pixels outside the
+  // turned picture are 0. Scale gives Round(width * scale) x Round(height * scale) pixels (nearest
+  // neighbour). The Dib flags say which blocks store their bottom row first. False (outputs empty and 0)
+  // for a refused block or size, or when memory runs out.
+  bool Scanlines_Rotate(const void* pImageStart0, int32_t stride_BytesPerRow, int32_t imageWidth, int32_t imageHeight,
+                        int32_t BitPerPixel, double rotateDegree, TDynBytes& rotScanlines,
+                        int32_t& rotStride_BytesPerRow, int32_t& rotimageWidth, int32_t& rotimageHeight,
+                        bool rotImgDibUpWard, bool imgDibUpward);
+  bool Scanlines_Scale(const void* pImageStart0, int32_t stride_BytesPerRow, int32_t imageWidth, int32_t imageHeight,
+                       int32_t BitPerPixel, double scale, TDynBytes& scaleScanlines, int32_t& scaleStride_BytesPerRow,
+                       int32_t& scaleimageWidth, int32_t& scaleimageHeight, bool scaleImgDibUpWard, bool imgDibUpward);
+  // 0 and 255 stay; any other value has its bits reversed.
+  void Swap_BitValue(uint8_t& byteValue);
+
+  // ---- Blocks into bitmaps, thumbnails ----
+  // Sizes aBmp to the image (a pfDevice bitmap first takes the format of ImgBytesPerPixel), fills it black
+  // and paints the block (1, 3 or 4 bytes per pixel) into it. False, and the bitmap untouched, for a nil
+  // block or bitmap, a side below 1, or a bitmap that is not 8, 24 or 32-bit.
+  bool ConvertScan0_ToTBitmap(const void* pImgScan0, int32_t ImgRowBytes, int32_t ImageWidth, int32_t ImageHeight,
+                              int32_t ImgBytesPerPixel, TBitmap* aBmp, bool ImgDIBUpWard);
+  // The same down-sized to atBmpWidth pixels wide (the height in proportion, at least 1); atBmpWidth
+  // below 1 or equal to ImageWidth is the form above. *pDnSzRastView receives the view painted with.
+  bool ConvertScan0_ToTBitmap(const void* pImgScan0, int32_t ImgRowBytes, int32_t ImageWidth, int32_t ImageHeight,
+                              int32_t ImgBytesPerPixel, int32_t atBmpWidth, TBitmap* aBmp, bool ImgDIBUpWard,
+                              TRastView* pDnSzRastView);
+  // thumbBmp becomes thumbWidth wide and *pAtThumbHeight (else the source's proportion, at least 1) high,
+  // black, with the whole source painted into it (PaintTBitmap's format pairs). *pGetThumbSrcView receives
+  // the view. False for an empty source, a nil thumbnail or a size below 1.
+  bool Get_ThumbImage(TBitmap* srcBmp, int32_t thumbWidth, TBitmap* thumbBmp, TRastView* pGetThumbSrcView,
+                      const int32_t* pAtThumbHeight);
+
  private:
+  // Percentage and texts to the outside progress display; empty texts keep the last ones.
+  void ReportProgress(const std::string& aCaption, const std::string& aText, int32_t aStep, int32_t aSteps,
+                      uint32_t aElapsed);
+  // Allocates an aligned aNewWidth x aNewHeight block and paints the source into it through aView,
+  // between the reports "<word1> <word2> (n MB)..." and "Finish <word1> <word2> (n MB)..."; the stride
+  // and size outputs are set on success only.
+  bool PaintIntoNewBlock(const TRastView& aView, const void* pImageStart0, int32_t stride_BytesPerRow,
+                         int32_t imageWidth, int32_t imageHeight, int32_t BitPerPixel, int32_t aNewWidth,
+                         int32_t aNewHeight, const std::string& aWord1, const std::string& aWord2, TDynBytes& aNew,
+                         int32_t& aNewStride, int32_t& aNewWidthOut, int32_t& aNewHeightOut, bool aNewDibUpWard,
+                         bool imgDibUpward);
+  // Sizes, blackens and paints the bitmap for ConvertScan0_ToTBitmap.
+  bool PaintBlockIntoBitmap(const void* pImgScan0, int32_t ImgRowBytes, int32_t ImageWidth, int32_t ImageHeight,
+                            int32_t ImgBytesPerPixel, TBitmap* aBmp, int32_t aBmpWidth, int32_t aBmpHeight,
+                            bool ImgDIBUpWard, TRastView* pView);
+
   TRastManager() = default;
   ~TRastManager() = default;
   int32_t mRastManager = 0;

@@ -3,16 +3,21 @@
 #include "platform/Modules.h"
 #include "raster/RastGVariable.h"
 #include "raster/RastManage.h"
+#include "raster/RastPaint.h"
 #include "raster/RastQuery.h"
 #include "raster/RastTransform.h"
+#include "raster/RastViewControl.h"
 #include "rasterfx/RastProcess.h"
+#include "rasterio/QelGifImageGraphic.h"
 #include "rasterio/RastFileManage.h"
 
 void RegisterRasterModules() {
   // One line per module; StartupModules runs them in the order of ModuleOrder().
   RegisterModule("RastTypeDefine", nullptr, nullptr);  // declarations and constant name tables only
   RegisterModule("RastGVariable", RastGVariableStartup, RastGVariableShutdown);
-  RegisterModule("QelGifImage", nullptr, nullptr);  // GIF foundations; the GIF class registers ".gif" later
+  RegisterModule("QelGifImage", QelGifImageStartup, QelGifImageShutdown);
+  RegisterModule("RastViewControl", RastViewControlStartup, RastViewControlShutdown);
+  RegisterModule("RastPaint", RastPaintStartup, RastPaintShutdown);
   RegisterModule("RastQuery", RastQueryStartup, RastQueryShutdown);
   RegisterModule("RastTransform", RastTransformStartup, RastTransformShutdown);
   RegisterModule("RastManage", RastManageStartup, RastManageShutdown);

@@ -106,6 +106,70 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
                            int32_t ImageHeight, uint8_t aDichotomyValue);
   bool Dichotomy_TColorTable(TColorTable& aColorTable, uint8_t aDichotomyValue);
 
+  // ---- SplitBlur: in place, each pixel becomes the mean (div 4) of the four diagonal samples at
+  // `offset`; a sample past the right or bottom edge is taken mirrored about the image's middle
+  // ((W - 1) - x, (H - 1) - y), one before the left or top edge from the pixel's own column or row.
+  // Samples already rewritten in this pass are read with their new values. Offset 0 gives false.
+  // 8-bit images go through the 8-to-24-bit path ----
+  bool SplitBlur_TBitmap(TBitmap* aBmp, uint32_t offset, TRect* pPrcMinMax, TList* aInspectRoisList);
+  bool SplitBlur_TBitmap8(TBitmap* aBmp, uint32_t offset);
+  bool SplitBlur_TBitmap24(TBitmap* aBmp, uint32_t offset);
+  bool SplitBlur_TBitmap32(TBitmap* aBmp, uint32_t offset);
+  bool SplitBlur_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                            uint32_t offset);
+  bool SplitBlur_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                            uint32_t offset);
+
+  // ---- GaussianBlur: split-blur passes with offsets 1, 2, ..., amount (a region gets all its passes
+  // before the next); amount 0 gives false; a failing pass stops and leaves the earlier ones ----
+  bool GaussianBlur_TBitmap(TBitmap* aBmp, uint32_t amount, TRect* pPrcMinMax, TList* aInspectRoisList);
+  bool GaussianBlur(TBitmap* aBmp, uint32_t amount, TRect* pPrcMinMax) {
+    return GaussianBlur_TBitmap(aBmp, amount, pPrcMinMax, nullptr);
+  }
+  bool GaussianBlur_TBitmap8(TBitmap* aBmp, uint32_t amount);
+  bool GaussianBlur_TBitmap24(TBitmap* aBmp, uint32_t amount);
+  bool GaussianBlur_TBitmap32(TBitmap* aBmp, uint32_t amount);
+  bool GaussianBlur_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                               uint32_t amount);
+  bool GaussianBlur_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                               uint32_t amount);
+
+  // ---- GrayLevelize: the grey of each pixel (by aMethod) through a 256-entry level table of
+  // max(2, aGrayLevel) levels (0 counts as 1): the lowest band gives 0, the top band 255, the others
+  // their lower bound. Past the top band's start the lower bounds come back (for 16 levels 225..239
+  // give 255 but 240..254 give 240). 8-bit images take the palette path, where the middle bands give
+  // their middles and the entry's blue stands for its grey ----
+  bool GrayLevelize_TBitmap(TBitmap* aBmp, uint8_t aGrayLevel, TGrayScaleMethod aMethod, TRect* pPrcMinMax,
+                            TList* aInspectRoisList);
+  bool GrayLevelize_TBitmap8(TBitmap* aBmp, uint8_t aGrayLevel, TGrayScaleMethod aMethod);
+  bool GrayLevelize_TBitmap24(TBitmap* aBmp, uint8_t aGrayLevel, TGrayScaleMethod aMethod);
+  bool GrayLevelize_TBitmap32(TBitmap* aBmp, uint8_t aGrayLevel, TGrayScaleMethod aMethod);
+  bool GrayLevelize_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                               uint8_t aGrayLevel, TGrayScaleMethod aMethod);
+  bool GrayLevelize_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                               uint8_t aGrayLevel, TGrayScaleMethod aMethod);
+  // Index quantisation: each index in the window becomes (index div aLevel) * aLevel (a step, not a
+  // count); aColorTable is not read; aLevel 0 gives false with the image unchanged.
+  bool GrayLevelize_Scanline8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                              const TColorTable& aColorTable, uint8_t aLevel);
+  bool GrayLevelize_TColorTable(TColorTable& aColorTable, uint8_t aGrayLevel);
+
+  // ---- ReduceColorNum. The front end quantises the whole bitmap (octree, nearest colour, no
+  // dithering) to at most max(2, toColorNum) colours and copies the 8-bit result into aBmp: true once
+  // copied back, false for a nil or empty bitmap; pNewColors, the rectangle and regions play no part.
+  // The other layers are a second method, reached only directly: each channel's levels are the
+  // vertices of its histogram simplified at tolerance 50, and every value goes to the nearer level;
+  // toColorNum does not change the result and pNewColors, when given, is only emptied ----
+  bool ReduceColorNum_TBitmap(TBitmap* aBmp, int32_t toColorNum, PDynColors pNewColors);
+  bool ReduceColorNum_TBitmap8(TBitmap* aBmp, int32_t toColorNum, PDynColors pNewColors);
+  bool ReduceColorNum_TBitmap24(TBitmap* aBmp, int32_t toColorNum, PDynColors pNewColors);
+  bool ReduceColorNum_TBitmap32(TBitmap* aBmp, int32_t toColorNum, PDynColors pNewColors);
+  bool ReduceColorNum_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                 int32_t toColorNum, PDynColors pNewColors);
+  bool ReduceColorNum_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                 int32_t toColorNum, PDynColors pNewColors);
+  bool ReduceColorNum_TColorTable(TColorTable& aColorTable, int32_t toColorNum, PDynColors pNewColors);
+
  private:
   TRastProcessor() = default;
   ~TRastProcessor() = default;

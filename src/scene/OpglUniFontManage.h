@@ -15,14 +15,12 @@
 #include <string_view>
 
 #include "platform/EnumSet.h"
+#include "platform/FontFace.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 #include "scene/OpglMaterialManage.h"
 #include "scene/OpglTypeDefine.h"
 #include "utility/ServiceTemplate.h"
-
-enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = TEnumSet<TFontStyle>;
 
 // ---- the code page shared by both font services ----
 

@@ -1,8 +1,10 @@
 #include "scene/SceneModules.h"
 
+#include "model/OpglModelCreate.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
 #include "model/OpglModelPick.h"
+#include "model/OpglModelTextureMap.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelLoad3DS.h"
 #include "modelio/OpglModelLoadOBJA.h"
@@ -51,6 +53,8 @@ void RegisterSceneModules() {
   RegisterModule("OpglModelManage", OpglModelManageStartup, OpglModelManageShutdown);
   RegisterModule("OpglModelPaint", OpglModelPaintStartup, OpglModelPaintShutdown);
   RegisterModule("OpglModelPick", OpglModelPickStartup, OpglModelPickShutdown);
+  RegisterModule("OpglModelTextureMap", OpglModelTextureMapStartup, OpglModelTextureMapShutdown);
+  RegisterModule("OpglModelCreate", OpglModelCreateStartup, OpglModelCreateShutdown);
   RegisterModule("OpglModelLoad3DS", OpglModelLoad3DSStartup, OpglModelLoad3DSShutdown);
   RegisterModule("OpglModelLoadOBJA", OpglModelLoadOBJAStartup, OpglModelLoadOBJAShutdown);
   RegisterModule("OpglModelLoadMD2", OpglModelLoadMD2Startup, OpglModelLoadMD2Shutdown);

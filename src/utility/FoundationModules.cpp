@@ -2,8 +2,10 @@
 
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
+#include "math2d/M2dPolygonManage.h"
 #include "math2d/M2dQuery.h"
 #include "math2d/M2dUnitSwitch.h"
+#include "math2d/M2dVectorFit.h"
 #include "platform/Modules.h"
 #include "utility/CrsFileManage.h"
 #include "utility/DevtoolProjectManage.h"
@@ -18,6 +20,8 @@ void RegisterFoundationModules() {
   RegisterModule("M2dUnitSwitch", M2dUnitSwitchStartup, M2dUnitSwitchShutdown);
   RegisterModule("M2dManage", M2dManageStartup, M2dManageShutdown);
   RegisterModule("M2dQuery", M2dQueryStartup, M2dQueryShutdown);
+  RegisterModule("M2dPolygonManage", M2dPolygonManageStartup, M2dPolygonManageShutdown);
+  RegisterModule("M2dVectorFit", M2dVectorFitStartup, M2dVectorFitShutdown);
   RegisterModule("StringManage", StringManageStartup, StringManageShutdown);
   RegisterModule("WinFileManage", WinFileManageStartup, WinFileManageShutdown);
   RegisterModule("MscMessageDefine", nullptr, nullptr);  // constant word tables only

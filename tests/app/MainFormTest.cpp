@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "app/MainForm.h"
+#include "app/MainFormFixture.h"
 #include "app/StatusPanels.h"
 #include "common/TestEnv.h"
 #include "platform/IniFile.h"
@@ -22,45 +23,6 @@
 #include "platform/UiServices.h"
 
 namespace {
-
-void RequireApplication() {
-  static int argc = 1;
-  static char name[] = "test_app";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
-
-class MainFormTest : public testing::Test {
- protected:
-  void SetUp() override {
-    RequireApplication();
-    MainFormShutdown();
-    MainFormStartup();
-    FDir = MakeTempDir("app");
-    SetExecutableFileName(FDir + "/ReliefViewer");
-    FPrevious = SetUiServices(&FUi);
-  }
-  void TearDown() override {
-    FForm.reset();
-    SetUiServices(FPrevious);
-  }
-  TMainForm& Form() {
-    if (!FForm) FForm = std::make_unique<TMainForm>();
-    return *FForm;
-  }
-  // Closes and destroys the window as the program does at its end.
-  void CloseForm() {
-    Form().close();
-    FForm.reset();
-  }
-  std::string IniName() const { return FDir + "/ReliefViewer.ini"; }
-  void WriteIni(const std::string& aText) { std::ofstream(IniName()) << aText; }
-
-  std::string FDir;
-  TScriptedUiServices FUi;
-  TUiServices* FPrevious = nullptr;
-  std::unique_ptr<TMainForm> FForm;
-};
 
 T3DModel Triangle(const std::string& aName, float aX) {
   T3DModel m;
@@ -271,6 +233,7 @@ struct TBadFile {
   const char* Name;
   const char* FileName;
   std::string Content;
+  const char* Message = "not Opened";  // a part of the notice shown
 };
 
 class OpenBadFile : public MainFormTest, public testing::WithParamInterface<TBadFile> {};
@@ -286,7 +249,7 @@ TEST_P(OpenBadFile, ShowsAMessageAndKeepsTheScene) {
   ASSERT_FALSE(FUi.Calls().empty());
   const TUiCall& last = FUi.Calls().back();
   EXPECT_EQ(last.Kind, TUiCallKind::ShowMessageCentred);
-  EXPECT_NE(last.Texts.at(0).find("not Opened"), std::string::npos) << last.Texts.at(0);
+  EXPECT_NE(last.Texts.at(0).find(GetParam().Message), std::string::npos) << last.Texts.at(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,8 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadFile{"PictureNamed3ds", "photo.3ds", "\xFF\xD8\xFF\xE0 not a model"},
                     TBadFile{"TextNamedObj", "notes.obj", "v 1 2\nf 1 2 9\n"},
                     TBadFile{"EmptyMd2", "empty.md2", ""},
-                    TBadFile{"TextNamedJpg", "text.jpg", "hello, this is no picture"},
-                    TBadFile{"EmptyBmp", "empty.bmp", ""}),
+                    // Pictures take the relief road, which says "Failed" before it asks anything.
+                    TBadFile{"TextNamedJpg", "text.jpg", "hello, this is no picture", "Failed"},
+                    TBadFile{"EmptyBmp", "empty.bmp", "", "Failed"}),
     [](const testing::TestParamInfo<TBadFile>& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST_F(MainFormTest, ClosingOpensNoPage) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MeshMeasures.h"
 #include "model/OpglModelManage.h"
 #include "platform/Bitmap.h"
 
@@ -43,38 +44,7 @@ std::unique_ptr<TBitmap> Gradient(int32_t aWidth, int32_t aHeight) {
   });
 }
 
-uint32_t ExpectedFaces(uint32_t W, uint32_t H) { return 2 * (W - 1) * (H - 1) + 2 * (2 * (W - 1) + 2 * (H - 1) + 1); }
-
-// Volume enclosed by the faces (divergence theorem), positive when they face outward.
-double SignedVolume(const T3DModel& m) {
-  double v = 0;
-  for (const TTriangle& f : m.Faces) {
-    const T3dPoint& a = m.Vertices[f.V1];
-    const T3dPoint& b = m.Vertices[f.V2];
-    const T3dPoint& c = m.Vertices[f.V3];
-    v += (double(a.X) * (double(b.Y) * c.Z - double(b.Z) * c.Y) - double(a.Y) * (double(b.X) * c.Z - double(b.Z) * c.X) +
-          double(a.Z) * (double(b.X) * c.Y - double(b.Y) * c.X)) /
-         6.0;
-  }
-  return v;
-}
-
-// The volume between the height field of the surface vertices and the base level, cell by cell.
-double VolumeUnderSurface(const T3DModel& m, uint32_t W, uint32_t H, double baseZ) {
-  double v = 0;
-  auto tri = [&](uint32_t i, uint32_t j, uint32_t k) {
-    const T3dPoint &a = m.Vertices[i], &b = m.Vertices[j], &c = m.Vertices[k];
-    const double area = std::fabs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(c.X) - a.X) * (double(b.Y) - a.Y)) / 2;
-    v += area * ((double(a.Z) + b.Z + c.Z) / 3 - baseZ);
-  };
-  for (uint32_t y = 0; y + 1 < H; ++y)
-    for (uint32_t x = 0; x + 1 < W; ++x) {
-      const uint32_t a = y * W + x, b = a + 1, c = a + W, d = c + 1;
-      tri(a, c, b);
-      tri(b, c, d);
-    }
-  return v;
-}
+uint32_t ExpectedFaces(uint32_t W, uint32_t H) { return ReliefFaceCount(W, H); }
 
 struct TReliefResult {
   bool Ok;

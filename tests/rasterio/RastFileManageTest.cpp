@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TLoadCase{"PnmPlain", "pnm-p3.ppm", "a.ppm", true, 9},
                     TLoadCase{"PngNamedJpg", "png-rgb.png", "a.jpg", false, 0},
                     TLoadCase{"RlebRefused", "png-rgb.png", "a.rleb", false, 0},
-                    TLoadCase{"GifWithoutReader", "", "a.gif", false, 0},
+                    TLoadCase{"GifThatIsNoPicture", "", "a.gif", false, 0},
                     TLoadCase{"MetafileWithoutReader", "", "a.wmf", false, 0}),
     [](const testing::TestParamInfo<TLoadCase>& i) { return std::string(i.param.Name); });
 
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Extensions, RastFileSave,
                                          TSaveCase{"JpegRefused", "a.jpeg", false},
                                          TSaveCase{"TifRefused", "a.tif", false},
                                          TSaveCase{"MviRefused", "a.mvi", false},
-                                         TSaveCase{"GifWithoutWriter", "a.gif", false},
+                                         TSaveCase{"Gif", "a.gif", true},
                                          TSaveCase{"NoExtension", "a", false}),
                          [](const testing::TestParamInfo<TSaveCase>& i) { return std::string(i.param.Name); });
 

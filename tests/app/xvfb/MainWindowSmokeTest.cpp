@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "app/MainForm.h"
+#include "app/xvfb/AppXvfbSupport.h"
 #include "app/StatusPanels.h"
 #include "common/TestEnv.h"
 #include "gui/GLPaintBoxWidget.h"
@@ -27,13 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void RequireApplication() {
-  static int argc = 1;
-  static char name[] = "test_app_xvfb";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
 
 // What the X server shows of the view.
 QImage ViewPicture(TMainForm& aForm) {
@@ -54,14 +48,6 @@ double CoveredShare(const QImage& aPicture) {
 
 float EyeDistance(const TGLView& v) {
   return std::hypot(v.EyePoint.X - v.ViewPoint.X, v.EyePoint.Y - v.ViewPoint.Y, v.EyePoint.Z - v.ViewPoint.Z);
-}
-
-// With RV_SCREENSHOT=<prefix> set, the whole window is saved as <prefix>-<name>.png to be looked at.
-void SaveScreenshot(TMainForm& aForm, const char* aName) {
-  const char* prefix = std::getenv("RV_SCREENSHOT");
-  if (prefix == nullptr) return;
-  const QString file = QString::fromLocal8Bit(prefix) + "-" + aName + ".png";
-  QGuiApplication::primaryScreen()->grabWindow(aForm.winId()).save(file);
 }
 
 bool WaitForFrames(TMainForm& aForm, int64_t aCount) {

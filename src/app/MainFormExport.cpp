@@ -1,0 +1,283 @@
+// Pictures of what the window shows: the view rendered off-screen, every material texture, the texture
+// layouts of the picked model, and the developer grid and buffer pictures.
+#include <GL/gl.h>
+
+#include <QCheckBox>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+
+#include "app/MainForm.h"
+#include "platform/Bitmap.h"
+#include "platform/EglContext.h"
+#include "platform/Format.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+#include "rasterio/RastFileManage.h"
+#include "model/OpglModelTextureMap.h"
+#include "scene/OpglCamera.h"
+#include "scene/OpglLight.h"
+#include "scene/OpglManage.h"
+#include "scene/OpglPBufferManage.h"
+#include "scene/OpglSkyBox.h"
+#include "scene/OpglTextureManage.h"
+#include "utility/CrsFileManage.h"
+#include "utility/MscUtility.h"
+
+namespace {
+
+constexpr char kPictureFilter[] = "Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif";
+constexpr std::array<const char*, 3> kPictureExts = {".bmp", ".jpg", ".gif"};
+constexpr char kViewQuestion[] = "Do you want to view the save [ %s ]?";
+constexpr char kNotSaved[] = "File [%s] not Saved.";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+}  // namespace
+
+void TMainForm::DeveloperMessage(const std::string& aMsg) {
+  if (DebuggerAttached()) UiServices().ShowMessageCentred(aMsg);
+}
+
+std::string TMainForm::PictureSaveFileName(const std::string& aFileName, int32_t aFilterIndex) {
+  const std::string ext = Lower(ExtractFileExt(aFileName));
+  if (std::find(kPictureExts.begin(), kPictureExts.end(), ext) != kPictureExts.end()) return aFileName;
+  const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(kPictureExts.size()));
+  return ChangeFileExt(aFileName, kPictureExts[static_cast<size_t>(filter - 1)]);
+}
+
+bool TMainForm::MayWriteChangedName(const std::string& aDialogName, const std::string& aChanged) {
+  // The dialog asked about the name it returned; a name changed afterwards was never asked about.
+  if (aChanged == aDialogName || !FileExists(aChanged)) return true;
+  return UiServices().AskYesNo("Confirm", Format("File [%s] already exists. Do you want to replace it?", {aChanged}));
+}
+
+bool TMainForm::RunPictureSaveDialog(std::string& aFileName) {
+  TFileDialogOptions options;
+  options.Title = "Save Raster File";
+  options.Filter = kPictureFilter;
+  options.FilterIndex = FPictureFilterIndex;
+  options.InitialDir = FPictureSaveDir;
+  int32_t chosen = FPictureFilterIndex;
+  options.ChosenFilterIndex = &chosen;
+  std::string fileName;
+  if (!UiServices().SaveFileDialog(options, fileName)) return false;
+  FPictureFilterIndex = std::clamp(chosen, 1, static_cast<int32_t>(kPictureExts.size()));
+  FPictureSaveDir = ExtractFilePath(fileName);
+  const std::string changed = PictureSaveFileName(fileName, FPictureFilterIndex);
+  if (!MayWriteChangedName(fileName, changed)) return false;
+  aFileName = changed;
+  return true;
+}
+
+bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
+  if (aBmp == nullptr) return false;
+  aBmp->SetPixelFormat(pf24bit);
+  const TEglSurface windowSurface = EglCurrentSurface();
+  const TEglContext windowContext = EglCurrentContext();
+  TBusyCursor busy;
+  TGLLights stored;
+  OpglLighter->StoreLights(stored);
+  bool rendered = false;
+  struct TRestore {
+    TEglSurface Surface;
+    TEglContext Context;
+    ~TRestore() {
+      if (Context == nullptr || !EglMakeCurrent(Surface, Context))
+        DeveloperMessage("Could not make the window's context current!");
+    }
+  } restore{windowSurface, windowContext};
+
+  if (OpglPBufferManager == nullptr || !OpglPBufferManager->SetActive()) {
+    DeveloperMessage("Could not make the p-buffer's context current!");
+    return false;
+  }
+  if (!OpglPBufferManager->PBufferValid()) {
+    DeveloperMessage("The p-buffer was lost!");
+    return false;
+  }
+  const int32_t width = OpglPBufferManager->BufferWidth();
+  const int32_t height = OpglPBufferManager->BufferHeight();
+  OpglManager->ReCallAll();
+  OpglLighter->RestoreLights(stored);
+  OpglLighter->ReCallAll();
+  OpglLighter->SetupLights(stored);
+  OpglManager->ClearAllCanvas(PaintBox().BackgroundColor());
+
+  TGLView view = FGLView;
+  OpglCamerer->RefreshView(view, 0, 0, width, height);
+  OpglCamerer->SetupProjection(view);
+  OpglCamerer->SetupModelView(view);
+  // Lights take the model-view matrix current when they are placed: placed under the view's camera,
+  // the picture is lit as the window is.
+  OpglLighter->PositionAllLights();
+  if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(FGLView.EyePoint);
+  DrawSceneModels();
+  glFinish();
+  rendered = OpglTextureManager->CaptureToTBitmap(0, 0, width, height, aBmp) && !aBmp->Empty();
+  return rendered;
+}
+
+void TMainForm::RasterImage1Click() {
+  std::string fileName;
+  if (!RunPictureSaveDialog(fileName)) return;
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->SetPixelFormat(pf24bit);
+  const bool saved = RenderToBitmap(bmp.get()) && RastFileManager->SaveRasterFile(fileName, bmp.get());
+  Render();
+  if (!saved) {
+    UiServices().ShowMessageCentred(Format(kNotSaved, {fileName}));
+    return;
+  }
+  if (UiServices().AskYesNo("Confirm", Format(kViewQuestion, {fileName}))) ShellOpenFile(fileName);
+}
+
+void TMainForm::RenderPBufferToFile() {
+  // The developer picture goes where the person last saved, under its own name.
+  const std::string fileName = IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot) + "pBuffer.bmp";
+  auto bmp = std::make_unique<TBitmap>();
+  if (!RenderToBitmap(bmp.get()) || !RastFileManager->SaveRasterFile(fileName, bmp.get())) return;
+  if (UiServices().AskYesNo("Confirm", Format(kViewQuestion, {fileName}))) ShellOpenFile(fileName);
+}
+
+void TMainForm::RenderToPBuffer1Click() {
+  RenderPBufferToFile();
+  Render();
+}
+
+void TMainForm::AllTextures1Click() {
+  if (FMaterials.empty()) return;
+  std::string folder = FLastSaveRoot;
+  if (UiServices().SelectDirectory("Select a folder for the textures", folder) && !folder.empty())
+    FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
+  const std::string root = IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot);
+  const bool jpeg = UiServices().AskYesNo("Confirm", Format("Save files in%s%s  *.JPG --> Yes%s%s  *.BMP --> No.",
+                                                            {"\r", "\r", "\r", "\r"}));
+  const std::string ext = jpeg ? ".jpg" : ".bmp";
+  auto bmp = std::make_unique<TBitmap>();
+  int32_t count = 0;
+  std::string lastSaved;
+  try {
+    for (const TGLMaterial& material : FMaterials) {
+      const int32_t index = OpglTextureManager->IndexOf(material.mtTexture);
+      if (material.mtTexture == 0 || index < 0) continue;
+      const pGLTexture texture = OpglTextureManager->GetTexture(index);
+      if (texture == nullptr || !OpglTextureManager->TGLTextureToTBitmap(*texture, bmp.get())) continue;
+      const std::string fileName = root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
+      if (!RastFileManager->SaveRasterFile(fileName, bmp.get())) continue;
+      ++count;
+      lastSaved = fileName;
+    }
+    if (count == 0) {
+      UiServices().ShowMessageCentred(Format("%d Fiels saved.", {int64_t{count}}));
+      return;
+    }
+    if (UiServices().AskYesNo("Confirm", Format("%d Fiels saved. Do you want to open %s%s [ %s ]",
+                                                {int64_t{count}, "\r", "\r", lastSaved})))
+      ShellOpenFile(lastSaved);
+  } catch (const std::exception&) {
+    // A texture that cannot be read back or written ends the export quietly, as a failed save does.
+  }
+}
+
+bool TMainForm::MakeGridBitmap(int32_t aCellWidth, int32_t aCells, TBitmap* aBmp) {
+  if (aBmp == nullptr || aCellWidth < 1 || aCells < 1) return false;
+  const int64_t side = int64_t{aCellWidth} * aCells;
+  if (side > 65535 || side * side > TBitmap::MaxPixels) return false;
+  aBmp->SetPixelFormat(pf24bit);
+  aBmp->SetSize(static_cast<int32_t>(side), static_cast<int32_t>(side));
+  TCanvas& canvas = aBmp->Canvas();
+  canvas.Brush.Style = bsSolid;
+  for (int32_t i = 0; i < aCells; ++i) {
+    for (int32_t j = 0; j < aCells; ++j) {
+      canvas.Brush.Color = (i % 2) == (j % 2) ? clRed : clBlue;
+      canvas.FillRect(TRect{i * aCellWidth, j * aCellWidth, (i + 1) * aCellWidth, (j + 1) * aCellWidth});
+    }
+  }
+  return true;
+}
+
+void TMainForm::ExportGridBmp1Click() {
+  std::string widthText = "20", cellsText = "20";
+  if (!UiServices().InputQuery(FApplicationName, "Input GridW", widthText)) return;
+  if (!UiServices().InputQuery(FApplicationName, "Input Grid Side Number", cellsText)) return;
+  const int32_t cellWidth = StrToInt(widthText);
+  const int32_t cells = StrToInt(cellsText);
+  auto bmp = std::make_unique<TBitmap>();
+  if (!MakeGridBitmap(cellWidth, cells, bmp.get())) {
+    UiServices().ShowMessageCentred(Format("A grid of %d x %d pixels cannot be made.",
+                                           {int64_t{cellWidth} * cells, int64_t{cellWidth} * cells}));
+    return;
+  }
+  std::string fileName;
+  if (!RunPictureSaveDialog(fileName)) return;
+  if (RastFileManager->SaveRasterFile(fileName, bmp.get())) ShellOpenFile(fileName);
+}
+
+// ---- unwrap layouts ----
+
+const T3DModel* TMainForm::PickedModel() const {
+  if (FModels.empty() || FActModelID < 0 || FActModelID >= static_cast<int32_t>(FModels.size())) return nullptr;
+  return &FModels[static_cast<size_t>(FActModelID)];
+}
+
+std::string TMainForm::AskUnwrapFolder() {
+  // The layouts go where the person says, under their own names, never into a fixed root folder.
+  std::string folder = FLastSaveRoot;
+  if (!UiServices().SelectDirectory("Select a folder for the unwrap pictures", folder) || folder.empty()) return {};
+  FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
+  return FLastSaveRoot;
+}
+
+bool TMainForm::SaveUnwrap(TBitmap* aBmp, const std::string& aFileName) {
+  if (aBmp->Empty() || aBmp->Width() == 0 || aBmp->Height() == 0) return false;
+  if (RastFileManager->SaveRasterFile(aFileName, aBmp)) return true;
+  UiServices().ShowMessageCentred(Format(kNotSaved, {aFileName}));
+  return false;
+}
+
+void TMainForm::AskToOpenUnwrap(const std::string& aQuestion, const std::string& aFileName) {
+  if (UiServices().AskYesNo("Confirm", aQuestion)) ShellOpenFile(aFileName);
+}
+
+void TMainForm::Planar1Click() {
+  const T3DModel* model = PickedModel();
+  if (model == nullptr) return;
+  const std::string folder = AskUnwrapFolder();
+  if (folder.empty()) return;
+  static constexpr std::array<const char*, 6> kSides = {"Left", "Right", "Front", "Back", "Bottom", "Top"};
+  auto bmp = std::make_unique<TBitmap>();
+  bool frontSaved = false;
+  for (size_t side = 0; side < kSides.size(); ++side) {
+    OpglModelTextureMapper->UnWrapModelToBitmap_Planar(*model, static_cast<TBoxSide>(side), bmp.get());
+    const bool saved = SaveUnwrap(bmp.get(), folder + kSides[side] + ".bmp");
+    if (static_cast<TBoxSide>(side) == bsFront) frontSaved = saved;
+  }
+  const std::string front = folder + "Front.bmp";
+  if (frontSaved) AskToOpenUnwrap(Format("Open %s?", {front}), front);
+}
+
+void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFileName) {
+  const T3DModel* model = PickedModel();
+  if (model == nullptr) return;
+  const std::string folder = AskUnwrapFolder();
+  if (folder.empty()) return;
+  auto bmp = std::make_unique<TBitmap>();
+  if (aSpherical)
+    OpglModelTextureMapper->UnWrapModelToBitmap_Spherical(*model, aSymmetrical, bmp.get());
+  else
+    OpglModelTextureMapper->UnWrapModelToBitmap_Cylindrical(*model, aSymmetrical, bmp.get());
+  const std::string fileName = folder + aFileName;
+  if (SaveUnwrap(bmp.get(), fileName)) AskToOpenUnwrap(Format("Open %s?", {fileName}), fileName);
+}
+
+void TMainForm::Spherical1Click() { UnwrapRound(true, true, "SymSphere.bmp"); }
+void TMainForm::NonSymSpherical1Click() { UnwrapRound(false, true, "NonSymSpherical.bmp"); }
+void TMainForm::Cylinder1Click() { UnwrapRound(true, false, "SymCylinder.bmp"); }
+void TMainForm::NonSymCylinder1Click() { UnwrapRound(false, false, "NonSymCylinder.bmp"); }

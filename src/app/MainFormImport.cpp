@@ -1,0 +1,159 @@
+// Pictures become relief models: the picture is read, prepared in the image-process dialog, sized in
+// centimetres and handed to the relief builder, which appends one model and its material.
+#include <QLocale>
+#include <QString>
+#include <cmath>
+#include <memory>
+
+#include "app/MainForm.h"
+#include "gui/VectImageProcess.h"
+#include "platform/Bitmap.h"
+#include "platform/Format.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+#include "raster/RastManage.h"
+#include "rasterio/RastFileManage.h"
+#include "utility/CrsFileManage.h"
+#include "utility/MscUtility.h"
+
+namespace {
+
+constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
+
+// A number in the person's own format (decimal comma or point), also accepted with a point.
+bool ParseUserNumber(const std::string& aText, double& aValue) {
+  const QString text = QString::fromStdString(aText).trimmed();
+  bool ok = false;
+  double value = QLocale().toDouble(text, &ok);
+  if (!ok) value = QLocale::c().toDouble(text, &ok);
+  if (!ok || !std::isfinite(value)) return false;
+  aValue = value;
+  return true;
+}
+
+std::string UserNumberText(double aValue) { return QLocale().toString(aValue, 'g', 6).toStdString(); }
+
+// Asks until the text is a size above 0 (in centimetres). False when the prompt was cancelled on a text
+// that is not one: the import then stops before anything has changed.
+bool AskSize(const std::string& aCaption, const std::string& aPrompt, double aDefault, float& aValue) {
+  std::string shown = UserNumberText(aDefault);
+  for (;;) {
+    bool ok = true;
+    std::string text;
+    ShowInputQuery(aCaption, aPrompt, shown, &ok, nullptr, nullptr, nullptr, text);
+    double value = 0;
+    if (ParseUserNumber(text, value) && value > 0 && value < 1e6) {
+      aValue = static_cast<float>(value);
+      return true;
+    }
+    if (!ok) return false;
+    UiServices().ShowMessageCentred(Format("[%s] is not a size: please type a number above 0.", {text}));
+  }
+}
+
+// The smoothness: a whole number of pixels, 0 or more.
+bool AskSmoothness(int32_t& aValue) {
+  std::string shown = "5";
+  for (;;) {
+    bool ok = true;
+    std::string text;
+    ShowInputQuery("Set Smoothness", "Model Smoothness(Recommand:5)", shown, &ok, nullptr, nullptr, nullptr, text);
+    int32_t value = 0;
+    if (TryStrToInt(Trim(text), value) && value >= 0 && value <= 10000) {
+      aValue = value;
+      return true;
+    }
+    if (!ok) return false;
+    UiServices().ShowMessageCentred(Format("[%s] is not a smoothness: please type a whole number, 0 or more.", {text}));
+  }
+}
+
+}  // namespace
+
+void TMainForm::RasterImage2Click() {
+  TFileDialogOptions options;
+  options.Title = "Open Raster File";
+  options.Filter = "All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx|All(*.*)|*.*";
+  options.FilterIndex = 1;
+  std::string fileName;
+  if (UiServices().OpenFileDialog(options, fileName)) {
+    SetActModelID(-1);
+    SetActFaceID(-1);
+    if (Load_RasterFile(fileName, FModels, FMaterials)) {
+      FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
+      Home1Click();
+    }
+  }
+  FocusSettingsEdit();
+}
+
+bool TMainForm::ProcessImageDialog(TBitmap* aImageBmp, TBitmap* aTextureBmp, uint8_t* pThreshold,
+                                   uint8_t* pColorNum) {
+  if (aImageBmp == nullptr || aImageBmp->Empty()) return false;
+  if (aTextureBmp != nullptr) RastManager->CopyTBitmap(aImageBmp, aTextureBmp);
+  uint8_t threshold = 128;
+  if (pThreshold != nullptr)
+    threshold = *pThreshold;
+  else
+    RastManager->Threashold_Bayes1(aImageBmp, threshold, nullptr);
+  const uint8_t colorNum = pColorNum != nullptr ? *pColorNum : 16;
+  TVectImageProcessDlg dialog(nullptr, aImageBmp, threshold, true);
+  dialog.SetColorNum(colorNum);
+  dialog.SetColorMode(pColorNum != nullptr ? cmGray : cmMono);
+  const bool ok = dialog.ShowModal() == mrOk;
+  if (ok) {
+    if (aTextureBmp != nullptr) dialog.Crop_TBitmap(aTextureBmp, dialog.CropMinMax());
+    if (pThreshold != nullptr) *pThreshold = dialog.DichotomyValue();
+    if (pColorNum != nullptr) *pColorNum = dialog.ColorNum();
+  }
+  return ok;
+}
+
+bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials) {
+  if (!CrsFileManager->CrsFileExists(aFn)) return false;
+  auto image = std::make_unique<TBitmap>();
+  auto texture = std::make_unique<TBitmap>();
+  bool loaded = false;
+  try {
+    loaded = RastFileManager->LoadRasterFile(aFn, image.get(), true) && !image->Empty();
+  } catch (const std::exception&) {
+    loaded = false;
+  }
+  if (!loaded) {
+    UiServices().ShowMessageCentred("Failed");
+    return false;
+  }
+  // The question comes now, as the person expects; the release waits until a relief has been built, so
+  // that a stopped or failed import never leaves an emptied scene.
+  const bool release =
+      !aModels.empty() &&
+      UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(aModels.size())}));
+
+  // Cancel keeps the import going with the uncropped texture.
+  ProcessImageDialog(image.get(), texture.get(), nullptr, nullptr);
+
+  float widthCm = 0, heightCm = 0, baseCm = 0;
+  int32_t smoothness = 0;
+  if (!AskSize("Set Model Width", "Model Width(CM)", 10, widthCm)) return false;
+  if (!AskSize("Set Model Height", "Model Height(CM)", 1.35, heightCm)) return false;
+  if (!AskSize("Set Model Base Thickness", "Base Thickness(CM)", 0.2, baseCm)) return false;
+  if (!AskSmoothness(smoothness)) return false;
+  const bool face = UiServices().AskYesNo("Confirm", "Is this a face?");
+  if (image->Width() <= 0) return false;
+
+  const float widthMm = widthCm * 10;
+  const float resolution = widthMm / static_cast<float>(image->Width());
+  T3dModels relief;
+  TGLMaterials reliefMaterials;
+  if (!OpglModelManager->RasterToModel(image.get(), relief, reliefMaterials, texture.get(), resolution,
+                                       heightCm * 10, baseCm * 10, smoothness, face)) {
+    UiServices().ShowMessageCentred(Format("File [%s]: no relief could be made of this picture.", {aFn}));
+    return false;
+  }
+  if (release) {
+    OpglModelManager->ReleaseModels(aModels);
+    OpglMaterialManager->ReleaseMaterials(aMaterials, true);
+  }
+  OpglModelManager->AppendModels(aModels, aMaterials, relief, reliefMaterials);
+  return true;
+}

@@ -1,0 +1,166 @@
+// The file commands' rules without a render context: the names the save dialogs' filters give, the
+// question before a changed name overwrites another file, the developer grid, and the raster import's
+// early exits.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <fstream>
+
+#include "app/MainForm.h"
+#include "app/MainFormFixture.h"
+#include "common/TestEnv.h"
+#include "platform/Bitmap.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+struct TNameCase {
+  const char* Name;
+  const char* Typed;
+  int32_t Filter;
+  const char* Written;
+};
+
+class PictureSaveName : public testing::TestWithParam<TNameCase> {};
+
+TEST_P(PictureSaveName, FollowsTheExtensionRule) {
+  EXPECT_EQ(TMainForm::PictureSaveFileName(GetParam().Typed, GetParam().Filter), GetParam().Written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PictureSaveName,
+    testing::Values(TNameCase{"OtherExtensionTakesTheFilters", "/t/shot.png", 1, "/t/shot.bmp"},
+                    TNameCase{"KnownExtensionStaysWhateverTheFilter", "/t/shot.JPG", 1, "/t/shot.JPG"},
+                    TNameCase{"NoExtensionGetsGif", "/t/shot", 3, "/t/shot.gif"},
+                    TNameCase{"MixedCaseGifStays", "/t/a.Gif", 2, "/t/a.Gif"},
+                    TNameCase{"JpegFilter", "/t/a.jpeg", 2, "/t/a.jpg"}),
+    [](const testing::TestParamInfo<TNameCase>& aInfo) { return std::string(aInfo.param.Name); });
+
+struct TModelNameCase {
+  const char* Name;
+  int32_t Filter;
+  const char* Written;
+  bool Binary;
+};
+
+class ModelSaveName : public testing::TestWithParam<TModelNameCase> {};
+
+TEST_P(ModelSaveName, FilterGivesExtensionAndBinaryFlag) {
+  bool binary = !GetParam().Binary;
+  EXPECT_EQ(TMainForm::ModelSaveFileName("/t/scene.obj", GetParam().Filter, binary), GetParam().Written);
+  EXPECT_EQ(binary, GetParam().Binary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, ModelSaveName,
+                         testing::Values(TModelNameCase{"ThreeDS", 1, "/t/scene.3DS", false},
+                                         TModelNameCase{"Smf", 2, "/t/scene.SMF", false},
+                                         TModelNameCase{"Obj", 3, "/t/scene.OBJ", false},
+                                         TModelNameCase{"Md2", 4, "/t/scene.MD2", false},
+                                         TModelNameCase{"BinaryStl", 5, "/t/scene.STL", true},
+                                         TModelNameCase{"AsciiStl", 6, "/t/scene.STL", false}),
+                         [](const testing::TestParamInfo<TModelNameCase>& aInfo) { return std::string(aInfo.param.Name); });
+
+// A closed 10 x 10 x 10 cube, twelve triangles.
+T3DModel Cube() {
+  T3DModel m;
+  m.Name = "cube";
+  for (int i = 0; i < 8; ++i) m.Vertices.push_back(Make3dPoint(i & 1 ? 10 : 0, i & 2 ? 10 : 0, i & 4 ? 10 : 0));
+  m.VerticeNum = 8;
+  const uint32_t faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                 {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+  for (const auto& f : faces) {
+    TTriangle t{};
+    t.V1 = f[0];
+    t.V2 = f[1];
+    t.V3 = f[2];
+    m.Faces.push_back(t);
+  }
+  m.FaceNum = 12;
+  return m;
+}
+
+using FileRules = MainFormTest;
+
+TEST_F(FileRules, ChangedNameAsksBeforeReplacingAnotherFile) {
+  const std::string typed = FDir + "/scene.obj";
+  const std::string changed = FDir + "/scene.3DS";
+  EXPECT_TRUE(TMainForm::MayWriteChangedName(typed, changed));  // nothing there yet: no question
+  EXPECT_TRUE(FUi.Calls().empty());
+  std::ofstream(changed) << "older scene";
+  FUi.PushAnswer(false);
+  EXPECT_FALSE(TMainForm::MayWriteChangedName(typed, changed));
+  ASSERT_EQ(FUi.Calls().size(), 1u);
+  EXPECT_EQ(FUi.Calls()[0].Kind, TUiCallKind::AskYesNo);
+  FUi.PushAnswer(true);
+  EXPECT_TRUE(TMainForm::MayWriteChangedName(typed, changed));
+  // The dialog itself asked about the name it returned.
+  EXPECT_TRUE(TMainForm::MayWriteChangedName(changed, changed));
+  EXPECT_EQ(FUi.Calls().size(), 2u);
+}
+
+TEST_F(FileRules, SaveDeclinedForAChangedNameWritesNothing) {
+  const std::string changed = FDir + "/scene.3DS";
+  std::ofstream(changed) << "older scene";
+  FUi.PushText(FDir + "/scene.obj");  // the dialog's name, filter 1 still chosen
+  FUi.PushAnswer(false);              // do not replace scene.3DS
+  Form().Save1Click();
+  std::ifstream in(changed);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "older scene");
+  EXPECT_EQ(FUi.Calls().back().Kind, TUiCallKind::AskYesNo);
+}
+
+TEST_F(FileRules, DefaultGridIs400SquareWithRedTopLeft) {
+  TBitmap bmp;
+  ASSERT_TRUE(TMainForm::MakeGridBitmap(20, 20, &bmp));
+  EXPECT_EQ(bmp.Width(), 400);
+  EXPECT_EQ(bmp.Height(), 400);
+  EXPECT_EQ(bmp.PixelFormat(), pf24bit);
+  EXPECT_EQ(bmp.Canvas().Pixels(0, 0), clRed);
+  EXPECT_EQ(bmp.Canvas().Pixels(19, 19), clRed);
+  EXPECT_EQ(bmp.Canvas().Pixels(20, 0), clBlue);
+  EXPECT_EQ(bmp.Canvas().Pixels(0, 20), clBlue);
+  EXPECT_EQ(bmp.Canvas().Pixels(399, 399), clRed);
+}
+
+TEST_F(FileRules, GridBeyondTheBitmapLimitIsRefused) {
+  TBitmap bmp;
+  EXPECT_FALSE(TMainForm::MakeGridBitmap(2000, 2000, &bmp));
+  EXPECT_FALSE(TMainForm::MakeGridBitmap(0, 20, &bmp));
+  EXPECT_FALSE(TMainForm::MakeGridBitmap(20, -1, &bmp));
+  EXPECT_TRUE(bmp.Empty());
+}
+
+TEST_F(FileRules, MissingPictureEndsTheImportSilently) {
+  EXPECT_FALSE(Form().Load_RasterFile(FDir + "/nothing.jpg", Form().Models(), Form().Materials()));
+  EXPECT_TRUE(FUi.Calls().empty());
+}
+
+TEST_F(FileRules, PlanarUnwrapWritesSixPicturesIntoTheChosenFolderAndAsksAboutTheFront) {
+  Form().Models().push_back(Cube());
+  Form().SetActModelID(0);
+  FUi.PushText(FDir);     // the folder
+  FUi.PushAnswer(false);  // do not open
+  Form().Planar1Click();
+  for (const char* side : {"Left", "Right", "Front", "Back", "Bottom", "Top"})
+    EXPECT_TRUE(FileExists(FDir + "/" + side + ".bmp")) << side;
+  const TUiCall& last = FUi.Calls().back();
+  EXPECT_EQ(last.Kind, TUiCallKind::AskYesNo);
+  EXPECT_EQ(last.Texts.at(1), "Open " + FDir + "/Front.bmp?");
+}
+
+TEST_F(FileRules, UnwrapWithoutAPickOrAFolderWritesNothing) {
+  Form().Models().push_back(Cube());
+  Form().Spherical1Click();  // nothing picked
+  EXPECT_TRUE(FUi.Calls().empty());
+  Form().SetActModelID(0);
+  Form().Cylinder1Click();  // the folder dialog is cancelled
+  ASSERT_EQ(FUi.Calls().size(), 1u);
+  EXPECT_EQ(FUi.Calls()[0].Kind, TUiCallKind::SelectDirectory);
+  EXPECT_FALSE(FileExists(FDir + "/SymCylinder.bmp"));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The main window on the offscreen platform, in a sandbox folder of its own, with scripted answers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/MainForm.h"
+#include "common/TestEnv.h"
+#include "platform/ProcessInfo.h"
+#include "platform/UiServices.h"
+
+inline void RequireApplication() {
+  static int argc = 1;
+  static char name[] = "test_app";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+}
+
+class MainFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RequireApplication();
+    MainFormShutdown();
+    MainFormStartup();
+    FDir = MakeTempDir("app");
+    SetExecutableFileName(FDir + "/ReliefViewer");
+    FPrevious = SetUiServices(&FUi);
+  }
+  void TearDown() override {
+    FForm.reset();
+    SetUiServices(FPrevious);
+  }
+  TMainForm& Form() {
+    if (!FForm) FForm = std::make_unique<TMainForm>();
+    return *FForm;
+  }
+  // Closes and destroys the window as the program does at its end.
+  void CloseForm() {
+    Form().close();
+    FForm.reset();
+  }
+  std::string IniName() const { return FDir + "/ReliefViewer.ini"; }
+  void WriteIni(const std::string& aText) { std::ofstream(IniName()) << aText; }
+
+  std::string FDir;
+  TScriptedUiServices FUi;
+  TUiServices* FPrevious = nullptr;
+  std::unique_ptr<TMainForm> FForm;
+};
