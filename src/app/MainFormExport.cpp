@@ -84,7 +84,6 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   TBusyCursor busy;
   TGLLights stored;
   OpglLighter->StoreLights(stored);
-  bool rendered = false;
   struct TRestore {
     TEglSurface Surface;
     TEglContext Context;
@@ -120,8 +119,7 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(FGLView.EyePoint);
   DrawSceneModels();
   glFinish();
-  rendered = OpglTextureManager->CaptureToTBitmap(0, 0, width, height, aBmp) && !aBmp->Empty();
-  return rendered;
+  return OpglTextureManager->CaptureToTBitmap(0, 0, width, height, aBmp) && !aBmp->Empty();
 }
 
 void TMainForm::RasterImage1Click() {

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "app/MainForm.h"
@@ -33,39 +34,44 @@ bool ParseUserNumber(const std::string& aText, double& aValue) {
 
 std::string UserNumberText(double aValue) { return QLocale().toString(aValue, 'g', 6).toStdString(); }
 
-// Asks until the text is a size above 0 (in centimetres). False when the prompt was cancelled on a text
-// that is not one: the import then stops before anything has changed.
-bool AskSize(const std::string& aCaption, const std::string& aPrompt, double aDefault, float& aValue) {
-  std::string shown = UserNumberText(aDefault);
+// Asks until aAccept takes the text. False when the prompt was cancelled on a text it does not take:
+// the import then stops before anything has changed.
+bool AskUntilAccepted(const std::string& aCaption, const std::string& aPrompt, const std::string& aDefault,
+                      const std::function<bool(const std::string&)>& aAccept, const char* aComplaint) {
   for (;;) {
     bool ok = true;
     std::string text;
-    ShowInputQuery(aCaption, aPrompt, shown, &ok, nullptr, nullptr, nullptr, text);
-    double value = 0;
-    if (ParseUserNumber(text, value) && value > 0 && value < 1e6) {
-      aValue = static_cast<float>(value);
-      return true;
-    }
+    ShowInputQuery(aCaption, aPrompt, aDefault, &ok, nullptr, nullptr, nullptr, text);
+    if (aAccept(text)) return true;
     if (!ok) return false;
-    UiServices().ShowMessageCentred(Format("[%s] is not a size: please type a number above 0.", {text}));
+    UiServices().ShowMessageCentred(Format(aComplaint, {text}));
   }
+}
+
+// A size in centimetres, above 0.
+bool AskSize(const std::string& aCaption, const std::string& aPrompt, double aDefault, float& aValue) {
+  return AskUntilAccepted(
+      aCaption, aPrompt, UserNumberText(aDefault),
+      [&](const std::string& aText) {
+        double value = 0;
+        if (!ParseUserNumber(aText, value) || value <= 0 || value >= 1e6) return false;
+        aValue = static_cast<float>(value);
+        return true;
+      },
+      "[%s] is not a size: please type a number above 0.");
 }
 
 // The smoothness: a whole number of pixels, 0 or more.
 bool AskSmoothness(int32_t& aValue) {
-  std::string shown = "5";
-  for (;;) {
-    bool ok = true;
-    std::string text;
-    ShowInputQuery("Set Smoothness", "Model Smoothness(Recommand:5)", shown, &ok, nullptr, nullptr, nullptr, text);
-    int32_t value = 0;
-    if (TryStrToInt(Trim(text), value) && value >= 0 && value <= 10000) {
-      aValue = value;
-      return true;
-    }
-    if (!ok) return false;
-    UiServices().ShowMessageCentred(Format("[%s] is not a smoothness: please type a whole number, 0 or more.", {text}));
-  }
+  return AskUntilAccepted(
+      "Set Smoothness", "Model Smoothness(Recommand:5)", "5",
+      [&](const std::string& aText) {
+        int32_t value = 0;
+        if (!TryStrToInt(Trim(aText), value) || value < 0 || value > 10000) return false;
+        aValue = value;
+        return true;
+      },
+      "[%s] is not a smoothness: please type a whole number, 0 or more.");
 }
 
 }  // namespace

@@ -171,24 +171,7 @@ void TOpglTxtFontManager::CheckAndAddToFontList(const std::string& aStr) {
   if (aStr.empty()) return;
   try {
     std::string eng = FEngCharacters, cht = FChtCharacters;
-    bool added = false;
-    size_t i = 0;
-    while (i < aStr.size()) {
-      const size_t len = CodePageCharLength(aStr, i);
-      if (len == 0) return;  // a lone lead byte at the end: nothing is added
-      const std::string_view c = std::string_view(aStr).substr(i, len);
-      if (len == 1) {
-        if (c[0] != 0 && eng.find(c[0]) == std::string::npos) {
-          eng += c[0];
-          added = true;
-        }
-      } else if (!ContainsCharacter(cht, c)) {
-        cht.append(c);
-        added = true;
-      }
-      i += len;
-    }
-    if (added) ReNewFontList(eng, cht);
+    if (AddMissingCharacters(aStr, eng, cht)) ReNewFontList(eng, cht);
   } catch (const std::exception&) {
   }
 }

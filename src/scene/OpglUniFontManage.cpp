@@ -313,6 +313,27 @@ uint32_t IndexOfCharacter(std::string_view aSet, std::string_view aChar) {
   return hit ? found : 0;
 }
 
+bool AddMissingCharacters(std::string_view aText, std::string& aEng, std::string& aCht) {
+  std::string eng = aEng, cht = aCht;
+  bool added = false;
+  const bool whole = ForEachCharacter(aText, [&](std::string_view c) {
+    if (c.size() == 1) {
+      if (c[0] != 0 && eng.find(c[0]) == std::string::npos) {
+        eng += c[0];
+        added = true;
+      }
+    } else if (!ContainsCharacter(cht, c)) {
+      cht.append(c);
+      added = true;
+    }
+    return true;
+  });
+  if (!whole || !added) return false;
+  aEng = std::move(eng);
+  aCht = std::move(cht);
+  return true;
+}
+
 bool ContainsCharacter(std::string_view aSet, std::string_view aChar) {
   bool hit = false;
   ForEachCharacter(aSet, [&](std::string_view c) {
@@ -470,21 +491,7 @@ void TOpglUniFontManager::CheckAndAddToFontList(const std::string& aStr) {
   if (aStr.empty()) return;
   try {
     std::string eng = FEngCharacters, cht = FChtCharacters;
-    bool added = false;
-    const bool whole = ForEachCharacter(aStr, [&](std::string_view c) {
-      if (c.size() == 1) {
-        if (c[0] != 0 && eng.find(c[0]) == std::string::npos) {
-          eng += c[0];
-          added = true;
-        }
-      } else if (!ContainsCharacter(cht, c)) {
-        cht.append(c);
-        added = true;
-      }
-      return true;
-    });
-    // A text ending in a lone lead byte adds nothing.
-    if (whole && added) ReNewFontList(eng, cht);
+    if (AddMissingCharacters(aStr, eng, cht)) ReNewFontList(eng, cht);
   } catch (const std::exception&) {
   }
 }

@@ -54,6 +54,10 @@ bool ContainsCharacter(std::string_view aSet, std::string_view aChar);
 // a character whose bytes happen to straddle two others is still added. False, and aResult untouched,
 // when the text ends with a lone lead byte.
 bool RemoveRepeatedCharacters(std::string_view aText, std::string& aResult);
+// Adds the characters of aText that the lists lack: single bytes to aEng, double-byte characters to
+// aCht. True when something was added; false, both lists untouched, when nothing was or when the text
+// ends with a lone lead byte.
+bool AddMissingCharacters(std::string_view aText, std::string& aEng, std::string& aCht);
 // The distinct double-byte characters of a code-page text file, in order of first occurrence, appended
 // to aCollected (Latin bytes and zero bytes skipped). False, aCollected untouched, when the file cannot
 // be opened; a line that ends with a lone lead byte or a read error ends the gathering (true).

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <fstream>
 
 #include "app/MainForm.h"
@@ -161,6 +163,41 @@ TEST_F(FileRules, UnwrapWithoutAPickOrAFolderWritesNothing) {
   ASSERT_EQ(FUi.Calls().size(), 1u);
   EXPECT_EQ(FUi.Calls()[0].Kind, TUiCallKind::SelectDirectory);
   EXPECT_FALSE(FileExists(FDir + "/SymCylinder.bmp"));
+}
+
+TEST_F(FileRules, SizeThatIsNoNumberOrNotAboveZeroIsAskedAgain) {
+  const std::string photo = FDir + "/photo.bmp";
+  {
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf24bit);
+    bmp.SetSize(120, 90);
+    bmp.Canvas().Brush.Color = clWhite;
+    bmp.Canvas().FillRect(TRect{0, 0, 120, 90});
+    bmp.SaveToFile(photo);
+  }
+  Form().Models().push_back(Cube());
+  FUi.PushAnswer(false);  // keep the cube
+  for (const char* width : {"ten", "0", "-3", "10"}) FUi.PushText(width);
+  for (const char* answer : {"1.35", "0.2", "5"}) FUi.PushText(answer);
+  FUi.PushAnswer(false);  // not a face
+  QTimer cancel;  // Cancel in the image-process dialog: the import goes on with the whole picture
+  QObject::connect(&cancel, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+  });
+  cancel.start(10);
+  Form().Load_RasterFile(photo, Form().Models(), Form().Materials());
+  cancel.stop();
+  EXPECT_EQ(FUi.PendingAnswers(), 0u);
+  int widthPrompts = 0, refusals = 0;
+  for (const TUiCall& call : FUi.Calls()) {
+    if (call.Kind == TUiCallKind::InputQuery && call.Texts.at(1) == "Model Width(CM)") ++widthPrompts;
+    if (call.Kind == TUiCallKind::ShowMessageCentred && call.Texts.at(0).find("is not a size") != std::string::npos)
+      ++refusals;
+  }
+  EXPECT_EQ(widthPrompts, 4);
+  EXPECT_EQ(refusals, 3);
+  ASSERT_FALSE(Form().Models().empty());
+  EXPECT_EQ(Form().Models()[0].Name, "cube");  // kept whatever the relief builder made of the picture
 }
 
 }  // namespace
