@@ -2,8 +2,10 @@
 # One GoogleTest binary; every test in it runs as its own CTest test. The layer picks the test main
 # (which library's modules it starts). Tests labelled 'reader' also run in the sanitizer build; the
 # others are skipped there.
+# Each binary also runs whole and shuffled (label 'whole') with the seed RV_SHUFFLE_SEED.
 include(GoogleTest)
 find_package(GTest REQUIRED)
+set(RV_SHUFFLE_SEED 2026 CACHE STRING "Seed of the shuffled whole-binary test runs")
 
 function(rv_add_test name)
   cmake_parse_arguments(T "" "LAYER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -30,4 +32,11 @@ function(rv_add_test name)
   # NO_PRETTY_VALUES: test names carry the row name, not the parameter's bytes (which hold addresses
   # and change from build to build).
   gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
+  # The whole binary once more in one process, shuffled: a test that leans on what another left behind
+  # (module state, GL names, settings files) fails here. The seed is fixed so that a failure repeats;
+  # GoogleTest prints it.
+  add_test(NAME ${name}.WholeShuffled
+           COMMAND /usr/bin/env ASAN_OPTIONS=detect_leaks=0 ${T_ENV} $<TARGET_FILE:${name}>
+                   --gtest_shuffle --gtest_random_seed=${RV_SHUFFLE_SEED})
+  set_tests_properties(${name}.WholeShuffled PROPERTIES LABELS whole)
 endfunction()

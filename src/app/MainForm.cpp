@@ -162,7 +162,7 @@ TMainForm::TMainForm(QWidget* aParent) : QMainWindow(aParent) {
   spltV1->setStretchFactor(0, 0);
   spltV1->setStretchFactor(1, 1);
   spltV1->setSizes({kPanelWidth, 1000});
-  connect(spltV1, &QSplitter::splitterMoved, this, [this] { FormResize(); });
+  connect(spltV1, &QSplitter::splitterMoved, this, [this] { spltV1Moved(); });
 
   CreateStatusBar();
   Timer1 = new QTimer(this);
@@ -188,8 +188,8 @@ TMainForm::~TMainForm() {
 TGLPaintBox& TMainForm::PaintBox() const { return GLPaintBox1->PaintBox(); }
 
 QToolButton* TMainForm::AddToolButton(QToolBar* aBar, const char* aName, const char* aHint, QMenu* aMenu,
-                                      bool aCheckable) {
-  auto* button = new QToolButton(aBar);
+                                      bool aCheckable, QToolButton* aButton) {
+  auto* button = aButton != nullptr ? aButton : new QToolButton(aBar);
   button->setObjectName(aName);
   button->setToolTip(QString::fromUtf8(aHint));
   button->setStatusTip(QString::fromUtf8(aHint));
@@ -225,7 +225,7 @@ void TMainForm::CreateMenus() {
   exportMenu->addAction("All Textures", this, [this] { AllTextures1Click(); })
       ->setObjectName("AllTextures1");
   pmFile->addSeparator();
-  QMenu* debugMenu = pmFile->addMenu("Debug");
+  QMenu* debugMenu = pmDebug = pmFile->addMenu("Debug");
   Debug1 = debugMenu->menuAction();
   Debug1->setObjectName("Debug1");
   QMenu* wglMenu = debugMenu->addMenu("WGLManager");
@@ -239,10 +239,9 @@ void TMainForm::CreateMenus() {
 
   pmHelp = new QMenu(this);
   pmHelp->setObjectName("pmHelp");
-  pmHelp->addAction(QString("About ReliefViewer v%1").arg(VersionText))->setEnabled(false);
   pmLanguages = new QMenu(this);
   pmLanguages->setObjectName("pmLanguages");
-  pmLanguages->addAction("English")->setEnabled(false);
+  CreateLanguageMenus();  // languages (MainFormLanguage.cpp)
 
   pmView = new QMenu(this);
   pmView->setObjectName("pmView");
@@ -312,6 +311,10 @@ void TMainForm::CreateMenus() {
   unwrapMenu->addAction("Sym. Cylinder", this, [this] { Cylinder1Click(); })->setObjectName("Cylinder1");
   pmLightSetting = new QMenu(this);
   pmLightSetting->setObjectName("pmLightSetting");
+  CreateDebugMenus();  // diagnostics and information (MainFormDebug.cpp)
+  CreateUpdateMenus();  // web update check (MainFormUpdate.cpp)
+  CreateDisplayMenus();  // display menus and settings panel switches (MainFormDisplay.cpp)
+  CreateLightMenus();  // light menus (MainFormLights.cpp)
 }
 
 void TMainForm::CreateToolBars() {
@@ -322,7 +325,7 @@ void TMainForm::CreateToolBars() {
   tlbarFile->addSeparator();
   auto* save = AddToolButton(tlbarFile, "tbSaveModels", "Save Models");
   connect(save, &QToolButton::clicked, this, [this] { Save1Click(); });
-  AddToolButton(tlbarFile, "tbCharity", "Razadav")->setEnabled(false);
+  connect(AddToolButton(tlbarFile, "tbCharity", "Razadav"), &QToolButton::clicked, this, [this] { tbCharityClick(); });
   AddToolButton(tlbarFile, "tbHelp", "Help", pmHelp);
   AddToolButton(tlbarFile, "tbLanguages", "Languages", pmLanguages);
 
@@ -334,9 +337,12 @@ void TMainForm::CreateToolBars() {
   connect(AddToolButton(tlbarDisplay, "tbHome", "Home", pmView), &QToolButton::clicked, this, [this] { Home1Click(); });
   connect(AddToolButton(tlbarDisplay, "tbZoomIn", "Zoom In"), &QToolButton::clicked, this, [this] { DoZoomIn(5); });
   connect(AddToolButton(tlbarDisplay, "tbZoomOut", "Zoom Out"), &QToolButton::clicked, this, [this] { DoZoomOut(5); });
-  AddToolButton(tlbarDisplay, "tbWidth", "Polygon Mode Switch", pmPolygonMode);
-  AddToolButton(tlbarDisplay, "tbMaskRGBA", "RGBA mask", pmRGBAMask);
-  AddToolButton(tlbarDisplay, "tbShowModes", "Show Modes", pmShowModes);
+  connect(AddToolButton(tlbarDisplay, "tbWidth", "Polygon Mode Switch", pmPolygonMode), &QToolButton::clicked, this,
+          [this] { tbWidthClick(); });
+  connect(AddToolButton(tlbarDisplay, "tbMaskRGBA", "RGBA mask", pmRGBAMask), &QToolButton::clicked, this,
+          [this] { tbMaskRGBAClick(); });
+  connect(AddToolButton(tlbarDisplay, "tbShowModes", "Show Modes", pmShowModes), &QToolButton::clicked, this,
+          [this] { tbShowModesClick(); });
   connect(AddToolButton(tlbarDisplay, "tbSettings", "Settings", pmSetting), &QToolButton::clicked, this,
           [this] { tbSettingsClick(); });
 
@@ -355,7 +361,7 @@ void TMainForm::CreateToolBars() {
   tlbarLights->addSeparator();
   for (int i = 0; i < 8; ++i) {
     const std::string name = "tbLit" + std::to_string(i);
-    tbLit[i] = AddToolButton(tlbarLights, name.c_str(), "Light  Enabled / Disabled", nullptr, true);
+    tbLit[i] = AddToolButton(tlbarLights, name.c_str(), "Light  Enabled / Disabled", nullptr, true, NewLightButton(i));
     tbLit[i]->setChecked(i == 0 || i == 4 || i == 7);
     connect(tbLit[i], &QToolButton::clicked, this, [this] { tbLit0Click(); });
   }
@@ -441,6 +447,16 @@ void TMainForm::CreateSettingsPanel() {
   lbxModelFace = new QListWidget(pnlSetting);
   lbxModelFace->setObjectName("lbxModelFace");
   column->addWidget(lbxModelFace, 1);
+  // ---- the pick pass made visible (MainFormDebug.cpp) ----
+  auto* bitBtn1 = new QPushButton("RenderPickModels", pnlSetting);
+  bitBtn1->setObjectName("BitBtn1");
+  column->addWidget(bitBtn1);
+  connect(bitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  // ---- material dialog (MainFormMaterial.cpp) ----
+  auto* bitBtn2 = new QPushButton("Set Material", pnlSetting);
+  bitBtn2->setObjectName("BitBtn2");
+  column->addWidget(bitBtn2);
+  connect(bitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn2Click(); }); });
   spltV1->addWidget(pnlSetting);
 
   // Setting a control's value from code runs its handler as a click would: every handler listens to
@@ -456,18 +472,9 @@ void TMainForm::CreateSettingsPanel() {
   connect(ckbxCopyImage, &QCheckBox::toggled, this, [this] { ckbxShowImageClick(); });
   connect(ckbxDrawMassImage, &QCheckBox::toggled, this, [this] { ckbxDrawMassImageClick(); });
   connect(ckbxSkyBox, &QCheckBox::toggled, this, [this] { Render(); });
-  connect(tkbarVolumeR, &QSlider::valueChanged, this, [this] {
-    SetVolumeR(static_cast<float>(tkbarVolumeR->value()));
-    edVolumeR->setText(QString::number(tkbarVolumeR->value()));
-  });
-  connect(rdgpSky, &TRadioGroup::Click, this, [this] {
-    LoadSkyBox(rdgpSky->ItemIndex());
-    Render();
-  });
-  connect(ckbxBackImage, &QCheckBox::toggled, this, [this] {
-    PaintBox().SetBackgroundPictureVisible(ckbxBackImage->isChecked());
-    Render();
-  });
+  connect(tkbarVolumeR, &QSlider::valueChanged, this, [this] { tkbarVolumeRChange(); });
+  connect(rdgpSky, &TRadioGroup::Click, this, [this] { rdgpSkyClick(); });
+  connect(ckbxBackImage, &QCheckBox::toggled, this, [this] { ckbxBackImageClick(); });
   connect(rdgpWorkFlag, &TRadioGroup::Click, this, [this] { rdgpWorkFlagClick(); });
   connect(lbxPickModels, &QListWidget::itemClicked, this, [this] { lbxPickModelsClick(); });
 }
@@ -480,11 +487,7 @@ void TMainForm::CreateStatusBar() {
   sbPnlSettingVisible->setObjectName("sbPnlSettingVisible");
   sbPnlSettingVisible->setFixedWidth(23);
   sbPnlSettingVisible->setFlat(true);
-  connect(sbPnlSettingVisible, &QPushButton::clicked, this, [this] {
-    pnlSetting->setVisible(!pnlSetting->isVisible());
-    sbPnlSettingVisible->setText(pnlSetting->isVisible() ? "<" : ">");
-    FormResize();
-  });
+  connect(sbPnlSettingVisible, &QPushButton::clicked, this, [this] { sbPnlSettingVisibleClick(); });
   panel1->addWidget(sbPnlSettingVisible);
   StatusBar1 = new TStatusPanels(panel1);
   StatusBar1->setObjectName("StatusBar1");
@@ -522,7 +525,9 @@ void TMainForm::FormCreate() {
     SyncEyeView();
     FormResize();
   }
+  StartupUpdateCheck();  // web update check (MainFormUpdate.cpp)
   tkbarVolumeR->setValue(std::max(tkbarVolumeR->value(), 20));
+  InitialLanguage();  // languages (MainFormLanguage.cpp)
 }
 
 void TMainForm::SetFormCaption() {

@@ -7,14 +7,18 @@
 // Sources by concern: MainForm.cpp (layout, start-up, shutdown, settings, control synchronisation),
 // MainFormRender.cpp (the frame and the timers), MainFormNavigate.cpp (mouse, wheel, keys, camera
 // commands), MainFormPick.cpp (picking and the active model and face), MainFormStatus.cpp (status bar
-// and loader progress), MainFormFile.cpp (open, save, close all), MainFormImport.cpp (pictures to reliefs), MainFormExport.cpp
-// (view, texture and grid pictures), MainFormLights.cpp (light buttons).
+// and loader progress), MainFormFile.cpp (open, save, close all), MainFormImport.cpp (pictures to
+// reliefs), MainFormExport.cpp (view, texture and grid pictures), MainFormDisplay.cpp (display menus and
+// the panel's display switches), MainFormLights.cpp (light tool bar and light menus), MainFormMaterial.cpp
+// (the material dialog), MainFormLanguage.cpp (languages), MainFormUpdate.cpp (the web update check),
+// MainFormDebug.cpp (developer diagnostics, environment switches and help).
 //
 // Properties are methods: the getter carries the property's name, the setter Set<Name>.
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +50,7 @@ class QToolButton;
 class QWidget;
 class TBitmap;
 class TGLPaintBoxWidget;
+class TOpglLighter;
 class TRadioGroup;
 class TStatusPanels;
 
@@ -204,6 +209,159 @@ class TMainForm : public QMainWindow {
   void tbRotateLightClick();
   void tbInitialLightsClick();
 
+  // ---- diagnostics and information (MainFormDebug.cpp) ----
+  // Fills the Debug entry, the Environment switches, Rename Axies and the Help items.
+  void CreateDebugMenus();
+  void MaxViewPortSize1Click();
+  void ProjectionStackNum1Click();
+  void ModelViewStackNum1Click();
+  void TextureStackNum1Click();
+  void ColorStackNum1Click();
+  void MaxNestedListLevel1Click();
+  void ModelViewMatrix1Click();
+  void ProjectionMatrix1Click();
+  void extureMatrix1Click();
+  void Vender1Click();
+  void Render1Click();
+  void Version1Click();
+  void GLExtension1Click();
+  void WGLExtension1Click();
+  void PBuffer1Click();
+  void GLManager1Click();
+  void SmoothPolygon1Click();
+  void DepthEnabled1Click();
+  void DontCare1Click(int32_t aTag);
+  void QueryViewPort1Click();
+  void ClipPlanNum1Click();
+  void CheckAndAddToFontList1Click();
+  void increaseFontSize1Click();
+  void DecreaseFontSize1Click();
+  void GLUniFont1Click();
+  void GLTxtFont1Click();
+  void UpdateFontList1Click();
+  void FontList1Click();
+  void UpdateFontList2Click();
+  void FontList2Click();
+  void GLTexture1Click();
+  void MaxTextureUnit1Click();
+  void CurrentTextureCount1Click();
+  void MutiTextureSupported1Click();
+  void GLTEXTUREENVMODE1Click();
+  void GLBLEND1Click(int32_t aTag);
+  void InitialWGL1Click();
+  void GetImage1Click();
+  void RasRealityView1Click();
+  void ShowRealityView();
+  // Runs the picture dialog and loads the chosen file into aBmp; false when cancelled or unreadable.
+  bool OpenRasterToBitmap(TBitmap* aBmp);
+  void Environment1Click();
+  void SmoothPolygon2Click();
+  void RenameAxies1Click();
+  void BitBtn1Click();
+  void tbCharityClick();
+  void About1Click();
+  void EmailMe1Click();
+  void HomeWeb1Click();
+  // Four lines, one matrix row each, from a column-ordered matrix.
+  static std::string MatrixText(const T16GLFloats& aMatrix);
+  // The credits: name (version), the credit lines (the last ends with aYear), contact and web lines.
+  static std::string AboutText(const std::string& aAppName, const std::string& aVersion, int32_t aYear,
+                               const std::string& aMailAddress, const std::string& aWebAddress);
+  QMenu* DebugMenu() const { return pmDebug; }
+  const std::string& AxisXName() const { return FAxisXName; }
+  const std::string& AxisYName() const { return FAxisYName; }
+  const std::string& AxisZName() const { return FAxisZName; }
+
+  // ---- display menus and settings panel switches (MainFormDisplay.cpp) ----
+  void CreateDisplayMenus();
+  void Fill1Click(int32_t aTag);
+  void pmPolygonModePopup();
+  void tbWidthClick();
+  void Alpha1Click();
+  void pmRGBAMaskPopup();
+  void tbMaskRGBAClick();
+  void PixelShade1Click();
+  void pmShowModesPopup();
+  void tbShowModesClick();
+  void VisibleObjectsClick(int32_t aTag);
+  void ShowAll1Click();
+  void HideAll1Click();
+  void Primitives1Click();
+  void do3DModel1Click();
+  void ObjectsVisible1Click();
+  void BackgroundColor1Click();
+  void FontColor1Click();
+  void rdgpSkyClick();
+  void Sky31Click(int32_t aTag);
+  void None1Click();
+  void Universe1Click();
+  void Sky1Click();
+  void ckbxBackImageClick();
+  void BackgroudnImage1Click();
+  void tkbarVolumeRChange();
+  void sbPnlSettingVisibleClick();
+  void spltV1Moved();
+  TShowModes ModelShowModes() const { return FModelShowModes; }
+  // Whether the settings panel shows with a handle to drag its splitter.
+  bool SettingsSplitterVisible() const;
+  // The colour dialog of the colour commands: starts at aColor, true with aColor the choice. A chooser
+  // set here replaces the dialog (tests); an empty one restores it.
+  using TColorChooser = std::function<bool(TColor& aColor)>;
+  void SetColorChooser(TColorChooser aChooser) { FColorChooser = std::move(aChooser); }
+  bool ChooseColor(TColor& aColor);
+
+  // ---- light bar glyphs and light menus (MainFormLights.cpp) ----
+  void CreateLightMenus();
+  void tbLit0MouseDown(int32_t aTag);
+  void pmLightSettingPopup();
+  void LightsOn1Click();
+  void LightTwoSide1Click();
+  void EnableLocalLight1Click();
+  void ShowLightBulb1Click();
+  void ShowRadiance1Click();
+  void ShowLightNumber1Click();
+  void LightsOnOff1Click();
+  void Light07Click();
+  void LightGlobalAmbientColor1Click();
+  void AllLightsOn1Click();
+  void AllLightsOff1Click();
+  void RandomLights1Click();
+  void RandomLightsColor1Click();
+  void LightType1Click();
+  void SpotLight1Click(int32_t aTag);
+  void Color1Click();
+  void AmbientColor1Click();
+  void DiffuseColor1Click();
+  void SpecularColor1Click();
+  void GLLighter1Click();
+  void EnableLocalLight2Click();
+  void LightGlobalAmbientColor2Click();
+  void GetLightsInfomation1Click();
+  QToolButton* LightButton(int32_t aIndex) const { return tbLit[aIndex & 7]; }
+  QMenu* LightMenu() const { return pmLight; }
+
+  // ---- material dialog (MainFormMaterial.cpp) ----
+  // "Set Material": the material of the picked face (face 0 without a face pick) in the material
+  // dialog; OK writes it back, so every face using it changes. Nothing without a picked model.
+  void BitBtn2Click();
+
+  // ---- web update check (MainFormUpdate.cpp) ----
+  // Called by FormCreate: on the first and every 30th start, the update check runs once the window is
+  // shown, its requests on a worker thread; nothing of it can stop the start-up.
+  void StartupUpdateCheck();
+  // Waits for a queued or running start-up check and shows its answer; false when none was started.
+  bool WaitForUpdateCheck();
+  // The developer command that writes the update information file, in the Debug menu.
+  void CreateUpdateMenus();
+  void WriteWebUpdateInfoFile1Click();
+
+  // ---- languages (MainFormLanguage.cpp) ----
+  // Keeps a disabled "English" entry in the Languages drop-down while no translator runs.
+  void CreateLanguageMenus();
+  // Step 11 of FormCreate: the window in the language chosen last, then the Languages drop-down filled;
+  // an error in either never stops the start-up.
+  void InitialLanguage();
+
   // ---- properties ----
   const TGLRenderCanvas& GLCanvas() const { return FGLCanvas; }
   TGLView& GLView() { return FGLView; }
@@ -281,8 +439,9 @@ class TMainForm : public QMainWindow {
   void CreateSettingsPanel();
   void CreateStatusBar();
   void ConnectViewEvents();
+  // aButton (made by the caller, may be null) is set up instead of a new plain button.
   QToolButton* AddToolButton(QToolBar* aBar, const char* aName, const char* aHint, QMenu* aMenu = nullptr,
-                             bool aCheckable = false);
+                             bool aCheckable = false, QToolButton* aButton = nullptr);
   // Runs a handler as the application's default error box would: an escaping error is shown and the
   // program goes on.
   template <typename F>
@@ -379,6 +538,24 @@ class TMainForm : public QMainWindow {
   QMenu* pmSetting = nullptr;
   QMenu* pmLightSetting = nullptr;
   QAction* Debug1 = nullptr;
+  QMenu* pmDebug = nullptr;  // the Debug entry (MainFormDebug.cpp fills it)
+  // ---- display and light menus (MainFormDisplay.cpp, MainFormLights.cpp) ----
+  QMenu* pmLight = nullptr;
+  TColorChooser FColorChooser;
+  // A menu or menu item of the window by its name.
+  QMenu* MenuOf(const char* aName) const;
+  QAction* MenuItem(const char* aName) const;
+  // Connects an item's click to aHandler, run as Guarded runs it (MainFormMenuItems.h).
+  template <typename F>
+  QAction* OnClick(QAction* aItem, F aHandler);
+  // A switch of the light service from its menu item's check mark; then render.
+  void ApplyLightSwitch(const char* aItem, void (TOpglLighter::*aSetter)(bool));
+  // A command of the light service that switches lights; the buttons follow, then render.
+  void SwitchLights(void (TOpglLighter::*aCommand)());
+  QToolButton* NewLightButton(int32_t aTag);
+  void RepaintLightBar();
+  void ChooseLightColor(TGLColor (TOpglLighter::*aGetter)(int32_t) const,
+                        void (TOpglLighter::*aSetter)(int32_t, const TGLColor&));
   QAction* AutoRotate1 = nullptr;
   QAction* ViewSideItems[7] = {};
   QAction* ProjectionItems[4] = {};

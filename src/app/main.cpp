@@ -4,17 +4,23 @@
 
 #include "app/MainApplication.h"
 #include "app/MainForm.h"
+#include "app/UpdateManage.h"
+#include "gui/CrsFileBrowserForm.h"
+#include "gui/MscLanguageTranslate.h"
 #include "gui/QtUiServices.h"
 #include "platform/Launcher.h"
 #include "platform/Modules.h"
 #include "raster/RasterModules.h"
 #include "scene/SceneModules.h"
+#include "utility/CrsFileManage.h"
 #include "utility/FoundationModules.h"
 
 int main(int argc, char** argv) {
   RegisterFoundationModules();
   RegisterRasterModules();
   RegisterSceneModules();
+  RegisterModule("UpdateManage", UpdateManageStartup, UpdateManageShutdown);  // web update check
+  RegisterModule("MscLanguageTranslate", MscLanguageTranslateStartup, MscLanguageTranslateShutdown);  // interface translator
   RegisterModule("MainForm", MainFormStartup, MainFormShutdown);
   // The program starts real programs (browser, mail, archivers); tests keep the recording launcher.
   TPosixLauncher launcher;
@@ -25,6 +31,9 @@ int main(int argc, char** argv) {
     TMainApplication app(argc, argv);
     TQtUiServices services;
     SetUiServices(&services);
+    // A windowed program: the folder browser is a dialog and console code pages do not apply.
+    InstallCrsFileBrowserDialog();
+    SetConsoleProgram(false);
     {
       auto form = std::make_unique<TMainForm>();
       form->ShowMaximizedOnScreen();

@@ -18,6 +18,18 @@ extern TValueUnit M2dDataUnit;
 extern double ArcChordHeightTol;
 // The shortest curve segment in mil; the editor and the shape decoder change it.
 extern double MinCurveSegmentMil;
+// Sets MinCurveSegmentMil for the life of the object and gives the old value back, also when an error
+// ends the work early.
+class TMinCurveSegmentMilScope {
+ public:
+  explicit TMinCurveSegmentMilScope(double aMil) : FSaved(MinCurveSegmentMil) { MinCurveSegmentMil = aMil; }
+  ~TMinCurveSegmentMilScope() { MinCurveSegmentMil = FSaved; }
+  TMinCurveSegmentMilScope(const TMinCurveSegmentMilScope&) = delete;
+  TMinCurveSegmentMilScope& operator=(const TMinCurveSegmentMilScope&) = delete;
+
+ private:
+  double FSaved;
+};
 
 inline constexpr TFPoint ZeroFPoint{0, 0};
 inline constexpr TFRect ZeroFRect{};

@@ -349,46 +349,6 @@ double TM2dManager::QuickTan(uint16_t aDegree) {
   return TanTable360[aDegree];
 }
 
-// ---- Point containers ----
-
-void TM2dManager::Clear_TDynDynFPoints(TDynDynFPoints& toDynDynFPoints) {
-  for (TDynFPoints& inner : toDynDynFPoints) TDynFPoints().swap(inner);
-  toDynDynFPoints.clear();
-}
-
-void TM2dManager::Clear_TPointList(TList* aPtLst) {
-  if (!aPtLst) return;
-  for (int32_t i = 0; i < aPtLst->Count(); ++i) delete static_cast<TPoint*>(aPtLst->Items(i));
-  aPtLst->Clear();
-}
-
-void TM2dManager::Add_VecPointList(PVecPoint& aHead, PVecPoint& aTail, double aX, double aY) {
-  PVecPoint node = new TVecPoint{aTail, nullptr, TFPoint{aX, aY}};
-  if (!aHead) {
-    node->prior = nullptr;
-    aHead = node;
-  } else {
-    aTail->next = node;
-  }
-  aTail = node;
-}
-
-void TM2dManager::Release_VecPointList(PVecPoint& aHead, PVecPoint& aTail) {
-  for (PVecPoint p = aHead; p;) {
-    PVecPoint next = p->next;
-    delete p;
-    p = next;
-  }
-  aHead = nullptr;
-  aTail = nullptr;
-}
-
-void TM2dManager::Copy_TVecPoints(const PVecPoint frPtHead, const PVecPoint, PVecPoint& toPtHead, PVecPoint& toPtTail) {
-  if (frPtHead && frPtHead == toPtHead) return;  // a chain copied onto itself stays as it is
-  Release_VecPointList(toPtHead, toPtTail);
-  for (PVecPoint p = frPtHead; p; p = p->next) Add_VecPointList(toPtHead, toPtTail, p->XY.X, p->XY.Y);
-}
-
 void M2dManageStartup() { M2dManager = TM2dManager::Create(); }
 
 void M2dManageShutdown() { M2dManager->Free(); }

@@ -84,6 +84,26 @@ bool TM2dPolygonManager::ConvexHull(TDynFPoints& aPtsToPlg) {
   }
   SortByKey(aPtsToPlg, keys, 0, std::ptrdiff_t(aPtsToPlg.size()) - 1);
 
+  // Points on one ray from P0 have equal keys and so no defined order, which the scan cannot take: a
+  // nearer one left first on the first ray, or between farther ones, stays as a vertex or cuts off the
+  // true one. Only the farthest point of a ray can be a vertex, so the others go now.
+  auto sameRay = [&](const TFPoint& a, const TFPoint& b) {
+    const double ax = a.X - P0.X, ay = a.Y - P0.Y, bx = b.X - P0.X, by = b.Y - P0.Y;
+    return ax * by - bx * ay == 0 && ax * bx + ay * by > 0;
+  };
+  auto farther = [&](const TFPoint& a, const TFPoint& b) {
+    return std::hypot(a.X - P0.X, a.Y - P0.Y) > std::hypot(b.X - P0.X, b.Y - P0.Y);
+  };
+  size_t rays = 0;
+  for (size_t k = 0; k < aPtsToPlg.size(); ++k) {
+    if (rays > 0 && sameRay(aPtsToPlg[rays - 1], aPtsToPlg[k])) {
+      if (farther(aPtsToPlg[k], aPtsToPlg[rays - 1])) aPtsToPlg[rays - 1] = aPtsToPlg[k];
+      continue;
+    }
+    aPtsToPlg[rays++] = aPtsToPlg[k];
+  }
+  aPtsToPlg.resize(rays);
+
   // Graham scan: keep strict left turns; a right turn or a straight run drops the middle point.
   std::ptrdiff_t i = 1;
   while (i < std::ptrdiff_t(aPtsToPlg.size())) {

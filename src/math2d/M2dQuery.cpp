@@ -110,17 +110,6 @@ bool TM2dQueryer::IsEmpty_TStepRepeat(const TStepRepeat& aStpRpt) {
          IsEqual_TFPoint(aStpRpt.srShiftXY, ZeroFPoint);
 }
 
-// ---- Rectangle overlap ----
-
-bool TM2dQueryer::IntersectedOrInSide_TRect(const TRect& aRect, const TRect& bRect, TRect* pAndRect) {
-  if (aRect.Right < bRect.Left || bRect.Right < aRect.Left || aRect.Bottom < bRect.Top || bRect.Bottom < aRect.Top)
-    return false;
-  if (pAndRect)
-    *pAndRect = TRect{std::max(aRect.Left, bRect.Left), std::max(aRect.Top, bRect.Top),
-                      std::min(aRect.Right, bRect.Right), std::min(aRect.Bottom, bRect.Bottom)};
-  return true;
-}
-
 void M2dQueryStartup() { M2dQueryer = TM2dQueryer::Create(); }
 
 void M2dQueryShutdown() { M2dQueryer->Free(); }

@@ -1,11 +1,12 @@
 #pragma once
 // The 2D library's query service: questions about points, segments, rectangles and point chains that
-// never change their inputs. This module holds the comparison family every predicate of the library is
-// built on: two doubles are equal when their difference, rounded to a double, lies within
+// never change their inputs: distances, middle points, closest points, inside and overlap tests
+// (M2dQueryMeasure.cpp), and the comparison family every predicate of the library is built on: two doubles are equal when their difference, rounded to a double, lies within
 // [-M2dEpsilon, M2dEpsilon] (bounds included, read at every call); a NaN difference counts as equal.
 #include <cstdint>
 
 #include "math2d/M2dTypeDefine.h"
+#include "platform/OpenArray.h"
 #include "utility/ServiceTemplate.h"
 
 class TAbstractM2dQueryer {
@@ -65,11 +66,204 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
   // The identity placement: no turn, no mirror, no shift.
   bool IsEmpty_TStepRepeat(const TStepRepeat& aStpRpt);
 
+  // ---- Point measures (M2dQueryMeasure.cpp) ----
+  double Distance(double x1, double y1, double x2, double y2);
+  double Distance(const TFPoint& xy1, const TFPoint& xy2);
+  // Raises EIntOverflow when a coordinate difference leaves int32.
+  double Distance_TPoint(const TPoint& xy1, const TPoint& xy2);
+  double DistanceSquare0(double x1, double y1, double x2, double y2);
+  double DistanceSquare(const TFPoint& xy1, const TFPoint& xy2);
+  // Raises EIntOverflow when a coordinate difference leaves int32.
+  double DistanceSquare(const TPoint& xy1, const TPoint& xy2);
+  // toXY - frXY.
+  TFPoint Get_Vector(const TFPoint& frXY, const TFPoint& toXY);
+  TFPoint Center_TFRect(const TFRect& aMinMax);
+  TFPoint MiddlePoint_TFPoint(const TFPoint& aXY, const TFPoint& bXY);
+  void MiddlePoint(double sX, double sY, double eX, double eY, double& midX, double& midY);
+  // Rounded to nearest, ties to even; ERangeError beyond int32.
+  TPoint MiddlePoint(const TPoint& sXY, const TPoint& eXY);
+  // The centre of the elliptical arc from sXY to eXY (radii radX, radY turned by phi radians, the
+  // large-arc and sweep flags fA, fS) by the SVG endpoint conversion; radii too small for the chord
+  // are scaled up. A zero radius or coincident end points leave cXY as it was.
+  void OvalCenter_ByArcRad(TFPoint& cXY, const TFPoint& sXY, const TFPoint& eXY, double radX, double radY,
+                           double phi, double fA, double fS);
+  // The centre to the right of sXY -> eXY at radius rad (the chord's midpoint when rad is too short).
+  void CircleCenter_ByArcRad(TFPoint& cXY, const TFPoint& sXY, const TFPoint& eXY, double rad);
+  // The foot of the perpendicular on the infinite line (NaN for a zero-length line).
+  void ClosestPointOnLineFromPoint(double x1, double y1, double x2, double y2, double Px, double Py, double& Nx,
+                                   double& Ny);
+  // The nearest point of the segment; end points come back exactly.
+  void ClosestPointOnSegmentFromPoint(double x1, double y1, double x2, double y2, double Px, double Py, double& Nx,
+                                      double& Ny);
+  // The corner nearest on each axis; ties give Right and Top.
+  TFPoint GetNearRectCornerXY(const TFRect& aRect, const TFPoint& aXY);
+  // oCCW when u x v > 0; collinear vectors count as oCW.
+  TRotateOrient Orientation1(double ux, double uy, double vx, double vy);
+  TRotateOrient Orientation2(const TFPoint& CXY, const TFPoint& SXY, const TFPoint& EXY);
+  TRotateOrient Orientation2(double Cx, double Cy, double sX, double sY, double eX, double eY);
+
+  // ---- Point tests (borders included) ----
+  // pDist, when given, receives the squared distance.
+  bool PointInCircle(double Px, double Py, double Cx, double Cy, double Radius, double* pDist);
+  // The squared distance equals Radius^2 within aEpsilon.
+  bool PointOnCircle(double Px, double Py, double Cx, double Cy, double Radius, double* pDist, double aEpsilon);
+  // The distance to the segment S-E is 0 within aEpsilon (not on its extension).
+  bool PointOnLine(double aX, double aY, double sX, double sY, double eX, double eY, double aEpsilon);
+  // |SE| = |PS| + |PE| within aEpsilon.
+  bool PointOnSegment(double aX, double aY, double sX, double sY, double eX, double eY, double aEpsilon);
+  // y-up.
+  bool InSideTFRect(const TFPoint& aXY, const TFRect& aRect);
+  bool InSideTFRect0(double aX, double aY, const TFRect& aRect, bool blTopBigThanBottom);
+  // innRect within outRect; a comparison with NaN passes.
+  bool InSideTFRect01(const TFRect& innRect, const TFRect& outRect, bool blTopBigThanBottom);
+  // Image order.
+  bool InSideTRect(const TPoint& aXY, const TRect& aRect);
+  bool InSideTRect(const TFPoint& aXY, const TRect& aRect);
+  bool InSideTRect01(const TRect& innRect, const TRect& outRect);
+  bool InSide_Circle(const TFPoint& aXY, const TFPoint& aCXY, double aRad);
+  // Within aRad of the segment aSXY-aEXY.
+  bool Inside_ThickLine(const TFPoint& aXY, const TFPoint& aSXY, const TFPoint& aEXY, double aRad);
+
   // ---- Rectangle overlap ----
+  // Both rectangles widened by aTol on every side overlap or touch (y-up, or image order with
+  // bTopSmallThenBottom); pAndRect, when given, receives the overlap in the same layout.
+  bool IntersectedOrInSide_TFRect(const TFRect& aRect, const TFRect& bRect, TFRect* pAndRect, double aTol,
+                                  bool bTopSmallThenBottom);
+  // The same, true only for the kinds asked: {itmInside} containment of the smaller in the larger,
+  // {itmIntersected} overlap without containment, both any overlap; any other set false.
+  bool IntersectedOrInSide_TFRectA(const TFRect& aRect, const TFRect& bRect, TFRect* pAndRect, double aTol,
+                                   bool bTopSmallThenBottom, TShapeInterctModes atIntersectModes);
   // Inclusive rectangles in image order (Left <= Right, Top <= Bottom): true when they overlap or
   // touch; then pAndRect, when given, receives the common rectangle (larger Left and Top, smaller
   // Right and Bottom).
   bool IntersectedOrInSide_TRect(const TRect& aRect, const TRect& bRect, TRect* pAndRect);
+  // Both widened by aTol first; EIntOverflow when that leaves int32.
+  bool IntersectedOrInSide_TRectA(const TRect& aRect, const TRect& bRect, TRect* pAndRect, int32_t aTol);
+
+  // ---- Arcs ----
+  // The point halfway along the arc from S to E about C in the sense arcOrient.
+  void MiddlePoint_Arc(double arcCX, double arcCY, double arcSX, double arcSY, double arcEX, double arcEY,
+                       TRotateOrient arcOrient, double& arcMX, double& arcMY);
+  void MiddlePoint_Arc(const TFPoint& arcCXY, const TFPoint& arcSXY, const TFPoint& arcEXY, TRotateOrient arcOrient,
+                       TFPoint& arcMXY);
+  // Rounded to nearest, ties to even; ERangeError beyond int32.
+  void MiddlePoint_Arc(const TPoint& arcCXY, const TPoint& arcSXY, const TPoint& arcEXY, TRotateOrient arcOrient,
+                       TPoint& arcMXY);
+
+  // ---- Intersections (M2dQueryIntersect.cpp) ----
+  // Segment A (x1..y2) against segment B (x3..y4): the mode through pMode (when given), the point in
+  // (xc, yc), 2147483647.0 on both when there is none. Zero-length segments never meet; a shared end
+  // point is lTouch at A's end; collinear segments give the first end point inside the other.
+  bool Intersected_Line(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                        double& xc, double& yc, TLineIntersectionMode* pMode, double aEpsilon);
+  // The crossing of the infinite lines; false (xc, yc untouched) for parallel lines or a line without
+  // length. pResult is never written.
+  bool Intersected_ExtendLine(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                              double y4, double& xc, double& yc, TLinesResult* pResult, double aEpsilon);
+  // The circles meet or touch (also one inside the other on its rim); NaN input gives true.
+  bool Intersected_Circle(double cx1, double cy1, double rad1, double cx2, double cy2, double rad2);
+  // Both crossing points; false for circles that do not meet or share their centre.
+  bool Intersected_Circle01(double cx1, double cy1, double rad1, double cx2, double cy2, double rad2, double& aX1,
+                            double& aY1, double& aX2, double& aY2, double aEpsilon);
+  // The crossings of the segment with the circle, the one nearer the start first; a tangent segment
+  // counts once. True when at least one is counted.
+  bool Intersected_LineCircle(double Cx, double Cy, double rad, double sX, double sY, double eX, double eY,
+                              int32_t& aIntersectCount, double& aX1, double& aY1, double& aX2, double& aY2,
+                              double aEpsilon);
+  // True when the infinite line meets the circle; with both pointers given, the crossings that lie on
+  // the segment are written (the one towards the start to pXY1).
+  bool Intersected_LineCircle01(const TFPoint& cXY, double aRad, const TFPoint& sXY, const TFPoint& eXY,
+                                TFPoint* pXY1, TFPoint* pXY2);
+  // The segment against the arc flattened at 1 mil: hits in walking order (backwards with
+  // blArcBackward); a hit at a vertex of the flattened arc is reported by both pieces. The outputs
+  // start as the segment's end points.
+  bool Intersected_LineArc(const TFPoint& lnSXY, const TFPoint& lnEXY, const TFPoint& arcSXY, const TFPoint& arcEXY,
+                           const TFPoint& arcCXY, TRotateOrient arcOrnt, int32_t& aIntersectCount, TFPoint& aXY1,
+                           TFPoint& aXY2, bool blArcBackward, bool blExitOnGetOneIntersectPoint, double aEpsilon);
+  // Arc-arc crossings are not computed: always false, nothing written.
+  bool Intersected_TwoArcs(const TFPoint& arcSXY1, const TFPoint& arcEXY1, const TFPoint& arcCXY1,
+                           TRotateOrient arcOrnt1, const TFPoint& arcSXY2, const TFPoint& arcEXY2,
+                           const TFPoint& arcCXY2, TRotateOrient arcOrnt2, int32_t& aIntersectCount, TFPoint& aXY1,
+                           TFPoint& aXY2, bool blExitOnGetOneIntersectPoint, double aEpsilon);
+  // The tail's end equals the head's start; false for no head or the same line. laTail must exist.
+  bool IsTailHeadConnected_TFLine(const TFLine* laTail, const TFLine* laHead, TFPoint& tailPoint,
+                                  TFPoint& headPoint);
+  // The same for outline items (last point or arc end against first point or arc start); false for no
+  // tail or the same item; ERangeError for a point item whose laPtNum is outside 1..3.
+  bool IsTailHeadConnected_TFLineArc(const TFLineArc* laTail, const TFLineArc* laHead, TFPoint& tailPoint,
+                                     TFPoint& headPoint);
+
+  // ---- Bounding boxes (M2dQueryBounds.cpp). Minima start at 2147483647.0, maxima at -2147483648.0;
+  // true when a point was seen. The "zeroed" forms give zeros and false for no point. ----
+  bool GetMinMax_TArrayFPoints(TOpenArray<TFPoint> aPts, double& aMinX, double& aMinY, double& aMaxX,
+                               double& aMaxY);
+  bool GetMinMax_TDynFPoints(const TDynFPoints& aPts, double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);
+  // y-up: Top the largest y.
+  bool GetMinMax_TDynFPoints1(const TDynFPoints& aPts, TFRect& aMinMax);
+  bool GetTDynPointsMinMax(const TDynFPoints& aPoints, double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);
+  // Both end points of every line; widths are ignored.
+  bool GetMinMax_TDynFLines(const TDynFLines& aLines, double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);
+  // y-up; ZeroFRect and false for an absent or empty list.
+  bool GetMinMax_TFPointList(const TList* aPtLst, TFRect& aMinMax);
+  // Image order (Top the smallest y); ZeroRect and false for an absent or empty list.
+  bool GetMinMax_TPointList(const TList* aPtLst, TRect& aMinMax);
+  // The chain from the head along next (aPtTail is not read); no head: false with the sentinels.
+  bool GetMinMax_TVecPoints(PVecPoint aPtHead, PVecPoint aPtTail, double& aMinX, double& aMinY, double& aMaxX,
+                            double& aMaxY);
+  bool GetTVecPointsMinMax(PVecPoint aPointHead, double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);
+  // The union of the shapes' esMinMax (image order); ZeroFRect and false for an absent or empty list.
+  bool GetMinMax_TEditShapeList(const TList* editShpLst, TFRect& aMinMax);
+  // The y-up box of the arc stroked with width lnW (flattened at 2 mil into GlobalFPoints; a start equal
+  // to the end is the full circle); true when the radius is > 0 (or NaN).
+  bool GetMinMax_Arc(const TFPoint& arcSXY, const TFPoint& arcEXY, const TFPoint& arcCXY, TRotateOrient arcOrnt,
+                     double lnW, double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);
+  // Brings edShp.esMinMax up to date (Update_TEditShape_esMinMax) and copies it; true when it has width.
+  bool GetMinMax_TEditShape(TEditShape& edShp, TFRect& aMinMax);
+  // The end points' box widened by lnW/2 on every side; always true.
+  bool GetMinMax_Line(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW, double& aMinX, double& aMinY,
+                      double& aMaxX, double& aMaxY);
+  // The overlap (IntersectedOrInSide_TFRect, tolerance 0); andRect is untouched when there is none.
+  bool Get_AndTFRect(const TFRect& aRect, const TFRect& bRect, TFRect& andRect, bool bTopSmallThenBottom);
+  // The y-up union; true when it has width and height.
+  bool Get_OrTFRect(const TFRect& aRect, const TFRect& bRect, TFRect& orRect);
+
+  // ---- Counts, lengths and centres ----
+  // Nodes from the start up to and including the end node (the rest of the chain when the end is not on it).
+  void GetTVecPointsNum(PVecPoint aStart, PVecPoint aEnd, int32_t& aNum);
+  void GetTBzPointsNum(PBzPoint aStart, PBzPoint aEnd, int32_t& aNum);
+  void GetTNurbPointsNum(PNurbControlPoint aStart, PNurbControlPoint aEnd, int32_t& aNum);
+  // The objects of every TObjGroup of the list; EIntOverflow beyond int32.
+  void GetTObjGroupListObjNum(const TList* aGrpsLst, int32_t& objNum);
+  // From point aStID to point aEndID; ERangeError for an index outside the array.
+  void GetLength_TConstFPoints(TOpenArray<TFPoint> aPolylines, int32_t aStID, int32_t aEndID, double& aLength);
+  // From the start node to the end node (or the chain's end).
+  void GetLength_TVectPoints(PVecPoint aPointStart, PVecPoint aPointEnd, double& aLength);
+  // The vertex means; false (and 0, 0) for no point.
+  bool GetTVecPointsGravityCenter(PVecPoint aPointHead, double& aCX, double& aCY);
+  bool Get_GravityCenter_TDynFPoints(const TDynFPoints& aPolygon, double& aCX, double& aCY);
+  // The area centroid, whatever the ring's sense; false (outputs untouched) for fewer than 2 points. A
+  // ring of no area gives NaN. The list is not changed.
+  bool Get_MassCenter_TFPointList(const TList* fptLst, double& aCx, double& aCY);
+  bool Get_MassCenter_TVecPoints(PVecPoint aPointHead, PVecPoint aPointTail, double& aCX, double& aCY);
+  // The chain point nearest to (farthest from) the segment; the first of equal ones; false and (0, 0)
+  // for no chain.
+  bool GetNearestPointToLine(PVecPoint aPointHead, const TFPoint& aLineSXY, const TFPoint& aLineEXY, double& aX,
+                             double& aY);
+  bool GetFarestPointToLine(PVecPoint aPointHead, const TFPoint& aLineSXY, const TFPoint& aLineEXY, double& aX,
+                            double& aY);
+
+  // ---- Picking ----
+  // The first TRect of the list containing the point (image order); atId -1 and nil when none.
+  bool Get_PRect(const TList* aRectLst, const TPoint& atImgXY, int32_t& atId, TRect*& pMinMax);
+  // The first TEditShape whose esMinMax (image order), widened by expandTol, contains the point.
+  bool Get_PEditShape(const TList* aEditShpLst, const TFPoint& atImgXY, int32_t& atId, TEditShape*& pEdtShp,
+                      double expandTol);
+
+  // ---- Statistics: 0 and false for no value. doSort sorts the caller's array ascending first; without
+  // it the median and extremes are read from the positions as given. ----
+  bool Value_Mean(TDynFloats& aFloatValues, double& aMeanVal, bool doSort);
+  bool Value_Median(TDynFloats& aFloatValues, double& aMedianVal, bool doSort);
+  bool Value_MinMax(TDynFloats& aFloatValues, double& aMin, double& aMax, bool doSort);
 
  private:
   TM2dQueryer() = default;

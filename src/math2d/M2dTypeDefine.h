@@ -255,6 +255,44 @@ struct TQuadTreeNode {
   void* nodeDummyPointer;
 };
 
+// ---- Working records of the record lists ----
+
+// One piece of an arc: from arcSXY to arcEXY about arcCXY in the sense arcOrient.
+struct TFArc {
+  TFPoint arcCXY;
+  TFPoint arcSXY;
+  TFPoint arcEXY;
+  TRotateOrient arcOrient;
+};
+
+// A rectangle of a rectangle merge: mmGroupID -1 while it belongs to no group.
+struct TMinMaxSortItem {
+  TFRect mmMinMax;
+  int32_t mmDummyInt;
+  int32_t mmGroupID;
+  double mmArea;
+};
+
+// A point of a travel path with the length travelled to it.
+struct TXyTrek {
+  TFPoint trkXY;
+  double trkLength;
+  int32_t trkID;
+  void* trkObj;
+};
+
+// A group of objects; the record owns its object list (not the objects).
+struct TObjGroup {
+  TFRect grpMinMax;
+  int32_t grpID;
+  TList* grpObjList;
+};
+
+using PFArc = TFArc*;
+using PMinMaxSortItem = TMinMaxSortItem*;
+using PXyTrek = TXyTrek*;
+using PObjGroup = TObjGroup*;
+
 // ---- Arrays ----
 
 using TDynPoints = std::vector<TPoint>;
@@ -318,6 +356,8 @@ static_assert(offsetof(TFLine, x1) == 16 && offsetof(TFLine, eXY) == 32 && offse
 static_assert(std::is_standard_layout_v<TFLineArc> && sizeof(TFLineArc) == 72);
 static_assert(offsetof(TFLineArc, laPoints) == 24 && offsetof(TFLineArc, laArcOrient) == 64);
 static_assert(std::is_standard_layout_v<TVecPoint> && offsetof(TVecPoint, XY) == 16);
+static_assert(std::is_trivially_copyable_v<TVecPoint> && std::is_trivially_copyable_v<TBzPoint> &&
+              std::is_trivially_copyable_v<TNurbControlPoint> && std::is_trivially_copyable_v<TFLineArc>);
 static_assert(std::is_standard_layout_v<TStepRepeat> && sizeof(TStepRepeat) == 72);
 static_assert(offsetof(TStepRepeat, srShiftXY) == 32 && offsetof(TStepRepeat, srNY) == 50 &&
               offsetof(TStepRepeat, srStpRptDCode) == 48 && offsetof(TStepRepeat, srDY) == 64);

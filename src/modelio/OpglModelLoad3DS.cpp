@@ -428,14 +428,9 @@ void TOpglModelLoad3DSer::ReadMaterialSideFile(const std::string& FileName, T3dM
     const std::string hex = ini.ReadString("Materials", m.mtName.str(), "");
     if (hex.size() < 2) continue;
     if (hex.size() < 2 * sizeof(TGLMaterial)) throw EConvertError("Material record too short: " + m.mtName.str());
-    uint8_t bytes[sizeof(TGLMaterial)];
-    for (std::size_t k = 0; k < sizeof bytes; ++k) {
-      const int hi = HexDigit(hex[2 * k]), lo = HexDigit(hex[2 * k + 1]);
-      if (hi < 0 || lo < 0) throw EConvertError("Not a hexadecimal material record: " + m.mtName.str());
-      bytes[k] = static_cast<uint8_t>(hi << 4 | lo);
-    }
     TGLMaterial stored_m;
-    std::memcpy(static_cast<void*>(&stored_m), bytes, sizeof bytes);
+    if (!HexRecordToMaterial(hex, stored_m))
+      throw EConvertError("Not a hexadecimal material record: " + m.mtName.str());
     m.mtAmbient[3] = stored_m.mtAmbient[3];
     m.mtDiffuse[3] = stored_m.mtDiffuse[3];
     m.mtSpecular[3] = stored_m.mtSpecular[3];
@@ -770,7 +765,6 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
 void TOpglModelLoad3DSer::WriteMaterialSideFile(const std::string& FileName, const T3dModels& aModels,
                                                 const TGLMaterials& aMaterials) const {
   if (aModels.empty() || aMaterials.empty()) return;
-  static const char kHex[] = "0123456789ABCDEF";
   const std::vector<std::string> names = WrittenMaterialNames(aMaterials);
   TIniFile ini(FileName);
   ini.WriteInteger("Materials", "MaterialNum", static_cast<int32_t>(aMaterials.size()));
@@ -778,17 +772,34 @@ void TOpglModelLoad3DSer::WriteMaterialSideFile(const std::string& FileName, con
     const std::string key = Trim(names[i]);
     if (key.empty() || key.find('=') != std::string::npos || key[0] == ';' || key[0] == '[')
       continue;  // no INI key can carry this name
-    uint8_t bytes[sizeof(TGLMaterial)];
-    std::memcpy(bytes, static_cast<const void*>(&aMaterials[i]), sizeof bytes);
-    std::string hex;
-    hex.reserve(2 * sizeof bytes);
-    for (uint8_t b : bytes) {
-      hex.push_back(kHex[b >> 4]);
-      hex.push_back(kHex[b & 15]);
-    }
-    ini.WriteString("Materials", names[i], hex);
+    ini.WriteString("Materials", names[i], MaterialToHexRecord(aMaterials[i]));
   }
   ini.UpdateFile();
+}
+
+std::string MaterialToHexRecord(const TGLMaterial& aMaterial) {
+  static const char kHex[] = "0123456789ABCDEF";
+  uint8_t bytes[sizeof(TGLMaterial)];
+  MaterialToBytes(aMaterial, bytes);
+  std::string hex;
+  hex.reserve(2 * sizeof bytes);
+  for (uint8_t b : bytes) {
+    hex.push_back(kHex[b >> 4]);
+    hex.push_back(kHex[b & 15]);
+  }
+  return hex;
+}
+
+bool HexRecordToMaterial(std::string_view aHex, TGLMaterial& aMaterial) {
+  uint8_t bytes[sizeof(TGLMaterial)];
+  if (aHex.size() < 2 * sizeof bytes) return false;
+  for (std::size_t k = 0; k < sizeof bytes; ++k) {
+    const int hi = HexDigit(aHex[2 * k]), lo = HexDigit(aHex[2 * k + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes[k] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  BytesToMaterial(bytes, aMaterial);
+  return true;
 }
 
 void OpglModelLoad3DSStartup() { OpglModelLoad3DSer = TOpglModelLoad3DSer::Create(); }

@@ -8,6 +8,7 @@
 // The side file (same name, extension ".3DSEX") keeps what 3DS cannot: colour alphas and emission.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "math2d/M2dTypeDefine.h"
@@ -75,6 +76,13 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   TOpglModelLoad3DSer() = default;
   ~TOpglModelLoad3DSer() override = default;
 };
+
+// A material record in its stored text form, the side file's and the material library's: the 336 bytes
+// in hexadecimal, upper-case digits.
+std::string MaterialToHexRecord(const TGLMaterial& aMaterial);
+// Back from that text: false (aMaterial untouched) when it is shorter than one record or a character of
+// the record is no hexadecimal digit; text after the record is ignored.
+bool HexRecordToMaterial(std::string_view aHex, TGLMaterial& aMaterial);
 
 void OpglModelLoad3DSStartup();
 void OpglModelLoad3DSShutdown();

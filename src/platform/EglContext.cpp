@@ -29,6 +29,26 @@ std::map<EGLDisplay, bool>& X11Displays() {
   return x11;
 }
 
+// Every context's share group (the first context of the group) and the number of live contexts per group.
+std::unordered_map<void*, const void*>& Groups() {
+  static std::unordered_map<void*, const void*> groups;
+  return groups;
+}
+std::unordered_map<const void*, int32_t>& GroupSizes() {
+  static std::unordered_map<const void*, int32_t> sizes;
+  return sizes;
+}
+struct TGroupListener {
+  int32_t Key;
+  TEglShareGroupListener Listener;
+  void* Data;
+};
+std::vector<TGroupListener>& GroupListeners() {
+  static std::vector<TGroupListener> listeners;
+  return listeners;
+}
+int32_t gNextListenerKey = 1;
+
 void Remember(void* aHandle, EGLDisplay aDisplay) {
   std::lock_guard<std::mutex> guard(gLock);
   Owners()[aHandle] = aDisplay;
@@ -173,7 +193,30 @@ TEglContext EglCreateContext(TEglDisplay aDisplay, TEglConfig aConfig, TEglConte
   EGLContext ctx = eglCreateContext(aDisplay, aConfig, aShare ? aShare : EGL_NO_CONTEXT, attribs);
   if (ctx == EGL_NO_CONTEXT) return nullptr;
   Remember(ctx, aDisplay);
+  std::lock_guard<std::mutex> guard(gLock);
+  auto shared = aShare ? Groups().find(aShare) : Groups().end();
+  const void* group = shared != Groups().end() ? shared->second : ctx;
+  Groups()[ctx] = group;
+  ++GroupSizes()[group];
   return ctx;
+}
+
+TEglShareGroup EglShareGroupOf(TEglContext aContext) {
+  std::lock_guard<std::mutex> guard(gLock);
+  auto it = Groups().find(aContext);
+  return it == Groups().end() ? nullptr : it->second;
+}
+
+int32_t EglAddShareGroupListener(TEglShareGroupListener aListener, void* aData) {
+  std::lock_guard<std::mutex> guard(gLock);
+  GroupListeners().push_back({gNextListenerKey, aListener, aData});
+  return gNextListenerKey++;
+}
+
+void EglRemoveShareGroupListener(int32_t aKey) {
+  std::lock_guard<std::mutex> guard(gLock);
+  auto& listeners = GroupListeners();
+  std::erase_if(listeners, [aKey](const TGroupListener& l) { return l.Key == aKey; });
 }
 
 void EglDestroyContext(TEglContext aContext) {
@@ -182,6 +225,21 @@ void EglDestroyContext(TEglContext aContext) {
   if (dpy == EGL_NO_DISPLAY) return;
   if (eglGetCurrentContext() == aContext) eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(dpy, aContext);
+  const void* gone = nullptr;
+  std::vector<TGroupListener> listeners;
+  {
+    std::lock_guard<std::mutex> guard(gLock);
+    auto it = Groups().find(aContext);
+    if (it == Groups().end()) return;
+    const void* group = it->second;
+    Groups().erase(it);
+    if (--GroupSizes()[group] > 0) return;
+    GroupSizes().erase(group);
+    gone = group;
+    listeners = GroupListeners();
+  }
+  // Outside the lock: a listener may ask for groups of other contexts.
+  for (const TGroupListener& l : listeners) l.Listener(l.Data, gone);
 }
 
 TEglDisplay EglDisplayOf(void* aContextOrSurface) {

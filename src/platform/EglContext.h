@@ -53,6 +53,18 @@ void EglDestroyContext(TEglContext aContext);
 // The display a context or surface made here lives on; nullptr for unknown handles.
 TEglDisplay EglDisplayOf(void* aContextOrSurface);
 
+// Textures and display lists belong to a share group: a context and those made sharing with it. GL
+// names are unique only within a group, and the group's objects go with its last context, after which
+// the driver hands the same names out again.
+using TEglShareGroup = const void*;
+// The share group of a context made here; nullptr for unknown handles.
+TEglShareGroup EglShareGroupOf(TEglContext aContext);
+// aListener runs (on the destroying thread) when the last context of a share group is destroyed, so
+// that lists of GL names can forget the group's. Returns a key for EglRemoveShareGroupListener.
+using TEglShareGroupListener = void (*)(void* aData, TEglShareGroup aGroup);
+int32_t EglAddShareGroupListener(TEglShareGroupListener aListener, void* aData);
+void EglRemoveShareGroupListener(int32_t aKey);
+
 // A double-buffered window surface on an X11 window (an XID). The config is chosen here to match the
 // window's visual; when no config of the visual has 8 alpha bits, one without alpha serves (as the
 // closest pixel format would). Returns nullptr when the display is not X11, the window is gone or

@@ -136,6 +136,24 @@ std::vector<TFileFormat>& Formats() {
     add(".pbm", "Portable Bitmap", ClassOf<TPnmImage>());
     add(".pgm", "Portable Graymap", ClassOf<TPnmImage>());
     add(".ppm", "Portable Pixmap", ClassOf<TPnmImage>());
+    auto magick = [](TMagickImage::TMagickFormat m) -> TPicture::TGraphicClass {
+      return [m] { return std::unique_ptr<TGraphic>(new TMagickImage(m)); };
+    };
+    add(".sgi", "SGI Image", magick(TMagickImage::mfSgi));
+    add(".rgb", "SGI Image", magick(TMagickImage::mfSgi));
+    add(".bw", "SGI Image", magick(TMagickImage::mfSgi));
+    add(".psd", "Photoshop Image", ClassOf<TPsdImage>());
+    add(".pcd", "Kodak Photo CD", magick(TMagickImage::mfPcd));
+    add(".rla", "Wavefront RLA", magick(TMagickImage::mfRla));
+    add(".rpf", "Wavefront RLA", magick(TMagickImage::mfRla));
+    add(".cut", "Dr. Halo CUT", magick(TMagickImage::mfCut));
+    add(".cel", "Autodesk Animator", ClassOf<TAutodeskImage>());
+    add(".pic", "Autodesk Animator", ClassOf<TAutodeskImage>());
+    add(".psp", "Paint Shop Pro", ClassOf<TPspImage>());
+    add(".pspimage", "Paint Shop Pro", ClassOf<TPspImage>());
+    add(".eps", "Encapsulated PostScript", ClassOf<TEpsImage>());
+    add(".wmf", "Metafiles", ClassOf<TMetafile>());
+    add(".emf", "Enhanced Metafiles", ClassOf<TMetafile>());
     return f;
   }();
   return formats;

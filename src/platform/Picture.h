@@ -2,7 +2,8 @@
 // Pictures in files: TGraphic is one decoded picture of some file format, TPicture loads a file through
 // the graphic class registered for its extension. The registry compares extensions without regard to
 // ASCII case, and the last registration of an extension wins. The standard formats are registered on
-// first use: BMP, PNG and JPEG (read and write), TIFF, TGA, PCX, PNM (P1 to P6) and ICO (read).
+// first use: BMP, PNG and JPEG (read and write), TIFF, TGA, PCX, PNM (P1 to P6), ICO, SGI, PSD, Photo
+// CD, RLA, CUT, Animator CEL and PIC, Paint Shop Pro, EPS previews, WMF and EMF (read).
 //
 // Every reader treats its input as hostile: sizes, counts and offsets are checked before anything is
 // allocated or written, at most TBitmap::MaxPixels pixels are accepted, and a failed load raises
@@ -139,6 +140,56 @@ class TPnmImage : public TGraphic {
 // Windows icons and cursors (read only): the largest image of the directory, BMP or PNG coded, as
 // pf32bit with the AND mask (or the image's own alpha) in the fourth byte.
 class TIcon : public TGraphic {
+ public:
+  void LoadFromBuffer(const void* aData, std::size_t aSize) override;
+};
+
+// Read only, through GraphicsMagick: SGI, Kodak Photo CD (the base image, 768 x 512), Wavefront RLA
+// and Dr. Halo CUT (in greys: its palette file is not looked for). pf32bit when the picture has
+// alpha, else pf24bit.
+class TMagickImage : public TGraphic {
+ public:
+  enum TMagickFormat : uint8_t { mfSgi, mfPcd, mfRla, mfCut };
+  explicit TMagickImage(TMagickFormat aFormat);
+  void LoadFromBuffer(const void* aData, std::size_t aSize) override;
+
+ private:
+  TMagickFormat FFormat;
+};
+
+// Photoshop PSD (read only): the flattened composite of bitmap (pf1bit), grey and indexed (pf8bit),
+// RGB and CMYK (pf24bit) pictures at 1, 8 or 16 bits; with an alpha channel pf32bit.
+class TPsdImage : public TGraphic {
+ public:
+  void LoadFromBuffer(const void* aData, std::size_t aSize) override;
+};
+
+// Autodesk Animator CEL and PIC (read only): 8-bit pictures with their 6-bit palette, as pf8bit.
+class TAutodeskImage : public TGraphic {
+ public:
+  void LoadFromBuffer(const void* aData, std::size_t aSize) override;
+};
+
+// Paint Shop Pro (read only, file version 5 and later): the composite image the file carries, raw,
+// run-length, LZ77 or JPEG coded, as pf8bit with its palette or pf24bit. Layers are not merged: a
+// file without a composite image is unsupported.
+class TPspImage : public TGraphic {
+ public:
+  void LoadFromBuffer(const void* aData, std::size_t aSize) override;
+};
+
+// Encapsulated PostScript (read only): the TIFF or WMF preview of an EPS file with the binary
+// header. PostScript itself is not interpreted: a file without a preview is unsupported.
+class TEpsImage : public TGraphic {
+ public:
+  void LoadFromBuffer(const void* aData, std::size_t aSize) override;
+};
+
+// Windows metafiles (read only), told apart by content: WMF, placeable or not, played through libwmf
+// (in GraphicsMagick), at 72 dots per inch for a placeable file; EMF played by our own player on
+// white at the size of its bounds (shapes, pens and brushes; text and bitmaps are passed over).
+// pf24bit.
+class TMetafile : public TGraphic {
  public:
   void LoadFromBuffer(const void* aData, std::size_t aSize) override;
 };

@@ -71,6 +71,15 @@ void DecodeTga(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodePcx(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodePnm(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodeIco(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+void DecodePsd(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+void DecodeAutodesk(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+void DecodePsp(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+void DecodeEps(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+// Plays an enhanced metafile on white at the size of its bounds.
+void DecodeEmf(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
+// Through GraphicsMagick's coder aCoder ("SGI", "PCD", ...); aFormat names the format in messages.
+void DecodeWithMagick(const char* aFormat, const char* aCoder, const uint8_t* aData, std::size_t aSize,
+                      TBitmap& aBmp);
 
 // The rows of aBmp as blue, green, red triples (3 x Width bytes each, top row first), whatever its
 // format; the visitor gets the row index and the row.

@@ -12,7 +12,9 @@
 // Row arrays hold one pointer per image row, entry 0 the top row, and never own pixel memory. Bitmap
 // memory is bottom-up: its lowest address is the bottom row.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "raster/RastTypeDefine.h"
 #include "utility/ServiceTemplate.h"
@@ -34,6 +36,22 @@ extern TRastManager* RastManager;
 
 // The grey ramp palette (entry i = red, green, blue i): a constant, so start-up order does not matter.
 extern const TMaxLogPalette GrayLevelPalette;
+
+// ---- Owning lists of image-operation records (RastManageEffect.cpp) ----
+// Effects own their thumbnail and sprites their bitmap: the lists release both with the record.
+struct TImageEffectFree {
+  void operator()(TImageEffect* aImgEffect) const;
+};
+struct TRastSpriteFree {
+  void operator()(TRastSprite* aRasSprite) const;
+};
+using TImageProcessList = std::vector<std::unique_ptr<TImageProcess>>;
+using TImageEffectList = std::vector<std::unique_ptr<TImageEffect, TImageEffectFree>>;
+using TRastSpriteList = std::vector<std::unique_ptr<TRastSprite, TRastSpriteFree>>;
+// Identifiers of the main modes ("ipNone" ..) and of each mode's sub-modes ("fmEdgeDetect", "gmDichotomy",
+// "pfDevice" ..); a mode without sub-modes has an empty table.
+extern const std::array<std::string, ImageProcessModeCount> ImageProcessModeIdents;
+const std::vector<std::string>& ImageProcessSubModeIdents(TImageProcessMode aMainMode);
 
 class TRastManager : public TAbstractRastManager, public TService<TRastManager, &RastManager> {
   RV_SERVICE(TRastManager, RastManager)
@@ -284,6 +302,55 @@ class TRastManager : public TAbstractRastManager, public TService<TRastManager, 
   // the view. False for an empty source, a nil thumbnail or a size below 1.
   bool Get_ThumbImage(TBitmap* srcBmp, int32_t thumbWidth, TBitmap* thumbBmp, TRastView* pGetThumbSrcView,
                       const int32_t* pAtThumbHeight);
+
+  // ---- Image-operation records, lists and defaults (RastManageEffect.cpp) ----
+  // Initial_ clears the record (the six parameters become the byte 0); an effect's or sprite's bitmap it
+  // held is freed first. Clear_TImageProcess empties the name only; Clear_TImageEffect and
+  // Clear_TRastSprite free the bitmap and empty the record. Assign_TImageEffect is a deep copy that
+  // shares nothing with the source (its own thumbnail, its own records).
+  void Initial_TImageProcess(TImageProcess& aImgPrc);
+  void Clear_TImageProcess(TImageProcess& aImgPrc);
+  void Assign_TImageProcess(const TImageProcess& frImgPrc, TImageProcess& toImgPrc);
+  void Initial_TImageEffect(TImageEffect& aImgEffect, const std::string& effname);
+  void Clear_TImageEffect(TImageEffect& aImgEffect);
+  void Assign_TImageEffect(const TImageEffect& frImgEff, TImageEffect& toImgEff);
+  void Initial_TRastSprite(TRastSprite& aRasSprite, const std::string& sName);
+  void Clear_TRastSprite(TRastSprite& aRasSprite);
+  // Arrays: Delete_TImageProcess ignores an index outside 0..length-1.
+  void Add_TImageProcess(TDynImageProcesses& aImgPrcs, const TImageProcess& aImgPrc);
+  void Delete_TImageProcess(TDynImageProcesses& aImgPrcs, int32_t aDelID);
+  void Clear_TDynImageProcesses(TDynImageProcesses& aImgPrcs);
+  // Lists: nothing happens for a nil list or an index outside the list. Add_TImageEffect0 names an
+  // unnamed effect "effect<count + 1>" and gives it an empty pf24bit thumbnail; Add_TImageEffect2 hands
+  // the record to the list (with a nil list the caller keeps it).
+  void Add_TImageProcess1(TImageProcessList* aImgPrcsLst, const TImageProcess& aImgPrc);
+  void Delete_TImageProcess1(TImageProcessList* aImgPrcLst, int32_t aDelID);
+  void Clear_TImageProcessList(TImageProcessList* aImgPrcLst);
+  void Add_TImageEffect0(TImageEffectList* aImgEffectLst, const TDynImageProcesses& aImgPrcs,
+                         const std::string& effectName);
+  void Add_TImageEffect1(TImageEffectList* aImgEffectLst, const TImageEffect& aImgEffect);
+  void Add_TImageEffect2(TImageEffectList* aImgEffectLst, PImageEffect pImgEffect);
+  void Del_TImageEffect(TImageEffectList* aImgEffectLst, int32_t aDelId);
+  void Clear_TImageEffectList(TImageEffectList* aImgEffectLst);
+  void Clear_TRastSpriteList(TRastSpriteList* aRasSpriteLst);
+  // The 36 default operations (an empty mode set or sub-mode list means all), appended or, with
+  // blClearOld, in place of the old ones. One working record is reused from entry to entry, so a
+  // sub-mode or parameter an entry does not set keeps the previous entry's value.
+  void Assign_TDynImageProcess_Default(TDynImageProcesses& aImgPrcs, TImageProcessModes addMainModes,
+                                       const std::vector<int32_t>& addSubModes, bool blClearOld,
+                                       TShapeStates addStates);
+  void Assign_TImageProcessList_Default(TImageProcessList* aImgPrcLst, TImageProcessModes addMainModes,
+                                        const std::vector<int32_t>& addSubModes, bool blClearOld,
+                                        TShapeStates addStates);
+  void Add_TImageProcess2(TImageProcessList* aImgPrcLst, TImageProcessModes addMainModes,
+                          const std::vector<int32_t>& addSubModes, TShapeStates addStates);
+  void Add_TImageProcess_InOrder(TImageProcessList* aImgPrcLst, const TDynImageProcessModes& addMainModes,
+                                 const std::vector<int32_t>& addSubModes, TShapeStates addStates);
+  // The identifier of the sub-mode, or of the main mode itself when it has none; empty for a mode or
+  // sub-mode outside its enumeration.
+  void Get_TImageProcess_SubModeName(uint8_t mainMode, uint8_t subMode, std::string& subName);
+  // Lets the user choose a sub-mode from a list; 0 and "" when cancelled or for modes without a choice.
+  void Get_TImageProcess_SubMode(uint8_t mainMode, uint8_t& subMode, std::string& subName);
 
  private:
   // Percentage and texts to the outside progress display; empty texts keep the last ones.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "math2d/M2dTypeDefine.h"
 #include "platform/Bitmap.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
@@ -234,6 +235,60 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
                                    int32_t CnvHeight, int32_t ImgWidth, int32_t ImgHeight, int32_t& minX,
                                    int32_t& minY, int32_t& maxX, int32_t& maxY);
 
+  // ======== Colour pickers, canvas rectangles and text (RastPaintGradient.cpp) ========
+  // The three pixel pictures fill the bitmap with the low 24 bits of BackgroundColor first and draw on
+  // 24 and 32-bit bitmaps only; false (background only) for other formats, false for nil or empty ones.
+  // One channel varies along columns 0..min(width - 1, 255): hue 0..360 (MulDiv(360, x, 255)),
+  // saturation or value 0..255; every row the same.
+  bool Paint_HSVGradient(TBitmap* aBmp, THSVMode aHSV, uint16_t aHue, uint8_t aSaturation, uint8_t aValue,
+                         TColor BackgroundColor);
+  // Column x gets Round(x * ratio) per channel, clamped to 0..255.
+  bool Paint_RGBGradient(TBitmap* aBmp, double ratioR, double ratioG, double ratioB, TColor BackgroundColor);
+  // The disc of radius min(width, height) div 2 - borderSize: hue by angle, saturation by distance, value
+  // ValueLevel (outside 0..255 raises ERangeError before anything is drawn). False when the radius is not
+  // above 0.
+  bool Paint_HueSaturationCircle(TBitmap* aBmp, int32_t ValueLevel, TColor BackgroundColor, int32_t borderSize);
+  // Cells of aGridPxlW pixels in a repeating 3 x 3 pattern of dark red, green and blue, outlined black;
+  // nothing for a cell size below 1.
+  void Paint_RGBGrid(TBitmap* aBmp, int32_t aGridPxlW, bool blDoBeginEndScene);
+  // The rectangle drawn in pmXor with the inverse of aClr (twice restores the canvas), and sText below its
+  // left corner on aClr. The pen and brush keep these settings.
+  void Paint_CanvasRect(TCanvas* aCanvas, const TRect& cnvMinMax, TColor aClr, const std::string& sText,
+                        float aThickness, uint8_t aAlpha, bool blBeginEndScene);
+  // Text with its top-left corner at the rounded point; *pAtClr, when given, is the background for this
+  // call only.
+  void Paint_Text(TCanvas* aCanvas, TPointF atXY, const std::string& sText, const TColor* pAtClr,
+                  bool blBeginEndScene);
+  void CanvasDraw(TCanvas* toCanvas, TBitmap* frBmp);
+
+  // ======== Rulers and down-sized previews (RastPaintRuler.cpp) ========
+  // Rulers along the bottom (axsX) and left (axsY) edges; nothing unless the scale (canvas pixels per
+  // image pixel) and the resolution (mm per image pixel) are finite and above 0.
+  void PaintXYRulers(double aRasView_ScaleCanvasDivReal, double aRes_Mm_Pxl, double aRulerStartX_mm,
+                     double aRulerStartY_mm, TCanvas* aCanvas, float aCanvasW, float aCanvasH, int32_t aRulerPixelW,
+                     int32_t aRulerPixelH, TColor aRulerColor, uint8_t aRulerAlpha, TValueUnit aDisplayUnit,
+                     TAxisTypes rulersVisible, float aFontSize, bool aDoCanvasBeginEndScene);
+  void PaintXYRulers_Vect(double aRes_Mm_Pxl, double aRulerStartX_mm, double aRulerStartY_mm, TCanvas* aCanvas,
+                          float aCanvasW, float aCanvasH, int32_t aRulerPixelW, int32_t aRulerPixelH,
+                          TColor aRulerColor, uint8_t aRulerAlpha, TValueUnit aDisplayUnit, TAxisTypes rulersVisible,
+                          float aFontSize, bool aDoCanvasBeginEndScene);
+  // A ruler band 50 pixels thick from an image point; rulerLength_mm is rounded to whole major intervals
+  // and getFloatingRulerCnvMinMax receives the band. Nothing for axsZ or a resolution or scale that is
+  // not finite and above 0.
+  void PaintFloatingRuler(const TRastView& aView, TPoint& rulerStartImgXY, double aRes_Mm_Pxl,
+                          double& rulerLength_mm, TRect& getFloatingRulerCnvMinMax, TCanvas* aCanvas, float aCanvasW,
+                          float aCanvasH, TValueUnit aDisplayUnit, TAxisType rulerDirection, TColor aRulerClr,
+                          uint8_t aRulerAlpha, float aFontSize, bool doBeginEndScene);
+  // aFloatingRulerLengthMm when above 0, else a third of the canvas side in mm; 1 for axsZ.
+  double Get_FloatingRulerLength(const TRastView& aView, TAxisType rulerDir, int32_t aCanvasW, int32_t aCanvasH,
+                                 double mmPerPxlCnv, double aFloatingRulerLengthMm);
+  // imgBmp painted whole into dnSzBmp (resized first to dnSzBmpW x dnSzBmpH when both are above 0);
+  // aDnSzImgView receives the view used. False for empty bitmaps.
+  bool Get_DownSizedImage(TRastView& aDnSzImgView, TBitmap* dnSzBmp, TBitmap* imgBmp, int32_t dnSzBmpW,
+                          int32_t dnSzBmpH);
+  // The same at width dnSzBmpW and the image's aspect ratio.
+  bool Get_DownSizedImageA(TRastView& aDnSzImgView, TBitmap* dnSzBmp, TBitmap* imgBmp, int32_t dnSzBmpW);
+
  private:
   TRastPainter() = default;
   ~TRastPainter() override = default;
@@ -244,6 +299,16 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
   // Refills FIncXBytesTable with i * aXBytes for at least aCount entries.
   void FillIncXBytesTable(int32_t aXBytes, int32_t aCount);
 };
+
+// Ruler tick spacing for u display units per canvas pixel (finite, above 0): the major interval is half
+// of the smallest power of ten from 0.0001 up that 50 canvas pixels reach, the minor one a fifth of it.
+struct TRulerTicks {
+  double Major;      // display units
+  double MajorPx;    // canvas pixels
+  int32_t Power;     // d: 10^-d is the power of ten found, times 10^-4 (may be negative)
+  int32_t Decimals;  // label decimals, max(d, 0)
+};
+TRulerTicks RulerTickSpacing(double u);
 
 void RastPaintStartup();
 void RastPaintShutdown();

@@ -7,6 +7,7 @@
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
 #include "raster/RastGVariable.h"
+#include "raster/RastManage.h"
 #include "rasterfx/RastProcess.h"
 
 TRastQueryer* RastQueryer = nullptr;
@@ -145,27 +146,92 @@ bool TRastQueryer::IsRasterFile_ByExt(const std::string& sExt) {
 
 // ---- Average colour ----
 
-bool TRastQueryer::GetAverageRGB_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
-                                            int32_t ImageHeight, uint8_t& aR, uint8_t& aG, uint8_t& aB,
-                                            const TBGR24* pIgnoreBGR24) {
+namespace {
+
+// Rows 1..H-2, columns 0..W-3; aColour(row, x) gives blue, green and red of one pixel.
+template <class A, class Colour>
+bool AverageOfRows(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, uint8_t& aR, uint8_t& aG,
+                   uint8_t& aB, const TBGR24* pIgnoreBGR24, Colour&& aColour) {
   aR = aG = aB = 0;
   if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
   const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
   uint64_t sR = 0, sG = 0, sB = 0, n = 0;
-  for (int32_t y = 1; y <= h - 2; ++y) {
-    const RGBQUAD* p = reinterpret_cast<const RGBQUAD*>(aScanLines[y]);
+  for (int32_t y = 1; y <= h - 2; ++y)
     for (int32_t x = 0; x <= ImageWidth - 3; ++x) {
-      const RGBQUAD& q = p[x];
-      if (pIgnoreBGR24 && q.rgbBlue == pIgnoreBGR24->B && q.rgbGreen == pIgnoreBGR24->G && q.rgbRed == pIgnoreBGR24->R)
-        continue;
-      sR += q.rgbRed, sG += q.rgbGreen, sB += q.rgbBlue, ++n;
+      const TBGR24 q = aColour(aScanLines[y], x);
+      if (pIgnoreBGR24 && q.B == pIgnoreBGR24->B && q.G == pIgnoreBGR24->G && q.R == pIgnoreBGR24->R) continue;
+      sR += q.R, sG += q.G, sB += q.B, ++n;
     }
-  }
   if (n == 0) return true;
   aR = uint8_t(RoundToInt32(double(sR) / double(n)));
   aG = uint8_t(RoundToInt32(double(sG) / double(n)));
   aB = uint8_t(RoundToInt32(double(sB) / double(n)));
   return true;
+}
+
+}  // namespace
+
+bool TRastQueryer::GetAverageRGB_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
+                                            int32_t ImageHeight, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                                            const TBGR24* pIgnoreBGR24) {
+  return AverageOfRows(aScanLines, ImageWidth, ImageHeight, aR, aG, aB, pIgnoreBGR24, [](PConstBGR32s r, int32_t x) {
+    const RGBQUAD& q = reinterpret_cast<const RGBQUAD*>(r)[x];
+    return TBGR24{q.rgbBlue, q.rgbGreen, q.rgbRed};
+  });
+}
+
+bool TRastQueryer::GetAverageRGB_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                            int32_t ImageHeight, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                                            const TBGR24* pIgnoreBGR24) {
+  return AverageOfRows(aScanLines, ImageWidth, ImageHeight, aR, aG, aB, pIgnoreBGR24,
+                       [](PConstBGR24s r, int32_t x) { return reinterpret_cast<const TBGR24*>(r)[x]; });
+}
+
+bool TRastQueryer::GetAverageRGB_Scanline8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth,
+                                           int32_t ImageHeight, const TColorTable& aColorTable, uint8_t& aR,
+                                           uint8_t& aG, uint8_t& aB, const TBGR24* pIgnoreBGR24) {
+  return AverageOfRows(aScanLines, ImageWidth, ImageHeight, aR, aG, aB, pIgnoreBGR24, [&](PConstRGB8s r, int32_t x) {
+    const RGBQUAD& q = aColorTable[reinterpret_cast<const uint8_t*>(r)[x]];
+    return TBGR24{q.rgbBlue, q.rgbGreen, q.rgbRed};
+  });
+}
+
+bool TRastQueryer::GetAverageRGB_TBitmap8(TBitmap* aBmp, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                                          const TBGR24* pIgnoreBGR24) {
+  if (IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf8bit) return false;
+  TColorTable table{};
+  int32_t count = 0;
+  RastManager->GetTColorTable(aBmp, table, count);
+  TPConstRGB8sArray rows;
+  if (!RastManager->CreateRGB8Scanlines_TBitmap(aBmp, rows)) return false;
+  return GetAverageRGB_Scanline8(rows, aBmp->Width(), aBmp->Height(), table, aR, aG, aB, pIgnoreBGR24);
+}
+
+bool TRastQueryer::GetAverageRGB_TBitmap24(TBitmap* aBmp, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                                           const TBGR24* pIgnoreBGR24) {
+  if (IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf24bit) return false;
+  TPConstBGR24sArray rows;
+  if (!RastManager->CreateBGR24Scanlines_TBitmap(aBmp, rows)) return false;
+  return GetAverageRGB_Scanline24(rows, aBmp->Width(), aBmp->Height(), aR, aG, aB, pIgnoreBGR24);
+}
+
+bool TRastQueryer::GetAverageRGB_TBitmap32(TBitmap* aBmp, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                                           const TBGR24* pIgnoreBGR24) {
+  if (IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf32bit) return false;
+  TPConstBGR32sArray rows;
+  if (!RastManager->CreateBGR32Scanlines_TBitmap(aBmp, rows)) return false;
+  return GetAverageRGB_Scanline32(rows, aBmp->Width(), aBmp->Height(), aR, aG, aB, pIgnoreBGR24);
+}
+
+bool TRastQueryer::GetAverageRGB_TBitmap(TBitmap* aBmp, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                                         const TBGR24* pIgnoreBGR24) {
+  if (IsEmpty_TBitmap(aBmp)) return false;
+  switch (aBmp->PixelFormat()) {
+    case pf8bit: return GetAverageRGB_TBitmap8(aBmp, aR, aG, aB, pIgnoreBGR24);
+    case pf24bit: return GetAverageRGB_TBitmap24(aBmp, aR, aG, aB, pIgnoreBGR24);
+    case pf32bit: return GetAverageRGB_TBitmap32(aBmp, aR, aG, aB, pIgnoreBGR24);
+    default: return false;
+  }
 }
 
 // ---- Automatic threshold ----

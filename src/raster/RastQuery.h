@@ -11,6 +11,8 @@
 #include "raster/RastTypeDefine.h"
 #include "utility/ServiceTemplate.h"
 
+class TList;
+
 class TAbstractRastQueryer {
  public:
   // Declared for descendants; calling either raises EAbstractError.
@@ -76,6 +78,52 @@ class TRastQueryer : public TAbstractRastQueryer, public TService<TRastQueryer, 
   // false for a nil row array or rows over 5,000,000 pixels. Sums are 64-bit.
   bool GetAverageRGB_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
                                 uint8_t& aR, uint8_t& aG, uint8_t& aB, const TBGR24* pIgnoreBGR24);
+  bool GetAverageRGB_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                uint8_t& aR, uint8_t& aG, uint8_t& aB, const TBGR24* pIgnoreBGR24);
+  // The colour of a pixel is its colour-table entry.
+  bool GetAverageRGB_Scanline8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                               const TColorTable& aColorTable, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                               const TBGR24* pIgnoreBGR24);
+  // The row-array forms over a bitmap of their pixel format; false (outputs untouched) for any other.
+  bool GetAverageRGB_TBitmap8(TBitmap* aBmp, uint8_t& aR, uint8_t& aG, uint8_t& aB, const TBGR24* pIgnoreBGR24);
+  bool GetAverageRGB_TBitmap24(TBitmap* aBmp, uint8_t& aR, uint8_t& aG, uint8_t& aB, const TBGR24* pIgnoreBGR24);
+  bool GetAverageRGB_TBitmap32(TBitmap* aBmp, uint8_t& aR, uint8_t& aG, uint8_t& aB, const TBGR24* pIgnoreBGR24);
+  // By pixel format (8, 24, 32 bits); false for a nil or empty bitmap or another format.
+  bool GetAverageRGB_TBitmap(TBitmap* aBmp, uint8_t& aR, uint8_t& aG, uint8_t& aB, const TBGR24* pIgnoreBGR24);
+
+  // ---- Average colour inside a polygon, most frequent difference, thin strokes (RastQueryColor.cpp) ----
+  // The mean of the pixels the shape rasteriser's solid polygon covers, each channel sum divided by the
+  // count (truncating). aPtLst holds pointers to TPoint (at most 2,000,000 are used). False, outputs
+  // untouched, for an empty bitmap, another pixel format, fewer than 3 points or no covered pixel.
+  bool GetAverageRGB_TBitmap24_Polygon(TBitmap* aBmp, const TList* aPtLst, uint8_t& aR, uint8_t& aG, uint8_t& aB);
+  bool GetAverageRGB_TBitmap32_Polygon(TBitmap* aBmp, const TList* aPtLst, uint8_t& aR, uint8_t& aG, uint8_t& aB);
+  // Always false.
+  bool GetAverageRGB_TBitmap8_Polygon(TBitmap* aBmp, const TList* aPtLst, uint8_t& aR, uint8_t& aG, uint8_t& aB);
+  bool GetAverageRGB_TBitmap_Polygon(TBitmap* aBmp, const TList* aPtLst, uint8_t& aR, uint8_t& aG, uint8_t& aB);
+  // Per channel the most frequent b - a over rows 1..H-2, columns 0..W-3 (the smaller wins a tie); 0 when
+  // nothing is visited. False for a nil row array a or rows over 5,000,000 pixels; ERangeError when a row
+  // array has fewer rows than are visited.
+  bool GetMostDifferRGB_Scanline24(const TPConstBGR24sArray& aScanLines, const TPConstBGR24sArray& bScanLines,
+                                   int32_t ImageWidth, int32_t ImageHeight, int16_t& dR, int16_t& dG, int16_t& dB);
+  bool GetMostDifferRGB_Scanline32(const TPConstBGR32sArray& aScanLines, const TPConstBGR32sArray& bScanLines,
+                                   int32_t ImageWidth, int32_t ImageHeight, int16_t& dR, int16_t& dG, int16_t& dB);
+  bool GetMostDifferRGB_Scanline8(const TPConstRGB8sArray& aScanLines, const TPConstRGB8sArray& bScanLines,
+                                  int32_t ImageWidth, int32_t ImageHeight, const TColorTable& aColorTable,
+                                  const TColorTable& bColorTable, int16_t& dR, int16_t& dG, int16_t& dB);
+  // Both bitmaps of the form's format and of one size; else false, outputs untouched.
+  bool GetMostDifferRGB_TBitmap24(TBitmap* aBmp, TBitmap* bBmp, int16_t& dR, int16_t& dG, int16_t& dB);
+  bool GetMostDifferRGB_TBitmap32(TBitmap* aBmp, TBitmap* bBmp, int16_t& dR, int16_t& dG, int16_t& dB);
+  bool GetMostDifferRGB_TBitmap8(TBitmap* aBmp, TBitmap* bBmp, int16_t& dR, int16_t& dG, int16_t& dB);
+  bool GetMostDifferRGB_TBitmap(TBitmap* aBmp, TBitmap* bBmp, int16_t& dR, int16_t& dG, int16_t& dB);
+  // The pixel's colour as a TColor equals aClr (all 32 bits).
+  bool IsSameColor01(const TBGR24& aBgr24, TColor aClr);
+  bool IsSameColor02(const RGBQUAD& aBgrQ, TColor aClr);
+  // True when no 5 x 5 block of the 8-bit drawing differs everywhere from the background index (the
+  // index of the top-left pixel); images under 5 x 5 are true. False for a nil row array or rows over
+  // 5,000,000 pixels.
+  bool IsSkeleton_Scanline8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                            const TColorTable& aColorTable);
+  bool IsSkeleton_TBitmap(TBitmap* aBmp);
 
   // ---- Automatic threshold ----
   // Greys a colour bitmap in place (unless blIsGrayBitmap) and always returns false, leaving Threashold:

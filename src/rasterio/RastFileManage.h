@@ -10,10 +10,12 @@
 
 #include "math2d/M2dTypeDefine.h"
 #include "platform/Picture.h"
+#include "raster/RastManage.h"
 #include "raster/RastTypeDefine.h"
 #include "utility/ServiceTemplate.h"
 
 class TBitmap;
+class TList;
 
 class TAbstractRastFileManager {};
 
@@ -61,6 +63,30 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   bool SaveMviFile(const std::string& fn, TBitmap* aBmp);
   bool SaveRleFile_RLEB(const std::string& fn, TBitmap* aBmp);
   bool SaveRleFile_RLEX(const std::string& fn, TBitmap* aBmp);
+
+  // ---- Image-effect and bitmap-list files (RastFileManageEffect.cpp) ----
+  // Text files, fields separated by ",": five "//" comment lines, "ieName", an optional "ieThumb" with the
+  // thumbnail BMP's path in double quotes, "ieIPNum" and one "ieIP" line per operation (name, mode, states,
+  // channels, the six parameters as integers of whatever kind they hold, then "FB" and the nine weights
+  // of a filter box, or the sub-mode). A list file wraps each effect in "IES" .. "IEE".
+  // Savers: false without operations (nothing written); the text goes through a temporary file; the
+  // single effect keeps only operations with ssSel unless aOutputUnUsed. Thumbnails are saved beside fn
+  // (the list numbers them: "<fn>_<n>.bmp").
+  bool SaveFile_TImageEffect(const std::string& fn, const TImageEffect& aImgEffect, bool aOutputUnUsed);
+  bool SaveFile_TImageEffectList(const std::string& fn, const TImageEffectList* aImgEffectLst);
+  // Readers: false for a missing or unreadable file (or a nil list), and then the caller's effect or list
+  // is as it was; on success the effect is replaced, or the effects closed by "IEE" are appended. Keys in
+  // any letter case; a line whose mode, sub-mode or numbers are out of range or not whole numbers is
+  // skipped, and the operation count of "ieIPNum" is not trusted (the array grows as lines are read).
+  bool LoadFile_TImageEffect(const std::string& fn, TImageEffect& aImgEffect);
+  bool LoadFile_TImageEffectList(const std::string& fn, TImageEffectList* aImgEffectLst);
+  // The 316-byte header of a bitmap list (header size, 1, the count): written, yet false, as no bitmap
+  // data is stored; false for a nil or empty list.
+  bool SaveFile_TRastBitmapList(const std::string& fn, const TList* aRasBmpLst);
+  // True when a whole header could be read; the list is not changed.
+  bool LoadFile_TRastBitmapList(const std::string& fn, const TList* aRasBmpLst);
+  // Effect text files larger than this are refused unread.
+  static constexpr int64_t MaxEffectFileBytes = int64_t(16) << 20;
 
   // The handler for the picture classes' progress: forwards Msg and PercentDone.
   void PictureProgress(TGraphic* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow, const TRect& R,

@@ -61,7 +61,11 @@ bool SelectTextureUnit(uint32_t aUnit) {
 
 // ---- construction ----
 
-void TOpglTextureManager::CreateObjects() { FTextures = new TList(); }
+void TOpglTextureManager::CreateObjects() {
+  FTextures = new TList();
+  FGroupListener = EglAddShareGroupListener(
+      [](void* aData, TEglShareGroup aGroup) { static_cast<TOpglTextureManager*>(aData)->ForgetGroup(aGroup); }, this);
+}
 
 void TOpglTextureManager::InitialDefaults() {
   FMagFilter = GL_LINEAR;
@@ -72,17 +76,19 @@ void TOpglTextureManager::InitialDefaults() {
 }
 
 void TOpglTextureManager::ReleaseObjects() {
+  EglRemoveShareGroupListener(FGroupListener);
+  FGroupListener = 0;
   if (FTextures == nullptr) return;
   const bool gl = GLReady();
   for (int32_t i = 0; i < FTextures->Count(); ++i) {
-    if (!FOwned[i]) continue;  // the caller's record: its owner releases it
+    if (!FListed[i].Owned) continue;  // the caller's record: its owner releases it
     auto* t = static_cast<pGLTexture>(FTextures->Get(i));
-    if (gl && t->hTxtObj != 0) glDeleteTextures(1, &t->hTxtObj);
+    if (gl && InCurrentGroup(i) && t->hTxtObj != 0) glDeleteTextures(1, &t->hTxtObj);
     delete t;
   }
   delete FTextures;
   FTextures = nullptr;
-  FOwned.clear();
+  FListed.clear();
 }
 
 bool TOpglTextureManager::GLReady() const {
@@ -95,29 +101,54 @@ void TOpglTextureManager::ListTexture(pGLTexture aTexture, bool aOwned) {
   // A caller's record reloaded in place (the sky box does so) stays one entry.
   if (FTextures->IndexOf(aTexture) >= 0) return;
   FTextures->Add(aTexture);
-  FOwned.push_back(aOwned);
+  FListed.push_back({aOwned, EglShareGroupOf(EglCurrentContext())});
+}
+
+bool TOpglTextureManager::InCurrentGroup(int32_t aIndex) const {
+  const TEglShareGroup group = FListed[aIndex].Group;
+  // A record listed without a context, or a lookup without one, cannot tell: it matches.
+  if (group == nullptr) return true;
+  const TEglShareGroup current = EglShareGroupOf(EglCurrentContext());
+  return current == nullptr || current == group;
+}
+
+void TOpglTextureManager::ForgetGroup(TEglShareGroup aGroup) {
+  // The group's textures went with its last context: their names mean nothing now (or, soon, another
+  // texture), so the entries go without a GL call and a caller's record is left empty.
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (FListed[i].Group != aGroup) continue;
+    auto* t = static_cast<pGLTexture>(FTextures->Get(i));
+    const bool owned = FListed[i].Owned;
+    FTextures->Delete(i);
+    FListed.erase(FListed.begin() + i);
+    if (owned) {
+      delete t;
+    } else {
+      t->hTxtObj = 0;
+    }
+  }
 }
 
 void TOpglTextureManager::UnlistTexture(pGLTexture aTexture) {
   const int32_t idx = FTextures->IndexOf(aTexture);
   if (idx < 0) return;
-  const bool owned = FOwned[idx];
+  const bool owned = FListed[idx].Owned;
   FTextures->Delete(idx);
-  FOwned.erase(FOwned.begin() + idx);
+  FListed.erase(FListed.begin() + idx);
   if (owned) delete aTexture;
 }
 
 pGLTexture TOpglTextureManager::FindFile(const std::string& Fn) const {
   for (int32_t i = 0; i < Count(); ++i) {
     auto* t = static_cast<pGLTexture>(FTextures->Get(i));
-    if (SameText(t->ImageFn, Fn)) return t;
+    if (SameText(t->ImageFn, Fn) && InCurrentGroup(i)) return t;
   }
   return nullptr;
 }
 
 int32_t TOpglTextureManager::IndexOf(uint32_t hTexture) const {
   for (int32_t i = 0; i < Count(); ++i)
-    if (static_cast<pGLTexture>(FTextures->Get(i))->hTxtObj == hTexture) return i;
+    if (static_cast<pGLTexture>(FTextures->Get(i))->hTxtObj == hTexture && InCurrentGroup(i)) return i;
   return -1;
 }
 
@@ -131,10 +162,11 @@ void TOpglTextureManager::Delete(int32_t Index) {
   if (Index < 0) throw ERangeError();
   if (Index >= Count()) return;
   auto* t = static_cast<pGLTexture>(FTextures->Get(Index));
-  if (GLReady() && t->hTxtObj != 0) glDeleteTextures(1, &t->hTxtObj);
-  const bool owned = FOwned[Index];
+  // Another group's name would delete some other texture of the current one.
+  if (GLReady() && InCurrentGroup(Index) && t->hTxtObj != 0) glDeleteTextures(1, &t->hTxtObj);
+  const bool owned = FListed[Index].Owned;
   FTextures->Delete(Index);
-  FOwned.erase(FOwned.begin() + Index);
+  FListed.erase(FListed.begin() + Index);
   if (owned) delete t;
 }
 
@@ -274,7 +306,7 @@ bool TOpglTextureManager::Add(const std::string& Fn, TGLTexture& glTexture) {
   if (!made) {
     // A record reloaded in place was listed before; without a texture it leaves the list.
     const int32_t idx = FTextures->IndexOf(&glTexture);
-    if (idx >= 0 && !FOwned[idx]) UnlistTexture(&glTexture);
+    if (idx >= 0 && !FListed[idx].Owned) UnlistTexture(&glTexture);
     return false;
   }
   ListTexture(&glTexture, false);
@@ -282,7 +314,7 @@ bool TOpglTextureManager::Add(const std::string& Fn, TGLTexture& glTexture) {
 }
 
 bool TOpglTextureManager::SaveToFile(int32_t Index, const std::string& fn) {
-  if (!GLReady() || Index < 0 || Index >= Count()) return false;
+  if (!GLReady() || Index < 0 || Index >= Count() || !InCurrentGroup(Index)) return false;
   try {
     TBitmap bmp;
     if (!TGLTextureToTBitmap(*GetTexture(Index), &bmp)) return false;

@@ -6,6 +6,8 @@
 // Images go to GL in their raw buffer's byte order: itRGB24 buffers as RGB, itRGBA32 buffers (a 32-bit
 // bitmap's blue, green, red, alpha) as BGRA into an RGBA texture, so alpha pictures keep their alpha.
 // Every operation that touches GL needs a current context; without one it fails (false, or nothing).
+// GL names are unique only within a share group: lookups see the current group's textures, and when a
+// group's last context goes its entries leave the list (a caller's record is left empty).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,8 +124,18 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   int32_t FMinFilter = 0;
   int32_t FWrapMode = 0;
   int32_t FWrapType = 0;
+  // Whether the entry's texture lives in the current context's share group (true when either is unknown).
+  bool InCurrentGroup(int32_t aIndex) const;
+  // Drops the entries of a share group whose last context was destroyed.
+  void ForgetGroup(const void* aGroup);
+
+  struct TListed {
+    bool Owned;         // the service frees the record
+    const void* Group;  // the share group the texture was made in; nullptr: made without a context
+  };
   TList* FTextures = nullptr;
-  std::vector<bool> FOwned;  // in step with FTextures
+  std::vector<TListed> FListed;  // in step with FTextures
+  int32_t FGroupListener = 0;
   bool FSupportMultiTexture = false;
 };
 

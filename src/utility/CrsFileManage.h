@@ -110,6 +110,89 @@ class TCrsFileManager : public TAbstractCrsFileManager, public TService<TCrsFile
   bool CrsSelectFile(std::string& aFile, const std::string& sTitle, const std::string& sFilter, int32_t* pFilterIndex,
                      bool inSaveDialog, const TSetStringProc& prcOnSelectFile, bool multiSelect);
 
+  // ---- Archives through external programs (CrsFileManageArchive.cpp). The program is a full file
+  // name (or a bare name looked up in PATH); it runs with an argument list, never through a shell, in
+  // a working folder of its own, and the result is its exit status and the files it left. Packing
+  // creates the archive's folder (one level) when missing.
+  // tar -czvf <archive> <folder name>, run in the folder's parent.
+  bool CrsCompressTgzFile_Folder(const std::string& fullTarExe, const std::string& aFullFolder,
+                                 const std::string& aCompressFullFn);
+  // zip [-P password] -r <archive with ".zip"> <files...>.
+  bool CrsCompressZipFile_Files(const std::string& fullZipExe, TStringList* aFullFiles,
+                                const std::string& aCompressFullFn, const std::string& aZipPassword);
+  // zip [-P password] -r <archive> <folder name>/*, run in the folder's parent.
+  bool CrsCompressZipFile_Folder(const std::string& fullZipExe, const std::string& aFullFolder,
+                                 const std::string& aCompressFullFn, const std::string& aZipPassword);
+  // By the archive's extension (".tgz", ".zip", ".rar", ASCII case ignored); false for any other.
+  bool CrsUnZipFile(const std::string& fullUnCompressExe, const std::string& aFullCompressedFn,
+                    const std::string& aUnCompressedFolder, const std::string& aUnZipPassword);
+  // tar -xzvf <archive> in the target folder; the archive is read in place, never copied or deleted.
+  bool CrsUnZipFile_Tar(const std::string& fullTarExe, const std::string& aFullTgzFn, const std::string& aUnZippedFolder);
+  // unzip [-P password] -o <archive> -d <target>; exit status 0 or 1 (warnings) counts as success.
+  bool CrsUnZipFile_Zip(const std::string& fullZipExe, const std::string& aFullZipFn, const std::string& aUnZippedFolder,
+                        const std::string& aUnZipPassword);
+  // <rar program> x -o+ <archive> <target>/ watched: every 100th turn OnRunningProgress, and the UI
+  // stop request or a 3-minute wait asks whether to stop. False when stopped or when it failed.
+  bool CrsUnZipFile_Rar(const std::string& fullRarExe, const std::string& aFullRarFn, const std::string& aUnZippedFolder);
+  // The first path component of the first entry of tar -tzf <archive>.
+  bool CrsGetTgzContents_FirstFolder(const std::string& fullTarExe, const std::string& aFullTgzFn,
+                                     std::string& aFirstDirInTgzContent);
+  // Packs and unpacks a small folder in sDir with "Exes/zip" and "Exes/unzip" beside the program
+  // (else zip and unzip from PATH).
+  bool DirectoryCanZipUnZip(const std::string& sDir);
+
+  // ---- Copying, deleting and searching (CrsFileManageCopy.cpp)
+  // Copies source to dest, never over an existing file; false when both name the same file or
+  // source is missing. An empty dest raises ERangeError.
+  bool CrsCopyFile(const std::string& source, const std::string& dest, bool blDelete);
+  // Copies the tree frDir into toDir (created one level) down to aDepth levels (0 or less: all),
+  // overwriting files. Refused (false) when toDir is frDir or lies inside it. True when every entry
+  // was copied. Links to folders are not followed.
+  bool CrsCopyDirectory(const std::string& frDir, const std::string& toDir, int32_t aDepth);
+  // Deletes the file (write permission is not needed for that on Linux); failures are silent.
+  void CrsDeletefile(const std::string& aFn);
+  // Deletes the files whose extension is in delExtensions (all when empty) through the tree, and
+  // with removeSubFolders the subfolders too. A folder named "Roaming" is left alone; links to
+  // folders are removed as links, never entered. True when no file to delete was left.
+  bool CrsDeleteFilesInFolder(const std::string& aFolder, const std::vector<std::string>& delExtensions,
+                              bool removeSubFolders);
+  // Empties and removes the folder; failures are silent.
+  void CrsRemoveDir(const std::string& aDir);
+  // The byte offset of the first match of forString's UTF-8 bytes (ASCII case ignored unless
+  // caseSensitive); -1 when absent or either text is empty. A match never spans a zero byte.
+  // EInOutError when the file cannot be opened or read.
+  int32_t ScanFile(const std::string& fn, const std::string& forString, bool caseSensitive);
+  // Overwrites the first match in place with the first bytes of aToString (at most the match's
+  // length); the file's length never changes. False when nothing matched or on an I/O error.
+  bool ReplaceStringInFile(const std::string& fn, const std::string& aFrString, const std::string& aToString,
+                           bool caseSensitive);
+  // Five lines, each ending in a carriage return: the path and its creation, last access, last write
+  // and modified times. Empty when path does not exist.
+  void DirectoryDateTimeInfo(const std::string& path, std::string& sInfo);
+  // One time stamp of path (universal time; ftModified in local time); 0 when it does not exist.
+  void DirectoryDateTimeInfo1(const std::string& path, TFileTimeType atTimeTp, double& infoTime);
+
+  // ---- Code pages, memory and web files (CrsFileManageCodePage.cpp). Conversions replace every
+  // character by its table entry; a character above 255 raises ERangeError (those before it are done).
+  void String_EBCDIC_CP037_To_Ascii(std::u16string& str);
+  void String_EBCDIC_CP500_To_Ascii(std::u16string& str);
+  void String_EIA_CP037_To_Ascii(std::u16string& str);
+  void String_Ascii_To_Ascii(std::u16string& str);
+  // The range between startID and endID (either order), clipped to 0..8191.
+  void CharBuffer_EBCDIC_CP037_To_Ascii(TConstChars& buf, int32_t startID, int32_t endID);
+  void CharBuffer_EBCDIC_CP500_To_Ascii(TConstChars& buf, int32_t startID, int32_t endID);
+  void CharBuffer_EIA_CP037_To_Ascii(TConstChars& buf, int32_t startID, int32_t endID);
+  void CharBuffer_Ascii_To_Ascii(TConstChars& buf, int32_t startID, int32_t endID);
+  // MemTotal and MemAvailable of /proc/meminfo in MiB; 0 when unreadable.
+  double TotalsystemMemoryMegaBytes();
+  double AvailableSystemMemoryMegaBytes();
+  // Whether the address answers 200 or 401 (redirects followed). Never raises.
+  bool Exists_Web(const std::string& sWeb);
+  // The body (bytes as received) of a fresh GET; true when it is not empty. Never raises.
+  bool Get_UrlFileContent(const std::string& sWebFile, std::string& sContent);
+  // Console programs only (IsConsoleProgram): the body cut into lines at each line feed.
+  bool Get_UrlFileContent1(const std::string& sWebFile, TStringList* sContents);
+
   const TRunningProgressProc& OnRunningProgress() const { return FOnRunningProgress; }
   void SetOnRunningProgress(const TRunningProgressProc& aProc) { FOnRunningProgress = aProc; }
   const TOnOutputLogInfoProc& OnOutputLogInfo() const { return FOnOutputLogInfo; }
@@ -130,6 +213,13 @@ class TCrsFileManager : public TAbstractCrsFileManager, public TService<TCrsFile
   std::string* FPLastSaveFileName = nullptr;  // not owned
   std::string* FPLastLoadFileName = nullptr;  // not owned
 };
+
+// The EBCDIC (code pages 037 and 500) and EIA punched-tape tables of the converters.
+const std::array<uint16_t, 256>& EbcdicToAsciiTable();
+const std::array<uint16_t, 256>& EiaToAsciiTable();
+// Whether the program runs as a console program (true until the windowed shell clears it).
+bool IsConsoleProgram();
+void SetConsoleProgram(bool aValue);
 
 void CrsFileManageStartup();
 void CrsFileManageShutdown();

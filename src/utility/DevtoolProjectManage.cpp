@@ -63,7 +63,7 @@ void TDevtoolProjectManager::RegisterUnitName() {
   FApplicationName = ChangeFileExt(ExtractFileName(ApplicationFullFileName), "");
   FApplicationPath = ExtractFilePath(ApplicationFullFileName);
   // Development-project maintenance acts only under a debugger; without one no project is named.
-  FFullProjectName.clear();
+  MaintainDevelopmentProject();
 }
 
 void TDevtoolProjectManager::LoadIniSettings() {
@@ -153,7 +153,6 @@ void SetApplicationTitle(const std::string& aTitle) { gApplicationTitle = aTitle
 void DevtoolProjectManageStartup() { DevtoolProjectManager = TDevtoolProjectManager::Create(); }
 
 void DevtoolProjectManageShutdown() {
+  // The search runs once per process, so its findings outlive a restart of the module.
   if (DevtoolProjectManager) DevtoolProjectManager->Free();
-  gSearchFolder.clear();
-  gSearchCandidate.clear();
 }

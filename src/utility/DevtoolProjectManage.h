@@ -38,6 +38,31 @@ class TDevtoolProjectManager : public TService<TDevtoolProjectManager, &DevtoolP
   // The registry list, one module name per line in order of registration (null after release).
   TStringList* UnitsList() const { return VostridUnitsList.get(); }
 
+  // ---- Development-project maintenance (DevtoolProjectMaintain.cpp). Acts only while a debugger
+  // is attached (DevtoolDebuggerAttached). The project is a set of text files named after the program
+  // with the extensions of DevtoolProjectFiles(), beside the program or one folder up. Every path is
+  // made absolute from the project's folder; the process's working folder never changes.
+  // The project file: the one a folder up wins over the one beside the program. Sets ProjectName.
+  bool FindProjectFile();
+  // Output folders and search paths from the compiler-options file ("-E", "-N", "-U" lines with a
+  // quoted value); the output folders are created.
+  void ReadProjectConfig(const std::string& aProjectFn);
+  // Release, executable, image and tutorial folders; a notice (UI message) when the archivers are
+  // missing beside the program; then the compiler-options and project-options files are brought up
+  // to date.
+  void AddProjectMiscPaths();
+  // Rewrites the compiler-options file: "-E"/"-N" lines naming missing folders point at aReleaseDir
+  // and aUnitDir, search-path lines ("-I", "-O", "-R", "-U") gain the paths they lack; missing lines
+  // are appended. Folders of the paths are created.
+  void UpdateProjectConfigFile(const std::string& aReleaseDir, const std::string& aUnitDir, int32_t aOptionMask,
+                               TStringList* aSearchPaths);
+  // Section "Directories" of the project-options file: OutputDir, UnitOutputDir and SearchPath.
+  void UpdateProjectOptionsFile(const std::string& aReleaseDir, const std::string& aUnitDir, TStringList* aSearchPaths);
+  // The whole run of construction: find the project, then the folders, then the configuration.
+  void MaintainDevelopmentProject();
+  // Hands the settings file to the mail client for the maker (xdg-email).
+  void SendEmail_IniFile();
+
   // Whether the user has administrator rights (on Linux: the effective user is root).
   bool IsAdministrator() const;
   // The per-user settings folder of the program, with a trailing '/'; created when missing.
@@ -84,6 +109,18 @@ const std::string& StartScriptCandidate();
 // ".ini" file receives the application information when the title names an existing folder.
 std::string ApplicationTitle();
 void SetApplicationTitle(const std::string& aTitle);
+
+// The development tool's file extensions (with the dot).
+struct TDevtoolProjectFiles {
+  std::string Project = ".dpr";
+  std::string Config = ".cfg";
+  std::string Options = ".dof";
+};
+TDevtoolProjectFiles& DevtoolProjectFiles();
+// Whether a debugger is attached; SetDevtoolDebuggerAttached(0 or 1) overrides the tracer test, -1
+// restores it.
+bool DevtoolDebuggerAttached();
+void SetDevtoolDebuggerAttached(int32_t aOverride);
 
 void DevtoolProjectManageStartup();
 void DevtoolProjectManageShutdown();

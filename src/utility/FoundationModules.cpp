@@ -1,16 +1,20 @@
 #include "utility/FoundationModules.h"
 
 #include "math2d/M2dGVariable.h"
+#include "math2d/M2dEdit.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dPolygonManage.h"
 #include "math2d/M2dQuery.h"
+#include "math2d/M2dShapeDecode.h"
 #include "math2d/M2dUnitSwitch.h"
 #include "math2d/M2dVectorFit.h"
 #include "platform/Modules.h"
+#include "utility/CrsFileBrowse.h"
 #include "utility/CrsFileManage.h"
 #include "utility/DevtoolProjectManage.h"
 #include "utility/MscUtility.h"
 #include "utility/StringManage.h"
+#include "utility/UtyDataManage.h"
 #include "utility/WinFileManage.h"
 
 void RegisterFoundationModules() {
@@ -22,10 +26,14 @@ void RegisterFoundationModules() {
   RegisterModule("M2dQuery", M2dQueryStartup, M2dQueryShutdown);
   RegisterModule("M2dPolygonManage", M2dPolygonManageStartup, M2dPolygonManageShutdown);
   RegisterModule("M2dVectorFit", M2dVectorFitStartup, M2dVectorFitShutdown);
+  RegisterModule("M2dEdit", M2dEditStartup, M2dEditShutdown);
+  RegisterModule("M2dShapeDecode", M2dShapeDecodeStartup, M2dShapeDecodeShutdown);
   RegisterModule("StringManage", StringManageStartup, StringManageShutdown);
   RegisterModule("WinFileManage", WinFileManageStartup, WinFileManageShutdown);
+  RegisterModule("UtyDataManage", UtyDataManageStartup, UtyDataManageShutdown);
   RegisterModule("MscMessageDefine", nullptr, nullptr);  // constant word tables only
   RegisterModule("MscUtility", MscUtilityStartup, MscUtilityShutdown);
   RegisterModule("DevtoolProjectManage", DevtoolProjectManageStartup, DevtoolProjectManageShutdown);
+  RegisterModule("CrsFileBrowse", CrsFileBrowseStartup, CrsFileBrowseShutdown);
   RegisterModule("CrsFileManage", CrsFileManageStartup, CrsFileManageShutdown);
 }

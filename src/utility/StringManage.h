@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/OpenArray.h"
 #include "utility/ServiceTemplate.h"
 
 class TStringList;
@@ -112,6 +113,42 @@ class TStringManager : public TAbstractStringManager, public TService<TStringMan
   // one ending beyond the text, or an empty text). True when atId > 0.
   bool GetSubString(const std::string& subStr, const std::string& str, int32_t& subSTrL, int32_t& atId,
                     const int32_t* pSttId, const int32_t* pEndId);
+
+  // ---- Conversions (StringManageConvert.cpp). Texts are UTF-8; byte buffers are open arrays.
+  // Decimal values, each followed by a comma: 1, 2, 3 give "1,2,3,".
+  void ByteArrayToByteValueString(TOpenArray<const uint8_t> byteAry, std::string& str);
+  // Upper-case hex pairs of the first byteAryLength bytes (all when 0 or less); ERangeError when
+  // byteAryLength passes the buffer.
+  void ByteArrayToHexString(TOpenArray<const uint8_t> byteAry, std::string& str, int32_t byteAryLength);
+  // The bytes as UTF-8 (invalid sequences become U+FFFD).
+  void ByteArrayToString(TOpenArray<const uint8_t> byteAry, std::string& str);
+  // Each byte as the character of that code; 0, 10, 13 and codes Windows-1252 cannot hold as such
+  // (0x80..0x9F) become "?".
+  void ByteArrayToString_IncludeNonVisibleChar(TOpenArray<const uint8_t> byteAry, std::string& str);
+  // Zero the buffer, then copy the first bytes of str's UTF-8 (no terminating zero when it fills the
+  // buffer). An empty text or buffer leaves the zeroed buffer.
+  void StringToByteArray(const std::string& str, TOpenArray<uint8_t> byteAry);
+  void StringToAnsiCharArray(const std::string& str, TOpenArray<char> AnsiCharAry);
+  // The buffer's bytes as UTF-8, cut before the first zero.
+  void AnsiCharArrayToString(TOpenArray<const char> ansiCharAry, std::string& str);
+  // sVal as a floating-point number; EConvertError when it is not one. M and N are not used.
+  void StringToDecimal_Decimal(const std::string& sVal, int32_t M, int32_t N, double& fVal);
+  // A text with '.' as above; otherwise the 32-bit integer / 10^N. An invalid text leaves fVal.
+  void StringToDecimal_LeadZeroOmitted(const std::string& sVal, int32_t M, int32_t N, double& fVal);
+  // Trailing zeros put back until M + N digits, then / 10^N. An invalid or empty text leaves fVal.
+  void StringToDecimal_TailZeroOmitted(const std::string& sVal, int32_t M, int32_t N, double& fVal);
+  // Bytes of code page CodePage (936, 950, 1252, 65001, 37, ...; 0 is Windows-1252) to UTF-16, cut
+  // at the first zero; unreadable bytes become U+FFFD. ERangeError for a negative code page; empty
+  // for a code page iconv does not know.
+  std::u16string UnicodeEncode(const std::string& Str, int32_t CodePage);
+  // UTF-16 to bytes of CodePage; characters it cannot hold become "?".
+  std::string UnicodeDecode(const std::u16string& Str, int32_t CodePage);
+  // Simplified to traditional Chinese (OpenCC s2t) within what Big5 (code page 950) holds, and the
+  // reverse within GB (936); both take and give UTF-8. Characters the target code page lacks are "?".
+  std::string Gb2Big5(const std::string& Str);
+  std::string Big52Gb(const std::string& Str);
+  // UTF-16 to UTF-8; empty for an empty text or a broken surrogate pair.
+  std::string Utf8Encode(const std::u16string& WS);
 
  private:
   TStringManager() = default;

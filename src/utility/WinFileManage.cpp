@@ -21,6 +21,7 @@
 #include "platform/Format.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
+#include "platform/SystemQueries.h"
 #include "platform/UiServices.h"
 #include "utility/DevtoolProjectManage.h"
 
@@ -460,6 +461,8 @@ void TWinFileManager::FreeInstance() {
   if (FHolderCount == 0) throw EIntOverflow();
   if (--FHolderCount == 0) {
     FStopMultiThread = true;
+    for (auto& w : FWorkers) w->Stop = true;
+    JoinDeletionWorkers();
     WinFileManager = nullptr;
     TWinRegistryManager::FreeInstance();  // frees the object at the base's last holder
   }
@@ -637,24 +640,11 @@ bool TWinFileManager::CopyFile_API(const std::string& frFn, const std::string& t
 void TWinFileManager::EnumerateFixedDrives(TStringList*& DrvsLst) {
   if (DrvsLst == nullptr) DrvsLst = new TStringList();
   else DrvsLst->Clear();
-  std::ifstream mounts("/proc/self/mounts");
-  std::string device, mountPoint, rest;
-  while (mounts >> device >> mountPoint && std::getline(mounts, rest)) {
-    if (device.rfind("/dev/", 0) != 0) continue;
+  for (const TMountEntry& m : ListMounts()) {
+    if (m.Source.rfind("/dev/", 0) != 0) continue;
     struct stat st;
-    if (stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
-    // Blanks and other special bytes in mount points are written as octal escapes (\040).
-    std::string path;
-    for (std::size_t i = 0; i < mountPoint.size(); ++i) {
-      if (mountPoint[i] == '\\' && i + 3 < mountPoint.size() &&
-          std::isdigit(static_cast<unsigned char>(mountPoint[i + 1]))) {
-        path += static_cast<char>(std::strtol(mountPoint.substr(i + 1, 3).c_str(), nullptr, 8));
-        i += 3;
-      } else {
-        path += mountPoint[i];
-      }
-    }
-    if (DrvsLst->IndexOf(path) < 0) DrvsLst->Add(path);
+    if (stat(m.Source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    if (DrvsLst->IndexOf(m.MountPoint) < 0) DrvsLst->Add(m.MountPoint);
   }
 }
 

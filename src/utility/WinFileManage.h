@@ -6,11 +6,17 @@
 //   TWinRegistryManager  writability probes, existence tests, typed values and keys of the key store
 //   TWinFileManager      folders and drives taken at construction, file attributes, sizes, versions,
 //                        folder creation, block copy, the per-user folder, the per-program record
+//   Shell registration   associations, start-up entries, shortcuts (key store and .desktop files), users
+//   Search and drives    name search, listings, mount points, free space, hidden names, content scan
+//   Times and deletion   file times (packed DOS form), copies, the trash, tree removal, the worker
+//   Processes            /proc process list, files in use, memory, shortcut targets, stream helpers
 //   Versions             our executables carry the marker "@(#)FILEVERSION 1.0.1.1"; the version
 //                        readers find it by scanning the file
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -72,6 +78,28 @@ inline constexpr const char* AppFileVersion = "1.0.1.1";
 bool ReadFileVersionMarker(const std::string& aFileName, uint16_t& aMajor, uint16_t& aMinor, uint16_t& aRelease,
                            uint16_t& aBuild);
 
+enum TOSProduct : uint8_t {
+  osUnknown,
+  osWin95,
+  osWin98,
+  osWinMe,
+  osWinNT4,
+  osWin2000,
+  osWinXP,
+  osWinServer2003,
+  osWinServer2008,
+  osVista,
+  osWin7,
+  osWin8
+};
+
+// The packed date-time of old directory entries: date in the high 16 bits (years since 1980, month,
+// day), time in the low 16 bits (hour, minute, seconds / 2). Packing truncates to two seconds and
+// fails outside 1980..2107; unpacking fails for a field out of range.
+bool DateTimeToDosDateTime(TDateTime aValue, uint32_t& aPacked);
+bool DosDateTimeToDateTime(uint32_t aPacked, TDateTime& aValue);
+
+class TMemoryStream;
 class TWinRegistryManager;
 class TWinFileManager;
 extern TWinRegistryManager* WinRegistryManager;  // the base's instance variable
@@ -148,6 +176,48 @@ class TWinRegistryManager {
   bool DeleteRegValue(uint32_t root, const std::string& rPath, const std::string& rValue);
   // Creates rFullKey with its missing parents; errors are swallowed.
   void CreateRegPathKey(uint32_t root, const std::string& rFullKey);
+
+  // ---- Shell registration. Every operation writes the key-store keys of the Windows shell and, where
+  // the Linux desktop has one, its freedesktop counterpart for the current user; an extension may be
+  // given with or without its dot. The program is the file as given (no ".exe" is put in). Linux keeps
+  // all of this per user, so no operation asks for administrator rights.
+  // Classic association: ".ext" -> "extfile", its icon and its open command ("program" "%1") under
+  // the classes root; plus <program>.desktop in $XDG_DATA_HOME/applications with the extension's
+  // MIME type, a MIME glob package and the default program in mimeapps.list. False when the program
+  // file is missing, the extension empty or not a plain name.
+  bool WinRegistryManagertToFile(const std::string& ext, const std::string& FullExeFn);
+  // Per-user association: "\Software\Classes\Applications\<file>\Shell\Open\Command" and the
+  // extension's "Application" value under the current user, plus the same freedesktop files.
+  bool WinRegistryManagertToExeWinXP(const std::string& ext, const std::string& FullExeFn);
+  // The per-user association, then whether the extension's "Application" value names the program.
+  bool ExtAssociatedByExe(const std::string& ext, const std::string& FullExeFn);
+  // Deletes the extension's "Application" value when it names the program, and the program's default
+  // for the extension's MIME type; a value naming another program stays. False for an empty ext.
+  bool UnWinRegistryManagertFromExeWinXP(const std::string& ext, const std::string& FullExeFn);
+  // The open command registered for the extension under the classes root; "" when none.
+  std::string GetAssociatedFileByExt(const std::string& ext);
+  // A context-menu entry under "\*\ShellEx\ContextMenuHandlers\<name>" for the first extension of
+  // the comma list that has a file type; false when none has. Key store only: file managers keep such
+  // menus each their own way.
+  bool AddExeToPopMenu(const std::string& ext, const std::string& FullExeFn);
+  // The start-up entry: the value <name> of the local machine's "...\CurrentVersion\Run" key and
+  // $XDG_CONFIG_HOME/autostart/<name>.desktop. False when the file is missing.
+  bool RegisterWinBootExe(const std::string& exefn);
+  // A launcher <name>.desktop (executable, as desktops ask of trusted launchers) in the desktop
+  // folder of user-dirs.dirs that starts AFilePath with AArguments (split by the command-line rules)
+  // in its folder. False when the file is missing or the launcher cannot be written.
+  bool AddDesktopIcon(const std::string& AFilePath, const std::string& AArguments);
+  // A folder of the user's program menu ($XDG_DATA_HOME/applications/<aFolderName>); true when made
+  // or already there. A name that is empty, absolute or holds ".." is refused.
+  bool AddProgramGroup(const std::string& aFolderName);
+  // Asks the file manager for the file's property window (org.freedesktop.FileManager1 through
+  // gdbus) and returns at once; nothing for a missing file.
+  void ShowFileProperties(const std::string& FullFn);
+  // "package : apt remove package" for every installed Debian package, in dpkg's order. Nothing for nil.
+  void EnumerateInstalledApplications(TStringList* appLst);
+  // "name : comment" for root and every account with a uid of 1000 or more (not "nobody"), in the
+  // order of the account database. Nothing for nil.
+  void EnumerateUsers(TStringList* usrLst);
 
  protected:
   TWinRegistryManager() = default;
@@ -235,6 +305,116 @@ class TWinFileManager : public TWinRegistryManager {
   // digits and dots raises EConvertError.
   bool Version_A_GreaterThan_B(const std::string& verA, const std::string& verB);
 
+  // Whether the account of that name (ASCII case ignored) is root or a member of sudo, wheel or admin.
+  bool IsAdministratorUser(const std::string& userName);
+
+  // ---- Search and drives. Names starting with '.' are skipped everywhere; entries come in name order.
+  // Finds every file or folder below root whose bare name equals findName (ASCII case ignored) into
+  // FindList: full paths, folders with a trailing '/' and not searched further. Symbolic links to
+  // folders are not followed. 0, the list untouched, for an empty name; else the number of hits.
+  int32_t FindDirFile(const std::string& root, const std::string& findName);
+  // The same over each drive of a fresh DriveList (every mount point when SearchAllDrives, else the
+  // fixed ones), each searched without entering another file system.
+  int32_t FindDirFile(const std::string& findName);
+  // Full paths of the files directly in aDir (cleared first); nothing when the folder or list is
+  // missing. With a filter only the extensions it holds (with the dot, ASCII case ignored): nil keeps
+  // every file, an empty filter none.
+  void GetFilesInDirectory(const std::string& aDir, TStringList* FilesList);
+  void GetFilesInDirectory(const std::string& aDir, TStringList* FilesList, TStringList* ValidExtensions);
+  // Full paths (no trailing '/') of the folders directly in aDir.
+  void GetFoldersInDirectory(const std::string& aDir, TStringList* FoldersList);
+  // Every mount point in mount order: with blGetOnlyDriveCharacter as it is, else with a trailing '/'.
+  // Creates the list when DrvsLst is null (the caller owns it), else clears it first.
+  void EnumerateAllDrives(TStringList*& DrvsLst, bool blGetOnlyDriveCharacter);
+  // "mount point: source" for every network mount (nfs, nfs4, cifs, smb3, fuse.sshfs); the count,
+  // 0 for nil.
+  int32_t EnumerateRemoteDrives(TStringList* DrvsLst);
+  // Free bytes of the file system that holds drive / 2^30; 0 when the system cannot tell.
+  double GetDiskFreeGigaByte(const std::string& drive);
+  // Whether the file exists and its name starts with '.'.
+  bool FileHidden(const std::string& fn);
+  bool DirectoryHidden(const std::string& cDirectory);
+  // With aIncludeParent also true when a folder above it is hidden.
+  bool DirectoryHidden(const std::string& cDirectory, bool aIncludeParent);
+  // Linux has no short names: the path as given when it exists, "" otherwise.
+  std::string GetTheShortPathName(const std::string& fullPath);
+  // The size through a stream opened for reading; 0 for a missing file; 4 GiB or more raises
+  // ERangeError, a file that cannot be opened EStreamError.
+  uint32_t FileSizeByte(const std::string& fn);
+  // Byte offset of the first occurrence of forString's UTF-8 bytes (ASCII case ignored unless
+  // caseSensitive); -1 when absent, for an empty text or name, for a text holding a zero byte or
+  // longer than 32768 bytes. A missing or unreadable file raises EInOutError, a match beyond 2 GiB
+  // ERangeError.
+  int32_t ScanFile(const std::string& fn, const std::string& forString, bool caseSensitive);
+  // Overwrites the first occurrence in place with aToString's bytes (nothing inserted or removed; past
+  // the end the file grows). False when the file or the text is missing or writing fails.
+  bool ReplaceStringInFile(const std::string& fn, const std::string& forString, const std::string& aToString,
+                           bool caseSensitive);
+
+  // ---- Times, copies, trash and deletion. Times are local TDateTimes passed through the packed form.
+  // The creation (birth) time when the file system records one, else the last write; each time that
+  // cannot be packed leaves its argument alone. Reads only: nothing about the file changes.
+  bool GetFileVariedTime(const std::string& fn, TDateTime& aCreate, TDateTime& LastAccess, TDateTime& LastWrite);
+  // Sets LastAccess and LastWrite when > 0. Linux cannot set a creation time: aCreate > 0 gives false
+  // and changes nothing, as does a time that cannot be packed.
+  bool SetFileVariedTime(const std::string& fn, TDateTime aCreate, TDateTime LastAccess, TDateTime LastWrite);
+  // The last write at 00:00 local time of the date; ERangeError when the file cannot be changed.
+  void ChangeFileWriteTime(const std::string& fn, int32_t year, int32_t month, int32_t day);
+  // Linux cannot set a creation time: always false, nothing changed.
+  bool ChangeFileBuiltTime(const std::string& fn, int32_t year, int32_t month, int32_t day);
+  // Copies a file (into it when toFn is a folder) through a temporary file: false for a missing
+  // source, a copy onto itself or a failed copy, which leaves an existing target as it was.
+  bool CopyFile(const std::string& frFn, const std::string& toFn);
+  // The same copy to exactly toFn; true when it completed.
+  bool CopyFile_Stream(const std::string& frFn, const std::string& toFn);
+  // Into the freedesktop trash (see MoveToTrash); true when moved.
+  bool TrashFile(const std::string& aFullFn);
+  // Moves the file or folder into dirTrashTo (created when missing). False when the two are the same,
+  // dirTrashTo lies inside aFullFn or already holds that name.
+  bool TrashFile(const std::string& aFullFn, const std::string& dirTrashTo);
+  // Removes the folder tree at once; true when it is gone.
+  bool DelTree(const std::string& delRoot);
+  // Remove the tree (DelDir) or its contents (ClearDir). Symbolic links are removed, never followed;
+  // folders without write permission get it back first; errors on one entry are passed over.
+  void DelDir(const std::string& delRoot);
+  void ClearDir(const std::string& aRoot);
+  // DelDir on a worker thread; returns at once. Each worker owns its folder name and stop flag; the
+  // service's last release stops and joins them all.
+  void DelDir_MultiThread(const std::string& delRoot);
+  // Waits for every deletion worker to end.
+  void JoinDeletionWorkers();
+  // Workers still running in the process.
+  static int32_t RunningDeletionWorkers() { return FRunningWorkers.load(); }
+
+  // ---- Processes and the system.
+  // The program files of the processes that can be inspected, in process-id order.
+  void GetProcessList(TStringList* List);
+  void GetProcessList();
+  // Whether a process runs that program: its full name (bFullPath) or its bare file name equals exeFn,
+  // ASCII case ignored.
+  bool ExeFileIsRunning(const std::string& exeFn, bool bFullPath);
+  // Whether an existing file is open or mapped by some process; the file is not touched.
+  bool ExeFileIsRunning(const std::string& FullExeFn);
+  // Kills (SIGKILL: the exit code cannot be chosen) every process whose program's bare name equals
+  // that of exeFn, ASCII case ignored; the own process is not spared.
+  void CloseApplicationByFileName(const std::string& exeFn);
+  // Resident bytes of this process; free memory in bytes; both saturate at 32 bits, 0 when unknown.
+  uint32_t GetApplicationMemorySize();
+  uint32_t GetValidMemoryByte();
+  // Always osUnknown here.
+  TOSProduct OsProduct();
+  // "TWinFileManager", "TWinRegistryManager". Nothing for nil.
+  void EnumerateRegisteredClasses(TStringList* classLst);
+  // The target of a shortcut: a symbolic link's target, else the local path of a Shell Link (.lnk)
+  // file; "Not a valid shortcut file!" when the name does not end in ".lnk" (case ignored), "" when
+  // the file cannot be read as one.
+  std::string GetOriginalNameOfShortCut(const std::string& aFullShourtCutFileName);
+  // A new stream (the caller's) holding size bytes of tar, at position 0.
+  std::unique_ptr<TMemoryStream> TransformSetToStream(const void* tar, int32_t size);
+  // Reads exactly size bytes from the stream's start into tar; EStreamError when it holds fewer.
+  void TransformStreamToSet(void* tar, TMemoryStream* AStream, int32_t size);
+  bool IsEmpty(const TStringList* list);
+
  protected:
   void FreeInstance() override;
 
@@ -254,6 +434,18 @@ class TWinFileManager : public TWinRegistryManager {
   std::string mWindowsDir;
   std::string mCurDir;
   bool FStopMultiThread = false;
+
+  // One background deletion: its own root and stop flag, and whether its body has ended.
+  struct TDeletionWorker {
+    std::string Root;
+    std::atomic<bool> Stop{false};
+    std::atomic<bool> Done{false};
+    std::thread Thread;
+  };
+  std::vector<std::unique_ptr<TDeletionWorker>> FWorkers;
+  static inline std::atomic<int32_t> FRunningWorkers{0};
+
+  int32_t SearchBelow(const std::string& aRoot, bool aOneDevice);
 
   static inline uint8_t FHolderCount = 0;
 };

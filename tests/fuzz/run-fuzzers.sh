@@ -9,7 +9,7 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
   -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-formats=(bmp png jpg tif tga pcx pnm ico gif rle rlex vhi stl 3ds obj md2 smf cpp csv)
+formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf gif rle rlex vhi effect sbmp stl 3ds obj md2 smf cpp csv)
 cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"
 for f in "${formats[@]}"; do
   corpus="$build/fuzz-corpus/$f"
@@ -17,11 +17,15 @@ for f in "${formats[@]}"; do
   case $f in
     bmp) seeds=(tests/fixtures/bmp/*.bmp) ;;
     rle | rlex | vhi) seeds=(tests/fuzz/seeds/*."$f") ;;
+    effect) seeds=(tests/fuzz/seeds/*.effect) ;;
+    sbmp) seeds=(tests/fixtures/bmp/*.bmp) ;;
     gif) seeds=(tests/fixtures/gif/*.gif) ;;
     stl) seeds=(tests/fixtures/stl/*.stl) ;;
     3ds) seeds=(tests/fixtures/3ds/*.3ds) ;;
     csv | obj | md2 | smf | cpp) seeds=(tests/fuzz/seeds/*."$f" tests/fixtures/"$f"/*."$f") ;;
     pnm) seeds=(tests/fixtures/pictures/*.pbm tests/fixtures/pictures/*.pgm tests/fixtures/pictures/*.ppm) ;;
+    psd | psp | eps | emf) seeds=(tests/fixtures/pictures-more/*."$f") ;;
+    cel) seeds=(tests/fixtures/pictures-more/*.cel tests/fixtures/pictures-more/*.pic) ;;
     *) seeds=(tests/fixtures/pictures/*."$f") ;;
   esac
   [ ${#seeds[@]} -gt 0 ] && cp -n "${seeds[@]}" "$corpus"/

@@ -43,6 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{2, 2}, {0, 2}, {0, 0}, {2, 0}}},
         THullCase{"EdgePointsDropped", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 0}, {4, 2}, {0, 2}, {2, 4}}, true,
                   {{4, 4}, {0, 4}, {0, 0}, {4, 0}}},
+        // Every boundary point of a square: the points on one ray from the lowest-rightmost corner
+        // (its own column and row) come in no defined order; only the far corners stay.
+        THullCase{"WholeBoundary",
+                  {{3, 1}, {3, 3}, {3, 2}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                   {3, 2}, {3, 1}},
+                  true, {{3, 3}, {0, 3}, {0, 0}, {3, 0}}},
         THullCase{"ThreeStaySorted", {{5, 1}, {0, 0}, {2, 7}}, true, {{0, 0}, {2, 7}, {5, 1}}},
         THullCase{"TwoDistinct", {{1, 1}, {3, 3}, {1, 1}, {1, 1}, {3, 3}}, false, {{1, 1}, {3, 3}}},
         THullCase{"NotFinite", {{0, 0}, {kNaN, 1}, {2, 2}, {3, 0}}, false, {{0, 0}, {kNaN, 1}, {2, 2}, {3, 0}}}),

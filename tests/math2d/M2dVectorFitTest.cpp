@@ -5,25 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "math2d/M2dChainFixture.h"
 #include "math2d/M2dManage.h"
 #include "platform/List.h"
 #include "platform/Types.h"
 
 namespace {
-
-// A chain built from points, released at the end of the test.
-struct TChain {
-  PVecPoint Head = nullptr, Tail = nullptr;
-  explicit TChain(const std::vector<TFPoint>& aPoints = {}) {
-    for (const TFPoint& p : aPoints) M2dManager->Add_VecPointList(Head, Tail, p.X, p.Y);
-  }
-  ~TChain() { M2dManager->Release_VecPointList(Head, Tail); }
-  std::vector<std::pair<double, double>> Points() const {
-    std::vector<std::pair<double, double>> v;
-    for (PVecPoint p = Head; p; p = p->next) v.emplace_back(p->XY.X, p->XY.Y);
-    return v;
-  }
-};
 
 using TXY = std::vector<std::pair<double, double>>;
 

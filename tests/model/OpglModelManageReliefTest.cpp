@@ -225,12 +225,14 @@ TEST(Relief, TextureCoordinatesSpanThePictureAndWallsShowItsCorner) {
 // ---- the black-part lift ----
 
 TEST(Relief, FaceOptionPutsBlackAtThePlateAndLiftsTheRest) {
-  // 16 x 16 (kept as the work image): a black square in a grey field with one white pixel.
+  // 16 x 16 (kept as the work image): a black square in a grey field with one white pixel and one
+  // pixel just above black.
   auto bmp = Image(16, 16, [](int32_t x, int32_t y, uint8_t* p) {
     const bool black = x >= 4 && x < 8 && y >= 4 && y < 8;
     const uint8_t v = black ? 3 : (x == 12 && y == 12 ? 255 : 40);
     p[0] = p[1] = p[2] = v;
     if (black) p[1] = 4;  // all channels below 5
+    if (x == 10 && y == 10) p[0] = 4, p[1] = 5, p[2] = 4;  // one channel at 5: not black, so lifted
   });
   const float heightMm = 6, baseMm = 2;
   TReliefResult r = Convert(bmp.get(), 1, heightMm, baseMm, 0, true);

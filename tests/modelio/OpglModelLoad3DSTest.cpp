@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -110,6 +111,11 @@ TEST(Load3DS, ReadsObjectsMaterialsAndTurnsAxes) {
   EXPECT_FLOAT_EQ(tri.Vertices[0].Z, -2);
   EXPECT_EQ(tri.Normals.size(), 3u);
   EXPECT_EQ(tri.Faces[0].T2, tri.Faces[0].V2);
+  // Corners keep the file's order: the quad's second triangle is 0, 2, 3.
+  const auto corners = [](const TTriangle& f) { return std::array<uint32_t, 3>{f.V1, f.V2, f.V3}; };
+  EXPECT_EQ(corners(tri.Faces[0]), (std::array<uint32_t, 3>{0, 1, 2}));
+  ASSERT_EQ(models[2].Faces.size(), 2u);
+  EXPECT_EQ(corners(models[2].Faces[1]), (std::array<uint32_t, 3>{0, 2, 3}));
   ASSERT_EQ(materials.size(), 2u);
   const TGLMaterial& glass = materials[1];
   EXPECT_EQ(glass.mtName.str(), "Glass");

@@ -237,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TLieCase{"RleWith24Bits", 30, 1, 4}, TLieCase{"UnknownCompression", 30, 9, 4}),
     [](const testing::TestParamInfo<TLieCase>& i) { return i.param.Name; });
 
-TEST(BitmapBmp, RunLengthRunsPastTheImageAreClippedNotWritten) {
-  // A 2 x 2 RLE8 image whose runs claim 200 pixels, a delta far out and no end marker until the end.
+// A 2 x 2 RLE8 file, entry 0 black and entry 1 white, whose pixel data is aRle.
+std::vector<uint8_t> TwoByTwoRle8(std::initializer_list<uint8_t> aRle) {
   std::vector<uint8_t> f(14 + 40 + 8, 0);
   auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
   f[0] = 'B', f[1] = 'M';
@@ -246,14 +246,29 @@ TEST(BitmapBmp, RunLengthRunsPastTheImageAreClippedNotWritten) {
   put32(14, 40), put32(18, 2), put32(22, 2);
   f[26] = 1, f[28] = 8;
   put32(30, 1), put32(46, 2);
-  f[54 + 4] = 255, f[54 + 5] = 255, f[54 + 6] = 255;  // entry 1 white
-  const uint8_t rle[] = {200, 1, 0, 2, 250, 250, 3, 1, 0, 1};
-  f.insert(f.end(), std::begin(rle), std::end(rle));
+  f[54 + 4] = 255, f[54 + 5] = 255, f[54 + 6] = 255;
+  f.insert(f.end(), aRle);
+  return f;
+}
+
+TEST(BitmapBmp, RunLengthRunsPastTheImageAreClippedNotWritten) {
+  // Runs that claim 200 pixels, a delta far out and no end marker until the end.
+  const std::vector<uint8_t> f = TwoByTwoRle8({200, 1, 0, 2, 250, 250, 3, 1, 0, 1});
   TBitmap bmp;
   bmp.LoadFromBuffer(f.data(), f.size());
   EXPECT_EQ(bmp.Canvas().Pixels(0, 1), clWhite);  // the bottom row came first
   EXPECT_EQ(bmp.Canvas().Pixels(1, 1), clWhite);
   EXPECT_EQ(bmp.Canvas().Pixels(0, 0), clBlack);
+}
+
+TEST(BitmapBmp, RunLengthRowsAboveTheTopAreDropped) {
+  // Both rows white, then an end of line onto the row above the top and a run there, which must go
+  // nowhere (the sanitizer build sees a write past the picture).
+  const std::vector<uint8_t> f = TwoByTwoRle8({2, 1, 0, 0, 2, 1, 0, 0, 2, 1, 0, 1});
+  TBitmap bmp;
+  bmp.LoadFromBuffer(f.data(), f.size());
+  for (int32_t y : {0, 1})
+    for (int32_t x : {0, 1}) EXPECT_EQ(bmp.Canvas().Pixels(x, y), clWhite) << x << "," << y;
 }
 
 TEST(BitmapBmp, ReadsFourBitRunLengthAsEightBitIndices) {

@@ -23,19 +23,9 @@ std::unique_ptr<TGraphic> GraphicFor(const std::string& aFile) {
 // Loads aData into a graphic that already holds a 3 x 2 picture; true when the load failed cleanly
 // and left that picture.
 ::testing::AssertionResult FailsCleanly(TGraphic& g, const std::vector<uint8_t>& aData) {
-  TBitmap keep;
-  keep.SetPixelFormat(pf24bit);
-  keep.SetSize(3, 2);
-  g.Assign(&keep);
-  try {
-    g.LoadFromBuffer(aData.data(), aData.size());
-  } catch (const EInvalidGraphic&) {
-    if (g.Width() == 3 && g.Height() == 2) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the old picture was lost";
-  } catch (const std::exception& e) {
-    return ::testing::AssertionFailure() << "wrong exception: " << e.what();
-  }
-  return ::testing::AssertionFailure() << "loaded " << g.Width() << " x " << g.Height();
+  const std::string failure = FailureOf(g, aData);
+  if (failure[0] != '!') return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << failure.substr(1);
 }
 
 struct TTruncationCase {
@@ -99,17 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Lying headers ----
 
-void Put16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
-  d[at] = uint8_t(v);
-  d[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
-  Put16(d, at, v);
-  Put16(d, at + 2, v >> 16);
-}
-void Put32Be(std::vector<uint8_t>& d, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) d[at + i] = uint8_t(v >> (24 - 8 * i));
-}
 uint32_t Crc32(const uint8_t* p, size_t n) {
   uint32_t c = 0xFFFFFFFFu;
   for (size_t i = 0; i < n; ++i) {
@@ -140,9 +119,9 @@ std::vector<uint8_t> Fixture(const char* aFile) { return ReadBytes(FixturePath(a
 // A PNG whose header says aWidth x aHeight, with a correct checksum.
 std::vector<uint8_t> PngSized(uint32_t aWidth, uint32_t aHeight) {
   std::vector<uint8_t> d = Fixture("png-rgb.png");
-  Put32Be(d, 16, aWidth);
-  Put32Be(d, 20, aHeight);
-  Put32Be(d, 29, Crc32(&d[12], 17));
+  PutBe32(d, 16, aWidth);
+  PutBe32(d, 20, aHeight);
+  PutBe32(d, 29, Crc32(&d[12], 17));
   return d;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the picture tests: fixture files, ImageMagick's reference decoding (PAM), and a bitmap's
-// pixels as RGBA.
+// Shared by the picture tests: fixture files, ImageMagick's reference decoding (PAM), a bitmap's
+// pixels as RGBA, and loads that must fail.
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/Picture.h"
 
 namespace picturetest {
 
@@ -82,6 +84,42 @@ inline TRgbaImage FromBitmap(const TBitmap& aBmp) {
     }
   }
   return img;
+}
+
+// Loads aData into a graphic that holds a 3 x 2 picture: the message of the EInvalidGraphic it raised
+// when it failed cleanly and kept that picture, else what went wrong, after a "!".
+inline std::string FailureOf(TGraphic& g, const std::vector<uint8_t>& aData) {
+  TBitmap keep;
+  keep.SetPixelFormat(pf24bit);
+  keep.SetSize(3, 2);
+  g.Assign(&keep);
+  try {
+    g.LoadFromBuffer(aData.data(), aData.size());
+  } catch (const EInvalidGraphic& e) {
+    if (g.Width() == 3 && g.Height() == 2) return e.what();
+    return "!the old picture was lost";
+  } catch (const std::exception& e) {
+    return std::string("!wrong exception: ") + e.what();
+  }
+  return "!loaded " + std::to_string(g.Width()) + " x " + std::to_string(g.Height());
+}
+
+// Little- and big-endian stores into a file's bytes, for lying headers.
+inline void Put16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+  d[at] = uint8_t(v);
+  d[at + 1] = uint8_t(v >> 8);
+}
+inline void Put32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+  Put16(d, at, v);
+  Put16(d, at + 2, v >> 16);
+}
+inline void PutBe16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+  d[at] = uint8_t(v >> 8);
+  d[at + 1] = uint8_t(v);
+}
+inline void PutBe32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+  PutBe16(d, at, v >> 16);
+  PutBe16(d, at + 2, v);
 }
 
 // The largest difference of any colour sample, and the PSNR of the colour samples in dB.

@@ -2,7 +2,9 @@
 // the octree quantizer and the colour reductions.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <random>
 
@@ -308,21 +310,27 @@ TEST(Ditherer, FloydSteinbergZeroErrorKeepsColumns) {
 
 // ---- Octree and reductions ----
 
+// The colours differ in every channel so that a reader taking the pixels' bytes in the wrong order
+// shows in both the order and the values.
 TEST(Octree, FewColoursGiveTheRequestedCountLeavesFirst) {
   TBitmap bmp;
   bmp.SetPixelFormat(pf24bit);
   bmp.SetSize(3, 1);
-  bmp.Canvas().SetPixels(0, 0, RGB(255, 0, 0));
-  bmp.Canvas().SetPixels(1, 0, RGB(0, 255, 0));
-  bmp.Canvas().SetPixels(2, 0, RGB(0, 0, 255));
+  bmp.Canvas().SetPixels(0, 0, RGB(220, 10, 70));   // red's top bit: child 4
+  bmp.Canvas().SetPixels(1, 0, RGB(20, 180, 90));   // green's: child 2
+  bmp.Canvas().SetPixels(2, 0, RGB(30, 60, 200));   // blue's: child 1
   TDIBReader reader(&bmp, pf24bit);
   HPALETTE p = BuildOctreePalette(reader, 16, 6, false);
   ASSERT_EQ(p->palNumEntries, 16);
-  // Depth-first: blue (index 1 at the root), green (2), red (4).
-  EXPECT_EQ(p->palPalEntry[0].peBlue, 255);
-  EXPECT_EQ(p->palPalEntry[1].peGreen, 255);
-  EXPECT_EQ(p->palPalEntry[2].peRed, 255);
-  for (int i = 3; i < 16; ++i) EXPECT_EQ(p->palPalEntry[i].peRed + p->palPalEntry[i].peGreen + p->palPalEntry[i].peBlue, 0);
+  auto entry = [&](int i) {
+    const PALETTEENTRY& e = p->palPalEntry[i];
+    return std::array<int, 3>{e.peRed, e.peGreen, e.peBlue};
+  };
+  // Depth-first over the children.
+  EXPECT_EQ(entry(0), (std::array<int, 3>{30, 60, 200}));
+  EXPECT_EQ(entry(1), (std::array<int, 3>{20, 180, 90}));
+  EXPECT_EQ(entry(2), (std::array<int, 3>{220, 10, 70}));
+  for (int i = 3; i < 16; ++i) EXPECT_EQ(entry(i), (std::array<int, 3>{0, 0, 0})) << i;
 }
 
 TEST(Octree, LowBitTwinsShareALeafWithTheTruncatedMean) {
@@ -393,6 +401,20 @@ TEST(ReduceColorsToPalette, RaisesSmallCountsReportsThePaletteAndLeavesTheSource
   count = 1000;
   EXPECT_NO_THROW(ReduceColorsToPalette(&src, count, entries));
   EXPECT_EQ(count, 256);
+
+  // Fewer colours than entries come through exact, each pixel indexing its own colour.
+  const TColor blocks[4] = {RGB(220, 10, 70), RGB(20, 180, 90), RGB(30, 60, 200), RGB(250, 240, 5)};
+  TBitmap four;
+  four.SetPixelFormat(pf24bit);
+  four.SetSize(8, 2);
+  for (int32_t x = 0; x < 8; ++x)
+    for (int32_t y = 0; y < 2; ++y) four.Canvas().SetPixels(x, y, blocks[x / 2]);
+  count = 16;
+  std::unique_ptr<TBitmap> exact = ReduceColorsToPalette(&four, count, entries);
+  for (int32_t x = 0; x < 8; ++x) {
+    const PALETTEENTRY& e = entries[exact->ScanLine(1)[x]];
+    EXPECT_EQ(RGB(e.peRed, e.peGreen, e.peBlue), blocks[x / 2]) << x;
+  }
 }
 
 TEST(ReduceBitmapColors, NoneCopiesAndOthersConvertTheSource) {
@@ -410,6 +432,38 @@ TEST(ReduceBitmapColors, NoneCopiesAndOthersConvertTheSource) {
   EXPECT_THROW(ReduceBitmapColors(&src, rmPalette, dmNearest, 8, nullptr), GIFException);
   for (TColorReduction r : {rmWindows20, rmWindows256, rmWindowsGray, rmMonochrome, rmGrayScale, rmNetscape, rmQuantize})
     EXPECT_EQ(ReduceBitmapColors(&src, r, dmStucki, 4, nullptr)->Width(), 20) << int(r);
+}
+
+// Blocks of red, blue, white and black through every fixed reduction: colour palettes keep red red
+// and blue blue, grey ones give greys (by luminance, red the lighter), all keep white and black.
+TEST(ReduceBitmapColors, EveryModeKeepsWhatItsPaletteCanShow) {
+  const TColor blocks[4] = {RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 255, 255), RGB(0, 0, 0)};
+  TBitmap src;
+  src.SetPixelFormat(pf24bit);
+  src.SetSize(16, 4);
+  for (int32_t x = 0; x < 16; ++x)
+    for (int32_t y = 0; y < 4; ++y) src.Canvas().SetPixels(x, y, blocks[x / 4]);
+  for (TColorReduction r : {rmWindows20, rmWindows256, rmWindowsGray, rmMonochrome, rmGrayScale, rmNetscape, rmQuantize}) {
+    TBitmap copy;
+    copy.Assign(&src);
+    std::unique_ptr<TBitmap> out = ReduceBitmapColors(&copy, r, dmNearest, 16, nullptr);
+    auto at = [&](int block) {
+      const TColor c = ColorToRGB(out->Canvas().Pixels(block * 4 + 1, 1));
+      return std::array<int, 3>{GetRValue(c), GetGValue(c), GetBValue(c)};
+    };
+    EXPECT_EQ(at(2), (std::array<int, 3>{255, 255, 255})) << int(r);
+    EXPECT_EQ(at(3), (std::array<int, 3>{0, 0, 0})) << int(r);
+    if (r == rmMonochrome) continue;
+    const auto red = at(0), blue = at(1);
+    if (r == rmWindowsGray || r == rmGrayScale) {
+      EXPECT_TRUE(red[0] == red[1] && red[1] == red[2]) << int(r);
+      // The four Windows greys are matched by colour distance, which cannot tell red from blue.
+      if (r == rmGrayScale) EXPECT_GT(red[0], blue[0]);
+    } else {
+      EXPECT_GT(red[0], red[2] + 100) << int(r);
+      EXPECT_GT(blue[2], blue[0] + 100) << int(r);
+    }
+  }
 }
 
 }  // namespace

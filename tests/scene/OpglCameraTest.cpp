@@ -334,6 +334,13 @@ TEST_F(OpglCameraGl, SetupModelViewLooksFromTheEyeExceptInOrtho2D) {
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   EXPECT_NEAR(m[14], -10, 1e-5f);
   EXPECT_NEAR(m[0], 1, 1e-5f);
+  // With +X up, world X becomes the view's Y and world Y its -X.
+  v.UpVector = Make3dPoint(1, 0, 0);
+  OpglCamerer->SetupModelView(v);
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  EXPECT_NEAR(m[0], 0, 1e-5f);
+  EXPECT_NEAR(m[1], 1, 1e-5f);
+  EXPECT_NEAR(m[4], -1, 1e-5f);
   v.ProjectionMode = pmOrtho2D;
   OpglCamerer->SetupModelView(v);
   glGetFloatv(GL_MODELVIEW_MATRIX, m);

@@ -268,6 +268,10 @@ TEST_F(OpglMaterialSelect, ShineAboveTheGLRangeStillReplacesThePreviousShininess
 }
 
 TEST_F(OpglMaterialSelect, TexturesAreBoundOnTheirUnits) {
+  // Multitexturing, once announced, stays announced for the process: start from a fresh service.
+  OpglTextureManageShutdown();
+  OpglTextureManageStartup();
+  ASSERT_FALSE(OpglTextureManager->SupportMultiTexture());
   ASSERT_TRUE(SelectTextureUnit(0));
   GLuint names[2];
   glGenTextures(2, names);

@@ -166,3 +166,36 @@ TEST_F(OpglTextureFileTest, RecordReloadedWithAnImageGLRefusesLeavesTheList) {
   EXPECT_FALSE(OpglTextureManager->Add(FDir + "/none.bmp", sky));  // a missing file touches nothing
   EXPECT_EQ(sky.ImageFn, huge);
 }
+
+// A second view with a context of its own (not sharing) loads the same picture: GL hands out the same
+// names in both, so the list must neither lend the main view the other's name nor keep it once that
+// context is gone.
+TEST_F(OpglTextureFileTest, TexturesOfAnotherContextAreNeitherLentNorKept) {
+  const std::string fn = WritePicture("Wall.bmp", pf24bit, 8, 4, kOrange);
+  uint32_t mainName = 0;
+  ASSERT_TRUE(OpglTextureManager->Add(fn, mainName));
+
+  TEglConfig config = EglChooseConfig(Display(), TEglConfigRequest{});
+  TEglContext other = EglCreateContext(Display(), config);
+  TEglSurface surface = EglCreatePbufferSurface(Display(), config, 8, 8);
+  ASSERT_TRUE(EglMakeCurrent(surface, other));
+  uint32_t otherName = 0;
+  ASSERT_TRUE(OpglTextureManager->Add(fn, otherName));
+  EXPECT_TRUE(glIsTexture(otherName)) << "a texture made in this context, not the main one's name";
+  EXPECT_EQ(OpglTextureManager->Count(), 2);
+  TGLTexture record;
+  ASSERT_TRUE(OpglTextureManager->Add(WritePicture("Sky.bmp", pf24bit, 4, 4, kOrange), record));
+
+  EglDestroySurface(surface);
+  EglDestroyContext(other);
+  MakeCurrent();
+  EXPECT_EQ(OpglTextureManager->Count(), 1);
+  EXPECT_EQ(record.hTxtObj, 0u) << "the caller's record is left empty";
+  // The main context's texture and lookup are its own whatever names the other context used.
+  EXPECT_EQ(OpglTextureManager->IndexOf(mainName), 0);
+  EXPECT_EQ(OpglTextureManager->GetTexture(0)->TxtWidth, 8);
+  uint32_t again = 0;
+  ASSERT_TRUE(OpglTextureManager->Add(fn, again));
+  EXPECT_EQ(again, mainName);
+  EXPECT_TRUE(NoGlError());
+}

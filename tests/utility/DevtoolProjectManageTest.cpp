@@ -164,9 +164,10 @@ TEST(DevtoolProjectManager, ProgramStartUpListsItselfThenTheServicesAfterIt) {
   const auto& order = ModuleOrder();
   const auto registry = std::find(order.begin(), order.end(), "DevtoolProjectManage");
   ASSERT_NE(registry, order.end());
-  ASSERT_GE(lines.size(), 2u);
+  ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "DevtoolProjectManage");
-  EXPECT_EQ(lines[1], "CrsFileManage");
+  EXPECT_EQ(lines[1], "CrsFileBrowse");
+  EXPECT_EQ(lines[2], "CrsFileManage");
   // Nothing started before the registry is listed; the rest follow in start-up order.
   for (auto it = order.begin(); it != registry; ++it)
     EXPECT_EQ(std::find(lines.begin(), lines.end(), *it), lines.end()) << *it;

@@ -413,6 +413,9 @@ TEST_F(MscUtility, MakerAddressFromTheSettingsGivesFivePages) {
   EXPECT_GE(AdvertisePageIndex, 0);
   EXPECT_LT(AdvertisePageIndex, 5);
   EXPECT_TRUE(FLauncher.Records().empty());
+  // Back to the settings-less start the other tests expect.
+  MscUtilityShutdown();
+  MscUtilityStartup();
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include <QString>
 #include <QWidget>
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+
+#include "common/TestEnv.h"
+#include "platform/ProcessInfo.h"
 
 inline void RequireApplication() {
   static int argc = 1;
@@ -19,4 +24,14 @@ inline void SaveScreenshot(QWidget& aWindow, const char* aName) {
   if (prefix == nullptr) return;
   const QString file = QString::fromLocal8Bit(prefix) + "-" + aName + ".png";
   QGuiApplication::primaryScreen()->grabWindow(aWindow.winId()).save(file);
+}
+
+// The program's folder in the test sandbox: the shipped data (aItems, beside the built program) linked
+// next to a program file name the process takes as its own. Returns the folder.
+inline std::filesystem::path PrepareProgramFolder(
+    std::initializer_list<const char*> aItems = {"DemoFile", "SkyBox", "FontFile"}) {
+  const std::filesystem::path bin = TestSandbox().BinDir();
+  for (const char* item : aItems) std::filesystem::create_symlink(std::filesystem::path(RV_APP_DIR) / item, bin / item);
+  SetExecutableFileName((bin / "ReliefViewer").string());
+  return bin;
 }

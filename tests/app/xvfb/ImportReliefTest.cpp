@@ -83,9 +83,7 @@ bool SawMessage(const TScriptedUiServices& aUi, const std::string& aPart) {
 TEST(MainWindow, ImportReliefSaveAndExport) {
   RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
-  const fs::path bin = TestSandbox().BinDir();
-  for (const char* item : {"DemoFile", "SkyBox", "FontFile"}) fs::create_symlink(fs::path(RV_APP_DIR) / item, bin / item);
-  SetExecutableFileName((bin / "ReliefViewer").string());
+  const fs::path bin = PrepareProgramFolder();
   const std::string dir = MakeTempDir("import");
   const std::string photo = dir + "/photo.jpg";
   WritePhoto(photo);

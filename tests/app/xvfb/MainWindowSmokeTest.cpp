@@ -63,14 +63,9 @@ void SendMouse(QWidget* aWidget, QEvent::Type aType, QPoint aAt, Qt::MouseButton
 TEST(MainWindow, Smoke) {
   RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
-  // The program's folder: the shipped data beside a program file name in the sandbox.
-  const fs::path bin = TestSandbox().BinDir();
-  for (const char* item : {"DemoFile", "SkyBox", "FontFile", "GLRasPainterTest.jpg", "GLRasPainterTest_Alpha.jpg"}) {
-    const fs::path source = fs::path(RV_APP_DIR) / item;
-    ASSERT_TRUE(fs::exists(source)) << source;
-    fs::create_symlink(source, bin / item);
-  }
-  SetExecutableFileName((bin / "ReliefViewer").string());
+  const fs::path bin =
+      PrepareProgramFolder({"DemoFile", "SkyBox", "FontFile", "GLRasPainterTest.jpg", "GLRasPainterTest_Alpha.jpg"});
+  for (const char* item : {"DemoFile", "SkyBox", "FontFile"}) ASSERT_TRUE(fs::exists(bin / item)) << item;
   std::ofstream(bin / "ReliefViewer.ini") << "[TMainForm]\nFExecutionCount=3\n";
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);

@@ -1,0 +1,45 @@
+#include "app/LightToolButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/MainFormMenuItems.h"
+
+namespace {
+
+constexpr QRgb kMarkPen = 0x808080;
+
+}  // namespace
+
+TLightToolButton::TLightToolButton(int aTag, QWidget* aParent) : QToolButton(aParent), FTag(aTag) {}
+
+void TLightToolButton::paintEvent(QPaintEvent* aEvent) {
+  QToolButton::paintEvent(aEvent);
+  TLightGlyph glyph;
+  if (!FGlyphSource || !FGlyphSource(FTag, glyph)) return;
+  QPainter p(this);
+  p.setPen(QColor(kMarkPen));
+  p.setBrush(TColorToQColor(glyph.Color));
+  // The mark's box runs from (2, 2) up to, not including, (9, 9).
+  const QRect box(2, 2, 6, 6);
+  switch (glyph.Tp) {
+    case ltOmit:
+      p.drawEllipse(box);
+      break;
+    case ltSpot:
+      p.drawPolygon(QPolygon({QPoint(2, 2), QPoint(8, 2), QPoint(2, 8)}));
+      break;
+    default:
+      p.drawRect(box);
+      break;
+  }
+  p.setBackgroundMode(Qt::TransparentMode);
+  p.setPen(palette().color(QPalette::ButtonText));
+  const int top = 15 - font().pointSize();
+  p.drawText(QRect(15, top, width() - 15, height() - top), Qt::AlignLeft | Qt::AlignTop, QString::number(FTag));
+}
+
+void TLightToolButton::mousePressEvent(QMouseEvent* aEvent) {
+  emit Pressed(FTag);
+  QToolButton::mousePressEvent(aEvent);
+}

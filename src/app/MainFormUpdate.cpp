@@ -1,0 +1,114 @@
+// The web update check at start-up and its developer command.
+//
+// The check runs on the first start and then on every 30th (the count read from the settings), once
+// the window is shown: its requests go to a worker thread, so a slow or silent server never holds the
+// window, and its answer (the question, the release page) comes back to the window's thread. Closing
+// the window cancels the requests and waits for the worker.
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <exception>
+#include <thread>
+
+#include "app/MainForm.h"
+#include "app/UpdateManage.h"
+#include "platform/Format.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+constexpr const char* kRunnerName = "UpdateCheckRunner";
+constexpr int32_t kCheckEveryStarts = 30;
+
+// Starts the check when the window is first shown and owns the worker for the window's life.
+class TUpdateCheckRunner : public QObject {
+ public:
+  explicit TUpdateCheckRunner(QWidget* aWindow) : QObject(aWindow), FWindow(aWindow) {
+    setObjectName(kRunnerName);
+    if (aWindow->isVisible())
+      Queue();
+    else
+      aWindow->installEventFilter(this);
+  }
+  ~TUpdateCheckRunner() override {
+    if (UpdateManager != nullptr) UpdateManager->SetRequestsCancelled(true);
+    if (FWorker.joinable()) FWorker.join();
+  }
+
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
+    if (aWatched == FWindow && aEvent->type() == QEvent::Show && !FQueued) {
+      FWindow->removeEventFilter(this);
+      Queue();
+    }
+    return false;
+  }
+
+  // Runs what is queued, waits for the worker and shows its answer. False when nothing was queued.
+  bool Wait() {
+    if (!FQueued) return false;
+    QCoreApplication::sendPostedEvents(this);
+    if (FWorker.joinable()) FWorker.join();
+    QCoreApplication::sendPostedEvents(this);
+    return true;
+  }
+
+ private:
+  // After the show: the window paints before anything of the check happens.
+  void Queue() {
+    FQueued = true;
+    QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
+  }
+
+  void Start() {
+    if (UpdateManager == nullptr || FWorker.joinable()) return;
+    UpdateManager->SetRequestsCancelled(false);
+    FWorker = std::thread([this] {
+      TUpdateCheckResult result = UpdateManager->FetchUpdateCheck();
+      // Dropped unchanged when the runner goes first: the window is closing.
+      QMetaObject::invokeMethod(this, [result] { Answer(result); }, Qt::QueuedConnection);
+    });
+  }
+
+  static void Answer(const TUpdateCheckResult& aResult) {
+    if (UpdateManager == nullptr) return;
+    try {
+      UpdateManager->AnswerUpdateCheck(aResult);
+    } catch (const std::exception&) {
+      // The start-up goes on whatever the check meets.
+    }
+  }
+
+  QWidget* FWindow;
+  bool FQueued = false;
+  std::thread FWorker;
+};
+
+}  // namespace
+
+void TMainForm::StartupUpdateCheck() {
+  if (FExecutionCount % kCheckEveryStarts != 0) return;
+  // Without the maker's address there is nothing to ask and no thread to start.
+  if (UpdateManager == nullptr || UpdateManager->UpdateInfoRootUrl().empty()) return;
+  if (findChild<QObject*>(kRunnerName, Qt::FindDirectChildrenOnly) != nullptr) return;
+  new TUpdateCheckRunner(this);
+}
+
+bool TMainForm::WaitForUpdateCheck() {
+  auto* runner = dynamic_cast<TUpdateCheckRunner*>(findChild<QObject*>(kRunnerName, Qt::FindDirectChildrenOnly));
+  return runner != nullptr && runner->Wait();
+}
+
+void TMainForm::CreateUpdateMenus() {
+  if (pmDebug == nullptr) return;
+  pmDebug->addAction("Write Web Update Info File", this, [this] { Guarded([this] { WriteWebUpdateInfoFile1Click(); }); })
+      ->setObjectName("WriteWebUpdateInfoFile1");
+}
+
+void TMainForm::WriteWebUpdateInfoFile1Click() {
+  if (UpdateManager == nullptr) return;
+  const std::string fileName = UpdateManager->Update_NewVersionInfoFile();
+  if (fileName.empty())
+    UiServices().ShowMessage(Format("File [%s] not Saved.", {std::string("WebUpdateInfoFile")}));
+  else
+    UiServices().ShowMessage(Format("File [%s] Saved Successed.", {fileName}));
+}

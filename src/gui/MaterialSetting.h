@@ -1,0 +1,163 @@
+#pragma once
+// TMaterialSetDlg (module MaterialSetting): edits one material of the scene (name, alpha, shininess and
+// the ambient, diffuse, specular and emission colours) with a preview sphere drawn in it, and keeps a
+// library of materials that opens from and saves to ".MatLib" files.
+//
+// The library lives in the settings file's section "TMaterialSetDlg" between runs: read when the
+// dialog is made, written when it goes. A library file has the same layout: "MaterialNum" and one
+// "Mat%d" per material, the 336-byte material record in hexadecimal (the 3DS side file's encoding).
+//
+// The bars chain as their values change, whoever changes them: the alpha bar and the diffuse alpha bar
+// move together, a ticked "Lock" moves a group's red, green and blue together. While the dialog fills
+// its controls (FStopRender) the preview stays still and the locks do not act.
+//
+// The preview draws with the main view's render context on a surface of its own, so the scene's
+// textures show on it; it clears, draws, presents and leaves the context's matrices and viewport as
+// they were. The lights bar acts on the scene's one light service, so it changes the main view's lights
+// too until the owner gives the light service its own lights back.
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "gui/ListBoxColorCaption.h"
+#include "scene/OpglMaterialManage.h"
+#include "scene/OpglTypeDefine.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QToolBar;
+class QToolButton;
+class TGLPaintBoxWidget;
+
+class TMaterialSetDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* IniSection = "TMaterialSetDlg";
+  static constexpr const char* FileFilter = "Material Library File (*.MatLib)|*.MatLib";
+
+  // aContextOwner (may be null) is the view whose render context the preview shares; without it the
+  // preview draws nothing. Reads the settings; an empty library gets the 22 preset materials.
+  TMaterialSetDlg(QWidget* aOwner, const TGLMaterial& aMaterial, TGLPaintBoxWidget* aContextOwner = nullptr);
+  // Writes the settings (a settings file that cannot be written is passed over).
+  ~TMaterialSetDlg() override;
+
+  // The material as the controls show it, with the textures of the material first given.
+  TGLMaterial ActMaterial();
+  void SetActMaterial(const TGLMaterial& aValue);
+  TGLMaterials& Materials() { return FMaterials; }
+  const TGLMaterial& OriginalMaterial() const { return FOMaterial; }
+  const std::string& LastOpenRoot() const { return FLastOpenRoot; }
+  const std::string& LastSaveRoot() const { return FLastSaveRoot; }
+  TListBoxColorCaption* MaterialLib() const { return lbxMaterialLib; }
+  TGLPaintBoxWidget* PreviewWidget() const { return GLPaintBox1; }
+  // Frames the preview has presented; tests read it.
+  int64_t PreviewFrameCount() const { return FPreviewFrames; }
+
+  // ---- library files ----
+  // Reads the materials of a library file (or of the settings file's section): replacing aMaterials, or
+  // after them with aAppend. False, with aMaterials as they were, when the file does not exist or a
+  // record is damaged. Absent and empty "Mat%d" values are skipped.
+  static bool ReadMaterials(const std::string& aFileName, TGLMaterials& aMaterials, bool aAppend);
+  // Writes a library file holding exactly these materials (through a temporary file, so a failed save
+  // keeps the old file). False for an empty library or a file that cannot be written.
+  static bool WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials);
+
+  // ---- handlers ----
+  void FormShow();
+  void FormResize();
+  void btnRestoreClick();
+  void Open1Click();
+  void Save1Click();
+  void sbAddClick();
+  void sbDelClick();
+  void sbReviseClick();
+  void sbReleaseAllClick();
+  void sbLoadDefaultClick();
+  void lbxMaterialLibClick();
+  void Exit1Click();
+  void Home1Click();
+  void ZoomIn1Click();
+  void ZoomOut1Click();
+  void GLPaintBox1Render();
+  void tbLit0Click();
+  void tbLit0MouseDown(int aTag);
+  void tbLightingClick();
+  void tbRotateLightClick();
+  void tbRandomLightColorClick();
+  // The four colour items of the light menu: 0 all three colours, 1 ambient, 2 diffuse, 3 specular.
+  void LightColorClick(int aWhich);
+  // Renders the preview (nothing while the controls are being filled).
+  void Render();
+
+ protected:
+  void showEvent(QShowEvent* aEvent) override;
+  void resizeEvent(QResizeEvent* aEvent) override;
+  // A press on a light button names the light its menu acts on.
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+
+ private:
+  enum TGroup : int { gAmbient, gDiffuse, gSpecular, gEmission };
+  void CreateControls();
+  QWidget* CreateColorGroup(int aGroup, QWidget* aParent);
+  QWidget* CreateActiveGroup(QWidget* aParent);
+  QWidget* CreateLibraryPanel(QWidget* aParent);
+  void CreateMenusAndBars();
+  void LoadIniSettings();
+  void SaveIniSettings();
+  // Shows the material in the controls (FStopRender raised meanwhile).
+  void ShowMaterial(const TGLMaterial& aMaterial);
+  void RefreshLibraryList();
+  void SyncLightButtons();
+  // One colour bar moved: group aGroup, channel aChannel (0 red .. 3 alpha).
+  void ColorBarChange(int aGroup, int aChannel);
+  // The group's background: the colour of its red, green and blue bars.
+  void SetGroupColor(int aGroup);
+  void PaintGroup(int aGroup, TColor aColor);
+  void ShinBarChange();
+  void AlphaBarChange();
+  bool LibraryIndexSelected(int32_t& aIndex) const;
+
+  TGLMaterials FMaterials;
+  TGLMaterial FActMaterial{};
+  TGLMaterial FOMaterial{};
+  bool FStopRender = false;
+  std::string FLastOpenRoot;
+  std::string FLastSaveRoot;
+
+  TGLPaintBoxWidget* FContextOwner = nullptr;
+  TGLView FPreviewView{};
+  int64_t FPreviewFrames = 0;
+  bool FShown = false;
+
+  // ---- controls ----
+  std::array<QGroupBox*, 4> FGroups{};
+  std::array<std::array<QScrollBar*, 4>, 4> FBars{};
+  std::array<std::array<QLineEdit*, 4>, 4> FBarEdits{};
+  std::array<QCheckBox*, 4> FLocks{};
+  QLineEdit* edMatName = nullptr;
+  QScrollBar* scbarShinese = nullptr;
+  QLineEdit* edShinese = nullptr;
+  QScrollBar* scbarAlpha = nullptr;
+  QLineEdit* edAlpha = nullptr;
+  QLineEdit* edTex1 = nullptr;
+  QLineEdit* edTex2 = nullptr;
+  TListBoxColorCaption* lbxMaterialLib = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QPushButton* btnRestore = nullptr;
+  TGLPaintBoxWidget* GLPaintBox1 = nullptr;
+  QToolButton* tbLighting = nullptr;
+  QToolButton* tbRotateLight = nullptr;
+  QToolButton* tbRandomLightColor = nullptr;
+  std::array<QToolButton*, 8> tbLit{};
+  QToolBar* tlbarLights = nullptr;
+  QMenu* pmLight = nullptr;
+  int FLightMenuIndex = 0;
+};

@@ -1,0 +1,182 @@
+#pragma once
+// Module MscLanguageTranslate: the interface translator TMscLanguageTranslater, reached through the one
+// shared instance MscLanguageTranslater. It switches the visible texts of a window (captions, hints,
+// item texts) between language files, fills language menus, and, for the developer, writes the default
+// English file from a live window and keeps translated files in step with it.
+//
+// Language files are INI files in the folder LanguageRoot: one section per form class (the window's
+// Qt class name, e.g. "TMainForm") keyed by component name (objectName): "<name>" for a caption,
+// "<name>Hint" for a hint (the tool tip), "<name>Items<i>" for a radio group's items, "Form.Caption"
+// for the window's own title. Menu captions are shown with nine trailing blanks.
+//
+// The walk over a window visits every QObject below it, as the window owns every component. Each one
+// is sorted into one row of a fixed table by its kind: the dynamic property "vclKind" (a class name
+// such as "TSpeedButton", "TPanel", "TStaticText", "TListBox") when set, else its Qt class (QMenuBar,
+// QMenu, QAction, QLabel, QPushButton, TRadioGroup, QGroupBox, QToolBar, QToolButton, QCheckBox,
+// QRadioButton, QListWidget, QTreeView). Objects named "qt_..." are the toolkit's own and are skipped.
+//
+// Sources: MscLanguageTranslate.cpp (instance, settings, listing, the walk, switching, menus) and
+// MscLanguageTranslateTools.cpp (the generator, the file tools, the code page and the tool menus).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/StringList.h"
+#include "utility/ServiceTemplate.h"
+
+class QAction;
+class QMenu;
+class QObject;
+class QWidget;
+class TIniFile;
+
+// (Sender, full path of the language file).
+using TLanguageSwitchEvent = std::function<void(void* Sender, const std::string& LanguageFn)>;
+using TTranslateNotifyEvent = std::function<void(void* Sender)>;
+
+class TMscLanguageTranslater;
+extern TMscLanguageTranslater* MscLanguageTranslater;
+
+class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLanguageTranslater> {
+  RV_SERVICE(TMscLanguageTranslater, MscLanguageTranslater)
+
+ public:
+  static constexpr const char* UnitName = "MscLanguageTranslate";
+  static constexpr const char* IniSection = "TMscLanguageTranslater";
+  static constexpr const char* DefaultEnglishName = "English.Default";
+  static constexpr const char* ChineseSeedName = "Traditional Chinese.lang";
+  static constexpr const char* FormCaptionKey = "Form.Caption";
+  static constexpr int32_t MenuCaptionPadding = 9;
+
+  // ---- properties
+  const std::string& ApplicationName() const { return mApplicationName; }
+  const std::string& ApplicationPath() const { return mApplicationPath; }
+  const std::string& LanguageFile() const { return FLastLangFile; }
+  const std::string& ActLanguageFile() const { return FActLangFile; }
+  const std::string& LastUnitFilePath() const { return FLastUnitFilePath; }
+  const std::string& DefaultLanguageFile() const { return FDefaultEngFile; }
+  bool AddLanguageToMainMenu() const { return FAddLanguageToMainMenu; }
+  void SetAddLanguageToMainMenu(bool aValue) { FAddLanguageToMainMenu = aValue; }
+  TStringList& Languages() { return FLanguages; }
+  const TLanguageSwitchEvent& OnLanguageSwitch() const { return FOnLanguageSwitch; }
+  void SetOnLanguageSwitch(TLanguageSwitchEvent aEvent) { FOnLanguageSwitch = std::move(aEvent); }
+  const TLanguageSwitchEvent& OnWriteDefaultEnglishLanguageFile() const { return FOnWriteDefaultEnglishLanguageFile; }
+  void SetOnWriteDefaultEnglishLanguageFile(TLanguageSwitchEvent aEvent) {
+    FOnWriteDefaultEnglishLanguageFile = std::move(aEvent);
+  }
+  // The language folder ("Languages/" beside the program, or in the per-user folder when the program's
+  // folder cannot be written); created when missing.
+  std::string LanguageRoot();
+
+  // Whether a debugger is attached; the developer items and the generator depend on it. Tests set it.
+  void SetDebuggerProbe(std::function<bool()> aProbe) { FDebuggerProbe = std::move(aProbe); }
+  bool Debugging() const;
+
+  // ---- switching
+  // Applies langFile to aForm. A missing file falls back once to LanguageFile(); nothing happens when
+  // that is missing too. The application's main window (a QMainWindow) keeps its title.
+  void SwitchLanguage(QWidget* aForm, const std::string& langFile, bool aExecuteOutLanguageSwitchFunc);
+  // Start-up entry of a window: the main-menu item (when asked or under a debugger), then the common part.
+  void ScanAndSaveFormComponentsText(QWidget* aForm, bool aAddToMainMenu, bool scanAndSaveAll);
+  // Fills the language list, regenerates the default file (scanAndSaveAll under a debugger), resets to
+  // English for a newer program version, then switches the window to LanguageFile().
+  void ScanAndSaveFormComponentsText_Common(QWidget* aForm, bool scanAndSaveAll);
+  void ScanAndSaveFormComponentsText00(QWidget* aForm, QMenu* aHostMenu);
+  void ScanAndSaveFormComponentsText01(QWidget* aForm, QAction* aHostMenuItem);
+  void ScanAndSaveFormComponentsText02(QWidget* aForm, const TLanguageSwitchEvent& pOnWriteDefaultEngLangFile,
+                                       const TLanguageSwitchEvent& pOnLanguageSwitch, bool scanAndSaveAll);
+  // Called in registration order after each switch made with aExecuteOutLanguageSwitchFunc.
+  void AddTranslateFunction(const TTranslateNotifyEvent& pFunction);
+
+  // ---- listing: full paths of the ".lang" and ".default" files of langRoot (extension case ignored)
+  // whose path holds neither ".bak" nor "Bkup@" (case regarded). False, list untouched, when the folder
+  // is missing; otherwise whether one was found.
+  bool GetLanguageFiles(const std::string& langRoot, TStringList& LanguageFiles);
+  bool GetLanguageFiles(TStringList& LanguageFiles);
+
+  // ---- menus: one item per language file (named "<file name without '.' and blanks>_<n>"), and under a
+  // debugger the developer tools. Calling a builder twice appends a second set.
+  void AddLanguageMenuItem(QWidget* aForm);
+  void AddLanguageMenuItem_TMenuItem(QAction* aHostMenuItem);
+  void AddLanguageMenuItem_TPopUpMenu(QMenu* aHostMenu);
+  // Switches the window that hosts the clicked language item.
+  void LanguageMenuItemClick(QObject* Sender);
+
+  // ---- the walks (each does nothing unless a language file is open)
+  void ApplyComponentText(QObject* aComponent);
+  // Writes (or, in collect mode, collects) the keys of aComponent and everything below it.
+  void ScanComponentText(QObject* aComponent);
+
+  // ---- developer tools
+  // Writes the default English file from aForm: stale keys of its section go, every text is written,
+  // "Traditional Chinese.lang" is seeded from it when missing. The file is left read-only.
+  void WriteDefaultEnglishLanguageFile(QWidget* aForm);
+  // Brings oldFile (a translation) in line with newFile: vanished sections and keys go, new keys come
+  // with newFile's text; UpdatedNum counts the keys added. Both files are left read-only.
+  void UpdateLanguageFile(const std::string& newFile, const std::string& oldFile, int32_t& UpdatedNum);
+  // Translates every value of LangFile word by word through the "Translation" section of DataBaseFile,
+  // after copying LangFile to a "Bkup@<time>" backup; TranslatedNum counts the lines changed.
+  void TranslageLanguageFile(const std::string& DataBaseFile, const std::string& LangFile, int32_t& TranslatedNum);
+  // The name of the system's OEM code page (aCode receives the number).
+  std::string GetSystemCodePage(int32_t& aCode);
+  // Where the code page comes from; the default reads the locale's character set: UTF-8 gives 65001,
+  // anything else 0.
+  void SetCodePageProvider(std::function<int32_t()> aProvider) { FCodePageProvider = std::move(aProvider); }
+  static std::string CodePageName(int32_t aCode);
+  void UpdateLanguageMenuClick(QObject* Sender);
+  void TranslateLanguageMenuClick(QObject* Sender);
+  void GetCurrentLanguageMenuClick(QObject* Sender);
+  void DeleteDefaultEnglishMenuClick(QObject* Sender);
+
+  // Trailing blanks (character 32) removed; a text of blanks only, and "", come back unchanged.
+  static std::string TrimRightSpaces(const std::string& aText);
+
+ private:
+  enum TWalkMode : uint8_t { wmApply, wmWrite, wmCollect };
+
+  TMscLanguageTranslater();
+  ~TMscLanguageTranslater();
+  void CreateObjects() {}
+  // Registers the module name and sets the initial values.
+  void RegisterUnitName();
+  void LoadIniSettings();
+  void SaveIniSettings();
+  void ReleaseObjects();
+  std::string SettingsFileName();
+
+  void Walk(QObject* aComponent, TWalkMode aMode);
+  void WalkMenuItem(QAction* aItem, TWalkMode aMode, int32_t aDepth);
+  // One text of a component: read into aText (apply), or written or collected (scan).
+  void ExchangeText(const std::string& aKey, std::string& aText, TWalkMode aMode);
+  void WriteChangedValue(const std::string& aSection, const std::string& aKey, const std::string& aValue);
+  // Appends the language items (and the tools under a debugger) to aMenu; k counts the items created.
+  void AddLanguageItems(QMenu* aMenu, int32_t k, const std::string& aSeparatorPrefix);
+  QAction* NewMenuItem(QMenu* aMenu, const std::string& aName, const std::string& aCaption, int32_t aTag);
+  void FillLanguagesWhenEmpty();
+
+  std::string FProjectName;
+  std::string mApplicationName;
+  std::string mApplicationPath;
+  std::string FActFormClassName;
+  std::string FActSectionName;
+  std::unique_ptr<TIniFile> FActIniFile;
+  bool FAddLanguageToMainMenu = true;
+  TStringList FLanguages;
+  std::string FDefaultEngFile;
+  std::string FActLangFile;
+  std::string FLastLangFile;
+  std::string FLastUnitFilePath;
+  std::vector<TTranslateNotifyEvent> FTranslateFunctions;
+  bool FAddToComponentNames = false;
+  TStringList FComponentNames;
+  TLanguageSwitchEvent FOnLanguageSwitch;
+  TLanguageSwitchEvent FOnWriteDefaultEnglishLanguageFile;
+  int32_t FIncItemNum = 0;
+  std::function<bool()> FDebuggerProbe;
+  std::function<int32_t()> FCodePageProvider;
+};
+
+void MscLanguageTranslateStartup();
+void MscLanguageTranslateShutdown();

@@ -1,0 +1,145 @@
+// Formats read through GraphicsMagick's coders (SGI, Photo CD, RLA, Dr. Halo CUT, WMF): one coder
+// is named for each call so that the library never guesses a format from the bytes, the size is asked
+// first (a ping reads only the header) and checked against our pixel limit before anything is decoded,
+// and the library may neither run programs nor open files or URLs.
+#include <magick/api.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/Picture.h"
+#include "platform/PictureSupport.h"
+
+namespace {
+
+MagickPassFail DenyAccess(const ConfirmAccessMode, const char*, ExceptionInfo*) { return MagickFail; }
+
+void IgnoreMessage(const ExceptionType, const char*, const char*) {}
+
+void StartMagick() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ExceptionInfo e;
+    GetExceptionInfo(&e);
+    // Its own signal handlers would stand in the way of the program's (and of the sanitizers').
+    InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &e);
+    DestroyExceptionInfo(&e);
+    MagickSetConfirmAccessHandler(DenyAccess);
+    SetErrorHandler(IgnoreMessage);
+    SetWarningHandler(IgnoreMessage);
+    // A second fence behind our own size check; the pixel cache never goes to disk.
+    SetMagickResourceLimit(PixelsResource, TBitmap::MaxPixels);
+    SetMagickResourceLimit(DiskResource, 0);
+  });
+}
+
+struct TMagickRead {
+  ImageInfo* Info = nullptr;
+  Image* Picture = nullptr;
+  ExceptionInfo Exception;
+  TMagickRead() { GetExceptionInfo(&Exception); }
+  ~TMagickRead() {
+    if (Picture) DestroyImageList(Picture);
+    if (Info) DestroyImageInfo(Info);
+    DestroyExceptionInfo(&Exception);
+  }
+  TMagickRead(const TMagickRead&) = delete;
+  TMagickRead& operator=(const TMagickRead&) = delete;
+};
+
+// Raises the library's complaint as ours: a coder or a missing delegate means a variant nothing here
+// reads; anything else, damaged data.
+void RaiseFor(const char* aFormat, const ExceptionInfo& e, const char* aFallback) {
+  std::string what = e.reason ? e.reason : aFallback;
+  if (e.description) what += std::string(" (") + e.description + ")";
+  if (e.severity == CoderError || e.severity == MissingDelegateError || e.severity == DelegateError)
+    rvpicture::Unsupported(aFormat, what);
+  rvpicture::Corrupt(aFormat, what);
+}
+
+// Warnings that mean the data ran short or did not add up: the picture would have holes.
+bool DamagedWarning(ExceptionType t) {
+  return t == CorruptImageWarning || t == BlobWarning || t == StreamWarning || t == CoderWarning ||
+         t == CacheWarning;
+}
+
+}  // namespace
+
+void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const uint8_t* aData, size_t aSize,
+                                 TBitmap& aBmp) {
+  if (!aData || aSize == 0) Corrupt(aFormat, "empty file");
+  StartMagick();
+  TMagickRead ping;
+  ping.Info = CloneImageInfo(nullptr);
+  std::snprintf(ping.Info->magick, sizeof ping.Info->magick, "%s", aCoder);
+  std::snprintf(ping.Info->filename, sizeof ping.Info->filename, "%s:", aCoder);
+  ping.Info->affirm = MagickTrue;
+  ping.Picture = PingBlob(ping.Info, aData, aSize, &ping.Exception);
+  if (!ping.Picture || ping.Exception.severity >= ErrorException) RaiseFor(aFormat, ping.Exception, "unreadable header");
+  CheckSize(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
+
+  TMagickRead read;
+  read.Info = CloneImageInfo(ping.Info);
+  read.Picture = BlobToImage(read.Info, aData, aSize, &read.Exception);
+  if (!read.Picture || read.Exception.severity >= ErrorException || DamagedWarning(read.Exception.severity))
+    RaiseFor(aFormat, read.Exception, "unreadable image data");
+  Image* img = read.Picture;
+  // The pixels we take are RGB, whatever colour space the coder left them in.
+  if (img->colorspace != RGBColorspace && TransformColorspace(img, RGBColorspace) != MagickPass)
+    Unsupported(aFormat, "colour space");
+  if (img->columns != ping.Picture->columns || img->rows != ping.Picture->rows)
+    Corrupt(aFormat, "size differs from the header");
+  const int32_t w = int32_t(img->columns), h = int32_t(img->rows);
+  const bool alpha = img->matte != MagickFalse;
+  const size_t rowBytes = size_t(w) * (alpha ? 4 : 3);
+  std::vector<uint8_t> pixels(rowBytes * size_t(h));
+  if (DispatchImage(img, 0, 0, img->columns, img->rows, alpha ? "BGRA" : "BGR", CharPixel, pixels.data(),
+                    &read.Exception) != MagickPass)
+    RaiseFor(aFormat, read.Exception, "unreadable image data");
+  PrepareBitmap(aBmp, alpha ? pf32bit : pf24bit, w, h);
+  for (int32_t y = 0; y < h; ++y) std::memcpy(aBmp.ScanLine(y), pixels.data() + size_t(y) * rowBytes, rowBytes);
+}
+
+namespace {
+
+struct TCoder {
+  const char* Name;   // in messages
+  const char* Coder;  // GraphicsMagick's name for it
+};
+
+// In the order of TMagickImage::TMagickFormat.
+constexpr TCoder kCoders[] = {
+    {"SGI", "SGI"}, {"Photo CD", "PCD"}, {"RLA", "RLA"}, {"CUT", "CUT"}};
+
+// GraphicsMagick's RLA coder takes rows it cannot find as empty: every row's channels must be there.
+void CheckRlaRows(const uint8_t* aData, size_t aSize) {
+  const rvpicture::TReader r("RLA", aData, aSize);
+  r.Need(0, 740, "truncated header");
+  auto be16 = [&r](size_t at) { return uint32_t(r.U8(at) << 8 | r.U8(at + 1)); };
+  const int32_t bottom = int16_t(be16(12)), top = int16_t(be16(14));
+  const uint32_t channels = be16(20) + be16(22);
+  if (top < bottom) rvpicture::Corrupt("RLA", "empty image");
+  if (channels < 1 || channels > 16) rvpicture::Corrupt("RLA", std::to_string(channels) + " channels");
+  const size_t rows = size_t(top - bottom) + 1;
+  r.Need(740, rows * 4, "truncated row offsets");
+  for (size_t y = 0; y < rows; ++y) {
+    size_t at = size_t(be16(740 + 4 * y)) << 16 | be16(742 + 4 * y);
+    for (uint32_t c = 0; c < channels; ++c) {
+      const size_t length = be16(at);
+      r.Need(at + 2, length, "truncated row");
+      at += 2 + length;
+    }
+  }
+}
+
+}  // namespace
+
+TMagickImage::TMagickImage(TMagickFormat aFormat) : FFormat(aFormat) {}
+
+void TMagickImage::LoadFromBuffer(const void* aData, std::size_t aSize) {
+  const TCoder& f = kCoders[FFormat];
+  if (FFormat == mfRla) CheckRlaRows(static_cast<const uint8_t*>(aData), aData ? aSize : 0);
+  auto fresh = std::make_unique<TBitmap>();
+  rvpicture::DecodeWithMagick(f.Name, f.Coder, static_cast<const uint8_t*>(aData), aData ? aSize : 0, *fresh);
+  FImage = std::move(fresh);
+}

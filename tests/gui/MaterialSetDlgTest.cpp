@@ -1,0 +1,313 @@
+// The material dialog without a render context: the bar chains, reading the material back, the library
+// actions, library files (a byte-exact round trip; damaged and hostile files leave the library as it
+// was) and the settings section.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QToolButton>
+#include <cmath>
+#include <cstring>
+
+#include "common/TestEnv.h"
+#include "gui/GuiFixture.h"
+#include "gui/MaterialSetting.h"
+#include "modelio/OpglModelLoad3DS.h"
+#include "platform/Modules.h"
+#include "platform/ProcessInfo.h"
+#include "platform/SysUtils.h"
+#include "scene/OpglMaterialDefine.h"
+#include "scene/SceneModules.h"
+
+namespace {
+
+std::string ReadFile(const std::string& aFileName) {
+  std::string data;
+  EXPECT_TRUE(ReadWholeFile(aFileName, data)) << aFileName;
+  return data;
+}
+
+void WriteFile(const std::string& aFileName, const std::string& aText) {
+  AtomicWriteFile(aFileName, aText.data(), aText.size());
+}
+
+bool SameRecords(const TGLMaterials& a, const TGLMaterials& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(TGLMaterial)) == 0);
+}
+
+TGLMaterial Named(const std::string& aName, float aDiffuseRed) {
+  TGLMaterial m = DefaultGLMaterials[0];
+  m.mtName = aName;
+  m.dR = aDiffuseRed;
+  return m;
+}
+
+class MaterialSetDlgTest : public TGuiTest {
+ protected:
+  void SetUp() override {
+    TGuiTest::SetUp();
+    // The dialog needs the material presets, the camera and the light service of the scene library.
+    RegisterSceneModules();
+    StartupModules();
+    FPreviousExe = ExecutableFileName();
+    FDir = MakeTempDir("mat");
+    SetExecutableFileName(FDir + "/ReliefViewer");
+    FMaterial = Named("Edited", 0.25f);
+    FMaterial.mtTexture = 7;
+    FMaterial.mtTexture2 = 9;
+  }
+  void TearDown() override {
+    FDialog.reset();
+    SetExecutableFileName(FPreviousExe);
+    TGuiTest::TearDown();
+  }
+  TMaterialSetDlg& Dialog() {
+    if (!FDialog) {
+      FDialog = std::make_unique<TMaterialSetDlg>(nullptr, FMaterial);
+      FDialog->FormShow();
+    }
+    return *FDialog;
+  }
+  QScrollBar* Bar(const char* aName) { return Child<QScrollBar>(&Dialog(), aName); }
+  QLineEdit* Edit(const char* aName) { return Child<QLineEdit>(&Dialog(), aName); }
+  std::string IniName() const { return FDir + "/ReliefViewer.ini"; }
+
+  std::string FPreviousExe;
+  std::string FDir;
+  TGLMaterial FMaterial{};
+  std::unique_ptr<TMaterialSetDlg> FDialog;
+};
+
+TEST_F(MaterialSetDlgTest, NewDialogShowsTheMaterialAndThePresetLibrary) {
+  EXPECT_EQ(Dialog().Materials().size(), static_cast<size_t>(DefaultGLMaterialCount));
+  EXPECT_EQ(Dialog().MaterialLib()->Items()->count(), DefaultGLMaterialCount);
+  EXPECT_EQ(Dialog().MaterialLib()->Items()->item(6)->text().toStdString(), DefaultGLMaterials[6].mtName.str());
+  EXPECT_EQ(Edit("edMatName")->text(), "Edited");
+  EXPECT_EQ(Bar("scbarDR")->value(), 25);
+  EXPECT_EQ(Edit("edDR")->text(), "0.25");
+}
+
+TEST_F(MaterialSetDlgTest, AmbientLockMovesRedGreenAndBlueTogether) {
+  Child<QCheckBox>(&Dialog(), "ckbxAmbLock")->setChecked(true);
+  Bar("scbarAR")->setValue(80);
+  EXPECT_EQ(Bar("scbarAG")->value(), 80);
+  EXPECT_EQ(Bar("scbarAB")->value(), 80);
+  EXPECT_EQ(Edit("edAG")->text(), "0.80");
+  EXPECT_EQ(Edit("edAB")->text(), "0.80");
+  QWidget* group = Child<QWidget>(&Dialog(), "gbAmbient");
+  EXPECT_EQ(group->palette().color(QPalette::Window), QColor(204, 204, 204));
+  const TGLMaterial m = Dialog().ActMaterial();
+  EXPECT_FLOAT_EQ(m.aR, 0.8f);
+  EXPECT_FLOAT_EQ(m.aG, 0.8f);
+  EXPECT_FLOAT_EQ(m.aB, 0.8f);
+  // Without the lock a bar moves alone.
+  Bar("scbarDR")->setValue(10);
+  EXPECT_EQ(Bar("scbarDG")->value(), static_cast<int>(std::lround(FMaterial.dG * 100)));
+}
+
+TEST_F(MaterialSetDlgTest, AlphaBarAndDiffuseAlphaMoveTogether) {
+  Bar("scbarAlpha")->setValue(30);
+  EXPECT_EQ(Bar("scbarDA")->value(), 30);
+  EXPECT_EQ(Edit("edAlpha")->text(), "0.30");
+  Bar("scbarDA")->setValue(70);
+  EXPECT_EQ(Bar("scbarAlpha")->value(), 70);
+  const TGLMaterial m = Dialog().ActMaterial();
+  EXPECT_FLOAT_EQ(m.mtAlpha, 0.7f);
+  EXPECT_FLOAT_EQ(m.dA, 0.7f);
+}
+
+TEST_F(MaterialSetDlgTest, ShownMaterialReadsBackWithTheDiffuseAlphaAndTheFirstTextures) {
+  TGLMaterial other = Named("Other", 0.5f);
+  other.mtAlpha = 0.4f;
+  other.dA = 0.9f;
+  other.mtShinePercent = 0.5f;
+  other.mtTexture = 1;
+  Dialog().SetActMaterial(other);
+  const TGLMaterial m = Dialog().ActMaterial();
+  EXPECT_EQ(m.mtName.str(), "Other");
+  EXPECT_FLOAT_EQ(m.mtAlpha, 0.9f);
+  EXPECT_FLOAT_EQ(m.mtShinePercent, 0.5f);
+  EXPECT_EQ(Edit("edShinese")->text(), "64");
+  EXPECT_EQ(m.mtTexture, 7u);
+  EXPECT_EQ(m.mtTexture2, 9u);
+  // Restore goes back to the material the dialog was made with.
+  Dialog().btnRestoreClick();
+  EXPECT_EQ(Dialog().ActMaterial().mtName.str(), "Edited");
+}
+
+TEST_F(MaterialSetDlgTest, LibraryAddReviseAndDelete) {
+  TMaterialSetDlg& d = Dialog();
+  Edit("edMatName")->setText("Mine");
+  d.sbAddClick();
+  ASSERT_EQ(d.Materials().size(), static_cast<size_t>(DefaultGLMaterialCount + 1));
+  EXPECT_EQ(d.Materials().back().mtName.str(), "Mine");
+  EXPECT_EQ(d.Materials().back().mtTexture, 7u);
+  EXPECT_EQ(d.MaterialLib()->Items()->count(), DefaultGLMaterialCount + 1);
+
+  // Nothing selected: delete and revise change nothing.
+  const TGLMaterials before = d.Materials();
+  d.sbDelClick();
+  d.sbReviseClick();
+  EXPECT_TRUE(SameRecords(d.Materials(), before));
+
+  d.MaterialLib()->SetItemIndex(2);
+  d.lbxMaterialLibClick();
+  EXPECT_EQ(Edit("edMatName")->text().toStdString(), before[2].mtName.str());
+  Edit("edMatName")->setText("Revised");
+  d.sbReviseClick();
+  EXPECT_EQ(d.Materials()[2].mtName.str(), "Revised");
+  EXPECT_EQ(d.MaterialLib()->ItemIndex(), 2);
+  d.sbDelClick();
+  EXPECT_EQ(d.Materials().size(), before.size() - 1);
+  EXPECT_EQ(d.Materials()[2].mtName.str(), before[3].mtName.str());
+}
+
+TEST_F(MaterialSetDlgTest, ReleaseAndDefaultsAskFirst) {
+  TMaterialSetDlg& d = Dialog();
+  TScriptedUiServices ui;
+  TUiServices* previous = SetUiServices(&ui);
+  ui.PushAnswer(false);
+  d.sbReleaseAllClick();
+  EXPECT_EQ(d.Materials().size(), static_cast<size_t>(DefaultGLMaterialCount));
+  ui.PushAnswer(true);
+  d.sbReleaseAllClick();
+  EXPECT_TRUE(d.Materials().empty());
+  EXPECT_EQ(d.MaterialLib()->Items()->count(), 0);
+  const size_t asked = ui.Calls().size();
+  d.sbReleaseAllClick();  // an empty library asks nothing
+  EXPECT_EQ(ui.Calls().size(), asked);
+  ui.PushAnswer(false);
+  d.sbLoadDefaultClick();
+  EXPECT_TRUE(d.Materials().empty());
+  ui.PushAnswer(true);
+  d.sbLoadDefaultClick();
+  EXPECT_EQ(d.Materials().size(), static_cast<size_t>(DefaultGLMaterialCount));
+  SetUiServices(previous);
+}
+
+TEST_F(MaterialSetDlgTest, LibraryFileRoundTripIsByteExact) {
+  TGLMaterials library(DefaultGLMaterials, DefaultGLMaterials + DefaultGLMaterialCount);
+  // A record with every byte value, NaNs included: the file keeps bytes, not numbers.
+  TGLMaterial raw;
+  uint8_t bytes[sizeof(TGLMaterial)];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  BytesToMaterial(bytes, raw);
+  library.push_back(raw);
+  const std::string first = FDir + "/one.MatLib";
+  const std::string second = FDir + "/two.MatLib";
+  ASSERT_TRUE(TMaterialSetDlg::WriteMaterials(first, library));
+  TGLMaterials read = {Named("Old", 1)};
+  ASSERT_TRUE(TMaterialSetDlg::ReadMaterials(first, read, false));
+  EXPECT_TRUE(SameRecords(read, library));
+  ASSERT_TRUE(TMaterialSetDlg::WriteMaterials(second, read));
+  EXPECT_EQ(ReadFile(first), ReadFile(second));
+  EXPECT_NE(ReadFile(first).find("Mat22=" + MaterialToHexRecord(raw) + "\n"), std::string::npos);
+  // Appending keeps what was there.
+  TGLMaterials appended = {Named("Old", 1)};
+  ASSERT_TRUE(TMaterialSetDlg::ReadMaterials(first, appended, true));
+  ASSERT_EQ(appended.size(), library.size() + 1);
+  EXPECT_EQ(appended[0].mtName.str(), "Old");
+  EXPECT_EQ(std::memcmp(&appended[1], &library[0], sizeof(TGLMaterial)), 0);
+  // An empty library is no file.
+  EXPECT_FALSE(TMaterialSetDlg::WriteMaterials(FDir + "/empty.MatLib", {}));
+  EXPECT_FALSE(FileExists(FDir + "/empty.MatLib"));
+}
+
+struct TLibraryFileCase {
+  const char* Name;
+  std::string Text;  // "%0" and "%1" stand for two valid records
+  bool Result;
+  std::vector<std::string> Names;  // the library afterwards (it starts as "Old")
+};
+
+class LibraryFileRead : public MaterialSetDlgTest, public testing::WithParamInterface<TLibraryFileCase> {};
+
+TEST_P(LibraryFileRead, ReadsWhatIsCountedAndRefusesDamage) {
+  std::string text = GetParam().Text;
+  for (const auto& [mark, name] : {std::pair{"%0", "First"}, std::pair{"%1", "Second"}}) {
+    const std::string record = MaterialToHexRecord(Named(name, 0.5f));
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, record);
+  }
+  const std::string file = FDir + "/case.MatLib";
+  WriteFile(file, text);
+  TGLMaterials library = {Named("Old", 1)};
+  EXPECT_EQ(TMaterialSetDlg::ReadMaterials(file, library, false), GetParam().Result);
+  std::vector<std::string> names;
+  for (const TGLMaterial& m : library) names.push_back(m.mtName.str());
+  EXPECT_EQ(names, GetParam().Names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryFileRead,
+    testing::Values(
+        TLibraryFileCase{"Plain", "[TMaterialSetDlg]\nMaterialNum=2\nMat0=%0\nMat1=%1\n", true, {"First", "Second"}},
+        TLibraryFileCase{"KeysOutOfOrder", "[TMaterialSetDlg]\nMaterialNum=2\nMat1=%1\nMat0=%0\n", true,
+                         {"First", "Second"}},
+        TLibraryFileCase{"AbsentAndEmptySkipped", "[TMaterialSetDlg]\nMaterialNum=4\nMat0=\nMat2=%1\n", true,
+                         {"Second"}},
+        TLibraryFileCase{"OnlyTheCountedOnes", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=%0\nMat1=%1\n", true,
+                         {"First"}},
+        TLibraryFileCase{"HugeCount", "[TMaterialSetDlg]\nMaterialNum=2147483647\nMat0=%0\nMat2000000000=%1\n",
+                         true, {"First", "Second"}},
+        TLibraryFileCase{"NoCount", "[TMaterialSetDlg]\nMat0=%0\n", true, {}},
+        TLibraryFileCase{"LeadingZeroIsNoKey", "[TMaterialSetDlg]\nMaterialNum=2\nMat01=%1\n", true, {}},
+        TLibraryFileCase{"ShortRecord", "[TMaterialSetDlg]\nMaterialNum=2\nMat0=%0\nMat1=00FF\n", false, {"Old"}},
+        TLibraryFileCase{"EmptyFile", "", true, {}}),
+    [](const testing::TestParamInfo<TLibraryFileCase>& aInfo) { return std::string(aInfo.param.Name); });
+
+TEST_F(MaterialSetDlgTest, DamagedOrMissingFileLeavesTheLibrary) {
+  const std::string record = MaterialToHexRecord(Named("X", 0));
+  std::string damaged = record;
+  damaged[100] = 'G';
+  WriteFile(FDir + "/bad.MatLib", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=" + damaged + "\n");
+  TGLMaterials library = {Named("Old", 1)};
+  EXPECT_FALSE(TMaterialSetDlg::ReadMaterials(FDir + "/bad.MatLib", library, false));
+  EXPECT_FALSE(TMaterialSetDlg::ReadMaterials(FDir + "/none.MatLib", library, false));
+  ASSERT_EQ(library.size(), 1u);
+  EXPECT_EQ(library[0].mtName.str(), "Old");
+}
+
+TEST_F(MaterialSetDlgTest, SaveAndOpenThroughTheFileCommands) {
+  TScriptedUiServices ui;
+  TUiServices* previous = SetUiServices(&ui);
+  TMaterialSetDlg& d = Dialog();
+  ui.PushFile(FDir + "/lib.txt", 1);
+  d.Save1Click();
+  const std::string saved = FDir + "/lib.MatLib";
+  ASSERT_TRUE(FileExists(saved));
+  ASSERT_FALSE(ui.Calls().empty());
+  EXPECT_EQ(ui.Calls().back().Texts.at(0), "[ " + saved + " ] Saved Successed.");
+  EXPECT_EQ(d.LastSaveRoot(), FDir + "/");
+
+  // Opening onto a library asks whether to append: No replaces.
+  d.Materials().resize(1);
+  ui.PushFile(saved, 1);
+  ui.PushAnswer(false);
+  d.Open1Click();
+  EXPECT_EQ(d.Materials().size(), static_cast<size_t>(DefaultGLMaterialCount));
+  EXPECT_EQ(d.MaterialLib()->Items()->count(), DefaultGLMaterialCount);
+  EXPECT_EQ(d.LastOpenRoot(), FDir + "/");
+
+  d.Materials().clear();
+  ui.PushFile(FDir + "/empty", 1);
+  d.Save1Click();
+  EXPECT_EQ(ui.Calls().back().Texts.at(0), "[ " + FDir + "/empty.MatLib ] Save Failed");
+  SetUiServices(previous);
+}
+
+TEST_F(MaterialSetDlgTest, LibraryAndFoldersLastInTheSettings) {
+  WriteFile(IniName(), "[TMaterialSetDlg]\nFLastOpenRoot=/no/such/folder/\nFLastSaveRoot=" + FDir + "/\n");
+  Edit("edMatName")->setText("Kept");
+  Dialog().sbAddClick();
+  EXPECT_EQ(Dialog().LastOpenRoot(), FDir + "/") << "a folder that is gone falls back to the program's";
+  FDialog.reset();
+  TGLMaterials stored;
+  ASSERT_TRUE(TMaterialSetDlg::ReadMaterials(IniName(), stored, false));
+  ASSERT_EQ(stored.size(), static_cast<size_t>(DefaultGLMaterialCount + 1));
+  EXPECT_EQ(stored.back().mtName.str(), "Kept");
+  EXPECT_EQ(Dialog().Materials().size(), stored.size());
+  EXPECT_EQ(Dialog().Materials().back().mtName.str(), "Kept");
+}
+
+}  // namespace
