@@ -1,13 +1,13 @@
 #pragma once
 // What a Linux desktop offers in place of the Windows shell's registrations and recycle bin, by the
-// freedesktop.org specifications: the XDG base and user folders, desktop entries (.desktop files),
+// freedesktop.org conventions: the XDG base and user folders, desktop entries (.desktop files),
 // default programs (mimeapps.list), MIME globs (shared-mime-info packages) and the trash.
 // Everything is written for the current user only; files are replaced through AtomicWriteFile.
 #include <string>
 #include <vector>
 
 // $XDG_DATA_HOME (default ~/.local/share) and $XDG_CONFIG_HOME (default ~/.config); a relative value
-// is ignored as the base-folder specification asks.
+// is ignored, as freedesktop.org's base-folder rules say.
 std::string XdgDataHome();
 std::string XdgConfigHome();
 // A user folder of user-dirs.dirs ("DESKTOP", "DOCUMENTS", ...); $HOME/Desktop for DESKTOP and $HOME
@@ -34,7 +34,7 @@ struct TDesktopEntry {
   bool Autostart = false;  // adds X-GNOME-Autostart-enabled=true
 };
 
-// The text of a desktop entry of type Application (values escaped as the specification asks).
+// The text of a desktop entry of type Application (values escaped as desktop files require).
 std::string DesktopEntryText(const TDesktopEntry& aEntry);
 // Writes the entry to aFileName (folders created); false when it cannot be written.
 bool WriteDesktopEntry(const std::string& aFileName, const TDesktopEntry& aEntry);

@@ -19,7 +19,7 @@ using namespace rastfxtest;
 TBgra Grey(int v) { return TBgra{uint8_t(v), uint8_t(v), uint8_t(v), 0}; }
 
 // Random colours; the fourth byte is a coordinate code so that moved or rewritten fourth bytes show.
-void Speckle(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed) {
+void RandomDots(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed) {
   std::mt19937 rng(seed);
   Make(b, f, w, h, [&](int x, int y) {
     return TBgra{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(x * 16 + y)};
@@ -49,7 +49,7 @@ TEST_P(RastProcessMedian3x3, WorksInPlaceRowsDownColumnsRight) {
 TEST_P(RastProcessMedian3x3, SmallerThanThreeIsUnchanged) {
   for (auto [w, h] : {std::pair{2, 5}, std::pair{5, 2}, std::pair{1, 1}}) {
     TBitmap b;
-    Speckle(b, GetParam(), w, h, 3);
+    RandomDots(b, GetParam(), w, h, 3);
     const auto before = Bytes(b);
     EXPECT_TRUE(RastProcessor->MeanMedian_FilterBox_TBitmap(&b, 1));
     EXPECT_EQ(Bytes(b), before) << w << "x" << h;
@@ -59,7 +59,7 @@ TEST_P(RastProcessMedian3x3, SmallerThanThreeIsUnchanged) {
 // With the active rectangle 1..3 x 1..3 only its interior pixel (2, 2) may change.
 TEST_P(RastProcessMedian3x3, ActiveRectangleBordersAreOnlyRead) {
   TBitmap b, original;
-  Speckle(b, GetParam(), 6, 5, 11);
+  RandomDots(b, GetParam(), 6, 5, 11);
   std::memset(b.ScanLine(2) + 2 * BytesOf(b), 255, 3);  // a centre above its neighbours' median
   original.Assign(&b);
   TRect r{1, 1, 3, 3};
@@ -80,7 +80,7 @@ TEST_P(RastProcessMedian3x3, ActiveRectangleBordersAreOnlyRead) {
 // Against a plain in-place reference: each channel's nine values sorted, the fifth taken.
 TEST_P(RastProcessMedian3x3, EqualsSortedFifthOfEachChannelInPlace) {
   TBitmap b, want;
-  Speckle(b, GetParam(), 13, 9, 17);
+  RandomDots(b, GetParam(), 13, 9, 17);
   want.Assign(&b);
   const int channels = GetParam() == pf8bit ? 1 : 3;
   for (int y = 1; y < 8; ++y)
@@ -151,7 +151,7 @@ TEST(RastProcessMedian3x3Refusals, OtherFormatsAndEmptyGiveFalse) {
   EXPECT_FALSE(RastProcessor->MeanMedian_FilterBox_TBitmap(&empty, 1));
   EXPECT_FALSE(RastProcessor->MeanMedian_FilterBox_TBitmap(nullptr, 1));
   TBitmap b;
-  Speckle(b, pf24bit, 4, 4, 1);
+  RandomDots(b, pf24bit, 4, 4, 1);
   EXPECT_FALSE(RastProcessor->Box3x3_TBitmap24(&b, nullptr));
 }
 
@@ -189,8 +189,8 @@ class RastProcessWindowFilter
 TEST_P(RastProcessWindowFilter, EqualsHistogramStatisticOfEachWindow) {
   const auto& [mode, r, format] = GetParam();
   TBitmap a, n, before;
-  Speckle(a, format, 23, 17, 5);
-  Speckle(n, format, 23, 17, 6);
+  RandomDots(a, format, 23, 17, 5);
+  RandomDots(n, format, 23, 17, 6);
   before.Assign(&n);
   ASSERT_TRUE(RastProcessor->MeanMedian_TBitmap(&a, &n, mode, r, nullptr, nullptr));
   for (int y = 0; y < 17; ++y)
@@ -224,7 +224,7 @@ class RastProcessWindowReference : public testing::TestWithParam<std::tuple<TRef
 TEST_P(RastProcessWindowReference, MatchesImageMagickOnFilteredPixels) {
   const auto& [c, format] = GetParam();
   TBitmap a, want;
-  ASSERT_TRUE(LoadPpm(Fixture("speckle.ppm"), a));
+  ASSERT_TRUE(LoadPpm(Fixture("dots.ppm"), a));
   ASSERT_TRUE(LoadPpm(Fixture(c.File), want));
   if (format == pf32bit) a.SetPixelFormat(pf32bit);
   TBitmap n;
@@ -237,8 +237,8 @@ TEST_P(RastProcessWindowReference, MatchesImageMagickOnFilteredPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(References, RastProcessWindowReference,
-                         testing::Combine(testing::Values(TReferenceCase{"Max3x3", "speckle-max3.ppm", mmMax, 1},
-                                                          TReferenceCase{"Min5x5", "speckle-min5.ppm", mmMin, 2}),
+                         testing::Combine(testing::Values(TReferenceCase{"Max3x3", "dots-max3.ppm", mmMax, 1},
+                                                          TReferenceCase{"Min5x5", "dots-min5.ppm", mmMin, 2}),
                                           testing::Values(pf24bit, pf32bit)),
                          [](const auto& i) {
                            return std::string(std::get<0>(i.param).Name) + FormatName(std::get<1>(i.param));
@@ -287,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RastProcessWindowRadius,
 
 TEST(RastProcessWindowFilterCases, EightBitGivesFalseAndLeavesOutput) {
   TBitmap a, n;
-  Speckle(a, pf8bit, 8, 8, 1);
-  Speckle(n, pf8bit, 8, 8, 2);
+  RandomDots(a, pf8bit, 8, 8, 1);
+  RandomDots(n, pf8bit, 8, 8, 2);
   const auto before = Bytes(n);
   EXPECT_FALSE(RastProcessor->MeanMedian_TBitmap(&a, &n, mmMax, 1, nullptr, nullptr));
   EXPECT_EQ(Bytes(n), before);
@@ -296,8 +296,8 @@ TEST(RastProcessWindowFilterCases, EightBitGivesFalseAndLeavesOutput) {
 
 TEST(RastProcessWindowFilterCases, OutputOfAnotherSizeBecomesACopyFirst) {
   TBitmap a, n;
-  Speckle(a, pf24bit, 9, 7, 1);
-  Speckle(n, pf24bit, 4, 4, 2);
+  RandomDots(a, pf24bit, 9, 7, 1);
+  RandomDots(n, pf24bit, 4, 4, 2);
   ASSERT_TRUE(RastProcessor->MeanMedian_TBitmap(&a, &n, mmMedian, 1, nullptr, nullptr));
   ASSERT_EQ(n.Width(), 9);
   EXPECT_EQ(Px(n, 0, 0), Px(a, 0, 0));
@@ -307,7 +307,7 @@ TEST(RastProcessWindowFilterCases, OutputOfAnotherSizeBecomesACopyFirst) {
 // Filtering an image into itself reads the unchanged input, like filtering into a separate bitmap.
 TEST(RastProcessWindowFilterCases, SameBitmapInAndOutReadsTheInput) {
   TBitmap a, n;
-  Speckle(a, pf32bit, 12, 9, 4);
+  RandomDots(a, pf32bit, 12, 9, 4);
   n.Assign(&a);
   ASSERT_TRUE(RastProcessor->MeanMedian_TBitmap(&a, &n, mmMax, 2, nullptr, nullptr));
   ASSERT_TRUE(RastProcessor->MeanMedian_TBitmap(&a, &a, mmMax, 2, nullptr, nullptr));
@@ -332,7 +332,7 @@ TEST_P(RastProcessSmooth, ConstantStepGradientIsUnchanged) {
 
 TEST_P(RastProcessSmooth, FirstAndLastRowsAndFirstColumnStay) {
   TBitmap b, original;
-  Speckle(b, GetParam(), 17, 9, 8);
+  RandomDots(b, GetParam(), 17, 9, 8);
   original.Assign(&b);
   ASSERT_TRUE(RastProcessor->RGBSmooth_TBitmap(&b, 20, nullptr, nullptr));
   EXPECT_NE(Bytes(b), Bytes(original));
@@ -348,12 +348,12 @@ TEST_P(RastProcessSmooth, FirstAndLastRowsAndFirstColumnStay) {
 
 TEST_P(RastProcessSmooth, ToleranceZeroAndSmallImagesChangeNothing) {
   TBitmap b;
-  Speckle(b, GetParam(), 7, 7, 2);
+  RandomDots(b, GetParam(), 7, 7, 2);
   auto before = Bytes(b);
   EXPECT_FALSE(RastProcessor->RGBSmooth_TBitmap(&b, 0, nullptr, nullptr));
   EXPECT_EQ(Bytes(b), before);
   for (auto [w, h] : {std::pair{2, 6}, std::pair{6, 2}}) {
-    Speckle(b, GetParam(), w, h, 3);
+    RandomDots(b, GetParam(), w, h, 3);
     before = Bytes(b);
     EXPECT_TRUE(RastProcessor->RGBSmooth_TBitmap(&b, 10, nullptr, nullptr));
     EXPECT_EQ(Bytes(b), before);

@@ -20,7 +20,7 @@ using namespace rastfxtest;
 TBgra Rgb(int r, int g, int b, int fourth = 0) { return TBgra{uint8_t(b), uint8_t(g), uint8_t(r), uint8_t(fourth)}; }
 std::string FormatName(TPixelFormat f) { return f == pf8bit ? "8" : f == pf24bit ? "24" : "32"; }
 
-void Speckle(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed, bool grey = false) {
+void RandomDots(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed, bool grey = false) {
   std::mt19937 rng(seed);
   Make(b, f, w, h, [&](int x, int y) {
     const uint8_t v = uint8_t(rng());
@@ -49,7 +49,7 @@ class RastProcessNoise : public testing::TestWithParam<TPixelFormat> {};
 // With a fixed seed the draws go to the pixels row by row from the top, two per pixel.
 TEST_P(RastProcessNoise, SeededDrawsGivePixelsInScanOrder) {
   TBitmap b, original;
-  Speckle(b, GetParam(), 5, 4, 21);
+  RandomDots(b, GetParam(), 5, 4, 21);
   original.Assign(&b);
   SetRandomSeed(1234);
   ASSERT_TRUE(RastProcessor->Noise_TBitmap(&b, 200, nullptr, nullptr));
@@ -80,7 +80,7 @@ TEST_P(RastProcessNoise, BrightPixelsNeverWrapToDark) {
 
 TEST_P(RastProcessNoise, GreyStaysGreyAndRectangleLimits) {
   TBitmap b, original;
-  Speckle(b, GetParam(), 9, 7, 4, true);
+  RandomDots(b, GetParam(), 9, 7, 4, true);
   original.Assign(&b);
   TRect r{2, 1, 5, 4};
   ASSERT_TRUE(RastProcessor->Noise_TBitmap(&b, 128, &r, nullptr));
@@ -96,7 +96,7 @@ TEST_P(RastProcessNoise, GreyStaysGreyAndRectangleLimits) {
 
 TEST_P(RastProcessNoise, AmountZeroGivesFalse) {
   TBitmap b;
-  Speckle(b, GetParam(), 6, 6, 3);
+  RandomDots(b, GetParam(), 6, 6, 3);
   const auto before = Bytes(b);
   EXPECT_FALSE(RastProcessor->Noise_TBitmap(&b, 0, nullptr, nullptr));
   EXPECT_EQ(Bytes(b), before);

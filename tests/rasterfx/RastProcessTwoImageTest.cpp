@@ -26,7 +26,7 @@ void Fill(TBitmap& b, TPixelFormat f, int w, int h, TBgra c) {
   if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
 }
 
-void Speckle(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed) {
+void RandomDots(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed) {
   std::mt19937 rng(seed);
   Make(b, f, w, h, [&](int, int) { return TBgra{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())}; });
   if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
@@ -159,8 +159,8 @@ class RastProcessLogicMerge01 : public testing::TestWithParam<TPixelFormat> {};
 
 TEST_P(RastProcessLogicMerge01, LeavesDestinationAndWritesResult) {
   TBitmap src, dst, n, plain;
-  Speckle(src, GetParam(), 7, 5, 1);
-  Speckle(dst, GetParam(), 7, 5, 2);
+  RandomDots(src, GetParam(), 7, 5, 1);
+  RandomDots(dst, GetParam(), 7, 5, 2);
   plain.Assign(&dst);
   const auto before = Bytes(dst);
   TBGR24 tol{40, 40, 40};
@@ -302,8 +302,8 @@ TEST(RastProcessDifferenceCases, RegionsCountEachAndThirtyTwoBitsProtectTheNext)
 
 TEST(RastProcessDifferenceCases, VariantZeroOneLeavesDestination) {
   TBitmap src, dst, n;
-  Speckle(src, pf32bit, 6, 4, 1);
-  Speckle(dst, pf32bit, 6, 4, 2);
+  RandomDots(src, pf32bit, 6, 4, 1);
+  RandomDots(dst, pf32bit, 6, 4, 2);
   const auto before = Bytes(dst);
   double count = 0;
   ASSERT_TRUE(RastProcessor->Difference_TBitmap01(&src, &dst, &n, count, 20, 20, 20, nullptr, nullptr, nullptr));
@@ -314,8 +314,8 @@ TEST(RastProcessDifferenceCases, VariantZeroOneLeavesDestination) {
 
 TEST(RastProcessDifferenceCases, RawBufferMustMatchTheBitmap) {
   TBitmap src, dst, viaBitmap;
-  Speckle(src, pf24bit, 7, 5, 3);
-  Speckle(dst, pf24bit, 7, 5, 4);
+  RandomDots(src, pf24bit, 7, 5, 3);
+  RandomDots(dst, pf24bit, 7, 5, 4);
   viaBitmap.Assign(&dst);
   void* scan0 = nullptr;
   int32_t rowBytes = 0, bits = 0;
