@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/MainFormMenuItems.h"
+#include "gui/ListBoxColor.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void TLightToolButton::paintEvent(QPaintEvent* aEvent) {
   if (!FGlyphSource || !FGlyphSource(FTag, glyph)) return;
   QPainter p(this);
   p.setPen(QColor(kMarkPen));
-  p.setBrush(TColorToQColor(glyph.Color));
+  p.setBrush(ToQColor(glyph.Color));
   // The mark's box runs from (2, 2) up to, not including, (9, 9).
   const QRect box(2, 2, 6, 6);
   switch (glyph.Tp) {

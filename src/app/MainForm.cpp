@@ -599,11 +599,7 @@ void TMainForm::InitialSelfLights() {
   if (OpglLighter != nullptr) OpglLighter->InitialLights(FLights, Make3dPoint(0, 0, 0), extent / 2);
 }
 
-std::string TMainForm::SettingsFileName() const {
-  const bool beside = WinFileManager == nullptr || WinFileManager->ApplicationRootWritable();
-  const std::string folder = beside ? FApplicationPath : IncludeTrailingPathDelimiter(WinFileManager->UserAppRoot());
-  return folder + FApplicationName + ".ini";
-}
+std::string TMainForm::SettingsFileName() const { return ProgramSettingsFileName(); }
 
 void TMainForm::LoadIniSettings() {
   const std::string fileName = SettingsFileName();

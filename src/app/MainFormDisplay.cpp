@@ -17,6 +17,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormMenuItems.h"
 #include "gui/GLPaintBoxWidget.h"
+#include "gui/ListBoxColor.h"
 #include "gui/RadioGroup.h"
 #include "platform/Bitmap.h"
 #include "platform/UiServices.h"
@@ -57,9 +58,9 @@ QAction* TMainForm::MenuItem(const char* aName) const { return findChild<QAction
 
 bool TMainForm::ChooseColor(TColor& aColor) {
   if (FColorChooser) return FColorChooser(aColor);
-  const QColor chosen = QColorDialog::getColor(TColorToQColor(aColor), this);
+  const QColor chosen = QColorDialog::getColor(ToQColor(aColor), this);
   if (!chosen.isValid()) return false;
-  aColor = QColorToTColor(chosen);
+  aColor = FromQColor(chosen);
   return true;
 }
 

@@ -1,23 +1,11 @@
 #pragma once
 // Small helpers of the main window's display and light menus: items with names for the tests and the
-// opening handlers, colour conversion between the toolkit and TColor, and guarded click handlers.
+// opening handlers, and guarded click handlers.
 #include <QAction>
-#include <QColor>
 #include <QMenu>
 #include <vector>
 
 #include "app/MainForm.h"
-#include "platform/Graphics.h"
-
-// TColor holds red in its low byte.
-inline QColor TColorToQColor(TColor aColor) {
-  const auto v = static_cast<uint32_t>(aColor);
-  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
-}
-
-inline TColor QColorToTColor(const QColor& aColor) {
-  return static_cast<TColor>(aColor.red() | (aColor.green() << 8) | (aColor.blue() << 16));
-}
 
 inline QAction* AddMenuItem(QMenu* aMenu, const char* aName, const char* aCaption, bool aCheckable = false) {
   QAction* a = aMenu->addAction(QString::fromUtf8(aCaption));

@@ -10,8 +10,8 @@
 
 #include "platform/Format.h"
 #include "platform/IniFile.h"
-#include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
+#include "utility/WinFileManage.h"
 
 // ============================================================================ colour helpers
 
@@ -47,8 +47,6 @@ QColor ToQColor(TColor aColor) {
 }
 
 TColor FromQColor(const QColor& aColor) { return aColor.red() | aColor.green() << 8 | aColor.blue() << 16; }
-
-std::string ProgramIniFileName() { return ChangeFileExt(ExecutableFileName(), ".ini"); }
 
 namespace {
 
@@ -161,7 +159,7 @@ TListBoxColor::~TListBoxColor() {
 }
 
 void TListBoxColor::LoadIniSettings() {
-  const std::string fileName = ProgramIniFileName();
+  const std::string fileName = ProgramSettingsFileName();
   if (!FileExists(fileName)) return;
   TIniFile ini(fileName);
   for (std::size_t i = 0; i < FColorArray.size(); ++i)
@@ -170,7 +168,7 @@ void TListBoxColor::LoadIniSettings() {
 
 void TListBoxColor::SaveIniSettings() {
   try {
-    TIniFile ini(ProgramIniFileName());
+    TIniFile ini(ProgramSettingsFileName());
     ini.WriteInteger(IniSection, "ClrNum", static_cast<int32_t>(FColorArray.size()));
     for (std::size_t i = 0; i < FColorArray.size(); ++i)
       ini.WriteInteger(IniSection, Format("Clr%d", {static_cast<int>(i)}), FColorArray[i]);

@@ -32,9 +32,6 @@ TColor ContrastColor(TColor aColor);
 QColor ToQColor(TColor aColor);
 TColor FromQColor(const QColor& aColor);
 
-// The program's settings file: named after the executable with the extension ".ini", beside it.
-std::string ProgramIniFileName();
-
 // Asks for a colour starting at aColor; true with aColor the choice on OK. The Qt colour dialog unless
 // a chooser is installed.
 using TColorChooser = std::function<bool(TColor& aColor)>;

@@ -41,6 +41,7 @@
 #include "scene/OpglLight.h"
 #include "scene/OpglMaterialDefine.h"
 #include "scene/OpglTextureManage.h"
+#include "utility/WinFileManage.h"
 
 namespace {
 
@@ -430,7 +431,7 @@ void TMaterialSetDlg::LoadIniSettings() {
   const std::string exeFolder = ExecutableFolder();
   FLastOpenRoot = exeFolder;
   FLastSaveRoot = exeFolder;
-  const std::string fileName = ProgramIniFileName();
+  const std::string fileName = ProgramSettingsFileName();
   if (!FileExists(fileName)) return;
   TIniFile ini(fileName);
   FLastOpenRoot = ini.ReadString(IniSection, "FLastOpenRoot", exeFolder);
@@ -442,7 +443,7 @@ void TMaterialSetDlg::LoadIniSettings() {
 
 void TMaterialSetDlg::SaveIniSettings() {
   try {
-    TIniFile ini(ProgramIniFileName());
+    TIniFile ini(ProgramSettingsFileName());
     ini.WriteString(IniSection, "FLastOpenRoot", IncludeTrailingPathDelimiter(FLastOpenRoot));
     ini.WriteString(IniSection, "FLastSaveRoot", IncludeTrailingPathDelimiter(FLastSaveRoot));
     if (FMaterials.empty()) return;

@@ -195,11 +195,7 @@ void TMscLanguageTranslater::RegisterUnitName() {
   FLastUnitFilePath = mApplicationPath;
 }
 
-std::string TMscLanguageTranslater::SettingsFileName() {
-  const bool beside = WinFileManager == nullptr || WinFileManager->ApplicationRootWritable();
-  const std::string folder = beside ? mApplicationPath : IncludeTrailingPathDelimiter(WinFileManager->UserAppRoot());
-  return folder + mApplicationName + ".ini";
-}
+std::string TMscLanguageTranslater::SettingsFileName() { return ProgramSettingsFileName(); }
 
 void TMscLanguageTranslater::LoadIniSettings() {
   try {

@@ -400,6 +400,53 @@ class TM2dManager : public TAbstractM2dManager, public TService<TM2dManager, &M2
   // Clears the list first.
   bool Load_TEditShapeList(const std::string& fn, TList* edShpLst, const std::string& sSection);
 
+  // ---- Step-and-repeat arrays (M2dManageStepRepeat.cpp). A set mirror flag is stored as -1. ----
+  // The placement with these four fields; the array fields as in DefaultStepRepeat.
+  TStepRepeat StepRepeat(const TFPoint& datumnXY, double ccwDeg, bool mirrorX, const TFPoint& shiftXY);
+  // Every field 0, the counts included (not the identity DefaultStepRepeat).
+  void Release_TStepRepeat(TStepRepeat& aStpRpt);
+  void Release_TDynStepRepeats(TDynStepRepeats& aStpRpts);
+  void Clear_TDynStepRepeats(TDynStepRepeats& aStpRpts);
+  void Copy_TDynStepRepeats(const TDynStepRepeats& frStpRpts, TDynStepRepeats& toStpRpts);
+  // Empties the piece's points and placements; the other fields stay.
+  void Clear_TEditStepRepeat(TEditStepRepeat& aEdStpRpt);
+  void Clear_TDynEditStepRepeats(TDynEditStepRepeats& aEdStpRpts);
+  // The target becomes a copy with its own points and placements.
+  void Copy_TEditStepRepeat(const TEditStepRepeat& frEdStpRpt, TEditStepRepeat& toEdStpRpt);
+  void Copy_TDynEditStepRepeats(const TDynEditStepRepeats& frEdStpRpts, TDynEditStepRepeats& toEdStpRpts);
+  // Appends a zero-filled piece; newId its index.
+  void AddPiece_TDynEditStepRepeats(TDynEditStepRepeats& aEdStpRpts, int32_t& newId);
+  // Every piece's placements, in piece order. EIntOverflow beyond int32 placements.
+  void Convert_TDynEditStepRepeat_To_TDynStepRepeat(const TDynEditStepRepeats& aEdStpRpts, TDynStepRepeats& aStpRpts);
+  void Convert_TEditStepRepeat_To_TDynStepRepeats(const TEditStepRepeat& aEditStpRpt, TDynStepRepeats& aStpRpts);
+  // The piece cleared; a non-empty source becomes its placements with aPceMinMax and datum (0, 0).
+  void Convert_TDynStepRepeats_To_TEditStepRepeat(const TDynStepRepeats& aStpRpts, const TFRect& aPceMinMax,
+                                                  TEditStepRepeat& aEditStpRpt);
+  // One piece per run of equal (rotation, mirror) after sorting by rotation, mirror (set first), shift
+  // Y and shift X, each key within the runs of the keys before it (rotations and Ys by IsEqual_Float).
+  // Each piece has aPceMinMax and its first placement's datum.
+  void Convert_TDynStepRepeats_To_TDynEditStepRepeats(const TDynStepRepeats& aStpRpts, const TFRect& aPceMinMax,
+                                                      TDynEditStepRepeats& aEdStpRpts);
+
+  // ---- Grids, rectangle merging and step moves (M2dManageGrid.cpp) ----
+  // grdYnum rows of grdXnum cells of width grdW, each with its own empty object list; a filled array is
+  // released first. Nothing more when either count is <= 0.
+  void Create_TDynDynGrids(TDynDynGrids& aGrdGrds, double grdW, int32_t grdXnum, int32_t grdYnum);
+  // Releases the cell's records (DisposeRecord) and frees its list; nothing without a list.
+  void Release_TGrid(TGrid& aGrid);
+  void Release_TDynGrids(TDynGrids& aGrids);
+  void Release_TDynDynGrids(TDynDynGrids& aGrdGrds);
+  // A new chain (aHead, aTail; a chain they held is not released) from the first polyline point to the
+  // last, one point every aStepDist along the polyline; a step that passes a vertex ends on the next
+  // one when that segment from the current point is no longer than aStepDist. A step that is not above
+  // 0 (or NaN) gives the first and last points only. Nothing for fewer than two points.
+  void GetStepMovePointList(const TDynFPoints& aPolyLines, double aStepDist, PVecPoint& aHead, PVecPoint& aTail);
+  // Replaces the TRect records of rectLst (image order) by the boxes of related groups (by group number)
+  // followed by the rectangles related to none. One pass: a rectangle j related to an earlier i takes
+  // i's group, leaving any group it had, so a group is not closed under the relation. Nothing for an
+  // absent list or fewer than two rectangles; the list is rebuilt only once the result stands.
+  void Merge_TRectList(TList* rectLst, int32_t mergeTol, TShapeInterctModes mergeModes);
+
  private:
   TM2dManager() = default;
   ~TM2dManager() override = default;

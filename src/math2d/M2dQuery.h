@@ -265,6 +265,92 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
   bool Value_Median(TDynFloats& aFloatValues, double& aMedianVal, bool doSort);
   bool Value_MinMax(TDynFloats& aFloatValues, double& aMin, double& aMax, bool doSort);
 
+  // ---- Contact and overlap tests (M2dQueryContact.cpp). Widths are full stroke widths. Boxes of
+  // either layout are accepted: Top and Bottom are read as the two y bounds, whichever is larger. ----
+  // The rectangle (centre, half sizes) as a polygon against Connected_ThickLine2Polygon.
+  bool Intersected_LineRect(const TFPoint& lnSXY, const TFPoint& lnEXY, const TFPoint& rectCXY, double rectRadX,
+                            double rectRadY, double aLnThickness);
+  // An approximation by the angles the arc's ends subtend from the line's nearer end (or from the centre
+  // when both ends lie outside the widened ring).
+  bool Connected_ThickLine2Arc(const TFPoint& sXY, const TFPoint& eXY, double aThickness, const TFPoint& arcSXY,
+                               const TFPoint& arcEXY, const TFPoint& arcCXY, TRotateOrient arcOrient,
+                               double arcThickness, double aEpsilon);
+  // Distance from the centre to the segment < aThickness/2 + aRad.
+  bool Connected_ThickLine2Circle(const TFPoint& sXY, const TFPoint& eXY, double aThickness, const TFPoint& cXY,
+                                  double aRad);
+  // An end point inside the polygon, or the centre line crossing an edge; the thickness widens only
+  // the box pruning. False for fewer than 3 points. aEpsilon is not used.
+  bool Connected_ThickLine2Polygon(const TFPoint& sXY, const TFPoint& eXY, double aThickness,
+                                   const TDynFPoints& aPolygon, const TFRect* pPolygonMinMax, double aEpsilon);
+  // Segment distance < (aThickness + bThickness)/2: strokes that only touch do not count.
+  bool Connected_ThickTwoLines(const TFPoint& aSXY, const TFPoint& aEXY, double aThickness, const TFPoint& bSXY,
+                               const TFPoint& bEXY, double bThickness);
+  // Arc-arc contact is not computed: always false.
+  bool Connected_ThickTwoArcs(const TFPoint& aArcSXY, const TFPoint& aArcEXY, const TFPoint& aArcCXY,
+                              TRotateOrient aArcOrient, double aThickness, const TFPoint& bArcSXY,
+                              const TFPoint& bArcEXY, const TFPoint& bArcCXY, TRotateOrient bArcOrient,
+                              double bThickness);
+  // A quick test: the boxes overlap and the centres lie closer than the radius plus half the
+  // rectangle's diagonal (true for every real contact, and for some near misses at corners).
+  bool IntersectedOrInside_TFRect_Circle(const TFRect& aRect, const TFPoint& aCirXY, double aCirRad);
+  // The same in integers (image order, halves truncated); EIntOverflow when the box or centre leaves int32.
+  bool IntersectedOrInside_TRect_Circle(const TRect& aRect, const TPoint& aCirXY, int32_t aCirRad);
+  // A vertex of the list (3 points at least) lies in the rectangle; the box prunes first.
+  bool IntersectedOrInside_TFRect_Polygon(const TFRect& aRect, const TList* polygon, const TFRect* pPolygonMinMax);
+  bool IntersectedOrInside_TRect_Polygon(const TRect& aRect, const TList* polygon, const TRect* pPolygonMinMax);
+  // The shape against aRect widened by expandTol: circles and polygons by the tests above, every other
+  // type by its esMinMax.
+  bool IntersectedOrInside_TEditShape(const TFRect& aRect, const TEditShape& bEditShp, double expandTol);
+  bool InSide_Polygon(const TFPoint& aXY, const TDynFPoints& aPolygon);
+  bool InSide_Polygon_PVecPoint(const TFPoint& aXY, PVecPoint ptH, PVecPoint ptT);
+  // False for an absent list or fewer than 3 points.
+  bool InSide_Polygon_TFPointList(const TFPoint& aXY, const TList* ptLst);
+  bool InSide_Polygon_TPointList(const TPoint& aXY, const TList* ptLst);
+  // Points and lines within aTol; circles, rectangles (esMinMax) and polygons by containment; arcs
+  // and other types never.
+  bool InSide_TEditShape(const TFPoint& aXY, const TEditShape& aEdShp, double aTol);
+
+  // ---- Clearance measures (M2dQueryClearance.cpp): the gap between two features' outlines with
+  // radii and half widths taken off, negative when they overlap; 2147483647.0 when nothing was
+  // measured. pXYa and pXYb, when given, receive where the gap is found on each feature. ----
+  double Space_CircleToCircle(const TFPoint& aCXY, double aRad, const TFPoint& bCXY, double bRad, TFPoint* pXYa,
+                              TFPoint* pXYb);
+  // pXYb is on the stroke's edge.
+  double Space_CircleToThickLine(const TFPoint& aCXY, double aRad, const TFPoint& lnSXY, const TFPoint& lnEXY,
+                                 double lnW, TFPoint* pXYa, TFPoint* pXYb);
+  // Against the rectangle's outline (centre, half sizes), also from inside.
+  double Space_CircleToRect(const TFPoint& aCXY, double aRad, const TFPoint& rectCXY, double rectRadX,
+                            double rectRadY, TFPoint* pXYa, TFPoint* pXYb);
+  // Against the outline of the implicitly closed polygon; fewer than 3 points measure nothing.
+  // pPolygonMinMax is not used.
+  double Space_CircleToPolygon(const TFPoint& aCXY, double aRad, const TDynFPoints& aPolygon,
+                               const TFRect* pPolygonMinMax, TFPoint* pXYa, TFPoint* pXYb);
+  // The open polyline stroked with polyLineW (a single point is a dot); pXYb is on the stroke's edge.
+  // pPolygonMinMax is not used.
+  double Space_CircleToPolyLine(const TFPoint& aCXY, double aRad, const TDynFPoints& aPolyLine, double polyLineW,
+                                const TFRect* pPolygonMinMax, TFPoint* pXYa, TFPoint* pXYb);
+  double Space_ThickLineToThickLine(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
+                                    const TFPoint& blnSXY, const TFPoint& blnEXY, double blnW, TFPoint* pXYa,
+                                    TFPoint* pXYb);
+  // Against the outline of the rectangle turned by rectDeg about its centre; pXYa is on the stroke's edge.
+  double Space_ThickLineToRect(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW, const TFPoint& rectCXY,
+                               double rectRadX, double rectRadY, double rectDeg, TFPoint* pXYa, TFPoint* pXYb);
+  // Between the two outlines (0 when they cross, no widths; a ring inside the other measures to its
+  // outline). Lists of TFPoint pointers, read only; the boxes are not used.
+  double Space_PolygonToPolygon_TFPointList(const TList* aPolygon, const TList* bPolygon,
+                                            const TFRect* pPolygonAMinMax, const TFRect* pPolygonBMinMax,
+                                            TFPoint* pXYa, TFPoint* pXYb);
+  double Space_PolygonToPolygon(const TDynFPoints& aPolygon, const TDynFPoints& bPolygon,
+                                const TFRect* pPolygonAMinMax, const TFRect* pPolygonBMinMax, TFPoint* pXYa,
+                                TFPoint* pXYb);
+  // Not computed: always 2147483647.0, nothing written.
+  double Space_ThickLineToPolygon(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW,
+                                  const TDynFPoints& aPolygon, const TFRect* pPolygonMinMax, TFPoint* pXYa,
+                                  TFPoint* pXYb);
+  double Space_ThickLineToPolyLine(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW,
+                                   const TDynFPoints& aPolyLine, double polyLineW, const TFRect* pPolygonMinMax,
+                                   TFPoint* pXYa, TFPoint* pXYb);
+
  private:
   TM2dQueryer() = default;
   ~TM2dQueryer() override = default;

@@ -104,6 +104,89 @@ class TM2dShapeDecoder : public TAbstractM2dShapeDecoder, public TService<TM2dSh
   void BSPlineToPolyLines(PVecPoint aBsPtHead, PVecPoint aBsPtTail, double aRotDeg, TOpenArray<TFPoint> Lines,
                           int32_t& aPointNum);
 
+  // ---- Pad shapes (M2dShapeDecodePad.cpp) and donuts, thermals, moire (M2dShapeDecodeDonut.cpp) ----
+  // A rectangle of half sides aRadX, aRadY whose short ends are half circles: 4*Q points counter-clockwise
+  // from the right end's middle (repeated at the end), then turned by aRotDeg.
+  void OvalToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aRotDeg,
+                     TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  // Equal half axes give the circle; a half axis that is 0 (within 1e-8) or negative gives nothing.
+  // No point lies on the long axis itself: the steps in y grow from the axis to the top.
+  void EllipseToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aRotDeg,
+                        TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  // The centre, then the arc counter-clockwise from the start angle to the end angle (degrees); an end
+  // not beyond the start lies a turn further on (350 to 10 is a 20-degree slice, 30 to 30 a full disc).
+  void PieToPolygon(double aCX, double aCY, double aRad, double startAngleDeg, double endAngleDeg,
+                    TOpenArray<TFPoint> aPolygon, int32_t startID, int32_t& aPointNum);
+  // The corners in aCorners cut by aCornerRad along both sides; 4 to 8 points from the upper right.
+  // Nothing when the cut exceeds a half side; a cut of 0 is SqrRectToPolygon. pDTheta is not used.
+  void ChamfRectToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aCornerRad, double aRotDeg,
+                          TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, const double* pDTheta, TCorners aCorners,
+                          int32_t startID);
+  // Pointed left and right: a cut corner runs from aCornerRadX in along the top or bottom to the middle
+  // of the side. Repeats after the first corner are left out.
+  void HoriHexagonToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aCornerRadX, double aRotDeg,
+                            TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, const double* pDTheta,
+                            TCorners aCorners, int32_t startID);
+  // Pointed up and down: a cut corner runs from aCornerRadY down the side to the middle of the top or
+  // bottom.
+  void VertHexagonToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aCornerRadY, double aRotDeg,
+                            TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, const double* pDTheta,
+                            TCorners aCorners, int32_t startID);
+  // The four side midpoints from the bottom one, counter-clockwise.
+  void DiamondToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aRotDeg,
+                        TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  // Apex up, from index 0, not turned.
+  void TriangleToPolygon(double aCX, double aCY, double triW, double triH, TOpenArray<TFPoint> aPolygon,
+                         int32_t& aPointNum);
+  // aSideNum corners on the circle from the positive x axis; aMirrorX mirrors them about x = aCX (the
+  // ring then runs clockwise). A count <= 0 writes nothing and leaves aPointNum alone.
+  void NSideShapeToPolygon(double aCX, double aCY, double aRad, int32_t aSideNum, double aRotDeg, bool aMirrorX,
+                           TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  // 2*aSideNum points alternating tip (OutRad) and notch (InnRad) from a tip on the positive x axis; a
+  // count <= 0 gives no points.
+  void NSideStarToPolygon(double aCX, double aCY, double InnRad, double OutRad, int32_t aSideNum, double aRotDeg,
+                          bool aMirrorX, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  // Donuts: the outer outline with the inner one joined in through a bridge
+  // (TM2dPolygonManager::MergeOutInnPolygon) as one counter-clockwise ring, the hole clockwise. A hole
+  // that comes out empty leaves the solid outer outline. Nothing unless the hole lies inside the pad
+  // (widths > 0 and not beyond the smaller half side).
+  void CircleDonutToPolygon(double aCX, double aCY, double InnR, double OutR, TOpenArray<TFPoint> aPolygon,
+                            int32_t& aPointNum);
+  void OvalDonutToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aLineW,
+                          TOpenArray<TFPoint> aPolygon, int32_t& aPointNum);
+  void EllipseDonutToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aLineW,
+                             TOpenArray<TFPoint> aPolygon, int32_t& aPointNum);
+  void RectDonutToPolygon(double aCX, double aCY, double OutHalfW, double OutHalfH, double aLineW, double aRotDeg,
+                          TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  void SqrDonutToPolygon(double aCX, double aCY, double InnR, double OutR, double aRotDeg,
+                         TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  // The inner corners have radius CornerRad - aLineW, square where that is not above 0.
+  void RndRectDonutToPolygon(double aCX, double aCY, double OutHalfW, double OutHalfH, double CornerRad,
+                             double aLineW, double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
+                             TCorners aCorners, int32_t startID);
+  void RndSqrDonutToPolygon(double aCX, double aCY, double OutHalfW, double InnHalfW, double CornerRad,
+                            double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, TCorners aCorners);
+  // A square pad with a round hole (InnRad below OutHalfW), turned by aRotDeg.
+  void SqrRndDonutToPolygon(double aCX, double aCY, double OutHalfW, double InnRad, double aRotDeg,
+                            TOpenArray<TFPoint> aPolygon, int32_t& aPointNum);
+  // The ring between InnDia and OutDia cut by SpokeNum gaps as SpokeNum outlines from startID, the
+  // gaps centred on aRotDeg + k*360/SpokeNum; PolygonStartIDs[k] is piece k's offset from startID.
+  // Round-ended pieces leave about min(GapW, R - w) between their caps; square-ended ones leave straight
+  // channels GapW wide. Nothing (no entries) for invalid sizes or gaps that leave no arc.
+  void CircleThermalRndToPolygon(double aCX, double aCY, double InnDia, double OutDia, double GapW, int32_t SpokeNum,
+                                 double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
+                                 TDynIntegers& PolygonStartIDs, int32_t startID);
+  void CircleThermalSqrToPolygon(double aCX, double aCY, double InnDia, double OutDia, double GapW, int32_t SpokeNum,
+                                 double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
+                                 TDynIntegers& PolygonStartIDs, int32_t startID);
+  // aMorRingNum rings (not turned) then the horizontal and the vertical bar of the cross hair (turned),
+  // from index 0; PolygonStartIDs holds where each of the aMorRingNum + 2 outlines begins. A ring
+  // without thickness or radius is empty; one whose inner radius reaches 0 is a disc.
+  void MoireToPolygon(const TFPoint& aMorCXY, double aMorOutDiaW, double aMorRingThickness, double aMorRingGap,
+                      uint8_t aMorRingNum, double aMorCrossHairThickness, double aMorCrossHairLength,
+                      TLineEndType aMorCrossHairEndType, double aRotDeg, TOpenArray<TFPoint> aPolygon,
+                      int32_t& aPointNum, TDynIntegers& PolygonStartIDs);
+
  private:
   TM2dShapeDecoder() = default;
   ~TM2dShapeDecoder() override = default;

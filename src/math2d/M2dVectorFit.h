@@ -78,6 +78,22 @@ class TM2dVectorFitter : public TAbstractM2dVectorFitter, public TService<TM2dVe
   void FitArc(PVecPoint pFr, PVecPoint pTo, double aErrorTol, TFPoint& arcSXY, TFPoint& arcEXY, TFPoint& arcCXY,
               TRotateOrient& arcOrnt, double* pAverageSqrErr);
 
+  // ---- Bezier curve fitting (M2dVectorFitBezier.cpp) ----
+  // Fits the chain from aPixelHead (walked along next to its end) with cubic segments, each starting
+  // where the previous one ends: one least-squares cubic with fixed end tangents per run, refined by
+  // Newton steps, split at the worst point until every point lies within aErrorTol (compared with
+  // squared distances). aKeepShape adds a point beside each step longer than 2 * aErrorTol, on the
+  // outer side of the chain's turning sense; aIsClosedShape closes the chain (the first point
+  // repeated when the last differs) with one tangent through the start. The output variables are
+  // overwritten (not released) with a new chain the caller releases with Release_TBzPointList. False,
+  // no output, for no point, one point or a tolerance of 0.
+  bool FitBezierCurves(PVecPoint aPixelHead, PVecPoint aPixelTail, double aErrorTol, PBzPoint& aBzCurveHead,
+                       PBzPoint& aBzCurveTail, bool aIsClosedShape, bool aKeepShape);
+  // The same fit flattened (BezierPolyLineToPolyLines, through GlobalFPoints) into a new point chain;
+  // the chain held in the output variables is released first. True when the output is not empty.
+  bool FitBezierCuvesA(PVecPoint aPixelHead, PVecPoint aPixelTail, double aErrorTol, PVecPoint& nPixelHead,
+                       PVecPoint& nPixelTail, bool aIsClosedShape, bool aKeepShape);
+
  private:
   TM2dVectorFitter() = default;
   ~TM2dVectorFitter() override = default;

@@ -639,13 +639,15 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       w.F32(0);
       w.End(at);
     };
-    // Each object's materials follow one another, so a material shared by two objects is written twice
-    // (with one name: a reader takes the first).
+    // Each material once, where the first object using it comes; later objects name it in their
+    // face-material chunks.
     TIntegers used;
+    std::vector<bool> written(aMaterials.size(), false);
     for (const T3DModel& m : aModels) {
       OpglModelManager->GetUsedMaterialID(m, aMaterials, used, true);
       for (int32_t id : used) {
-        if (id < 0 || static_cast<std::size_t>(id) >= aMaterials.size()) continue;
+        if (id < 0 || static_cast<std::size_t>(id) >= aMaterials.size() || written[id]) continue;
+        written[id] = true;
         const TGLMaterial& mat = aMaterials[id];
         const std::size_t at = w.Begin(0xAFFF);
         w.U16(0xA000);

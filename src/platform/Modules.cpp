@@ -22,6 +22,8 @@ const std::vector<std::string>& ModuleOrder() {
       "M2dVectorFit",
       "M2dEdit",
       "M2dShapeDecode",
+      "M2dStepRepeat",
+      "M2dQuadTreeManage",
       "RastTypeDefine",
       "RastGVariable",
       "QelGifImage",

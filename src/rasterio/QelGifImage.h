@@ -45,6 +45,9 @@ class EOutOfResources : public ERvError {
 };
 
 [[noreturn]] void RaiseGIFError(const std::string& Msg);
+// Drawing allocates the whole logical screen, which a header claims in four bytes: a screen above
+// this many pixels (4096 x 4096) is read only when the frames' own pixels add up to as many.
+constexpr int64_t GIFMaxBlankScreenPixels = int64_t(1) << 24;
 // EOutOfResources with the text of errno, or "Out of system resources" when errno is 0.
 [[noreturn]] void RaiseSystemResourceError();
 // Handle itself when it is not null; else RaiseSystemResourceError.
@@ -117,6 +120,9 @@ class TGIFImageOwner : public TGIFWarningTarget {
   // What every picture computes alike from its header and frames.
   // Value within 0..65535 (else 0), raised to every frame's right edge (Across) or bottom edge.
   int32_t ScreenSide(int32_t Value, bool Across);
+  // After a stream was read: "Invalid image size" when the logical screen holds more than
+  // GIFMaxBlankScreenPixels and more pixels than all frames hold together.
+  void CheckScreenSize();
   TGIFVersion FramesVersion();
   int32_t LargestBitsPerPixel();
   // Preferred when set; else Cached; else the web-safe palette when dithering, or the global table's
@@ -1205,7 +1211,8 @@ class TGIFFrame : public TGIFItem {
   void AssignTo(TBitmap* Dest);
   void SaveToStream(TStream& Stream) override;
   // Frames larger than the logical screen keep the part on it ("Image exceeds Logical Screen size");
-  // more than TBitmap::MaxPixels raises "Invalid image size" before anything is allocated.
+  // more than TBitmap::MaxPixels raises "Invalid image size" before anything is allocated, and so does
+  // a frame of no size (which takes the screen's) on a screen above GIFMaxBlankScreenPixels.
   void LoadFromStream(TStream& Stream) override;
   // gv89a with a sorted local map or any extension.
   TGIFVersion GetVersion() const override;

@@ -194,6 +194,8 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
   int32_t W = d.Width, H = d.Height;
   const int32_t screenW = FImage ? FImage->GetWidth() : 0, screenH = FImage ? FImage->GetHeight() : 0;
   if (W == 0 || H == 0) {
+    // Such a frame has no size of its own: only a screen that needs no justifying lends it its own.
+    if (int64_t(screenW) * screenH > GIFMaxBlankScreenPixels) RaiseGIFError("Invalid image size");
     W = screenW;
     H = screenH;
     ReportWarning(gsWarning, "Image exceeds Logical Screen size");
@@ -555,6 +557,7 @@ void TGIFStreamImage::LoadFromStream(TStream& Stream) {
   try {
     FHeader->LoadFromStream(Stream);
     FImages->LoadFromStream(Stream);
+    CheckScreenSize();
     TGIFTrailer trailer(this);
     trailer.LoadFromStream(Stream);
     Changed(this);
@@ -622,6 +625,15 @@ int32_t TGIFImageOwner::ScreenSide(int32_t Value, bool Across) {
     Value = std::max(Value, Across ? r.Right : r.Bottom);
   }
   return Value;
+}
+
+void TGIFImageOwner::CheckScreenSize() {
+  const int64_t screen = int64_t(GetWidth()) * GetHeight();
+  if (screen <= GIFMaxBlankScreenPixels) return;
+  TGIFImageList& frames = Images();
+  int64_t covered = 0;
+  for (int32_t i = 0; i < frames.Count() && covered < screen; ++i) covered += frames.GetFrame(i)->DataSize();
+  if (covered < screen) RaiseGIFError("Invalid image size");
 }
 
 TGIFVersion TGIFImageOwner::FramesVersion() {

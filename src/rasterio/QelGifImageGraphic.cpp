@@ -365,6 +365,7 @@ void TGIFImage::OptimizeColorMap() {
 void TGIFImage::ReadStream(TStream& Stream) {
   FHeader->LoadFromStream(Stream);
   FImages->LoadFromStream(Stream);
+  CheckScreenSize();
   TGIFTrailer trailer(this);
   trailer.LoadFromStream(Stream);
 }

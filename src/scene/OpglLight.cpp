@@ -13,14 +13,13 @@
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
 #include "utility/MscUtility.h"
+#include "utility/WinFileManage.h"
 
 TOpglLighter* OpglLighter = nullptr;
 
 namespace {
 
 constexpr TGLColor kDefaultLightColor{{0.2f, 0.2f, 0.2f, 1}};
-
-std::string ProgramIniFileName() { return ChangeFileExt(ExecutableFileName(), ".ini"); }
 
 // Reseeds the shared generator from a high-resolution clock.
 void Randomize() {
@@ -56,7 +55,7 @@ void TOpglLighter::CreateObjects() {
 }
 
 void TOpglLighter::LoadIniSettings() {
-  const std::string name = ProgramIniFileName();
+  const std::string name = ProgramSettingsFileName();
   if (!FileExists(name)) return;
   TIniFile ini(name);
   FLightBulbWidth = static_cast<float>(ini.ReadFloat(IniSection, "FLightBulbWidth", 10));
@@ -65,7 +64,7 @@ void TOpglLighter::LoadIniSettings() {
 void TOpglLighter::SaveIniSettings() {
   // A program folder that cannot be written loses the settings rather than failing the shutdown.
   try {
-    TIniFile ini(ProgramIniFileName());
+    TIniFile ini(ProgramSettingsFileName());
     ini.WriteFloat(IniSection, "FLightBulbWidth", FLightBulbWidth);
     ini.WriteInteger(IniSection, "LightNum", static_cast<int32_t>(FLights.size()) - 1);
     ini.UpdateFile();

@@ -6,20 +6,13 @@
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
-#include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
+#include "utility/WinFileManage.h"
 
 TOpglManager* OpglManager = nullptr;
 
-namespace {
-
-// The program's settings file, beside the executable.
-std::string ProgramIniFileName() { return ChangeFileExt(ExecutableFileName(), ".ini"); }
-
-}  // namespace
-
 void TOpglManager::LoadIniSettings() {
-  const std::string name = ProgramIniFileName();
+  const std::string name = ProgramSettingsFileName();
   if (!FileExists(name)) return;
   TIniFile ini(name);
   FAxisLength = static_cast<float>(ini.ReadFloat(IniSection, "FAxisLength", 20));
@@ -29,7 +22,7 @@ void TOpglManager::SaveIniSettings() {
   // A program folder that cannot be written loses the setting, as the profile functions did, rather
   // than ending the shutdown with an error.
   try {
-    TIniFile ini(ProgramIniFileName());
+    TIniFile ini(ProgramSettingsFileName());
     ini.WriteFloat(IniSection, "FAxisLength", FAxisLength);
     ini.UpdateFile();
   } catch (const EInOutError&) {

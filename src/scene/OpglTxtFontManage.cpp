@@ -7,13 +7,13 @@
 
 #include "platform/Bitmap.h"
 #include "platform/IniFile.h"
-#include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "raster/RastTransform.h"
 #include "scene/OpglFontFace.h"
 #include "scene/OpglManage.h"
 #include "scene/OpglOrthoMatrices.h"
+#include "utility/WinFileManage.h"
 
 TOpglTxtFontManager* OpglTxtFontManager = nullptr;
 
@@ -25,8 +25,6 @@ constexpr const char kChtFaceName[] = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";  // "æ
 constexpr int32_t kCell = 64;
 // The atlas glyphs are painted at 12 points; at the 96 dots per inch assumed here that is 16 pixels.
 constexpr int32_t kAtlasPixelSize = 16;
-
-std::string ProgramIniFileName() { return ChangeFileExt(ExecutableFileName(), ".ini"); }
 
 // Walks the characters of a code-page text (stops at a lone lead byte at the end).
 template <class F>
@@ -103,7 +101,7 @@ TFontAtlasCell FontAtlasCell(uint32_t n, uint32_t i) {
 // ---- life cycle ----
 
 void TOpglTxtFontManager::LoadIniSettings() {
-  const std::string name = ProgramIniFileName();
+  const std::string name = ProgramSettingsFileName();
   if (!FileExists(name)) return;
   try {
     TIniFile ini(name);

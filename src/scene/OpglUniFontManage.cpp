@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "platform/IniFile.h"
-#include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "scene/OpglFontFace.h"
 #include "scene/OpglManage.h"
 #include "scene/OpglOrthoMatrices.h"
 #include "scene/OpglTextureManage.h"
+#include "utility/WinFileManage.h"
 
 TOpglUniFontManager* OpglUniFontManager = nullptr;
 GLYPHMETRICSFLOAT FontGlyphMetrics[256] = {};
@@ -34,8 +34,6 @@ constexpr int32_t kLatinCharSet = 100;
 constexpr const char kChtFaceName[] = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";
 // Chordal tolerance of the flattened outlines, in em.
 constexpr double kOutlineTolerance = 0.004;
-
-std::string ProgramIniFileName() { return ChangeFileExt(ExecutableFileName(), ".ini"); }
 
 bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }
 
@@ -406,7 +404,7 @@ bool GatherDoubleByteCharacters(const std::string& aFileName, std::string& aColl
 void TOpglUniFontManager::CreateObjects() {}
 
 void TOpglUniFontManager::LoadIniSettings() {
-  const std::string name = ProgramIniFileName();
+  const std::string name = ProgramSettingsFileName();
   if (!FileExists(name)) return;
   try {
     TIniFile ini(name);
@@ -743,7 +741,6 @@ void FontColorShades(const TGLColor& aColor, TGLColor& aAmbient, TGLColor& aSpec
   }
   aAmbient[3] = aSpecular[3] = aColor[3];
 }
-
 
 TColor TOpglUniFontManager::FontColor() const { return GLColorToColor(FFontColor); }
 

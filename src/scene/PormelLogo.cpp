@@ -7,17 +7,15 @@
 
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
-#include "platform/ProcessInfo.h"
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglGVariable.h"
 #include "scene/OpglMaterialDefine.h"
+#include "utility/WinFileManage.h"
 
 TGLPormelLogo* GLPormelLogo = nullptr;
 
 namespace {
-
-std::string ProgramIniFileName() { return ChangeFileExt(ExecutableFileName(), ".ini"); }
 
 // GL refuses a shininess outside 0..128 and would keep the previous material's.
 float ClampShininess(float aValue) {
@@ -100,7 +98,7 @@ void TGLPormelLogo::InitialValues() {
 }
 
 void TGLPormelLogo::LoadIniSettings() {
-  const std::string name = ProgramIniFileName();
+  const std::string name = ProgramSettingsFileName();
   if (!FileExists(name)) return;
   TIniFile ini(name);
   FLogoWidth = static_cast<float>(ini.ReadFloat(IniSection, "FLogoWidth", 20));
@@ -112,7 +110,7 @@ void TGLPormelLogo::LoadIniSettings() {
 void TGLPormelLogo::SaveIniSettings() {
   // A program folder that cannot be written loses the settings rather than failing the shutdown.
   try {
-    TIniFile ini(ProgramIniFileName());
+    TIniFile ini(ProgramSettingsFileName());
     ini.WriteFloat(IniSection, "FLogoWidth", FLogoWidth);
     ini.WriteFloat(IniSection, "FScale", FScale);
     ini.WriteBool(IniSection, "FMixLogoColor", FMixLogoColor);

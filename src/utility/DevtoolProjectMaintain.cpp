@@ -12,6 +12,7 @@
 #include "platform/UiServices.h"
 #include "utility/DevtoolProjectManage.h"
 #include "utility/MscUtility.h"
+#include "utility/WinFileManage.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr const char* kMakerName = "Pormel";
 constexpr const char* kMakerAddress = "support@skelvarin.example";
 
 std::string ProgramBaseName() { return ChangeFileExt(ExtractFileName(ApplicationFullFileName), ""); }
+
 std::string ReleaseDir() { return Format("Release%s/", {ProgramBaseName()}); }
 std::string UnitDir() { return Format("Units%s/", {ProgramBaseName()}); }
 
@@ -204,7 +206,7 @@ void TDevtoolProjectManager::MaintainDevelopmentProject() {
 }
 
 void TDevtoolProjectManager::SendEmail_IniFile() {
-  const std::string settings = ChangeFileExt(ApplicationFullFileName, ".ini");
+  const std::string settings = ProgramSettingsFileName();
   SendMapiMail(kMakerName, kMakerAddress, "", "", Format("%s - %s", {FApplicationName, std::string("Debug Settings")}),
                "Attache please find my setting file \"" + settings + "\"", settings, true);
 }

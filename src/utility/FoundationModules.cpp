@@ -4,8 +4,10 @@
 #include "math2d/M2dEdit.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dPolygonManage.h"
+#include "math2d/M2dQuadTreeManage.h"
 #include "math2d/M2dQuery.h"
 #include "math2d/M2dShapeDecode.h"
+#include "math2d/M2dStepRepeat.h"
 #include "math2d/M2dUnitSwitch.h"
 #include "math2d/M2dVectorFit.h"
 #include "platform/Modules.h"
@@ -28,6 +30,8 @@ void RegisterFoundationModules() {
   RegisterModule("M2dVectorFit", M2dVectorFitStartup, M2dVectorFitShutdown);
   RegisterModule("M2dEdit", M2dEditStartup, M2dEditShutdown);
   RegisterModule("M2dShapeDecode", M2dShapeDecodeStartup, M2dShapeDecodeShutdown);
+  RegisterModule("M2dStepRepeat", M2dStepRepeatStartup, M2dStepRepeatShutdown);
+  RegisterModule("M2dQuadTreeManage", M2dQuadTreeManageStartup, M2dQuadTreeManageShutdown);
   RegisterModule("StringManage", StringManageStartup, StringManageShutdown);
   RegisterModule("WinFileManage", WinFileManageStartup, WinFileManageShutdown);
   RegisterModule("UtyDataManage", UtyDataManageStartup, UtyDataManageShutdown);

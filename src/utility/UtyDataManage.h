@@ -75,6 +75,20 @@ enum TValueSortMode : uint32_t {
   smSideToMiddle_LeftFirst
 };
 
+// Visiting orders of XYSort_TXYSortMode (UtyDataOrder.cpp).
+enum TXYSortMode : uint32_t {
+  xysmInOutward,
+  xysmOutInward,
+  xysmZigZag_UpDn_LeftRight,
+  xysmZigZag_UpDn_RightLeft,
+  xysmZigZag_DnUp_LeftRight,
+  xysmZigZag_DnUp_RightLeft,
+  xysmZigZag_LeftRight_UpDn,
+  xysmZigZag_LeftRight_DnUp,
+  xysmZigZag_RightLeft_UpDn,
+  xysmZigZag_RightLeft_DnUp
+};
+
 // A block of aSize bytes for a record (aSize >= 1), released with DisposeRecord.
 void* NewRecord(std::size_t aSize);
 // Releases a block from NewRecord (or a record made with new of the same size); nullptr does nothing.
@@ -248,6 +262,121 @@ class TUtyDataManager : public TService<TUtyDataManager, &UtyDataManager> {
     TChainRef<T> c(head, tail);
     ReleaseData_LinkList(c.H, c.Tl, sizeof(T));
   }
+
+  // ---- Spiral and zig-zag orders (UtyDataOrder.cpp) ----
+  // Path-family conventions: xyList points to the caller's records, whose X and Y are doubles at
+  // the given byte offsets; startID .. endID is used as given, and nothing happens for a nil list,
+  // fewer than 2 entries, an index outside the list or endID < startID + 1. pTotalLength, when given,
+  // is set to 0 first and then to the length of the new path. The hourglass shows while they run.
+  //
+  // Rings about the centre (pAssignedCXY, or the mean of the range): key 1 the squared distance
+  // (written at MemberOffsetDummy1; neighbours within aSplitTol share a ring), key 2 the direction in
+  // degrees (written at MemberOffsetDummy2). The length spans the whole list, not only the range.
+  void InOutSpiralByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
+                             int32_t MemberOffsetY, int32_t MemberOffsetDummy1, int32_t MemberOffsetDummy2,
+                             bool blInOutward, bool rotateCCW, const TFPoint* pAssignedCXY, double aSplitTol,
+                             double* pTotalLength);
+  // Boustrophedon by rows (aHorizontalFirst) or columns from aStartCorner; an entry opens a new line
+  // when it lies aSplitTol or more from the line's first entry. The length spans the range.
+  void ZigZagByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                        TCorner aStartCorner, bool aHorizontalFirst, double aSplitTol, double* pTotalLength);
+  // The whole linked list, relinked in the new order; nothing for a nil head.
+  void ZigZagByDoubleXY_LinkList(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                                 TCorner aStartCorner, bool aHorizontalFirst, double aSplitTol,
+                                 double* pTotalLength);
+  // One of the orders above by xySortMode (spirals counter-clockwise); any other value does nothing.
+  void XYSort_TXYSortMode(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
+                          int32_t MemberOffsetY, int32_t MemberOffsetDummy1, int32_t MemberOffsetDummy2,
+                          TXYSortMode xySortMode, const TFPoint* pAssignedCenterXY, double aSplitTol,
+                          double* pTotalLength);
+
+  // ---- Path linking and uncrossing (UtyDataPath.cpp) ----
+  // Records hold X and Y as doubles at the byte offsets; the orders move list entries, never records.
+  // Nothing happens for a nil list, fewer than 2 entries, an index outside the list or endID <=
+  // startID; pTotalLength, when given, is 0 first, then the new path's length. Hourglass meanwhile.
+  //
+  // Greedy nearest-neighbour chain over the range: each next entry is the nearest remaining one (the
+  // first of equals in scan order). pNearStartXY first brings the entry nearest to it to startID. A
+  // link no longer than *pLimitLinkDistance is taken without scanning further (0 changes nothing).
+  void LinkPathByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                          double* pTotalLength, const double* pLimitLinkDistance, const TFPoint* pNearStartXY);
+  // The whole linked list (with aRemainTail the last record stays last), relinked in the new order.
+  void LinkPathByDoubleXY_LinkList(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                                   bool aRemainTail, double* pTotalLength, const double* pMinLinkDistance);
+  // One pass: for each link A, every later non-adjacent link B that meets A (touching included)
+  // reverses the entries between them; A stays as read before the pass over B. Needs 4 entries.
+  void UncrossPathByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
+                             int32_t MemberOffsetY, bool& blHasCrossedLine, double* pTotalLength);
+  void UncrossPathByDoubleXY_LinkList(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX,
+                                      int32_t MemberOffsetY, bool& blHasCrossedLine, double* pTotalLength);
+  // Linking, then up to aUnCrossCount uncrossing passes until one finds no crossing.
+  void SortPathByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                          double* pTotalLength, const double* pMinLinkDistance, const TFPoint* pNearStartXY,
+                          uint8_t aUnCrossCount);
+  // The whole linked list: linking and one uncrossing pass.
+  void SortPathByDoubleXY_LinkList(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                                   double* pTotalLength, const double* pMinLinkDistance);
+  // For large lists: the points filed in a quad tree (leaves of DefaultMaxNodeObjCount), the leaves
+  // ordered as a path, each leaf's entries linked; an entry in several leaves comes once. The int32
+  // at MemberOffsetMark is overwritten (1 at the end). Entries in no leaf follow in list order. The
+  // length stays 0 and the limit is not used.
+  void LinkPathByDoubleXY_QuadTree(TList* xyList, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                                   int32_t MemberOffsetMark, double* pTotalLength, const double* pLimitLinkDistance);
+  void LinkPathByDoubleXY_LinkList_QuadTree0(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX,
+                                             int32_t MemberOffsetY, int32_t IntMarkOffset, double* pTotalLength,
+                                             const double* pMinLinkDistance);
+  // The extent of startId .. endId; false with zeros for startId >= endId or a range outside the list.
+  // Minima start at 2147483647 and maxima at -2147483648, so values beyond them are not reflected; no
+  // X that moves them (all NaN, say) gives zeros.
+  bool GetMinMax_XYList(TList* xyList, int32_t startId, int32_t endId, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                        double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);
+  // Has no effect.
+  void Split_ByDistance(TList* objLst, int32_t MemberOffsetX, int32_t MemberOffsetY, TList* splitObjLst,
+                        const TFRect* pValidMinMax);
+  // Helpers the path orders share. Fields are read and written as bytes at the record's address plus
+  // the offset; an offset that overflows the address raises EIntOverflow.
+  static void* RecordMember(const void* aRecord, int32_t aOffset);
+  static double GetRecordFloat(const void* aRecord, int32_t aOffset);
+  static void SetRecordFloat(void* aRecord, int32_t aOffset, double aValue);
+  static int32_t GetRecordInt(const void* aRecord, int32_t aOffset);
+  static void SetRecordInt(void* aRecord, int32_t aOffset, int32_t aValue);
+  static TFPoint RecordXY(const void* aRecord, int32_t MemberOffsetX, int32_t MemberOffsetY);
+  // The family's range rule: 2 or more entries, startID and endID inside the list, endID > startID.
+  static bool IsValidPathRange(const TList* xyList, int32_t startID, int32_t endID);
+  // The sum of the distances between consecutive entries startID .. endID (0 for fewer than two).
+  static double PathLength_XYList(const TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
+                                  int32_t MemberOffsetY);
+  // Gathers the records from head into a list, lets aOrder reorder it and relinks them in its order.
+  void OrderLinkList(pBaseObject& head, pBaseObject& tail, const std::function<void(TList&)>& aOrder);
+
+  // ---- Proximity grouping and line chaining (UtyDataGroup.cpp) ----
+  // Groups the points of startID .. endID (startID == endID: the whole list) that lie near each other
+  // (|dx| and |dy| both below aGroupDist, compared within one quad-tree leaf), the points near none in
+  // one rest group, which also takes every group of fewer than aGroupMinObjCount members. The groups
+  // are ordered as a path and numbered 1 .. aGroupNum along it; the int32 at MemberGroupId receives
+  // the number (-1 for the entries outside the range) and the range is rewritten group by group, each
+  // along its own path. aGrpMinMaxLst, when given, is cleared (Clear_PFRectList) and receives each
+  // group's box grown by aGroupDist / 2. Nothing happens (aGroupNum untouched) for an empty list,
+  // startID > endID or a range that lists a record twice; a range outside the list raises EListError
+  // before anything changes. Points that cannot be filed (NaN) keep -1 and follow the groups.
+  void GroupingAndPathOptimize_TList(TList* xyList, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                                     int32_t MemberGroupId, int32_t& aGroupNum, double aGroupDist,
+                                     int32_t aGroupMinObjCount, TList* aGrpMinMaxLst, int32_t startID, int32_t endID);
+  // The same over the linked list's records (startID and endID index them), relinked in the new order.
+  void GroupingAndPathOptimize_LinkList(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX,
+                                        int32_t MemberOffsetY, int32_t MemberGroupId, int32_t& aGroupNum,
+                                        double aGroupDist, int32_t aGroupMinObjCount, TList* aGrpMinMaxLst,
+                                        int32_t startID, int32_t endID);
+  // Chains segments (start and end points as doubles at the four offsets) whose ends meet within
+  // aEpsion in x and in y, turning a segment round (start and end exchanged, the int32 at MemberSwapId
+  // toggled between 0 and 1) where needed so that each ends where the next starts, and moves every
+  // meeting pair of ends onto its midpoint. Chains are numbered 1 .. aGroupNum in the int32 at
+  // MemberGroupId and the whole list is rewritten chain by chain. Nothing (aGroupNum 0) for fewer than
+  // 2 entries, startID or endID outside the list, or a list that holds a record twice.
+  void LinkAndGroupContinueLines_ByDoubleSEXYs(TList* xyList, int32_t MemberOffsetSX, int32_t MemberOffsetSY,
+                                               int32_t MemberOffsetEX, int32_t MemberOffsetEY, int32_t MemberGroupId,
+                                               int32_t MemberSwapId, int32_t& aGroupNum, double aEpsion,
+                                               int32_t startID, int32_t endID);
 
  private:
   TUtyDataManager() = default;

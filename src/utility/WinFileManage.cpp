@@ -522,6 +522,14 @@ std::string TWinFileManager::TempDirectory() {
   return IncludeTrailingPathDelimiter(ec ? std::string("/tmp") : tmp.string());
 }
 
+std::string ProgramSettingsFileName() {
+  const std::string exe = ExecutableFileName();
+  const bool beside = WinFileManager == nullptr || WinFileManager->ApplicationRootWritable();
+  const std::string folder =
+      beside ? ExtractFilePath(exe) : IncludeTrailingPathDelimiter(WinFileManager->UserAppRoot());
+  return folder + ChangeFileExt(ExtractFileName(exe), ".ini");
+}
+
 std::string TWinFileManager::UserAppRoot() {
   const std::string root =
       IncludeTrailingPathDelimiter(ConfigHome()) + ProgramName(ExecutableFileName()) + PathDelim;

@@ -450,5 +450,9 @@ class TWinFileManager : public TWinRegistryManager {
   static inline uint8_t FHolderCount = 0;
 };
 
+// The settings file every part of the program reads and writes: "<program>.ini" beside the program when
+// its folder could be written at start-up, else in the per-user folder.
+std::string ProgramSettingsFileName();
+
 void WinFileManageStartup();
 void WinFileManageShutdown();

@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   }
   int64_t pixels = 0;
   for (int32_t i = 0; i < gif.Count(); ++i) pixels += gif.Frames(i)->DataSize();
+  // Drawing allocates the whole screen: a read must not accept one its frames do not justify.
+  const int64_t screen = int64_t(gif.GetWidth()) * gif.GetHeight();
+  if (screen > GIFMaxBlankScreenPixels && screen > pixels) __builtin_trap();
   if (pixels > kPixelLimit) return 0;
   for (int32_t i = 0; i < gif.Count(); ++i) try {
       gif.Frames(i)->HasMask();

@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <ostream>
 #include <random>
 
+#include "math2d/M2dBoostRef.h"
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
 
 namespace {
-
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
 
 // ---- Step-wise clamping ----
 

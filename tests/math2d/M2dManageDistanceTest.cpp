@@ -1,20 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
 #include <cmath>
 #include <numbers>
 #include <random>
 
+#include "math2d/M2dBoostRef.h"
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dQuery.h"
 
 namespace {
-
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BSegment = bg::model::segment<BPoint>;
-using BLine = bg::model::linestring<BPoint>;
 
 constexpr double kNothing = 2147483647.0;
 

@@ -12,6 +12,7 @@
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dPolygonManage.h"
+#include "math2d/M2dPolygonRingFixture.h"
 #include "math2d/M2dUnitSwitch.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
@@ -32,19 +33,7 @@ BRing ToRing(const TDynFPoints& aPts) {
 // A simple (star-shaped) polygon of n <= 24 integer-coordinate vertices, in either sense: the angles
 // lie on a 15-degree grid, far enough apart that rounding keeps the ring simple.
 TDynFPoints RandomPolygon(std::mt19937& aRng, int n, bool aClockwise) {
-  std::vector<int> slots(24);
-  for (int i = 0; i < 24; ++i) slots[static_cast<size_t>(i)] = i;
-  std::shuffle(slots.begin(), slots.end(), aRng);
-  slots.resize(static_cast<size_t>(std::min(n, 24)));
-  std::sort(slots.begin(), slots.end());
-  std::uniform_real_distribution<double> rad(20, 50);
-  TDynFPoints pts;
-  for (int s : slots) {
-    const double r = rad(aRng), v = s * M_PI / 12;
-    pts.push_back({std::round(r * std::cos(v)), std::round(r * std::sin(v))});
-  }
-  if (aClockwise) std::reverse(pts.begin(), pts.end());
-  return pts;
+  return M2dPolygonRingFixture::RandomStar(aRng, n, aClockwise, 20);
 }
 
 // ---- Orientation and area: every form against Boost.Geometry's signed area ----

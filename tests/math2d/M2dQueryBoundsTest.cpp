@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <boost/geometry.hpp>
 #include <cmath>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "math2d/M2dBoostRef.h"
 #include "math2d/M2dChainFixture.h"
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
@@ -17,12 +17,7 @@
 
 namespace {
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BBox = bg::model::box<BPoint>;
-using BLine = bg::model::linestring<BPoint>;
 using BRing = bg::model::ring<BPoint, false, false>;
-using BMultiPoint = bg::model::multi_point<BPoint>;
 
 TDynFPoints RandomPoints(std::mt19937& aRng, size_t n) {
   std::uniform_real_distribution<double> d(-500, 500);

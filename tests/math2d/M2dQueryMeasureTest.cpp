@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,16 +7,12 @@
 #include <random>
 #include <string>
 
+#include "math2d/M2dBoostRef.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dQuery.h"
 #include "platform/Errors.h"
 
 namespace {
-
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BSegment = bg::model::segment<BPoint>;
-using BBox = bg::model::box<BPoint>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
 #include <cmath>
 #include <numbers>
 #include <ostream>
 #include <vector>
 
+#include "math2d/M2dBoostRef.h"
 #include "math2d/M2dQuery.h"
 #include "math2d/M2dShapeDecode.h"
 
 namespace {
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
 using BRing = bg::model::polygon<BPoint, false>;  // counter-clockwise
-using BLine = bg::model::linestring<BPoint>;
 
 constexpr double kPi = std::numbers::pi;
 

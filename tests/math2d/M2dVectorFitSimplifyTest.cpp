@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <boost/geometry.hpp>
 #include <cmath>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "math2d/M2dBoostRef.h"
 #include "math2d/M2dChainFixture.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dQuery.h"
@@ -16,9 +16,6 @@
 
 namespace {
 
-namespace bg = boost::geometry;
-using BPoint = bg::model::d2::point_xy<double>;
-using BLine = bg::model::linestring<BPoint>;
 using TXY = std::vector<std::pair<double, double>>;
 
 // A chain the fitter writes into the output variables, released at the end of the test.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -383,8 +385,8 @@ TEST(Save3DS, SideFileTouchesOnlyTheAppendedMaterials) {
 }
 
 TEST(Save3DS, SideFileReachesEveryMaterialOfTheFile) {
-  // A material used by both objects is listed twice, so the file holds four materials for the
-  // scene's three; the last one must still get its emission back.
+  // A material used by both objects: every material of the file, the last one too, must still get its
+  // emission back.
   T3dModels models{Quad("A", 0, 1), Quad("B", 1, 2)};
   TGLMaterials materials = NamedMaterials({"M0", "M1", "M2"});
   for (int i = 0; i < 3; ++i) materials[i].mtEmission[2] = 0.25f * static_cast<float>(i + 1);
@@ -399,6 +401,64 @@ TEST(Save3DS, SideFileReachesEveryMaterialOfTheFile) {
       EXPECT_FLOAT_EQ(backMaterials[back[m].Faces[f].MatID].mtEmission[2],
                       materials[models[m].Faces[f].MatID].mtEmission[2])
           << "model " << m << " face " << f;
+}
+
+namespace {
+
+// The material blocks (0xAFFF) of a written file, by the name in their name chunk (0xA000).
+std::vector<std::string> WrittenMaterialBlocks(const std::string& aFile) {
+  std::ifstream in(aFile, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u16 = [&b](std::size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+  };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  // Calls aVisit(begin, end) with the data of each child aId of the chunk data aBegin..aEnd.
+  auto children = [&](std::size_t aBegin, std::size_t aEnd, uint32_t aId, const auto& aVisit) {
+    for (std::size_t at = aBegin; at + 6 <= aEnd && u32(at + 2) >= 6; at += u32(at + 2))
+      if (u16(at) == aId) aVisit(at + 6, std::min<std::size_t>(aEnd, at + u32(at + 2)));
+  };
+  std::vector<std::string> names;
+  if (b.size() < 6) return names;
+  children(6, std::min<std::size_t>(b.size(), u32(2)), 0x3D3D, [&](std::size_t eb, std::size_t ee) {
+    children(eb, ee, 0xAFFF, [&](std::size_t mb, std::size_t me) {
+      children(mb, me, 0xA000, [&](std::size_t nb, std::size_t) { names.push_back(b.c_str() + nb); });
+    });
+  });
+  return names;
+}
+
+}  // namespace
+
+TEST(Save3DS, MaterialSharedByObjectsIsWrittenOnce) {
+  T3dModels models{Quad("A", 0, 1), Quad("B", 1, 2), Quad("C", 1, 1)};
+  TGLMaterials materials = NamedMaterials({"Red", "Green", "Blue"});
+  for (int i = 0; i < 3; ++i) materials[i].mtDiffuse[i] = 0.9f;  // assimp merges materials alike but for the name
+  const std::string file = MakeTempDir("shared") + "/s.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+  EXPECT_EQ(WrittenMaterialBlocks(file), (std::vector<std::string>{"Red", "Green", "Blue"}));
+
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, back, backMaterials));
+  ASSERT_EQ(backMaterials.size(), 3u);
+  ASSERT_EQ(back.size(), 3u);
+  for (std::size_t m = 0; m < 3; ++m)
+    for (std::size_t f = 0; f < 2; ++f) {
+      const TGLMaterial& got = backMaterials[back[m].Faces[f].MatID];
+      const TGLMaterial& want = materials[models[m].Faces[f].MatID];
+      EXPECT_EQ(got.mtName.str(), want.mtName.str()) << "model " << m << " face " << f;
+      EXPECT_NEAR(got.mtDiffuse[0], want.mtDiffuse[0], 1.0 / 255) << "model " << m << " face " << f;
+      EXPECT_NEAR(got.mtDiffuse[2], want.mtDiffuse[2], 1.0 / 255) << "model " << m << " face " << f;
+    }
+
+  ASSERT_TRUE(FileExists(kAssimpTool)) << kAssimpTool << " is missing: run scripts/install-deps";
+  const std::string report = RunAssimpInfo(file);
+  const TAssimpInfo got = ParseAssimpInfo(report);
+  EXPECT_EQ(got.Materials, 3u) << report;
+  EXPECT_EQ(std::set<std::string>(got.MaterialNames.begin(), got.MaterialNames.end()),
+            (std::set<std::string>{"Red", "Green", "Blue"}))
+      << report;
 }
 
 TEST(Save3DS, SeparateTextureNumberingIsSplitPerPair) {

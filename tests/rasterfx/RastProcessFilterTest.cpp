@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,14 +17,7 @@ using namespace rastfxtest;
 
 TBgra Grey(int v) { return TBgra{uint8_t(v), uint8_t(v), uint8_t(v), 0}; }
 
-// Random colours; the fourth byte is a coordinate code so that moved or rewritten fourth bytes show.
-void RandomDots(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  Make(b, f, w, h, [&](int x, int y) {
-    return TBgra{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(x * 16 + y)};
-  });
-  if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
-}
+const TFourthByte kXy = [](int x, int y) { return uint8_t(x * 16 + y); };
 
 std::string FormatName(TPixelFormat f) { return f == pf8bit ? "8" : f == pf24bit ? "24" : "32"; }
 
@@ -49,7 +41,7 @@ TEST_P(RastProcessMedian3x3, WorksInPlaceRowsDownColumnsRight) {
 TEST_P(RastProcessMedian3x3, SmallerThanThreeIsUnchanged) {
   for (auto [w, h] : {std::pair{2, 5}, std::pair{5, 2}, std::pair{1, 1}}) {
     TBitmap b;
-    RandomDots(b, GetParam(), w, h, 3);
+    RandomDots(b, GetParam(), w, h, 3, kXy);
     const auto before = Bytes(b);
     EXPECT_TRUE(RastProcessor->MeanMedian_FilterBox_TBitmap(&b, 1));
     EXPECT_EQ(Bytes(b), before) << w << "x" << h;
@@ -59,7 +51,7 @@ TEST_P(RastProcessMedian3x3, SmallerThanThreeIsUnchanged) {
 // With the active rectangle 1..3 x 1..3 only its interior pixel (2, 2) may change.
 TEST_P(RastProcessMedian3x3, ActiveRectangleBordersAreOnlyRead) {
   TBitmap b, original;
-  RandomDots(b, GetParam(), 6, 5, 11);
+  RandomDots(b, GetParam(), 6, 5, 11, kXy);
   std::memset(b.ScanLine(2) + 2 * BytesOf(b), 255, 3);  // a centre above its neighbours' median
   original.Assign(&b);
   TRect r{1, 1, 3, 3};
@@ -80,7 +72,7 @@ TEST_P(RastProcessMedian3x3, ActiveRectangleBordersAreOnlyRead) {
 // Against a plain in-place reference: each channel's nine values sorted, the fifth taken.
 TEST_P(RastProcessMedian3x3, EqualsSortedFifthOfEachChannelInPlace) {
   TBitmap b, want;
-  RandomDots(b, GetParam(), 13, 9, 17);
+  RandomDots(b, GetParam(), 13, 9, 17, kXy);
   want.Assign(&b);
   const int channels = GetParam() == pf8bit ? 1 : 3;
   for (int y = 1; y < 8; ++y)
@@ -151,7 +143,7 @@ TEST(RastProcessMedian3x3Refusals, OtherFormatsAndEmptyGiveFalse) {
   EXPECT_FALSE(RastProcessor->MeanMedian_FilterBox_TBitmap(&empty, 1));
   EXPECT_FALSE(RastProcessor->MeanMedian_FilterBox_TBitmap(nullptr, 1));
   TBitmap b;
-  RandomDots(b, pf24bit, 4, 4, 1);
+  RandomDots(b, pf24bit, 4, 4, 1, kXy);
   EXPECT_FALSE(RastProcessor->Box3x3_TBitmap24(&b, nullptr));
 }
 
@@ -189,8 +181,8 @@ class RastProcessWindowFilter
 TEST_P(RastProcessWindowFilter, EqualsHistogramStatisticOfEachWindow) {
   const auto& [mode, r, format] = GetParam();
   TBitmap a, n, before;
-  RandomDots(a, format, 23, 17, 5);
-  RandomDots(n, format, 23, 17, 6);
+  RandomDots(a, format, 23, 17, 5, kXy);
+  RandomDots(n, format, 23, 17, 6, kXy);
   before.Assign(&n);
   ASSERT_TRUE(RastProcessor->MeanMedian_TBitmap(&a, &n, mode, r, nullptr, nullptr));
   for (int y = 0; y < 17; ++y)
@@ -287,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RastProcessWindowRadius,
 
 TEST(RastProcessWindowFilterCases, EightBitGivesFalseAndLeavesOutput) {
   TBitmap a, n;
-  RandomDots(a, pf8bit, 8, 8, 1);
-  RandomDots(n, pf8bit, 8, 8, 2);
+  RandomDots(a, pf8bit, 8, 8, 1, kXy);
+  RandomDots(n, pf8bit, 8, 8, 2, kXy);
   const auto before = Bytes(n);
   EXPECT_FALSE(RastProcessor->MeanMedian_TBitmap(&a, &n, mmMax, 1, nullptr, nullptr));
   EXPECT_EQ(Bytes(n), before);
@@ -296,8 +288,8 @@ TEST(RastProcessWindowFilterCases, EightBitGivesFalseAndLeavesOutput) {
 
 TEST(RastProcessWindowFilterCases, OutputOfAnotherSizeBecomesACopyFirst) {
   TBitmap a, n;
-  RandomDots(a, pf24bit, 9, 7, 1);
-  RandomDots(n, pf24bit, 4, 4, 2);
+  RandomDots(a, pf24bit, 9, 7, 1, kXy);
+  RandomDots(n, pf24bit, 4, 4, 2, kXy);
   ASSERT_TRUE(RastProcessor->MeanMedian_TBitmap(&a, &n, mmMedian, 1, nullptr, nullptr));
   ASSERT_EQ(n.Width(), 9);
   EXPECT_EQ(Px(n, 0, 0), Px(a, 0, 0));
@@ -307,7 +299,7 @@ TEST(RastProcessWindowFilterCases, OutputOfAnotherSizeBecomesACopyFirst) {
 // Filtering an image into itself reads the unchanged input, like filtering into a separate bitmap.
 TEST(RastProcessWindowFilterCases, SameBitmapInAndOutReadsTheInput) {
   TBitmap a, n;
-  RandomDots(a, pf32bit, 12, 9, 4);
+  RandomDots(a, pf32bit, 12, 9, 4, kXy);
   n.Assign(&a);
   ASSERT_TRUE(RastProcessor->MeanMedian_TBitmap(&a, &n, mmMax, 2, nullptr, nullptr));
   ASSERT_TRUE(RastProcessor->MeanMedian_TBitmap(&a, &a, mmMax, 2, nullptr, nullptr));
@@ -332,7 +324,7 @@ TEST_P(RastProcessSmooth, ConstantStepGradientIsUnchanged) {
 
 TEST_P(RastProcessSmooth, FirstAndLastRowsAndFirstColumnStay) {
   TBitmap b, original;
-  RandomDots(b, GetParam(), 17, 9, 8);
+  RandomDots(b, GetParam(), 17, 9, 8, kXy);
   original.Assign(&b);
   ASSERT_TRUE(RastProcessor->RGBSmooth_TBitmap(&b, 20, nullptr, nullptr));
   EXPECT_NE(Bytes(b), Bytes(original));
@@ -348,12 +340,12 @@ TEST_P(RastProcessSmooth, FirstAndLastRowsAndFirstColumnStay) {
 
 TEST_P(RastProcessSmooth, ToleranceZeroAndSmallImagesChangeNothing) {
   TBitmap b;
-  RandomDots(b, GetParam(), 7, 7, 2);
+  RandomDots(b, GetParam(), 7, 7, 2, kXy);
   auto before = Bytes(b);
   EXPECT_FALSE(RastProcessor->RGBSmooth_TBitmap(&b, 0, nullptr, nullptr));
   EXPECT_EQ(Bytes(b), before);
   for (auto [w, h] : {std::pair{2, 6}, std::pair{6, 2}}) {
-    RandomDots(b, GetParam(), w, h, 3);
+    RandomDots(b, GetParam(), w, h, 3, kXy);
     before = Bytes(b);
     EXPECT_TRUE(RastProcessor->RGBSmooth_TBitmap(&b, 10, nullptr, nullptr));
     EXPECT_EQ(Bytes(b), before);

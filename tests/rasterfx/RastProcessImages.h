@@ -6,10 +6,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "raster/RastManage.h"
 
 namespace rastfxtest {
 
@@ -55,6 +57,26 @@ inline bool LoadPpm(const std::string& aFile, TBitmap& b) {
     return TBgra{uint8_t(p[2]), uint8_t(p[1]), uint8_t(p[0]), 0};
   });
   return true;
+}
+
+// The fourth byte RandomDots gives pixel (x, y); a coordinate code makes moved or rewritten fourth bytes show.
+using TFourthByte = std::function<uint8_t(int x, int y)>;
+
+// An 8-, 24- or 32-bit bitmap of random colours drawn from seed (blue, green, red in that order; one draw for all
+// three when aGrey), with the fourth byte from aFourth, or a fourth draw when aFourth is empty. 8-bit pictures get
+// the grey palette.
+inline void RandomDots(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed, const TFourthByte& aFourth = {},
+                       bool aGrey = false) {
+  std::mt19937 rng(seed);
+  Make(b, f, w, h, [&](int x, int y) {
+    TBgra c;
+    c[0] = uint8_t(rng());
+    c[1] = aGrey ? c[0] : uint8_t(rng());
+    c[2] = aGrey ? c[0] : uint8_t(rng());
+    c[3] = aFourth ? aFourth(x, y) : uint8_t(rng());
+    return c;
+  });
+  if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
 }
 
 inline std::string Fixture(const std::string& aName) { return std::string(RV_FIXTURE_DIR) + "/rasterfx/" + aName; }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,14 +19,7 @@ using namespace rastfxtest;
 TBgra Rgb(int r, int g, int b, int fourth = 0) { return TBgra{uint8_t(b), uint8_t(g), uint8_t(r), uint8_t(fourth)}; }
 std::string FormatName(TPixelFormat f) { return f == pf8bit ? "8" : f == pf24bit ? "24" : "32"; }
 
-void RandomDots(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed, bool grey = false) {
-  std::mt19937 rng(seed);
-  Make(b, f, w, h, [&](int x, int y) {
-    const uint8_t v = uint8_t(rng());
-    return grey ? TBgra{v, v, v, uint8_t(x + 8 * y)} : TBgra{v, uint8_t(rng()), uint8_t(rng()), uint8_t(x + 8 * y)};
-  });
-  if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
-}
+const TFourthByte kXy = [](int x, int y) { return uint8_t(x + 8 * y); };
 
 // The value moved by the draws d and m, as the noise should do it: reflected below 0, held at 255.
 TBgra Noised(TBgra px, uint8_t amount) {
@@ -49,7 +41,7 @@ class RastProcessNoise : public testing::TestWithParam<TPixelFormat> {};
 // With a fixed seed the draws go to the pixels row by row from the top, two per pixel.
 TEST_P(RastProcessNoise, SeededDrawsGivePixelsInScanOrder) {
   TBitmap b, original;
-  RandomDots(b, GetParam(), 5, 4, 21);
+  RandomDots(b, GetParam(), 5, 4, 21, kXy);
   original.Assign(&b);
   SetRandomSeed(1234);
   ASSERT_TRUE(RastProcessor->Noise_TBitmap(&b, 200, nullptr, nullptr));
@@ -80,7 +72,7 @@ TEST_P(RastProcessNoise, BrightPixelsNeverWrapToDark) {
 
 TEST_P(RastProcessNoise, GreyStaysGreyAndRectangleLimits) {
   TBitmap b, original;
-  RandomDots(b, GetParam(), 9, 7, 4, true);
+  RandomDots(b, GetParam(), 9, 7, 4, kXy, true);
   original.Assign(&b);
   TRect r{2, 1, 5, 4};
   ASSERT_TRUE(RastProcessor->Noise_TBitmap(&b, 128, &r, nullptr));
@@ -96,7 +88,7 @@ TEST_P(RastProcessNoise, GreyStaysGreyAndRectangleLimits) {
 
 TEST_P(RastProcessNoise, AmountZeroGivesFalse) {
   TBitmap b;
-  RandomDots(b, GetParam(), 6, 6, 3);
+  RandomDots(b, GetParam(), 6, 6, 3, kXy);
   const auto before = Bytes(b);
   EXPECT_FALSE(RastProcessor->Noise_TBitmap(&b, 0, nullptr, nullptr));
   EXPECT_EQ(Bytes(b), before);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,12 +22,6 @@ std::string FormatName(TPixelFormat f) { return f == pf8bit ? "8" : f == pf24bit
 
 void Fill(TBitmap& b, TPixelFormat f, int w, int h, TBgra c) {
   Make(b, f, w, h, [&](int, int) { return c; });
-  if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
-}
-
-void RandomDots(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed) {
-  std::mt19937 rng(seed);
-  Make(b, f, w, h, [&](int, int) { return TBgra{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())}; });
   if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
 }
 

@@ -414,6 +414,34 @@ const THostileCase kHostile[] = {
        for (size_t at : {kDescriptor + 5, kDescriptor + 7}) PutWord(b, at, 40000);
      },
      "Invalid image size", nullptr, {}},
+    {"GreatScreenWithATinyFrame",
+     [](std::vector<uint8_t>& b) {
+       for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 16384);  // 2^28 pixels for 12
+     },
+     "Invalid image size", nullptr, {}},
+    {"ScreenAtTheBlankLimitWithATinyFrame",
+     [](std::vector<uint8_t>& b) {
+       for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 4096);
+     },
+     nullptr, nullptr, TRect{0, 0, 4, 3}},
+    {"GreatScreenCoveredByItsFrame",
+     [](std::vector<uint8_t>& b) {
+       for (size_t at : {size_t(6), kDescriptor + 5}) PutWord(b, at, 4097);
+       for (size_t at : {size_t(8), kDescriptor + 7}) PutWord(b, at, 4096);
+     },
+     nullptr, nullptr, TRect{0, 0, 4097, 4096}},
+    {"ZeroSizeFrameOnAGreatScreen",
+     [](std::vector<uint8_t>& b) {
+       for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 16384);
+       PutWord(b, kDescriptor + 5, 0);
+     },
+     "Invalid image size", nullptr, {}},
+    {"TinyFrameFarOutRaisesAScreenOfNoSize",
+     [](std::vector<uint8_t>& b) {
+       for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 0);
+       for (size_t at : {kDescriptor + 1, kDescriptor + 3}) PutWord(b, at, 16000);
+     },
+     "Invalid image size", nullptr, {}},
     {"CodeSizeOfTwelve", [](std::vector<uint8_t>& b) { b[kDescriptor + 10] = 12; }, nullptr, "Invalid GIF data",
      TRect{0, 0, 0, 0}},
     {"SubBlockCutShort",

@@ -195,6 +195,30 @@ TEST(GifImage, FailedLoadKeepsThePictureAndTheStreamPosition) {
   EXPECT_EQ(PixelsOf(*gif.Frames(0)), before);
 }
 
+TEST(GifImage, GreatScreenWithATinyFrameFailsAndKeepsThePicture) {
+  TGIFImage gif;
+  gif.LoadFromFile(kGifDir + "im-256.gif");
+  const std::vector<uint8_t> before = PixelsOf(*gif.Frames(0));
+  const int32_t w = gif.GetWidth(), h = gif.GetHeight();
+  TGIFImage other;
+  other.LoadFromFile(kGifDir + "im-2colour.gif");
+  std::vector<uint8_t> bytes = other.SaveToBuffer();
+  // A screen of 2^28 pixels would cost a gigabyte to draw; the frame justifies a few hundred.
+  for (size_t at : {size_t(6), size_t(8)}) {
+    bytes[at] = 0x00;
+    bytes[at + 1] = 0x40;
+  }
+  EXPECT_THROW(gif.LoadFromBuffer(bytes.data(), bytes.size()), GIFException);
+  ASSERT_EQ(gif.Count(), 1);
+  EXPECT_EQ(PixelsOf(*gif.Frames(0)), before);
+  EXPECT_EQ(gif.GetWidth(), w);
+  EXPECT_EQ(gif.GetHeight(), h);
+  TGIFImage fresh;
+  EXPECT_THROW(fresh.LoadFromBuffer(bytes.data(), bytes.size()), GIFException);
+  EXPECT_TRUE(fresh.Empty());
+  EXPECT_EQ(fresh.GetWidth(), 0);
+}
+
 TEST(GifImage, BadTrailerLoadsWithoutAHandler) {
   TGIFImage gif;
   gif.LoadFromFile(kGifDir + "im-2colour.gif");

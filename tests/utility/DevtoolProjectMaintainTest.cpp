@@ -11,9 +11,11 @@
 #include "math2d/M2dGVariable.h"
 #include "platform/IniFile.h"
 #include "platform/Launcher.h"
+#include "platform/ProcessInfo.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "utility/DevtoolProjectManage.h"
+#include "utility/WinFileManage.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +26,11 @@ class DevtoolProjectMaintain : public testing::Test {
  protected:
   void SetUp() override {
     FSavedProgram = ApplicationFullFileName;
+    FSavedExecutable = ExecutableFileName();
     FRoot = MakeTempDir("devtool") + "/";
     fs::create_directories(FRoot + "bin");
     ApplicationFullFileName = FRoot + "bin/prog";
+    SetExecutableFileName(ApplicationFullFileName);
     std::ofstream(FRoot + "bin/prog.dpr") << "program prog;\n";
     std::ofstream(FRoot + "prog.dpr") << "program prog;\n";
     std::ofstream(FRoot + "prog.dof") << "[Directories]\nOutputDir=gone\nSearchPath=lib1;\n";
@@ -35,6 +39,7 @@ class DevtoolProjectMaintain : public testing::Test {
   void TearDown() override {
     SetDevtoolDebuggerAttached(-1);
     ApplicationFullFileName = FSavedProgram;
+    SetExecutableFileName(FSavedExecutable);
     DevtoolProjectManager->FindProjectFile();  // clears the project name again
   }
   TStringList Paths() {
@@ -43,7 +48,7 @@ class DevtoolProjectMaintain : public testing::Test {
     paths.Add("lib2");
     return paths;
   }
-  std::string FRoot, FSavedProgram;
+  std::string FRoot, FSavedProgram, FSavedExecutable;
 };
 
 TEST_F(DevtoolProjectMaintain, TheProjectOneFolderUpWins) {
@@ -126,6 +131,23 @@ TEST_F(DevtoolProjectMaintain, SettingsMailGoesToTheMailClient) {
   EXPECT_NE(std::find(args.begin(), args.end(), FRoot + "bin/prog.ini"), args.end());
   EXPECT_NE(std::find(args.begin(), args.end(), DevtoolProjectManager->ApplicationName() + " - Debug Settings"),
             args.end());
+}
+
+TEST_F(DevtoolProjectMaintain, SettingsMailAttachesThePerUserFileWhenTheProgramsFolderIsReadOnly) {
+  // The program's folder cannot be written, so its settings live in the per-user folder.
+  SetExecutableFileName("/proc/no-such-folder/prog");
+  WinFileManager->CheckApplicationRootWritable();
+  const std::string expected = WinFileManager->UserAppRoot() + "prog.ini";
+  TRecordingLauncher launcher;
+  TLauncher* previous = SetLauncher(&launcher);
+  DevtoolProjectManager->SendEmail_IniFile();
+  SetLauncher(previous);
+  SetExecutableFileName(ApplicationFullFileName);
+  WinFileManager->CheckApplicationRootWritable();
+  ASSERT_EQ(launcher.Records().size(), 1u);
+  const auto& args = launcher.Records()[0].Arguments;
+  EXPECT_NE(std::find(args.begin(), args.end(), expected), args.end());
+  EXPECT_EQ(std::find(args.begin(), args.end(), "/proc/no-such-folder/prog.ini"), args.end());
 }
 
 }  // namespace

@@ -83,11 +83,11 @@ TEST(MainWindow, MaterialDialog) {
     if (dialog == nullptr || !dialog->isVisible()) return;
     poll.stop();
     QWidget* preview = dialog->PreviewWidget();
-    QTest::qWaitFor([&] { return IsPure(CentrePixel(preview), 1); }, 10000);
+    (void)QTest::qWaitFor([&] { return IsPure(CentrePixel(preview), 1); }, 10000);  // the colours are checked below
     previewBefore = CentrePixel(preview);
     dialog->findChild<QScrollBar*>("scbarEG")->setValue(0);
     dialog->findChild<QScrollBar*>("scbarER")->setValue(100);
-    QTest::qWaitFor([&] { return IsPure(CentrePixel(preview), 0); }, 10000);
+    (void)QTest::qWaitFor([&] { return IsPure(CentrePixel(preview), 0); }, 10000);  // the colours are checked below
     previewAfter = CentrePixel(preview);
     previewFrames = dialog->PreviewFrameCount();
     SaveScreenshot(*dialog, "material-dialog");
