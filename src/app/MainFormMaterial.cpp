@@ -6,31 +6,9 @@
 #include "app/MainForm.h"
 #include "gui/MaterialSetting.h"
 #include "platform/Errors.h"
+#include "platform/OnExit.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglLight.h"
-
-namespace {
-
-// Runs its action when it goes, also when an error passes.
-template <typename F>
-class TFinally {
- public:
-  explicit TFinally(F aAction) : FAction(std::move(aAction)) {}
-  ~TFinally() {
-    try {
-      FAction();
-    } catch (const std::exception&) {
-      // Restoring must not turn one error into two.
-    }
-  }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
- private:
-  F FAction;
-};
-
-}  // namespace
 
 void TMainForm::BitBtn2Click() {
   if (FModels.empty() || FActModelID < 0) return;
@@ -41,7 +19,7 @@ void TMainForm::BitBtn2Click() {
   SetAutoRotateLights(false);
   const bool showBulb = OpglLighter != nullptr && OpglLighter->ShowLightBulb();
   // The dialog's lights bar works on the light service itself; the window's own lights come back after.
-  TFinally restore([this, timerOn, autoRotate, showBulb] {
+  TOnExit restore([this, timerOn, autoRotate, showBulb] {
     if (OpglLighter != nullptr) {
       OpglLighter->RestoreLights(FLights);
       OpglLighter->SetShowLightBulb(showBulb);

@@ -9,6 +9,7 @@
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dQuery.h"
+#include "math2d/M2dStepRepeat.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
 #include "utility/UtyDataManage.h"
@@ -52,8 +53,6 @@ void ForEachRun(const TList& aLst, int32_t aFirst, int32_t aLast, TSame aSameRun
   }
 }
 
-bool IsMirrored(const TStepRepeat& aSr) { return aSr.srMirrorX != 0; }
-
 }  // namespace
 
 TStepRepeat TM2dManager::StepRepeat(const TFPoint& datumnXY, double ccwDeg, bool mirrorX, const TFPoint& shiftXY) {
@@ -61,7 +60,7 @@ TStepRepeat TM2dManager::StepRepeat(const TFPoint& datumnXY, double ccwDeg, bool
   TStepRepeat r = DefaultStepRepeat;
   r.srDatumnXY = datumnXY;
   r.srCcwRotDeg = ccwDeg;
-  r.srMirrorX = mirrorX ? -1 : 0;
+  r.srMirrorX = MirrorFlag(mirrorX);
   r.srShiftXY = shiftXY;
   return r;
 }
@@ -139,7 +138,7 @@ void TM2dManager::Convert_TDynStepRepeats_To_TDynEditStepRepeats(const TDynStepR
   // The working copies are taken before the clear: the source may live inside the target.
   std::vector<TSortedStepRepeat> items;
   items.reserve(aStpRpts.size());
-  for (const TStepRepeat& sr : aStpRpts) items.push_back({sr, IsMirrored(sr) ? -1 : 0});
+  for (const TStepRepeat& sr : aStpRpts) items.push_back({sr, MirrorFlag(IsMirrored(sr))});
   Clear_TDynEditStepRepeats(aEdStpRpts);
   if (items.empty()) return;
 

@@ -6,6 +6,7 @@
 
 #include "math2d/M2dManage.h"
 #include "math2d/M2dPolygonManage.h"
+#include "math2d/M2dPolygonManageItems.h"
 #include "math2d/M2dQuery.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr double kLineTol = 1e-8;
 
-const TFPoint& FPointAt(const TList* aList, int32_t i) { return *static_cast<const TFPoint*>(aList->Get(i)); }
+using M2dOutlineItems::PtAt;
 
 bool HasNilItem(const TList* aList) {
   for (int32_t i = 0; i < aList->Count(); ++i)
@@ -166,7 +167,7 @@ bool TM2dPolygonManager::Get_ConcaveConvexPoints0(TList* aPtPtrLst, TList* aConc
   aPolygonOrient = GetPolygonOrientation_PFPointList(aPtPtrLst, area);
 
   const int32_t last = aPtPtrLst->Count() - 1;
-  auto differs = [&](int32_t k, const TFPoint& v) { return !M2dQueryer->IsEqual_TFPoint(FPointAt(aPtPtrLst, k), v); };
+  auto differs = [&](int32_t k, const TFPoint& v) { return !M2dQueryer->IsEqual_TFPoint(PtAt(aPtPtrLst, k), v); };
   // The nearest index from `from` towards `to` (step +1 or -1) whose point differs from v; `from`
   // itself when none does.
   auto nearest = [&](int32_t from, int32_t to, int32_t step, const TFPoint& v) {
@@ -178,7 +179,7 @@ bool TM2dPolygonManager::Get_ConcaveConvexPoints0(TList* aPtPtrLst, TList* aConc
   const bool sideTest = !(M2dQueryer->IsEqual_Float(aMinConcavePtSideLength, 0) || aMinConcavePtSideLength < 0);
 
   for (int32_t i = 0; i <= last; ++i) {
-    const TFPoint& cur = FPointAt(aPtPtrLst, i);
+    const TFPoint& cur = PtAt(aPtPtrLst, i);
     int32_t prev, next;
     if (i == 0) {
       prev = nearest(last, 1, -1, cur);
@@ -192,8 +193,8 @@ bool TM2dPolygonManager::Get_ConcaveConvexPoints0(TList* aPtPtrLst, TList* aConc
     }
     if (prev == i || next == i || prev == next) break;
 
-    const TFPoint& pp = FPointAt(aPtPtrLst, prev);
-    const TFPoint& np = FPointAt(aPtPtrLst, next);
+    const TFPoint& pp = PtAt(aPtPtrLst, prev);
+    const TFPoint& np = PtAt(aPtPtrLst, next);
     const double ux = pp.X - cur.X, uy = pp.Y - cur.Y, vx = np.X - cur.X, vy = np.Y - cur.Y;
     double c = 0;
     M2dManager->VectorCrossProduct(ux, uy, vx, vy, c);
@@ -251,7 +252,7 @@ bool TM2dPolygonManager::IsLineCrossPolygon_TConstFPoints(double xs, double ys, 
 bool TM2dPolygonManager::IsLineCrossPolygon_TList(double xs, double ys, double xe, double ye, const TList* polygon,
                                                   TLineIntersectionModes aValidModes) {
   if (polygon == nullptr || polygon->Count() < 2 || HasNilItem(polygon)) return false;
-  return SegmentMeetsRing(xs, ys, xe, ye, polygon->Count(), [&](int32_t i) { return FPointAt(polygon, i); },
+  return SegmentMeetsRing(xs, ys, xe, ye, polygon->Count(), [&](int32_t i) { return PtAt(polygon, i); },
                           aValidModes);
 }
 
@@ -316,9 +317,9 @@ bool TM2dPolygonManager::IsPolygonSelfIntersected_TFPointList(TList* polygon, in
   if (polygon == nullptr || polygon->Count() < 4 || HasNilItem(polygon)) return false;
   const int32_t n = polygon->Count();
   // Closed by index: a missing closing point is read as the first item, nothing is appended.
-  const bool open = !M2dQueryer->IsEqual_TFPoint(FPointAt(polygon, n - 1), FPointAt(polygon, 0));
+  const bool open = !M2dQueryer->IsEqual_TFPoint(PtAt(polygon, n - 1), PtAt(polygon, 0));
   const int32_t L = open ? n : n - 1;
-  auto p = [&](int32_t k) { return k < n ? FPointAt(polygon, k) : FPointAt(polygon, 0); };
+  auto p = [&](int32_t k) { return k < n ? PtAt(polygon, k) : PtAt(polygon, 0); };
 
   TCrossing c;
   if (!FindSelfCrossing(L, p, c)) return false;

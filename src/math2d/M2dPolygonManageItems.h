@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers over outline items (TFLineArc records) and record lists shared by the offset and
-// buffer parts of the polygon service. Internal to src/math2d.
+// Small helpers over outline items (TFLineArc records) and record lists shared by the offset, buffer
+// and check parts of the polygon service. Internal to src/math2d.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,22 +9,10 @@
 #include "math2d/M2dTypeDefine.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
+#include "platform/OnExit.h"
 #include "utility/UtyDataManage.h"
 
 namespace M2dOutlineItems {
-
-// Runs an action when the scope ends, also through an exception.
-template <class F>
-class TOnExit {
- public:
-  explicit TOnExit(F aAction) : FAction(std::move(aAction)) {}
-  ~TOnExit() { FAction(); }
-  TOnExit(const TOnExit&) = delete;
-  TOnExit& operator=(const TOnExit&) = delete;
-
- private:
-  F FAction;
-};
 
 // A heap record (NewRecord) copied from aRecord, appended to aLst once Add has succeeded.
 template <class T>

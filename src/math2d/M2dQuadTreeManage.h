@@ -115,5 +115,14 @@ class TM2dQuadTreeManager : public TAbstractM2dQuadTreeManager,
   double FMinNodeWidth = 0;
 };
 
+// A root whose tree is released when the scope ends, also through an exception.
+struct TQuadTreeRootHolder {
+  TQuadTreeNode Root{};
+  TQuadTreeRootHolder() = default;
+  ~TQuadTreeRootHolder() { M2dQuadTreeManager->ReleaseQuadTreeRoot(Root); }
+  TQuadTreeRootHolder(const TQuadTreeRootHolder&) = delete;
+  TQuadTreeRootHolder& operator=(const TQuadTreeRootHolder&) = delete;
+};
+
 void M2dQuadTreeManageStartup();
 void M2dQuadTreeManageShutdown();

@@ -24,17 +24,11 @@ constexpr TFPoint kRef3{0, 1000};
 
 constexpr int32_t kMaxLevels = static_cast<int32_t>(std::tuple_size_v<TConstStepRepeats>);
 
-bool IsMirrored(const TStepRepeat& aSr) { return aSr.srMirrorX != 0; }
-
-int32_t MirrorFlag(bool aMirrorX) { return aMirrorX ? -1 : 0; }
-
 void CosSinOfDegree(double aDegree, double& aCos, double& aSin) {
   const double r = M2dManager->DegreeToRadian(aDegree);
   aCos = std::cos(r);
   aSin = std::sin(r);
 }
-
-double Cross(const TFPoint& a, const TFPoint& b) { return a.X * b.Y - a.Y * b.X; }
 
 TFPoint Sub(const TFPoint& a, const TFPoint& b) { return {a.X - b.X, a.Y - b.Y}; }
 
@@ -168,7 +162,10 @@ void TM2dStepRepeater::GetStepRepeatInfo0(const TFPoint& DatumnXY, const TFPoint
   const TFPoint d1 = Sub(org2, org1), d2 = Sub(org3, org1);
   const TFPoint e1 = Sub(new2, new1), e2 = Sub(new3, new1);
   // A mirror flips the orientation of the triangle.
-  const bool mirrored = Cross(d1, d2) * Cross(e1, e2) < 0;
+  double orgCross = 0, newCross = 0;
+  M2dManager->VectorCrossProduct(d1.X, d1.Y, d2.X, d2.Y, orgCross);
+  M2dManager->VectorCrossProduct(e1.X, e1.Y, e2.X, e2.Y, newCross);
+  const bool mirrored = orgCross * newCross < 0;
   double alpha = 0, beta = 0;
   M2dManager->VectorAngle_Degree(d1.X, d1.Y, alpha);
   M2dManager->VectorAngle_Degree(e1.X, e1.Y, beta);
@@ -392,8 +389,19 @@ bool TM2dStepRepeater::StringToTStepRepeat(const std::string& sStpRpt, TStepRepe
     aStpRpt = DefaultStepRepeat;
     return false;
   }
-  // An empty field between two commas becomes a blank one.
-  const std::string text = StringReplace(sStpRpt, ",,", ", ,", rfReplaceAll);
+  // An empty field between two separators becomes a blank one, which then fails as a number instead
+  // of being skipped and shifting the fields after it.
+  std::string text;
+  const std::size_t k = sSplit.size();
+  for (std::size_t i = 0; i < sStpRpt.size();) {
+    if (k == 0 || sStpRpt.compare(i, k, sSplit) != 0) {
+      text += sStpRpt[i++];
+      continue;
+    }
+    text += sSplit;
+    i += k;
+    if (sStpRpt.compare(i, k, sSplit) == 0) text += ' ';
+  }
   T256Strings fields;
   int32_t n = 0;
   StringManager->GetT256Strings(text, sSplit, n, fields, false);

@@ -15,6 +15,10 @@
 #include "platform/OpenArray.h"
 #include "utility/ServiceTemplate.h"
 
+// The mirror flag read as set for any non-zero value, and written as -1.
+inline bool IsMirrored(const TStepRepeat& aSr) { return aSr.srMirrorX != 0; }
+inline int32_t MirrorFlag(bool aMirrorX) { return aMirrorX ? -1 : 0; }
+
 // One of GetNonStepRepeatXY, GetOnlyShiftXY or GetStepRepeatXY bound to the service.
 using TGetStepRepeatXYFunc = std::function<TFPoint(const TFPoint& aXY, const TFPoint& datumnXY, double CosA,
                                                    double SinA, bool mirrorX, const TFPoint& shiftXY)>;
@@ -117,7 +121,7 @@ class TM2dStepRepeater : public TAbstractM2dStepRepeater, public TService<TM2dSt
                            uint8_t aNumDecimal);
   // Reads the text form; fields missing at the end keep DefaultStepRepeat's values. True when the datum
   // at least was read; an empty text gives DefaultStepRepeat and false. A field that is not a number
-  // raises EConvertError and leaves aStpRpt as it was.
+  // (an empty one between two separators too) raises EConvertError and leaves aStpRpt as it was.
   bool StringToTStepRepeat(const std::string& sStpRpt, TStepRepeat& aStpRpt, const std::string& sSplit);
 
  private:

@@ -53,8 +53,6 @@ void AppendNode(PVecPoint& aHead, PVecPoint& aTail, const TFPoint& aXY) {
   M2dManager->Add_VecPointList(aHead, aTail, aXY.X, aXY.Y);
 }
 
-int32_t CountChain(PVecPoint aHead) { return CountNodes(aHead, nullptr); }
-
 // Appends the points of aKept to the output chain and counts them in pointNum.
 void WriteKept(const std::vector<PVecPoint>& aKept, PVecPoint& aHead, PVecPoint& aTail, int32_t& pointNum) {
   pointNum = 0;

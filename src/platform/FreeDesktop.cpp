@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -169,11 +170,15 @@ std::string XdgUserDir(const std::string& aName) {
   return fallback;
 }
 
-std::string FileUri(const std::string& aAbsolutePath) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : aAbsolutePath) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+std::string PercentEncode(const std::string& aText, const char* aKeep) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(aText.size());
+  for (const unsigned char c : aText) {
+    // Explicit ranges rather than isalnum, which follows the locale.
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved || (c != 0 && std::strchr(aKeep, c) != nullptr)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -183,6 +188,8 @@ std::string FileUri(const std::string& aAbsolutePath) {
   }
   return out;
 }
+
+std::string FileUri(const std::string& aAbsolutePath) { return "file://" + PercentEncode(aAbsolutePath, "/"); }
 
 bool PercentDecode(const std::string& aText, std::string& aDecoded) {
   std::string out;

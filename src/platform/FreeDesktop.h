@@ -14,6 +14,9 @@ std::string XdgConfigHome();
 // otherwise when the file does not name it.
 std::string XdgUserDir(const std::string& aName);
 
+// aText with every byte outside the unreserved set (RFC 3986: letters, digits, '-', '.', '_', '~') and
+// those of aKeep written %XX.
+std::string PercentEncode(const std::string& aText, const char* aKeep);
 // "file://" and the path with every byte outside the unreserved set and '/' written %XX.
 std::string FileUri(const std::string& aAbsolutePath);
 // Undoes %XX escapes; false for a broken escape.

@@ -1,10 +1,11 @@
 #pragma once
 // The layers every raster-processor family shares, for the family files of RastProcess: the kernel
-// window, the row walk, the front end, the standard per-format form with its region loop and the
-// palette path. Internal to src/rasterfx.
+// window, the row walk, the front end, the region loop, the standard per-format form, row arrays by
+// pixel size and the palette path. Internal to src/rasterfx.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "math2d/M2dManage.h"
 #include "platform/List.h"
@@ -72,23 +73,20 @@ bool FrontEnd(TRastProcessor* p, TBitmap* aBmp, TRect* pPrcMinMax, TList* aList,
   }
 }
 
-// The standard per-format form: format and emptiness checks, the row array, and the region loop.
-template <class A, class Build, class Kernel>
-bool PerFormat(TRastProcessor* p, TBitmap* aBmp, TPixelFormat aFormat, Build&& aBuild, Kernel&& aKernel) {
-  if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != aFormat) return false;
-  A rows;
-  if (!aBuild(aBmp, rows)) return false;
-  const int32_t w = aBmp->Width(), h = aBmp->Height();
+// The region loop: aKernel() once with the active rectangle when there is no region list, else once per
+// region, each in turn the active rectangle on the image as the previous region left it; true once a
+// run was. The caller's rectangle comes back on every way out.
+template <class K>
+bool RegionLoop(TRastProcessor* p, K&& aKernel) {
   TList* list = p->FPActProcessMinMaxSortList;
-  if (!list || list->Count() == 0) return aKernel(rows, w, h);
-  // Each region in turn becomes the active rectangle, on the image as the previous region left it.
+  if (!list || list->Count() == 0) return aKernel();
   TRect* saved = p->FPActImageProcessMinMax;
   bool result = false;
   try {
     for (int32_t i = 0; i < list->Count(); ++i) {
       TRect region = M2dManager->TFRect_To_TRect(*static_cast<const TFRect*>(list->Items(i)));
       p->FPActImageProcessMinMax = &region;
-      if (aKernel(rows, w, h)) result = true;
+      if (aKernel()) result = true;
       p->FPActImageProcessMinMax = saved;
     }
   } catch (...) {
@@ -98,8 +96,35 @@ bool PerFormat(TRastProcessor* p, TBitmap* aBmp, TPixelFormat aFormat, Build&& a
   return result;
 }
 
+// The standard per-format form: format and emptiness checks, the row array, and the region loop.
+template <class A, class Build, class Kernel>
+bool PerFormat(TRastProcessor* p, TBitmap* aBmp, TPixelFormat aFormat, Build&& aBuild, Kernel&& aKernel) {
+  if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != aFormat) return false;
+  A rows;
+  if (!aBuild(aBmp, rows)) return false;
+  const int32_t w = aBmp->Width(), h = aBmp->Height();
+  return RegionLoop(p, [&] { return aKernel(rows, w, h); });
+}
+
 inline bool Build24(TBitmap* b, TPConstBGR24sArray& r) { return RastManager->CreateBGR24Scanlines_TBitmap(b, r); }
 inline bool Build32(TBitmap* b, TPConstBGR32sArray& r) { return RastManager->CreateBGR32Scanlines_TBitmap(b, r); }
+
+// The row array of N-byte pixels, its pixel format and its builder.
+template <int N>
+using TRowsOf = std::conditional_t<N == 1, TPConstRGB8sArray,
+                                   std::conditional_t<N == 3, TPConstBGR24sArray, TPConstBGR32sArray>>;
+
+constexpr TPixelFormat FormatOf(int N) { return N == 1 ? pf8bit : N == 3 ? pf24bit : pf32bit; }
+
+template <int N>
+bool BuildRows(TBitmap* b, TRowsOf<N>& r) {
+  if constexpr (N == 1)
+    return RastManager->CreateRGB8Scanlines_TBitmap(b, r);
+  else if constexpr (N == 3)
+    return Build24(b, r);
+  else
+    return Build32(b, r);
+}
 
 // The palette path: the 256 entries change, the indices stay.
 template <class F>

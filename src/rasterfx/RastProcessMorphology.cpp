@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "raster/RastManage.h"
 #include "raster/RastQuery.h"
@@ -61,18 +60,9 @@ bool MorphologyPass(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight
 // rectangle; true once a pass ran.
 template <int N, bool Or>
 bool MorphologyForm(TRastProcessor* p, TBitmap* aBmp, int32_t aCount) {
-  using A = std::conditional_t<N == 1, TPConstRGB8sArray, std::conditional_t<N == 3, TPConstBGR24sArray, TPConstBGR32sArray>>;
-  constexpr TPixelFormat format = N == 1 ? pf8bit : N == 3 ? pf24bit : pf32bit;
-  auto build = [](TBitmap* b, A& r) {
-    if constexpr (N == 1)
-      return RastManager->CreateRGB8Scanlines_TBitmap(b, r);
-    else if constexpr (N == 3)
-      return Build24(b, r);
-    else
-      return Build32(b, r);
-  };
+  using A = TRowsOf<N>;
   const int32_t count = std::max(aCount, 1);
-  return PerFormat<A>(p, aBmp, format, build, [&](const A& rows, int32_t w, int32_t h) {
+  return PerFormat<A>(p, aBmp, FormatOf(N), BuildRows<N>, [&](const A& rows, int32_t w, int32_t h) {
     bool result = false;
     for (int32_t i = 0; i < count; ++i)
       if (MorphologyPass<N, Or>(rows, w, h, p->FPActImageProcessMinMax)) result = true;

@@ -65,22 +65,8 @@ bool TwoBitmapForm(TRastProcessor* p, TBitmap* oBmp, TBitmap* nBmp, TPixelFormat
   A o, n;
   if (!rastsfx::BuildRows(oBmp, o) || !rastsfx::BuildRows(nBmp, n)) return false;
   const int32_t w = nBmp->Width(), h = nBmp->Height();
-  TList* list = p->FPActProcessMinMaxSortList;
-  if (!aRegions || !list || list->Count() == 0) return aKernel(o, n, w, h);
-  TRect* saved = p->FPActImageProcessMinMax;
-  bool result = false;
-  try {
-    for (int32_t i = 0; i < list->Count(); ++i) {
-      TRect region = M2dManager->TFRect_To_TRect(*static_cast<const TFRect*>(list->Items(i)));
-      p->FPActImageProcessMinMax = &region;
-      if (aKernel(o, n, w, h)) result = true;
-      p->FPActImageProcessMinMax = saved;
-    }
-  } catch (...) {
-    p->FPActImageProcessMinMax = saved;
-    throw;
-  }
-  return result;
+  if (!aRegions) return aKernel(o, n, w, h);
+  return RegionLoop(p, [&] { return aKernel(o, n, w, h); });
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
-// Helpers of the two-image families (logic merge and difference): row arrays by pixel size, the
-// checks of a bitmap pair and the valid window. Internal to src/rasterfx.
+// Helpers of the two-image families (logic merge and difference): the checks of a bitmap pair and the
+// valid window. Internal to src/rasterfx.
 #include <cstdint>
-#include <type_traits>
 
 #include "math2d/M2dManage.h"
 #include "platform/List.h"
@@ -12,22 +11,6 @@
 #include "rasterfx/RastProcessLayers.h"
 
 namespace rastprocess {
-
-template <int N>
-using TRowsOf = std::conditional_t<N == 1, TPConstRGB8sArray,
-                                   std::conditional_t<N == 3, TPConstBGR24sArray, TPConstBGR32sArray>>;
-
-constexpr TPixelFormat FormatOf(int N) { return N == 1 ? pf8bit : N == 3 ? pf24bit : pf32bit; }
-
-template <int N>
-bool BuildRows(TBitmap* b, TRowsOf<N>& r) {
-  if constexpr (N == 1)
-    return RastManager->CreateRGB8Scanlines_TBitmap(b, r);
-  else if constexpr (N == 3)
-    return Build24(b, r);
-  else
-    return Build32(b, r);
-}
 
 // Both bitmaps present and not empty, of one pixel format (aFormat when given), and of one size unless
 // aSizesMayDiffer.

@@ -9,6 +9,7 @@
 #include "math2d/M2dGVariable.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/FreeDesktop.h"
 #include "platform/IniFile.h"
 #include "platform/Launcher.h"
 #include "platform/Rounding.h"
@@ -78,26 +79,6 @@ bool ProgramInPath(const std::string& aProgram) {
     start = end + 1;
   }
   return false;
-}
-
-// Percent-encoding of a mailto: part (RFC 6068): everything but the unreserved characters, and
-// those of aKeep, becomes %XX.
-std::string PercentEncoded(const std::string& s, const char* aKeep) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  for (const unsigned char c : s) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved || (c != 0 && std::strchr(aKeep, c) != nullptr)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // Leading and trailing characters below code 33 removed (bytes of UTF-8 sequences are kept).
@@ -264,9 +245,9 @@ uint32_t SendMapiMail(const std::string& aRecipientName, const std::string& aRec
 }
 
 bool ComposeMailTo(const std::string& aAddress, const std::string& aSubject, const std::string& aBody) {
-  const std::string url = "mailto:" + PercentEncoded(aAddress, "@+,!$'*") +
-                          "?subject=" + PercentEncoded(aSubject, "") +
-                          "&body=" + PercentEncoded(aBody + '\r', "");
+  const std::string url = "mailto:" + PercentEncode(aAddress, "@+,!$'*") +
+                          "?subject=" + PercentEncode(aSubject, "") +
+                          "&body=" + PercentEncode(aBody + '\r', "");
   return Launcher().Spawn("xdg-email", {url}, false, nullptr, nullptr);
 }
 

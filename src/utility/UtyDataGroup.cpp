@@ -62,14 +62,6 @@ struct TGroupList {
   TQuadTreeNode* StandingFor(int32_t aId) const { return static_cast<TQuadTreeNode*>(At(aId)->nodeDummyPointer); }
 };
 
-struct TTreeRoot {
-  TQuadTreeNode Root{};
-  TTreeRoot() = default;
-  TTreeRoot(const TTreeRoot&) = delete;
-  TTreeRoot& operator=(const TTreeRoot&) = delete;
-  ~TTreeRoot() { M2dQuadTreeManager->ReleaseQuadTreeRoot(Root); }
-};
-
 // The leaves that hold records, depth first, children 0 to 3.
 void CollectLeaves(TQuadTreeNode& aNode, std::vector<TQuadTreeNode*>& aLeaves) {
   if (aNode.nodeChilds) {
@@ -189,7 +181,7 @@ void TUtyDataManager::GroupingAndPathOptimize_TList(TList* xyList, int32_t Membe
   }
   if (box.Right < box.Left) box = TFRect{0, 0, 0, 0};
 
-  TTreeRoot tree;
+  TQuadTreeRootHolder tree;
   M2dQuadTreeManager->InitialQuadTreeRoot(tree.Root, box, kGroupLeafCapacity, kGroupMinNodeWidth);
   for (int32_t i = startID; i <= endID; ++i) {
     void* rec = xyList->Items(i);

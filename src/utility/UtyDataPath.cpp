@@ -44,15 +44,6 @@ void WriteEntries(TList& aList, int32_t startID, const std::vector<TPathEntry>& 
 
 double Distance(const TFPoint& a, const TFPoint& b) { return std::hypot(b.X - a.X, b.Y - a.Y); }
 
-// Releases the tree however the ordering ends.
-struct TTreeHolder {
-  TQuadTreeNode Root{};
-  TTreeHolder() = default;
-  ~TTreeHolder() { M2dQuadTreeManager->ReleaseQuadTreeRoot(Root); }
-  TTreeHolder(const TTreeHolder&) = delete;
-  TTreeHolder& operator=(const TTreeHolder&) = delete;
-};
-
 // A leaf's point for ordering the leaves: the Left and Top of its box.
 constexpr int32_t kLeafOffsetX = static_cast<int32_t>(offsetof(TQuadTreeNode, nodeMinMax) + offsetof(TFRect, Left));
 constexpr int32_t kLeafOffsetY = static_cast<int32_t>(offsetof(TQuadTreeNode, nodeMinMax) + offsetof(TFRect, Top));
@@ -253,7 +244,7 @@ void TUtyDataManager::LinkPathByDoubleXY_QuadTree(TList* xyList, int32_t MemberO
   GetMinMax_XYList(xyList, 0, count - 1, MemberOffsetX, MemberOffsetY, minX, minY, maxX, maxY);
   TBusyCursor busy;
 
-  TTreeHolder tree;
+  TQuadTreeRootHolder tree;  // released however the ordering ends
   M2dQuadTreeManager->InitialQuadTreeRoot(tree.Root, M2dManager->FRect(minX, maxY, maxX, minY, false),
                                           DefaultMaxNodeObjCount, 0.01);
   for (int32_t i = 0; i < count; ++i) {

@@ -350,6 +350,8 @@ TEST(M2dStepRepeat, TextWithABadNumberRaisesAndLeavesTheRecord) {
   TStepRepeat r = Placement({1, 2}, 3, false, {4, 5});
   EXPECT_THROW(M2dStepRepeater->StringToTStepRepeat("1;2;x;0;0;0;", r, ";"), EConvertError);
   EXPECT_THROW(M2dStepRepeater->StringToTStepRepeat("1,,2,0,0,0,", r, ","), EConvertError);  // a blank field
+  EXPECT_THROW(M2dStepRepeater->StringToTStepRepeat("1;;2;0;5;6;", r, ";"), EConvertError);  // with any separator
+  EXPECT_THROW(M2dStepRepeater->StringToTStepRepeat("1,2,,,0,0,", r, ","), EConvertError);   // a run of blanks
   EXPECT_EQ(r.srCcwRotDeg, 3);
   EXPECT_EQ(r.srShiftXY.Y, 5);
 }

@@ -1,14 +1,20 @@
 #pragma once
 // Shared by the program's tests on a virtual X server.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QScreen>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 
+#include "app/MainForm.h"
 #include "common/TestEnv.h"
+#include "gui/GLPaintBoxWidget.h"
 #include "platform/ProcessInfo.h"
 
 inline void RequireApplication() {
@@ -34,4 +40,13 @@ inline std::filesystem::path PrepareProgramFolder(
   for (const char* item : aItems) std::filesystem::create_symlink(std::filesystem::path(RV_APP_DIR) / item, bin / item);
   SetExecutableFileName((bin / "ReliefViewer").string());
   return bin;
+}
+
+// Makes the main window and shows it maximised; a fatal failure when it is not exposed or has no GL
+// render context. Call it inside ASSERT_NO_FATAL_FAILURE.
+inline void ShowMainForm(std::unique_ptr<TMainForm>& aForm) {
+  aForm = std::make_unique<TMainForm>();
+  aForm->ShowMaximizedOnScreen();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(aForm.get()));
+  ASSERT_TRUE(aForm->PaintBoxWidget()->HasRenderContext());
 }

@@ -53,10 +53,8 @@ TEST(MainWindow, DisplayMenus) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
 
-  auto form = std::make_unique<TMainForm>();
-  form->ShowMaximizedOnScreen();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ASSERT_TRUE(form->PaintBoxWidget()->HasRenderContext());
+  std::unique_ptr<TMainForm> form;
+  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
   ASSERT_TRUE(NewFrames(*form)) << "no frame arrived";
   // Still frames from here on, each drawn by a render request: no rotation, the overlays off.
   form->RotationTimer()->stop();

@@ -70,10 +70,8 @@ TEST(MainWindow, Smoke) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
 
-  auto form = std::make_unique<TMainForm>();
-  form->ShowMaximizedOnScreen();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ASSERT_TRUE(form->PaintBoxWidget()->HasRenderContext());
+  std::unique_ptr<TMainForm> form;
+  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
   ASSERT_TRUE(WaitForFrames(*form, 3)) << "no frame arrived";
   SaveScreenshot(*form, "start");
   for (const TUiCall& call : ui.Calls())

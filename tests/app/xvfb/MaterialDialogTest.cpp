@@ -50,10 +50,8 @@ TEST(MainWindow, MaterialDialog) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
 
-  auto form = std::make_unique<TMainForm>();
-  form->ShowMaximizedOnScreen();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ASSERT_TRUE(form->PaintBoxWidget()->HasRenderContext());
+  std::unique_ptr<TMainForm> form;
+  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
 
   // A cube lit by its emission alone, so that the lights do not change its colour.
   T3DModel cube;
