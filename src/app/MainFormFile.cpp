@@ -27,7 +27,7 @@ constexpr char kNotOpened[] = "File [%s] not Opened: %s";
 constexpr char kAllFiles[] = "All files (*.*)|*.*";
 constexpr char kSaveFilter[] =
     "3DS (*.3DS)|*.3ds|SMF File(*.SMF)|*.smf|OBJ (*.OBJ)|*.obj|MD2 (*.MD2)|*.md2|Binary STL (*.STL)|*.STL|"
-    "Ascii STL (*.STL)|*.STL";
+    "ASCII STL (*.STL)|*.STL";
 constexpr std::array<const char*, 6> kSaveExts = {".3DS", ".SMF", ".OBJ", ".MD2", ".STL", ".STL"};
 
 std::string Upper(std::string s) {
