@@ -176,8 +176,12 @@ class TMainForm : public QMainWindow {
 
   // ---- raster import (MainFormImport.cpp) ----
   void RasterImage2Click();
-  // A picture becomes a relief model appended to aModels and aMaterials; true when one was built.
+  // A picture becomes a relief model appended to aModels and aMaterials; true when one was built. A file
+  // that cannot be read is reported with its name and the reason, before anything is asked or changed.
   bool Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials);
+  // File-dialog filter entries for every picture the import reads: "All supported pictures" first, then,
+  // with aEachFormat, one entry per format; made from the loader's own tables.
+  static std::string PictureFilters(bool aEachFormat);
 
   // ---- picture export (MainFormExport.cpp) ----
   void RasterImage1Click();

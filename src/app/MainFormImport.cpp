@@ -2,9 +2,14 @@
 // centimetres and handed to the relief builder, which appends one model and its material.
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/MainForm.h"
 #include "gui/VectImageProcess.h"
@@ -20,6 +25,26 @@
 namespace {
 
 constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
+constexpr char kNotOpened[] = "File [%s] not Opened: %s";
+
+// Why aFn cannot be a picture, told before any reader is asked; empty when it may be one.
+std::string PictureRefusal(const std::string& aFn) {
+  if (!CrsFileManager->CrsFileExists(aFn)) return "it does not exist.";
+  std::error_code ec;
+  if (std::filesystem::file_size(aFn, ec) == 0 && !ec) return "it is empty.";
+  const std::string ext = LowerCase(ExtractFileExt(aFn));
+  for (const TRastFileManager::TReadableFormat& f : RastFileManager->ReadableFormats())
+    if (f.Extension == ext) return {};
+  return "it is not a picture this program reads.";
+}
+
+// The reader's words behind the person's: readers say "Corrupt ..." or "Unsupported ...".
+std::string ReaderReason(const std::string& aWords) {
+  if (aWords.empty()) return "it is cut short or damaged.";
+  if (aWords.rfind("Corrupt", 0) == 0) return "it is cut short or damaged (" + aWords + ").";
+  if (aWords.rfind("Unsupported", 0) == 0) return "it is not a picture this program reads (" + aWords + ").";
+  return aWords;
+}
 
 // A number in the person's own format (decimal comma or point), also accepted with a point.
 bool ParseUserNumber(const std::string& aText, double& aValue) {
@@ -64,7 +89,7 @@ bool AskSize(const std::string& aCaption, const std::string& aPrompt, double aDe
 // The smoothness: a whole number of pixels, 0 or more.
 bool AskSmoothness(int32_t& aValue) {
   return AskUntilAccepted(
-      "Set Smoothness", "Model Smoothness(Recommand:5)", "5",
+      "Set Smoothness", "Model Smoothness (Recommended: 5)", "5",
       [&](const std::string& aText) {
         int32_t value = 0;
         if (!TryStrToInt(Trim(aText), value) || value < 0 || value > 10000) return false;
@@ -76,16 +101,35 @@ bool AskSmoothness(int32_t& aValue) {
 
 }  // namespace
 
+std::string TMainForm::PictureFilters(bool aEachFormat) {
+  std::string all;
+  std::vector<std::pair<std::string, std::string>> groups;  // description, patterns
+  for (const TRastFileManager::TReadableFormat& f : RastFileManager->ReadableFormats()) {
+    const std::string pattern = "*" + f.Extension;
+    all += (all.empty() ? "" : ";") + pattern;
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == f.Description; });
+    if (group == groups.end())
+      groups.emplace_back(f.Description, pattern);
+    else
+      group->second += ";" + pattern;
+  }
+  std::string filter = "All supported pictures|" + all;
+  if (aEachFormat)
+    for (const auto& [description, patterns] : groups) filter += "|" + description + "|" + patterns;
+  return filter;
+}
+
 void TMainForm::RasterImage2Click() {
   TFileDialogOptions options;
   options.Title = "Open Raster File";
-  options.Filter = "All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx|All(*.*)|*.*";
+  options.Filter = PictureFilters(true) + "|All files (*.*)|*.*";
   options.FilterIndex = 1;
+  options.InitialDir = FLastOpenRoot;
   std::string fileName;
   if (UiServices().OpenFileDialog(options, fileName)) {
-    SetActModelID(-1);
-    SetActFaceID(-1);
     if (Load_RasterFile(fileName, FModels, FMaterials)) {
+      SetActModelID(-1);
+      SetActFaceID(-1);
       FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
       Home1Click();
     }
@@ -116,17 +160,20 @@ bool TMainForm::ProcessImageDialog(TBitmap* aImageBmp, TBitmap* aTextureBmp, uin
 }
 
 bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials) {
-  if (!CrsFileManager->CrsFileExists(aFn)) return false;
+  std::string reason = PictureRefusal(aFn);
   auto image = std::make_unique<TBitmap>();
   auto texture = std::make_unique<TBitmap>();
-  bool loaded = false;
-  try {
-    loaded = RastFileManager->LoadRasterFile(aFn, image.get(), true) && !image->Empty();
-  } catch (const std::exception&) {
-    loaded = false;
+  if (reason.empty()) {
+    bool loaded = false;
+    try {
+      loaded = RastFileManager->LoadRasterFile(aFn, image.get(), true) && !image->Empty();
+      if (!loaded) reason = ReaderReason(RastFileManager->LastError());
+    } catch (const std::exception& e) {
+      reason = ReaderReason(e.what());
+    }
   }
-  if (!loaded) {
-    UiServices().ShowMessageCentred("Failed");
+  if (!reason.empty()) {
+    UiServices().ShowMessageCentred(Format(kNotOpened, {aFn, reason}));
     return false;
   }
   // The question comes now, as the person expects; the release waits until a relief has been built, so

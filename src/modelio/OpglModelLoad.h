@@ -40,6 +40,8 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // Reads FileName with the reader of its extension (.3DS .CPP .SMF .OBJ .MD2 .STL .CSV, any case) and
   // appends what it reads. False for a missing file, another extension, or a failed read.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
+  // Why the last LoadFromFile failed, in words for a person; empty when it could not tell.
+  const std::string& LastError() const { return FLastError; }
   // Writes the whole list with the writer of the extension (.3DS .SMF .OBJ .MD2 .STL); aOutputBinaryFile
   // chooses the STL form. False, with no file made, for an empty list or another extension (.CPP and
   // .CSV included), and when the writer fails.
@@ -84,6 +86,8 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
  private:
   TOpglModelLoader() = default;
   ~TOpglModelLoader() override = default;
+
+  std::string FLastError;
 };
 
 void OpglModelLoadStartup();

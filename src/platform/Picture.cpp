@@ -1,6 +1,7 @@
 // The picture registry and the graphic classes' common part.
 #include "platform/Picture.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -193,6 +194,21 @@ std::vector<std::string> TPicture::RegisteredFormats() {
   const std::lock_guard<std::mutex> lock(FormatsLock());
   std::vector<std::string> out;
   for (const TFileFormat& f : Formats()) out.push_back(f.Description + " (*" + f.Extension + ")");
+  return out;
+}
+
+std::vector<TPicture::TFileFormatInfo> TPicture::FileFormats() {
+  const std::lock_guard<std::mutex> lock(FormatsLock());
+  std::vector<TFileFormatInfo> out;
+  for (const TFileFormat& f : Formats()) {
+    if (!f.Class) continue;  // never chosen by a load
+    auto same =
+        std::find_if(out.begin(), out.end(), [&](const TFileFormatInfo& o) { return o.Extension == f.Extension; });
+    if (same == out.end())
+      out.push_back({f.Extension, f.Description});
+    else
+      same->Description = f.Description;
+  }
   return out;
 }
 

@@ -206,6 +206,13 @@ class TPicture {
   static std::unique_ptr<TGraphic> CreateGraphicForFile(const std::string& aFileName);
   // "Description (*.ext)" for every registered extension, in registration order.
   static std::vector<std::string> RegisteredFormats();
+  struct TFileFormatInfo {
+    std::string Extension;  // lower case, with the dot
+    std::string Description;
+  };
+  // Every registered extension once, where it was first registered, with the description of the
+  // registration that wins; for file dialogs' filters.
+  static std::vector<TFileFormatInfo> FileFormats();
 
   TGraphic* Graphic() const { return FGraphic.get(); }
   int32_t Width() const { return FGraphic ? FGraphic->Width() : 0; }

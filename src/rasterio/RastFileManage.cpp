@@ -21,6 +21,26 @@ namespace {
 // Loaders and savers that ignore the progress time pointers pass nil for both.
 std::string Caption(const std::string& aVerb, const std::string& aNoun) { return aVerb + " " + aNoun + "..."; }
 
+// The program's own run-length files, read here before the picture registry is asked. A format without
+// a description is dispatched but read by nothing (its loader always fails), so no dialog offers it.
+struct TOwnFormat {
+  const char* Extension;
+  const char* Description;
+  bool (TRastFileManager::*Load)(const std::string&, TBitmap*, bool, bool);
+};
+constexpr TOwnFormat kOwnFormats[] = {
+    {".rle", "Run-length text pictures", &TRastFileManager::LoadRleFile},
+    {".rleb", nullptr, &TRastFileManager::LoadRleFile_RLEB},
+    {".rlex", "Run-length pictures", &TRastFileManager::LoadRleFile_RLEX},
+    {".mvi", "MVI run-length pictures", &TRastFileManager::LoadMviFile},
+};
+
+const TOwnFormat* OwnFormatOf(const std::string& aExt) {
+  for (const TOwnFormat& f : kOwnFormats)
+    if (SameText(aExt, f.Extension)) return &f;
+  return nullptr;
+}
+
 }  // namespace
 
 void TRastFileManager::Progress(const std::string& aCaption, uint8_t aPercent) {
@@ -41,6 +61,7 @@ TPictureProgressEvent TRastFileManager::ProgressHandler() {
 // ---- Loading ----
 
 bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool aFreeBmpDataFirst) {
+  FLastError.clear();
   if (!aBmp || !CrsFileManager->CrsFileExists(fn)) return false;
   if (aFreeBmpDataFirst) {
     aBmp->FreeImage();
@@ -48,10 +69,7 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
     aBmp->SetHeight(0);
   }
   const std::string ext = ExtractFileExt(fn);
-  if (SameText(ext, ".rle")) return LoadRleFile(fn, aBmp, false, true);
-  if (SameText(ext, ".rleb")) return LoadRleFile_RLEB(fn, aBmp, false, true);
-  if (SameText(ext, ".rlex")) return LoadRleFile_RLEX(fn, aBmp, false, true);
-  if (SameText(ext, ".mvi")) return LoadMviFile(fn, aBmp, false, true);
+  if (const TOwnFormat* own = OwnFormatOf(ext)) return (this->*own->Load)(fn, aBmp, false, true);
   if (SameText(ext, ".png")) {
     // The PNG class itself, whatever else is registered for ".png". A damaged file is a false
     // result; the bitmap only takes the picture once it has been read.
@@ -60,7 +78,8 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
       png.LoadFromFile(fn);
       png.AssignTo(aBmp);
       return aBmp->Width() > 0;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      FLastError = e.what();
       return false;
     }
   }
@@ -77,12 +96,23 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
       pic.LoadFromFile(fn);
       pic.AssignTo(aBmp);
       ok = aBmp->Width() > 0;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      FLastError = e.what();
       ok = false;
     }
     if (FOnRunningProgress) ProgressReset();
   }
   return ok;
+}
+
+std::vector<TRastFileManager::TReadableFormat> TRastFileManager::ReadableFormats() const {
+  std::vector<TReadableFormat> out;
+  // An extension of the own table never reaches the registry.
+  for (const TPicture::TFileFormatInfo& f : TPicture::FileFormats())
+    if (OwnFormatOf(f.Extension) == nullptr) out.push_back({f.Extension, f.Description});
+  for (const TOwnFormat& f : kOwnFormats)
+    if (f.Description != nullptr) out.push_back({f.Extension, f.Description});
+  return out;
 }
 
 bool TRastFileManager::LoadRasterFile(const std::string& fn, TImageRaw& dib, bool AutoSizeInPo2) {

@@ -7,6 +7,7 @@
 // not empty on purpose as it was; saves write a temporary file and rename it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "math2d/M2dTypeDefine.h"
 #include "platform/Picture.h"
@@ -43,6 +44,16 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   // An image with a separate alpha image: itRGBA32 with the alpha image's grey as alpha, or itRGB24
   // when the alpha file cannot be read. False when the image cannot be read.
   bool LoadRasterFile(const std::string& fnImg, const std::string& fnAlpha, TImageRaw& dib, bool AutoSizeInPo2);
+  // Why the last bitmap load above failed, as the reader said it ("Corrupt PNG file: ..."); empty after
+  // a load that worked or a reader that gave no words.
+  const std::string& LastError() const { return FLastError; }
+  struct TReadableFormat {
+    std::string Extension;  // lower case, with the dot
+    std::string Description;
+  };
+  // Every extension the bitmap load reads, from the same tables it dispatches by: the picture
+  // registry's formats, then the program's own run-length files.
+  std::vector<TReadableFormat> ReadableFormats() const;
 
   // ---- Saving ----
   // By extension: ".BMP", ".JPG", ".GIF", ".PNG" (any case); ".MVI" and every other extension give
@@ -104,6 +115,7 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   void EnsureFolder(const std::string& fn);
 
   TRunningProgressProc FOnRunningProgress;
+  std::string FLastError;
 };
 
 void RastFileManageStartup();

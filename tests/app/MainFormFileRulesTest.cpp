@@ -136,9 +136,11 @@ TEST_F(FileRules, GridBeyondTheBitmapLimitIsRefused) {
   EXPECT_TRUE(bmp.Empty());
 }
 
-TEST_F(FileRules, MissingPictureEndsTheImportSilently) {
+TEST_F(FileRules, MissingPictureEndsTheImportSayingSo) {
   EXPECT_FALSE(Form().Load_RasterFile(FDir + "/nothing.jpg", Form().Models(), Form().Materials()));
-  EXPECT_TRUE(FUi.Calls().empty());
+  ASSERT_EQ(FUi.Calls().size(), 1u);
+  EXPECT_EQ(FUi.Calls()[0].Kind, TUiCallKind::ShowMessageCentred);
+  EXPECT_EQ(FUi.Calls()[0].Texts.at(0), "File [" + FDir + "/nothing.jpg] not Opened: it does not exist.");
 }
 
 TEST_F(FileRules, PlanarUnwrapWritesSixPicturesIntoTheChosenFolderAndAsksAboutTheFront) {

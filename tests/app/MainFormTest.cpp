@@ -258,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadFile{"PictureNamed3ds", "photo.3ds", "\xFF\xD8\xFF\xE0 not a model"},
                     TBadFile{"TextNamedObj", "notes.obj", "v 1 2\nf 1 2 9\n"},
                     TBadFile{"EmptyMd2", "empty.md2", ""},
-                    // Pictures take the relief road, which says "Failed" before it asks anything.
-                    TBadFile{"TextNamedJpg", "text.jpg", "hello, this is no picture", "Failed"},
-                    TBadFile{"EmptyBmp", "empty.bmp", "", "Failed"}),
+                    // Pictures take the relief road, which says why before it asks anything.
+                    TBadFile{"TextNamedJpg", "text.jpg", "hello, this is no picture", "text.jpg] not Opened: "},
+                    TBadFile{"EmptyBmp", "empty.bmp", "", "empty.bmp] not Opened: it is empty."}),
     [](const testing::TestParamInfo<TBadFile>& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST_F(MainFormTest, ClosingOpensNoPage) {

@@ -233,6 +233,21 @@ TEST(PictureRegistry, ExtensionIgnoresCaseAndLastRegistrationWins) {
   EXPECT_NE(dynamic_cast<TTargaImage*>(TPicture::CreateGraphicForFile("sky.TGA").get()), nullptr);
 }
 
+TEST(PictureRegistry, FileFormatsNameEachExtensionOnceWithTheWinningDescription) {
+  TPicture::RegisterFileFormat(".mark2", "first", [] { return std::make_unique<TMarkerGraphic>(1); });
+  TPicture::RegisterFileFormat("MARK2", "second", [] { return std::make_unique<TMarkerGraphic>(2); });
+  const std::vector<TPicture::TFileFormatInfo> formats = TPicture::FileFormats();
+  auto count = [&](const std::string& e) {
+    return std::count_if(formats.begin(), formats.end(), [&](const auto& f) { return f.Extension == e; });
+  };
+  for (const char* e : {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tga", ".pcx", ".ppm", ".psd", ".ico", ".sgi"})
+    EXPECT_EQ(count(e), 1) << e;
+  ASSERT_EQ(count(".mark2"), 1);
+  const auto mark = std::find_if(formats.begin(), formats.end(), [](const auto& f) { return f.Extension == ".mark2"; });
+  EXPECT_EQ(mark->Description, "second");
+  EXPECT_EQ(formats.front().Extension, ".bmp");
+}
+
 TEST(PictureRegistry, UnknownExtensionFailsAndKeepsThePicture) {
   const std::string dir = MakeTempDir();
   TPicture pic;

@@ -1,8 +1,10 @@
 // The raster file front end: dispatch by extension, failure results, savers and the raw-buffer loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
@@ -92,6 +94,36 @@ TEST(RastFileManage, FailedLoadIsFalseEvenWhenTheBitmapKeepsItsPicture) {
     EXPECT_EQ(bmp.Width(), 4) << name;
     EXPECT_EQ(bmp.Canvas().Pixels(1, 1), RGB(40, 60, 90)) << name;
   }
+}
+
+TEST(RastFileManage, LastErrorHoldsTheReadersWordsUntilTheNextLoad) {
+  const std::string dir = MakeTempDir();
+  for (const char* name : {"bad.png", "bad.tga"}) {
+    const std::string fn = dir + "/" + name;
+    WriteText(fn, "\x89PNG\r\n\x1a\n but not one");
+    TBitmap bmp;
+    EXPECT_FALSE(RastFileManager->LoadRasterFile(fn, &bmp, true)) << name;
+    EXPECT_FALSE(RastFileManager->LastError().empty()) << name;
+  }
+  TBitmap bmp;
+  ASSERT_TRUE(RastFileManager->LoadRasterFile(Fixture("png-rgb.png"), &bmp, true));
+  EXPECT_EQ(RastFileManager->LastError(), "");
+}
+
+TEST(RastFileManage, ReadableFormatsAreTheRegistryAndTheRunLengthFilesEachOnce) {
+  std::vector<std::string> listed;
+  for (const TRastFileManager::TReadableFormat& f : RastFileManager->ReadableFormats()) {
+    EXPECT_FALSE(f.Description.empty()) << f.Extension;
+    listed.push_back(f.Extension);
+  }
+  std::vector<std::string> unique = listed;
+  std::sort(unique.begin(), unique.end());
+  EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
+  auto has = [&](const std::string& e) { return std::find(listed.begin(), listed.end(), e) != listed.end(); };
+  for (const TPicture::TFileFormatInfo& f : TPicture::FileFormats()) EXPECT_TRUE(has(f.Extension)) << f.Extension;
+  for (const char* e : {".png", ".jpg", ".gif", ".tga", ".rle", ".rlex", ".mvi"}) EXPECT_TRUE(has(e)) << e;
+  // Dispatched, but read by nothing.
+  EXPECT_FALSE(has(".rleb"));
 }
 
 TEST(RastFileManage, TextureLoadFillsARawBuffer) {

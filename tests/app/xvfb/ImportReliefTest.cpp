@@ -152,7 +152,7 @@ TEST(MainWindow, ImportReliefSaveAndExport) {
     const std::string fileName = dir + "/" + save.Name;
     ui.PushFile(fileName, save.Filter);
     form->Save1Click();
-    ASSERT_TRUE(SawMessage(ui, "Saved Successed")) << ui.Calls().back().Texts.at(0);
+    ASSERT_TRUE(SawMessage(ui, "] saved.")) << ui.Calls().back().Texts.at(0);
     ui.Reset();
     T3dModels back;
     ASSERT_TRUE(ReadBack(fileName, back));
