@@ -71,7 +71,7 @@ constexpr char kFontFile[] = "FontFile/Cht.font";
 constexpr char kFallbackChtCharacters[] = "\xB9\xCF\xBC\xD2\xA5\xFA";
 // The font sample text shown in developer mode (Big5 bytes after the Latin part).
 constexpr char kFontSampleText[] =
-    "glxxxFont.CheckAndAdToFontList()\xA7\xF3\xB7\x73\xA5\xD8\xAB\x65\xA6\x72\xA7\xCE\xAE\x77."
+    "glxxxFont.CheckAndAddToFontList()\xA7\xF3\xB7\x73\xA5\xD8\xAB\x65\xA6\x72\xA7\xCE\xAE\x77."
     "  \xA5\xD5\xA4\xE9\xA8\xCC\xA4\x73\xBA\xC9\xA1\x41\xB6\xC0\xAA\x65\xA4\x4A\xAE\xFC\xAC\x79"
     "\xA1\x41\xB1\xFD\xBD\x61\xA4\x64\xA8\xBD\xA5\xD8\xA1\x41\xA7\xF3\xA4\x57\xA4\x40\xBC\x68"
     "\xBC\xD3\xA1\x43";
@@ -149,6 +149,11 @@ TMainForm::TMainForm(QWidget* aParent) : QMainWindow(aParent) {
   column->addWidget(ctrbarMain);
   CreateMenus();
   CreateToolBars();
+  // Disabled items carry the reason as their tool tip, and a menu shows what can run as it opens.
+  for (QMenu* menu : findChildren<QMenu*>()) {
+    menu->setToolTipsVisible(true);
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+  }
 
   spltV1 = new QSplitter(Qt::Horizontal, client);
   spltV1->setObjectName("spltV1");
@@ -257,10 +262,10 @@ void TMainForm::CreateMenus() {
   pmView->addAction("Right", this, [this] { DoRight(); })->setObjectName("Right1");
   pmView->addAction("Down", this, [this] { DoDown(); })->setObjectName("Down1");
   pmView->addSeparator();
-  pmView->addAction("Foreward", this, [this] { DoForeward(); })->setObjectName("Foreward1");
+  pmView->addAction("Forward", this, [this] { DoForeward(); })->setObjectName("Foreward1");
   pmView->addAction("Backward", this, [this] { DoBackward(); })->setObjectName("Backward1");
   pmView->addAction("Move In", this, [this] { DoMoveIn(); })->setObjectName("MoveIn1");
-  pmView->addAction("MoveOut", this, [this] { DoMoveOut(); })->setObjectName("MoveOut1");
+  pmView->addAction("Move Out", this, [this] { DoMoveOut(); })->setObjectName("MoveOut1");
 
   pmViewSide = new QMenu(this);
   pmViewSide->setObjectName("pmViewSide");
@@ -301,7 +306,7 @@ void TMainForm::CreateMenus() {
   pmSetting = new QMenu(this);
   pmSetting->setObjectName("pmSetting");
   QMenu* modelsMenu = pmSetting->addMenu("Models");
-  modelsMenu->addAction("Reste Positoin", this, [this] { RestePositoin1Click(); })->setObjectName("RestePositoin1");
+  modelsMenu->addAction("Reset Position", this, [this] { RestePositoin1Click(); })->setObjectName("RestePositoin1");
   QMenu* unwrapMenu = pmSetting->addMenu("Model UnWrap");
   unwrapMenu->setObjectName("ModelUnWrap1");
   unwrapMenu->addAction("Planar", this, [this] { Planar1Click(); })->setObjectName("Planar1");
@@ -326,8 +331,9 @@ void TMainForm::CreateToolBars() {
   auto* save = AddToolButton(tlbarFile, "tbSaveModels", "Save Models");
   connect(save, &QToolButton::clicked, this, [this] { Save1Click(); });
   connect(AddToolButton(tlbarFile, "tbCharity", "Razadav"), &QToolButton::clicked, this, [this] { tbCharityClick(); });
-  AddToolButton(tlbarFile, "tbHelp", "Help", pmHelp);
-  AddToolButton(tlbarFile, "tbLanguages", "Languages", pmLanguages);
+  connect(AddToolButton(tlbarFile, "tbHelp", "Help", pmHelp), &QToolButton::clicked, this, [this] { About1Click(); });
+  // No command of its own: a click drops the list of languages down.
+  AddToolButton(tlbarFile, "tbLanguages", "Languages", pmLanguages)->setPopupMode(QToolButton::InstantPopup);
 
   tlbarDisplay = new QToolBar("tlbarDisplay", ctrbarMain);
   tlbarDisplay->setObjectName("tlbarDisplay");
@@ -361,7 +367,7 @@ void TMainForm::CreateToolBars() {
   tlbarLights->addSeparator();
   for (int i = 0; i < 8; ++i) {
     const std::string name = "tbLit" + std::to_string(i);
-    tbLit[i] = AddToolButton(tlbarLights, name.c_str(), "Light  Enabled / Disabled", nullptr, true, NewLightButton(i));
+    tbLit[i] = AddToolButton(tlbarLights, name.c_str(), "Light Enabled / Disabled", nullptr, true, NewLightButton(i));
     tbLit[i]->setChecked(i == 0 || i == 4 || i == 7);
     connect(tbLit[i], &QToolButton::clicked, this, [this] { tbLit0Click(); });
   }
@@ -646,7 +652,7 @@ void TMainForm::InitialGLResources() {
   if (OpglTxtFontManager != nullptr) {
     OpglTxtFontManager->SetFontColor(clBlue);
     if (OpglTxtFontManager->ChtCharNum() == 0 && !OpglTxtFontManager->CreateFontListFromFile(fontFile))
-      OpglTxtFontManager->CreateFontList("All EngLish", kFallbackChtCharacters);
+      OpglTxtFontManager->CreateFontList("All English", kFallbackChtCharacters);
   }
   if (OpglLighter != nullptr) OpglLighter->SetupLights(FLights);
 }
@@ -865,6 +871,7 @@ void TMainForm::SyncControls() {
   SetObjectsVisible(objects);
   ArrangeToolBars(ctrbarMain);
   SyncLightButtons();
+  UpdateActions();
 }
 
 void TMainForm::ArrangeToolBars(QWidget* aControlBar) {

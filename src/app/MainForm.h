@@ -11,7 +11,7 @@
 // reliefs), MainFormExport.cpp (view, texture and grid pictures), MainFormDisplay.cpp (display menus and
 // the panel's display switches), MainFormLights.cpp (light tool bar and light menus), MainFormMaterial.cpp
 // (the material dialog), MainFormLanguage.cpp (languages), MainFormUpdate.cpp (the web update check),
-// MainFormDebug.cpp (developer diagnostics, environment switches and help).
+// MainFormDebug.cpp (developer diagnostics, environment switches, help, and which items can run).
 //
 // Properties are methods: the getter carries the property's name, the setter Set<Name>.
 #include <QMainWindow>
@@ -90,6 +90,8 @@ class TMainForm : public QMainWindow {
   void SyncControls();
   void ArrangeToolBars(QWidget* aControlBar);
   void SyncLightButtons();
+  // Every item's and button's enabled state: what cannot run now is disabled with a tool tip saying why.
+  void UpdateActions();
   void UpdateSelfLights();
   void UpdateSelfLights(const TGLLights& RefLights);
   // The settings file: beside the executable, or in the per-user folder when that cannot be written.
@@ -251,6 +253,7 @@ class TMainForm : public QMainWindow {
   void CurrentTextureCount1Click();
   void MutiTextureSupported1Click();
   void GLTEXTUREENVMODE1Click();
+  void GLTEXTUREENVCOLOR1Click();
   void GLBLEND1Click(int32_t aTag);
   void InitialWGL1Click();
   void GetImage1Click();
@@ -617,6 +620,14 @@ class TMainForm : public QMainWindow {
 // Up/Down, 37..40 arrows, 48..57 digits, 65..90 letters, 112.. F1..); 0 for keys it does not know and for the
 // modifier keys alone, so that holding Ctrl while typing a key code does not count as a key.
 uint16_t KeyCodeOf(const QKeyEvent& aEvent);
+// The keys the key handler knows (Key 0: a mouse action), and the shortcut list made of them.
+struct TShortcutKey {
+  uint16_t Key;
+  const char* Name;
+  const char* Action;
+};
+const std::vector<TShortcutKey>& ShortcutKeys();
+std::string ShortcutListText();
 // Starts or stops a timer (a running timer is restarted).
 void SetTimerEnabled(QTimer* aTimer, bool aEnabled);
 TShiftState ShiftStateOf(Qt::KeyboardModifiers aModifiers);

@@ -1,9 +1,10 @@
 // Diagnostics and information: the Debug entry's driver reports, GL switches, font and texture tools,
 // the view read-back and the raster reality view; the Environment switches, the axis names, the pick
-// pass made visible, and the Help items with their pages and the settings mail.
+// pass made visible, which items can run now, and the Help items with their pages and the settings mail.
 //
 // Sections: helpers; menus; GL queries; GL switches; camera and fonts; textures, buffers and the
-// read-back; the raster reality view; environment, axes and pick pass; help and links.
+// read-back; the raster reality view; environment, axes and pick pass; which items can run; help and
+// links.
 #include <GL/gl.h>
 
 #include <QAction>
@@ -11,11 +12,14 @@
 #include <QDate>
 #include <QLocale>
 #include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "app/MainForm.h"
+#include "app/UpdateManage.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/RasRealityView.h"
 #include "platform/Bitmap.h"
@@ -43,6 +47,21 @@ namespace {
 constexpr char kMakerName[] = "Skelvarin Tech";
 constexpr char kMailAddressKey[] = "MakerMailAddress";
 constexpr char kCharityPage[] = "Razadav.html";
+constexpr char kNoCharityPage[] = "No charity page is installed with this copy";
+constexpr char kNoHomePage[] = "No home page address is set for this copy";
+constexpr char kNoUpdateAddress[] = "No update address is set for this copy";
+constexpr char kPickFirst[] = "Pick a model first (Pick Mode on the settings panel)";
+// How to use the program, shown by Tutorials and the About box.
+constexpr char kUsageText[] =
+    "How to use it:\n"
+    "Drag with the left mouse button to turn the view, with the right one to slide it, and turn the wheel "
+    "to move in and out; choose a pick mode on the settings panel to pick models and faces.\n"
+    "File > Open reads 3DS, OBJ, MD2, SMF, STL, CSV and C-source models, or a picture, which becomes a "
+    "relief. File > Import > Raster Image takes a photo through the Image Process dialog (crop, blur, "
+    "invert, black and white, grey levels or colours) and asks the relief's width, height and base in "
+    "centimetres. Save writes the scene in any of the model formats; File > Export writes the view or "
+    "every texture as pictures.\n"
+    "Help > Shortcut List shows the keys.";
 constexpr char kFontPrompt[] = "Please Input String.";
 constexpr char kLatinSet[] = "All English";
 // The texture environment items' modes, by tag.
@@ -171,14 +190,14 @@ void TMainForm::CreateDebugMenus() {
   AddItem(queryer, "Projection Stack Num", "ProjectionStackNum1", this, [this] { ProjectionStackNum1Click(); });
   AddItem(queryer, "ModelView Stack Num", "ModelViewStackNum1", this, [this] { ModelViewStackNum1Click(); });
   AddItem(queryer, "Texture Stack Num", "TextureStackNum1", this, [this] { TextureStackNum1Click(); });
-  AddItem(queryer, "Color  Stack Num", "ColorStackNum1", this, [this] { ColorStackNum1Click(); });
-  AddItem(queryer, "MaxNested List Level", "MaxNestedListLevel1", this, [this] { MaxNestedListLevel1Click(); });
+  AddItem(queryer, "Color Stack Num", "ColorStackNum1", this, [this] { ColorStackNum1Click(); });
+  AddItem(queryer, "Max Nested List Level", "MaxNestedListLevel1", this, [this] { MaxNestedListLevel1Click(); });
   queryer->addSeparator();
   AddItem(queryer, "Model View Matrix", "ModelViewMatrix1", this, [this] { ModelViewMatrix1Click(); });
   AddItem(queryer, "Projection Matrix", "ProjectionMatrix1", this, [this] { ProjectionMatrix1Click(); });
   AddItem(queryer, "Texture Matrix", "extureMatrix1", this, [this] { extureMatrix1Click(); });
   queryer->addSeparator();
-  AddItem(queryer, "Vender", "Vender1", this, [this] { Vender1Click(); });
+  AddItem(queryer, "Vendor", "Vender1", this, [this] { Vender1Click(); });
   AddItem(queryer, "Render", "Render1", this, [this] { Render1Click(); });
   AddItem(queryer, "Version", "Version1", this, [this] { Version1Click(); });
   AddItem(queryer, "GL Extension", "GLExtension1", this, [this] { GLExtension1Click(); });
@@ -186,12 +205,15 @@ void TMainForm::CreateDebugMenus() {
   AddItem(queryer, "PBuffer", "PBuffer1", this, [this] { PBuffer1Click(); });
 
   QMenu* manager = AddSubMenu(debug, "GLManager", "GLManager1");
-  // "Smooth Shade" shows the state but does not check itself: its click keeps the mark.
+  // "Smooth Shade" shows the state but does not check itself: its click keeps the mark. It only shows,
+  // so it is disabled and says where the switch is.
   QAction* shade = AddItem(manager, "Smooth Shade", "SmoothShade1", this, [] {}, true);
   connect(shade, &QAction::triggered, this, [this, shade] {
     shade->setChecked(!shade->isChecked());
     SmoothPolygon1Click();
   });
+  shade->setEnabled(false);
+  shade->setToolTip("Shows the smooth shading; Settings > Environment > Smooth Shade switches it");
   for (auto [caption, name] : {std::pair{"Smooth Point", "SmoothPoint1"}, std::pair{"Smooth Line", "SmoothLine1"},
                                std::pair{"Smooth Polygon", "SmoothPolygon1"}})
     AddItem(manager, caption, name, this, [this] { SmoothPolygon1Click(); }, true);
@@ -199,30 +221,30 @@ void TMainForm::CreateDebugMenus() {
   QMenu* quality = AddSubMenu(manager, "RenderQuality", "RenderQuality1");
   AddItem(quality, "Quick", "Quick1", this, [this] { DontCare1Click(0); });
   AddItem(quality, "Quality", "Quality1", this, [this] { DontCare1Click(1); });
-  AddItem(quality, "Dont Care", "DontCare1", this, [this] { DontCare1Click(2); });
+  AddItem(quality, "Don't Care", "DontCare1", this, [this] { DontCare1Click(2); });
   connect(manager, &QMenu::aboutToShow, this, [this] { GLManager1Click(); });
 
   QMenu* camera = AddSubMenu(debug, "GLCamera", "GLCamera1");
   AddItem(camera, "Query View Port", "QueryViewPort1", this, [this] { QueryViewPort1Click(); });
-  AddItem(camera, "Clip Plan Num", "ClipPlanNum1", this, [this] { ClipPlanNum1Click(); });
+  AddItem(camera, "Clip Plane Num", "ClipPlanNum1", this, [this] { ClipPlanNum1Click(); });
 
   QMenu* fonts = AddSubMenu(debug, "GLXXXFont", "GLXXXFont1");
   AddItem(fonts, "CheckAndAddToFontList", "CheckAndAddToFontList1", this, [this] { CheckAndAddToFontList1Click(); });
   AddItem(fonts, "Increase Font Size", "increaseFontSize1", this, [this] { increaseFontSize1Click(); });
   AddItem(fonts, "Decrease Font Size", "DecreaseFontSize1", this, [this] { DecreaseFontSize1Click(); });
   QMenu* uniFont = AddSubMenu(fonts, "GLUniFont", "GLUniFont1");
-  AddItem(uniFont, "ReNew Font List", "UpdateFontList1", this, [this] { UpdateFontList1Click(); });
+  AddItem(uniFont, "Renew Font List", "UpdateFontList1", this, [this] { UpdateFontList1Click(); });
   AddItem(uniFont, "Font List", "FontList1", this, [this] { FontList1Click(); });
   connect(uniFont, &QMenu::aboutToShow, this, [this] { GLUniFont1Click(); });
   QMenu* txtFont = AddSubMenu(fonts, "GLTxtFont", "GLTxtFont1");
-  AddItem(txtFont, "ReNew Font List", "UpdateFontList2", this, [this] { UpdateFontList2Click(); });
+  AddItem(txtFont, "Renew Font List", "UpdateFontList2", this, [this] { UpdateFontList2Click(); });
   AddItem(txtFont, "Font List", "FontList2", this, [this] { FontList2Click(); });
   connect(txtFont, &QMenu::aboutToShow, this, [this] { GLTxtFont1Click(); });
 
   QMenu* texture = AddSubMenu(debug, "GLTexture", "GLTexture1");
   AddItem(texture, "MaxTextureUnit", "MaxTextureUnit1", this, [this] { MaxTextureUnit1Click(); });
   AddItem(texture, "Current Texture Count", "CurrentTextureCount1", this, [this] { CurrentTextureCount1Click(); });
-  AddItem(texture, "MutiTexture Supported", "MutiTextureSupported1", this, [this] { MutiTextureSupported1Click(); },
+  AddItem(texture, "MultiTexture Supported", "MutiTextureSupported1", this, [this] { MutiTextureSupported1Click(); },
           true);
   QMenu* envMode = AddSubMenu(texture, " GL_TEXTURE_ENV_MODE", "GLTEXTUREENVMODE1");
   auto* envGroup = new QActionGroup(envMode);
@@ -231,7 +253,7 @@ void TMainForm::CreateDebugMenus() {
   for (int32_t tag = 0; tag < 3; ++tag)
     AddItem(envMode, envCaptions[tag][0], envCaptions[tag][1], this, [this, tag] { GLBLEND1Click(tag); }, true)
         ->setActionGroup(envGroup);
-  texture->addAction(" GL_TEXTURE_ENV_COLOR")->setObjectName("GLTEXTUREENVCOLOR1");
+  AddItem(texture, " GL_TEXTURE_ENV_COLOR", "GLTEXTUREENVCOLOR1", this, [this] { GLTEXTUREENVCOLOR1Click(); });
   connect(texture, &QMenu::aboutToShow, this, [this] { GLTexture1Click(); });
   connect(envMode, &QMenu::aboutToShow, this, [this] { GLTEXTUREENVMODE1Click(); });
 
@@ -265,16 +287,16 @@ void TMainForm::CreateDebugMenus() {
                firstEnvironmentItem);
   connect(environment, &QMenu::aboutToShow, this, [this] { Environment1Click(); });
 
-  AddItem(pmViewSide, "Rename Axies", "RenameAxies1", this, [this] { RenameAxies1Click(); });
+  AddItem(pmViewSide, "Rename Axes", "RenameAxies1", this, [this] { RenameAxies1Click(); });
 
   AddItem(pmHelp, "About", "About1", this, [this] { About1Click(); });
   AddItem(pmHelp, "Email Me", "EmailMe1", this, [this] { EmailMe1Click(); });
   AddItem(pmHelp, "Home Web", "HomeWeb1", this, [this] { HomeWeb1Click(); });
   pmHelp->addSeparator();
-  // Items without a command of their own yet.
-  for (auto [caption, name] : {std::pair{"Tutorials", "Tutorials1"}, std::pair{"Check Update", "CheckUpdate1"},
-                               std::pair{"ShortCuts List", "ShortCutsList1"}})
-    pmHelp->addAction(caption)->setObjectName(name);
+  AddItem(pmHelp, "Tutorials", "Tutorials1", this, [] { Report(kUsageText); });
+  // The update check's command runs on the update module's worker (MainFormUpdate.cpp).
+  pmHelp->addAction("Check Update")->setObjectName("CheckUpdate1");
+  AddItem(pmHelp, "Shortcut List", "ShortCutsList1", this, [] { Report(ShortcutListText()); });
 }
 
 // ============================================================================ GL queries
@@ -395,7 +417,7 @@ void TMainForm::QueryViewPort1Click() {
 
 void TMainForm::ClipPlanNum1Click() {
   const int32_t count = MainContextReady(*this) ? OpglCamerer->ClipPlaneNum() : 0;
-  Report("Clip Plan Num: %d", count);
+  Report("Clip Plane Num: %d", count);
 }
 
 void TMainForm::CheckAndAddToFontList1Click() {
@@ -453,7 +475,7 @@ void TMainForm::CurrentTextureCount1Click() { Report("Current Texture Count: %d"
 void TMainForm::MutiTextureSupported1Click() {
   const bool supported = OpglTextureManager->SupportMultiTexture();
   findChild<QAction*>("MutiTextureSupported1")->setChecked(supported);
-  Report(supported ? "Support MultiTexture." : "Not Support MultiTexture.");
+  Report(supported ? "MultiTexture is supported." : "MultiTexture is not supported.");
 }
 
 void TMainForm::GLTEXTUREENVMODE1Click() {
@@ -469,9 +491,21 @@ void TMainForm::GLBLEND1Click(int32_t aTag) {
   Render();
 }
 
+void TMainForm::GLTEXTUREENVCOLOR1Click() {
+  GLfloat rgba[4] = {0, 0, 0, 0};
+  if (MainContextReady(*this)) glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, rgba);
+  TColor color = GLColorToColor(TGLColor{{rgba[0], rgba[1], rgba[2], rgba[3]}});
+  if (!ChooseColor(color) || !MainContextReady(*this)) return;
+  const TGLColor chosen = ColorToGLColor(color);
+  const GLfloat value[4] = {chosen[0], chosen[1], chosen[2], rgba[3]};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, value);
+  Render();
+}
+
 void TMainForm::InitialWGL1Click() {
   MainContextReady(*this);
-  if (OpglPBufferManager->InitialWglExtensions()) Report("WGL Extensions Initialized.");
+  Report(OpglPBufferManager->InitialWglExtensions() ? "WGL Extensions Initialized."
+                                                    : "WGL Extensions could not be initialized.");
 }
 
 void TMainForm::GetImage1Click() {
@@ -574,6 +608,53 @@ void TMainForm::BitBtn1Click() {
   GLPaintBox1->SwapBuffers();
 }
 
+// ============================================================================ which items can run
+
+namespace {
+
+// Enables aItem, or disables it with aReason as its tool tip.
+void SetAvailable(QAction* aItem, bool aAvailable, const char* aReason) {
+  if (aItem == nullptr) return;
+  aItem->setEnabled(aAvailable);
+  aItem->setToolTip(aAvailable ? QString() : QString::fromUtf8(aReason));
+}
+
+// The same for a button: its hint, perhaps translated, comes back when it is enabled again.
+void SetAvailable(QWidget* aButton, bool aAvailable, const char* aReason) {
+  if (aButton == nullptr) return;
+  const QString reason = QString::fromUtf8(aReason);
+  if (aAvailable) {
+    const QVariant hint = aButton->property("rvHint");
+    if (hint.isValid() && aButton->toolTip() == reason) aButton->setToolTip(hint.toString());
+  } else if (aButton->toolTip() != reason) {
+    aButton->setProperty("rvHint", aButton->toolTip());
+    aButton->setToolTip(reason);
+  }
+  aButton->setEnabled(aAvailable);
+}
+
+}  // namespace
+
+void TMainForm::UpdateActions() {
+  const bool picked = PickedModel() != nullptr;
+  const bool turned = std::any_of(FModels.begin(), FModels.end(),
+                                  [](const T3DModel& m) { return m.RotX != 0 || m.RotY != 0 || m.RotZ != 0; });
+  const bool textured = std::any_of(FMaterials.begin(), FMaterials.end(),
+                                    [](const TGLMaterial& m) { return m.mtTexture != 0; });
+  SetAvailable(MenuItem("CloseAll1"), !FModels.empty() || !FMaterials.empty(), "There is no model to close");
+  SetAvailable(MenuItem("AllTextures1"), textured, "No material of the scene has a texture");
+  SetAvailable(MenuItem("HomeModel1"), picked, kPickFirst);
+  SetAvailable(MenuItem("RestePositoin1"), turned,
+               FModels.empty() ? "There is no model" : "No model is turned: they are in their places");
+  for (const char* unwrap : {"Planar1", "NonSymSpherical1", "Spherical1", "NonSymCylinder1", "Cylinder1"})
+    SetAvailable(MenuItem(unwrap), picked, kPickFirst);
+  SetAvailable(findChild<QPushButton*>("BitBtn2"), picked, kPickFirst);
+  SetAvailable(findChild<QToolButton*>("tbCharity"), FileExists(FApplicationPath + kCharityPage), kNoCharityPage);
+  SetAvailable(MenuItem("HomeWeb1"), IsWebAddress(MakerHomePage()), kNoHomePage);
+  SetAvailable(MenuItem("CheckUpdate1"), UpdateManager != nullptr && !UpdateManager->UpdateInfoRootUrl().empty(),
+               kNoUpdateAddress);
+}
+
 // ============================================================================ help and links
 
 void TMainForm::tbCharityClick() {
@@ -597,7 +678,8 @@ std::string TMainForm::AboutText(const std::string& aAppName, const std::string&
 
 void TMainForm::About1Click() {
   Report(AboutText(FApplicationName, VersionText, QDate::currentDate().year(), MakerMailAddress(SettingsFileName()),
-                   MakerHomePage()));
+                   MakerHomePage()) +
+         "\n\n" + kUsageText);
 }
 
 void TMainForm::EmailMe1Click() {

@@ -122,7 +122,7 @@ void TMainForm::CreateDisplayMenus() {
   primitives->setObjectName("Primitives1");
   pmViewSide->insertMenu(before, primitives);
   const char* const overlayItems[4][2] = {
-      {"Infomation1", "Infomation"}, {"XYZAxies1", "XYZ Axies"}, {"ViewPoint1", "View Point"}, {"Lights1", "Lights"}};
+      {"Infomation1", "Information"}, {"XYZAxies1", "XYZ Axes"}, {"ViewPoint1", "View Point"}, {"Lights1", "Lights"}};
   for (int i = 0; i < 4; ++i)
     OnClick(AddMenuItem(primitives, overlayItems[i][0], overlayItems[i][1], true), [this, i] { VisibleObjectsClick(i); });
   primitives->addSeparator();
@@ -134,10 +134,10 @@ void TMainForm::CreateDisplayMenus() {
   QMenu* paintBox = AddSubMenu(Debug1->menu(), "GLPaintBox2", "GLPaintBox");
   QMenu* objects = AddSubMenu(paintBox, "ObjectsVisible1", "Objects Visible");
   const char* const objectItems[4][2] = {
-      {"doInfomation1", "doInfomation"}, {"doWorldAxis1", "doWorldAxis"}, {"doViewPoint1", "doViewPoint"}, {"doLight1", "doLight"}};
+      {"doInfomation1", "doInformation"}, {"doWorldAxis1", "doWorldAxis"}, {"doViewPoint1", "doViewPoint"}, {"doLight1", "doLight"}};
   for (const auto& item : objectItems) OnClick(AddMenuItem(objects, item[0], item[1], true), [this] { do3DModel1Click(); });
   connect(objects, &QMenu::aboutToShow, this, [this] { ObjectsVisible1Click(); });
-  OnClick(AddMenuItem(paintBox, "BackgroudnImage1", "Backgroudn Image"), [this] { BackgroudnImage1Click(); });
+  OnClick(AddMenuItem(paintBox, "BackgroudnImage1", "Background Image"), [this] { BackgroudnImage1Click(); });
 }
 
 // ---------------------------------------------------------------- polygon mode

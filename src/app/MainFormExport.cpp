@@ -31,8 +31,8 @@ namespace {
 
 constexpr char kPictureFilter[] = "Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif";
 constexpr std::array<const char*, 3> kPictureExts = {".bmp", ".jpg", ".gif"};
-constexpr char kViewQuestion[] = "Do you want to view the save [ %s ]?";
-constexpr char kNotSaved[] = "File [%s] not Saved.";
+constexpr char kViewQuestion[] = "Do you want to view the saved file [ %s ]?";
+constexpr char kNotSaved[] = "File [%s] was not saved.";
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -109,9 +109,10 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   OpglLighter->SetupLights(stored);
   OpglManager->ClearAllCanvas(PaintBox().BackgroundColor());
 
+  // The picture keeps the window's framing: its other aspect only adds room, never cuts what the
+  // window shows.
+  OpglCamerer->SetupProjectionToFit(FGLView, width, height);
   TGLView view = FGLView;
-  OpglCamerer->RefreshView(view, 0, 0, width, height);
-  OpglCamerer->SetupProjection(view);
   OpglCamerer->SetupModelView(view);
   // Lights take the model-view matrix current when they are placed: placed under the view's camera,
   // the picture is lit as the window is.
@@ -140,7 +141,10 @@ void TMainForm::RenderPBufferToFile() {
   // The developer picture goes where the person last saved, under its own name.
   const std::string fileName = IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot) + "pBuffer.bmp";
   auto bmp = std::make_unique<TBitmap>();
-  if (!RenderToBitmap(bmp.get()) || !RastFileManager->SaveRasterFile(fileName, bmp.get())) return;
+  if (!RenderToBitmap(bmp.get()) || !RastFileManager->SaveRasterFile(fileName, bmp.get())) {
+    UiServices().ShowMessageCentred(Format(kNotSaved, {fileName}));
+    return;
+  }
   if (UiServices().AskYesNo("Confirm", Format(kViewQuestion, {fileName}))) ShellOpenFile(fileName);
 }
 
@@ -173,10 +177,10 @@ void TMainForm::AllTextures1Click() {
       lastSaved = fileName;
     }
     if (count == 0) {
-      UiServices().ShowMessageCentred(Format("%d Fiels saved.", {int64_t{count}}));
+      UiServices().ShowMessageCentred(Format("%d files saved.", {int64_t{count}}));
       return;
     }
-    if (UiServices().AskYesNo("Confirm", Format("%d Fiels saved. Do you want to open %s%s [ %s ]",
+    if (UiServices().AskYesNo("Confirm", Format("%d files saved. Do you want to open %s%s [ %s ]?",
                                                 {int64_t{count}, "\r", "\r", lastSaved})))
       ShellOpenFile(lastSaved);
   } catch (const std::exception&) {
@@ -203,8 +207,8 @@ bool TMainForm::MakeGridBitmap(int32_t aCellWidth, int32_t aCells, TBitmap* aBmp
 
 void TMainForm::ExportGridBmp1Click() {
   std::string widthText = "20", cellsText = "20";
-  if (!UiServices().InputQuery(FApplicationName, "Input GridW", widthText)) return;
-  if (!UiServices().InputQuery(FApplicationName, "Input Grid Side Number", cellsText)) return;
+  if (!UiServices().InputQuery(FApplicationName, "Cell width in pixels", widthText)) return;
+  if (!UiServices().InputQuery(FApplicationName, "Cells on each side", cellsText)) return;
   const int32_t cellWidth = StrToInt(widthText);
   const int32_t cells = StrToInt(cellsText);
   auto bmp = std::make_unique<TBitmap>();

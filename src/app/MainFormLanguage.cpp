@@ -2,6 +2,7 @@
 // The translator does the work; choosing a language item switches the window at once (the translator's
 // LanguageMenuItemClick) and the choice is stored by the translator, not by the window.
 #include <QMenu>
+#include <QPointer>
 #include <cstdio>
 #include <exception>
 
@@ -10,7 +11,10 @@
 
 void TMainForm::CreateLanguageMenus() {
   // The translator fills the drop-down at the end of FormCreate.
-  if (MscLanguageTranslater == nullptr) pmLanguages->addAction("English")->setEnabled(false);
+  if (MscLanguageTranslater != nullptr) return;
+  QAction* english = pmLanguages->addAction("English");
+  english->setEnabled(false);
+  english->setToolTip("No other language is installed with this copy");
 }
 
 void TMainForm::InitialLanguage() {
@@ -26,4 +30,9 @@ void TMainForm::InitialLanguage() {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Languages menu not filled: %s\n", e.what());
   }
+  // A switch sets every tool tip from the language file: the reasons of disabled items come back. The
+  // translator may outlive this window.
+  MscLanguageTranslater->AddTranslateFunction([form = QPointer<TMainForm>(this)](void*) {
+    if (form != nullptr) form->UpdateActions();
+  });
 }

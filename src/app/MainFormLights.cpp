@@ -86,7 +86,7 @@ void TMainForm::CreateLightMenus() {
   pmLight->setObjectName("pmLight");
   QMenu* types = AddSubMenu(pmLight, "LightType1", "Light Type");
   auto* typeGroup = new QActionGroup(types);
-  const char* const typeItems[3][2] = {{"DirectLight1", "Direct Light"}, {"OmitLight1", "Omit Light"}, {"SpotLight1", "Spot Light"}};
+  const char* const typeItems[3][2] = {{"DirectLight1", "Direct Light"}, {"OmitLight1", "Omni Light"}, {"SpotLight1", "Spot Light"}};
   for (int i = 0; i < 3; ++i)
     OnClick(AddMenuItem(types, typeItems[i][0], typeItems[i][1], true), [this, i] { SpotLight1Click(i); })
         ->setActionGroup(typeGroup);
@@ -100,7 +100,7 @@ void TMainForm::CreateLightMenus() {
 
   // Debug > GLLighter (developer mode).
   QMenu* lighter = AddSubMenu(Debug1->menu(), "GLLighter1", "GLLighter");
-  OnClick(AddMenuItem(lighter, "GetLightsInfomation1", "Get Lights Infomation"),
+  OnClick(AddMenuItem(lighter, "GetLightsInfomation1", "Get Lights Information"),
           [this] { GetLightsInfomation1Click(); });
   OnClick(AddMenuItem(lighter, "Lighting2", "Lighting", true), [this] { EnableLocalLight2Click(); });
   OnClick(AddMenuItem(lighter, "LightTwoSide2", "Light Two Side", true), [this] { EnableLocalLight2Click(); });

@@ -57,6 +57,32 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers aModifiers) {
   return s;
 }
 
+const std::vector<TShortcutKey>& ShortcutKeys() {
+  // What FormKeyDown and the view's mouse handling do; keep the two in step.
+  static const std::vector<TShortcutKey> keys = {
+      {kKeyEscape, "Esc", "Leave the pick mode, drop the picked model and face, leave developer mode"},
+      {kKeySpace, "Space", "Start or stop turning the view"},
+      {kKeyLeft, "Left", "Move the view left"},
+      {kKeyRight, "Right", "Move the view right"},
+      {kKeyUp, "Up", "Move the eye in"},
+      {kKeyDown, "Down", "Move the eye out"},
+      {kKeyPageUp, "Page Up", "Move the view up"},
+      {kKeyPageDown, "Page Down", "Move the view down"},
+      {0, "Left drag", "Turn the view (with Shift up and down only, with Ctrl sideways only)"},
+      {0, "Right drag", "Slide the view over the ground (with Shift up and down, with Alt across the X-Y plane, "
+                        "with Ctrl across the Y-Z plane)"},
+      {0, "Middle drag, wheel", "Move the eye in and out"},
+      {0, "Left click", "Pick a model or a face (choose the pick mode on the left)"},
+  };
+  return keys;
+}
+
+std::string ShortcutListText() {
+  std::string text = "Keys and mouse of the view:\n";
+  for (const TShortcutKey& k : ShortcutKeys()) text += std::string("\n") + k.Name + ": " + k.Action;
+  return text;
+}
+
 // ============================================================================ mouse and wheel
 
 void TMainForm::GLPaintBox1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -149,54 +175,62 @@ void TMainForm::FormKeyDown(uint16_t& Key, TShiftState Shift) {
 
 namespace {
 
-float Extent(float aMin, float aMax) { return std::fabs(aMax - aMin); }
+// A fifth of the home box's side; without a box (no models yet) a tenth of the eye's distance, so that
+// the moves still move.
+float Step(float aMin, float aMax, const TGLView& aView) {
+  const float side = std::fabs(aMax - aMin);
+  if (side > 0) return side / 5;
+  const float dx = aView.EyePoint.X - aView.ViewPoint.X, dy = aView.EyePoint.Y - aView.ViewPoint.Y,
+              dz = aView.EyePoint.Z - aView.ViewPoint.Z;
+  return std::max(std::sqrt(dx * dx + dy * dy + dz * dz) / 10, 1.0f);
+}
 
 }  // namespace
 
 void TMainForm::DoLeft() {
-  OpglCamerer->MoveLeftward(FGLView, Extent(FHomeMinMax->MinX(), FHomeMinMax->MaxX()) / 5);
+  OpglCamerer->MoveLeftward(FGLView, Step(FHomeMinMax->MinX(), FHomeMinMax->MaxX(), FGLView));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoRight() {
-  OpglCamerer->MoveRightward(FGLView, Extent(FHomeMinMax->MinX(), FHomeMinMax->MaxX()) / 5);
+  OpglCamerer->MoveRightward(FGLView, Step(FHomeMinMax->MinX(), FHomeMinMax->MaxX(), FGLView));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoUp() {
-  OpglCamerer->MoveUpward(FGLView, Extent(FHomeMinMax->MinY(), FHomeMinMax->MaxY()) / 5);
+  OpglCamerer->MoveUpward(FGLView, Step(FHomeMinMax->MinY(), FHomeMinMax->MaxY(), FGLView));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoDown() {
-  OpglCamerer->MoveDownward(FGLView, Extent(FHomeMinMax->MinY(), FHomeMinMax->MaxY()) / 5);
+  OpglCamerer->MoveDownward(FGLView, Step(FHomeMinMax->MinY(), FHomeMinMax->MaxY(), FGLView));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoMoveIn() {
-  OpglCamerer->MoveIn(FGLView, Extent(FHomeMinMax->MinX(), FHomeMinMax->MaxX()) / 5);
+  OpglCamerer->MoveIn(FGLView, Step(FHomeMinMax->MinX(), FHomeMinMax->MaxX(), FGLView));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoMoveOut() {
-  OpglCamerer->MoveOut(FGLView, Extent(FHomeMinMax->MinX(), FHomeMinMax->MaxX()) / 5);
+  OpglCamerer->MoveOut(FGLView, Step(FHomeMinMax->MinX(), FHomeMinMax->MaxX(), FGLView));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoBackward() {
-  OpglCamerer->MoveBackward(FGLView, Extent(FHomeMinMax->MinZ(), FHomeMinMax->MaxZ()) / 5);
+  OpglCamerer->MoveBackward(FGLView, Step(FHomeMinMax->MinZ(), FHomeMinMax->MaxZ(), FGLView));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoForeward() {
-  OpglCamerer->MoveForeward(FGLView, Extent(FHomeMinMax->MinZ(), FHomeMinMax->MaxZ()) / 5);
+  OpglCamerer->MoveForeward(FGLView, Step(FHomeMinMax->MinZ(), FHomeMinMax->MaxZ(), FGLView));
   SyncEyeView();
   if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
 }

@@ -73,6 +73,8 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TP
 
 void TMainForm::SetActModelID(int32_t aValue) {
   FActModelID = aValue;
+  // The commands on the picked model follow the pick.
+  UpdateActions();
   if (aValue < 0 || aValue >= static_cast<int32_t>(FModels.size())) {
     OpglModelManager->DelModelsStates(FModels, TObjStates{osSelected});
     FActFaceID = -1;

@@ -1,9 +1,10 @@
-// The web update check at start-up and its developer command.
+// The web update check at start-up, Help > Check Update, and the developer command.
 //
 // The check runs on the first start and then on every 30th (the count read from the settings), once
-// the window is shown: its requests go to a worker thread, so a slow or silent server never holds the
-// window, and its answer (the question, the release page) comes back to the window's thread. Closing
-// the window cancels the requests and waits for the worker.
+// the window is shown, and whenever the person asks for it: its requests go to a worker thread, so a
+// slow or silent server never holds the window, and its answer (the question, the release page) comes
+// back to the window's thread. Closing the window cancels the requests and waits for the worker.
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -43,6 +44,13 @@ class TUpdateCheckRunner : public QObject {
     return false;
   }
 
+  // A check the person asked for: it runs now (or the running one answers) and also says when there is
+  // no newer release.
+  void CheckNow() {
+    FTellNoRelease = true;
+    if (!FPending && !FRunning) Queue();
+  }
+
   // Runs what is queued, waits for the worker and shows its answer. False when nothing was queued.
   bool Wait() {
     if (!FQueued) return false;
@@ -56,22 +64,32 @@ class TUpdateCheckRunner : public QObject {
   // After the show: the window paints before anything of the check happens.
   void Queue() {
     FQueued = true;
+    FPending = true;
     QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
   }
 
   void Start() {
-    if (UpdateManager == nullptr || FWorker.joinable()) return;
+    FPending = false;
+    if (UpdateManager == nullptr || FRunning) return;
+    if (FWorker.joinable()) FWorker.join();  // a finished earlier check
+    FRunning = true;
     UpdateManager->SetRequestsCancelled(false);
     FWorker = std::thread([this] {
       TUpdateCheckResult result = UpdateManager->FetchUpdateCheck();
       // Dropped unchanged when the runner goes first: the window is closing.
-      QMetaObject::invokeMethod(this, [result] { Answer(result); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this, result] { Answer(result); }, Qt::QueuedConnection);
     });
   }
 
-  static void Answer(const TUpdateCheckResult& aResult) {
+  void Answer(const TUpdateCheckResult& aResult) {
+    FRunning = false;
+    const bool tell = FTellNoRelease;
+    FTellNoRelease = false;
     if (UpdateManager == nullptr) return;
     try {
+      if (tell && !aResult.HasNewRelease)
+        UiServices().ShowMessage(
+            Format("No newer release was found: this is version %s.", {UpdateManager->RunningVersion()}));
       UpdateManager->AnswerUpdateCheck(aResult);
     } catch (const std::exception&) {
       // The start-up goes on whatever the check meets.
@@ -80,6 +98,10 @@ class TUpdateCheckRunner : public QObject {
 
   QWidget* FWindow;
   bool FQueued = false;
+  bool FPending = false;
+  bool FTellNoRelease = false;
+  // Set and cleared on the window's thread only.
+  bool FRunning = false;
   std::thread FWorker;
 };
 
@@ -99,16 +121,25 @@ bool TMainForm::WaitForUpdateCheck() {
 }
 
 void TMainForm::CreateUpdateMenus() {
+  if (QAction* check = MenuItem("CheckUpdate1"))
+    connect(check, &QAction::triggered, this, [this] {
+      Guarded([this] {
+        // Help > Check Update is disabled without the maker's address (UpdateActions).
+        if (UpdateManager == nullptr || UpdateManager->UpdateInfoRootUrl().empty()) return;
+        auto* runner = dynamic_cast<TUpdateCheckRunner*>(findChild<QObject*>(kRunnerName, Qt::FindDirectChildrenOnly));
+        if (runner == nullptr) runner = new TUpdateCheckRunner(this);
+        runner->CheckNow();
+      });
+    });
   if (pmDebug == nullptr) return;
   pmDebug->addAction("Write Web Update Info File", this, [this] { Guarded([this] { WriteWebUpdateInfoFile1Click(); }); })
       ->setObjectName("WriteWebUpdateInfoFile1");
 }
 
 void TMainForm::WriteWebUpdateInfoFile1Click() {
-  if (UpdateManager == nullptr) return;
-  const std::string fileName = UpdateManager->Update_NewVersionInfoFile();
+  const std::string fileName = UpdateManager != nullptr ? UpdateManager->Update_NewVersionInfoFile() : std::string();
   if (fileName.empty())
-    UiServices().ShowMessage(Format("File [%s] not Saved.", {std::string("WebUpdateInfoFile")}));
+    UiServices().ShowMessage(Format("File [%s] was not saved.", {std::string("WebUpdateInfoFile")}));
   else
-    UiServices().ShowMessage(Format("File [%s] Saved Successed.", {fileName}));
+    UiServices().ShowMessage(Format("File [%s] saved successfully.", {fileName}));
 }

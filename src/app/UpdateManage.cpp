@@ -311,7 +311,7 @@ std::string TUpdateManager::Update_NewVersionInfoFile() {
     WriteStringWhenAbsent(ini, kAndroidSection, "DownloadUrl", root + ChangeFileExt(exeFile, ".apk"));
     if (!ini.ValueExists(kFeaturesSection, "FeatureCount")) ini.WriteInteger(kFeaturesSection, "FeatureCount", 5);
     for (int32_t i = 0; i <= 1; ++i)
-      WriteStringWhenAbsent(ini, kFeaturesSection, Format("Feature%d", {i}), Format("Feautre%d Description.", {i}));
+      WriteStringWhenAbsent(ini, kFeaturesSection, Format("Feature%d", {i}), Format("Feature%d Description.", {i}));
     ini.WriteInteger(kAdvWebsSection, "AdvWebCount", 4);
     const std::string third = FMakerBaseAddress.empty() ? std::string() : FMakerBaseAddress + "hot_news.html";
     const std::array<std::string, 4> webs = {pages.empty() ? std::string() : pages[0],

@@ -298,7 +298,7 @@ QWidget* TMaterialSetDlg::CreateActiveGroup(QWidget* aParent) {
   for (QLineEdit* e : {edShinese, edAlpha}) e->setFixedWidth(44);
   grid->addWidget(new QLabel("Name", box), 0, 0);
   grid->addWidget(edMatName, 0, 1, 1, 2);
-  grid->addWidget(new QLabel("Shinese", box), 1, 0);
+  grid->addWidget(new QLabel("Shininess", box), 1, 0);
   grid->addWidget(scbarShinese, 1, 1);
   grid->addWidget(edShinese, 1, 2);
   grid->addWidget(new QLabel("Alpha", box), 2, 0);
@@ -328,8 +328,8 @@ QWidget* TMaterialSetDlg::CreateLibraryPanel(QWidget* aParent) {
   const TButton buttons[] = {{"sbAdd", "Add", "Add To Library", &TMaterialSetDlg::sbAddClick},
                              {"sbDel", "Del", "Delete From Library", &TMaterialSetDlg::sbDelClick},
                              {"sbRevise", "Revise", "Revise", &TMaterialSetDlg::sbReviseClick},
-                             {"sbReleaseAll", "Clear", "Rlease All Materials", &TMaterialSetDlg::sbReleaseAllClick},
-                             {"sbLoadDefault", "Default", "Load Default tLibrary", &TMaterialSetDlg::sbLoadDefaultClick}};
+                             {"sbReleaseAll", "Clear", "Release All Materials", &TMaterialSetDlg::sbReleaseAllClick},
+                             {"sbLoadDefault", "Default", "Load Default Library", &TMaterialSetDlg::sbLoadDefaultClick}};
   for (const TButton& b : buttons) {
     auto* button = new QToolButton(panel);
     button->setObjectName(b.Name);
@@ -408,7 +408,7 @@ void TMaterialSetDlg::CreateMenusAndBars() {
   for (int i = 0; i < 4; ++i) pmLight->addAction(colorItems[i], this, [this, i] { LightColorClick(i); });
   for (int i = 0; i < 8; ++i) {
     const std::string name = "tbLit" + std::to_string(i);
-    QToolButton* button = addButton(name.c_str(), std::to_string(i).c_str(), "Light  Enabled / Disabled", true);
+    QToolButton* button = addButton(name.c_str(), std::to_string(i).c_str(), "Light Enabled / Disabled", true);
     button->setContextMenuPolicy(Qt::CustomContextMenu);
     button->installEventFilter(this);
     connect(button, &QToolButton::clicked, this, [this] { tbLit0Click(); });
@@ -610,14 +610,14 @@ void TMaterialSetDlg::sbDelClick() {
 void TMaterialSetDlg::sbReleaseAllClick() {
   if (FMaterials.empty()) return;
   const std::string question =
-      Format("Are you sure to release all [ %d ] Material(s)?", {static_cast<int>(FMaterials.size())});
+      Format("Are you sure you want to release all [ %d ] material(s)?", {static_cast<int>(FMaterials.size())});
   if (!UiServices().AskYesNo("Confirm", question)) return;
   FMaterials.clear();
   RefreshLibraryList();
 }
 
 void TMaterialSetDlg::sbLoadDefaultClick() {
-  if (!UiServices().AskYesNo("Confirm", "Are you sure to load default Material Library?")) return;
+  if (!UiServices().AskYesNo("Confirm", "Are you sure you want to load the default material library?")) return;
   FMaterials.assign(DefaultGLMaterials, DefaultGLMaterials + DefaultGLMaterialCount);
   RefreshLibraryList();
 }
@@ -632,7 +632,8 @@ void TMaterialSetDlg::Open1Click() {
   std::string fileName;
   if (!UiServices().OpenFileDialog(options, fileName)) return;
   FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
-  const bool append = !FMaterials.empty() && UiServices().AskYesNo("Confirm", "Append to current Material Library?");
+  const bool append =
+      !FMaterials.empty() && UiServices().AskYesNo("Confirm", "Append to the current material library?");
   // A damaged file is said so; the library stays as it was.
   if (!ReadMaterials(fileName, FMaterials, append) && FileExists(fileName))
     UiServices().ShowMessageCentred(Format("[ %s ] Open Failed", {fileName}));
@@ -646,7 +647,7 @@ void TMaterialSetDlg::Save1Click() {
   fileName = ChangeFileExt(fileName, ".MatLib");
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   if (WriteMaterials(fileName, FMaterials))
-    UiServices().ShowMessageCentred(Format("[ %s ] Saved Successed.", {fileName}));
+    UiServices().ShowMessageCentred(Format("[ %s ] saved successfully.", {fileName}));
   else
     UiServices().ShowMessageCentred(Format("[ %s ] Save Failed", {fileName}));
 }

@@ -268,7 +268,7 @@ void TMscLanguageTranslater::UpdateLanguageMenuClick(QObject* Sender) {
   int32_t updated = 0;
   UpdateLanguageFile(DefaultLanguageFile(), fileName, updated);
   if (Debugging() && FileExists(fileName) &&
-      UiServices().AskYesNo("", Format("%d were Added into %s. View File?", {updated, fileName})) &&
+      UiServices().AskYesNo("", Format("Keys added to %s: %d. View File?", {fileName, updated})) &&
       CrsFileManager != nullptr)
     CrsFileManager->CrsOpenFile(fileName, true);
 }
@@ -291,7 +291,7 @@ void TMscLanguageTranslater::TranslateLanguageMenuClick(QObject* Sender) {
   int32_t translated = 0;
   TranslageLanguageFile(dataBase, langFile, translated);
   if (Debugging() && FileExists(langFile) &&
-      UiServices().AskYesNo("", Format("%s was trnslated, %d Translated. View File?", {langFile, translated})) &&
+      UiServices().AskYesNo("", Format("%s was translated, lines changed: %d. View File?", {langFile, translated})) &&
       CrsFileManager != nullptr)
     CrsFileManager->CrsOpenFile(langFile, true);
 }
@@ -305,10 +305,10 @@ void TMscLanguageTranslater::GetCurrentLanguageMenuClick(QObject* Sender) {
 void TMscLanguageTranslater::DeleteDefaultEnglishMenuClick(QObject* Sender) {
   const std::string fileName = LanguageRoot() + DefaultEnglishName;
   if (!FileExists(fileName)) {
-    UiServices().ShowMessageCentred("File not exists.");
+    UiServices().ShowMessageCentred("The file does not exist.");
     return;
   }
-  if (!UiServices().AskYesNo("", Format("Are you sure to delete English.Default %s%s   [ %s ]?",
+  if (!UiServices().AskYesNo("", Format("Are you sure you want to delete English.Default %s%s   [ %s ]?",
                                         {std::string("\n"), std::string("\n"), fileName})))
     return;
   SetReadOnly(fileName, false);

@@ -139,6 +139,26 @@ void TOpglCamerer::SetupProjection(TGLView& view) {
     glFrustum(-w, w, -h, h, view.volumeNear, view.volumeFar);
 }
 
+void TOpglCamerer::SetupProjectionToFit(const TGLView& view, int32_t aWidth, int32_t aHeight) {
+  TGLView own = view;
+  SetupProjection(own);
+  aWidth = std::max(aWidth, 1);
+  aHeight = std::max(aHeight, 1);
+  glViewport(0, 0, aWidth, aHeight);
+  // Scaling clip space keeps every mode's own volume and depth: only the picture's frame grows.
+  const double portAspect = static_cast<double>(std::max(own.PortWidth, 1)) / own.PortHeight;
+  const double aspect = static_cast<double>(aWidth) / aHeight;
+  GLdouble projection[16];
+  glMatrixMode(GL_PROJECTION);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glLoadIdentity();
+  if (aspect < portAspect)
+    glScaled(1, aspect / portAspect, 1);
+  else
+    glScaled(portAspect / aspect, 1, 1);
+  glMultMatrixd(projection);
+}
+
 void TOpglCamerer::SetupModelView(TGLView& view) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();

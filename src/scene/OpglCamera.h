@@ -39,6 +39,12 @@ class TOpglCamerer : public TAbstractOpglCamerer, public TService<TOpglCamerer, 
   // Viewport and projection for the view's mode; raises PortHeight below 1 to 1 and volumeNear below
   // 0.5 to 0.5, and writes the volume's sides in the modes other than pmPerspective.
   void SetupProjection(TGLView& view);
+  // The projection of a picture of aWidth x aHeight pixels of what the view shows on its own viewport:
+  // GL's viewport becomes (0, 0, aWidth, aHeight) and the view's projection is widened to the picture's
+  // aspect, above and below when the picture is relatively taller than that viewport, left and right
+  // when it is wider, so the picture holds all the viewport shows, in the same proportions. Every mode
+  // (sizes below 1 count as 1); the view record is not changed.
+  void SetupProjectionToFit(const TGLView& view, int32_t aWidth, int32_t aHeight);
   // Identity, then the look-at of the view unless the mode is pmOrtho2D.
   void SetupModelView(TGLView& view);
   // The volume around the eye for the view side from three sizes clamped to 5..10000; near 0.1, far

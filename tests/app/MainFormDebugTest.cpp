@@ -103,22 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SubmenuRow{"GLQueryer", "GLQueryer1",
                    {"Max ViewPort Size", "Projection Stack Num", "ModelView Stack Num", "Texture Stack Num",
-                    "Color  Stack Num", "MaxNested List Level", "Model View Matrix", "Projection Matrix",
-                    "Texture Matrix", "Vender", "Render", "Version", "GL Extension", "WGLExtension", "PBuffer"}},
+                    "Color Stack Num", "Max Nested List Level", "Model View Matrix", "Projection Matrix",
+                    "Texture Matrix", "Vendor", "Render", "Version", "GL Extension", "WGLExtension", "PBuffer"}},
         SubmenuRow{"GLManager", "GLManager1",
                    {"Smooth Shade", "Smooth Point", "Smooth Line", "Smooth Polygon", "Depth Enabled",
                     "RenderQuality"}},
-        SubmenuRow{"GLCamera", "GLCamera1", {"Query View Port", "Clip Plan Num"}},
+        SubmenuRow{"GLCamera", "GLCamera1", {"Query View Port", "Clip Plane Num"}},
         SubmenuRow{"GLXXXFont", "GLXXXFont1",
                    {"CheckAndAddToFontList", "Increase Font Size", "Decrease Font Size", "GLUniFont", "GLTxtFont"}},
         SubmenuRow{"GLTexture", "GLTexture1",
-                   {"MaxTextureUnit", "Current Texture Count", "MutiTexture Supported", " GL_TEXTURE_ENV_MODE",
+                   {"MaxTextureUnit", "Current Texture Count", "MultiTexture Supported", " GL_TEXTURE_ENV_MODE",
                     " GL_TEXTURE_ENV_COLOR"}},
         SubmenuRow{"Environment", "Environment1",
                    {"Blend", "AntiAliasing", "Smooth Shade", "Smooth Point", "Smooth Line", "Smooth Polygon",
                     "Background Color", "Font Color"}},
         SubmenuRow{"Help", "pmHelp",
-                   {"About", "Email Me", "Home Web", "Tutorials", "Check Update", "ShortCuts List"}}),
+                   {"About", "Email Me", "Home Web", "Tutorials", "Check Update", "Shortcut List"}}),
     [](const testing::TestParamInfo<SubmenuRow>& aInfo) { return std::string(aInfo.param.Name); });
 
 // The code-built prompt: every answer closes with Cancel after the box was set to the next text.
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                              GL_MAX_MODELVIEW_STACK_DEPTH},
                     QueryRow{"TextureStack", "TextureStackNum1", "Texture Matrix Stack Num : %d",
                              GL_MAX_TEXTURE_STACK_DEPTH},
-                    QueryRow{"ClipPlanes", "ClipPlanNum1", "Clip Plan Num: %d", GL_MAX_CLIP_PLANES}),
+                    QueryRow{"ClipPlanes", "ClipPlanNum1", "Clip Plane Num: %d", GL_MAX_CLIP_PLANES}),
     [](const testing::TestParamInfo<QueryRow>& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST_F(DebugGlTest, ModelViewMatrixShowsTheCurrentMatrix) {
@@ -372,6 +372,25 @@ TEST_F(DebugGlTest, TextureEnvironmentMarkFollowsTheChosenMode) {
     Open("GLTEXTUREENVMODE1");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Item(items[i])->isChecked(), i == chosen) << items[i];
   }
+}
+
+TEST_F(DebugGlTest, TextureEnvironmentColourIsTheChosenColour) {
+  auto envColor = [] {
+    GLfloat c[4] = {};
+    glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c);
+    return std::vector<float>{c[0], c[1], c[2]};
+  };
+  AnswerColor(clRed);
+  Click("GLTEXTUREENVCOLOR1");
+  EXPECT_EQ(FColorAsked, 1);
+  EXPECT_EQ(envColor(), (std::vector<float>{1, 0, 0}));
+  // Cancel leaves it.
+  AnswerColor(clBlue, false);
+  Click("GLTEXTUREENVCOLOR1");
+  EXPECT_EQ(FColorAsked, 2);
+  EXPECT_EQ(envColor(), (std::vector<float>{1, 0, 0}));
+  const GLfloat none[4] = {0, 0, 0, 0};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
 }
 
 TEST_F(DebugGlTest, SmoothShadeItemKeepsItsMarkAndTheOthersCheckThemselves) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -296,7 +298,7 @@ TEST_F(UpdateManagerTest, DeveloperFileIsWrittenInTheProjectFolderAndKeepsHandEd
   EXPECT_EQ(ini.ReadString("Win32 Update Info", "DownloadUrl", ""),
             FServer.Root() + "/Tools/ReleaseReliefViewer.rar");
   EXPECT_EQ(ini.ReadString("Android Update Info", "Version", ""), "1.0.0");
-  EXPECT_EQ(ini.ReadString("New Features", "Feature1", ""), "Feautre1 Description.");
+  EXPECT_EQ(ini.ReadString("New Features", "Feature1", ""), "Feature1 Description.");
   EXPECT_EQ(ini.ReadInteger("Adv Webs", "AdvWebCount", 0), 4);
   EXPECT_EQ(ini.ReadString("Adv Webs", "AdvWeb3", ""), "Add New here");
 
@@ -368,6 +370,47 @@ TEST_F(UpdateStartupTest, WindowClosedBeforeTheCheckRunsAsksNothing) {
   CloseForm();
   EXPECT_EQ(Questions(FUi), 0u);
   EXPECT_EQ(OpenedHere(), 0u);
+}
+
+TEST_F(UpdateStartupTest, CheckUpdateChecksAtOnceAndSaysWhenNothingIsNewer) {
+  WriteIni("[TMainForm]\nFExecutionCount=29\n");  // no check at this start
+  Serve(kInfoPath, InfoFile("1.0.1.1"));
+  Serve(kReleasePath, "release bytes");
+  Form().show();
+  EXPECT_FALSE(Form().WaitForUpdateCheck());
+  QAction* check = Form().findChild<QAction*>("CheckUpdate1");
+  ASSERT_NE(check, nullptr);
+  Form().UpdateActions();
+  ASSERT_TRUE(check->isEnabled());
+
+  FUi.Reset();
+  check->trigger();
+  EXPECT_TRUE(Form().WaitForUpdateCheck());
+  EXPECT_GT(RequestCount("GET"), 0);
+  ASSERT_FALSE(FUi.Calls().empty());
+  EXPECT_EQ(FUi.Calls().back().Kind, TUiCallKind::ShowMessage);
+  EXPECT_EQ(FUi.Calls().back().Texts.at(0), "No newer release was found: this is version 1.0.1.1.");
+
+  // Asked again once a newer release is out: the question, and nothing opened on No.
+  Serve(kInfoPath, InfoFile("1.0.2.0"));
+  FUi.Reset();
+  FUi.PushAnswer(false);
+  check->trigger();
+  EXPECT_TRUE(Form().WaitForUpdateCheck());
+  EXPECT_EQ(Questions(FUi), 1u);
+  EXPECT_EQ(OpenedHere(), 0u);
+  CloseForm();
+}
+
+TEST_F(UpdateStartupTest, CheckUpdateIsDisabledWithoutTheMakersAddress) {
+  UpdateManager->SetMakerBaseAddress("");
+  Form().UpdateActions();
+  QAction* check = Form().findChild<QAction*>("CheckUpdate1");
+  ASSERT_NE(check, nullptr);
+  EXPECT_FALSE(check->isEnabled());
+  EXPECT_EQ(check->toolTip().toStdString(), "No update address is set for this copy");
+  check->trigger();
+  EXPECT_TRUE(FServer.Requests().empty());
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CodePageTest,
 TEST_F(LanguageTest, DeleteDefaultFileAsksAndReports) {
   T->DeleteDefaultEnglishMenuClick(nullptr);
   ASSERT_EQ(FUi.Calls().size(), 1u);
-  EXPECT_EQ(FUi.Calls()[0].Texts.at(0), "File not exists.");
+  EXPECT_EQ(FUi.Calls()[0].Texts.at(0), "The file does not exist.");
 
   const std::string file = Write("English.Default", "[Application]\n");
   FUi.Reset();
@@ -179,7 +179,7 @@ TEST_F(LanguageTest, ToolItemsUpdateAndTranslateThroughTheirDialogs) {
   FUi.PushAnswer(false);
   T->UpdateLanguageMenuClick(nullptr);
   EXPECT_EQ(Keys(lang, "QWidget"), (std::vector<std::string>{"Open1=Open File"}));
-  EXPECT_EQ(FUi.Calls().back().Texts.back(), "1 were Added into " + lang + ". View File?");
+  EXPECT_EQ(FUi.Calls().back().Texts.back(), "Keys added to " + lang + ": 1. View File?");
 
   FUi.Reset();
   FUi.PushFile(db, 1);
@@ -188,7 +188,7 @@ TEST_F(LanguageTest, ToolItemsUpdateAndTranslateThroughTheirDialogs) {
   T->TranslateLanguageMenuClick(nullptr);
   EXPECT_EQ(Keys(lang, "QWidget"), (std::vector<std::string>{"Open1=開啟 File"}));
   EXPECT_EQ(T->LastUnitFilePath(), Root());
-  EXPECT_EQ(FUi.Calls().back().Texts.back(), lang + " was trnslated, 1 Translated. View File?");
+  EXPECT_EQ(FUi.Calls().back().Texts.back(), lang + " was translated, lines changed: 1. View File?");
 
   // Cancelling the first dialog changes nothing.
   FUi.Reset();

@@ -277,7 +277,7 @@ TEST_F(MaterialSetDlgTest, SaveAndOpenThroughTheFileCommands) {
   const std::string saved = FDir + "/lib.MatLib";
   ASSERT_TRUE(FileExists(saved));
   ASSERT_FALSE(ui.Calls().empty());
-  EXPECT_EQ(ui.Calls().back().Texts.at(0), "[ " + saved + " ] Saved Successed.");
+  EXPECT_EQ(ui.Calls().back().Texts.at(0), "[ " + saved + " ] saved successfully.");
   EXPECT_EQ(d.LastSaveRoot(), FDir + "/");
 
   // Opening onto a library asks whether to append: No replaces.

@@ -18,13 +18,13 @@ class UiServicesTest : public testing::Test {
 };
 
 TEST_F(UiServicesTest, RecordsWhatAPersonWouldHaveSeen) {
-  UiServices().ShowMessage("File [a.obj] Saved Successed.");
+  UiServices().ShowMessage("File [a.obj] saved.");
   UiServices().ShowMessageCentred("Centred");
   UiServices().AskYesNo("Confirm", "Overwrite?");
   const std::vector<TUiCall>& calls = Ui.Calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].Kind, TUiCallKind::ShowMessage);
-  EXPECT_EQ(calls[0].Texts, std::vector<std::string>{"File [a.obj] Saved Successed."});
+  EXPECT_EQ(calls[0].Texts, std::vector<std::string>{"File [a.obj] saved."});
   EXPECT_EQ(calls[1].Kind, TUiCallKind::ShowMessageCentred);
   EXPECT_EQ(calls[2].Kind, TUiCallKind::AskYesNo);
   EXPECT_EQ(calls[2].Texts, (std::vector<std::string>{"Confirm", "Overwrite?"}));

@@ -1,10 +1,13 @@
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/GlFixture.h"
 #include "platform/Errors.h"
@@ -575,5 +578,81 @@ TEST_F(OpglCameraGl, RelativeViewportPointsCountFromTheViewportCorner) {
   EXPECT_EQ(rx, 5);
   EXPECT_EQ(ry, 7);
 }
+
+// ---- a picture of the view at another size
+
+struct TFitCase {
+  const char* Name;
+  TProjectionMode Mode;
+  int32_t PortWidth, PortHeight;  // the view's own viewport
+  int32_t Width, Height;          // the picture
+};
+void PrintTo(const TFitCase& c, std::ostream* os) { *os << c.Name; }
+
+class OpglCameraFit : public TGlFixture, public testing::WithParamInterface<TFitCase> {};
+
+// The corners of the view's viewport, taken into the scene and projected into the picture, frame a
+// centred rectangle of the viewport's proportions that spans the picture's width or its height: nothing
+// the viewport shows is cut off, nothing is stretched, and depth stays as it was.
+TEST_P(OpglCameraFit, PictureHoldsAllTheViewportShowsInItsProportions) {
+  const TFitCase& c = GetParam();
+  TGLView v = LookingView(vsUser, Make3dPoint(3, 4, 30), Make3dPoint(0, 1, 0));
+  v.ProjectionMode = c.Mode;
+  v.FovDegree = 40;
+  v.PortLeft = 0;
+  v.PortBottom = 0;
+  v.PortWidth = c.PortWidth;
+  v.PortHeight = c.PortHeight;
+  v.volumeNear = 0.5f;
+  v.volumeFar = 100;
+  OpglCamerer->SetupProjection(v);
+  OpglCamerer->SetupModelView(v);
+  GLdouble modelView[16], projection[16];
+  GLint viewport[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  struct TCorner {
+    double WinX, WinY, X, Y, Z;
+  };
+  std::vector<TCorner> corners;
+  for (double x : {0.0, static_cast<double>(c.PortWidth)})
+    for (double y : {0.0, static_cast<double>(c.PortHeight)}) {
+      TCorner k{x, y, 0, 0, 0};
+      ASSERT_EQ(gluUnProject(x, y, 0.5, modelView, projection, viewport, &k.X, &k.Y, &k.Z), GL_TRUE);
+      corners.push_back(k);
+    }
+
+  OpglCamerer->SetupProjectionToFit(v, c.Width, c.Height);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[0], 0);
+  EXPECT_EQ(viewport[1], 0);
+  EXPECT_EQ(viewport[2], c.Width);
+  EXPECT_EQ(viewport[3], c.Height);
+  const double scale =
+      std::min(static_cast<double>(c.Width) / c.PortWidth, static_cast<double>(c.Height) / c.PortHeight);
+  for (const TCorner& k : corners) {
+    SCOPED_TRACE(testing::Message() << "corner " << k.WinX << ", " << k.WinY);
+    GLdouble x, y, z;
+    ASSERT_EQ(gluProject(k.X, k.Y, k.Z, modelView, projection, viewport, &x, &y, &z), GL_TRUE);
+    EXPECT_NEAR(x, c.Width / 2.0 + (k.WinX - c.PortWidth / 2.0) * scale, 1e-2);
+    EXPECT_NEAR(y, c.Height / 2.0 + (k.WinY - c.PortHeight / 2.0) * scale, 1e-2);
+    EXPECT_NEAR(z, 0.5, 1e-4);
+  }
+  EXPECT_TRUE(NoGlError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, OpglCameraFit,
+    testing::Values(TFitCase{"PerspectiveWideViewIntoSquare", pmPerspective, 300, 100, 64, 64},
+                    TFitCase{"PerspectiveTallViewIntoSquare", pmPerspective, 100, 300, 64, 64},
+                    TFitCase{"PerspectiveSameAspect", pmPerspective, 128, 64, 64, 32},
+                    TFitCase{"PerspectiveWideWindowIntoExportSize", pmPerspective, 1200, 400, 4096, 3200},
+                    TFitCase{"OrthoWideViewIntoSquare", pmOrtho, 300, 100, 64, 64},
+                    TFitCase{"OrthoTallViewIntoWide", pmOrtho, 100, 300, 64, 32},
+                    TFitCase{"FrustumWideViewIntoTall", pmFrustum, 300, 100, 32, 64},
+                    TFitCase{"Ortho2DTallViewIntoSquare", pmOrtho2D, 90, 300, 64, 64}),
+    [](const testing::TestParamInfo<TFitCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
