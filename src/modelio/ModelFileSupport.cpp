@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/Errors.h"
 #include "platform/SysUtils.h"
+#include "scene/OpglTextureManage.h"
 
 bool TryModelNumber(std::string_view s, double& aValue) {
   if (!s.empty() && s[0] == '+') {
@@ -41,6 +43,12 @@ TGLMaterial OpaqueGrayMaterial() {
   return m;
 }
 
+std::string CutName(const std::string& s, std::size_t n) {
+  if (s.size() <= n) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
 std::string TModelFileFinder::Find(std::string aName) {
   std::replace(aName.begin(), aName.end(), '\\', '/');
   if (aName.empty()) return {};
@@ -73,3 +81,77 @@ std::string TModelFileFinder::InFolder(const std::string& aPath) {
   const auto found = listing->second.find(LowerCase(wanted.filename().string()));
   return found == listing->second.end() ? std::string() : found->second;
 }
+
+// ---- picture names of a save ----
+
+namespace {
+
+// Blanks, control characters and what other systems reserve in file names ('#' starts a comment in
+// material files, '~' marks a cut name) are replaced; UTF-8 sequences stay.
+bool KeptInName(unsigned char c) { return c > ' ' && c != 0x7F && std::strchr("\\/:*?\"<>|#~", c) == nullptr; }
+
+std::string SafePart(const std::string& aText, char aReplacement, bool aMaterial) {
+  std::string s = aText;
+  for (char& c : s)
+    if (!KeptInName(static_cast<unsigned char>(c)) || (aMaterial && c == '_')) c = aReplacement;
+  // A name's first part: a leading '-' reads as an option in material files, a leading '.' hides the file.
+  if (!aMaterial && !s.empty() && (s[0] == '-' || s[0] == '.')) s[0] = aReplacement;
+  return s;
+}
+
+// Four base-36 characters of a 32-bit FNV-1a hash.
+std::string Hash4(const std::string& aText) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : aText) h = (h ^ c) * 16777619u;
+  std::string s(4, '0');
+  for (char& c : s) {
+    c = "0123456789abcdefghijklmnopqrstuvwxyz"[h % 36];
+    h /= 36;
+  }
+  return s;
+}
+
+}  // namespace
+
+TPictureNamer::TPictureNamer(const std::string& aModelFile, std::string aExt, std::size_t aMaxBase)
+    : FStem(ModelNameOf(aModelFile)), FExt(std::move(aExt)), FMaxBase(aMaxBase) {}
+
+std::string TPictureNamer::NameOf(int32_t aTexture, const std::string& aMaterial, bool& aIsNew) {
+  aIsNew = false;
+  if (const auto it = FByTexture.find(aTexture); it != FByTexture.end()) return it->second;
+  const std::string material = aMaterial.empty() ? std::string("Texture") : aMaterial;
+  const std::string whole = SafePart(FStem, '_', false) + "_" + SafePart(material, '-', true);
+  std::string name;
+  for (int n = 1;; ++n) {
+    const std::string base = n == 1 ? whole : whole + "-" + std::to_string(n);
+    if (FMaxBase == 0 || base.size() <= FMaxBase) {
+      name = base + FExt;
+    } else {
+      // The hash is of the names as given, so names made alike by the cut stay apart.
+      name = CutName(base, FMaxBase - 5) + "~" + Hash4(FStem + '\0' + material + '\0' + std::to_string(n)) + FExt;
+    }
+    if (FTaken.insert(LowerCase(name)).second) break;
+  }
+  FByTexture.emplace(aTexture, name);
+  aIsNew = true;
+  return name;
+}
+
+void SaveTexturePicture(int32_t aTexture, const std::string& aPath) {
+  if (OpglTextureManager == nullptr || !OpglTextureManager->SaveToFile(aTexture, aPath))
+    throw EInOutError("Cannot write the texture picture " + aPath);
+}
+
+// ---- the reason a read failed ----
+
+namespace {
+thread_local std::string gReadFailure;
+}  // namespace
+
+void NoteReadFailure(const std::string& aReason) {
+  if (gReadFailure.empty()) gReadFailure = aReason;
+}
+
+const std::string& ReadFailureNote() { return gReadFailure; }
+
+void ClearReadFailureNote() { gReadFailure.clear(); }

@@ -1,10 +1,13 @@
 #pragma once
-// What the model readers share: model names and the plain material, finding the files a model file names (texture pictures, material
-// libraries, skins) beside it, and walking the lines of a text held in memory.
+// What the model readers and writers share: model names and the plain material, finding the files a
+// model file names (texture pictures, material libraries, skins) beside it, the names of the pictures
+// a save writes beside it, walking the lines of a text held in memory, and the reason a read failed.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "scene/OpglMaterialManage.h"
 
@@ -13,6 +16,9 @@ std::string ModelNameOf(const std::string& aFileName);
 
 // The plain material of a file that names none: opaque gray, no textures.
 TGLMaterial OpaqueGrayMaterial();
+
+// At most n bytes of s, not cutting a UTF-8 sequence in two.
+std::string CutName(const std::string& s, std::size_t n);
 
 // Files named by a model file, looked up beside it. Names written on other systems may use back
 // slashes, absolute folders of the writer's machine or another letter case, so a name not found as it
@@ -32,6 +38,40 @@ class TModelFileFinder {
   // Folder listings by lower-cased file name, made once per folder.
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> FListings;
 };
+
+// The names of the texture pictures one save writes beside its model file: "<model file's name>_<material>"
+// and the extension, made safe for other systems and tools (blanks, control and reserved characters
+// become '_'). The material part holds no '_' (it becomes '-'), so the last '_' parts it from the model
+// file's name: two model files saved into one folder get pictures of their own, and a save may always
+// write its pictures. A texture used by several materials gets one picture, named after the first;
+// names are unique within the save without regard to case (another name gets "-2", "-3", ...). A name
+// longer than aMaxBase bytes before its extension is cut and ends in '~' and four characters of a hash
+// of the names it was made of (two such names meet about once in 1.7 million).
+class TPictureNamer {
+ public:
+  // aModelFile: the model file's path; aMaxBase: 0 for no limit.
+  TPictureNamer(const std::string& aModelFile, std::string aExt, std::size_t aMaxBase);
+  // The picture of texture aTexture (its index in the texture list), first used by material aMaterial.
+  // aIsNew is set when this call made the name (the picture is still to be written).
+  std::string NameOf(int32_t aTexture, const std::string& aMaterial, bool& aIsNew);
+
+ private:
+  std::string FStem, FExt;
+  std::size_t FMaxBase;
+  std::unordered_map<int32_t, std::string> FByTexture;
+  std::unordered_set<std::string> FTaken;  // lower case
+};
+
+// Writes texture aTexture's picture to aPath (its extension picks the format), over any file of that
+// name. Raises EInOutError naming the file when the texture service cannot write it.
+void SaveTexturePicture(int32_t aTexture, const std::string& aPath);
+
+// Why the model read under way failed, in words that follow "File [name] not Opened: " ("no faces were
+// found in it"). A reader notes the cause where it gives up; the first note stands, as later failures
+// follow from it. The model loader's front door clears the note before each read.
+void NoteReadFailure(const std::string& aReason);
+const std::string& ReadFailureNote();
+void ClearReadFailureNote();
 
 // A whole text as a number of a text model file: optional sign, digits with '.', optional exponent.
 // Names such as inf or nan are not numbers, nor is a value beyond the range of a float.

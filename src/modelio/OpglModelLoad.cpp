@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "modelio/ModelFileSupport.h"
 #include "modelio/OpglModelLoad3DS.h"
@@ -25,6 +27,7 @@
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "scene/OpglTextureManage.h"
 
 TOpglModelLoader* OpglModelLoader = nullptr;
 
@@ -157,6 +160,12 @@ void TOpglModelLoader::DivideLine(const std::string& divStr, const std::string& 
 
 bool TOpglModelLoader::LoadFromFile_STL(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
   if (IsAscii_STL(fn)) return LoadFromFile_STL_Ascii(fn, aModels, aMaterials);
+  // A text too short for the binary form ("solid x" and "endsolid x" alone) is told in its own words.
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(fn, ec);
+  if (!ec && size < kStlHeaderSize)
+    NoteReadFailure("no faces were found in it: it holds no ASCII STL facet, and its " + std::to_string(size) +
+                    " bytes are too few for a binary STL");
   return LoadFromFile_STL_Binary(fn, aModels, aMaterials);
 }
 
@@ -199,12 +208,16 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   if (!FileExists(fn)) return false;
   ClearStates(aModels);
   std::string data;
-  if (!ReadWholeFile(fn, data)) return false;
+  if (!ReadWholeFile(fn, data)) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
   TBusyCursor busy;
   T3DModel m;
   m.Name = ModelNameOf(fn);
   m.CoordSystem = csWorld;
   size_t f = 0, k = 0, b = 0;
+  bool open = false;  // a facet's lines since the last "endfacet"
   // Makes room for face f (and its three corners) in steps of 2000 facets.
   auto room = [&] {
     if (f < m.Faces.size()) return;
@@ -223,6 +236,10 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     DivideLine(" ", LowerCase(text), t);
     if (t.empty()) continue;
     const size_t n = t.size();
+    if (t[0] == "endfacet")
+      open = false;
+    else if (t[0] == "facet" || t[0] == "outer" || t[0] == "vertex" || t[0] == "endloop")
+      open = true;
     try {
       const std::string& t0 = t[0];
       if (StartsWith(t0, 's')) {
@@ -257,7 +274,15 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       UiServices().ShowMessageCentred(text);
     }
   }
-  // Cut to the facets that were closed; an unfinished last facet is dropped.
+  // A file that ends inside a facet was cut short: what it held is not all of the model.
+  if (open) {
+    NoteReadFailure("it is cut short: it ends inside a facet");
+    return false;
+  }
+  if (f == 0) {
+    NoteReadFailure("no faces were found in it");
+    return false;
+  }
   SizeStlModel(m, f);
   AppendRead(aModels, aMaterials, std::move(m));
   return true;
@@ -269,16 +294,36 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
   ClearStates(aModels);
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(fn, ec);
-  if (ec || size < kStlHeaderSize) return false;
+  if (ec) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
+  if (size < kStlHeaderSize) {
+    NoteReadFailure("it is not a binary STL: it has " + std::to_string(size) + " bytes, fewer than the " +
+                    std::to_string(kStlHeaderSize) + " of the header alone");
+    return false;
+  }
   std::ifstream in(fn, std::ios::binary);
-  if (!in) return false;
-  TBusyCursor busy;
   uint8_t header[kStlHeaderSize];
-  if (!in.read(reinterpret_cast<char*>(header), kStlHeaderSize)) return false;
+  if (!in || !in.read(reinterpret_cast<char*>(header), kStlHeaderSize)) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
+  TBusyCursor busy;
   const uint32_t count = static_cast<uint32_t>(header[80]) | static_cast<uint32_t>(header[81]) << 8 |
                          static_cast<uint32_t>(header[82]) << 16 | static_cast<uint32_t>(header[83]) << 24;
-  // The count must fit in the file before anything is sized by it.
-  if (count > (size - kStlHeaderSize) / kStlRecordSize) return false;
+  if (count == 0) {
+    NoteReadFailure("no faces were found in it: its binary STL header counts 0 triangles");
+    return false;
+  }
+  // The count must fit in the file before anything is sized by it; bytes after the last record are
+  // padding, as other STL readers take them.
+  if (count > (size - kStlHeaderSize) / kStlRecordSize) {
+    const uint64_t need = kStlHeaderSize + uint64_t{kStlRecordSize} * count;
+    NoteReadFailure("it is not a binary STL: " + std::to_string(count) + " triangles need " + std::to_string(need) +
+                    " bytes, the file has " + std::to_string(size));
+    return false;
+  }
 
   T3DModel m;
   m.Name = ModelNameOf(fn);
@@ -292,8 +337,10 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
   for (size_t done = 0; done < count;) {
     progress.Report(done, count);
     const size_t take = std::min(kStlBatch, count - done);
-    if (!in.read(reinterpret_cast<char*>(batch.data()), static_cast<std::streamsize>(take * kStlRecordSize)))
-      return false;  // the file shrank under us
+    if (!in.read(reinterpret_cast<char*>(batch.data()), static_cast<std::streamsize>(take * kStlRecordSize))) {
+      NoteReadFailure("it could not be read to its end");  // the file shrank under us
+      return false;
+    }
     // The arrays grow by one batch at a time: the zeros of a batch are still in cache when its
     // records overwrite them, so every element goes out to memory once.
     m.Faces.resize(done + take);
@@ -380,6 +427,70 @@ namespace {
 // The extension of the file-name part, dot included, upper-cased.
 std::string UpperExt(const std::string& aFileName) { return UpperCase(ExtractFileExt(aFileName)); }
 
+// What a load may change in the caller's lists, so that a failed load can put it back: their lengths,
+// the names (appending renames repeated ones), the marks (readers clear them) and the length of the
+// texture list (pictures a reader loaded).
+class TSceneMark {
+ public:
+  TSceneMark(const T3dModels& aModels, const TGLMaterials& aMaterials)
+      : FModels(aModels.size()),
+        FMaterials(aMaterials.size()),
+        FTextures(OpglTextureManager != nullptr ? OpglTextureManager->Count() : 0) {
+    FModelNames.reserve(aModels.size());
+    FStates.reserve(aModels.size());
+    for (const T3DModel& m : aModels) {
+      FModelNames.push_back(m.Name);
+      FStates.push_back(m.ModelStates);
+    }
+    FMaterialNames.reserve(aMaterials.size());
+    for (const TGLMaterial& m : aMaterials) FMaterialNames.push_back(m.mtName.str());
+  }
+
+  bool FacesAppended(const T3dModels& aModels) const {
+    for (std::size_t i = FModels; i < aModels.size(); ++i)
+      if (!aModels[i].Faces.empty()) return true;
+    return false;
+  }
+
+  void Restore(T3dModels& aModels, TGLMaterials& aMaterials) const {
+    if (aModels.size() > FModels) aModels.erase(aModels.begin() + static_cast<std::ptrdiff_t>(FModels), aModels.end());
+    if (aMaterials.size() > FMaterials)
+      aMaterials.erase(aMaterials.begin() + static_cast<std::ptrdiff_t>(FMaterials), aMaterials.end());
+    for (std::size_t i = 0; i < aModels.size() && i < FModels; ++i) {
+      aModels[i].Name = FModelNames[i];
+      aModels[i].ModelStates = FStates[i];
+    }
+    for (std::size_t i = 0; i < aMaterials.size() && i < FMaterials; ++i) aMaterials[i].mtName = FMaterialNames[i];
+    // New textures are listed behind the old ones.
+    if (OpglTextureManager != nullptr)
+      for (int32_t k = OpglTextureManager->Count() - 1; k >= FTextures; --k) OpglTextureManager->Delete(k);
+  }
+
+ private:
+  std::size_t FModels, FMaterials;
+  int32_t FTextures;
+  std::vector<std::string> FModelNames, FMaterialNames;
+  std::vector<TObjStates> FStates;
+};
+
+// Pictures and archives start with marks no model file starts with. Such a file is named at once
+// instead of being taken apart as a model: a photo's header can pass for a small binary STL.
+const char* ForeignKindOf(const std::string& aFileName) {
+  static constexpr struct {
+    std::string_view Mark;
+    const char* Kind;
+  } kKinds[] = {{"\xFF\xD8\xFF", "a JPEG picture"}, {"\x89PNG\r\n\x1A\n", "a PNG picture"},
+                {"GIF87a", "a GIF picture"},        {"GIF89a", "a GIF picture"},
+                {"PK\x03\x04", "a ZIP archive"},     {"%PDF-", "a PDF document"}};
+  char head[8] = {};
+  std::ifstream in(aFileName, std::ios::binary);
+  in.read(head, sizeof head);
+  const std::string_view got(head, static_cast<std::size_t>(in.gcount()));
+  for (const auto& k : kKinds)
+    if (got.substr(0, k.Mark.size()) == k.Mark) return k.Kind;
+  return nullptr;
+}
+
 // Runs one load or save between reports of its start and end through the shell's handlers; the end
 // is reported also when the reader or writer raises.
 bool RunReported(TOpglModelLoader& aDoor, const std::string& aTask, const std::string& aFileName,
@@ -407,8 +518,15 @@ bool RunReported(TOpglModelLoader& aDoor, const std::string& aTask, const std::s
 
 }  // namespace
 
+const std::string& TOpglModelLoader::LastError() const { return FLastError; }
+
 bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials) {
-  if (!FileExists(FileName)) return false;
+  FLastError.clear();
+  ClearReadFailureNote();
+  if (!FileExists(FileName)) {
+    FLastError = "it does not exist";
+    return false;
+  }
   const std::string ext = UpperExt(FileName);
   std::function<bool()> load;
   if (ext == ".3DS")
@@ -425,7 +543,52 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
     load = [&] { return LoadFromFile_STL(FileName, aModels, aMaterials); };
   else if (ext == ".CSV")
     load = [&] { return LoadFromFile_CSV(FileName, aModels, aMaterials); };
-  return load && RunReported(*this, "Load", FileName, load);
+  if (!load) {
+    const std::string kinds = " (.3DS .CPP .CSV .MD2 .OBJ .SMF .STL)";
+    FLastError = ext.empty() ? "it has no extension naming a model file type" + kinds
+                             : "its extension " + ext + " names no model file type this program reads" + kinds;
+    return false;
+  }
+  // A pipe or device would block the readers or never end.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileName, ec)) {
+    FLastError = "it is not a regular file";
+    return false;
+  }
+  if (std::filesystem::file_size(FileName, ec) == 0 && !ec) {
+    FLastError = "it is empty";
+    return false;
+  }
+  if (const char* kind = ForeignKindOf(FileName)) {
+    FLastError = std::string("it is ") + kind + ", not a model file";
+    return false;
+  }
+  const TSceneMark mark(aModels, aMaterials);
+  const auto fail = [&](const std::string& aReason) {
+    FLastError = aReason;
+    mark.Restore(aModels, aMaterials);
+  };
+  const auto checked = [&] {
+    try {
+      bool ok = load();
+      if (ok && !mark.FacesAppended(aModels)) {
+        NoteReadFailure("no faces were found in it");
+        ok = false;
+      }
+      if (!ok) {
+        const std::string& note = ReadFailureNote();
+        fail(note.empty() ? "it could not be read as a " + ext.substr(1) + " file" : note);
+      }
+      return ok;
+    } catch (const std::exception& e) {
+      fail(e.what());
+      throw;
+    } catch (...) {
+      fail("the read stopped on an unknown error");
+      throw;
+    }
+  };
+  return RunReported(*this, "Load", FileName, checked);
 }
 
 bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,

@@ -38,10 +38,14 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
 
   // ---- the front door ----
   // Reads FileName with the reader of its extension (.3DS .CPP .SMF .OBJ .MD2 .STL .CSV, any case) and
-  // appends what it reads. False for a missing file, another extension, or a failed read.
+  // appends what it reads. False for a missing or empty file, another extension, a picture or archive
+  // under a model's extension, a failed read, or a read that brings no faces; a failed load leaves the
+  // lists, their names and marks and the texture list as they were, and LastError says why. A reader's
+  // exception passes through (LastError holds its message), also with everything put back.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
-  // Why the last LoadFromFile failed, in words for a person; empty when it could not tell.
-  const std::string& LastError() const { return FLastError; }
+  // Why the last LoadFromFile failed, in words that follow "File [name] not Opened: " ("it is empty",
+  // "no faces were found in it"); cleared when a load starts.
+  const std::string& LastError() const;
   // Writes the whole list with the writer of the extension (.3DS .SMF .OBJ .MD2 .STL); aOutputBinaryFile
   // chooses the STL form. False, with no file made, for an empty list or another extension (.CPP and
   // .CSV included), and when the writer fails.
@@ -60,11 +64,12 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // True when the first 52 lines hold a "solid" line, a "facet normal" line with three numbers and a
   // "vertex" line with three numbers.
   bool IsAscii_STL(const std::string& fn);
-  // False for a missing file. Facets without their "endfacet" are dropped; a line that cannot be read
-  // is shown (centred message) and skipped.
+  // False for a missing file, one that ends inside a facet (cut short) or one without a whole facet.
+  // A facet followed by another before its "endfacet" is dropped; a line that cannot be read is shown
+  // (centred message) and skipped.
   bool LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
-  // False, with nothing changed, for a missing file, one shorter than its 84-byte header, or a count
-  // that the file's size cannot hold.
+  // False, with nothing changed, for a missing file, one shorter than its 84-byte header, a count of 0,
+  // or a count that the file's size cannot hold (bytes after the last record are allowed).
   bool LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // One solid of every non-empty model (or only the model at *pSaveOnlyModelId). False for an empty
   // list. Written through a temporary file; a failed write raises EInOutError and keeps the old file.
@@ -75,8 +80,9 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // ---- CSV point lists ----
   // Keys "mtl", "scl", "dtm", "ptRad", "v" (any case); every point becomes a cube of 8 corners and 12
   // faces. Appends "Polished_Gold" and a white material, then one model whose first cubes use the first
-  // of the two; "mtl" cycles through the whole material list. False only for a missing or unreadable
-  // file, with nothing appended. A line with a bad number is shown (centred message) and skipped.
+  // of the two; "mtl" cycles through the whole material list. False, with nothing appended, for a
+  // missing or unreadable file or one without a point. A line with a bad number is shown (centred
+  // message) and skipped.
   bool LoadFromFile_CSV(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
 
   // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one); when

@@ -23,10 +23,13 @@ TOpglModelLoad3DSer* OpglModelLoad3DSer = nullptr;
 
 namespace {
 
-// Every fault of the file ends the read through this one exception.
+// Every fault of the file ends the read through this one exception; its message says what is wrong in
+// words that follow "not Opened: ".
 struct E3dsCorrupt : EStreamError {
-  E3dsCorrupt() : EStreamError("Damaged 3DS file") {}
+  explicit E3dsCorrupt(const std::string& aWhat) : EStreamError(aWhat) {}
 };
+
+const char* const kCutShort = " (the file is cut short or damaged)";
 
 // A bounded cursor over the file's bytes: nothing is read past the end of the current level.
 class TChunkReader {
@@ -36,7 +39,8 @@ class TChunkReader {
   std::size_t Pos = 0;
 
   void Need(std::size_t n, std::size_t aEnd) const {
-    if (aEnd > FSize || Pos > aEnd || n > aEnd - Pos) throw E3dsCorrupt();
+    if (aEnd > FSize || Pos > aEnd || n > aEnd - Pos)
+      throw E3dsCorrupt(std::string("a chunk holds fewer bytes than its contents need") + kCutShort);
   }
   uint16_t U16(std::size_t aEnd) {
     Need(2, aEnd);
@@ -68,7 +72,7 @@ class TChunkReader {
     for (;;) {
       const uint8_t c = U8(aEnd);
       if (c == 0) return s;
-      if (s.size() >= 254) throw E3dsCorrupt();
+      if (s.size() >= 254) throw E3dsCorrupt("a name runs on past 254 bytes");
       s.push_back(static_cast<char>(c));
     }
   }
@@ -89,7 +93,8 @@ TChunk ReadChunk(TChunkReader& r, std::size_t aParentEnd) {
   c.Start = r.Pos;
   c.Id = r.U16(aParentEnd);
   const uint32_t len = r.U32(aParentEnd);
-  if (len < 6 || len > aParentEnd - c.Start) throw E3dsCorrupt();
+  if (len < 6 || len > aParentEnd - c.Start)
+    throw E3dsCorrupt(std::string("a chunk's length runs past the part that holds it") + kCutShort);
   c.DataStart = r.Pos;
   c.End = c.Start + len;
   return c;
@@ -106,10 +111,18 @@ uint8_t ClampByte(float f) {
   return static_cast<uint8_t>(f * 255 + 0.5f);
 }
 
+// A picture a material's map names: loaded once the whole file was read, so a failed read loads none.
+struct TPendingMap {
+  std::size_t Material;
+  std::string Path;
+  bool Second;
+};
+
 // The scene being read: models and materials of this file only.
 struct TRead {
   T3dModels Models;
   TGLMaterials Materials;
+  std::vector<TPendingMap> Maps;
   uint32_t ActMaterialID = 0;
   bool EnableMatrix = false;
   TModelFileFinder Files;  // the pictures the maps name, beside the file
@@ -117,11 +130,11 @@ struct TRead {
   explicit TRead(const std::string& aFolder) : Files(aFolder) {}
 
   T3DModel& LastModel() {
-    if (Models.empty()) throw E3dsCorrupt();
+    if (Models.empty()) throw E3dsCorrupt("a mesh comes before its object");
     return Models.back();
   }
   TGLMaterial& LastMaterial() {
-    if (Materials.empty()) throw E3dsCorrupt();
+    if (Materials.empty()) throw E3dsCorrupt("a material's values come before its name");
     return Materials.back();
   }
 };
@@ -162,10 +175,9 @@ void ReadMap(TChunkReader& r, const TChunk& aMap, TRead& aRead, bool aSecond) {
     if (c.Id == 0xA300) {
       const std::string name = r.Name(c.End);
       TGLMaterial& m = aRead.LastMaterial();
-      uint32_t texture = 0;
+      (aSecond ? m.mtTexture2 : m.mtTexture) = 0;
       const std::string path = name.empty() ? std::string() : aRead.Files.Find(name);
-      if (OpglTextureManager != nullptr && !path.empty()) OpglTextureManager->Add(path, texture);
-      (aSecond ? m.mtTexture2 : m.mtTexture) = texture;
+      if (!path.empty()) aRead.Maps.push_back({aRead.Materials.size() - 1, path, aSecond});
     }
     r.Pos = c.End;
   }
@@ -280,7 +292,7 @@ void ReadObject(TChunkReader& r, std::size_t aEnd, TRead& aRead) {
         r.Need(std::size_t{2} * n, c.End);
         for (uint16_t k = 0; k < n; ++k) {
           const uint16_t face = r.U16(c.End);
-          if (face >= m.Faces.size()) throw E3dsCorrupt();
+          if (face >= m.Faces.size()) throw E3dsCorrupt("a face-material list names a face its object does not have");
           m.Faces[face].MatID = static_cast<int32_t>(aRead.ActMaterialID);
         }
         r.Pos = c.End;
@@ -328,7 +340,7 @@ void CheckModels(TRead& aRead) {
   for (T3DModel& m : aRead.Models) {
     for (const TTriangle& f : m.Faces)
       if (f.V1 >= m.Vertices.size() || f.V2 >= m.Vertices.size() || f.V3 >= m.Vertices.size())
-        throw E3dsCorrupt();
+        throw E3dsCorrupt("a face names a vertex its object does not have");
     if (!m.TextureCoords.empty() && m.TextureCoords.size() < m.Vertices.size()) {
       m.TextureCoords.resize(m.Vertices.size(), TTextureST{{{0, 0}}});
       m.TextureCoordNum = m.VerticeNum;
@@ -362,7 +374,10 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
   if (!FileExists(path)) return false;
   for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
   std::string data;
-  if (!ReadFile3ds(path, data)) return false;
+  if (!ReadFile3ds(path, data)) {
+    NoteReadFailure("it cannot be read, or is larger than a 3DS file can be");
+    return false;
+  }
   static_assert(std::endian::native == std::endian::little, "3DS vertex lists are copied as they stand");
   FActFileName = path;
   FActFilePath = IncludeTrailingPathDelimiter(ExtractFileDir(path));
@@ -371,8 +386,11 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
   read.EnableMatrix = FEnableMatrix;
   try {
     TChunkReader r(data);
+    if (data.size() < 2 || static_cast<uint8_t>(data[0]) != 0x4D || static_cast<uint8_t>(data[1]) != 0x4D) {
+      NoteReadFailure("it is not a 3DS file: it does not start with the 3DS main chunk");
+      return false;
+    }
     const TChunk main = ReadChunk(r, data.size());
-    if (main.Id != 0x4D4D) return false;
     while (r.Pos < main.End) {
       const TChunk c = ReadChunk(r, main.End);
       if (c.Id == 0x0002) {
@@ -385,6 +403,10 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
     }
     FActMaterialID = read.ActMaterialID;
     CheckModels(read);
+    if (std::none_of(read.Models.begin(), read.Models.end(), [](const T3DModel& m) { return !m.Faces.empty(); })) {
+      NoteReadFailure("no faces were found in it");
+      return false;
+    }
     if (read.Materials.empty()) {
       read.Materials.emplace_back();
       OpglMaterialManager->InitialGLMaterial(read.Materials.back());
@@ -398,15 +420,23 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
         f.T2 = f.V2;
         f.T3 = f.V3;
       }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    NoteReadFailure(e.what());
     return false;
   }
+  if (OpglTextureManager != nullptr)
+    for (const TPendingMap& p : read.Maps) {
+      TGLMaterial& m = read.Materials[p.Material];
+      OpglTextureManager->Add(p.Path, p.Second ? m.mtTexture2 : m.mtTexture);
+    }
   // The side file is keyed by the names in the file, so it is applied before appending renames the
   // materials whose names the scene already uses; it touches only this file's materials.
   bool sideFileRead = true;
   try {
     ReadMaterialSideFile(ChangeFileExt(path, ".3DSEX"), read.Models, read.Materials, 0);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    NoteReadFailure("its material side file " + ExtractFileName(ChangeFileExt(path, ".3DSEX")) + " is damaged: " +
+                    e.what());
     sideFileRead = false;  // the models are appended all the same
   }
   OpglModelManager->AppendModels(aModels, aMaterials, read.Models, read.Materials);
@@ -442,12 +472,8 @@ void TOpglModelLoad3DSer::ReadMaterialSideFile(const std::string& FileName, T3dM
 
 namespace {
 
-// At most n bytes of s, not cutting a UTF-8 sequence in two.
-std::string CutName(const std::string& s, std::size_t n) {
-  if (s.size() <= n) return s;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
+// Map names keep to 8.3: older 3DS readers hold no longer picture names.
+constexpr std::size_t kPictureNameBytes = 8;
 
 class TChunkWriter {
  public:
@@ -583,6 +609,10 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
   const std::string folder = IncludeTrailingPathDelimiter(ExtractFileDir(path));
   TBusyCursor busy;
   const std::vector<std::string> matNames = WrittenMaterialNames(aMaterials);
+  // Named after this file whatever FRasFileNaming says: a name taken from the texture's picture is
+  // shared by the pictures of other models saved into the same folder.
+  TPictureNamer pictureNames(path, RasFileExts[OpglModelManager->RasFileExt()], kPictureNameBytes);
+  std::vector<std::pair<int32_t, std::string>> pictures;  // texture index, path: written before the file
   try {
     TChunkWriter w;
     const std::size_t main = w.Begin(0x4D4D);
@@ -600,7 +630,7 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       w.U32(9);
       for (int k = 0; k < 3; ++k) w.Data.push_back(static_cast<char>(ChannelByte(c[k])));
     };
-    auto map = [&](uint16_t id, uint32_t hTexture) {
+    auto map = [&](uint16_t id, uint32_t hTexture, const std::string& aMaterial) {
       if (OpglTextureManager == nullptr || hTexture == 0) return;
       const int32_t k = OpglTextureManager->IndexOf(hTexture);
       if (k < 0) return;
@@ -608,25 +638,9 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       w.U16(0x0030);  // the map's strength: a bare percentage, not wrapped like a material's
       w.U32(8);
       w.U16(100);
-      const std::string ext = RasFileExts[OpglModelManager->RasFileExt()];
-      const std::string digits = std::to_string(k);
-      std::string base;
-      if (FRasFileNaming == nmFromTextureImageName) {
-        const pGLTexture t = OpglTextureManager->GetTexture(k);
-        base = t ? ChangeFileExt(ExtractFileName(t->ImageFn), "") : std::string();
-        base = base.size() <= 8 ? base : CutName(base, 8 - digits.size()) + digits;
-      } else {
-        base = ChangeFileExt(ExtractFileName(path), "");
-        base = CutName(base, 8 - digits.size()) + digits;
-      }
-      const std::string name = base + ext;
-      if (!FileExists(folder + name)) {
-        try {
-          OpglTextureManager->SaveToFile(k, folder + name);
-        } catch (const std::exception&) {
-          // The map still names the file; the save goes on.
-        }
-      }
+      bool isNew = false;
+      const std::string name = pictureNames.NameOf(k, aMaterial, isNew);
+      if (isNew) pictures.emplace_back(k, folder + name);
       w.U16(0xA300);
       w.U32(static_cast<uint32_t>(name.size() + 7));
       w.Data.append(name);
@@ -670,8 +684,8 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
         w.F32(0);
         w.U16(0xA08A);
         w.U32(6);
-        map(0xA200, mat.mtTexture);
-        map(0xA210, mat.mtTexture2);
+        map(0xA200, mat.mtTexture, mat.mtName.str());
+        map(0xA210, mat.mtTexture2, mat.mtName.str());
         w.End(at);
       }
     }
@@ -752,12 +766,11 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
     }
     w.End(editor);
     w.End(main);
-    AtomicWriteFile(path, w.Data.data(), w.Data.size());
-  } catch (const std::exception&) {
-    return false;
-  }
-  try {
+    // What the file names goes first, so a picture or side file that cannot be written fails the save
+    // and keeps the old file.
+    for (const auto& [texture, picture] : pictures) SaveTexturePicture(texture, picture);
     WriteMaterialSideFile(ChangeFileExt(path, ".3DSEX"), aModels, aMaterials);
+    AtomicWriteFile(path, w.Data.data(), w.Data.size());
   } catch (const std::exception&) {
     return false;
   }
@@ -766,17 +779,23 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
 
 void TOpglModelLoad3DSer::WriteMaterialSideFile(const std::string& FileName, const T3dModels& aModels,
                                                 const TGLMaterials& aMaterials) const {
-  if (aModels.empty() || aMaterials.empty()) return;
+  // Written whole by every save: keys an older save left must not reach the materials of this one.
+  if (aModels.empty() || aMaterials.empty()) {
+    if (FileExists(FileName) && !DeleteFile(FileName)) throw EInOutError("Cannot delete the old side file " + FileName);
+    return;
+  }
   const std::vector<std::string> names = WrittenMaterialNames(aMaterials);
-  TIniFile ini(FileName);
-  ini.WriteInteger("Materials", "MaterialNum", static_cast<int32_t>(aMaterials.size()));
+  std::string text = "[Materials]\r\nMaterialNum=" + std::to_string(aMaterials.size()) + "\r\n";
+  std::unordered_set<std::string> keys;  // upper case: a reader takes the first of a key
   for (std::size_t i = 0; i < aMaterials.size(); ++i) {
     const std::string key = Trim(names[i]);
-    if (key.empty() || key.find('=') != std::string::npos || key[0] == ';' || key[0] == '[')
+    if (key.empty() || key.find('=') != std::string::npos || key[0] == ';' || key[0] == '[' ||
+        std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }))
       continue;  // no INI key can carry this name
-    ini.WriteString("Materials", names[i], MaterialToHexRecord(aMaterials[i]));
+    if (!keys.insert(UpperAscii(key)).second) continue;
+    text += key + "=" + MaterialToHexRecord(aMaterials[i]) + "\r\n";
   }
-  ini.UpdateFile();
+  AtomicWriteFile(FileName, text.data(), text.size());
 }
 
 std::string MaterialToHexRecord(const TGLMaterial& aMaterial) {

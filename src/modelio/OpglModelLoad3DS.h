@@ -35,20 +35,25 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   static constexpr const char* UnitName = "OpglModelLoad3DS";
 
   // Appends the file's models and materials; False for a missing, foreign, damaged or truncated file
-  // (nothing appended). A version above 3 shows a message and is read anyway. A material without a
-  // transparency chunk is opaque. Texture pictures are looked up beside the file, without regard to
-  // case when not found as named. When the side file is damaged the models stay appended and the
-  // result is False.
+  // or one without faces (nothing appended, no picture loaded; the reason is noted). A version above 3
+  // shows a message and is read anyway. A material without a transparency chunk is opaque. Texture
+  // pictures are looked up beside the file, without regard to case when not found as named, and loaded
+  // once the whole file was read. When the side file is damaged the models stay appended and the
+  // result is False (the model loader's front door then takes them out again).
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
 
   // Writes every model as an object with the materials it uses (names cut to 8 characters and kept
-  // unique within the file), texture images beside the file, and the side file. False for an empty
-  // list, a model over 65535 faces, vertices or texture coordinates (after splitting vertices per
-  // distinct texture coordinate; with a message), or a file that cannot be written. The file is
-  // written whole to a temporary file and renamed, so a failed save keeps the old file.
+  // unique within the file), texture pictures beside the file and the side file. Pictures are named
+  // after the file and the material within 8.3 (see TPictureNamer: a longer name is cut and hashed)
+  // and written by every save, over a stale file of that name. False for an empty list, a model over
+  // 65535 faces, vertices or texture coordinates (after splitting vertices per distinct texture
+  // coordinate; with a message), or a file, picture or side file that cannot be written. Pictures and
+  // the side file go first and the 3DS file last, written whole to a temporary file and renamed, so a
+  // failed save keeps the old file.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials);
   // The side file: MaterialNum and each material's 336-byte record in hexadecimal, keyed by the name
-  // the 3DS file gives the material.
+  // the 3DS file gives the material. Written whole, over what an older save left; an empty list of
+  // models or materials removes the file. Raises EInOutError when it cannot be written.
   void WriteMaterialSideFile(const std::string& FileName, const T3dModels& aModels,
                              const TGLMaterials& aMaterials) const;
   // The names materials get in a 3DS file: at most 8 characters, unique without regard to case.
@@ -69,6 +74,7 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   std::string FActFileName;
   std::string FActFilePath;
   T3DSFileType F3dsFileType = ftWorldVertices;
+  // Kept for the settings; pictures are named after the 3DS file either way (see SaveToFile).
   TFileNamingMethod FRasFileNaming = nmFromTextureImageName;
   bool FEnableMatrix = false;
 

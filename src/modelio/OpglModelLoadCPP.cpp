@@ -24,9 +24,10 @@ TOpglModelLoadCpper* OpglModelLoadCpper = nullptr;
 
 namespace {
 
-// Every fault of the file ends the read through this one exception.
+// Every fault of the file ends the read through this one exception; its message says what is wrong in
+// words that follow "not Opened: ".
 struct ECppSourceFault : EConvertError {
-  ECppSourceFault() : EConvertError("Damaged C-source model file") {}
+  explicit ECppSourceFault(const std::string& aWhat) : EConvertError(aWhat) {}
 };
 
 // A record takes a few bytes of the file but a whole material of the scene, whose duplicate names are
@@ -47,13 +48,13 @@ void LowerAscii(std::string& s) {
 
 float Value(std::string_view s) {
   float v = 0;
-  if (!TryModelValue(s, v)) throw ECppSourceFault();
+  if (!TryModelValue(s, v)) throw ECppSourceFault("a value is not a number");
   return v;
 }
 
 float StrictValue(std::string_view s) {
   double v = 0;
-  if (!TryModelNumber(s, v)) throw ECppSourceFault();
+  if (!TryModelNumber(s, v)) throw ECppSourceFault("a material's opacity or shine is not a number");
   return static_cast<float>(v);
 }
 
@@ -70,7 +71,8 @@ bool TryInteger(std::string_view s, int64_t& aValue) {
 // A count or index of the file: a decimal integer from 0 to 2^32 - 1.
 uint32_t Cardinal(std::string_view s) {
   int64_t v = 0;
-  if (!TryInteger(s, v) || v < 0 || v > int64_t{std::numeric_limits<uint32_t>::max()}) throw ECppSourceFault();
+  if (!TryInteger(s, v) || v < 0 || v > int64_t{std::numeric_limits<uint32_t>::max()})
+    throw ECppSourceFault("a count or index is not a whole number from 0 to 4294967295");
   return static_cast<uint32_t>(v);
 }
 
@@ -193,18 +195,24 @@ class TCppRead {
       OpglMaterialManager->InitialGLMaterial(Materials.back());
     }
     const size_t nv = Model.Vertices.size(), nn = Model.Normals.size(), nt = Model.TextureCoords.size();
-    if (nv == 0 || Model.Faces.empty()) throw ECppSourceFault();
+    if (Model.Faces.empty()) throw ECppSourceFault("no faces were found in it");
+    if (nv == 0) throw ECppSourceFault("no vertices were found in it");
+    const auto beyond = [](const char* aKind, size_t aHeld) {
+      return ECppSourceFault(std::string("a face names a ") + aKind + " the file does not hold (it holds " +
+                             std::to_string(aHeld) + ")");
+    };
     for (TTriangle& f : Model.Faces)
       for (int k = 0; k < 3; ++k) {
-        if (f.VertexIDs[k] >= nv) throw ECppSourceFault();
+        if (f.VertexIDs[k] >= nv) throw beyond("vertex", nv);
         // Indices into an array the file does not have name nothing; any other must lie inside it.
         if (nn == 0) f.NormalIDs[k] = 0;
-        else if (f.NormalIDs[k] >= nn) throw ECppSourceFault();
+        else if (f.NormalIDs[k] >= nn) throw beyond("normal", nn);
         if (nt == 0) f.TextureIDs[k] = 0;
-        else if (f.TextureIDs[k] >= nt) throw ECppSourceFault();
+        else if (f.TextureIDs[k] >= nt) throw beyond("texture coordinate", nt);
       }
     for (const TRef& r : FRefs) {
-      if (r.Material >= Materials.size()) throw ECppSourceFault();
+      if (r.Material >= Materials.size())
+        throw ECppSourceFault("a material reference names a material the file does not hold");
       const size_t to = std::min<size_t>(r.First + r.Count, Model.Faces.size());
       for (size_t f = r.First; f < to; ++f) Model.Faces[f].MatID = static_cast<int32_t>(r.Material);
     }
@@ -240,27 +248,29 @@ class TCppRead {
   }
 
   const std::string& RunAfter(size_t i) const {
-    if (i + 1 >= FRuns.size()) throw ECppSourceFault();  // a value missing after "{" or ","
+    if (i + 1 >= FRuns.size()) throw ECppSourceFault("a value is missing after \"{\" or \",\"");
     return FRuns[i + 1];
   }
 
   void OpenElement() {
     switch (FCurrent) {
       case caFaces:
-        if (Model.Faces.size() >= FDeclared.Faces) throw ECppSourceFault();
+        if (Model.Faces.size() >= FDeclared.Faces) throw ECppSourceFault("it holds more faces than it declares");
         Model.Faces.push_back(TTriangle{});
         break;
       case caVertices:
         // Beyond the declared length the vertex is kept (at the origin) and its values are reported.
-        if (Model.Vertices.size() >= std::numeric_limits<uint32_t>::max()) throw ECppSourceFault();
+        if (Model.Vertices.size() >= std::numeric_limits<uint32_t>::max())
+          throw ECppSourceFault("it holds more vertices than 32-bit numbers can count");
         Model.Vertices.push_back(T3dPoint{{{0, 0, 0, 1}}});
         break;
       case caNormals:
-        if (Model.Normals.size() >= FDeclared.Normals) throw ECppSourceFault();
+        if (Model.Normals.size() >= FDeclared.Normals) throw ECppSourceFault("it holds more normals than it declares");
         Model.Normals.push_back(T3dPoint{{{0, 0, 0, 0}}});
         break;
       default:
-        if (Model.TextureCoords.size() >= FDeclared.TextureCoords) throw ECppSourceFault();
+        if (Model.TextureCoords.size() >= FDeclared.TextureCoords)
+          throw ECppSourceFault("it holds more texture coordinates than it declares");
         Model.TextureCoords.push_back(TTextureST{{{0, 0}}});
         break;
     }
@@ -344,12 +354,13 @@ class TCppRead {
       const std::string& r = FRuns[i];
       if (Contains(r, '{')) {
         if (std::count(r.begin(), r.end(), '{') >= 2) {
-          if (Materials.size() >= FDeclared.Materials || Materials.size() >= kMaxMaterials) throw ECppSourceFault();
+          if (Materials.size() >= FDeclared.Materials || Materials.size() >= kMaxMaterials)
+            throw ECppSourceFault("it holds more material records than it declares, or over 65536");
           Materials.emplace_back();
           OpglMaterialManager->InitialGLMaterial(Materials.back());
           FColourArray = -1;
         }
-        if (Materials.empty()) throw ECppSourceFault();  // a colour array outside any record
+        if (Materials.empty()) throw ECppSourceFault("a colour array stands outside any material record");
         FColourArray = (FColourArray + 1) % 4;
         FColourOpen = true;
         FValueIndex = 0;
@@ -380,10 +391,11 @@ class TCppRead {
     if (!Contains(FLine, '{')) return;
     FRuns.clear();  // an empty line leaves the runs as they were
     StringManager->DivideStringNum(FLine, FRuns);
-    if (FRuns.size() < 4) throw ECppSourceFault();
+    if (FRuns.size() < 4) throw ECppSourceFault("a material reference is not \"{material, face count}\"");
     const uint32_t material = Cardinal(FRuns[1]);
     const uint32_t count = Cardinal(FRuns[3]);
-    if (FNextRefFace + count > FDeclared.Faces) throw ECppSourceFault();  // beyond the last face
+    if (FNextRefFace + count > FDeclared.Faces)
+      throw ECppSourceFault("the material references reach beyond the declared faces");
     FRefs.push_back({FNextRefFace, count, material});
     FNextRefFace += count;
   }
@@ -393,11 +405,12 @@ class TCppRead {
     if (FLine.find_first_not_of(' ') == std::string::npos) return;
     TStringArray pieces;
     StringManager->DivideString("\"", FLine, pieces);
-    if (pieces.size() < 3) throw ECppSourceFault();
+    if (pieces.size() < 3) throw ECppSourceFault("a texture line holds no quoted file name");
     TStringArray runs;
     StringManager->DivideStringNum(pieces[2], runs);
     int64_t number = 0;
-    if (runs.size() < 2 || !TryInteger(runs[1], number)) throw ECppSourceFault();
+    if (runs.size() < 2 || !TryInteger(runs[1], number))
+      throw ECppSourceFault("a texture line holds no texture number");
     TextureLines.push_back({pieces[1], number, Materials.size()});
   }
 };
@@ -431,15 +444,24 @@ bool TOpglModelLoadCpper::LoadFromFile(const std::string& FileName, T3dModels& a
   std::string data;
   if (!ReadWholeFile(FileName, data)) throw EInOutError("Cannot read file " + FileName);
   const TDeclared declared = CountDeclared(data);
-  if (declared.Vertices == 0 || declared.Faces == 0) return false;
+  if (declared.Vertices == 0 || declared.Faces == 0) {
+    NoteReadFailure("no faces were found in it: it declares no arrays of vertices and faces");
+    return false;
+  }
 
   TCppRead read(declared, data.size());
   read.Model.Name = ModelNameOf(FileName);
   bool ok = true;
+  uint64_t line = 0;
   try {
-    ForEachLine(data, [&read](std::string_view line) { read.Line(line); });
+    ForEachLine(data, [&](std::string_view aLine) {
+      ++line;
+      read.Line(aLine);
+    });
+    line = 0;  // the last checks look at the whole file
     read.Finish();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    NoteReadFailure(line == 0 ? std::string(e.what()) : std::string(e.what()) + " (line " + std::to_string(line) + ")");
     ok = false;
   }
   // One notice for all the vertex values that were not stored, not one per value.

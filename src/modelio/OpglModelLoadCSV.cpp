@@ -35,7 +35,10 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
   if (!FileExists(fileName)) return false;
   for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
   std::string data;
-  if (!ReadWholeFile(fileName, data)) return false;
+  if (!ReadWholeFile(fileName, data)) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
   TBusyCursor busy;
 
   // The corner normals point from the opposite corner; the same for every cube.
@@ -117,6 +120,10 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
       UiServices().ShowMessageCentred(std::string(line));
     }
   });
+  if (m.Faces.empty()) {
+    NoteReadFailure("no points were found in it (lines \"v,x,y,z\")");
+    return false;
+  }
   m.FaceNum = static_cast<uint32_t>(m.Faces.size());
   m.VerticeNum = m.NormalNum = static_cast<uint32_t>(m.Vertices.size());
   m.TextureCoordNum = 0;

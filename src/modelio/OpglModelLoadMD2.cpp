@@ -84,25 +84,36 @@ bool SectionFits(int32_t aOffset, int32_t aCount, uint64_t aRecord, uint64_t aFi
          static_cast<uint64_t>(aOffset) + static_cast<uint64_t>(aCount) * aRecord <= aFileSize;
 }
 
-// The header's own checks, one per field; the layout decides the record sizes.
-bool HeaderIsSound(const TMd2Header& h, bool aWide, uint64_t aFileSize) {
-  if (h.Ident != kIdent) return false;
-  if (h.Version != kVersion) return false;
-  if (h.SkinWidth <= 0 || h.SkinHeight <= 0) return false;  // texture coordinates are divided by them
+const char* const kCutShort = " (the file is cut short or damaged)";
+
+// The header's own checks, one per field; the layout decides the record sizes. "" for a sound header,
+// else what is wrong with it.
+std::string HeaderFault(const TMd2Header& h, bool aWide, uint64_t aFileSize) {
+  if (h.Ident != kIdent) return "it is not an MD2 file: it does not start with \"IDP2\"";
+  if (h.Version != kVersion)
+    return "it is an MD2 file of version " + std::to_string(h.Version) + ", only version 8 is read";
+  if (h.SkinWidth <= 0 || h.SkinHeight <= 0)  // texture coordinates are divided by them
+    return "its header gives a skin of " + std::to_string(h.SkinWidth) + " x " + std::to_string(h.SkinHeight) +
+           " pixels";
   if (h.NumSkins < 0 || h.NumVertices < 0 || h.NumTexCoords < 0 || h.NumTriangles < 0 || h.NumGlCmds < 0)
-    return false;
-  if (h.NumFrames < 1) return false;
+    return "its header gives a negative count";
+  if (h.NumFrames < 1) return "its header gives no frame";
   const int64_t publicFrameSize = kFrameHeaderBytes + kVertexBytes * static_cast<int64_t>(h.NumVertices);
-  if (h.FrameSize != (aWide ? kWideFrameSize : publicFrameSize)) return false;  // a size of neither layout
+  if (h.FrameSize != (aWide ? kWideFrameSize : publicFrameSize))
+    return "its header gives a frame size of neither MD2 layout";
   const uint64_t frameBytes = (aWide ? kWideFrameHeaderBytes : kFrameHeaderBytes) +
                               uint64_t{kVertexBytes} * static_cast<uint64_t>(h.NumVertices);
-  if (!SectionFits(h.OfsSkins, h.NumSkins, aWide ? 2 * kWideSkinUnits : kSkinBytes, aFileSize)) return false;
-  if (!SectionFits(h.OfsTexCoords, h.NumTexCoords, kTexCoordBytes, aFileSize)) return false;
-  if (!SectionFits(h.OfsTriangles, h.NumTriangles, kTriangleBytes, aFileSize)) return false;
-  if (!SectionFits(h.OfsFrames, h.NumFrames, frameBytes, aFileSize)) return false;
-  if (!SectionFits(h.OfsGlCmds, h.NumGlCmds, 4, aFileSize)) return false;
-  if (h.OfsEnd < 0 || static_cast<uint64_t>(h.OfsEnd) > aFileSize) return false;
-  return true;
+  const auto beyond = [](const char* aSection) {
+    return std::string("its ") + aSection + " run past the end of the file" + kCutShort;
+  };
+  if (!SectionFits(h.OfsSkins, h.NumSkins, aWide ? 2 * kWideSkinUnits : kSkinBytes, aFileSize)) return beyond("skins");
+  if (!SectionFits(h.OfsTexCoords, h.NumTexCoords, kTexCoordBytes, aFileSize)) return beyond("texture coordinates");
+  if (!SectionFits(h.OfsTriangles, h.NumTriangles, kTriangleBytes, aFileSize)) return beyond("triangles");
+  if (!SectionFits(h.OfsFrames, h.NumFrames, frameBytes, aFileSize)) return beyond("frames");
+  if (!SectionFits(h.OfsGlCmds, h.NumGlCmds, 4, aFileSize)) return beyond("GL commands");
+  if (h.OfsEnd < 0 || static_cast<uint64_t>(h.OfsEnd) > aFileSize)
+    return std::string("its header places the end of the file past its last byte") + kCutShort;
+  return {};
 }
 
 void AppendUtf8(std::string& s, uint32_t cp) {
@@ -183,19 +194,43 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
   if (ec || !FileExists(path)) return false;
   for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
   const uint64_t fileSize = std::filesystem::file_size(path, ec);
-  if (ec || fileSize < kHeaderSize) return false;
+  if (ec) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
+  if (fileSize < kHeaderSize) {
+    NoteReadFailure("it is not an MD2 file: it has " + std::to_string(fileSize) + " bytes, fewer than the " +
+                    std::to_string(kHeaderSize) + " of the header alone");
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
+  // The header has placed every section within the file, so a read that falls short means the file
+  // changed or could not be read.
+  const auto unread = [] {
+    NoteReadFailure("it could not be read to its end");
+    return false;
+  };
 
   T3dModels models(1);
   TGLMaterials materials;
   std::vector<std::string> skinNames;
   try {
     std::string buf;
-    if (!ReadAt(in, 0, kHeaderSize, buf)) return false;
+    if (!ReadAt(in, 0, kHeaderSize, buf)) return unread();
     const TMd2Header h = DecodeHeader(Bytes(buf));
     const bool wide = IsWideLayout(h);
-    if (!HeaderIsSound(h, wide, fileSize)) return false;
+    if (const std::string fault = HeaderFault(h, wide, fileSize); !fault.empty()) {
+      NoteReadFailure(fault);
+      return false;
+    }
+    if (h.NumTriangles == 0) {
+      NoteReadFailure("no faces were found in it");
+      return false;
+    }
     const auto nVertices = static_cast<uint32_t>(h.NumVertices);
     const auto nCoords = static_cast<uint32_t>(h.NumTexCoords);
     const auto nTriangles = static_cast<uint32_t>(h.NumTriangles);
@@ -206,19 +241,22 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
     // Skin names; the pictures are looked up and loaded once the whole file has been read.
     const uint64_t skinBytes = wide ? 2 * kWideSkinUnits : kSkinBytes;
     if (!ReadAt(in, static_cast<uint64_t>(h.OfsSkins), skinBytes * static_cast<uint64_t>(h.NumSkins), buf))
-      return false;
+      return unread();
     for (int32_t i = 0; i < h.NumSkins; ++i) {
       const uint8_t* rec = Bytes(buf) + skinBytes * static_cast<uint64_t>(i);
       std::string name;
       if (wide) {
-        if (!WideName(rec, kWideSkinUnits, true, name)) return false;
+        if (!WideName(rec, kWideSkinUnits, true, name)) {
+          NoteReadFailure("a skin name has no end");
+          return false;
+        }
       } else {
         name = NarrowName(rec, kSkinBytes);
       }
       skinNames.push_back(std::move(name));
     }
 
-    if (!ReadAt(in, static_cast<uint64_t>(h.OfsTexCoords), uint64_t{kTexCoordBytes} * nCoords, buf)) return false;
+    if (!ReadAt(in, static_cast<uint64_t>(h.OfsTexCoords), uint64_t{kTexCoordBytes} * nCoords, buf)) return unread();
     m.TextureCoords.resize(nCoords);
     const float w = static_cast<float>(h.SkinWidth), hgt = static_cast<float>(h.SkinHeight);
     for (uint32_t k = 0; k < nCoords; ++k) {
@@ -229,18 +267,25 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
     m.TextureCoordNum = nCoords;
 
     // The file's corners turn the other way round than the scene's.
-    if (!ReadAt(in, static_cast<uint64_t>(h.OfsTriangles), uint64_t{kTriangleBytes} * nTriangles, buf)) return false;
+    if (!ReadAt(in, static_cast<uint64_t>(h.OfsTriangles), uint64_t{kTriangleBytes} * nTriangles, buf)) return unread();
     m.Faces.resize(nTriangles);
     for (uint32_t k = 0; k < nTriangles; ++k) {
       const uint8_t* p = Bytes(buf) + std::size_t{kTriangleBytes} * k;
       const uint32_t v0 = GetU16(p), v1 = GetU16(p + 2), v2 = GetU16(p + 4);
       const uint32_t t0 = GetU16(p + 6), t1 = GetU16(p + 8), t2 = GetU16(p + 10);
-      if (v0 >= nVertices || v1 >= nVertices || v2 >= nVertices) return false;
+      if (v0 >= nVertices || v1 >= nVertices || v2 >= nVertices) {
+        NoteReadFailure("a triangle names a vertex the file does not have (it has " + std::to_string(nVertices) + ")");
+        return false;
+      }
       TTriangle& f = m.Faces[k];
       f.V1 = v0, f.V2 = v2, f.V3 = v1;
       // Without texture coordinates the texture indices mean nothing.
       if (nCoords > 0) {
-        if (t0 >= nCoords || t1 >= nCoords || t2 >= nCoords) return false;
+        if (t0 >= nCoords || t1 >= nCoords || t2 >= nCoords) {
+          NoteReadFailure("a triangle names a texture coordinate the file does not have (it has " +
+                          std::to_string(nCoords) + ")");
+          return false;
+        }
         f.T1 = t0, f.T2 = t2, f.T3 = t1;
       }
     }
@@ -249,7 +294,7 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
     // The first frame only.
     const uint32_t frameHeader = wide ? kWideFrameHeaderBytes : kFrameHeaderBytes;
     if (!ReadAt(in, static_cast<uint64_t>(h.OfsFrames), frameHeader + uint64_t{kVertexBytes} * nVertices, buf))
-      return false;
+      return unread();
     const uint8_t* frame = Bytes(buf);
     const float sx = GetF32(frame), sy = GetF32(frame + 4), sz = GetF32(frame + 8);
     const float tx = GetF32(frame + 12), ty = GetF32(frame + 16), tz = GetF32(frame + 20);
@@ -274,7 +319,8 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
     materials.resize(h.NumSkins > 0 ? static_cast<std::size_t>(h.NumSkins) : 1);
     for (TGLMaterial& mat : materials) OpglMaterialManager->InitialGLMaterial(mat);
     OpglModelManager->ComputeNormals(models);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    NoteReadFailure(e.what());
     return false;
   }
   in.close();
@@ -321,13 +367,6 @@ void PutName(std::string& b, const std::string& s, std::size_t aBytes) {
   b.append(aBytes - std::min(s.size(), aBytes), '\0');
 }
 
-// At most n bytes of s, not cutting a UTF-8 sequence in two.
-std::string CutName(const std::string& s, std::size_t n) {
-  if (s.size() <= n) return s;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
 // A texture coordinate in skin pixels; false outside the 16-bit range.
 bool SkinPixel(double aValue, int16_t& aPixel) {
   const double r = std::nearbyint(aValue);
@@ -370,18 +409,21 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
                             kFrameHeaderBytes + 4 * nVertices + 4 * glCmds;
   if (fileSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
 
+  // Skins are named after this file and their material; a texture used by several materials is one
+  // skin, written once.
   std::vector<TSkin> skins;
   TIntegers used;
   OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
   const std::string ext = RasFileExts[OpglModelManager->RasFileExt()];
+  TPictureNamer skinNames(path, ext, kSkinBytes - 1 - ext.size());
   for (int32_t id : used) {
     if (OpglTextureManager == nullptr || id < 0 || static_cast<std::size_t>(id) >= aMaterials.size()) continue;
     const uint32_t hTexture = aMaterials[id].mtTexture;
     const int32_t k = hTexture == 0 ? -1 : OpglTextureManager->IndexOf(hTexture);
     if (k < 0) continue;
-    const pGLTexture t = OpglTextureManager->GetTexture(k);
-    const std::string base = t ? ChangeFileExt(ExtractFileName(t->ImageFn), "") : std::string();
-    skins.push_back({CutName(base, kSkinBytes - 1 - ext.size()) + ext, k});
+    bool isNew = false;
+    const std::string name = skinNames.NameOf(k, aMaterials[id].mtName.str(), isNew);
+    if (isNew) skins.push_back({name, k});
   }
 
   std::string b;
@@ -493,19 +535,13 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
                                ofsGlCmds,
                                ofsEnd};
   for (int k = 0; k < 17; ++k) PatchU32(b, 4 * static_cast<std::size_t>(k), header[k]);
+  // The skin pictures first, over stale files of their names, so a picture that cannot be written
+  // fails the save and keeps the old file.
   try {
+    for (const TSkin& s : skins) SaveTexturePicture(s.Texture, folder + s.Name);
     AtomicWriteFile(path, b.data(), b.size());
   } catch (const std::exception&) {
     return false;
-  }
-  // The skin pictures beside the file, under the names the skins give; a picture already there stays.
-  for (const TSkin& s : skins) {
-    if (FileExists(folder + s.Name)) continue;
-    try {
-      OpglTextureManager->SaveToFile(s.Texture, folder + s.Name);
-    } catch (const std::exception&) {
-      // The skin still names the picture; the model is saved.
-    }
   }
   return true;
 }

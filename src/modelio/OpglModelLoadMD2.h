@@ -41,16 +41,18 @@ class TOpglModelLoadMd2er : public TAbstractOpglModelLoadMd2er,
   // per skin (one when the file has no skin); every face uses the first of them. A skin's picture is
   // looked up in the model's folder by its bare file name (without regard to case when not found as
   // named); a missing picture leaves the material without texture. False, with nothing appended, for a
-  // missing file, another ident or version, no frame, a skin size of 0, an offset or count the file
-  // cannot hold, or an index outside its count.
+  // missing file, another ident or version, no frame, no triangle, a skin size of 0, an offset or count
+  // the file cannot hold, or an index outside its count; the reason is noted.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
 
   // Writes all models as one mesh in one frame, packed to bytes over the scene's box, with one skin per
-  // used material that has a texture (its picture saved beside the file under the skin's name when no
-  // such file exists). Texture coordinates are stored in pixels of a 300 x 300 skin. False, with no file
-  // written, for an empty list, more than 65536 vertices or texture coordinates, a face index outside its
-  // model, a texture coordinate outside the 16-bit range, or a file that cannot be written; the file is
-  // written to a temporary file and renamed, so a failed save keeps the old one. A vertex that cannot be
+  // texture of the used materials: its picture is named after the file and the first material using it
+  // (see TPictureNamer) and written beside the file by every save, over a stale file of that name.
+  // Texture coordinates are stored in pixels of a 300 x 300 skin. False, with no file written, for an
+  // empty list, more than 65536 vertices or texture coordinates, a face index outside its model, a
+  // texture coordinate outside the 16-bit range, or a file or skin picture that cannot be written; the
+  // pictures go first and the file is written to a temporary file and renamed, so a failed save keeps
+  // the old one. A vertex that cannot be
   // packed (not a finite number) shows "Scale(%.2f,%.2f,%.2f)" and is stored at the box's corner.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials);
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,10 +34,14 @@ namespace {
 
 using std::string_view;
 
-// Every fault of the file ends the read through this one exception.
+// Every fault of the file ends the read through this one exception; its message says what is wrong in
+// words that follow "not Opened: ".
 struct EObjCorrupt : EStreamError {
-  EObjCorrupt() : EStreamError("Damaged OBJ file") {}
+  explicit EObjCorrupt(const std::string& aWhat) : EStreamError(aWhat) {}
 };
+
+// The file is read twice: what the second pass finds must be what the first counted.
+const char* const kChanged = "it changed while it was being read";
 
 // An index the file did not give (during the read; resolved when the group is packed).
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
@@ -125,7 +130,7 @@ class TFileLines {
     const std::size_t room = FBuffer.size() - keep;
     FIn.read(FBuffer.data() + keep, static_cast<std::streamsize>(room));
     const std::size_t got = static_cast<std::size_t>(FIn.gcount());
-    if (FIn.bad()) throw EObjCorrupt();
+    if (FIn.bad()) throw EObjCorrupt("it could not be read to its end");
     FEof = got < room;
     FPos = FBuffer.data();
     FEnd = FPos + keep + got;
@@ -226,7 +231,7 @@ bool ParseNumber(string_view w, float& aValue) { return ReadNumber(w, aValue) ==
 float Coordinate(string_view w) {
   float v = 1.0f;
   const TNumber r = ReadNumber(w, v);
-  if (r == TNumber::kTooLarge) throw EObjCorrupt();
+  if (r == TNumber::kTooLarge) throw EObjCorrupt("a coordinate is beyond the range of a float");
   return r == TNumber::kRead ? v : 1.0f;
 }
 
@@ -295,7 +300,7 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
       // A file's first "newmtl" names the material its earlier lines wrote into.
       if (named) {
         // Material lists are searched by name from end to end: a few lines must not make millions.
-        if (aMaterials.size() >= kMaxMaterials) throw EObjCorrupt();
+        if (aMaterials.size() >= kMaxMaterials) throw EObjCorrupt("its material files bring more than 65536 materials");
         aMaterials.push_back(OpaqueGrayMaterial());
       }
       named = true;
@@ -399,7 +404,8 @@ void CountPass(TFileLines& lines, TPlan& aPlan) {
     }
   }
   // Indices are 32-bit, with one value kept for "not given".
-  if (aPlan.VNum >= kNone || aPlan.NNum >= kNone || aPlan.TNum >= kNone) throw EObjCorrupt();
+  if (aPlan.VNum >= kNone || aPlan.NNum >= kNone || aPlan.TNum >= kNone)
+    throw EObjCorrupt("it holds more elements than 32-bit numbers can count");
 }
 
 // Which model every run of faces goes into. A group line starts a model, except after a group without
@@ -423,7 +429,8 @@ void PlanGroups(TPlan& aPlan, const std::string& aFileModelName) {
     if (cur >= 0 && curTriangles == 0) {
       aPlan.Models[cur].Name = aName;
     } else {
-      if (aPlan.Models.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) throw EObjCorrupt();
+      if (aPlan.Models.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        throw EObjCorrupt("it holds more groups than can be counted");
       aPlan.Models.push_back({std::string(aName), 0});
       cur = static_cast<int32_t>(aPlan.Models.size() - 1);
     }
@@ -440,7 +447,7 @@ void PlanGroups(TPlan& aPlan, const std::string& aFileModelName) {
     b.Model = cur;
   }
   for (const TModelPlan& m : aPlan.Models)
-    if (m.Triangles >= kNone) throw EObjCorrupt();
+    if (m.Triangles >= kNone) throw EObjCorrupt("a group holds more faces than 32-bit numbers can count");
 }
 
 // ---- the filling pass ----
@@ -458,25 +465,30 @@ struct TRead {
   TFileLists Lists;
 };
 
-// One number of a corner: from 1, or negative counting back from the elements read so far.
-uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal) {
+// One number of a corner: from 1, or negative counting back from the elements read so far. aKind names
+// the element in messages.
+uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind) {
   if (f.empty()) return kNone;
+  const auto beyond = [&] {
+    return EObjCorrupt(std::string("a face names a ") + aKind + " the file does not have (it has " +
+                       std::to_string(aTotal) + ")");
+  };
   const bool negative = f[0] == '-';
   std::size_t i = negative || f[0] == '+' ? 1 : 0;
-  if (i == f.size()) throw EObjCorrupt();
+  if (i == f.size()) throw EObjCorrupt(std::string("a face's ") + aKind + " number is a bare sign");
   uint64_t v = 0;
   for (; i < f.size(); ++i) {
     const unsigned d = static_cast<unsigned>(f[i] - '0');
-    if (d > 9) throw EObjCorrupt();
+    if (d > 9) throw EObjCorrupt(std::string("a face's ") + aKind + " number is not a whole number");
     v = v * 10 + d;
-    if (v > aTotal + aSoFar + 1) throw EObjCorrupt();  // beyond any list; also keeps v from overflowing
+    if (v > aTotal + aSoFar + 1) throw beyond();  // beyond any list; also keeps v from overflowing
   }
-  if (v == 0) throw EObjCorrupt();
+  if (v == 0) throw EObjCorrupt(std::string("a face names ") + aKind + " 0 (they count from 1)");
   if (negative) {
-    if (v > aSoFar) throw EObjCorrupt();
+    if (v > aSoFar) throw EObjCorrupt(std::string("a face counts back past the first ") + aKind);
     return static_cast<uint32_t>(aSoFar - v);
   }
-  if (v > aTotal) throw EObjCorrupt();
+  if (v > aTotal) throw beyond();
   return static_cast<uint32_t>(v - 1);
 }
 
@@ -498,16 +510,16 @@ void ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::
     std::size_t from = 0;
     for (;;) {
       const std::size_t slash = w.find('/', from);
-      if (n == 3) throw EObjCorrupt();
+      if (n == 3) throw EObjCorrupt("a face corner has more than three numbers");
       field[n++] = w.substr(from, slash == string_view::npos ? string_view::npos : slash - from);
       if (slash == string_view::npos) break;
       from = slash + 1;
     }
     TCorner k;
-    k.V = CornerIndex(field[0], aLists.V.size(), aPlan.VNum);
-    if (k.V == kNone) throw EObjCorrupt();
-    k.T = CornerIndex(field[1], aLists.T.size(), aPlan.TNum);
-    k.N = CornerIndex(field[2], aLists.N.size(), aPlan.NNum);
+    k.V = CornerIndex(field[0], aLists.V.size(), aPlan.VNum, "vertex");
+    if (k.V == kNone) throw EObjCorrupt("a face corner has no vertex number");
+    k.T = CornerIndex(field[1], aLists.T.size(), aPlan.TNum, "texture coordinate");
+    k.N = CornerIndex(field[2], aLists.N.size(), aPlan.NNum, "normal");
     aCorners.push_back(k);
   }
 }
@@ -556,66 +568,74 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
   int32_t model = aPlan.FirstModel;
   std::size_t bound = 0;
   TCursor c;
-  while (lines.Next(c)) {
-    switch (Classify(c)) {
-      case TKey::kV: {
-        float x = 0, y = 0, z = 0;
-        ThreeCoordinates(c, x, y, z);
-        lists.V.push_back(Make3dPoint4(x, z, -y, 1));
-        break;
-      }
-      case TKey::kVn: {
-        float x = 0, y = 0, z = 0;
-        ThreeCoordinates(c, x, y, z);
-        lists.N.push_back(Make3dPoint4(x, z, -y, 1));
-        break;
-      }
-      case TKey::kVt: {
-        TTextureST st{{{0, 0}}};
-        const string_view s = c.Word(), t = c.Word();
-        if (!t.empty()) {
-          st.tS = Coordinate(s);
-          st.tT = Coordinate(t);
+  uint64_t line = 0;
+  // A fault names its line, so that the file can be mended.
+  try {
+    while (lines.Next(c)) {
+      ++line;
+      switch (Classify(c)) {
+        case TKey::kV: {
+          float x = 0, y = 0, z = 0;
+          ThreeCoordinates(c, x, y, z);
+          lists.V.push_back(Make3dPoint4(x, z, -y, 1));
+          break;
         }
-        lists.T.push_back(st);
-        break;
-      }
-      case TKey::kF: {
-        ReadCorners(c, aPlan, lists, words, corners);
-        const std::size_t n = corners.size();
-        if (n < 3) break;
-        if (model < 0) throw EObjCorrupt();
-        TTriangles& faces = aRead.Models[model].Faces;
-        if (n == 4) {
-          faces.push_back(Face(material, corners[0], corners[1], corners[2]));
-          faces.push_back(Face(material, corners[2], corners[3], corners[0]));
-        } else {
-          for (std::size_t i = 1; i + 1 < n; ++i) faces.push_back(Face(material, corners[0], corners[i], corners[i + 1]));
+        case TKey::kVn: {
+          float x = 0, y = 0, z = 0;
+          ThreeCoordinates(c, x, y, z);
+          lists.N.push_back(Make3dPoint4(x, z, -y, 1));
+          break;
         }
-        break;
+        case TKey::kVt: {
+          TTextureST st{{{0, 0}}};
+          const string_view s = c.Word(), t = c.Word();
+          if (!t.empty()) {
+            st.tS = Coordinate(s);
+            st.tT = Coordinate(t);
+          }
+          lists.T.push_back(st);
+          break;
+        }
+        case TKey::kF: {
+          ReadCorners(c, aPlan, lists, words, corners);
+          const std::size_t n = corners.size();
+          if (n < 3) break;
+          if (model < 0) throw EObjCorrupt(kChanged);
+          TTriangles& faces = aRead.Models[model].Faces;
+          if (n == 4) {
+            faces.push_back(Face(material, corners[0], corners[1], corners[2]));
+            faces.push_back(Face(material, corners[2], corners[3], corners[0]));
+          } else {
+            for (std::size_t i = 1; i + 1 < n; ++i)
+              faces.push_back(Face(material, corners[0], corners[i], corners[i + 1]));
+          }
+          break;
+        }
+        case TKey::kG:
+        case TKey::kO:
+          if (bound >= aPlan.Bounds.size()) throw EObjCorrupt(kChanged);
+          model = aPlan.Bounds[bound++].Model;
+          break;
+        case TKey::kUseMtl: {
+          const string_view name = c.Rest();
+          if (name.empty()) break;
+          const auto it = materialOf.find(LowerCase(std::string(name)));
+          material = it == materialOf.end() ? 0 : it->second;
+          break;
+        }
+        default:
+          break;
       }
-      case TKey::kG:
-      case TKey::kO:
-        if (bound >= aPlan.Bounds.size()) throw EObjCorrupt();
-        model = aPlan.Bounds[bound++].Model;
-        break;
-      case TKey::kUseMtl: {
-        const string_view name = c.Rest();
-        if (name.empty()) break;
-        const auto it = materialOf.find(LowerCase(std::string(name)));
-        material = it == materialOf.end() ? 0 : it->second;
-        break;
-      }
-      default:
-        break;
     }
+  } catch (const EObjCorrupt& e) {
+    throw EObjCorrupt(std::string(e.what()) + " (line " + std::to_string(line) + ")");
   }
   // The file is read twice: one that changed in between is refused.
   if (lists.V.size() != aPlan.VNum || lists.N.size() != aPlan.NNum || lists.T.size() != aPlan.TNum ||
       bound != aPlan.Bounds.size())
-    throw EObjCorrupt();
+    throw EObjCorrupt(kChanged);
   for (std::size_t i = 0; i < aPlan.Models.size(); ++i)
-    if (aRead.Models[i].Faces.size() != aPlan.Models[i].Triangles) throw EObjCorrupt();
+    if (aRead.Models[i].Faces.size() != aPlan.Models[i].Triangles) throw EObjCorrupt(kChanged);
 }
 
 // ---- per-group compaction and normals ----
@@ -706,7 +726,8 @@ void PackModel(T3DModel& m, TFileLists& aLists, bool aLast, TPacker& aPacker) {
     smooth.Faces = m.Faces;
     OpglModelManager->ComputeNormals_ForSameVertices(smooth);
     const uint32_t base = static_cast<uint32_t>(m.Normals.size());
-    if (smooth.Normals.size() > kNone - 1 - base) throw EObjCorrupt();
+    if (smooth.Normals.size() > kNone - 1 - base)
+      throw EObjCorrupt("it holds more normals than 32-bit numbers can count");
     m.Normals.insert(m.Normals.end(), smooth.Normals.begin(), smooth.Normals.end());
     for (TTriangle& f : m.Faces)
       if (f.N1 == kNone)
@@ -767,13 +788,24 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
   TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(path));
   try {
     TPlan plan;
-    if (!MakePlan(path, plan, &progress) || plan.Models.empty()) return false;
+    if (!MakePlan(path, plan, &progress)) {
+      NoteReadFailure("it cannot be read");
+      return false;
+    }
+    // The program shows faces only: points and lines alone make no model.
+    if (plan.Triangles == 0) {
+      NoteReadFailure("no faces were found in it");
+      return false;
+    }
     read.Models.resize(plan.Models.size());
     for (std::size_t i = 0; i < plan.Models.size(); ++i) read.Models[i].Name = plan.Models[i].Name;
     read.Materials.push_back(GrayMaterial);
     ReadMaterialLibraries(plan, ExtractFilePath(path), read);
     TFileLines lines;
-    if (!lines.Open(path)) return false;
+    if (!lines.Open(path)) {
+      NoteReadFailure("it cannot be read");
+      return false;
+    }
     lines.OnBlock = [&progress](std::size_t d, std::size_t n) { progress.Report(n + d, 2 * n); };
     FillPass(lines, plan, read);
     std::size_t last = 0;  // the last model with faces may take the file's lists
@@ -781,7 +813,11 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
       if (!read.Models[i].Faces.empty()) last = i;
     TPacker packer(std::max({read.Lists.V.size(), read.Lists.N.size(), read.Lists.T.size()}));
     for (std::size_t i = 0; i < read.Models.size(); ++i) PackModel(read.Models[i], read.Lists, i == last, packer);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
+    NoteReadFailure("it is too large to read into memory");
+    return false;
+  } catch (const std::exception& e) {
+    NoteReadFailure(e.what());
     return false;
   }
   for (TGLMaterial& m : read.Materials)
@@ -792,7 +828,8 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
   for (T3DModel& m : read.Models) m.ModelStates = TObjStates();
   try {
     OpglModelManager->AppendModels(aModels, aMaterials, read.Models, read.Materials);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    NoteReadFailure(e.what());
     return false;
   }
   OpglMaterialManager->RenameDuplicateName(aMaterials);
@@ -889,6 +926,8 @@ bool TOpglModelLoadObjAer::GetFileInfo(const std::string& fn, uint32_t& NumVerti
 namespace {
 
 const char* const kMaker = "# Maker: ReliefViewer";
+// Picture names stay well inside the 255 bytes file systems allow.
+constexpr std::size_t kPictureNameBytes = 200;
 
 // A name as one line of its own: control characters (a line feed would start a line of its own)
 // become '_'.
@@ -929,26 +968,22 @@ void AppendPoint(std::string& aOut, const char* aKey, const T3dPoint& p) {
   aOut += "\r\n";
 }
 
-// Picture names of one save: every texture once, and no two textures under one name.
-struct TPictureNames {
-  std::unordered_map<int32_t, std::string> ByTexture;
-  std::unordered_set<std::string> Taken;  // lower case
+// The texture pictures of one save, named after the file saved: no other save writes these names.
+struct TPictures {
+  TPictureNamer Names;
+  std::string Folder;
+  std::vector<std::pair<int32_t, std::string>> ToWrite;  // texture index, path
 
-  std::string NameOf(int32_t aIndex, const TGLTexture& t, const std::string& aExt) {
-    if (const auto it = ByTexture.find(aIndex); it != ByTexture.end()) return it->second;
-    std::string base = OneLine(ChangeFileExt(ExtractFileName(t.ImageFn), ""));
-    if (base.empty()) base = "Texture";
-    std::string name = base + aExt;
-    for (int k = 1; Taken.count(LowerCase(name)) != 0; ++k) name = base + std::to_string(k) + aExt;
-    Taken.insert(LowerCase(name));
-    ByTexture.emplace(aIndex, name);
-    return name;
+  explicit TPictures(const std::string& aPath)
+      : Names(aPath, RasFileExts[OpglModelManager->RasFileExt()], kPictureNameBytes), Folder(ExtractFilePath(aPath)) {}
+  // Written before the files that name them, so a picture that cannot be written fails the save.
+  void Write() const {
+    for (const auto& [texture, path] : ToWrite) SaveTexturePicture(texture, path);
   }
 };
 
-// The text of one material's MTL file; its texture picture is saved beside it when no file of that name
-// is there yet.
-std::string MaterialText(const TGLMaterial& m, const std::string& aFolder, TPictureNames& aPictures) {
+// The text of one material's MTL file; its texture picture joins the pictures to write.
+std::string MaterialText(const TGLMaterial& m, TPictures& aPictures) {
   std::string s;
   s += "# Wavefront Material MTL file\r\n#\r\n# Writer: TOpglModelLoadObjAer\r\n";
   s += kMaker;
@@ -976,13 +1011,13 @@ std::string MaterialText(const TGLMaterial& m, const std::string& aFolder, TPict
   s += "\r\n";
   if (OpglTextureManager != nullptr && m.mtTexture != 0) {
     const int32_t k = OpglTextureManager->IndexOf(m.mtTexture);
-    const pGLTexture t = k >= 0 ? OpglTextureManager->GetTexture(k) : nullptr;
-    if (t != nullptr) {
-      const std::string name = aPictures.NameOf(k, *t, RasFileExts[OpglModelManager->RasFileExt()]);
+    if (k >= 0 && OpglTextureManager->GetTexture(k) != nullptr) {
+      bool isNew = false;
+      const std::string name = aPictures.Names.NameOf(k, m.mtName.str(), isNew);
       s += "\tmap_Kd ";
       s += name;
       s += "\r\n";
-      if (!FileExists(aFolder + name)) OpglTextureManager->SaveToFile(k, aFolder + name);
+      if (isNew) aPictures.ToWrite.emplace_back(k, aPictures.Folder + name);
     }
   }
   return s;
@@ -1093,17 +1128,17 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
   }
   const std::string path = AbsolutePath(FileName);
   if (path.empty()) return false;
-  const std::string folder = ExtractFilePath(path);
   const std::string stem = ChangeFileExt(path, "");
   TIntegers used;
   OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
   try {
     std::string s;
     AppendHeader(s, aModels.size(), written);
-    TPictureNames pictures;
+    TPictures pictures(path);
+    std::vector<std::pair<std::string, std::string>> mtls;  // path, text
     for (std::size_t k = 0; k < used.size(); ++k) {
       const std::string mtl = stem + std::to_string(k) + ".mtl";
-      WriteText(mtl, MaterialText(aMaterials[used[k]], folder, pictures));
+      mtls.emplace_back(mtl, MaterialText(aMaterials[used[k]], pictures));
       s += "mtllib ";
       s += ExtractFileName(mtl);
       s += "\r\n";
@@ -1126,6 +1161,9 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
       o.T += m->TextureCoords.size();
       o.N += m->Normals.size();
     }
+    // The pictures first, then the material files, and the model file last.
+    pictures.Write();
+    for (const auto& [mtl, text] : mtls) WriteText(mtl, text);
     WriteText(path, s);
   } catch (const std::exception&) {
     return false;
@@ -1137,9 +1175,11 @@ bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMate
   if (matID < 0 || static_cast<std::size_t>(matID) >= aMaterials.size()) return false;
   const std::string path = AbsolutePath(fn);
   if (path.empty()) return false;
-  TPictureNames pictures;
   try {
-    WriteText(path, MaterialText(aMaterials[matID], ExtractFilePath(path), pictures));
+    TPictures pictures(path);
+    const std::string text = MaterialText(aMaterials[matID], pictures);
+    pictures.Write();
+    WriteText(path, text);
   } catch (const std::exception&) {
     return false;
   }
@@ -1164,10 +1204,11 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     AppendHeader(s, 1, written);
     TIntegers used;
     OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
+    TPictures pictures(path);
+    std::string mtlText;
+    const std::string mtl = ChangeFileExt(path, ".mtl");
     if (!used.empty()) {
-      const std::string mtl = ChangeFileExt(path, ".mtl");
-      TPictureNames pictures;
-      WriteText(mtl, MaterialText(aMaterials[0], ExtractFilePath(path), pictures));
+      mtlText = MaterialText(aMaterials[0], pictures);
       s += "mtllib " + ExtractFileName(mtl) + "\r\n";
     }
     s += "# Object " + OneLine(aModels[0].Name) + "\r\ng " + OneLine(aModels[0].Name) + "\r\n";
@@ -1190,6 +1231,8 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
       o.T += m->TextureCoords.size();
       o.N += m->Normals.size();
     }
+    pictures.Write();
+    if (!used.empty()) WriteText(mtl, mtlText);
     WriteText(path, s);
   } catch (const std::exception&) {
     return false;

@@ -43,8 +43,9 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // every material of every MTL file the file names, "GrayMaterial" first (for faces without a known
   // material). Each model holds only the elements its faces use; models whose faces give no normal
   // numbers get smooth normals. False, with nothing appended, for a missing file, a file without any
-  // group, a face number that is 0, not an integer or beyond the file's elements, a coordinate beyond
-  // float's range written without an exponent, or MTL files bringing more than 65536 materials.
+  // face (points and lines alone are no model), a face number that is 0, not an integer or beyond the
+  // file's elements, a coordinate beyond float's range written without an exponent, or MTL files
+  // bringing more than 65536 materials; the reason is noted with the line it was found on.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // The counting pass alone: replaces the lists' contents with one model per group (named, its faces
   // sized and zero) and "GrayMaterial", and gives the numbers of "v", "vn" and "vt" lines and of
@@ -63,13 +64,16 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // ---- writing ----
   // Writes every non-empty model (or only the model at *pSaveModelId) as one group, and one MTL file
   // (<name><k>.mtl beside the file) for every material the faces of the whole list use, with their
-  // texture pictures. Each file is written whole to a temporary file and renamed. False, with nothing
+  // texture pictures beside it, named after the file and the material (<name>_<material>.bmp, see
+  // TPictureNamer) and written by every save, over a stale file of that name. Pictures go first, the
+  // OBJ file last; each file is written whole to a temporary file and renamed. False, with nothing
   // written, for an empty list, a model number outside the list, a face whose material or vertex lies
-  // outside its list; False when a file cannot be written.
+  // outside its list; False when a file or picture cannot be written.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                   const int32_t* pSaveModelId = nullptr);
-  // Writes the material at matID as an MTL file, with its texture picture beside it (never over an
-  // existing file). False for a matID outside the list or a file that cannot be written.
+  // Writes the material at matID as an MTL file, with its texture picture beside it, named after the
+  // MTL file and the material. False for a matID outside the list or a file or picture that cannot be
+  // written.
   bool SaveMaterialFile(const std::string& fn, const TGLMaterials& aMaterials, int32_t matID);
   // Writes every non-empty model as one group using the first material of the list (written to the
   // file's name with ".mtl"). False as SaveToFile, and for an empty material list when faces exist.

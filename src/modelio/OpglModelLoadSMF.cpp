@@ -107,7 +107,10 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   if (!ReadWholeFile(FileName, data)) throw EInOutError("Cannot read file " + FileName);
   uint32_t numVertice = 0, numFace = 0;
   CountLines(data, numVertice, numFace);
-  if (numVertice == 0 || numFace == 0) return false;
+  if (numVertice == 0 || numFace == 0) {
+    NoteReadFailure(numFace == 0 ? "no faces were found in it" : "no vertices were found in it");
+    return false;
+  }
   for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
 
   T3DModel model;
@@ -118,14 +121,20 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   model.Vertices.reserve(numVertice);
   model.Faces.reserve(numFace);
   bool ok = true;
+  uint64_t lineNumber = 0;
+  const auto fault = [&](const char* aWhat) {
+    NoteReadFailure("line " + std::to_string(lineNumber) + " is not " + aWhat);
+    ok = false;
+  };
   std::string_view fields[3];
   ForEachLine(data, [&](std::string_view line) {
     if (!ok) return;
+    ++lineNumber;
     if (IsVertexLine(line)) {
       float x, y, z;
       if (!ThreeFields(line, fields) || !TryModelValue(fields[0], x) || !TryModelValue(fields[1], y) ||
           !TryModelValue(fields[2], z)) {
-        ok = false;
+        fault("a vertex of three numbers");
         return;
       }
       model.Vertices.push_back(Make3dPoint4(x, y, z, 1));
@@ -135,7 +144,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
       // Only the first three numbers count: a longer face is not cut into triangles.
       if (!ThreeFields(line, fields) || !ReadVertexNumber(fields[0], f.V1) || !ReadVertexNumber(fields[1], f.V2) ||
           !ReadVertexNumber(fields[2], f.V3)) {
-        ok = false;
+        fault("a face of three vertex numbers");
         return;
       }
       model.Faces.push_back(f);
@@ -145,7 +154,10 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   // Faces may come before the vertices they name, so they are checked once all vertices are read.
   const size_t vertexNum = model.Vertices.size();
   for (const TTriangle& f : model.Faces)
-    if (f.V1 >= vertexNum || f.V2 >= vertexNum || f.V3 >= vertexNum) return false;
+    if (f.V1 >= vertexNum || f.V2 >= vertexNum || f.V3 >= vertexNum) {
+      NoteReadFailure("a face names a vertex the file does not have (it has " + std::to_string(vertexNum) + ")");
+      return false;
+    }
   model.VerticeNum = static_cast<uint32_t>(vertexNum);
   model.FaceNum = static_cast<uint32_t>(model.Faces.size());
   model.NormalNum = model.TextureCoordNum = 0;

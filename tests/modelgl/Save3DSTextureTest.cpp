@@ -8,6 +8,7 @@
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
 #include "model/OpglModelManage.h"
+#include "modelio/ModelFileSupport.h"
 #include "modelio/OpglModelLoad3DS.h"
 #include "platform/Bitmap.h"
 #include "platform/SysUtils.h"
@@ -33,8 +34,8 @@ using Save3DSTextureGl = TGlFixture;
 
 }  // namespace
 
-// A textured material goes out as a picture beside the file, named by the 3DS, and comes back as a
-// texture with the same texels.
+// A textured material goes out as a picture beside the file, named after the 3DS file and the material
+// within 8.3, and comes back as a texture with the same texels.
 TEST_F(Save3DSTextureGl, TexturePictureBesideTheFileIsReadBack) {
   for (TRasFileExt ext : {rfJpg, rfBmp}) {
     SCOPED_TRACE(RasFileExts[ext]);
@@ -59,7 +60,11 @@ TEST_F(Save3DSTextureGl, TexturePictureBesideTheFileIsReadBack) {
 
     const std::string folder = MakeTempDir("tex3ds") + "/";
     ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(folder + "tile.3ds", models, materials));
-    const std::string pictureName = ChangeFileExt(ExtractFileName(made->ImageFn), "") + RasFileExts[ext];
+    TPictureNamer names(folder + "tile.3ds", RasFileExts[ext], 8);
+    bool isNew = false;
+    const std::string pictureName = names.NameOf(OpglTextureManager->IndexOf(materials[0].mtTexture), "Tiles", isNew);
+    EXPECT_EQ(pictureName.substr(0, 3), "til");
+    EXPECT_EQ(pictureName.size(), 8u + 4u) << pictureName;
     EXPECT_TRUE(FileExists(folder + pictureName)) << pictureName;
     std::string data;
     ReadWholeFile(folder + "tile.3ds", data);

@@ -299,11 +299,12 @@ TEST_F(CsvFile, FarPointsKeepTheOriginOutOfTheBox) {
   EXPECT_GT(minz, 900);
 }
 
-TEST_F(CsvFile, EmptyFileGivesAnEmptyModel) {
-  ASSERT_TRUE(Load(""));
-  ASSERT_EQ(FModels.size(), 1u);
-  EXPECT_TRUE(OpglModelManager->IsEmpty(FModels[0]));
-  EXPECT_EQ(FMaterials.size(), 2u);
+// A file without points brings no faces: nothing is appended.
+TEST_F(CsvFile, EmptyFileIsRefused) {
+  EXPECT_FALSE(Load(""));
+  EXPECT_FALSE(Load("mtl\nscl,1,1,1\n"));
+  EXPECT_TRUE(FModels.empty());
+  EXPECT_TRUE(FMaterials.empty());
 }
 
 }  // namespace

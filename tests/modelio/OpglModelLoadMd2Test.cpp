@@ -694,8 +694,9 @@ TEST_F(Md2Skins, WrittenSkinIsSavedBesideTheFileAndReadBack) {
   TMd2Bytes b;
   ASSERT_TRUE(ReadWholeFile(dir + "boat.md2", b));
   ASSERT_EQ(GetU32(b, hNumSkins), 1u);  // the plain material has no picture
-  EXPECT_EQ(b.substr(GetU32(b, hOfsSkins), 9), std::string("wood.bmp") + '\0');
-  ASSERT_TRUE(FileExists(dir + "wood.bmp"));
+  // Named after the file and the material, not the picture's own name: no other save writes it.
+  EXPECT_EQ(b.substr(GetU32(b, hOfsSkins), 14), std::string("boat_Wood.bmp") + '\0');
+  ASSERT_TRUE(FileExists(dir + "boat_Wood.bmp"));
 
   T3dModels back;
   TGLMaterials backMaterials;
@@ -703,7 +704,7 @@ TEST_F(Md2Skins, WrittenSkinIsSavedBesideTheFileAndReadBack) {
   ASSERT_EQ(backMaterials.size(), 1u);
   const pGLTexture skin = TextureOf(backMaterials[0]);
   ASSERT_NE(skin, nullptr);
-  EXPECT_EQ(skin->ImageFn, dir + "wood.bmp");
+  EXPECT_EQ(skin->ImageFn, dir + "boat_Wood.bmp");
   EXPECT_EQ(skin->TxtWidth, 16);
   EXPECT_EQ(skin->TxtHeight, 8);
   EXPECT_FLOAT_EQ(back[0].TextureCoords[0].tS, 75.0f / 300);
@@ -711,6 +712,6 @@ TEST_F(Md2Skins, WrittenSkinIsSavedBesideTheFileAndReadBack) {
 
   ASSERT_TRUE(FileExists(kAssimpTool)) << kAssimpTool << " is missing: run scripts/install-deps";
   const std::string report = RunAssimpInfo(dir + "boat.md2");
-  EXPECT_NE(report.find("'wood.bmp'"), std::string::npos) << report;
+  EXPECT_NE(report.find("'boat_Wood.bmp'"), std::string::npos) << report;
   EXPECT_EQ(ParseAssimpInfo(report).Faces, 3u) << report;
 }

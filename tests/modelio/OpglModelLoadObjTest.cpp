@@ -116,8 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FanRow{"Triangle", "1 2 3", {{0, 1, 2}}}, FanRow{"Quad", "1 2 3 4", {{0, 1, 2}, {2, 3, 0}}},
                       FanRow{"Pentagon", "1 2 3 4 5", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
                       FanRow{"Hexagon", "1 2 3 4 5 6", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}},
-                      FanRow{"TwoCornersGiveNothing", "1 2", {}},
-                      FanRow{"NumbersOfAnIgnoredLineAreNotChecked", "0 99", {}},
+                      // A file of no faces is refused: a good face follows the ignored line (its model keeps only the
+                      // vertices it uses, numbered from 0).
+                      FanRow{"TwoCornersGiveNothing", "1 2\nf 4 5 6", {{0, 1, 2}}},
+                      FanRow{"NumbersOfAnIgnoredLineAreNotChecked", "0 99\nf 4 5 6", {{0, 1, 2}}},
                       FanRow{"RelativeNumbers", "-6 -5 -4 -3", {{0, 1, 2}, {2, 3, 0}}},
                       FanRow{"TrailingComment", "1 2 3 # a comment", {{0, 1, 2}}},
                       FanRow{"TabsAndBlankRuns", "1\t 2 \t\t3  ", {{0, 1, 2}}}),
@@ -946,7 +948,8 @@ TEST_F(ObjTextureGl, BlenderMapFoundBesideTheMaterialFile) {
   EXPECT_EQ(materials[2].mtTexture, 0u);
 }
 
-// Two textures made from bitmaps share the source name "TBitmap": each gets a picture of its own.
+// Two textures made from bitmaps share the source name "TBitmap": each gets a picture of its own, named
+// after the file and its material.
 TEST_F(ObjTextureGl, TexturePicturesGetNamesOfTheirOwn) {
   OpglModelManager->SetRasFileExt(rfBmp);
   TBitmap red, blue;
@@ -958,10 +961,10 @@ TEST_F(ObjTextureGl, TexturePicturesGetNamesOfTheirOwn) {
   ASSERT_TRUE(OpglTextureManager->Add(&blue, materials[1].mtTexture));
   const std::string dir = MakeTempDir("pictures") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "t.obj", models, materials));
-  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t0.mtl")), "\tmap_Kd TBitmap.bmp"));
-  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t1.mtl")), "\tmap_Kd TBitmap1.bmp"));
-  ASSERT_TRUE(FileExists(dir + "TBitmap.bmp"));
-  ASSERT_TRUE(FileExists(dir + "TBitmap1.bmp"));
+  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t0.mtl")), "\tmap_Kd t_Red.bmp"));
+  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t1.mtl")), "\tmap_Kd t_Blue.bmp"));
+  ASSERT_TRUE(FileExists(dir + "t_Red.bmp"));
+  ASSERT_TRUE(FileExists(dir + "t_Blue.bmp"));
 
   const TLoaded back = Load(dir + "t.obj");
   ASSERT_TRUE(back.Ok);
@@ -976,10 +979,10 @@ TEST_F(ObjTextureGl, TexturePicturesGetNamesOfTheirOwn) {
     EXPECT_NEAR(p[0], i == 0 ? 0 : 250, 2) << "blue of picture " << i;
   }
 
-  // A picture already in the folder is not written over.
-  Put(dir + "TBitmap.bmp", "keep");
+  // A stale file of a picture's name is written over: the file names this save's picture.
+  Put(dir + "t_Red.bmp", "stale");
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "t.obj", models, materials));
-  EXPECT_EQ(ReadFile(dir + "TBitmap.bmp"), "keep");
+  EXPECT_NE(ReadFile(dir + "t_Red.bmp"), "stale");
 }
 
 }  // namespace

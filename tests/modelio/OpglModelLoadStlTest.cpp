@@ -261,18 +261,26 @@ TEST(Stl, AsciiReaderGrowsInStepsAndEndsWithExactSizes) {
   EXPECT_EQ(m.Normals[3 * 4499].Y, 1.0f);
 }
 
-TEST(Stl, AsciiFileCutMidFacetKeepsTheFinishedFacets) {
+// A file that ends inside a facet was cut short: it is refused, as assimp refuses it, rather than shown
+// as if it were the whole model.
+TEST(Stl, AsciiFileCutMidFacetIsRefused) {
   const std::string whole = AsciiFacets(3);
   const std::string fn = MakeTempDir() + "/cut.stl";
-  // Every cut inside the third facet: two facets, no crash.
+  // Every cut inside the third facet, after its first word: refused, no crash.
   const size_t third = whole.find("facet normal", whole.find("facet normal", whole.find("facet normal") + 1) + 1);
-  for (size_t cut = third + 1; cut < whole.rfind("endfacet"); cut += 7) {
+  for (size_t cut = third + 5; cut < whole.rfind("endfacet") + 7; cut += 3) {
     WriteFile(fn, whole.substr(0, cut));
     T3dModels models;
     TGLMaterials materials;
-    ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials)) << cut;
-    ASSERT_EQ(models[0].FaceNum, 2u) << cut;
+    ASSERT_FALSE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials)) << cut;
+    ASSERT_TRUE(models.empty()) << cut;
   }
+  // Without its "endsolid" line only, the file ends after a whole facet: it opens, as in assimp.
+  WriteFile(fn, whole.substr(0, whole.rfind("endsolid")));
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials));
+  EXPECT_EQ(models[0].FaceNum, 3u);
 }
 
 TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
