@@ -591,6 +591,7 @@ void TMainForm::InitialDefaults() {
     };
     OpglModelLoader->AssignProgressEvents();
   }
+  AssignModelProgressEvents(true);
   SetTimerEnabled(Timer1, ckbxRotate->isChecked());
   PaintBox().SetBackgroundPictureVisible(ckbxBackImage->isChecked());
   SetProjectionMode(pmPerspective);
@@ -728,6 +729,7 @@ void TMainForm::FormDestroy() {
   FDestroyed = true;
   Timer1->stop();
   FSelfTimer->stop();
+  AssignModelProgressEvents(false);  // the services outlive the window
   SaveIniSettings();
   // Textures and lists go while the context is still current.
   if (FGLCanvas.GLRC != nullptr) GLPaintBox1->MakeCurrent();

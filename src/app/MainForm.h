@@ -163,6 +163,8 @@ class TMainForm : public QMainWindow {
   void LoaderProgress(void* Sender, const std::string& TaskName, const std::string& aMainCaption,
                       const std::string& aSubCaption, uint8_t aMainPos, uint8_t aSubPos);
   void LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int32_t TotalMsec);
+  // The model service reports through the same two handlers; off (false) also takes the loader's off.
+  void AssignModelProgressEvents(bool aAssign);
 
   // ---- model files ----
   void Open1Click();
@@ -572,6 +574,8 @@ class TMainForm : public QMainWindow {
   std::string FApplicationPath;
   std::string FApplicationName;
   QProgressBar* Fprogressbar1 = nullptr;
+  int64_t FProgressPumpMs = 0;    // when LoaderProgress last let the window handle its events
+  int FProgressPumpValue = -1;    // the bar's value then; -1 before the first report of a task
   int32_t FActModelID = -1;
   int32_t FActFaceID = -1;
   TGLWorkFlag FWorkFlag = gwNone;

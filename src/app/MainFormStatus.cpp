@@ -1,10 +1,34 @@
-// The status bar's panels and the model loaders' progress.
+// The status bar's panels and the progress of long work: model loads and saves, reliefs and normals.
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressBar>
+#include <chrono>
+#include <cstdlib>
 
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
+#include "model/OpglModelManage.h"
+#include "modelio/OpglModelLoad.h"
 #include "platform/Format.h"
 #include "utility/MscUtility.h"
+
+namespace {
+
+// Long work runs on this thread, so the window only paints (a closed dialog's hole, the bar itself)
+// when a report lets it handle its events: at the first report of a task, then every 40 ms or each
+// tenth of the way, which costs nothing measurable.
+constexpr int64_t kPumpIntervalMs = 40;
+constexpr int kPumpStep = 10;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Set while the events are handled: a report from inside them must not pump again.
+bool gPumping = false;
+
+}  // namespace
 
 void TMainForm::SetStatusText(int aPanel, const std::string& aText) {
   if (StatusBar1 != nullptr) StatusBar1->SetPanelText(aPanel, aText);
@@ -16,10 +40,18 @@ void TMainForm::LoaderProgress(void* Sender, const std::string& TaskName, const 
     Fprogressbar1->show();
     SetStatusText(2, Format("%s  %d%%", {aSubCaption, static_cast<int32_t>(aSubPos)}));
     Fprogressbar1->setValue(aSubPos);
-    // A load runs on this thread: paint now, or nothing shows until it ends.
-    Fprogressbar1->repaint();
-    StatusBar1->repaint();
+    const int64_t now = NowMs();
+    if (!gPumping && (FProgressPumpValue < 0 || now - FProgressPumpMs >= kPumpIntervalMs ||
+                      std::abs(aSubPos - FProgressPumpValue) >= kPumpStep)) {
+      FProgressPumpMs = now;
+      FProgressPumpValue = aSubPos;
+      // Paints and timers only: a click now would start other work in the middle of this one.
+      gPumping = true;
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      gPumping = false;
+    }
   } catch (const std::exception&) {
+    gPumping = false;
     Fprogressbar1->setValue(0);
     SetStatusText(2, "");
     Fprogressbar1->hide();
@@ -32,4 +64,27 @@ void TMainForm::LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int
   Fprogressbar1->setValue(0);
   SetStatusText(2, Format("%s (%d:%d\")", {TaskInfo, static_cast<int32_t>(minutes), static_cast<int32_t>(seconds)}));
   Fprogressbar1->hide();
+  FProgressPumpValue = -1;
+}
+
+void TMainForm::AssignModelProgressEvents(bool aAssign) {
+  if (OpglModelManager != nullptr) {
+    OpglModelManager->FOnProgress = nullptr;
+    OpglModelManager->FOnProgressEnd = nullptr;
+    if (aAssign) {
+      OpglModelManager->FOnProgress = [this](void* Sender, const std::string& TaskName,
+                                             const std::string& aMainCaption, const std::string& aSubCaption,
+                                             uint8_t aMainPos, uint8_t aSubPos) {
+        LoaderProgress(Sender, TaskName, aMainCaption, aSubCaption, aMainPos, aSubPos);
+      };
+      OpglModelManager->FOnProgressEnd = [this](void* Sender, const std::string& TaskInfo, int32_t TotalMsec) {
+        LoaderProgressEnd(Sender, TaskInfo, TotalMsec);
+      };
+    }
+  }
+  if (!aAssign && OpglModelLoader != nullptr) {
+    OpglModelLoader->FOnProgress = nullptr;
+    OpglModelLoader->FOnProgressEnd = nullptr;
+    OpglModelLoader->AssignProgressEvents();
+  }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "math2d/M2dTypeDefine.h"
 #include "platform/EnumSet.h"
 #include "scene/OpglMaterialManage.h"
 #include "scene/OpglTypeDefine.h"
@@ -114,6 +115,7 @@ TIntegers SortSpaceGroupOrder(const TSortSpace& aSortSpace);
 using TPointArray2 = std::vector<T3DPoints>;
 
 class TBitmap;
+class TModelProgress;
 class TOpglModelManager;
 extern TOpglModelManager* OpglModelManager;
 
@@ -213,7 +215,8 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
   void ComputeNormal_Face0(const T3dPoint& vt0, const T3dPoint& vt1, const T3dPoint& vt2, T3dPoint& vNormal) const;
   void ComputeNormal_Face(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
                           T3dPoint& vNormal) const;
-  // ComputeNormals_ForSameVertices on every model.
+  // ComputeNormals_ForSameVertices on every model. This form, the next two and RasterToModel report
+  // through FOnProgress and FOnProgressEnd when the work is large (100,000 faces and more).
   void ComputeNormals(T3dModels& aModels) const;
   // One normal per vertex position: every vertex at a position gets the normalised sum of the normals of
   // the faces touching it; N := V. Empty models unchanged. A face index outside the vertices raises
@@ -247,6 +250,8 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
   // textureBmp nil or empty: aBmp is the texture (and is brought to power-of-two sides by the texture
   // service). False and nothing appended for an empty image, a work size under 2 x 2, an image with no
   // pixel brighter than black, or an error while building (the textures made for it are deleted again).
+  // The mesh is a closed 2-manifold (every edge joins two faces, once each way, facing outward). Shows
+  // the busy cursor and reports its progress.
   bool RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMaterials& aMaterials, TBitmap* textureBmp,
                      float aRes_mmPerPxl, float aHeightZ_mm, float baseThickness_mm, int32_t avgNearPxls,
                      bool blRaiseBlackPart) const;
@@ -288,6 +293,12 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
   // Removes empty models, keeping the order of the others.
   void PackModels(T3dModels& aModels) const;
 
+  // ---- progress of long work ----
+  // Set by the program as it sets the model loader's: a relief (always) and the normals of large
+  // models report on the calling thread, at most once per whole percent, then once at the end.
+  TProgressEndEvent FOnProgressEnd;
+  TProgressEvent FOnProgress;
+
   // ---- settings fields ----
   TRasFileExt RasFileExt() const { return FRasFileExt; }
   void SetRasFileExt(TRasFileExt aValue) { FRasFileExt = aValue; }
@@ -296,6 +307,8 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
  private:
   TOpglModelManager() = default;
   ~TOpglModelManager() = default;
+  // The per-index form of ComputeNormals(T3DModel&) reporting into aProgress's current stage.
+  void ComputeNormals_Reported(T3DModel& aModel, TModelProgress& aProgress) const;
 
   TRasFileExt FRasFileExt = rfBmp;
   bool FAutoCreateSortSpace = true;

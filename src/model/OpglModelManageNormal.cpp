@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "model/OpglModelManage.h"
+#include "model/OpglModelManageProgress.h"
 #include "platform/Errors.h"
 #include "platform/FillMemory.h"
 #include "platform/Rounding.h"
@@ -65,31 +66,56 @@ void FitNormals(T3DModel& m) {
   m.NormalNum = Length32(m.Normals.size());
 }
 
+// Normals of fewer faces take a few milliseconds: not worth a report.
+constexpr std::size_t kReportedFaces = 100000;
+// Faces (or vertices) between two reports.
+constexpr std::size_t kReportChunk = std::size_t{1} << 14;
+
+bool WorthReporting(std::size_t aFaces) { return aFaces >= kReportedFaces; }
+
 // Per-index smoothing over faces [from, to]; FirstOnly keeps only the first face of each vertex.
-void PerIndexNormals(T3DModel& m, std::size_t from, std::size_t to, bool FirstOnly) {
+// Reports into aProgress's current stage (when given) chunk by chunk, over the faces and then the
+// vertices.
+void PerIndexNormals(T3DModel& m, std::size_t from, std::size_t to, bool FirstOnly, TModelProgress* aProgress) {
   const std::size_t n = m.Vertices.size();
   for (std::size_t f = from; f <= to; ++f) {
     const TTriangle& t = m.Faces[f];
     if (t.V1 >= n || t.V2 >= n || t.V3 >= n) throw ERangeError();
   }
-  std::vector<float> sum(n * 3, 0.0f);
-  std::vector<int32_t> count(n, 0);
-  for (std::size_t f = from; f <= to; ++f) {
-    TTriangle& t = m.Faces[f];
-    const T3dPoint fn = FaceNormal(m.Vertices[t.V1], m.Vertices[t.V2], m.Vertices[t.V3]);
-    for (uint32_t v : t.VertexIDs) {
-      if (FirstOnly && count[v] > 0) continue;
-      sum[v * 3] += fn.X;
-      sum[v * 3 + 1] += fn.Y;
-      sum[v * 3 + 2] += fn.Z;
-      ++count[v];
+  const std::size_t faces = to - from + 1, units = faces + n;
+  std::vector<float> sumArray(n * 3, 0.0f);
+  std::vector<int32_t> countArray(n, 0);
+  // Plain pointers: through the vectors, every store into a sum would make the compiler load their
+  // data pointers again.
+  float* sum = sumArray.data();
+  int32_t* count = countArray.data();
+  const T3dPoint* vertices = m.Vertices.data();
+  TTriangle* faceArray = m.Faces.data();
+  for (std::size_t chunk = from; chunk <= to; chunk += kReportChunk) {
+    const std::size_t end = std::min(to + 1, chunk + kReportChunk);
+    for (std::size_t f = chunk; f < end; ++f) {
+      TTriangle& t = faceArray[f];
+      const T3dPoint fn = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
+      for (uint32_t v : t.VertexIDs) {
+        if (FirstOnly && count[v] > 0) continue;
+        sum[v * 3] += fn.X;
+        sum[v * 3 + 1] += fn.Y;
+        sum[v * 3 + 2] += fn.Z;
+        ++count[v];
+      }
+      t.N1 = t.V1;
+      t.N2 = t.V2;
+      t.N3 = t.V3;
     }
-    t.N1 = t.V1;
-    t.N2 = t.V2;
-    t.N3 = t.V3;
+    if (aProgress != nullptr) aProgress->Report(end - from, units);
   }
-  for (std::size_t v = 0; v < n; ++v)
-    if (count[v] > 0) m.Normals[v] = AveragedNormal(sum[v * 3], sum[v * 3 + 1], sum[v * 3 + 2], count[v]);
+  T3dPoint* normals = m.Normals.data();
+  for (std::size_t chunk = 0; chunk < n; chunk += kReportChunk) {
+    const std::size_t end = std::min(n, chunk + kReportChunk);
+    for (std::size_t v = chunk; v < end; ++v)
+      if (count[v] > 0) normals[v] = AveragedNormal(sum[v * 3], sum[v * 3 + 1], sum[v * 3 + 2], count[v]);
+    if (aProgress != nullptr) aProgress->Report(faces + end, units);
+  }
 }
 
 // Grid index of one coordinate; a finite coordinate outside the box is a range error.
@@ -279,8 +305,10 @@ std::size_t GroupEqualPositions(const TSortSpace& s, const T3DPoints& aVertices,
   return next;
 }
 
-// ComputeNormals_ForSameVertices with the scratch arrays of the caller.
-void SmoothForSameVertices(const TOpglModelManager& mm, T3DModel& aModel, TSmoothScratch& w) {
+// ComputeNormals_ForSameVertices with the scratch arrays of the caller, reporting into aProgress's
+// current stage over the vertices' grouping and then the faces.
+void SmoothForSameVertices(const TOpglModelManager& mm, T3DModel& aModel, TSmoothScratch& w,
+                           TModelProgress& aProgress) {
   if (mm.IsEmpty(aModel)) return;
   CheckFaceVertices(aModel);
   if (aModel.Vertices.size() >= TSmoothScratch::kNaN) throw ERangeError();
@@ -306,25 +334,33 @@ void SmoothForSameVertices(const TOpglModelManager& mm, T3DModel& aModel, TSmoot
   // of its own at every filing: its normal, and that of every corner it shares a face with, comes out
   // (0, 0, 0).
   const std::size_t groupNum = GroupEqualPositions(space, aModel.Vertices, w);
+  const std::size_t faceNum = aModel.Faces.size(), units = aModel.Vertices.size() + faceNum;
+  aProgress.Report(aModel.Vertices.size(), units);
   ClearForFill(w.Sums, groupNum);
   w.Sums.resize(groupNum, TGroupSum{0, 0, 0, 0});
   TGroupSum* sums = w.Sums.data();
   uint32_t* entry = w.Entries.data();
   const T3dPoint* vertices = aModel.Vertices.data();
-  for (TTriangle& t : aModel.Faces) {
-    const T3dPoint fn = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
-    for (uint32_t v : t.VertexIDs) {
-      const uint32_t g = entry[v] & ~TSmoothScratch::kUsed;
-      entry[v] = g | TSmoothScratch::kUsed;
-      if (g == TSmoothScratch::kNaN) continue;
-      sums[g].X += fn.X;
-      sums[g].Y += fn.Y;
-      sums[g].Z += fn.Z;
-      ++sums[g].Count;
+  TTriangle* faces = aModel.Faces.data();
+  for (std::size_t chunk = 0; chunk < faceNum; chunk += kReportChunk) {
+    const std::size_t end = std::min(faceNum, chunk + kReportChunk);
+    for (std::size_t f = chunk; f < end; ++f) {
+      TTriangle& t = faces[f];
+      const T3dPoint fn = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
+      for (uint32_t v : t.VertexIDs) {
+        const uint32_t g = entry[v] & ~TSmoothScratch::kUsed;
+        entry[v] = g | TSmoothScratch::kUsed;
+        if (g == TSmoothScratch::kNaN) continue;
+        sums[g].X += fn.X;
+        sums[g].Y += fn.Y;
+        sums[g].Z += fn.Z;
+        ++sums[g].Count;
+      }
+      t.N1 = t.V1;
+      t.N2 = t.V2;
+      t.N3 = t.V3;
     }
-    t.N1 = t.V1;
-    t.N2 = t.V2;
-    t.N3 = t.V3;
+    aProgress.Report(aModel.Vertices.size() + end, units);
   }
   // Each group's sum becomes its normal in place.
   for (std::size_t g = 0; g < groupNum; ++g) {
@@ -359,21 +395,42 @@ void TOpglModelManager::ComputeNormal_Face(float x0, float y0, float z0, float x
 // ---- vertex normals ----
 
 void TOpglModelManager::ComputeNormals(T3dModels& aModels) const {
+  std::size_t faces = 0;
+  for (const T3DModel& m : aModels) faces += m.Faces.size();
+  TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Normals",
+                          "Computing normals", WorthReporting(faces));
   TSmoothScratch scratch;
-  for (T3DModel& m : aModels) SmoothForSameVertices(*this, m, scratch);
+  std::size_t done = 0;
+  for (T3DModel& m : aModels) {
+    // Each model takes the share of its faces.
+    done += m.Faces.size();
+    progress.Stage(static_cast<uint8_t>(faces == 0 ? 100 : done * 100 / faces));
+    SmoothForSameVertices(*this, m, scratch, progress);
+  }
+  progress.Finish(true);
 }
 
 void TOpglModelManager::ComputeNormals_ForSameVertices(T3DModel& aModel) const {
+  TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Normals",
+                          "Computing normals", WorthReporting(aModel.Faces.size()));
   TSmoothScratch scratch;
-  SmoothForSameVertices(*this, aModel, scratch);
+  SmoothForSameVertices(*this, aModel, scratch, progress);
+  progress.Finish(true);
 }
 
 void TOpglModelManager::ComputeNormals(T3DModel& aModel) const {
+  TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Normals",
+                          "Computing normals", WorthReporting(aModel.Faces.size()));
+  ComputeNormals_Reported(aModel, progress);
+  progress.Finish(true);
+}
+
+void TOpglModelManager::ComputeNormals_Reported(T3DModel& aModel, TModelProgress& aProgress) const {
   if (IsEmpty(aModel)) return;
   try {
     aModel.Normals.resize(aModel.Vertices.size(), Point(0, 0, 0, 0));
     aModel.NormalNum = Length32(aModel.Normals.size());
-    if (!aModel.Faces.empty()) PerIndexNormals(aModel, 0, aModel.Faces.size() - 1, false);
+    if (!aModel.Faces.empty()) PerIndexNormals(aModel, 0, aModel.Faces.size() - 1, false, &aProgress);
   } catch (const std::exception&) {
     // The model stays as far as it got.
   }
@@ -382,7 +439,7 @@ void TOpglModelManager::ComputeNormals(T3DModel& aModel) const {
 void TOpglModelManager::ComputeNormals_NoShared(T3DModel& aModel) const {
   if (IsEmpty(aModel)) return;
   FitNormals(aModel);
-  if (!aModel.Faces.empty()) PerIndexNormals(aModel, 0, aModel.Faces.size() - 1, true);
+  if (!aModel.Faces.empty()) PerIndexNormals(aModel, 0, aModel.Faces.size() - 1, true, nullptr);
 }
 
 void TOpglModelManager::ComputeNormals(T3DModel& aModel, int32_t frFaceID, int32_t toFaceId) const {
@@ -391,7 +448,7 @@ void TOpglModelManager::ComputeNormals(T3DModel& aModel, int32_t frFaceID, int32
   if (IsEmpty(aModel) || to < from || from >= static_cast<int64_t>(aModel.Faces.size())) return;
   if (to >= static_cast<int64_t>(aModel.Faces.size())) throw ERangeError();
   FitNormals(aModel);
-  PerIndexNormals(aModel, static_cast<std::size_t>(from), static_cast<std::size_t>(to), false);
+  PerIndexNormals(aModel, static_cast<std::size_t>(from), static_cast<std::size_t>(to), false, nullptr);
 }
 
 void TOpglModelManager::EqualPointNum(T3DModel& aModel) const {

@@ -1,10 +1,16 @@
 // Raster to relief: the image's brightness becomes a height field over a plate, closed by four walls
 // and a flat base, with the picture as its texture.
 //
-// Mesh layout (W x H work pixels): surface vertices 0..W*H-1 row-major from the top row, then the
-// lower copies of the top row, the bottom row, the left column and the right column. The base is two
-// long triangles whose edges meet the walls' many short ones, so the mesh is closed by volume, not by
-// edge pairing.
+// Mesh layout (W x H work pixels): surface vertices 0..W*H-1 row-major from the top row, then one ring
+// of lower vertices at the base level: under the top row (W), the bottom row (W), then the left and the
+// right column without their ends (H - 2 each), which the rows already hold; so the two walls meeting
+// at a corner share its lower vertex. Faces: the surface, the walls (top, bottom, left, right), then
+// the base as one strip over the ring. The ring's two halves from the top-left to the bottom-right
+// corner, along the top row and down the right column, and down the left column and along the bottom
+// row, have W + H - 2 steps each, and their i-th points lie on one diagonal: the strip's quads are the
+// slices of the plate between neighbouring diagonals, never degenerate, and every base edge is a wall
+// edge or a diagonal of two base triangles. Every edge joins exactly two faces, once each way, so the
+// relief is a closed 2-manifold: 2 (V - 2) faces.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,10 +18,12 @@
 #include <vector>
 
 #include "model/OpglModelManage.h"
+#include "model/OpglModelManageProgress.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Rounding.h"
+#include "platform/UiServices.h"
 #include "raster/RastQuery.h"
 #include "raster/RastTransform.h"
 #include "scene/OpglTextureManage.h"
@@ -150,6 +158,7 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   // Below 2 x 2 the texture coordinates and the scaling would divide by zero.
   if (w1 < 2 || h1 < 2) return false;
 
+  TBusyCursor busy;
   for (T3DModel& m : aModels) SetModelStates(m, TObjStates());
 
   TGLMaterials privMaterials(1);
@@ -164,6 +173,10 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   privMaterials[0].mtTexture = hTexture;
   privMaterials[0].mtTexture2 = hTexture2;
 
+  // The textures are made before the first report: a handler that lets the window paint makes the
+  // window's own surface current.
+  TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Relief",
+                          "Building the relief", true);
   T3dModels privModels(1);
   auto work = std::make_unique<TBitmap>();
   work->SetPixelFormat(pf24bit);
@@ -171,11 +184,14 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
 
   TPointArray2 grid;
   try {
+    // Stage ends in percent, roughly by the time each takes on a one-megapixel work image.
+    progress.Stage(5);
     if (!RastTransformer->BmpResize(aBmp, work.get())) throw EConvertError("the image cannot be resampled");
     RastTransformer->RegularBitmap_PowerOf2(work.get());
     const int32_t wi = work->Width();
     const int32_t hi = work->Height();
     if (wi < 2 || hi < 2) throw ERangeError("work image below 2 x 2");
+    progress.Stage(15);
     if (!RasterToPointArray(work.get(), grid, avgNearPxls, blRaiseBlackPart))
       throw ERangeError("empty work image");
     work.reset();
@@ -194,14 +210,18 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
     const uint32_t W = static_cast<uint32_t>(wi);
     const uint32_t H = static_cast<uint32_t>(hi);
     const uint32_t surfaceNum = W * H;
-    const uint32_t vertexNum = surfaceNum + 2 * W + 2 * H;
-    const uint32_t faceNum = 2 * (W - 1) * (H - 1) + 2 * (2 * (W - 1) + 2 * (H - 1) + 1);
+    const uint32_t vertexNum = surfaceNum + 2 * W + 2 * (H - 2);
+    const uint32_t steps = W + H - 2;  // of each half of the ring
+    const uint32_t faceNum = 2 * (W - 1) * (H - 1) + 4 * steps + 2 * (steps - 1);
 
+    // Zeroing a million vertices and two million faces takes a quarter of the time.
+    progress.Stage(40);
     T3DModel& m = privModels[0];
     m.Name = Format("RasToModel%d", {0});
     InitialModel(m, vertexNum, vertexNum, vertexNum, faceNum);
 
     // ---- surface vertices and texture coordinates ----
+    progress.Stage(45);
     const double du = 1.0 / (W - 1);
     const double dv = 1.0 / (H - 1);
     for (uint32_t y = 0; y < H; ++y) {
@@ -214,65 +234,92 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
         st[x].tS = static_cast<float>(x * du);
         st[x].tT = t;
       }
+      progress.Report(y + 1, H);
     }
     Release(grid);
 
     // ---- surface faces ----
+    progress.Stage(55);
     size_t fi = 0;
-    for (uint32_t y = 0; y + 1 < H; ++y)
+    for (uint32_t y = 0; y + 1 < H; ++y) {
       for (uint32_t x = 0; x + 1 < W; ++x) {
         const uint32_t a = y * W + x, b = a + 1, c = (y + 1) * W + x, d = c + 1;
         SetFace(m.Faces[fi++], a, c, b, true);
         SetFace(m.Faces[fi++], b, c, d, true);
       }
+      progress.Report(y + 1, H - 1);
+    }
 
-    // ---- walls: lower copies first, then the faces of each segment ----
+    // ---- the ring of lower vertices ----
     const float baseZ = -std::fabs(baseThickness_mm);
-    uint32_t next = surfaceNum;
-    auto wall = [&](uint32_t first, uint32_t step, uint32_t len, bool lowerFirst) {
-      const uint32_t lower0 = next;
-      for (uint32_t i = 0; i < len; ++i) {
-        const uint32_t u = first + i * step;
-        T3dPoint p = m.Vertices[u];
-        p.Z = baseZ;
-        m.Vertices[next] = p;
-        m.TextureCoords[next] = m.TextureCoords[u];
-        ++next;
-      }
-      for (uint32_t i = 0; i + 1 < len; ++i) {
-        const uint32_t L = lower0 + i, L1 = L + 1, U = first + i * step, U1 = U + step;
-        if (lowerFirst) {  // (L, U, L') and (L', U, U')
-          SetFace(m.Faces[fi++], L, U, L1, false);
-          SetFace(m.Faces[fi++], L1, U, U1, false);
-        } else {  // (L, L', U) and (U, L', U')
-          SetFace(m.Faces[fi++], L, L1, U, false);
-          SetFace(m.Faces[fi++], U, L1, U1, false);
-        }
-      }
-      return lower0;
+    const uint32_t top0 = surfaceNum, bottom0 = top0 + W, left0 = bottom0 + W, right0 = left0 + (H - 2);
+    auto copyDown = [&](uint32_t aLower, uint32_t aUpper) {
+      T3dPoint p = m.Vertices[aUpper];
+      p.Z = baseZ;
+      m.Vertices[aLower] = p;
+      m.TextureCoords[aLower] = m.TextureCoords[aUpper];
     };
-    const uint32_t top0 = wall(0, 1, W, true);
-    const uint32_t bottom0 = wall((H - 1) * W, 1, W, false);
-    wall(0, W, H, false);
-    wall(W - 1, W, H, true);
+    for (uint32_t x = 0; x < W; ++x) {
+      copyDown(top0 + x, x);
+      copyDown(bottom0 + x, (H - 1) * W + x);
+    }
+    for (uint32_t y = 1; y + 1 < H; ++y) {
+      copyDown(left0 + y - 1, y * W);
+      copyDown(right0 + y - 1, y * W + W - 1);
+    }
+    // The lower vertex under boundary point (x, y) of the grid.
+    auto lower = [&](uint32_t x, uint32_t y) -> uint32_t {
+      if (y == 0) return top0 + x;
+      if (y == H - 1) return bottom0 + x;
+      return (x == 0 ? left0 : right0) + y - 1;
+    };
 
-    // ---- base ----
-    const uint32_t a = top0, b = top0 + W - 1, c = bottom0, d = bottom0 + W - 1;
-    SetFace(m.Faces[fi++], a, b, c, false);
-    SetFace(m.Faces[fi++], c, b, d, false);
-    RvAssert(fi == faceNum && next == vertexNum, "relief layout");
+    // ---- walls: two faces per segment U-U1 of the boundary over its lower copy L-L1 ----
+    auto wall = [&](uint32_t U, uint32_t U1, uint32_t L, uint32_t L1, bool lowerFirst) {
+      if (lowerFirst) {  // (L, U, L1) and (L1, U, U1)
+        SetFace(m.Faces[fi++], L, U, L1, false);
+        SetFace(m.Faces[fi++], L1, U, U1, false);
+      } else {  // (L, L1, U) and (U, L1, U1)
+        SetFace(m.Faces[fi++], L, L1, U, false);
+        SetFace(m.Faces[fi++], U, L1, U1, false);
+      }
+    };
+    const uint32_t last = (H - 1) * W;
+    for (uint32_t x = 0; x + 1 < W; ++x) wall(x, x + 1, top0 + x, top0 + x + 1, true);
+    for (uint32_t x = 0; x + 1 < W; ++x) wall(last + x, last + x + 1, bottom0 + x, bottom0 + x + 1, false);
+    for (uint32_t y = 0; y + 1 < H; ++y) wall(y * W, (y + 1) * W, lower(0, y), lower(0, y + 1), false);
+    for (uint32_t y = 0; y + 1 < H; ++y)
+      wall(y * W + W - 1, (y + 1) * W + W - 1, lower(W - 1, y), lower(W - 1, y + 1), true);
 
-    ComputeNormals(m);
+    // ---- base: the strip between the ring's halves, facing down ----
+    // a(i): along the top row, then down the right column; b(i): down the left column, then along
+    // the bottom row. a(0) = b(0) and a(steps) = b(steps) are the corners, so the first and the
+    // last quad are triangles.
+    auto a = [&](uint32_t i) { return i < W ? lower(i, 0) : lower(W - 1, i - (W - 1)); };
+    auto b = [&](uint32_t i) { return i < H ? lower(0, i) : lower(i - (H - 1), H - 1); };
+    for (uint32_t i = 0; i < steps; ++i) {
+      const uint32_t ai = a(i), ai1 = a(i + 1), bi = b(i), bi1 = b(i + 1);
+      if (i + 1 < steps) SetFace(m.Faces[fi++], ai, ai1, bi1, false);
+      if (i > 0) SetFace(m.Faces[fi++], ai, bi1, bi, false);
+    }
+    RvAssert(fi == faceNum && faceNum == 2 * (vertexNum - 2), "relief layout");
+
+    progress.Stage(88);
+    ComputeNormals_Reported(m, progress);
+    progress.Stage(94);
     T3dPoint center;
     GetModelMinMaxCenter(m, center);
     TranslateModel(m, -center.X, -center.Y, -center.Z);
+    progress.Stage(100);
 
     AppendModels(aModels, aMaterials, privModels, privMaterials);
   } catch (const std::exception&) {
     Release(grid);
     DropTexture(hTexture);
     DropTexture(hTexture2);
+    progress.Finish(false);
     return false;
   }
+  progress.Finish(true);
   return true;
 }

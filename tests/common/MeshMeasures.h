@@ -17,9 +17,13 @@ inline double SignedVolume(const T3DModel& m) {
   return v / 6;
 }
 
-// A relief's triangle count for a W x H grid: the surface, the walls and the base.
+// A relief's vertex count for a W x H grid: the surface and one ring of lower vertices under its edge.
+inline uint32_t ReliefVertexCount(uint32_t W, uint32_t H) { return W * H + 2 * W + 2 * H - 4; }
+
+// A relief's triangle count for a W x H grid: the surface, the walls and the base strip; a closed
+// triangulated sphere, so 2 (V - 2).
 inline uint32_t ReliefFaceCount(uint32_t W, uint32_t H) {
-  return 2 * (W - 1) * (H - 1) + 2 * (2 * (W - 1) + 2 * (H - 1) + 1);
+  return 2 * (W - 1) * (H - 1) + 4 * (W - 1) + 4 * (H - 1) + 2 * (W + H - 3);
 }
 
 // The volume between a relief's height field (its first W x H vertices) and the base level, cell by cell.

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/MeshMeasures.h"
+#include "common/TestEnv.h"
 #include "model/OpglModelManage.h"
+#include "modelio/OpglModelLoad.h"
 #include "platform/Bitmap.h"
 
 namespace {
@@ -75,7 +83,7 @@ TEST_P(ReliefSize, WorkSizeGivesTheLayoutCounts) {
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Models.size(), 1u);
   const T3DModel& m = r.Models[0];
-  const uint32_t vertices = c.W * c.H + 2 * c.W + 2 * c.H;
+  const uint32_t vertices = ReliefVertexCount(c.W, c.H);
   EXPECT_EQ(m.VerticeNum, vertices);
   EXPECT_EQ(m.NormalNum, vertices);
   EXPECT_EQ(m.TextureCoordNum, vertices);
@@ -105,8 +113,10 @@ TEST(Relief, WideImageCountsMatchTheWorkedExample) {
   auto bmp = Gradient(2000, 1000);
   TReliefResult r = Convert(bmp.get(), 0.05f, 13.5f, 2, 5, false);
   ASSERT_TRUE(r.Ok);
-  EXPECT_EQ(r.Models[0].VerticeNum, 524288u + 3072u);
-  EXPECT_EQ(r.Models[0].FaceNum, 2u * 1023 * 511 + 2 * (2 * 1023 + 2 * 511 + 1));
+  // 1024 x 512: the surface, a ring of 2 * 1024 + 2 * 510 lower vertices, the walls' 2 * 3068 faces
+  // and the base's 2 * 1533.
+  EXPECT_EQ(r.Models[0].VerticeNum, 524288u + 3068u);
+  EXPECT_EQ(r.Models[0].FaceNum, 2u * 1023 * 511 + 2 * 3068 + 2 * 1533);
 }
 
 // ---- closed and facing outward ----
@@ -132,7 +142,7 @@ TEST_P(ReliefClosed, SignedVolumeEqualsHeightFieldPlusBase) {
   const T3DModel& m = r.Models[0];
   // Work sides are powers of two here, so the input size is the work size.
   const uint32_t W = static_cast<uint32_t>(c.W0), H = static_cast<uint32_t>(c.H0);
-  ASSERT_EQ(m.VerticeNum, W * H + 2 * W + 2 * H);
+  ASSERT_EQ(m.VerticeNum, ReliefVertexCount(W, H));
   float minx, miny, minz, maxx, maxy, maxz;
   OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
   // Every lower copy lies at the base level, |Base| under the plate.
@@ -176,10 +186,204 @@ TEST(Relief, EveryBlockFacesOutward) {
     int Axis;
     double Sign;
   } walls[] = {{"row 0", W - 1, 1, 1}, {"last row", W - 1, 1, -1}, {"column 0", H - 1, 0, -1},
-               {"last column", H - 1, 0, 1}, {"base", 1, 2, -1}};
+               {"last column", H - 1, 0, 1}, {"base", W + H - 3, 2, -1}};
   for (const auto& w : walls)
     for (uint32_t i = 0; i < 2 * w.Segments; ++i, ++fi) EXPECT_GT(normal(m.Faces[fi])[w.Axis] * w.Sign, 0) << w.Name;
   EXPECT_EQ(fi, m.Faces.size());
+}
+
+// ---- a closed 2-manifold ----
+
+// Vertex ids to judge edges by: the indices themselves, or one id per distinct position (what an STL
+// reader sees after welding equal corners).
+std::vector<uint32_t> IndexIds(const T3DModel& m) {
+  std::vector<uint32_t> ids(m.Vertices.size());
+  for (uint32_t i = 0; i < ids.size(); ++i) ids[i] = i;
+  return ids;
+}
+
+std::vector<uint32_t> WeldedIds(const T3DModel& m, uint32_t& aDistinct) {
+  std::map<std::array<float, 3>, uint32_t> position;
+  std::vector<uint32_t> ids(m.Vertices.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const T3dPoint& p = m.Vertices[i];
+    ids[i] = position.emplace(std::array<float, 3>{p.X, p.Y, p.Z}, static_cast<uint32_t>(position.size()))
+                 .first->second;
+  }
+  aDistinct = static_cast<uint32_t>(position.size());
+  return ids;
+}
+
+// What keeps a mesh from being a closed, consistently oriented surface, judged over the given ids: a
+// directed edge used twice (two faces on one side, or a flipped face), a directed edge whose reverse
+// no face uses (a hole or a T-junction), a face with two corners on one id.
+struct TEdgeFaults {
+  size_t Repeated = 0, Unpaired = 0, Collapsed = 0;
+  size_t UndirectedEdges = 0;
+};
+
+TEdgeFaults EdgeFaults(const T3DModel& m, const std::vector<uint32_t>& aIds) {
+  TEdgeFaults faults;
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  edges.reserve(3 * m.Faces.size());
+  for (const TTriangle& f : m.Faces) {
+    const uint32_t a = aIds[f.V1], b = aIds[f.V2], c = aIds[f.V3];
+    if (a == b || b == c || c == a) ++faults.Collapsed;
+    edges.emplace_back(a, b);
+    edges.emplace_back(b, c);
+    edges.emplace_back(c, a);
+  }
+  std::sort(edges.begin(), edges.end());
+  for (size_t i = 0; i < edges.size(); ++i) {
+    if (i > 0 && edges[i] == edges[i - 1]) {
+      ++faults.Repeated;
+      continue;
+    }
+    if (edges[i].first < edges[i].second) ++faults.UndirectedEdges;
+    if (!std::binary_search(edges.begin(), edges.end(), std::make_pair(edges[i].second, edges[i].first)))
+      ++faults.Unpaired;
+  }
+  return faults;
+}
+
+// Faces whose corners lie on one line (or one point).
+size_t FlatFaces(const T3DModel& m) {
+  size_t flat = 0;
+  for (const TTriangle& f : m.Faces) {
+    const T3dPoint &a = m.Vertices[f.V1], &b = m.Vertices[f.V2], &c = m.Vertices[f.V3];
+    const double ux = double(b.X) - a.X, uy = double(b.Y) - a.Y, uz = double(b.Z) - a.Z;
+    const double vx = double(c.X) - a.X, vy = double(c.Y) - a.Y, vz = double(c.Z) - a.Z;
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    if (nx == 0 && ny == 0 && nz == 0) ++flat;
+  }
+  return flat;
+}
+
+struct TSolidCase {
+  const char* Name;
+  int32_t W0, H0;
+  uint32_t W, H;  // the work image's sides
+  int32_t Avg;
+  bool Face;
+};
+
+void PrintTo(const TSolidCase& c, std::ostream* os) { *os << c.Name; }
+
+class ReliefSolid : public testing::TestWithParam<TSolidCase> {
+ protected:
+  void SetUp() override {
+    const TSolidCase& c = GetParam();
+    FBmp = RandomImage(c.W0, c.H0, static_cast<uint32_t>(c.W0 * 131 + c.H0));
+    FResult = Convert(FBmp.get(), 0.3f, 4, 1.5f, c.Avg, c.Face);
+    ASSERT_TRUE(FResult.Ok);
+    ASSERT_EQ(FResult.Models.size(), 1u);
+    ASSERT_EQ(FResult.Models[0].VerticeNum, ReliefVertexCount(c.W, c.H)) << "work size";
+    ASSERT_EQ(FResult.Models[0].FaceNum, ReliefFaceCount(c.W, c.H));
+  }
+  std::unique_ptr<TBitmap> FBmp;
+  TReliefResult FResult;
+};
+
+TEST_P(ReliefSolid, EveryEdgeJoinsTwoFacesOnceEachWay) {
+  const T3DModel& m = FResult.Models[0];
+  const TEdgeFaults faults = EdgeFaults(m, IndexIds(m));
+  EXPECT_EQ(faults.Repeated, 0u);
+  EXPECT_EQ(faults.Unpaired, 0u) << "open edges or T-junctions";
+  EXPECT_EQ(faults.Collapsed, 0u);
+  EXPECT_EQ(FlatFaces(m), 0u);
+  // A closed surface of one piece without handles: V - E + F = 2.
+  EXPECT_EQ(int64_t(m.VerticeNum) - int64_t(faults.UndirectedEdges) + int64_t(m.FaceNum), 2);
+}
+
+TEST_P(ReliefSolid, WeldedByPositionItIsStillClosed) {
+  // An STL keeps only positions: equal positions must be one vertex already, or welding them would
+  // change the edges.
+  const T3DModel& m = FResult.Models[0];
+  uint32_t distinct = 0;
+  const std::vector<uint32_t> ids = WeldedIds(m, distinct);
+  EXPECT_EQ(distinct, m.VerticeNum) << "vertices at one position";
+  const TEdgeFaults faults = EdgeFaults(m, ids);
+  EXPECT_EQ(faults.Repeated, 0u);
+  EXPECT_EQ(faults.Unpaired, 0u);
+  EXPECT_EQ(faults.Collapsed, 0u);
+}
+
+TEST_P(ReliefSolid, VolumeIsTheHeightFieldDownToTheBase) {
+  const TSolidCase& c = GetParam();
+  const T3DModel& m = FResult.Models[0];
+  float minx, miny, minz, maxx, maxy, maxz;
+  OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
+  for (uint32_t k = c.W * c.H; k < m.VerticeNum; ++k) ASSERT_EQ(m.Vertices[k].Z, minz) << k;
+  const double expected = VolumeUnderSurface(m, c.W, c.H, minz);
+  ASSERT_GT(expected, 0);
+  EXPECT_NEAR(SignedVolume(m), expected, 1e-5 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ReliefSolid,
+    testing::Values(TSolidCase{"Smallest2x2", 2, 2, 2, 2, 0, false},
+                    TSolidCase{"Odd3x5", 3, 5, 4, 4, 0, false},
+                    TSolidCase{"OneRowHigh64x2", 64, 2, 64, 2, 0, false},
+                    TSolidCase{"OneColumnWide2x64", 2, 64, 2, 64, 1, true},
+                    TSolidCase{"Wide300x77", 300, 77, 256, 64, 3, false},
+                    TSolidCase{"Tall5x100", 5, 100, 4, 128, 0, true},
+                    TSolidCase{"Vga640x480", 640, 480, 512, 512, 2, false}),
+    [](const testing::TestParamInfo<TSolidCase>& i) { return std::string(i.param.Name); });
+
+// The numbers after a label in admesh's report ("Edges fixed        :      0").
+bool ReportNumber(const std::string& aReport, const std::string& aLabel, double& aValue) {
+  const std::regex line(aLabel + R"(\s*:\s*(-?[0-9.]+))");
+  std::smatch m;
+  if (!std::regex_search(aReport, m, line)) return false;
+  aValue = std::stod(m[1].str());
+  return true;
+}
+
+TEST(Relief, AdmeshFindsNothingToRepairInItsStl) {
+  const char* const admesh = "/usr/bin/admesh";
+  if (!std::filesystem::exists(admesh)) GTEST_SKIP() << "admesh is not installed";
+  auto bmp = RandomImage(300, 77, 21);
+  TReliefResult r = Convert(bmp.get(), 0.3f, 4, 1.5f, 2, false);
+  ASSERT_TRUE(r.Ok);
+  const uint32_t faces = r.Models[0].FaceNum;
+  const double volume = SignedVolume(r.Models[0]);
+  const std::string file = MakeTempDir("admesh") + "/relief.stl";
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(file, r.Models, r.Materials, true));
+
+  // Checks only (exact edge matching, then each repair in turn); nothing is written. Its "Normals
+  // fixed" is left out: the writer stores each facet's first smoothed corner normal, not the facet's.
+  const std::string command = std::string(admesh) + " '" + file + "' 2>&1";
+  std::string report;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0) << report;
+  SCOPED_TRACE(report);
+
+  const struct {
+    const char* Label;
+    double Want;
+  } rows[] = {{"Number of facets", double(faces)},
+              {"Number of parts", 1},
+              {"Degenerate facets", 0},
+              {"Edges fixed", 0},
+              {"Facets removed", 0},
+              {"Facets added", 0},
+              {"Facets reversed", 0},
+              {"Backwards edges", 0},
+              {"Facets with 1 disconnected edge", 0},
+              {"Facets with 2 disconnected edges", 0},
+              {"Facets with 3 disconnected edges", 0},
+              {"Total disconnected facets", 0}};
+  for (const auto& row : rows) {
+    double value = -1;
+    ASSERT_TRUE(ReportNumber(report, row.Label, value)) << row.Label;
+    EXPECT_EQ(value, row.Want) << row.Label;
+  }
+  double stlVolume = 0;
+  ASSERT_TRUE(ReportNumber(report, "Volume", stlVolume));
+  EXPECT_NEAR(stlVolume, volume, 1e-3 * volume);
 }
 
 // ---- texture coordinates ----

@@ -59,11 +59,11 @@ uint32_t FaceCount(const T3dModels& aModels) {
   return n;
 }
 
-// The relief's grid sides: powers of two with W*H + 2W + 2H vertices.
+// The relief's grid sides: powers of two with W*H + 2W + 2H - 4 vertices.
 bool GridSides(const T3DModel& aModel, uint32_t& aW, uint32_t& aH) {
   for (aW = 2; aW <= 4096; aW *= 2)
     for (aH = 2; aH <= 4096; aH *= 2)
-      if (aW * aH + 2 * aW + 2 * aH == aModel.VerticeNum) return true;
+      if (ReliefVertexCount(aW, aH) == aModel.VerticeNum) return true;
   return false;
 }
 

@@ -1,0 +1,234 @@
+// Long work on the main window under a virtual X server: a relief of a 1500 x 1125 photo runs the
+// status bar's progress bar under the busy cursor while the window keeps painting, and a model save
+// and load reach the same bar.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/StatusPanels.h"
+#include "app/xvfb/AppXvfbSupport.h"
+#include "common/TestEnv.h"
+#include "gui/QtUiServices.h"
+#include "gui/VectImageProcess.h"
+#include "model/OpglModelManage.h"
+#include "platform/Bitmap.h"
+#include "platform/UiServices.h"
+#include "rasterio/RastFileManage.h"
+
+namespace {
+
+// Scripted answers, but the cursor goes to the screen as in the program.
+class TScriptedUiWithCursor : public TScriptedUiServices {
+ public:
+  int32_t SetCursor(int32_t aCursor) override {
+    TScriptedUiServices::SetCursor(aCursor);
+    return FScreen.SetCursor(aCursor);
+  }
+
+ private:
+  TQtUiServices FScreen;
+};
+
+// A photo-like picture of aWidth x aHeight: a bright oval on a darker, shaded ground.
+void WritePhoto(const std::string& aFileName, int32_t aWidth, int32_t aHeight) {
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(aWidth, aHeight);
+  for (int32_t y = 0; y < aHeight; ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (int32_t x = 0; x < aWidth; ++x, p += 3) {
+      const double dx = (x - aWidth / 2.0) / (aWidth * 0.3), dy = (y - aHeight / 2.0) / (aHeight * 0.3);
+      const int v = dx * dx + dy * dy < 1 ? 250 - x * 60 / aWidth : 40 + y * 60 / aHeight;
+      p[0] = static_cast<uint8_t>(v / 2);
+      p[1] = static_cast<uint8_t>(v);
+      p[2] = static_cast<uint8_t>(std::min(255, v + 20));
+    }
+  }
+  ASSERT_TRUE(RastFileManager->SaveRasterFile(aFileName, &bmp));
+}
+
+// Counts the events posted to it that the window handles while the bar is shown, that is while the
+// work runs: paints, exposes and timers wait in the same queue.
+class TEventProbe : public QObject {
+ public:
+  TEventProbe(QObject* aParent, const QProgressBar* aBar) : QObject(aParent), FBar(aBar) {}
+  int HandledDuringWork = 0;
+
+ protected:
+  void customEvent(QEvent*) override {
+    if (FBar->isVisible()) ++HandledDuringWork;
+  }
+
+ private:
+  const QProgressBar* FBar;
+};
+
+// What the bar went through: each value it took, with the cursor and its visibility at that moment,
+// and the view's frame count at the first and the last value under way.
+struct TBarLog {
+  std::vector<int> Values;
+  bool AlwaysBusy = true;    // the wait cursor at every value under way
+  bool AlwaysShown = true;   // the bar visible at every value under way
+  int64_t FirstFrame = -1, LastFrame = -1;
+  void Clear() { *this = TBarLog(); }
+  std::set<int> Between() const {
+    std::set<int> between;
+    for (int v : Values)
+      if (v > 0 && v < 100) between.insert(v);
+    return between;
+  }
+};
+
+class LongWork {
+ public:
+  void Start() {
+    RequireApplication();
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+    PrepareProgramFolder();
+    FPrevious = SetUiServices(&Ui);
+    Form = std::make_unique<TMainForm>();
+    Form->ShowMaximizedOnScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Ui.Reset();
+    QProgressBar* bar = Form->ProgressBar();
+    ASSERT_NE(bar, nullptr);
+    Probe = new TEventProbe(Form.get(), bar);
+    QObject::connect(bar, &QProgressBar::valueChanged, Probe, [this, bar](int aValue) {
+      Log.Values.push_back(aValue);
+      if (aValue <= 0 || aValue >= 100) return;
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      if (cursor == nullptr || cursor->shape() != Qt::WaitCursor) Log.AlwaysBusy = false;
+      if (!bar->isVisible()) Log.AlwaysShown = false;
+      if (Log.FirstFrame < 0) Log.FirstFrame = Form->FrameCount();
+      Log.LastFrame = Form->FrameCount();
+      QCoreApplication::postEvent(Probe, new QEvent(QEvent::User));
+    });
+  }
+  void Stop() {
+    if (Form) Form->close();
+    Form.reset();
+    SetUiServices(FPrevious);
+  }
+
+  TScriptedUiWithCursor Ui;
+  std::unique_ptr<TMainForm> Form;
+  TEventProbe* Probe = nullptr;
+  TBarLog Log;
+
+ private:
+  TUiServices* FPrevious = nullptr;
+};
+
+TEST(MainWindow, ReliefImportShowsProgress) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  const std::string photo = MakeTempDir("progress") + "/photo.jpg";
+  ASSERT_NO_FATAL_FAILURE(WritePhoto(photo, 1500, 1125));
+
+  // Import > Raster Image: the photo, Yes to releasing the demo scene, OK in the dialog, the four
+  // sizes and No to "Is this a face?".
+  work.Ui.PushText(photo);
+  work.Ui.PushAnswer(true);
+  for (const char* text : {"10", "1.35", "0.2", "5"}) work.Ui.PushText(text);
+  work.Ui.PushAnswer(false);
+  bool dialogSeen = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<TVectImageProcessDlg*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || dialogSeen) return;
+    dialogSeen = true;
+    QTest::mouseClick(dialog->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  });
+  driver.start(20);
+  work.Form->RasterImage2Click();
+  driver.stop();
+  ASSERT_TRUE(dialogSeen);
+  EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
+  ASSERT_EQ(work.Form->Models().size(), 1u) << "no relief";
+  EXPECT_GT(work.Form->Models()[0].FaceNum, 2000000u) << "a 1024 x 1024 grid";
+
+  // The bar rose through the work, reached 100 and went back to 0 when it ended.
+  const TBarLog& log = work.Log;
+  ASSERT_GE(log.Values.size(), 3u);
+  EXPECT_GE(log.Between().size(), 5u);
+  EXPECT_EQ(log.Values.back(), 0);
+  const auto end = log.Values.end() - 1;
+  EXPECT_TRUE(std::is_sorted(log.Values.begin(), end)) << "the bar went back during the work";
+  EXPECT_EQ(*(end - 1), 100);
+  EXPECT_TRUE(log.AlwaysBusy) << "no wait cursor while the relief was built";
+  EXPECT_TRUE(log.AlwaysShown);
+  EXPECT_GT(work.Probe->HandledDuringWork, 0) << "the window handled no events during the work";
+  EXPECT_GT(log.LastFrame, log.FirstFrame) << "the view did not draw during the work";
+  // Afterwards: the bar hidden, the cursor back, the task's time in the status bar.
+  EXPECT_FALSE(work.Form->ProgressBar()->isVisible());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_NE(work.Form->StatusPanels()->PanelText(2).find("relief"), std::string::npos)
+      << work.Form->StatusPanels()->PanelText(2);
+  work.Stop();
+}
+
+TEST(MainWindow, ModelSaveAndLoadShowProgress) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  const std::string file = MakeTempDir("progress") + "/relief.STL";
+  // A relief of about 530,000 faces beside the demo scene, built while the window is up.
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(512, 512);
+  for (int32_t y = 0; y < 512; ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int32_t i = 0; i < 3 * 512; ++i) p[i] = static_cast<uint8_t>((y + i) & 0xFF);
+  }
+  T3dModels relief;
+  TGLMaterials reliefMaterials;
+  ASSERT_TRUE(OpglModelManager->RasterToModel(&picture, relief, reliefMaterials, nullptr, 0.2f, 5, 1, 0, false));
+  ASSERT_GT(relief[0].FaceNum, 500000u);
+  EXPECT_GE(work.Log.Between().size(), 5u) << "building";
+  OpglModelManager->AppendModels(work.Form->Models(), work.Form->Materials(), relief, reliefMaterials);
+  uint32_t faces = 0;
+  for (const T3DModel& m : work.Form->Models()) faces += m.FaceNum;
+  work.Log.Clear();
+
+  // Save as binary STL: the save starts and ends on the bar.
+  work.Ui.PushFile(file, 5);
+  work.Form->Save1Click();
+  ASSERT_FALSE(work.Ui.Calls().empty());
+  const std::string saved = work.Ui.Calls().back().Texts.at(0);
+  ASSERT_NE(saved.find("Saved Successed"), std::string::npos) << saved;
+  EXPECT_NE(std::find(work.Log.Values.begin(), work.Log.Values.end(), 100), work.Log.Values.end()) << "saving";
+  EXPECT_EQ(work.Log.Values.back(), 0);
+  work.Ui.Reset();
+  work.Log.Clear();
+  work.Probe->HandledDuringWork = 0;
+
+  // Open it again in place of the relief: the reader's percents reach the bar.
+  work.Ui.PushAnswer(true);
+  ASSERT_TRUE(work.Form->OpenFile(file)) << saved << "\n"
+                                          << (work.Ui.Calls().empty() ? "" : work.Ui.Calls().back().Texts.at(0));
+  ASSERT_EQ(work.Form->Models().size(), 1u);
+  EXPECT_EQ(work.Form->Models()[0].FaceNum, faces);
+  EXPECT_GE(work.Log.Between().size(), 5u) << "loading";
+  EXPECT_TRUE(work.Log.AlwaysBusy) << "no wait cursor while the file was read";
+  EXPECT_GT(work.Probe->HandledDuringWork, 0) << "the window handled no events during the load";
+  EXPECT_TRUE(work.Log.AlwaysShown);
+  EXPECT_EQ(work.Log.Values.back(), 0);
+  EXPECT_FALSE(work.Form->ProgressBar()->isVisible());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  work.Stop();
+}
+
+}  // namespace
