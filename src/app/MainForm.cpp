@@ -935,6 +935,11 @@ void TMainForm::showEvent(QShowEvent* aEvent) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* aEvent) {
+  // A close asked for in the middle of a long work would leave it writing into a closed window.
+  if (InProgressPump()) {
+    aEvent->ignore();
+    return;
+  }
   FormClose();
   aEvent->accept();
 }

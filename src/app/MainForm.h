@@ -163,6 +163,8 @@ class TMainForm : public QMainWindow {
   void LoaderProgress(void* Sender, const std::string& TaskName, const std::string& aMainCaption,
                       const std::string& aSubCaption, uint8_t aMainPos, uint8_t aSubPos);
   void LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int32_t TotalMsec);
+  // True while a long work's progress report lets the window handle its events.
+  static bool InProgressPump();
   // The model service reports through the same two handlers; off (false) also takes the loader's off.
   void AssignModelProgressEvents(bool aAssign);
 

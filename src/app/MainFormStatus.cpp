@@ -58,6 +58,8 @@ void TMainForm::LoaderProgress(void* Sender, const std::string& TaskName, const 
   }
 }
 
+bool TMainForm::InProgressPump() { return gPumping; }
+
 void TMainForm::LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int32_t TotalMsec) {
   uint16_t hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
   DecodeMilliSeconds(TotalMsec, hours, minutes, seconds, milliseconds);

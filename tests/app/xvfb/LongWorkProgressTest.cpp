@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
 #include <QProgressBar>
@@ -154,9 +155,18 @@ TEST(MainWindow, ReliefImportShowsProgress) {
     QTest::mouseClick(dialog->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
   });
   driver.start(20);
+  // The person closes the window halfway: the close waits until the work has ended.
+  bool closeAsked = false;
+  QObject::connect(work.Form->ProgressBar(), &QProgressBar::valueChanged, work.Probe, [&](int aValue) {
+    if (closeAsked || aValue < 50 || aValue >= 100) return;
+    closeAsked = true;
+    QCoreApplication::postEvent(work.Form.get(), new QCloseEvent);
+  });
   work.Form->RasterImage2Click();
   driver.stop();
   ASSERT_TRUE(dialogSeen);
+  EXPECT_TRUE(closeAsked);
+  EXPECT_TRUE(work.Form->isVisible()) << "the window closed in the middle of the work";
   EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
   ASSERT_EQ(work.Form->Models().size(), 1u) << "no relief";
   EXPECT_GT(work.Form->Models()[0].FaceNum, 2000000u) << "a 1024 x 1024 grid";
@@ -208,7 +218,7 @@ TEST(MainWindow, ModelSaveAndLoadShowProgress) {
   work.Form->Save1Click();
   ASSERT_FALSE(work.Ui.Calls().empty());
   const std::string saved = work.Ui.Calls().back().Texts.at(0);
-  ASSERT_NE(saved.find("Saved Successed"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("] saved."), std::string::npos) << saved;
   EXPECT_NE(std::find(work.Log.Values.begin(), work.Log.Values.end(), 100), work.Log.Values.end()) << "saving";
   EXPECT_EQ(work.Log.Values.back(), 0);
   work.Ui.Reset();
