@@ -12,6 +12,21 @@
 #include "platform/ProcessInfo.h"
 #include "platform/UiServices.h"
 
+// One flat triangle named aName, its corner at x = aX.
+inline T3DModel Triangle(const std::string& aName, float aX) {
+  T3DModel m;
+  m.Name = aName;
+  m.Vertices = {Make3dPoint(aX, 0, 0), Make3dPoint(aX + 3, 0, 0), Make3dPoint(aX, 6, 0)};
+  m.VerticeNum = 3;
+  TTriangle f{};
+  f.V1 = 0;
+  f.V2 = 1;
+  f.V3 = 2;
+  m.Faces = {f};
+  m.FaceNum = 1;
+  return m;
+}
+
 inline void RequireApplication() {
   static int argc = 1;
   static char name[] = "test_app";

@@ -24,20 +24,6 @@
 
 namespace {
 
-T3DModel Triangle(const std::string& aName, float aX) {
-  T3DModel m;
-  m.Name = aName;
-  m.Vertices = {Make3dPoint(aX, 0, 0), Make3dPoint(aX + 3, 0, 0), Make3dPoint(aX, 6, 0)};
-  m.VerticeNum = 3;
-  TTriangle f{};
-  f.V1 = 0;
-  f.V2 = 1;
-  f.V3 = 2;
-  m.Faces = {f};
-  m.FaceNum = 1;
-  return m;
-}
-
 TEST_F(MainFormTest, FirstStartWritesTheExecutionCountAtClose) {
   EXPECT_EQ(Form().ExecutionCount(), 0);
   Form().show();
