@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/MainForm.h"
@@ -40,11 +38,6 @@ std::string OpenFilter() {
   std::string patterns;
   for (const char* e : kModelFileExts) patterns += (patterns.empty() ? "*" : ";*") + std::string(e);
   return "Supported Model Files|" + patterns + "|" + TMainForm::PictureFilters(false) + "|" + kAllFiles;
-}
-
-// A read that brought no model with anything in it opened nothing.
-bool HoldsAModel(const T3dModels& aModels) {
-  return std::any_of(aModels.begin(), aModels.end(), [](const T3DModel& m) { return !OpglModelManager->IsEmpty(m); });
 }
 
 std::vector<pGLTexture> ListedTextures() {
@@ -117,7 +110,8 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   bool loaded = false;
   std::string reason;
   try {
-    loaded = OpglModelLoader->LoadFromFile(aFileName, models, materials) && HoldsAModel(models);
+    // The loader refuses a read that brings no faces, and says why.
+    loaded = OpglModelLoader->LoadFromFile(aFileName, models, materials);
     // Appending re-numbers the read faces' materials; it raises, before touching either list, only
     // when the numbers would overflow. An emptied scene cannot overflow, so a release comes first.
     if (loaded && !release) OpglModelManager->AppendModels(FModels, FMaterials, models, materials);
@@ -128,8 +122,6 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   if (!loaded) {
     DropTexturesListedSince(listed);
     if (reason.empty()) reason = OpglModelLoader->LastError();
-    std::error_code ec;
-    if (reason.empty() && std::filesystem::file_size(aFileName, ec) == 0 && !ec) reason = "it is empty.";
     if (reason.empty()) reason = Format("it is cut short, damaged or not in the %s format.", {Upper(ext.substr(1))});
     UiServices().ShowMessageCentred(Format(kNotOpened, {aFileName, reason}));
     Render();
