@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/LightToolButton.h"
 #include "app/MainForm.h"
 #include "app/MainFormMenuItems.h"
+#include "gui/LightToolButton.h"
 #include "platform/Format.h"
 #include "platform/UiServices.h"
 #include "scene/OpglLight.h"
@@ -112,14 +112,8 @@ void TMainForm::CreateLightMenus() {
 }
 
 QToolButton* TMainForm::NewLightButton(int32_t aTag) {
+  // Its glyph follows the light service, as the material dialog's light buttons do.
   auto* button = new TLightToolButton(aTag, tlbarLights);
-  button->SetGlyphSource([](int aIndex, TLightGlyph& aGlyph) {
-    if (OpglLighter == nullptr || aIndex < 0 || aIndex >= static_cast<int>(OpglLighter->Lights().size())) return false;
-    const TGLLight& light = OpglLighter->Lights()[static_cast<size_t>(aIndex)];
-    aGlyph.Color = ClampedColor(light.DiffuseColor);
-    aGlyph.Tp = light.Tp;
-    return true;
-  });
   connect(button, &TLightToolButton::Pressed, this, [this](int aIndex) { tbLit0MouseDown(aIndex); });
   button->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(button, &QWidget::customContextMenuRequested, this,

@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +27,7 @@
 
 #include "gui/DialogGLFrame.h"
 #include "gui/GLPaintBoxWidget.h"
+#include "gui/LightToolButton.h"
 #include "modelio/OpglModelLoad3DS.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
@@ -52,6 +52,8 @@ constexpr const char* kLockNames[4] = {"ckbxAmbLock", "ckbxDiffLock", "ckbxSpecL
 constexpr int kBarMax = 100;
 constexpr int kShineMax = 128;
 constexpr float kSphereRadius = 45;
+// Room for a light button's glyph at its top left and its number beside it.
+constexpr QSize kLightButtonSize(28, 24);
 
 // A bar position for a value of 0..1 (NaN 0); ties to even.
 int BarPosition(float aValue, int aMax) {
@@ -407,22 +409,20 @@ void TMaterialSetDlg::CreateMenusAndBars() {
                                      "Specular Color"};
   for (int i = 0; i < 4; ++i) pmLight->addAction(colorItems[i], this, [this, i] { LightColorClick(i); });
   for (int i = 0; i < 8; ++i) {
-    const std::string name = "tbLit" + std::to_string(i);
-    QToolButton* button = addButton(name.c_str(), std::to_string(i).c_str(), "Light Enabled / Disabled", true);
+    // Drawn as the main window's light buttons: the light's glyph and number, no caption of its own.
+    auto* button = new TLightToolButton(i, tlbarLights);
+    button->setObjectName(QString::fromStdString("tbLit" + std::to_string(i)));
+    button->setToolTip("Light Enabled / Disabled");
+    button->setCheckable(true);
+    button->setMinimumSize(kLightButtonSize);
+    tlbarLights->addWidget(button);
     button->setContextMenuPolicy(Qt::CustomContextMenu);
-    button->installEventFilter(this);
+    connect(button, &TLightToolButton::Pressed, this, [this](int aTag) { tbLit0MouseDown(aTag); });
     connect(button, &QToolButton::clicked, this, [this] { tbLit0Click(); });
     connect(button, &QWidget::customContextMenuRequested, this,
             [this, button](const QPoint& aAt) { pmLight->popup(button->mapToGlobal(aAt)); });
     tbLit[static_cast<std::size_t>(i)] = button;
   }
-}
-
-bool TMaterialSetDlg::eventFilter(QObject* aWatched, QEvent* aEvent) {
-  if (aEvent->type() == QEvent::MouseButtonPress)
-    for (int i = 0; i < 8; ++i)
-      if (aWatched == tbLit[static_cast<std::size_t>(i)]) tbLit0MouseDown(i);
-  return QDialog::eventFilter(aWatched, aEvent);
 }
 
 // ============================================================================ settings

@@ -87,6 +87,7 @@ class TMaterialSetDlg : public QDialog {
   void ZoomOut1Click();
   void GLPaintBox1Render();
   void tbLit0Click();
+  // A press on a light button, with any mouse button, names the light its menu acts on.
   void tbLit0MouseDown(int aTag);
   void tbLightingClick();
   void tbRotateLightClick();
@@ -99,8 +100,6 @@ class TMaterialSetDlg : public QDialog {
  protected:
   void showEvent(QShowEvent* aEvent) override;
   void resizeEvent(QResizeEvent* aEvent) override;
-  // A press on a light button names the light its menu acts on.
-  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
  private:
   enum TGroup : int { gAmbient, gDiffuse, gSpecular, gEmission };

@@ -1,22 +1,28 @@
 // The material dialog without a render context: the bar chains, reading the material back, the library
 // actions, library files (a byte-exact round trip; damaged and hostile files leave the library as it
-// was) and the settings section.
+// was), the settings section, and the lights bar's buttons drawn as the main window's.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <cmath>
 #include <cstring>
 
 #include "common/TestEnv.h"
 #include "gui/GuiFixture.h"
+#include "gui/ListBoxColor.h"
 #include "gui/MaterialSetting.h"
 #include "modelio/OpglModelLoad3DS.h"
+#include "platform/EglContext.h"
 #include "platform/Modules.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
+#include "scene/OpglLight.h"
 #include "scene/OpglMaterialDefine.h"
 #include "scene/SceneModules.h"
 
@@ -308,6 +314,112 @@ TEST_F(MaterialSetDlgTest, LibraryAndFoldersLastInTheSettings) {
   EXPECT_EQ(stored.back().mtName.str(), "Kept");
   EXPECT_EQ(Dialog().Materials().size(), stored.size());
   EXPECT_EQ(Dialog().Materials().back().mtName.str(), "Kept");
+}
+
+// ---- lights bar: buttons drawn as the main window's, acting on the scene's light service
+
+// The service's eight default lights, light aLight of type aType in aDiffuse.
+void SetUpLights(int aLight, TLightType aType, const TGLColor& aDiffuse) {
+  TGLLights lights;
+  OpglLighter->InitialLights(lights, Make3dPoint(0, 0, 0), 10);
+  lights[static_cast<size_t>(aLight)].Tp = aType;
+  lights[static_cast<size_t>(aLight)].DiffuseColor = aDiffuse;
+  OpglLighter->SetupLights(lights);
+}
+
+QImage Picture(QToolButton* aButton) {
+  aButton->resize(28, 24);
+  QImage image(aButton->size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  aButton->render(&image);
+  return image;
+}
+
+bool Shows(const QImage& aImage, int x, int y, QRgb aColor) { return (aImage.pixel(x, y) & 0xFFFFFF) == (aColor & 0xFFFFFF); }
+
+int DarkPixels(const QImage& aImage, const QRect& aArea) {
+  int n = 0;
+  for (int y = aArea.top(); y <= aArea.bottom(); ++y)
+    for (int x = aArea.left(); x <= aArea.right(); ++x) n += qGray(aImage.pixel(x, y)) < 100;
+  return n;
+}
+
+struct LightGlyphRow {
+  const char* Name;
+  int Light;
+  TLightType Tp;
+  QRgb Color;
+  bool Corner;  // (3, 3), inside the rectangle and the triangle only
+  bool Far;     // (6, 6), inside the rectangle and the ellipse only
+};
+
+class LightButtonGlyphs : public MaterialSetDlgTest, public testing::WithParamInterface<LightGlyphRow> {};
+
+TEST_P(LightButtonGlyphs, ButtonShowsItsLightsTypeInItsDiffuseColourAndItsNumber) {
+  const LightGlyphRow& row = GetParam();
+  SetUpLights(row.Light, row.Tp, TGLColor{{qRed(row.Color) / 255.f, qGreen(row.Color) / 255.f, qBlue(row.Color) / 255.f, 1}});
+  const std::string name = "tbLit" + std::to_string(row.Light);
+  const QImage image = Picture(Child<QToolButton>(&Dialog(), name.c_str()));
+  EXPECT_TRUE(Shows(image, 4, 4, row.Color));
+  EXPECT_EQ(Shows(image, 3, 3, row.Color), row.Corner);
+  EXPECT_EQ(Shows(image, 6, 6, row.Color), row.Far);
+  EXPECT_FALSE(Shows(image, 12, 12, row.Color));
+  EXPECT_GT(DarkPixels(image, QRect(15, 0, image.width() - 15, image.height())), 0) << "no number beside the glyph";
+  // Each button draws its own light.
+  const std::string next = "tbLit" + std::to_string((row.Light + 1) % 8);
+  EXPECT_FALSE(Shows(Picture(Child<QToolButton>(&Dialog(), next.c_str())), 4, 4, row.Color));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LightButtonGlyphs,
+                         testing::Values(LightGlyphRow{"RedDirectOnButton0", 0, ltDirect, qRgb(255, 0, 0), true, true},
+                                         LightGlyphRow{"GreenOmniOnButton5", 5, ltOmit, qRgb(0, 255, 0), false, true},
+                                         LightGlyphRow{"BlueSpotOnButton7", 7, ltSpot, qRgb(0, 0, 255), true, false}),
+                         [](const auto& aInfo) { return std::string(aInfo.param.Name); });
+
+// A small surfaceless context for the light service's per-light operations, which need GL's light count.
+class TLightContext {
+ public:
+  TLightContext() {
+    TEglDisplay display = EglOpenDisplay(TEglPlatform::epSurfaceless);
+    TEglConfig config = display != nullptr ? EglChooseConfig(display, TEglConfigRequest{}) : nullptr;
+    FContext = config != nullptr ? EglCreateContext(display, config) : nullptr;
+    FSurface = config != nullptr ? EglCreatePbufferSurface(display, config, 8, 8) : nullptr;
+    FCurrent = FContext != nullptr && FSurface != nullptr && EglMakeCurrent(FSurface, FContext);
+  }
+  ~TLightContext() {
+    EglReleaseCurrent();
+    if (FSurface != nullptr) EglDestroySurface(FSurface);
+    if (FContext != nullptr) EglDestroyContext(FContext);
+  }
+  bool Current() const { return FCurrent; }
+
+ private:
+  TEglContext FContext = nullptr;
+  TEglSurface FSurface = nullptr;
+  bool FCurrent = false;
+};
+
+TEST_F(MaterialSetDlgTest, RightPressedLightButtonsLightTakesTheMenusColour) {
+  TLightContext context;
+  ASSERT_TRUE(context.Current()) << EglErrorText();
+  SetUpLights(3, ltDirect, TGLColor{{1, 1, 1, 1}});
+  QToolButton* button = Child<QToolButton>(&Dialog(), "tbLit3");
+  button->resize(28, 24);
+  const TGLLights before = OpglLighter->Lights();
+  QTest::mousePress(button, Qt::RightButton, Qt::NoModifier, QPoint(14, 12));
+  SetColorChooser([](TColor& c) {
+    c = 0xFF0000;  // blue
+    return true;
+  });
+  QMenu* menu = Child<QMenu>(&Dialog(), "pmLight");
+  ASSERT_EQ(menu->actions().size(), 4);
+  menu->actions()[2]->trigger();  // "Diffuse Color"
+  SetColorChooser({});
+  const TGLColor diffuse = OpglLighter->GetLightDiffuseColor(3);
+  EXPECT_EQ(diffuse[0], 0.0f);
+  EXPECT_EQ(diffuse[2], 1.0f);
+  for (int i : {0, 2, 7}) EXPECT_EQ(OpglLighter->GetLightDiffuseColor(i)[2], before[static_cast<size_t>(i)].DiffuseColor[2]) << i;
+  EXPECT_TRUE(Shows(Picture(button), 4, 4, qRgb(0, 0, 255)));
 }
 
 }  // namespace

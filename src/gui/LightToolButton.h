@@ -1,8 +1,8 @@
 #pragma once
-// A light button of the light tool bar: a checkable tool button that, over its usual look, draws a
-// small mark in its light's diffuse colour (rectangle for a direct light, ellipse for an omni light,
-// triangle for a spot) and the light's index. Any mouse press reports the button's tag first, so that
-// the context menu opened by a right press knows its light.
+// A light button of a lights tool bar (the main window's and the material dialog's): a checkable tool
+// button that, over its usual look, draws a small mark in its light's diffuse colour (rectangle for a
+// direct light, ellipse for an omni light, triangle for a spot) and the light's index. Any mouse press
+// reports the button's tag first, so that the context menu opened by a right press knows its light.
 #include <QToolButton>
 #include <functional>
 
@@ -14,10 +14,15 @@ struct TLightGlyph {
   TLightType Tp = ltDirect;
 };
 
+// The glyph of light aTag as the light service holds it: its diffuse colour (each channel kept within
+// 0..1 first) and its type. False without the service or when it has no such light.
+bool LighterGlyph(int aTag, TLightGlyph& aGlyph);
+
 class TLightToolButton : public QToolButton {
   Q_OBJECT
 
  public:
+  // The glyph comes from the light service (LighterGlyph) unless another source is set.
   TLightToolButton(int aTag, QWidget* aParent = nullptr);
 
   int Tag() const { return FTag; }
