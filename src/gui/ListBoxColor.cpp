@@ -124,7 +124,9 @@ class TColorItemDelegate : public QStyledItemDelegate {
     if (selected) {
       const QPolygon marker({QPoint(r.right() - 1, r.top() + 1), QPoint(r.right() - 10, (r.top() + r.bottom()) / 2),
                              QPoint(r.right() - 1, r.bottom() - 1)});
-      aPainter->setPen(FList->palette().color(QPalette::Base));
+      // The outline leaves the list's pen in the list's colour, as a later fill of the list finds it.
+      FList->SetCanvasPen(FromQColor(FList->palette().color(QPalette::Base)));
+      aPainter->setPen(ToQColor(FList->CanvasPen()));
       aPainter->setBrush(ToQColor(ContrastColor(FromQColor(brush))));
       aPainter->drawPolygon(marker);
     }
@@ -151,9 +153,19 @@ TListBoxColor::TListBoxColor(QWidget* aOwner) : QListWidget(aOwner) {
   MakeSeededColors(FColorArray, ColorCount);
   FAuthor = AuthorText;
   LoadIniSettings();
+  // A fill drawn over the list lasts until the list changes.
+  connect(model(), &QAbstractItemModel::rowsInserted, this, &TListBoxColor::Invalidate);
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, &TListBoxColor::Invalidate);
+  connect(model(), &QAbstractItemModel::modelReset, this, &TListBoxColor::Invalidate);
+  connect(model(), &QAbstractItemModel::dataChanged, this, &TListBoxColor::Invalidate);
+  connect(model(), &QAbstractItemModel::layoutChanged, this, &TListBoxColor::Invalidate);
+  connect(this, &QListWidget::currentRowChanged, this, &TListBoxColor::Invalidate);
 }
 
 TListBoxColor::~TListBoxColor() {
+  // The list widget empties its model after this part is gone.
+  disconnect(model(), nullptr, this, nullptr);
+  disconnect(this, &QListWidget::currentRowChanged, this, &TListBoxColor::Invalidate);
   SaveIniSettings();
   FColorArray.clear();
 }
@@ -180,7 +192,7 @@ void TListBoxColor::SaveIniSettings() {
 
 void TListBoxColor::SetColoringMode(TColoringMode aValue) {
   FColoringMode = aValue;
-  viewport()->update();
+  Invalidate();
 }
 
 TColor TListBoxColor::Color() const { return FromQColor(palette().color(QPalette::Base)); }
@@ -189,7 +201,7 @@ void TListBoxColor::SetColor(TColor aValue) {
   QPalette p = palette();
   p.setColor(QPalette::Base, ToQColor(aValue));
   setPalette(p);
-  viewport()->update();
+  Invalidate();
 }
 
 TColor TListBoxColor::GetItemsColor(int32_t aIndex) const {
@@ -200,12 +212,12 @@ TColor TListBoxColor::GetItemsColor(int32_t aIndex) const {
 void TListBoxColor::SetItemsColor(int32_t aIndex, TColor aColor) {
   if (aIndex < 0 || aIndex >= static_cast<int32_t>(FColorArray.size())) return;
   FColorArray[static_cast<std::size_t>(aIndex)] = aColor;
-  viewport()->update();
+  Invalidate();
 }
 
 void TListBoxColor::ResetItemsColors() {
   MakeSeededColors(FColorArray, ColorCount);
-  viewport()->update();
+  Invalidate();
 }
 
 TColor TListBoxColor::ItemColor(int32_t aRow) const {
@@ -242,6 +254,27 @@ void TListBoxColor::mousePressEvent(QMouseEvent* aEvent) {
 }
 
 void TListBoxColor::mouseReleaseEvent(QMouseEvent* aEvent) {
-  if (aEvent->button() == Qt::LeftButton) viewport()->update();
+  if (aEvent->button() == Qt::LeftButton) Invalidate();
   QListWidget::mouseReleaseEvent(aEvent);
+}
+
+void TListBoxColor::FillCheckListBox(TListBoxColor* aListBox, TColor aColor) {
+  if (aListBox == nullptr) return;
+  aListBox->FFill = aColor;
+  aListBox->viewport()->update();
+}
+
+void TListBoxColor::Invalidate() {
+  FFill.reset();
+  viewport()->update();
+}
+
+void TListBoxColor::paintEvent(QPaintEvent* aEvent) {
+  QListWidget::paintEvent(aEvent);
+  if (!FFill) return;
+  QPainter p(viewport());
+  p.setPen(ToQColor(FCanvasPen));
+  p.setBrush(ToQColor(*FFill));
+  // A one-pixel outline on the client area's outermost pixels, the fill inside.
+  p.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
 }

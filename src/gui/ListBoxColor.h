@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,14 @@ class TListBoxColor : public QListWidget {
   void ResetItemsColors();
   // The colour item aRow is drawn with (its entry modulo the table's length); 0 with an empty table.
   TColor ItemColor(int32_t aRow) const;
+  // Fills aListBox's whole client area with aColor as a solid rectangle outlined in the list's pen (black
+  // until the list draws a selection marker, whose outline leaves the pen in the list's colour). Drawn
+  // over the items, it stays until that list repaints itself for a change of its own: its items, the
+  // selection, its colours or colouring mode, a left button release. Nothing for a null list.
+  void FillCheckListBox(TListBoxColor* aListBox, TColor aColor);
+  // The pen the list's drawing uses for outlines.
+  TColor CanvasPen() const { return FCanvasPen; }
+  void SetCanvasPen(TColor aValue) { FCanvasPen = aValue; }
 
   void LoadIniSettings();
   void SaveIniSettings();
@@ -84,8 +93,12 @@ class TListBoxColor : public QListWidget {
   void keyPressEvent(QKeyEvent* aEvent) override;
   void mousePressEvent(QMouseEvent* aEvent) override;
   void mouseReleaseEvent(QMouseEvent* aEvent) override;
+  void paintEvent(QPaintEvent* aEvent) override;
 
  private:
+  // Repaints the items, dropping a fill drawn over them.
+  void Invalidate();
+
   TColorArray FColorArray;
   std::string FAuthor;
   std::string FUnitFileName;
@@ -93,4 +106,6 @@ class TListBoxColor : public QListWidget {
   TColoringMode FColoringMode = cmNormal;
   bool FEnableColorChange = false;
   TNotifyEventColorChange FOnItemColorChange;
+  TColor FCanvasPen = clBlack;
+  std::optional<TColor> FFill;
 };

@@ -1,5 +1,6 @@
 // The colour list and its captioned panel: the seeded table, the contrast colour, item colours and
-// drawing, keys, right-click recolouring, the caption buttons and the shared settings section.
+// drawing, keys, right-click recolouring, the caption buttons, the shared settings section and the
+// fill drawn over a list.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -202,5 +203,69 @@ TEST_F(ListBoxColorTest, TableCarriesOverToTheNextList) {
   EXPECT_EQ(second.GetItemsColor(3), 0x0A0B0C);
   EXPECT_EQ(second.ColorArray().size(), 60u);
 }
+
+// ---- FillCheckListBox
+
+// The colour of the list's picture at a point of its client area (viewport coordinates).
+QRgb ClientPixel(TListBoxColor& aList, const QImage& aPicture, QPoint aAt) {
+  const QPoint at = aList.viewport()->mapTo(&aList, aAt);
+  return aPicture.pixelColor((QPointF(at) * aPicture.devicePixelRatio()).toPoint()).rgb();
+}
+
+TEST_F(ListBoxColorTest, FillCoversTheWholeClientAreaUntilTheListChanges) {
+  TListBoxColor list, other;
+  list.resize(160, 120);
+  Fill(list, 3);
+  list.SetColoringMode(cmBackground);
+  list.SetItemsColor(1, 0x0000FF);  // red
+  const QPoint row1 = list.visualItemRect(list.item(1)).center();
+  const QPoint below(list.viewport()->width() / 2, list.viewport()->height() - 4);
+
+  // Drawn on the list it is given, whichever list is asked.
+  other.FillCheckListBox(&list, 0x00FF00);
+  QImage picture = list.grab().toImage();
+  EXPECT_EQ(ClientPixel(list, picture, row1), qRgb(0, 255, 0)) << "the items show through";
+  EXPECT_EQ(ClientPixel(list, picture, below), qRgb(0, 255, 0)) << "the empty part is not filled";
+  EXPECT_EQ(ClientPixel(other, other.grab().toImage(), QPoint(4, 4)), other.palette().color(QPalette::Base).rgb());
+
+  // A repaint of its own (here a new selection) brings the items back.
+  list.setCurrentRow(2);
+  picture = list.grab().toImage();
+  EXPECT_EQ(ClientPixel(list, picture, row1), qRgb(255, 0, 0));
+  EXPECT_NE(ClientPixel(list, picture, below), qRgb(0, 255, 0));
+
+  list.FillCheckListBox(nullptr, 0x00FF00);  // nothing to fill
+  EXPECT_EQ(ClientPixel(list, list.grab().toImage(), row1), qRgb(255, 0, 0));
+}
+
+struct FillPenRow {
+  const char* Name;
+  bool MarkerDrawn;  // a selected item was drawn before the fill
+  QRgb Outline;
+};
+
+class FillPen : public ListBoxColorTest, public testing::WithParamInterface<FillPenRow> {};
+
+TEST_P(FillPen, OutlineIsTheListsPen) {
+  TListBoxColor list;
+  list.resize(160, 120);
+  Fill(list, 3);
+  list.SetColor(0xFFFF00);  // cyan
+  if (GetParam().MarkerDrawn) {
+    list.setCurrentRow(0);
+    (void)list.grab();
+  }
+  list.FillCheckListBox(&list, 0x0000FF);
+  const QImage picture = list.grab().toImage();
+  const QRect client = list.viewport()->rect();
+  EXPECT_EQ(ClientPixel(list, picture, client.topLeft()), GetParam().Outline);
+  EXPECT_EQ(ClientPixel(list, picture, client.bottomRight()), GetParam().Outline);
+  EXPECT_EQ(ClientPixel(list, picture, client.topLeft() + QPoint(1, 1)), qRgb(255, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pens, FillPen,
+                         testing::Values(FillPenRow{"Black", false, qRgb(0, 0, 0)},
+                                         FillPenRow{"AfterSelectionMarker", true, qRgb(0, 255, 255)}),
+                         [](const auto& aInfo) { return std::string(aInfo.param.Name); });
 
 }  // namespace
