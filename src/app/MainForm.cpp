@@ -269,17 +269,23 @@ void TMainForm::CreateMenus() {
 
   pmViewSide = new QMenu(this);
   pmViewSide->setObjectName("pmViewSide");
+  // Named, as the translator keys captions by name.
   QMenu* sides = pmViewSide->addMenu("View Side");
+  sides->setObjectName("ViewSide1");
+  sides->menuAction()->setObjectName("ViewSide1");
   auto* sideGroup = new QActionGroup(this);
   const char* const sideCaptions[7] = {"vsUser", "vsFront", "vsBack", "vsRight", "vsLeft", "vsTop", "vsBottom"};
   for (int i = 0; i < 7; ++i) {
     QAction* a = sides->addAction(sideCaptions[i], this, [this, i] { vsBottom1Click(i); });
+    a->setObjectName(QString::fromLatin1(sideCaptions[i]) + "1");
     a->setCheckable(true);
     a->setActionGroup(sideGroup);
     ViewSideItems[i] = a;
   }
   connect(sides, &QMenu::aboutToShow, this, [this] { ViewSide1Click(); });
   QMenu* projections = pmViewSide->addMenu("Projection Mode");
+  projections->setObjectName("ProjectionMode1");
+  projections->menuAction()->setObjectName("ProjectionMode1");
   auto* projectionGroup = new QActionGroup(this);
   const char* const projectionCaptions[4] = {"Ortho 2D", "Ortho", "Frustum", "Perspective"};
   for (int i = 0; i < 4; ++i) {

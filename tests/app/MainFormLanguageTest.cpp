@@ -127,6 +127,31 @@ TEST_F(MainFormLanguageTest, SwitchRenamesEveryCaptionedControlAndEnglishComesBa
   EXPECT_EQ(CaptionedTexts(Form()), english);
 }
 
+// The view-side menu's submenus and side items are keyed by name like every other item.
+TEST_F(MainFormLanguageTest, PseudoLanguageRenamesTheViewSideAndProjectionItems) {
+  const char* const names[] = {"ViewSide1", "vsUser1", "vsFront1", "vsBack1", "vsRight1",
+                               "vsLeft1",   "vsTop1",  "vsBottom1", "ProjectionMode1"};
+  std::ofstream file(Root() + "Pseudo.lang");
+  file << "[TMainForm]\n";
+  for (const char* name : names) file << name << "=ZZ " << name << "\n";
+  file.close();
+  MscLanguageTranslater->SwitchLanguage(&Form(), Root() + "Pseudo.lang", true);
+  for (const char* name : names) {
+    auto* item = Form().findChild<QAction*>(name);
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_EQ(Trim(item->text().toStdString()), std::string("ZZ ") + name) << name;
+  }
+  // The named items are the ones the view-side menu opens, the sides in their order.
+  QMenu* sides = Form().findChild<QMenu*>("ViewSide1");
+  ASSERT_NE(sides, nullptr);
+  EXPECT_TRUE(Form().ViewSideMenu()->actions().contains(sides->menuAction()));
+  ASSERT_EQ(sides->actions().size(), 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(sides->actions()[i]->objectName().toStdString(), names[i + 1]);
+  QMenu* projections = Form().findChild<QMenu*>("ProjectionMode1");
+  ASSERT_NE(projections, nullptr);
+  EXPECT_TRUE(Form().ViewSideMenu()->actions().contains(projections->menuAction()));
+}
+
 TEST_F(MainFormLanguageTest, StartUpErrorStillFillsTheLanguagesMenu) {
   std::ofstream(Root() + "English.Default") << "[TMainForm]\nLabel1=Volume\n";
   std::ofstream(Root() + "Deutsch.lang") << "[TMainForm]\nLabel1=Umfang\n";
