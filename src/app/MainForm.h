@@ -218,6 +218,9 @@ class TMainForm : public QMainWindow {
   void tbLightingClick();
   void tbRotateLightClick();
   void tbInitialLightsClick();
+  // New random colours for all lights, the window's copy and buttons following; then a render. No
+  // control is wired to it: it is reached by name through the meta-object system.
+  Q_INVOKABLE void tbRandomLightsClick();
 
   // ---- diagnostics and information (MainFormDebug.cpp) ----
   // Fills the Debug entry, the Environment switches, Rename Axies and the Help items.

@@ -194,7 +194,9 @@ void TMainForm::AllLightsOff1Click() { SwitchLights(&TOpglLighter::AllLightsOff)
 
 void TMainForm::RandomLights1Click() { SwitchLights(&TOpglLighter::RandomLightOn); }
 
-void TMainForm::RandomLightsColor1Click() {
+void TMainForm::RandomLightsColor1Click() { tbRandomLightsClick(); }
+
+void TMainForm::tbRandomLightsClick() {
   OpglLighter->RandomLightsColor();
   UpdateSelfLights();
   RepaintLightBar();

@@ -1,6 +1,6 @@
 // The light tool bar and its menus: buttons drawn in their lights' colours and types, the light chosen
 // by the last press, the switches of "Initial Lights" and "GLLighter", lights switched, coloured, typed
-// and randomised, and the light information split in two boxes.
+// and randomised (also by the handler no control uses), and the light information split in two boxes.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -116,6 +116,32 @@ TEST_F(LightMenuTest, RandomLightsLeaveTheButtonsMatchingTheLights) {
   for (size_t i = 0; i < 8; ++i) changed += !Same(OpglLighter->Lights()[i].DiffuseColor, before[i].DiffuseColor);
   EXPECT_GT(changed, 0);
   EXPECT_TRUE(Same(form.Lights()[7].DiffuseColor, OpglLighter->Lights()[7].DiffuseColor));
+}
+
+// No control is wired to it: it is reached by its name, as a published handler is.
+TEST_F(LightMenuTest, RandomLightsHandlerByNameRecoloursTheLightsTheirButtonsAndRenders) {
+  TMainForm& form = FormWithLights();
+  const TGLLights before = OpglLighter->Lights();
+  int renders = 0;
+  auto previous = form.PaintBox().OnRender;
+  form.PaintBox().OnRender = [&](TGLPaintBox*) { ++renders; };
+  ASSERT_TRUE(QMetaObject::invokeMethod(&form, "tbRandomLightsClick"));
+  form.PaintBox().OnRender = previous;
+  EXPECT_EQ(renders, 1);
+  int changed = 0;
+  for (size_t i = 0; i < 8; ++i) changed += !Same(OpglLighter->Lights()[i].DiffuseColor, before[i].DiffuseColor);
+  EXPECT_GT(changed, 0);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_TRUE(Same(form.Lights()[i].DiffuseColor, OpglLighter->Lights()[i].DiffuseColor)) << i;
+    EXPECT_EQ(form.Lights()[i].Enabled, before[i].Enabled) << i;
+  }
+  // Button 0 shows light 0's new colour.
+  const TGLColor c = OpglLighter->Lights()[0].DiffuseColor;
+  QToolButton* button = form.LightButton(0);
+  button->resize(40, 36);
+  const QImage image = Picture(button);
+  EXPECT_TRUE(Shows(image, 4, 4, qRgb(qRound(c[0] * 255), qRound(c[1] * 255), qRound(c[2] * 255))))
+      << std::hex << image.pixel(4, 4);
 }
 
 // ---- switches
