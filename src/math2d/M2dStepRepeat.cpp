@@ -373,11 +373,12 @@ bool TM2dStepRepeater::Convert_Break_MirrorRotate(const TDynEditStepRepeats& oEd
 
 bool TM2dStepRepeater::TStepRepeatToString(const TStepRepeat& aStpRpt, std::string& sStpRpt,
                                            const std::string& sSplit, uint8_t aNumDecimal) {
-  // Always '.' as the decimal separator, so that a ',' separator cannot split a number; the rotation
-  // has as many decimals as the rest, so that the text reads back to the same placement.
+  // Always '.' as the decimal separator, whatever the user's number format: a text written under one
+  // locale reads back under another, and a ',' separator cannot split a number. The rotation always
+  // has one decimal.
   const int d = aNumDecimal;
   sStpRpt = Format("%.*f%s%.*f%s%.*f%s%d%s%.*f%s%.*f%s",
-                   {d, aStpRpt.srDatumnXY.X, sSplit, d, aStpRpt.srDatumnXY.Y, sSplit, d, aStpRpt.srCcwRotDeg, sSplit,
+                   {d, aStpRpt.srDatumnXY.X, sSplit, d, aStpRpt.srDatumnXY.Y, sSplit, 1, aStpRpt.srCcwRotDeg, sSplit,
                     static_cast<int>(aStpRpt.srMirrorX), sSplit, d, aStpRpt.srShiftXY.X, sSplit, d,
                     aStpRpt.srShiftXY.Y, sSplit});
   return !sStpRpt.empty();

@@ -115,8 +115,9 @@ class TM2dStepRepeater : public TAbstractM2dStepRepeater, public TService<TM2dSt
   // turn and mirror, one copy per (rotation, mirror, datum), each listing shift-only placements. False,
   // with nEdStpRpts empty, when no placement turns or mirrors.
   bool Convert_Break_MirrorRotate(const TDynEditStepRepeats& oEdStpRpts, TDynEditStepRepeats& nEdStpRpts);
-  // "x;y;rot;mirror;shiftx;shifty;" with sSplit after every field, numbers with aNumDecimal decimals
-  // and '.', the mirror flag as its integer value. The array fields are not written.
+  // "x;y;rot;mirror;shiftx;shifty;" with sSplit after every field, the rotation with one decimal, the
+  // other numbers with aNumDecimal decimals, always with '.', the mirror flag as its integer value.
+  // The array fields are not written.
   bool TStepRepeatToString(const TStepRepeat& aStpRpt, std::string& sStpRpt, const std::string& sSplit,
                            uint8_t aNumDecimal);
   // Reads the text form; fields missing at the end keep DefaultStepRepeat's values. True when the datum

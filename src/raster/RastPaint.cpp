@@ -116,14 +116,6 @@ uint8_t* RowAddress(void* aScan0, int32_t aRowBytes, int32_t aRow) {
   return static_cast<uint8_t*>(aScan0) + int64_t(aRow) * aRowBytes;
 }
 
-// Picture rows (0 the top) of a bottom-up block as memory rows, kept within -1..aHeight so that
-// clipping still sees a rectangle wholly above or below the block.
-TRect PictureToMemoryRows(const TRect& aRect, int32_t aHeight) {
-  const int64_t top = std::min(aRect.Top, aRect.Bottom), bottom = std::max(aRect.Top, aRect.Bottom);
-  auto clampRow = [&](int64_t r) { return int32_t(std::clamp<int64_t>(r, -1, aHeight)); };
-  return TRect{aRect.Left, clampRow(aHeight - 1 - bottom), aRect.Right, clampRow(aHeight - 1 - top)};
-}
-
 }  // namespace
 
 void TRastPainter::FillScan0(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, TColor aColor,
@@ -203,15 +195,13 @@ void TRastPainter::FillTBitmap(TBitmap* aBmp, TColor aColor, const TRect* pFillR
   int32_t rowBytes, bits;
   bool upWard;
   if (!RastManager->GetTBitmapScan0Data(aBmp, scan0, rowBytes, bits, upWard)) return;
-  // The bitmap's memory is bottom-up; the caller's rectangle counts rows from the top.
-  TRect memRect;
-  if (pFillRect) memRect = PictureToMemoryRows(*pFillRect, aBmp->Height());
-  const TRect* pMemRect = pFillRect ? &memRect : nullptr;
+  // The rectangle goes to the block fills as it is: rows count from the first row in memory, which is
+  // the bitmap's bottom row.
   if (bits == 1) {
-    FillScan0_1Bit(scan0, rowBytes, aBmp->Width(), aBmp->Height(), aColor, pMemRect);
+    FillScan0_1Bit(scan0, rowBytes, aBmp->Width(), aBmp->Height(), aColor, pFillRect);
     return;
   }
   if (bits < 8) return;
   const TColor value = bits == 8 ? TColor(RastManager->Get8bitColorIndex(aBmp, aColor)) : aColor;
-  FillScan0_A(scan0, rowBytes, aBmp->Width(), aBmp->Height(), value, bits / 8, pMemRect);
+  FillScan0_A(scan0, rowBytes, aBmp->Width(), aBmp->Height(), value, bits / 8, pFillRect);
 }

@@ -106,7 +106,8 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
   void FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, TColor aColor,
                       const TRect* pFillRect);
   // A 1, 8, 24 or 32-bit bitmap (others are left alone); 8-bit bitmaps take the palette index nearest to
-  // aColor. pFillRect is in picture order (row 0 the top row). The frame colour is accepted and ignored.
+  // aColor. pFillRect is in the buffer's row order, as for FillScan0: row 0 is the bitmap's bottom row.
+  // The frame colour is accepted and ignored.
   void FillTBitmap(TBitmap* aBmp, TColor aColor, const TRect* pFillRect = nullptr, const TColor* pframeClr = nullptr);
 
   // ---- Block transfers ----

@@ -40,8 +40,9 @@ using PColorTable = TColorTable*;
 // The longest row: 5,000,000 pixels, 4,999,999 the highest index.
 constexpr int32_t MaxRowPixels = 5000000;
 
-// One row of pixels, reached through a pointer into bitmap memory. Indexing is range-checked only in
-// debug builds: operations check their width against MaxRowPixels once per call instead.
+// One row of pixels, reached through a pointer into bitmap memory. Indexing is range-checked in every
+// build type. Row loops check their width against MaxRowPixels once and then walk a plain pointer, so
+// they pay for the check per row or per call, not per pixel.
 template <class T>
 struct TConstRow {
   T Pixels[1];
@@ -50,9 +51,8 @@ struct TConstRow {
 
  private:
   T& Item(int32_t i) {
-#ifndef NDEBUG
-    if (i < 0 || i >= MaxRowPixels) throw ERangeError();
-#endif
+    if (i < 0 || i >= MaxRowPixels) [[unlikely]]
+      throw ERangeError();
     return reinterpret_cast<T*>(this)[i];
   }
 };

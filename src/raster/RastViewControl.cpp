@@ -447,29 +447,9 @@ void TRastViewControler::ImageToRealMinMax(const TImageTransform& aImgTransform,
   Unpack(out, rotMinX, rotMinY, rotMaxX, rotMaxY);
 }
 
-void TRastViewControler::RealToImageMinMax(const TImageTransform& aImgTransform, int32_t rlMinX, int32_t rlMinY,
-                                           int32_t rlMaxX, int32_t rlMaxY, int32_t& imgMinX, int32_t& imgMinY,
-                                           int32_t& imgMaxX, int32_t& imgMaxY) {
-  // The steps of ImageToRealMinMax backwards: shift, mirror, turn by -di, scale.
-  const TImageTransform& t = aImgTransform;
-  TFRect r;
-  r.Left = static_cast<double>(rlMinX) - t.ImgShiftX;
-  r.Top = static_cast<double>(rlMinY) - t.ImgShiftY;
-  r.Right = static_cast<double>(rlMaxX) - t.ImgShiftX;
-  r.Bottom = static_cast<double>(rlMaxY) - t.ImgShiftY;
-  if (t.ImgMirrorX != 0) {
-    r.Left = 2.0 * t.ImgRotMrCX - r.Left;
-    r.Right = 2.0 * t.ImgRotMrCX - r.Right;
-  }
-  if (!IsZeroAngle(t.ImgZRotateDegree))
-    M2dManager->RotateRect_Degree(t.ImgRotMrCX, t.ImgRotMrCY, r, -static_cast<double>(t.ImgZRotateDegree), r);
-  r.Left /= t.ImgScaleX;
-  r.Right /= t.ImgScaleX;
-  r.Top /= t.ImgScaleY;
-  r.Bottom /= t.ImgScaleY;
-  OrderRect(r);
-  const TRect out = M2dManager->TFRect_To_TRect(r);
-  Unpack(out, imgMinX, imgMinY, imgMaxX, imgMaxY);
+void TRastViewControler::RealToImageMinMax(const TImageTransform&, int32_t, int32_t, int32_t, int32_t, int32_t&,
+                                           int32_t&, int32_t&, int32_t&) {
+  // Nothing in the program asks for the image box of a real box; the outputs keep the caller's values.
 }
 
 void RastViewControlStartup() { RastViewControler = TRastViewControler::Create(); }

@@ -179,7 +179,7 @@ class TRastViewControler : public TAbstractRastViewControler,
   // The real box of an image box; the outputs are ordered (min <= max).
   void ImageToRealMinMax(const TImageTransform& aImgTransform, int32_t aMinX, int32_t aMinY, int32_t aMaxX,
                          int32_t aMaxY, int32_t& rotMinX, int32_t& rotMinY, int32_t& rotMaxX, int32_t& rotMaxY);
-  // The image box of a real box (the four corners through RealToImageXY's steps); ordered.
+  // Does nothing: the four outputs keep their values.
   void RealToImageMinMax(const TImageTransform& aImgTransform, int32_t rlMinX, int32_t rlMinY, int32_t rlMaxX,
                          int32_t rlMaxY, int32_t& imgMinX, int32_t& imgMinY, int32_t& imgMaxX, int32_t& imgMaxY);
 

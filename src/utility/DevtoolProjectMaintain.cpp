@@ -17,6 +17,7 @@
 namespace {
 
 int32_t gDebuggerOverride = -1;
+bool gNamesDebugMemoryManager = false;
 
 constexpr const char* kArchivers[] = {"tar", "gzip", "unzip", "zip", "unrar"};
 constexpr const char* kMakerName = "Pormel";
@@ -54,6 +55,63 @@ std::vector<std::string> Paths(const TStringList* aList) {
 }
 
 std::string ProjectDir() { return ExtractFilePath(DevtoolProjectManager->ProjectName()); }
+
+// The debugging memory manager of this build is AddressSanitizer, switched on by the RV_SANITIZE
+// option; CMake writes its help text as a "//" line above the entry.
+constexpr const char* kMemoryManagerKey = "RV_SANITIZE";
+constexpr const char* kMemoryManagerHelp = "//Build with AddressSanitizer and UndefinedBehaviorSanitizer";
+// The cache's list of the project's own (external) entries opens with this line.
+constexpr const char* kEntryListKeyword = "# EXTERNAL cache entries";
+constexpr int32_t kCacheSearchDepth = 3;
+
+bool IsCacheComment(const std::string& aLine) {
+  const size_t i = aLine.find_first_not_of(" \t");
+  return i != std::string::npos && aLine.compare(i, 2, "//") == 0;
+}
+
+// Key and value of a cache entry ("KEY:TYPE=VALUE", "KEY=VALUE", the key possibly in double quotes);
+// false for comments, blank lines and other text.
+bool CacheEntry(const std::string& aLine, std::string& aKey, std::string& aValue) {
+  const size_t i = aLine.find_first_not_of(" \t");
+  if (i == std::string::npos || aLine[i] == '#' || IsCacheComment(aLine)) return false;
+  size_t keyEnd;
+  if (aLine[i] == '"') {
+    const size_t close = aLine.find('"', i + 1);
+    if (close == std::string::npos) return false;
+    aKey = aLine.substr(i + 1, close - i - 1);
+    keyEnd = close + 1;
+  } else {
+    keyEnd = aLine.find_first_of(":=", i);
+    if (keyEnd == std::string::npos) return false;
+    aKey = TrimRight(aLine.substr(i, keyEnd - i));
+  }
+  const size_t eq = aLine.find('=', keyEnd);
+  if (eq == std::string::npos) return false;
+  aValue = Trim(aLine.substr(eq + 1));
+  return true;
+}
+
+// CMake's reading of a value as a condition: ON, YES, TRUE, Y or a non-zero number.
+bool CacheValueOn(const std::string& aValue) {
+  const std::string v = UpperCase(aValue);
+  if (v == "ON" || v == "YES" || v == "TRUE" || v == "Y") return true;
+  double number;
+  return TryStrToFloat(v, number) && number != 0;
+}
+
+// Whether the file is a cache with the memory manager's entry (so a cache of this project).
+bool CacheHasMemoryManagerEntry(const std::string& aFileName) {
+  TStringList lines;
+  try {
+    lines.LoadFromFile(aFileName);
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::string key, value;
+  for (int32_t i = 0; i < lines.Count(); ++i)
+    if (CacheEntry(lines[i], key, value) && key == kMemoryManagerKey) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -193,14 +251,20 @@ void TDevtoolProjectManager::AddProjectMiscPaths() {
     UiServices().ShowMessage(Format("記得將以下檔案拷貝到執行檔下的目錄 :%s%s%s%s%s",
                                     {std::string("\r"), std::string("\r"), std::string(""), std::string("\r"),
                                      std::string("tar, gzip, unzip, zip, unrar")}));
-  UpdateProjectConfigFile(release, UnitDir(), 7, FDevtoolSearchPaths.get());
-  UpdateProjectOptionsFile(release, UnitDir(), FDevtoolSearchPaths.get());
+  // Only a tool with another root macro keeps its project in XML.
+  if (std::string(DevtoolRootMacro) == "$(Devtool)") {
+    UpdateProjectConfigFile(release, UnitDir(), 7, FDevtoolSearchPaths.get());
+    UpdateProjectOptionsFile(release, UnitDir(), FDevtoolSearchPaths.get());
+  } else {
+    UpdateProjectXmlFile(release, UnitDir(), 7, FDevtoolSearchPaths.get());
+  }
   FFullProjectUnitPath = dir + UnitDir();
   FFullProjectExePath = dir + release;
 }
 
 void TDevtoolProjectManager::MaintainDevelopmentProject() {
   if (!FindProjectFile()) return;
+  AddToProjectFile();
   AddProjectMiscPaths();
   ReadProjectConfig(FFullProjectName);
 }
@@ -210,3 +274,68 @@ void TDevtoolProjectManager::SendEmail_IniFile() {
   SendMapiMail(kMakerName, kMakerAddress, "", "", Format("%s - %s", {FApplicationName, std::string("Debug Settings")}),
                "Attache please find my setting file \"" + settings + "\"", settings, true);
 }
+
+void TDevtoolProjectManager::SetEnableDebugMemoryManager(bool aValue) {
+  FEnableDebugMemoryManager = aValue;
+  AddToProjectFile();
+}
+
+std::string TDevtoolProjectManager::ProjectCacheFileName() const {
+  std::string dir = ExcludeTrailingPathDelimiter(ExtractFilePath(ApplicationFullFileName));
+  for (int32_t depth = 0; depth <= kCacheSearchDepth && !dir.empty(); ++depth) {
+    const std::string candidate = dir + "/" + DevtoolProjectFiles().Cache;
+    if (FileExists(candidate) && CacheHasMemoryManagerEntry(candidate)) return candidate;
+    const std::string parent = ExcludeTrailingPathDelimiter(ExtractFilePath(dir));
+    if (parent == dir) break;
+    dir = parent;
+  }
+  return {};
+}
+
+void TDevtoolProjectManager::AddToProjectFile() {
+  if (!DevtoolDebuggerAttached()) return;
+  const std::string cache = ProjectCacheFileName();
+  if (cache.empty()) return;
+  TStringList lines;
+  lines.LoadFromFile(cache);
+  gNamesDebugMemoryManager = false;
+  std::vector<std::string> kept;
+  std::string key, value;
+  for (int32_t i = 0; i < lines.Count(); ++i) {
+    const std::string& line = lines[i];
+    if (CacheEntry(line, key, value) && key == kMemoryManagerKey) {
+      if (CacheValueOn(value)) gNamesDebugMemoryManager = true;
+      // The entry goes, and its help lines with it.
+      while (!kept.empty() && IsCacheComment(kept.back())) kept.pop_back();
+      continue;
+    }
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    kept.push_back(line);
+    if (FEnableDebugMemoryManager && line.find(kEntryListKeyword) != std::string::npos) {
+      kept.push_back(kMemoryManagerHelp);
+      kept.push_back(std::string(kMemoryManagerKey) + ":BOOL=ON");
+    }
+  }
+  if (!FEnableDebugMemoryManager || gNamesDebugMemoryManager) return;
+  std::string text;
+  for (const std::string& line : kept) text += line + "\n";
+  AtomicWriteFile(cache, text.data(), text.size());
+}
+
+void TDevtoolProjectManager::UpdateProjectXmlFile(const std::string&, const std::string&, int32_t, TStringList*) {}
+
+void TDevtoolProjectManager::CopyUnitsToProjectSearchPath() {
+  if (!DevtoolDebuggerAttached() || !DirectoryExists(FFullProjectUnitPath)) return;
+  if (!VostridUnitsList || VostridUnitsList->Count() == 0) return;
+  // The units are not copied anywhere: the count is read and nothing changes.
+  [[maybe_unused]] const int32_t pathCount = FFullProjectSearchPaths ? FFullProjectSearchPaths->Count() : 0;
+}
+
+bool TDevtoolProjectManager::GetDevtoolRoot() const { return !FDevtoolRoot.empty(); }
+
+void TDevtoolProjectManager::ReadDevtoolSearchPaths() {
+  // The tool's search paths would come from its own settings with the root macro replaced by its root;
+  // no tool root exists here (GetDevtoolRoot), so FDevtoolSearchPaths stays empty.
+}
+
+bool DevtoolProjectNamesDebugMemoryManager() { return gNamesDebugMemoryManager; }

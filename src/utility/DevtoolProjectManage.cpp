@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "math2d/M2dGVariable.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
@@ -20,6 +22,19 @@ int32_t gSearchDepth = 3;  // counted down by the search, never reset
 std::string gSearchFolder;
 std::string gSearchCandidate;
 std::optional<std::string> gApplicationTitle;
+bool gEraseMakerInfo = false;
+
+constexpr const char* kMakerAuthor = "Skelvarin Tech";
+constexpr const char* kMakerEmail = "support@skelvarin.example";
+constexpr const char* kMakerWeb = "https://www.skelvarin.example/";
+constexpr const char* kMakerFaceBook = "https://www.skelvarin.example/fb";
+
+// "yyyy-mm-dd hh:nn:ss"
+std::string DateTimeText(TDateTime aValue) {
+  int32_t y, mo, d, h, mi, sec, ms;
+  DecodeDateTime(aValue, y, mo, d, h, mi, sec, ms);
+  return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", {y, mo, d, h, mi, sec});
+}
 
 // ASCII-only case folding: other bytes compare by code.
 bool SameUnitName(const std::string& a, const std::string& b) { return SameText(a, b); }
@@ -58,6 +73,7 @@ void TDevtoolProjectManager::RegisterUnitName() {
   FEnableDebugMemoryManager = false;
   FCurrentUser = GetCurrentUserName();
   // The development tool's root is never found here, so no tool search paths are derived.
+  if (GetDevtoolRoot()) ReadDevtoolSearchPaths();
   FUnitFileName = UnitName;
   AddUnitFileName(FUnitFileName);
   FApplicationName = ChangeFileExt(ExtractFileName(ApplicationFullFileName), "");
@@ -86,6 +102,15 @@ void TDevtoolProjectManager::SaveIniSettings() {
   ini.DeleteKey(kSection, "FProjectName");
   ini.WriteString(kSection, "FApplicationName", FApplicationName);
   ini.WriteString(kSection, "FApplicationPath", FApplicationPath);
+  if (DevtoolEraseMakerInfo()) {
+    ini.EraseSection(MakerInfoSection);
+  } else {
+    ini.WriteString(MakerInfoSection, "Author", kMakerAuthor);
+    ini.WriteString(MakerInfoSection, "Email", kMakerEmail);
+    ini.WriteString(MakerInfoSection, "Web", kMakerWeb);
+    ini.WriteString(MakerInfoSection, "FaceBook", kMakerFaceBook);
+    ini.WriteString(MakerInfoSection, "Date", DateTimeText(Now()));
+  }
   ini.EraseSection("Project Info");
   ini.EraseSection("Devtool IDE Info");
   ini.EraseSection("Vostrid Units");
@@ -93,6 +118,7 @@ void TDevtoolProjectManager::SaveIniSettings() {
 }
 
 void TDevtoolProjectManager::ReleaseObjects() {
+  if (DevtoolDebuggerAttached()) CopyUnitsToProjectSearchPath();
   VostridUnitsList.reset();
   FFullProjectSearchPaths.reset();
   FDevtoolSearchPaths.reset();
@@ -149,6 +175,9 @@ std::string ApplicationTitle() {
 }
 
 void SetApplicationTitle(const std::string& aTitle) { gApplicationTitle = aTitle; }
+
+bool DevtoolEraseMakerInfo() { return gEraseMakerInfo; }
+void SetDevtoolEraseMakerInfo(bool aErase) { gEraseMakerInfo = aErase; }
 
 void DevtoolProjectManageStartup() { DevtoolProjectManager = TDevtoolProjectManager::Create(); }
 

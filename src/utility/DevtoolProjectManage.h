@@ -32,9 +32,8 @@ class TDevtoolProjectManager : public TService<TDevtoolProjectManager, &DevtoolP
   const std::string& ApplicationName() const { return FApplicationName; }
   const std::string& ApplicationPath() const { return FApplicationPath; }
   bool EnableDebugMemoryManager() const { return FEnableDebugMemoryManager; }
-  // Stores the flag. The project-file edit it drives acts only on a development project found under a
-  // debugger; no project is looked for here, so storing it is all.
-  void SetEnableDebugMemoryManager(bool aValue) { FEnableDebugMemoryManager = aValue; }
+  // Stores the flag, then runs AddToProjectFile (which acts only under a debugger).
+  void SetEnableDebugMemoryManager(bool aValue);
   // The registry list, one module name per line in order of registration (null after release).
   TStringList* UnitsList() const { return VostridUnitsList.get(); }
 
@@ -62,6 +61,29 @@ class TDevtoolProjectManager : public TService<TDevtoolProjectManager, &DevtoolP
   void MaintainDevelopmentProject();
   // Hands the settings file to the mail client for the maker (xdg-email).
   void SendEmail_IniFile();
+
+  // The build's project file for the debugging memory manager: the CMake cache of the build tree the
+  // program was built in, whose RV_SANITIZE option builds everything with AddressSanitizer. Under a
+  // debugger: records whether the cache has the option on (DevtoolProjectNamesDebugMemoryManager);
+  // when EnableDebugMemoryManager is set and it was not on, the cache is rewritten (temp file and
+  // rename) without its RV_SANITIZE entry and blank lines, with the entry set ON (and its help line)
+  // after the "# EXTERNAL cache entries" line. The next build then reconfigures with the sanitizers.
+  // Read and write errors pass to the caller; the cache is then unchanged.
+  void AddToProjectFile();
+  // The CMake cache AddToProjectFile edits: the nearest DevtoolProjectFiles().Cache in the program's
+  // folder or the three folders above it that has an RV_SANITIZE entry; "" when none.
+  std::string ProjectCacheFileName() const;
+  // For a project XML of another development tool: never used here (the root macro is always the
+  // default one), so it does nothing.
+  void UpdateProjectXmlFile(const std::string& aReleaseDir, const std::string& aUnitDir, int32_t aOptionMask,
+                            TStringList* aSearchPaths);
+  // The release step under a debugger: with an existing unit folder and a non-empty registry it counts
+  // the project's search paths and changes nothing.
+  void CopyUnitsToProjectSearchPath();
+  // Whether the development tool's root is known; it is never found here, so false.
+  bool GetDevtoolRoot() const;
+  // The tool's search paths with the root macro replaced; without a root there are none, so nothing.
+  void ReadDevtoolSearchPaths();
 
   // Whether the user has administrator rights (on Linux: the effective user is root).
   bool IsAdministrator() const;
@@ -110,12 +132,22 @@ const std::string& StartScriptCandidate();
 std::string ApplicationTitle();
 void SetApplicationTitle(const std::string& aTitle);
 
-// The development tool's file extensions (with the dot).
+// The development tool's file extensions (with the dot), and the name of the build's cache file.
 struct TDevtoolProjectFiles {
   std::string Project = ".dpr";
   std::string Config = ".cfg";
   std::string Options = ".dof";
+  std::string Cache = "CMakeCache.txt";
 };
+// The development tool's root macro.
+inline constexpr const char* DevtoolRootMacro = "$(Devtool)";
+// Whether the last AddToProjectFile found the debugging memory manager on in the project's cache.
+bool DevtoolProjectNamesDebugMemoryManager();
+// When set, the application-information file loses its maker section instead of receiving it (false).
+bool DevtoolEraseMakerInfo();
+void SetDevtoolEraseMakerInfo(bool aErase);
+// The section of the application-information file that names the maker.
+inline constexpr const char* MakerInfoSection = "Maker Info";
 TDevtoolProjectFiles& DevtoolProjectFiles();
 // Whether a debugger is attached; SetDevtoolDebuggerAttached(0 or 1) overrides the tracer test, -1
 // restores it.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <cstring>
+#include <locale>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -16,6 +18,7 @@
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
 #include "platform/Errors.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -300,12 +303,63 @@ TEST(M2dStepRepeat, TurnOrMirrorIsFoundInRecordsArraysAndPieces) {
 
 // ---- Text form ----
 
-TEST(M2dStepRepeat, TextUsesPointDecimalsAndEndsWithTheSeparator) {
+// A record built without the services (table rows are made before the modules start).
+constexpr TStepRepeat Record(TFPoint aDatum, double aRot, bool aMirror, TFPoint aShift) {
+  return TStepRepeat{aDatum, aRot, aMirror ? -1 : 0, aShift, {{1, 1}}, 0, 0};
+}
+
+struct TTextCase {
+  const char* Name;
+  TStepRepeat Record;
+  const char* Split;
+  uint8_t Decimals;
+  const char* Text;
+};
+
+class M2dStepRepeatText : public testing::TestWithParam<TTextCase> {};
+
+// The rotation always has one decimal; every field, the last too, is followed by the separator.
+TEST_P(M2dStepRepeatText, WritesTheRotationWithOneDecimal) {
   std::string text;
-  EXPECT_TRUE(M2dStepRepeater->TStepRepeatToString(Placement({1, -2.5}, 45.25, true, {3.1234, 4}), text, ";", 3));
-  EXPECT_EQ(text, "1.000;-2.500;45.250;-1;3.123;4.000;");
-  EXPECT_TRUE(M2dStepRepeater->TStepRepeatToString(Placement({1.5, 2}, 0, false, {0, 0}), text, ",", 1));
-  EXPECT_EQ(text, "1.5,2.0,0.0,0,0.0,0.0,");
+  EXPECT_TRUE(M2dStepRepeater->TStepRepeatToString(GetParam().Record, text, GetParam().Split, GetParam().Decimals));
+  EXPECT_EQ(text, GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, M2dStepRepeatText,
+    testing::Values(
+        TTextCase{"ThreeDecimalsSemicolon", Record({1, -2.5}, 45.25, true, {3.1234, 4}), ";", 3,
+                  "1.000;-2.500;45.3;-1;3.123;4.000;"},
+        TTextCase{"OneDecimalComma", Record({1.5, 2}, 0, false, {0, 0}), ",", 1, "1.5,2.0,0.0,0,0.0,0.0,"},
+        TTextCase{"NoDecimals", Record({2.5, -7}, 271.125, false, {0.4, 9.6}), ";", 0, "3;-7;271.1;0;0;10;"},
+        TTextCase{"FiveDecimalsBlank", Record({0.125, 0}, 359.96, true, {1, -1}), " ", 5,
+                  "0.12500 0.00000 360.0 -1 1.00000 -1.00000 "}),
+    [](const testing::TestParamInfo<TTextCase>& i) { return std::string(i.param.Name); });
+
+TEST(M2dStepRepeat, TextKeepsThePointUnderADecimalCommaLocale) {
+  // A record written where the user's numbers use ',' reads back anywhere: the text always has '.'.
+  const char savedSeparator = FormatSettings.DecimalSeparator;
+  const std::string savedC = std::setlocale(LC_ALL, nullptr);
+  struct TCommaPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+  };
+  FormatSettings.DecimalSeparator = ',';
+  const bool haveGerman = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  const std::locale savedCpp = std::locale::global(std::locale(std::locale::classic(), new TCommaPoint));
+  std::string text;
+  M2dStepRepeater->TStepRepeatToString(Placement({1.5, -2.25}, 30.5, true, {0.75, 4}), text, ",", 2);
+  TStepRepeat back{};
+  const bool read = M2dStepRepeater->StringToTStepRepeat(text, back, ",");
+  std::locale::global(savedCpp);
+  std::setlocale(LC_ALL, savedC.c_str());
+  FormatSettings.DecimalSeparator = savedSeparator;
+  EXPECT_EQ(text, "1.50,-2.25,30.5,-1,0.75,4.00,") << "german C locale: " << haveGerman;
+  ASSERT_TRUE(read);
+  EXPECT_EQ(back.srDatumnXY.X, 1.5);
+  EXPECT_EQ(back.srDatumnXY.Y, -2.25);
+  EXPECT_EQ(back.srCcwRotDeg, 30.5);
+  EXPECT_EQ(back.srShiftXY.X, 0.75);
+  EXPECT_EQ(back.srShiftXY.Y, 4);
 }
 
 TEST(M2dStepRepeat, TextRoundTripsWithEitherSeparator) {
@@ -318,7 +372,7 @@ TEST(M2dStepRepeat, TextRoundTripsWithEitherSeparator) {
     EXPECT_TRUE(M2dStepRepeater->StringToTStepRepeat(text, back, split)) << text;
     EXPECT_EQ(back.srDatumnXY.X, 12.5);
     EXPECT_EQ(back.srDatumnXY.Y, -7.25);
-    EXPECT_EQ(back.srCcwRotDeg, 271.125);
+    EXPECT_EQ(back.srCcwRotDeg, 271.1);  // the rotation is written with one decimal
     EXPECT_EQ(back.srMirrorX, -1);
     EXPECT_EQ(back.srShiftXY.X, -0.5);
     EXPECT_EQ(back.srShiftXY.Y, 1000.75);

@@ -160,15 +160,38 @@ TEST(RastPaintFill, NothingForBadBlocks) {
 
 // ---- Bitmap fills ----
 
-TEST(RastPaintFillTBitmap, RectangleRowsCountFromTheTop) {
+// The rectangle is in the buffer's row order: row 0 is the first row in memory, the picture's bottom row.
+class RastPaintFillTBitmapRect : public testing::TestWithParam<TPixelFormat> {};
+
+TEST_P(RastPaintFillTBitmapRect, RowsCountFromTheBottomRow) {
   TBitmap b;
-  SizeBitmap(b, pf24bit, 4, 5);
+  SizeBitmap(b, GetParam(), 4, 5);
+  if (GetParam() == pf8bit) RastManager->AssignGrayLevePalette(&b);
   RastPainter->FillTBitmap(&b, clWhite);
-  const TRect rect{1, 0, 2, 1};  // the top two rows
-  RastPainter->FillTBitmap(&b, clRed, &rect);
+  const TRect rect{1, 0, 2, 1};  // memory rows 0 and 1: the picture's two bottom rows
+  RastPainter->FillTBitmap(&b, clBlack, &rect);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(b.Canvas().Pixels(x, y), x >= 1 && x <= 2 && y <= 1 ? clRed : clWhite) << x << "," << y;
+      EXPECT_EQ(b.Canvas().Pixels(x, y), x >= 1 && x <= 2 && y >= 3 ? clBlack : clWhite) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RastPaintFillTBitmapRect, testing::Values(pf8bit, pf24bit, pf32bit),
+                         [](const testing::TestParamInfo<TPixelFormat>& i) {
+                           return std::string(i.param == pf8bit ? "Bits8" : i.param == pf24bit ? "Bits24" : "Bits32");
+                         });
+
+TEST(RastPaintFillTBitmap, RectangleRowsAreTheFillScan0Rows) {
+  // The same rectangle through FillTBitmap and through FillScan0 on the bitmap's memory gives the same bytes.
+  TBitmap a, b;
+  SizeBitmap(a, pf24bit, 6, 4);
+  SizeBitmap(b, pf24bit, 6, 4);
+  const TRect rect{4, 3, 1, 2};  // corners in any order
+  RastPainter->FillTBitmap(&a, clRed, &rect);
+  RastPainter->FillScan0(b.Bits(), b.RowBytes(), 6, 4, clRed, 3, &rect);
+  EXPECT_EQ(std::vector<uint8_t>(a.Bits(), a.Bits() + a.RowBytes() * 4),
+            std::vector<uint8_t>(b.Bits(), b.Bits() + b.RowBytes() * 4));
+  EXPECT_EQ(a.Canvas().Pixels(1, 0), clRed);  // memory row 3 is the top row
+  EXPECT_EQ(a.Canvas().Pixels(1, 2), clBlack);
 }
 
 TEST(RastPaintFillTBitmap, EveryFormatAndTheFrameColourIsIgnored) {
@@ -183,9 +206,9 @@ TEST(RastPaintFillTBitmap, EveryFormatAndTheFrameColourIsIgnored) {
   TBitmap mono;
   SizeBitmap(mono, pf1bit, 10, 3);
   const TRect rect{8, 2, 9, 2};
-  RastPainter->FillTBitmap(&mono, clGray, &rect);  // the bottom row, two right pixels
-  EXPECT_EQ(mono.ScanLine(2)[1], 0xC0);
-  EXPECT_EQ(mono.ScanLine(0)[1], 0x00);
+  RastPainter->FillTBitmap(&mono, clGray, &rect);  // memory row 2 (the top row), two right pixels
+  EXPECT_EQ(mono.ScanLine(0)[1], 0xC0);
+  EXPECT_EQ(mono.ScanLine(2)[1], 0x00);
 }
 
 TEST(RastPaintFillTBitmap, EightBitTakesTheNearestIndex) {

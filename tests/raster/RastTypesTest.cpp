@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dQuery.h"
@@ -50,6 +53,27 @@ TEST(RastTypeDefine, NameTablesAndRowLimit) {
   EXPECT_TRUE(std::holds_alternative<int8_t>(v));
   v = uint32_t(0xFFFFFF);
   EXPECT_TRUE(std::holds_alternative<uint32_t>(v));
+}
+
+// Indexing a row checks the index in every build type; nothing is read for an index out of range.
+template <class TRow>
+void ExpectRowIndexChecked() {
+  using TPixel = std::remove_reference_t<decltype(std::declval<TRow&>()[0])>;
+  std::array<TPixel, 4> pixels{};
+  TRow& row = *reinterpret_cast<TRow*>(pixels.data());
+  const TRow& constRow = row;
+  EXPECT_EQ(&row[3], &pixels[3]);
+  EXPECT_EQ(&constRow[0], &pixels[0]);
+  for (int32_t i : {-1, MaxRowPixels, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    EXPECT_THROW((void)row[i], ERangeError) << i;
+    EXPECT_THROW((void)constRow[i], ERangeError) << i;
+  }
+}
+
+TEST(RastTypeDefine, RowIndexOutsideTheRowLimitRaises) {
+  ExpectRowIndexChecked<TConstBGR24s>();
+  ExpectRowIndexChecked<TConstBGR32s>();
+  ExpectRowIndexChecked<TConstRGB8s>();
 }
 
 // The neighbouring services the raster code relies on, held to the rules it depends on.

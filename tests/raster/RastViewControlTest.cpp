@@ -233,15 +233,20 @@ TEST(RastViewControl, CanvasToRealClampsInsteadOfRaising) {
   EXPECT_THROW(Ctl().CanvasToRealX(v, 500), ERangeError);
 }
 
-TEST(RastViewControl, RealToImageMinMaxInvertsImageToRealMinMax) {
+TEST(RastViewControl, ImageToRealMinMaxIsOrderedAlsoWithATurn) {
   const TImageTransform t = Transform(2, 90, true, 10, -4, 50, 40);
   int32_t minX, minY, maxX, maxY;
   Ctl().ImageToRealMinMax(t, 0, 0, 30, 20, minX, minY, maxX, maxY);
   EXPECT_LE(minX, maxX);
-  EXPECT_LE(minY, maxY);  // ordered also with a rotation
-  int32_t iMinX = -7, iMinY = -7, iMaxX = -7, iMaxY = -7;
-  Ctl().RealToImageMinMax(t, minX, minY, maxX, maxY, iMinX, iMinY, iMaxX, iMaxY);
-  EXPECT_EQ((TRect{iMinX, iMinY, iMaxX, iMaxY}), (TRect{0, 0, 30, 20}));
+  EXPECT_LE(minY, maxY);
+}
+
+TEST(RastViewControl, RealToImageMinMaxLeavesItsOutputs) {
+  for (const TImageTransform& t : {Transform(1, 0, false, 0, 0), Transform(2, 90, true, 10, -4, 50, 40)}) {
+    int32_t minX = -7, minY = 8, maxX = -9, maxY = 10;
+    Ctl().RealToImageMinMax(t, 0, 0, 30, 20, minX, minY, maxX, maxY);
+    EXPECT_EQ((TRect{minX, minY, maxX, maxY}), (TRect{-7, 8, -9, 10}));
+  }
 }
 
 TEST(RastViewControl, ImageToRealMinMaxWithoutTurnKeepsTheBox) {

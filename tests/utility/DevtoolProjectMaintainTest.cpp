@@ -2,9 +2,12 @@
 // the compiler-options and project-options rewrites, and that nothing is touched without a debugger.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "common/TestEnv.h"
 #include "utility/TestFiles.h"
@@ -37,6 +40,8 @@ class DevtoolProjectMaintain : public testing::Test {
     SetDevtoolDebuggerAttached(1);
   }
   void TearDown() override {
+    SetDevtoolDebuggerAttached(0);
+    DevtoolProjectManager->SetEnableDebugMemoryManager(false);
     SetDevtoolDebuggerAttached(-1);
     ApplicationFullFileName = FSavedProgram;
     SetExecutableFileName(FSavedExecutable);
@@ -148,6 +153,177 @@ TEST_F(DevtoolProjectMaintain, SettingsMailAttachesThePerUserFileWhenThePrograms
   const auto& args = launcher.Records()[0].Arguments;
   EXPECT_NE(std::find(args.begin(), args.end(), expected), args.end());
   EXPECT_EQ(std::find(args.begin(), args.end(), "/proc/no-such-folder/prog.ini"), args.end());
+}
+
+// Every path under aRoot with the bytes of its files.
+std::string TreeSnapshot(const std::string& aRoot) {
+  std::string text;
+  for (const auto& e : fs::recursive_directory_iterator(aRoot))
+    text += e.path().string() + "\n" + (e.is_regular_file() ? ReadTestFile(e.path().string()) : "") + "\n";
+  return text;
+}
+
+TEST_F(DevtoolProjectMaintain, XmlProjectAndUnitCopyStepsChangeNothing) {
+  std::ofstream(FRoot + "prog.cfg") << "-N\"units\"\n-U\"lib1\"\n";
+  ASSERT_TRUE(DevtoolProjectManager->FindProjectFile());
+  DevtoolProjectManager->ReadProjectConfig(FRoot + "prog.dpr");
+  ASSERT_TRUE(DirectoryExists(DevtoolProjectManager->ProjectUnitPath()));
+  const std::string before = TreeSnapshot(FRoot);
+  TStringList paths = Paths();
+  DevtoolProjectManager->UpdateProjectXmlFile("Rel/", "Units/", 7, &paths);
+  DevtoolProjectManager->CopyUnitsToProjectSearchPath();
+  EXPECT_EQ(TreeSnapshot(FRoot), before);
+  EXPECT_EQ(DevtoolProjectManager->ProjectSearchPaths()->Count(), 1);
+}
+
+// ---- The debugging memory manager in the build's cache ----
+
+// A CMake cache as CMake writes it, with the sanitizer option off.
+constexpr const char* kCacheOff =
+    "# This is the CMakeCache file.\n"
+    "# KEY:TYPE=VALUE\n"
+    "\n"
+    "########################\n"
+    "# EXTERNAL cache entries\n"
+    "########################\n"
+    "\n"
+    "//Path to a program.\n"
+    "CCACHE_PROGRAM:FILEPATH=/usr/bin/ccache\n"
+    "\n"
+    "//Build with AddressSanitizer and UndefinedBehaviorSanitizer\n"
+    "RV_SANITIZE:BOOL=OFF\n"
+    "\n"
+    "//Where the docs live\n"
+    "DOCS_URL:STRING=https://example.invalid//docs\n"
+    "\n"
+    "########################\n"
+    "# INTERNAL cache entries\n"
+    "########################\n"
+    "\n"
+    "CMAKE_CACHEFILE_DIR:INTERNAL=/somewhere\n";
+
+constexpr const char* kCacheOn =
+    "# This is the CMakeCache file.\n"
+    "# KEY:TYPE=VALUE\n"
+    "########################\n"
+    "# EXTERNAL cache entries\n"
+    "//Build with AddressSanitizer and UndefinedBehaviorSanitizer\n"
+    "RV_SANITIZE:BOOL=ON\n"
+    "########################\n"
+    "//Path to a program.\n"
+    "CCACHE_PROGRAM:FILEPATH=/usr/bin/ccache\n"
+    "//Where the docs live\n"
+    "DOCS_URL:STRING=https://example.invalid//docs\n"
+    "########################\n"
+    "# INTERNAL cache entries\n"
+    "########################\n"
+    "CMAKE_CACHEFILE_DIR:INTERNAL=/somewhere\n";
+
+struct TCacheCase {
+  const char* Name;
+  const char* Before;
+  bool Enable;
+  const char* After;  // nullptr: the file stays as it was
+  bool NamedBefore;   // the manager was on already
+};
+
+class DevtoolCacheEdit : public DevtoolProjectMaintain, public testing::WithParamInterface<TCacheCase> {};
+
+TEST_P(DevtoolCacheEdit, MatchesTheGoldenText) {
+  const std::string cache = FRoot + "CMakeCache.txt";  // one folder above the program
+  WriteTestFile(cache, GetParam().Before);
+  EXPECT_EQ(DevtoolProjectManager->ProjectCacheFileName(), cache);
+  DevtoolProjectManager->SetEnableDebugMemoryManager(GetParam().Enable);
+  EXPECT_EQ(DevtoolProjectNamesDebugMemoryManager(), GetParam().NamedBefore);
+  EXPECT_EQ(ReadTestFile(cache), GetParam().After ? GetParam().After : GetParam().Before);
+  // A second run finds the manager on and leaves the file alone.
+  const std::string once = ReadTestFile(cache);
+  DevtoolProjectManager->AddToProjectFile();
+  EXPECT_EQ(ReadTestFile(cache), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DevtoolCacheEdit,
+    testing::Values(TCacheCase{"OffIsTurnedOn", kCacheOff, true, kCacheOn, false},
+                    TCacheCase{"OnIsLeftAsItIs", kCacheOn, true, nullptr, true},
+                    TCacheCase{"QuotedKeyAndNumberCountAsOn", "# EXTERNAL cache entries\n\"RV_SANITIZE\":BOOL=1\n\n",
+                               true, nullptr, true},
+                    TCacheCase{"WithoutTheFlagNothingIsWritten", kCacheOff, false, nullptr, false},
+                    TCacheCase{"TypelessEntryIsReplaced", "# EXTERNAL cache entries\nRV_SANITIZE=no\nA:BOOL=1\n",
+                               true,
+                               "# EXTERNAL cache entries\n"
+                               "//Build with AddressSanitizer and UndefinedBehaviorSanitizer\n"
+                               "RV_SANITIZE:BOOL=ON\nA:BOOL=1\n",
+                               false}),
+    [](const testing::TestParamInfo<TCacheCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(DevtoolProjectMaintain, CacheOfAnotherProjectOrNoDebuggerIsLeftAlone) {
+  const std::string foreign = "# EXTERNAL cache entries\nOTHER:BOOL=OFF\n";
+  WriteTestFile(FRoot + "bin/CMakeCache.txt", foreign);
+  EXPECT_EQ(DevtoolProjectManager->ProjectCacheFileName(), "");
+  DevtoolProjectManager->SetEnableDebugMemoryManager(true);
+  EXPECT_EQ(ReadTestFile(FRoot + "bin/CMakeCache.txt"), foreign);
+
+  // The nearer cache is not this project's, so the one a folder up is taken; without a debugger it
+  // is not touched.
+  WriteTestFile(FRoot + "CMakeCache.txt", kCacheOff);
+  EXPECT_EQ(DevtoolProjectManager->ProjectCacheFileName(), FRoot + "CMakeCache.txt");
+  SetDevtoolDebuggerAttached(0);
+  DevtoolProjectManager->SetEnableDebugMemoryManager(true);
+  EXPECT_EQ(ReadTestFile(FRoot + "CMakeCache.txt"), kCacheOff);
+  EXPECT_TRUE(DevtoolProjectManager->EnableDebugMemoryManager());
+}
+
+// The build tree this test program was built in, when it can be found: its CMakeCache.txt.
+std::string OwnBuildCache() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  fs::path dir = fs::path(std::string(self, size_t(n))).parent_path();
+  for (int i = 0; i < 4 && !dir.empty(); ++i, dir = dir.parent_path())
+    if (fs::exists(dir / "CMakeCache.txt")) return (dir / "CMakeCache.txt").string();
+  return {};
+}
+
+// The cache lines "KEY:TYPE=VALUE" that cmake lists for a build folder, read by cmake itself.
+std::string CMakeListing(const std::string& aBuildDir) {
+  std::string text;
+  FILE* p = popen(("cmake -N -L '" + aBuildDir + "' 2>/dev/null").c_str(), "r");
+  if (!p) return text;
+  char buf[4096];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, got);
+  pclose(p);
+  return text;
+}
+
+TEST_F(DevtoolProjectMaintain, CMakeReadsTheEditedCopyOfTheRealCache) {
+  const std::string own = OwnBuildCache();
+  if (own.empty() || std::system("cmake --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no build cache or cmake";
+  // A copy of this build's cache in a build folder of its own, with the program where the build puts it.
+  const std::string build = FRoot + "build";
+  fs::create_directories(build + "/src/app");
+  ApplicationFullFileName = build + "/src/app/prog";
+  const std::string ownBefore = ReadTestFile(own);
+  std::string text = ownBefore;
+  const size_t dirAt = text.find("CMAKE_CACHEFILE_DIR:INTERNAL=");
+  ASSERT_NE(dirAt, std::string::npos);
+  text.replace(dirAt, text.find('\n', dirAt) - dirAt, "CMAKE_CACHEFILE_DIR:INTERNAL=" + build);
+  size_t sanitize = text.find("\nRV_SANITIZE:BOOL=");
+  ASSERT_NE(sanitize, std::string::npos);
+  text.replace(sanitize, text.find('\n', sanitize + 1) - sanitize, "\nRV_SANITIZE:BOOL=OFF");
+  WriteTestFile(build + "/CMakeCache.txt", text);
+  const std::string before = CMakeListing(build);
+  ASSERT_NE(before.find("RV_SANITIZE:BOOL=OFF\n"), std::string::npos) << before;
+
+  DevtoolProjectManager->SetEnableDebugMemoryManager(true);
+
+  std::string after = CMakeListing(build);
+  ASSERT_NE(after.find("RV_SANITIZE:BOOL=ON\n"), std::string::npos) << after;
+  // Every other entry reads as before.
+  after.replace(after.find("RV_SANITIZE:BOOL=ON\n"), 19, "RV_SANITIZE:BOOL=OFF");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadTestFile(own), ownBefore);  // the real cache is not touched
 }
 
 }  // namespace

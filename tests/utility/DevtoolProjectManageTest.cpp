@@ -8,6 +8,7 @@
 
 #include "common/TestEnv.h"
 #include "math2d/M2dGVariable.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Modules.h"
 #include "platform/SysUtils.h"
@@ -136,6 +137,45 @@ TEST(DevtoolProjectManager, ApplicationInfoNeedsATitleWithAnExistingFolder) {
   TIniFile ini(dir + "/Viewer.ini");
   EXPECT_EQ(ini.ReadString("Application Info", "FApplicationName", ""), "ReliefViewer");
   EXPECT_EQ(ini.ReadString("Application Info", "FApplicationPath", ""), TestSandbox().BinDir());
+}
+
+TEST(DevtoolProjectManager, ApplicationInfoNamesTheMakerUnlessAskedToEraseIt) {
+  const std::string dir = MakeTempDir("makerinfo");
+  const std::string savedTitle = ApplicationTitle();
+  TFakeClock clock;
+  clock.SetNow(EncodeDateTime(2026, 3, 4, 5, 6, 7, 0));
+  TClock* previousClock = SetClock(&clock);
+  SetApplicationTitle(dir + "/Viewer");
+  RestartRegistry();
+  {
+    TIniFile ini(dir + "/Viewer.ini");
+    EXPECT_EQ(ini.ReadString(MakerInfoSection, "Author", ""), "Skelvarin Tech");
+    EXPECT_EQ(ini.ReadString(MakerInfoSection, "Email", ""), "support@skelvarin.example");
+    EXPECT_EQ(ini.ReadString(MakerInfoSection, "Web", ""), "https://www.skelvarin.example/");
+    EXPECT_EQ(ini.ReadString(MakerInfoSection, "FaceBook", ""), "https://www.skelvarin.example/fb");
+    EXPECT_EQ(ini.ReadString(MakerInfoSection, "Date", ""), "2026-03-04 05:06:07");
+    ini.WriteString("Project Info", "Old", "1");
+    ini.WriteString("Mine", "Key", "kept");
+    ini.UpdateFile();
+  }
+  SetDevtoolEraseMakerInfo(true);
+  RestartRegistry();
+  SetDevtoolEraseMakerInfo(false);
+  SetApplicationTitle(savedTitle);
+  SetClock(previousClock);
+  TIniFile ini(dir + "/Viewer.ini");
+  EXPECT_FALSE(ini.SectionExists(MakerInfoSection));
+  EXPECT_FALSE(ini.SectionExists("Project Info"));
+  EXPECT_EQ(ini.ReadString("Application Info", "FApplicationName", ""), "ReliefViewer");
+  EXPECT_EQ(ini.ReadString("Mine", "Key", ""), "kept");
+}
+
+TEST(DevtoolProjectManager, ToolRootAndItsSearchPathsAreNeverFound) {
+  EXPECT_FALSE(DevtoolProjectManager->GetDevtoolRoot());
+  EXPECT_EQ(DevtoolProjectManager->DevtoolRoot(), "");
+  DevtoolProjectManager->ReadDevtoolSearchPaths();
+  EXPECT_EQ(DevtoolProjectManager->DevtoolSearchPaths()->Count(), 0);
+  EXPECT_STREQ(DevtoolRootMacro, "$(Devtool)");
 }
 
 TEST(CreateDirEx, CreatesMissingParents) {
