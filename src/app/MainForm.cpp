@@ -36,6 +36,7 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/OnExit.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -659,6 +660,7 @@ void TMainForm::InitialGLResources() {
 }
 
 void TMainForm::FormShow() {
+  TOnExit ready([this] { FStartupSceneReady = true; });  // also when a step fails
   FActModelID = -1;
   FActFaceID = -1;
   if (OpglModelLoader != nullptr) {
@@ -696,6 +698,7 @@ void TMainForm::FormShow() {
   SyncControls();
   FormResize();
   PaintBox().DoResize();
+  FStartupSceneReady = true;
   Home1Click();
 }
 

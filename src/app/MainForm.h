@@ -476,6 +476,8 @@ class TMainForm : public QMainWindow {
   void DrawSceneModels();
   void DrawActiveFaceMarker();
   void DrawInfoOverlay();
+  // The lights at their places for the frame that follows (the view's matrix current).
+  void PlaceLights();
   void FinishFrame();
   void WriteOverlayText(int32_t X, int32_t Y, const std::string& aText);
   void SyncEyeView();
@@ -612,6 +614,9 @@ class TMainForm : public QMainWindow {
   TRect FViewPortRect{};
 
   bool FShown = false;
+  // Frames wait for the start-up scene: the view's first frame on screen shows it, and start-up does
+  // not pay for frames of an empty view that nobody sees.
+  bool FStartupSceneReady = false;
   bool FDestroyed = false;
   bool FRotateClickRunning = false;
   bool FFrameFailed = false;
