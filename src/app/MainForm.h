@@ -202,6 +202,8 @@ class TMainForm : public QMainWindow {
   void NonSymCylinder1Click();
   // The scene drawn off-screen at the buffer's size into aBmp (24-bit); true when it holds a picture.
   bool RenderToBitmap(TBitmap* aBmp);
+  // Makes the export buffer, sharing the window's context, unless it is there; false without it.
+  bool PrepareExportBuffer();
   void RenderPBufferToFile();
   // The picture save dialog's extension rule: ".bmp", ".jpg" or ".gif" typed in any case stays, any
   // other extension (or none) becomes filter aFilterIndex's (1 ".bmp", 2 ".jpg", 3 ".gif").
@@ -604,6 +606,8 @@ class TMainForm : public QMainWindow {
   float FVolumeR = 0;
   int32_t FPBufferHeight = 0;
   int32_t FPBufferwidth = 0;
+  int32_t FExportBufferWidth = 0;  // the size asked for when the window's context was made
+  int32_t FExportBufferHeight = 0;
   TDisplayObjects FObjectsVisible;
   TLightEvent FOnChangeLightsBeforeRender;
   std::unique_ptr<TMinMax3D> FHomeMinMax;
