@@ -36,6 +36,7 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/OnExit.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -635,12 +636,10 @@ void TMainForm::InitialGLResources() {
   }
   FGLCanvas = GLPaintBox1->RenderCanvas();
   if (OpglManager != nullptr) OpglManager->SetBackColor(PaintBox().BackgroundColor());
-  if (OpglPBufferManager != nullptr && OpglPBufferManager->BufferWidth() == 0) {
-    // Without the buffer only the large view export is lost: fonts and lights still follow.
-    if (!OpglPBufferManager->CreatePBuffer(FPBufferwidth, FPBufferHeight))
-      UiServices().ShowMessageCentred("Could not create p-buffer!");
-    GLPaintBox1->MakeCurrent();
-  }
+  // The large export buffer is made when an export first needs it (PrepareExportBuffer), at the size
+  // asked for now; it shares this context's lists and textures then as well.
+  FExportBufferWidth = FPBufferwidth;
+  FExportBufferHeight = FPBufferHeight;
   if (OpglTextureManager != nullptr && !OpglTextureManager->LoadMultiTextureFunctions())
     UiServices().ShowMessageCentred("MultiTexture Functions not loaded");
   const std::string fontFile = FApplicationPath + kFontFile;
@@ -665,6 +664,7 @@ void TMainForm::InitialGLResources() {
 }
 
 void TMainForm::FormShow() {
+  TOnExit ready([this] { FStartupSceneReady = true; });  // also when a step fails
   FActModelID = -1;
   FActFaceID = -1;
   if (OpglModelLoader != nullptr) {
@@ -702,6 +702,7 @@ void TMainForm::FormShow() {
   SyncControls();
   FormResize();
   PaintBox().DoResize();
+  FStartupSceneReady = true;
   Home1Click();
 }
 

@@ -202,6 +202,8 @@ class TMainForm : public QMainWindow {
   void NonSymCylinder1Click();
   // The scene drawn off-screen at the buffer's size into aBmp (24-bit); true when it holds a picture.
   bool RenderToBitmap(TBitmap* aBmp);
+  // Makes the export buffer, sharing the window's context, unless it is there; false without it.
+  bool PrepareExportBuffer();
   void RenderPBufferToFile();
   // The picture save dialog's extension rule: ".bmp", ".jpg" or ".gif" typed in any case stays, any
   // other extension (or none) becomes filter aFilterIndex's (1 ".bmp", 2 ".jpg", 3 ".gif").
@@ -479,6 +481,8 @@ class TMainForm : public QMainWindow {
   void DrawSceneModels();
   void DrawActiveFaceMarker();
   void DrawInfoOverlay();
+  // The lights at their places for the frame that follows (the view's matrix current).
+  void PlaceLights();
   void FinishFrame();
   void WriteOverlayText(int32_t X, int32_t Y, const std::string& aText);
   void SyncEyeView();
@@ -605,6 +609,8 @@ class TMainForm : public QMainWindow {
   float FVolumeR = 0;
   int32_t FPBufferHeight = 0;
   int32_t FPBufferwidth = 0;
+  int32_t FExportBufferWidth = 0;  // the size asked for when the window's context was made
+  int32_t FExportBufferHeight = 0;
   TDisplayObjects FObjectsVisible;
   TLightEvent FOnChangeLightsBeforeRender;
   std::unique_ptr<TMinMax3D> FHomeMinMax;
@@ -615,6 +621,9 @@ class TMainForm : public QMainWindow {
   TRect FViewPortRect{};
 
   bool FShown = false;
+  // Frames wait for the start-up scene: the view's first frame on screen shows it, and start-up does
+  // not pay for frames of an empty view that nobody sees.
+  bool FStartupSceneReady = false;
   bool FDestroyed = false;
   bool FRotateClickRunning = false;
   bool FFrameFailed = false;

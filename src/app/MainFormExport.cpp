@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/MainForm.h"
+#include "gui/GLPaintBoxWidget.h"
 #include "platform/Bitmap.h"
 #include "platform/EglContext.h"
 #include "platform/Format.h"
@@ -76,6 +77,19 @@ bool TMainForm::RunPictureSaveDialog(std::string& aFileName) {
   return true;
 }
 
+bool TMainForm::PrepareExportBuffer() {
+  if (OpglPBufferManager == nullptr) return false;
+  if (OpglPBufferManager->BufferWidth() != 0) return true;
+  // Made with the window's context current: the buffer's context shares its lists and textures.
+  if (!RenderContextCurrent()) return false;
+  if (EglCurrentSurface() != FGLCanvas.GLDC && !GLPaintBox1->MakeCurrent()) return false;
+  // Without the buffer only the large view export is lost.
+  const bool made = OpglPBufferManager->CreatePBuffer(FExportBufferWidth, FExportBufferHeight);
+  if (!made) UiServices().ShowMessageCentred("Could not create p-buffer!");
+  GLPaintBox1->MakeCurrent();
+  return made;
+}
+
 bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   if (aBmp == nullptr) return false;
   aBmp->SetPixelFormat(pf24bit);
@@ -93,7 +107,7 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
     }
   } restore{windowSurface, windowContext};
 
-  if (OpglPBufferManager == nullptr || !OpglPBufferManager->SetActive()) {
+  if (!PrepareExportBuffer() || !OpglPBufferManager->SetActive()) {
     DeveloperMessage("Could not make the p-buffer's context current!");
     return false;
   }

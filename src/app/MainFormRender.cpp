@@ -43,10 +43,17 @@ void TMainForm::Render() {
 
 bool TMainForm::PrepareFrame() {
   if (!RenderContextCurrent()) return false;
+  if (FFrameCount == 0) {
+    // The surface was made by the constructor, before the window had its size.
+    if (!GLPaintBox1->PrepareFirstFrame()) return false;
+    FGLCanvas = GLPaintBox1->RenderCanvas();
+  }
   // Dialog views draw with the same context on their own surfaces: take ours back.
   if (EglCurrentSurface() != FGLCanvas.GLDC && !GLPaintBox1->MakeCurrent()) return false;
   if (FIsMultipleViewPort) OpglCamerer->SetupProjection(FGLView);
   OpglCamerer->SetupModelView(FGLView);
+  // Each frame places the lights for the next one; the first has no frame before it.
+  if (FFrameCount == 0) PlaceLights();
   if (FIsMultipleViewPort) {
     OpglCamerer->SetScissorBox(FViewPortRect);
     OpglCamerer->SetScissorBoxEnabled(true);
@@ -56,7 +63,7 @@ bool TMainForm::PrepareFrame() {
 }
 
 void TMainForm::GLPaintBox1Render() {
-  if (FDestroyed || !PrepareFrame()) return;
+  if (FDestroyed || !FStartupSceneReady || !PrepareFrame()) return;
   try {
     PrepareFrameAndDraw();
     FFrameFailed = false;
@@ -224,7 +231,7 @@ void TMainForm::DrawActiveFaceMarker() {
   OpglUniFontManager->SetFontColor(old);
 }
 
-void TMainForm::FinishFrame() {
+void TMainForm::PlaceLights() {
   if (FOnChangeLightsBeforeRender) {
     TGLLights lights = OpglLighter->Lights();
     FOnChangeLightsBeforeRender(this, lights);
@@ -232,6 +239,10 @@ void TMainForm::FinishFrame() {
   } else {
     OpglLighter->PositionAllLights();
   }
+}
+
+void TMainForm::FinishFrame() {
+  PlaceLights();
   const float extent = LargestExtent(*FHomeMinMax);
   if (FObjectsVisible.Contains(doViewPoint)) OpglManager->DrawCrossMark(FGLView.ViewPoint, extent / 4);
   if (FObjectsVisible.Contains(doWorldAxis)) OpglManager->DrawWorldAxis(extent, FAxisXName, FAxisYName, FAxisZName);

@@ -84,6 +84,8 @@ bool TGLPaintBoxWidget::CreateRenderContext() {
   ReleaseRenderContext();
   FOwnsContext = OpglManager->CreateRenderContext(static_cast<uintptr_t>(winId()), FCanvas);
   if (!FOwnsContext) OpglManager->DeleteRenderContext(FCanvas);  // what was made before the failure
+  FSurfaceSize = PixelSize();
+  FSurfaceSwapped = false;
   return FOwnsContext;
 }
 
@@ -94,7 +96,23 @@ bool TGLPaintBoxWidget::ShareRenderContext(const TGLPaintBoxWidget& aOwner) {
   FCanvas.GLDC = EglCreateWindowSurfaceFor(aOwner.FCanvas.GLRC, FCanvas.GLHandle);
   if (FCanvas.GLDC == nullptr) return false;
   FCanvas.GLRC = aOwner.FCanvas.GLRC;
+  FSurfaceSize = PixelSize();
+  FSurfaceSwapped = false;
   return true;
+}
+
+QSize TGLPaintBoxWidget::PixelSize() const { return size() * devicePixelRatio(); }
+
+bool TGLPaintBoxWidget::PrepareFirstFrame() {
+  if (FCanvas.GLRC == nullptr || FCanvas.GLDC == nullptr) return false;
+  if (FSurfaceSwapped || PixelSize() == FSurfaceSize) return MakeCurrent();
+  // The old surface goes first: a window carries one surface at a time. The context stays current
+  // without a surface in between, so nothing of it is lost.
+  if (!EglMakeCurrent(nullptr, FCanvas.GLRC)) return false;
+  EglDestroySurface(FCanvas.GLDC);
+  FCanvas.GLDC = EglCreateWindowSurfaceFor(FCanvas.GLRC, FCanvas.GLHandle);
+  FSurfaceSize = PixelSize();
+  return FCanvas.GLDC != nullptr && MakeCurrent();
 }
 
 bool TGLPaintBoxWidget::MakeCurrent() {
@@ -102,7 +120,11 @@ bool TGLPaintBoxWidget::MakeCurrent() {
   return EglMakeCurrent(FCanvas.GLDC, FCanvas.GLRC);
 }
 
-bool TGLPaintBoxWidget::SwapBuffers() { return FCanvas.GLDC != nullptr && EglSwapBuffers(FCanvas.GLDC); }
+bool TGLPaintBoxWidget::SwapBuffers() {
+  if (FCanvas.GLDC == nullptr || !EglSwapBuffers(FCanvas.GLDC)) return false;
+  FSurfaceSwapped = true;
+  return true;
+}
 
 void TGLPaintBoxWidget::paintEvent(QPaintEvent*) { FPaintBox.Paint(); }
 

@@ -32,6 +32,11 @@ class TGLPaintBoxWidget : public QWidget {
   bool HasRenderContext() const { return FCanvas.GLRC != nullptr; }
   // Makes the widget's context current on its window surface; false without a context.
   bool MakeCurrent();
+  // Call before drawing the first frame. A window surface takes its buffer size from the window when it
+  // is made and, on Mesa's software path, again only after a swap, so one made before the window had
+  // its final size would draw the first frame into a buffer of the old size: such a surface is made
+  // again (RenderCanvas().GLDC changes) and left current. False when that fails.
+  bool PrepareFirstFrame();
   bool SwapBuffers();
   const TGLRenderCanvas& RenderCanvas() const { return FCanvas; }
 
@@ -48,9 +53,12 @@ class TGLPaintBoxWidget : public QWidget {
 
  private:
   void ReleaseRenderContext();
+  QSize PixelSize() const;
 
   TGLPaintBox FPaintBox;
   QTimer FSelfTimer{this};
   TGLRenderCanvas FCanvas{};
   bool FOwnsContext = false;
+  QSize FSurfaceSize;  // the window's size in pixels when the surface was made
+  bool FSurfaceSwapped = false;
 };

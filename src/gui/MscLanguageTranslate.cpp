@@ -277,7 +277,7 @@ void TMscLanguageTranslater::ScanComponentText(QObject* aComponent) {
 
 void TMscLanguageTranslater::ExchangeText(const std::string& aKey, std::string& aText, TWalkMode aMode) {
   if (aMode == wmApply) {
-    aText = FActIniFile->ReadString(FActSectionName, aKey, aText);
+    aText = ActText(aKey, aText);
     return;
   }
   const std::string text = TrimRightSpaces(aText);
@@ -293,6 +293,11 @@ void TMscLanguageTranslater::WriteChangedValue(const std::string& aSection, cons
   // Every write replaces the whole file: a regenerated file mostly holds its values already.
   const char* const kAbsent = "\x01";
   if (FActIniFile->ReadString(aSection, aKey, kAbsent) != aValue) FActIniFile->WriteString(aSection, aKey, aValue);
+}
+
+std::string TMscLanguageTranslater::ActText(const std::string& aKey, const std::string& aDefault) const {
+  const auto it = FActTexts.find(UpperCase(aKey));
+  return it == FActTexts.end() ? aDefault : it->second;
 }
 
 void TMscLanguageTranslater::Walk(QObject* aComponent, TWalkMode aMode) {
@@ -391,7 +396,7 @@ void TMscLanguageTranslater::WalkMenuItem(QAction* aItem, TWalkMode aMode, int32
   if (aMode == wmApply) {
     // An item without a name, and a separator, stay as they are together with their sub-items.
     if (name.empty() || caption == "-") return;
-    const std::string value = TrimRightSpaces(FActIniFile->ReadString(FActSectionName, name, caption));
+    const std::string value = TrimRightSpaces(ActText(name, caption));
     aItem->setText(QString::fromStdString(value == "-" ? value : value + std::string(MenuCaptionPadding, ' ')));
   } else if (!name.empty() && !caption.empty() && caption != "-") {
     std::string text = caption;
@@ -424,15 +429,27 @@ void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& l
   FActIniFile = std::make_unique<TIniFile>(file);
   struct TCloseFile {
     std::unique_ptr<TIniFile>& File;
-    ~TCloseFile() { File.reset(); }
-  } closeFile{FActIniFile};
+    std::unordered_map<std::string, std::string>& Texts;
+    ~TCloseFile() {
+      File.reset();
+      Texts.clear();
+    }
+  } closeFile{FActIniFile, FActTexts};
   TEnabledScope disabled(aForm);
   FActFormClassName = aForm->objectName().toStdString();
   FActSectionName = aForm->metaObject()->className();
+  TStringList values;
+  FActIniFile->ReadSectionValues(FActSectionName, values);
+  for (int32_t i = 0; i < values.Count(); ++i) {
+    // "key=value": a key holds no '=', a value may.
+    const std::string& line = values[i];
+    const std::size_t eq = line.find('=');
+    FActTexts.emplace(UpperCase(line.substr(0, eq)), line.substr(eq + 1));
+  }
   // The main window's title carries the program's name and version.
   if (qobject_cast<QMainWindow*>(aForm) == nullptr) {
     const std::string title = aForm->windowTitle().toStdString();
-    aForm->setWindowTitle(QString::fromStdString(FActIniFile->ReadString(FActSectionName, FormCaptionKey, title)));
+    aForm->setWindowTitle(QString::fromStdString(ActText(FormCaptionKey, title)));
   }
   ApplyComponentText(aForm);
   if (aExecuteOutLanguageSwitchFunc)

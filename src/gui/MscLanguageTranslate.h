@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/StringList.h"
@@ -151,6 +152,9 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   // One text of a component: read into aText (apply), or written or collected (scan).
   void ExchangeText(const std::string& aKey, std::string& aText, TWalkMode aMode);
   void WriteChangedValue(const std::string& aSection, const std::string& aKey, const std::string& aValue);
+  // The text of aKey in the switched-to section, from the snapshot taken at the switch; aDefault when
+  // the section lacks it.
+  std::string ActText(const std::string& aKey, const std::string& aDefault) const;
   // Appends the language items (and the tools under a debugger) to aMenu; k counts the items created.
   void AddLanguageItems(QMenu* aMenu, int32_t k, const std::string& aSeparatorPrefix);
   QAction* NewMenuItem(QMenu* aMenu, const std::string& aName, const std::string& aCaption, int32_t aTag);
@@ -162,6 +166,9 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   std::string FActFormClassName;
   std::string FActSectionName;
   std::unique_ptr<TIniFile> FActIniFile;
+  // The section's texts read once per switch (upper-cased key -> value): the file is not parsed again
+  // for each of the window's components.
+  std::unordered_map<std::string, std::string> FActTexts;
   bool FAddLanguageToMainMenu = true;
   TStringList FLanguages;
   std::string FDefaultEngFile;

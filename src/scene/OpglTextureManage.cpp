@@ -195,10 +195,10 @@ GLuint UploadDib(const TImageRaw& aDib, GLint aMagFilter, GLint aMinFilter, GLen
   const GLint internal = rgba ? GL_RGBA : GL_RGB;
   TPixelStoreScope store;
   glBindTexture(GL_TEXTURE_2D, name);
-  glTexImage2D(GL_TEXTURE_2D, 0, internal, aDib.ImgW, aDib.ImgH, 0, format, GL_UNSIGNED_BYTE, aDib.pData);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, aMagFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, aMinFilter);
   glTexParameteri(GL_TEXTURE_2D, aWrapMode, aWrapType);
+  // The mipmap build loads level 0 as well: the picture goes to GL once.
   const int rc = gluBuild2DMipmaps(GL_TEXTURE_2D, internal, aDib.ImgW, aDib.ImgH, format, GL_UNSIGNED_BYTE, aDib.pData);
   if (rc != 0 || LevelParameter(GL_TEXTURE_WIDTH) != aDib.ImgW || LevelParameter(GL_TEXTURE_HEIGHT) != aDib.ImgH) {
     glDeleteTextures(1, &name);

@@ -112,11 +112,12 @@ void TOpglTxtFontManager::LoadIniSettings() {
 
 void TOpglTxtFontManager::ReleaseObjects() {
   DeleteTextures();
+  FAtlasesPending = false;
   if (FEngCharNum > 0 && FontBaseEng2D) glDeleteLists(FontBaseEng2D, static_cast<GLsizei>(FEngCharNum));
   if (FChtCharNum > 0 && FontBaseCht2D) glDeleteLists(FontBaseCht2D, static_cast<GLsizei>(FChtCharNum));
 }
 
-void TOpglTxtFontManager::DeleteTextures() {
+void TOpglTxtFontManager::DeleteTextures() const {
   for (TGLTexture* t : {&FEngFontTexture, &FChtFontTexture, &FEngFontMaskTexture, &FChtFontMaskTexture})
     if (t->hTxtObj != 0) OpglTextureManager->Delete(*t);
 }
@@ -136,16 +137,10 @@ void TOpglTxtFontManager::CreateFontList(const std::string& EngStr, const std::s
   FontBaseEng2D = glGenLists(256);
   FChtCharNum = CodePageCharCount(FChtCharacters);
   FontBaseCht2D = FChtCharNum > 0 ? glGenLists(static_cast<GLsizei>(FChtCharNum)) : 0;
-  const TColor color = GLColorToColor(FFontColor);
   // A range GL could not give (base 0) is not built: its lists would be names 1, 2, ... of others.
-  if (!FEngCharacters.empty() && FontBaseEng2D != 0) {
-    Build2Dfont(FEngCharacters, kLatinCharSet);
-    Build2DFontTextures(FEngCharacters, color, "Arial", kLatinCharSet);
-  }
-  if (!FChtCharacters.empty() && FontBaseCht2D != 0) {
-    Build2Dfont(FChtCharacters, CHINESEBIG5_CHARSET);
-    Build2DFontTextures(FChtCharacters, color, CodePageToUtf8(kChtFaceName), CHINESEBIG5_CHARSET);
-  }
+  if (!FEngCharacters.empty() && FontBaseEng2D != 0) Build2Dfont(FEngCharacters, kLatinCharSet);
+  if (!FChtCharacters.empty() && FontBaseCht2D != 0) Build2Dfont(FChtCharacters, CHINESEBIG5_CHARSET);
+  RebuildFontTextures();
 }
 
 void TOpglTxtFontManager::CreateFontList(const char* EngStr, const char* ChtStr) {
@@ -195,10 +190,19 @@ void TOpglTxtFontManager::Build2Dfont(const std::string& aSet, int32_t aCharSet)
   }
 }
 
-void TOpglTxtFontManager::Build2DFontTextures(const std::string& aSet, TColor aColor, const std::string& aFace,
-                                              int32_t aCharSet) {
+const TOpglTxtFontManager& TOpglTxtFontManager::PaintedAtlases() const {
+  if (!FAtlasesPending || OpglManager == nullptr || !OpglManager->RenderContextActivated()) return *this;
+  FAtlasesPending = false;
+  // A range GL could not give has no lists to show an atlas with.
+  if (!FEngCharacters.empty() && FontBaseEng2D != 0) Build2DFontTextures(FEngCharacters, "Arial", kLatinCharSet);
+  if (!FChtCharacters.empty() && FontBaseCht2D != 0)
+    Build2DFontTextures(FChtCharacters, CodePageToUtf8(kChtFaceName), CHINESEBIG5_CHARSET);
+  return *this;
+}
+
+void TOpglTxtFontManager::Build2DFontTextures(const std::string& aSet, const std::string& aFace,
+                                              int32_t aCharSet) const {
   if (aSet.empty()) return;
-  FFontTextureColor = aColor | 0x808080;
   const bool latin = aCharSet == kLatinCharSet;
   TGLTexture& glyphs = latin ? FEngFontTexture : FChtFontTexture;
   TGLTexture& mask = latin ? FEngFontMaskTexture : FChtFontMaskTexture;
@@ -248,9 +252,10 @@ void TOpglTxtFontManager::Build2DFontTextures(const std::string& aSet, TColor aC
 }
 
 void TOpglTxtFontManager::RebuildFontTextures() {
-  const TColor color = GLColorToColor(FFontColor);
-  Build2DFontTextures(FEngCharacters, color, "Arial", kLatinCharSet);
-  Build2DFontTextures(FChtCharacters, color, CodePageToUtf8(kChtFaceName), CHINESEBIG5_CHARSET);
+  // The old atlases go now; the new ones take the colour of this moment.
+  DeleteTextures();
+  if (!FEngCharacters.empty() || !FChtCharacters.empty()) FFontTextureColor = GLColorToColor(FFontColor) | 0x808080;
+  FAtlasesPending = true;
 }
 
 // ---- text ----
@@ -299,6 +304,7 @@ void TOpglTxtFontManager::Draw2DCharacters(const std::string& text) {
 void TOpglTxtFontManager::Write2DText(uint32_t RelativeViewPortX, uint32_t RelativeViewPortY, float scale,
                                       const std::string& text) {
   if (text.empty() || !OpglManager->RenderContextActivated()) return;
+  PaintedAtlases();
   FScale = scale;
   GLint src = GL_ONE, dst = GL_ZERO;
   glGetIntegerv(GL_BLEND_SRC, &src);

@@ -6,7 +6,9 @@
 // first cut into it with the mask and then filled, or lit like a surface.
 //
 // Texts, character sets and the preset are those of the display-list fonts (OpglUniFontManage.h).
-// Every operation that touches GL needs the GL context current on the calling thread.
+// Every operation that touches GL needs the GL context current on the calling thread. The atlases are
+// painted when first needed (a write, or a read of one of the four textures), not by the build: the
+// program starts without painting hundreds of glyphs it may never show.
 #include <cstdint>
 #include <string>
 
@@ -64,7 +66,8 @@ class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
   uint32_t FontBaseCht2D = 0;
 
   // Builds the lists and atlases of the 256 Latin codes and of the preset followed by ChtStr, repeats
-  // removed; the old ones are deleted first. EngStr is not used.
+  // removed; the old ones are deleted first. EngStr is not used. The atlases take the current
+  // FontColor and are painted on first use.
   void CreateFontList(const std::string& EngStr, const std::string& ChtStr);
   // The same from zero-terminated strings (nullptr counts as empty).
   void CreateFontList(const char* EngStr, const char* ChtStr);
@@ -77,7 +80,7 @@ class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
   void CheckAndAddToFontList(const std::string& aStr);
   // Removes zero bytes and repeated characters (compared whole).
   void DeleteSameCharacter(std::string& str);
-  // Paints both atlases again in the current FontColor; the lists stay.
+  // Paints both atlases again in the current FontColor (on first use); the lists stay.
   void RebuildFontTextures();
 
   // Text whose first cell's lower-left corner lies at (RelativeViewPortX, RelativeViewPortY - 2 x
@@ -88,10 +91,11 @@ class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
   void Write2DText(uint32_t RelativeViewPortX, uint32_t RelativeViewPortY, const std::string& text);
 
   // ---- properties ----
-  const TGLTexture& EngFontTexture() const { return FEngFontTexture; }
-  const TGLTexture& ChtFontTexture() const { return FChtFontTexture; }
-  const TGLTexture& EngFontMaskTexture() const { return FEngFontMaskTexture; }
-  const TGLTexture& ChtFontMaskTexture() const { return FChtFontMaskTexture; }
+  // The atlases; the first read after a build paints them (with the context current).
+  const TGLTexture& EngFontTexture() const { return PaintedAtlases().FEngFontTexture; }
+  const TGLTexture& ChtFontTexture() const { return PaintedAtlases().FChtFontTexture; }
+  const TGLTexture& EngFontMaskTexture() const { return PaintedAtlases().FEngFontMaskTexture; }
+  const TGLTexture& ChtFontMaskTexture() const { return PaintedAtlases().FChtFontMaskTexture; }
   int32_t FontSize() const { return FFontSize; }
   // Stores the value; rebuilds nothing.
   void SetFontSize(int32_t aValue) { FFontSize = aValue; }
@@ -118,9 +122,11 @@ class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
   void LoadIniSettings();
   void ReleaseObjects();
 
-  void DeleteTextures();
+  void DeleteTextures() const;
   void Build2Dfont(const std::string& aSet, int32_t aCharSet);
-  void Build2DFontTextures(const std::string& aSet, TColor aColor, const std::string& aFace, int32_t aCharSet);
+  // Paints the atlases that wait for it; nothing without an active render context.
+  const TOpglTxtFontManager& PaintedAtlases() const;
+  void Build2DFontTextures(const std::string& aSet, const std::string& aFace, int32_t aCharSet) const;
   void Draw2DCharacters(const std::string& text);
   void DrawPass(const std::string& text, const TGLTexture& aEng, const TGLTexture& aCht) const;
 
@@ -134,10 +140,12 @@ class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
   float FFontThickness = 0;
   TFontMode FFontMode = fmTransparent;
   TColor FFontTextureColor = 0;
-  TGLTexture FChtFontTexture;
-  TGLTexture FChtFontMaskTexture;
-  TGLTexture FEngFontTexture;
-  TGLTexture FEngFontMaskTexture;
+  // Painted on first use (PaintedAtlases), so reads of them may fill them.
+  mutable TGLTexture FChtFontTexture;
+  mutable TGLTexture FChtFontMaskTexture;
+  mutable TGLTexture FEngFontTexture;
+  mutable TGLTexture FEngFontMaskTexture;
+  mutable bool FAtlasesPending = false;
   int32_t FFontSize = 12;
   float FScale = 0;
 };

@@ -401,6 +401,18 @@ bool GatherDoubleByteCharacters(const std::string& aFileName, std::string& aColl
 
 // ---- life cycle ----
 
+struct TOpglUniFontManager::TGlyphBuilder {
+  // [double-byte][outline]: the bitmap faces follow the font size and styles, the outline faces are
+  // always bold and upright.
+  std::unique_ptr<TFontFace> Faces[2][2];
+  TTessellator Tess;
+  TRasterGlyph Raster;
+  TOutlineGlyph Outline;
+};
+
+TOpglUniFontManager::TOpglUniFontManager() = default;
+TOpglUniFontManager::~TOpglUniFontManager() = default;
+
 void TOpglUniFontManager::CreateObjects() {}
 
 void TOpglUniFontManager::LoadIniSettings() {
@@ -419,9 +431,13 @@ void TOpglUniFontManager::InitialDefaults() {}
 // Nothing is stored: the section is only ever tested for its colour key.
 void TOpglUniFontManager::SaveIniSettings() {}
 
-void TOpglUniFontManager::ReleaseObjects() { DeleteLists(); }
+void TOpglUniFontManager::ReleaseObjects() {
+  DeleteLists();
+  FBuilder.reset();
+}
 
 void TOpglUniFontManager::DeleteLists() {
+  for (std::vector<bool>* built : {&FEng2DBuilt, &FEng3DBuilt, &FCht2DBuilt, &FCht3DBuilt}) built->clear();
   if (FEngCharNum > 0) {
     if (FontBaseEng2D) glDeleteLists(FontBaseEng2D, static_cast<GLsizei>(FEngCharNum));
     if (FontBaseEng3D) glDeleteLists(FontBaseEng3D, static_cast<GLsizei>(FEngCharNum));
@@ -454,14 +470,15 @@ void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const std::string& Eng
 
   // A range GL could not give (base 0) is not built: its lists would be names 1, 2, ... of others.
   if (!FEngCharacters.empty() && FontBaseEng2D != 0 && FontBaseEng3D != 0) {
-    Build2Dfont("Arial", kLatinCharSet);
-    Build3Dfont("Arial", kLatinCharSet);
+    FEng2DBuilt.assign(FEngCharNum, false);
+    FEng3DBuilt.assign(FEngCharNum, false);
   }
   if (!FChtCharacters.empty() && FontBaseCht2D != 0 && FontBaseCht3D != 0) {
-    const std::string face = CodePageToUtf8(kChtFaceName);
-    Build2Dfont(face, CHINESEBIG5_CHARSET);
-    Build3Dfont(face, CHINESEBIG5_CHARSET);
+    FCht2DBuilt.assign(FChtCharNum, false);
+    FCht3DBuilt.assign(FChtCharNum, false);
   }
+  FListThickness = FFontThickness;
+  StoreOutlineMetrics();
 }
 
 void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const char* EngStr, const char* ChtStr) {
@@ -499,69 +516,117 @@ void TOpglUniFontManager::DeleteSameCharacter(std::string& str) {
   RemoveRepeatedCharacters(str, str);
 }
 
-void TOpglUniFontManager::Build2Dfont(const std::string& aFace, int32_t aCharSet) {
-  TFontFace face(aFace, FFontStyles.Contains(fsBold), FFontStyles.Contains(fsItalic));
-  face.SetPixelSize(PixelSize(FFontSize));
-  TUnpackScope unpack;
-  TRasterGlyph glyph;
-  if (aCharSet == kLatinCharSet) {
-    if (!SameText(FEngCharacters, kAllEnglish)) {
-      UiServices().ShowMessageCentred("OpglUniFontManager.Build2Dfont( )");
-      return;
-    }
+TOpglUniFontManager::TGlyphBuilder& TOpglUniFontManager::Builder() {
+  if (!FBuilder) FBuilder = std::make_unique<TGlyphBuilder>();
+  return *FBuilder;
+}
+
+namespace {
+
+// The face of a set, opened when first needed.
+TFontFace& FaceOf(std::unique_ptr<TFontFace>& aFace, bool aCht, bool aBold, bool aItalic) {
+  if (!aFace) aFace = std::make_unique<TFontFace>(aCht ? CodePageToUtf8(kChtFaceName) : "Arial", aBold, aItalic);
+  return *aFace;
+}
+
+// The Unicode code point a character of a set is drawn with.
+uint32_t GlyphCode(std::string_view aChar) {
+  return aChar.size() == 1 ? LatinCode(static_cast<uint8_t>(aChar[0])) : CodePageCharToUnicode(aChar);
+}
+
+}  // namespace
+
+void TOpglUniFontManager::StoreOutlineMetrics() {
+  TGlyphBuilder& b = Builder();
+  if (!FEng3DBuilt.empty()) {
+    TFontFace& face = FaceOf(b.Faces[0][1], false, true, false);
     for (uint32_t c = 0; c < FEngCharNum; ++c) {
-      if (!face.RenderGlyph(LatinCode(c), true, glyph)) glyph = TRasterGlyph{};
-      CompileBitmapGlyph(FontBaseEng2D + c, glyph);
+      if (!face.GetOutline(LatinCode(c), kOutlineTolerance, b.Outline)) b.Outline = TOutlineGlyph{};
+      StoreMetrics(c, b.Outline);
     }
-    return;
   }
+  if (FCht3DBuilt.empty()) return;
+  // Every double-byte character's build wrote entry 0: the last one's metrics stay.
+  std::string_view last;
   uint32_t p = 0;
   ForEachCharacter(FChtCharacters, [&](std::string_view c) {
-    // Single-byte characters of the set are drawn from the Latin lists; their lists stay empty.
-    if (c.size() == 2 && p < FChtCharNum) {
-      if (!face.RenderGlyph(CodePageCharToUnicode(c), true, glyph)) glyph = TRasterGlyph{};
-      CompileBitmapGlyph(FontBaseCht2D + p, glyph);
+    if (p++ < FChtCharNum) last = c;
+    return true;
+  });
+  if (last.empty()) return;
+  if (!FaceOf(b.Faces[1][1], true, true, false).GetOutline(GlyphCode(last), kOutlineTolerance, b.Outline))
+    b.Outline = TOutlineGlyph{};
+  StoreMetrics(0, b.Outline);
+}
+
+void TOpglUniFontManager::BuildMissingGlyphs(const std::string& text, bool a3D) {
+  std::vector<bool>& eng = a3D ? FEng3DBuilt : FEng2DBuilt;
+  std::vector<bool>& cht = a3D ? FCht3DBuilt : FCht2DBuilt;
+  const uint32_t engBase = a3D ? FontBaseEng3D : FontBaseEng2D;
+  const uint32_t chtBase = a3D ? FontBaseCht3D : FontBaseCht2D;
+  // A list cannot be compiled while the caller compiles one: the text then draws what is built.
+  bool checked = false;
+  auto mayCompile = [&checked] {
+    if (checked) return true;
+    GLint compiling = 0;
+    glGetIntegerv(GL_LIST_INDEX, &compiling);
+    checked = compiling == 0;
+    return checked;
+  };
+  ForEachCharacter(text, [&](std::string_view c) {
+    if (c.size() == 1) {
+      const auto code = static_cast<uint8_t>(c[0]);
+      if (code >= eng.size() || eng[code]) return true;
+      if (!mayCompile()) return false;
+      eng[code] = true;
+      if (a3D)
+        Build3DGlyph(false, engBase + code, c);
+      else
+        Build2DGlyph(false, engBase + code, c);
+      return true;
     }
-    ++p;
+    // A character the set lacks is drawn as its first one.
+    const uint32_t p = IndexOfCharacter(FChtCharacters, c);
+    if (p >= cht.size() || cht[p]) return true;
+    if (!mayCompile()) return false;
+    cht[p] = true;
+    const std::string_view set = FChtCharacters;
+    const std::string_view own = p != 0 ? c : set.substr(0, CodePageCharLength(set, 0));
+    if (a3D)
+      Build3DGlyph(true, chtBase + p, own);
+    else if (own.size() == 2)  // single-byte characters of the set are drawn from the Latin lists
+      Build2DGlyph(true, chtBase + p, own);
     return true;
   });
 }
 
-void TOpglUniFontManager::Build3Dfont(const std::string& aFace, int32_t aCharSet) {
-  // The outline glyphs are always bold and upright.
-  TFontFace face(aFace, true, false);
-  TTessellator tess;
-  TOutlineGlyph glyph;
-  auto build = [&](uint32_t aCode, uint32_t aList, uint32_t aEntry) {
-    if (!face.GetOutline(aCode, kOutlineTolerance, glyph)) glyph = TOutlineGlyph{};
-    CompileOutlineGlyph(aList, glyph, FFontThickness, tess);
-    StoreMetrics(aEntry, glyph);
-  };
-  if (aCharSet == kLatinCharSet) {
-    if (SameText(FEngCharacters, kAllEnglish)) {
-      for (uint32_t c = 0; c < FEngCharNum; ++c) build(LatinCode(c), FontBaseEng3D + c, c);
-    } else {
-      ForEachCharacter(FEngCharacters, [&](std::string_view c) {
-        if (c.size() == 1) build(LatinCode(static_cast<uint8_t>(c[0])), FontBaseEng3D + static_cast<uint8_t>(c[0]), 0);
-        return true;
-      });
-    }
-    return;
+void TOpglUniFontManager::Build2DGlyph(bool aCht, uint32_t aList, std::string_view aChar) {
+  TGlyphBuilder& b = Builder();
+  std::unique_ptr<TFontFace>& slot = b.Faces[aCht ? 1 : 0][0];
+  if (!slot) {
+    FaceOf(slot, aCht, FFontStyles.Contains(fsBold), FFontStyles.Contains(fsItalic));
+    slot->SetPixelSize(PixelSize(FFontSize));
   }
-  uint32_t p = 0;
-  ForEachCharacter(FChtCharacters, [&](std::string_view c) {
-    if (p < FChtCharNum) {
-      const uint32_t code = c.size() == 1 ? LatinCode(static_cast<uint8_t>(c[0])) : CodePageCharToUnicode(c);
-      build(code, FontBaseCht3D + p, 0);
-    }
-    ++p;
-    return true;
-  });
+  TUnpackScope unpack;
+  if (!slot->RenderGlyph(GlyphCode(aChar), true, b.Raster)) b.Raster = TRasterGlyph{};
+  CompileBitmapGlyph(aList, b.Raster);
+}
+
+void TOpglUniFontManager::Build3DGlyph(bool aCht, uint32_t aList, std::string_view aChar) {
+  TGlyphBuilder& b = Builder();
+  TFontFace& face = FaceOf(b.Faces[aCht ? 1 : 0][1], aCht, true, false);
+  if (!face.GetOutline(GlyphCode(aChar), kOutlineTolerance, b.Outline)) b.Outline = TOutlineGlyph{};
+  CompileOutlineGlyph(aList, b.Outline, FListThickness, b.Tess);
 }
 
 void TOpglUniFontManager::RebuildBitmapFonts() {
-  if (!FEngCharacters.empty() && FontBaseEng2D != 0) Build2Dfont("Arial", kLatinCharSet);
-  if (!FChtCharacters.empty() && FontBaseCht2D != 0) Build2Dfont(CodePageToUtf8(kChtFaceName), CHINESEBIG5_CHARSET);
+  // The lists stay reserved; their glyphs are compiled again at the new size or style when drawn.
+  if (FBuilder) {
+    FBuilder->Faces[0][0].reset();
+    FBuilder->Faces[1][0].reset();
+  }
+  FEng2DBuilt.assign(FEng2DBuilt.size(), false);
+  FCht2DBuilt.assign(FCht2DBuilt.size(), false);
 }
 
 // ---- text ----
@@ -600,6 +665,7 @@ void TOpglUniFontManager::SetFontColorMaterial(float aShininess, const TGLColor*
 
 void TOpglUniFontManager::Write2DText(uint32_t RelativeViewPortX, uint32_t RelativeViewPortY, const std::string& text) {
   if (text.empty() || !OpglManager->RenderContextActivated()) return;
+  BuildMissingGlyphs(text, false);
   OpglTextureManager->DisableTextureUnit(0);
   OpglTextureManager->DisableTextureUnit(1);
   glPushAttrib(0x0B71);
@@ -661,6 +727,7 @@ void TOpglUniFontManager::EndSolidText(const TSolidTextState& aState) const {
 
 void TOpglUniFontManager::Write3DText(const std::string& text, bool Central, const TGLMaterial* pMaterial) {
   if (text.empty() || !OpglManager->RenderContextActivated()) return;
+  BuildMissingGlyphs(text, true);
   const TSolidTextState state = BeginSolidText(pMaterial, &GLColorGray);
   if (Central) {
     const float w = static_cast<float>(text.size() - 1) * 1.5f * FontGlyphMetrics[1].gmfCellIncX;
@@ -673,6 +740,7 @@ void TOpglUniFontManager::Write3DText(const std::string& text, bool Central, con
 void TOpglUniFontManager::Write3DText(const std::string& text, float scale, bool Central,
                                       const TGLMaterial* pMaterial) {
   if (text.empty() || !OpglManager->RenderContextActivated()) return;
+  BuildMissingGlyphs(text, true);
   const TSolidTextState state = BeginSolidText(pMaterial, nullptr);
   if (Central) {
     const float w = static_cast<float>(text.size() - 1) * 1.2f * FontGlyphMetrics[1].gmfCellIncX * scale;
@@ -692,6 +760,7 @@ void TOpglUniFontManager::Write3DText(const std::string& text, float scale, bool
 void TOpglUniFontManager::Write3DText(uint32_t X, uint32_t Y, float scale, float RotAngle, float RotX, float RotY,
                                       float RotZ, const std::string& text) {
   if (text.empty() || !OpglManager->RenderContextActivated()) return;
+  BuildMissingGlyphs(text, true);
   const bool cull = glIsEnabled(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glEnable(GL_CULL_FACE);

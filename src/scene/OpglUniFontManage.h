@@ -9,10 +9,16 @@
 // Glyphs come from FreeType through fontconfig: the Latin face "Arial" resolves to Liberation Sans and
 // the Big5 face to AR PL UMing TW, both falling back to DejaVu Sans. Every operation that touches GL
 // needs the GL context current on the calling thread.
+//
+// A build reserves the lists of every character and measures the Latin outlines at once, but compiles a
+// character's glyph into its list only when a text first draws it: start-up does not pay for hundreds
+// of glyphs it never shows.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/EnumSet.h"
 #include "platform/FontFace.h"
@@ -80,7 +86,8 @@ struct GLYPHMETRICSFLOAT {
   float gmfCellIncY;
 };
 // The metrics of the last outline builds: the Latin build fills entries 0 to 255, every double-byte
-// character's build then entry 0. Centred 3D text reads the x advance of entry 1.
+// character's build then entry 0 (so it ends with the set's last character). Centred 3D text reads the
+// x advance of entry 1.
 extern GLYPHMETRICSFLOAT FontGlyphMetrics[256];
 
 class TAbstractOpglUniFontManager {
@@ -108,7 +115,8 @@ class TOpglUniFontManager : public TAbstractOpglUniFontManager,
 
   // Builds all four list ranges: the 256 Latin codes and the preset followed by ChtStr, repeats
   // removed. The old ranges are deleted first; EngStr is not used. srcDC is remembered for rebuilds
-  // (ReNewFontList does nothing while it is 0).
+  // (ReNewFontList does nothing while it is 0). The outline metrics are stored now; each glyph list is
+  // compiled when a text first draws its character, with the thickness of this build.
   void CreateFontList(uintptr_t srcDC, const std::string& EngStr, const std::string& ChtStr);
   // The same from zero-terminated strings (nullptr counts as empty).
   void CreateFontList(uintptr_t srcDC, const char* EngStr, const char* ChtStr);
@@ -145,7 +153,8 @@ class TOpglUniFontManager : public TAbstractOpglUniFontManager,
   // Stores a different value and rebuilds the bitmap glyphs of both sets in place.
   void SetFontStyles(TFontStyles aValue);
   int32_t FontSize() const { return FFontSize; }
-  // Character height of the bitmap glyphs in pixels; a different value rebuilds them in place.
+  // Character height of the bitmap glyphs in pixels; a different value rebuilds them in place (each
+  // when it is next drawn).
   void SetFontSize(int32_t aValue);
   bool UseFontColor() const { return FUseFontColor; }
   void SetUseFontColor(bool aValue) { FUseFontColor = aValue; }
@@ -172,8 +181,8 @@ class TOpglUniFontManager : public TAbstractOpglUniFontManager,
   void SetDesktopRect(const TRect& aRect) { FDesktopRect = aRect; }
 
  private:
-  TOpglUniFontManager() = default;
-  ~TOpglUniFontManager() override = default;
+  TOpglUniFontManager();
+  ~TOpglUniFontManager() override;
 
   void CreateObjects();
   void LoadIniSettings();
@@ -182,8 +191,15 @@ class TOpglUniFontManager : public TAbstractOpglUniFontManager,
   void ReleaseObjects();
 
   void DeleteLists();
-  void Build2Dfont(const std::string& aFace, int32_t aCharSet);
-  void Build3Dfont(const std::string& aFace, int32_t aCharSet);
+  // The faces, tessellator and scratch glyphs of the builds (OpglUniFontManage.cpp).
+  struct TGlyphBuilder;
+  TGlyphBuilder& Builder();
+  // Stores the outline metrics the way whole builds of both sets leave them.
+  void StoreOutlineMetrics();
+  // Compiles the lists the characters of text lack: bitmap glyphs, or outlines with a3D.
+  void BuildMissingGlyphs(const std::string& text, bool a3D);
+  void Build2DGlyph(bool aCht, uint32_t aList, std::string_view aChar);
+  void Build3DGlyph(bool aCht, uint32_t aList, std::string_view aChar);
   void RebuildBitmapFonts();
   // Calls the lists of each character of text: Latin bytes from aEngBase + byte, double-byte
   // characters from aChtBase + position.
@@ -215,6 +231,11 @@ class TOpglUniFontManager : public TAbstractOpglUniFontManager,
   bool FAutoAddNonExistFont = false;
   float FAlphaValue = 0.5f;
   TRect FDesktopRect{0, 0, 0, 0};
+  // Which lists hold their glyph (Latin by code, double-byte by position); empty for a range that was
+  // not reserved.
+  std::vector<bool> FEng2DBuilt, FEng3DBuilt, FCht2DBuilt, FCht3DBuilt;
+  float FListThickness = 0.1f;  // the extrusion of the current build
+  std::unique_ptr<TGlyphBuilder> FBuilder;
 };
 
 // Module start-up and shutdown (registered in SceneModules.cpp).

@@ -87,6 +87,29 @@ TEST_F(TxtFontTest, BuildsListsAndFourAtlases) {
   EXPECT_TRUE(NoGlError());
 }
 
+// The atlases are painted when first needed, in the colour the build was asked in.
+TEST_F(TxtFontTest, AtlasesTakeTheColourOfTheirBuild) {
+  Font->SetFontColor(clRed);
+  Font->CreateFontList("All English", "");
+  Font->SetFontColor(clLime);
+  TBitmap atlas;
+  ASSERT_TRUE(OpglTextureManager->TGLTextureToTBitmap(Font->EngFontTexture(), &atlas));
+  const int32_t bpp = atlas.BitsPerPixel() / 8;
+  ASSERT_GE(bpp, 3);
+  int64_t red = 0, green = 0;
+  for (int32_t y = 0; y < atlas.Height(); ++y) {
+    const uint8_t* row = atlas.ScanLine(y);
+    for (int32_t x = 0; x < atlas.Width(); ++x) {
+      green += row[x * bpp + 1];
+      red += row[x * bpp + 2];
+    }
+  }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(2 * red, 3 * green);  // red | 0x808080: red at full strength, green at half
+  EXPECT_EQ(Font->FontTextureColor(), clRed | 0x808080);
+  EXPECT_TRUE(NoGlError());
+}
+
 TEST_F(TxtFontTest, MaskIsTheInverseOfTheGlyphCoverage) {
   Font->CreateFontList("All English", "");
   TBitmap glyphs, mask;

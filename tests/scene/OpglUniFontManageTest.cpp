@@ -295,6 +295,57 @@ TEST_F(UniFontTest, OutlineGlyphIsFilledAndLit) {
   EXPECT_TRUE(NoGlError());
 }
 
+// Glyphs are compiled when first drawn. Text drawn while the caller compiles a list of its own cannot
+// compile one then: the caller's list stays whole and, as it calls the glyph lists by name, draws the
+// glyph once it exists.
+TEST_F(UniFontTest, TextInACallersListDrawsOnceItsGlyphIsBuilt) {
+  Font->CreateFontList(1, "All English", "");
+  glDisable(GL_LIGHTING);
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  Font->Write2DText(6, 6, "H");
+  glEndList();
+  ASSERT_TRUE(NoGlError());
+  glCallList(list);
+  int32_t before = 0;
+  InkBox(before);
+  EXPECT_EQ(before, 0);
+
+  Font->Write2DText(6, 6, "H");
+  const std::vector<uint8_t> direct = ReadRgbaPixels(kWidth, kHeight);
+  int32_t drawn = 0;
+  InkBox(drawn);
+  EXPECT_GT(drawn, 20);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glCallList(list);
+  EXPECT_EQ(ReadRgbaPixels(kWidth, kHeight), direct);
+  glDeleteLists(list, 1);
+  EXPECT_TRUE(NoGlError());
+}
+
+// The outline glyphs keep the thickness of their build, whenever they are first drawn.
+TEST_F(UniFontTest, OutlinesKeepTheThicknessOfTheirBuild) {
+  Font->SetFontThickness(0.5f);
+  Font->CreateFontList(1, "All English", "");
+  Font->SetFontThickness(0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kWidth, 0, kHeight, -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // Turned about the vertical axis, an extruded 'I' shows its side; a flat one is a line.
+  glTranslatef(20, 8, 0);
+  glRotatef(80, 0, 1, 0);
+  glDisable(GL_LIGHTING);
+  glColor3f(1, 1, 1);
+  Font->Write3DText("I", 48.0f, false, &WhiteMaterial);
+  int32_t ink = 0;
+  const TBox box = InkBox(ink);
+  ASSERT_FALSE(box.Empty());
+  EXPECT_GT(box.Right - box.Left, 12);  // 0.5 em of 48 pixels seen nearly edge on
+  EXPECT_TRUE(NoGlError());
+}
+
 TEST_F(UniFontTest, CentredTextOfOneCharacterIsNotShifted) {
   Font->CreateFontList(1, "All English", "");
   std::array<float, 16> plain{}, centred{}, two{};

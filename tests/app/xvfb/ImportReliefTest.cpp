@@ -24,6 +24,7 @@
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
 #include "scene/OpglMaterialManage.h"
+#include "scene/OpglPBufferManage.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ TEST(MainWindow, ImportReliefSaveAndExport) {
   form->ShowMaximizedOnScreen();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   ASSERT_FALSE(form->Models().empty()) << "the demo scene did not load";
+  // The large export buffer waits for the first export, which must still see the scene's textures.
+  EXPECT_EQ(OpglPBufferManager->BufferWidth(), 0);
   ui.Reset();
 
   // Import > Raster Image: the photo, Yes to releasing the demo scene, the dialog (driven below), the

@@ -133,3 +133,48 @@ TEST(GLPaintBoxWidget, SecondViewDrawsWithTheMainContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main window makes its surface before it is shown, while the view is still small: the first frame
+// must still cover the view at the size it is shown at, with the context's lists kept.
+TEST(GLPaintBoxWidget, FirstFrameFillsAViewThatGrewAfterItsSurfaceWasMade) {
+  RequireApplication();
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+  TGLPaintBoxWidget widget;
+  widget.resize(16, 12);
+  ASSERT_NE(widget.winId(), 0u);
+  ASSERT_TRUE(widget.CreateRenderContext()) << EglErrorText();
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glClearColor(1, 0, 1, 1);
+  glEndList();
+  widget.resize(120, 90);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+
+  auto frame = [&](int aWidth, int aHeight) {
+    glViewport(0, 0, aWidth, aHeight);
+    glCallList(list);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<uint8_t> rgba = ReadRgbaPixels(aWidth, aHeight);
+    EXPECT_TRUE(widget.SwapBuffers());
+    return rgba;
+  };
+  ASSERT_TRUE(widget.PrepareFirstFrame()) << EglErrorText();
+  EXPECT_TRUE(glIsList(list));
+  ExpectCleared(frame(120, 90), 120, 90, 255, 0, 255);
+
+  // Once a frame went out the surface follows the window by itself and stays the same.
+  const TEglSurface surface = widget.RenderCanvas().GLDC;
+  widget.resize(100, 80);
+  QApplication::processEvents();
+  ASSERT_TRUE(widget.PrepareFirstFrame());
+  EXPECT_EQ(widget.RenderCanvas().GLDC, surface);
+  frame(100, 80);
+  ExpectCleared(frame(100, 80), 100, 80, 255, 0, 255);
+  glDeleteLists(list, 1);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
