@@ -120,13 +120,16 @@ void TOpglModelManager::AppendModels(T3dModels& toModels, TGLMaterials& toMateri
   const size_t a = toMaterials.size();
   if (a > static_cast<size_t>(INT32_MAX)) throw EIntOverflow();
   const int32_t base = static_cast<int32_t>(a);
-  // A re-based index that overflows raises before either scene is touched.
-  for (const T3DModel& m : fromModels)
-    for (const TTriangle& f : m.Faces) CheckedAdd(f.MatID, base);
+  // A re-based index that overflows raises before either scene is touched. Into an empty material
+  // list nothing moves.
+  if (base != 0)
+    for (const T3DModel& m : fromModels)
+      for (const TTriangle& f : m.Faces) CheckedAdd(f.MatID, base);
   toMaterials.insert(toMaterials.end(), fromMaterials.begin(), fromMaterials.end());
   fromMaterials.clear();
-  for (T3DModel& m : fromModels)
-    for (TTriangle& f : m.Faces) f.MatID += base;
+  if (base != 0)
+    for (T3DModel& m : fromModels)
+      for (TTriangle& f : m.Faces) f.MatID += base;
   toModels.reserve(toModels.size() + fromModels.size());
   for (T3DModel& m : fromModels) toModels.push_back(std::move(m));
   fromModels.clear();

@@ -6,11 +6,13 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "model/OpglModelManage.h"
 #include "model/OpglModelManageProgress.h"
 #include "platform/Errors.h"
 #include "platform/FillMemory.h"
+#include "platform/Parallel.h"
 #include "platform/Rounding.h"
 #include "platform/UiServices.h"
 
@@ -45,13 +47,6 @@ T3dPoint AveragedNormal(float sx, float sy, float sz, int32_t count) {
     x = y = z = 0;
   }
   return Point(x, y, z, 1);
-}
-
-// Every corner of every face must name a vertex: checked before a model is changed.
-void CheckFaceVertices(const T3DModel& aModel) {
-  const std::size_t n = aModel.Vertices.size();
-  for (const TTriangle& f : aModel.Faces)
-    if (f.V1 >= n || f.V2 >= n || f.V3 >= n) throw ERangeError();
 }
 
 uint32_t Length32(std::size_t n) { return static_cast<uint32_t>(n); }
@@ -213,25 +208,58 @@ struct TGroupSum {
   int32_t Count;
 };
 
-// The arrays of one smoothing, kept from model to model while a list is smoothed.
-struct TSmoothScratch {
-  // Per vertex: its group, kNaN for a NaN position (such vertices sum alone), with the kUsed bit
-  // set once a face uses the vertex.
-  static constexpr uint32_t kNaN = 0x7FFFFFFF;
-  static constexpr uint32_t kUsed = 0x80000000;
-  std::vector<uint32_t> Entries;
-  std::vector<uint32_t> Start;   // per cell of the sort space: where its vertices begin in ByCell
-  std::vector<uint32_t> ByCell;  // the vertices, cell after cell
-  std::vector<int32_t> Table;
-  std::vector<TGroupSum> Sums;   // per group
+// A vertex filed in its slab of the sort space, with its position beside it so that a slab is
+// matched from one run of memory rather than from reads all over the vertex array.
+struct TFiled {
+  float X, Y, Z;
+  uint32_t Vertex;
 };
 
-// Groups of equal positions for the smoothing, found cell by cell: the vertices are sorted into the
-// cells of the sort space (a counting sort), and each cell's vertices are matched through one small
-// table that is reused from cell to cell and stays in cache. Groups are numbered cell after cell, so
-// a mesh's neighbouring corners also sum into neighbouring groups. One table over the whole model
-// would be read at random instead, and so would the sums. Fills w.Entries and returns the number of
-// groups. Needs fewer than 2^31 vertices.
+// Room for n elements that are all written before they are read: unlike a vector's, its elements
+// are not zeroed first. Kept from model to model; grows only.
+template <class T>
+class TScratchArray {
+ public:
+  T* Room(std::size_t n) {
+    if (n > FSize) {
+      FData.reset();  // the old block goes before the new one is made
+      FData = std::make_unique_for_overwrite<T[]>(n);
+      FSize = n;
+      PrepareForFill(FData.get(), n * sizeof(T));
+    }
+    return FData.get();
+  }
+
+ private:
+  std::unique_ptr<T[]> FData;
+  std::size_t FSize = 0;
+};
+
+// The arrays of one smoothing, kept from model to model while a list is smoothed.
+struct TSmoothScratch {
+  // Per vertex: its cell of the sort space while the groups are found.
+  static constexpr uint32_t kNaN = 0x7FFFFFFF;
+  static constexpr uint32_t kUsed = 0x80000000;
+  TScratchArray<uint32_t> Cells;
+  // Per vertex: its group, kNaN for a NaN position (such vertices sum alone), with the kUsed bit
+  // set once a face uses the vertex.
+  TScratchArray<uint32_t> Entries;
+  TScratchArray<uint32_t> BySlab;       // the vertices, slab after slab
+  TScratchArray<TFiled> ByCell;         // the same, cell after cell within each slab
+  TScratchArray<T3dPoint> FaceNormals;  // per face, before normalising
+  TScratchArray<TGroupSum> Sums;        // per group
+};
+
+// Items per part of a parallel pass: below this a thread costs more than it saves.
+constexpr std::size_t kGrain = std::size_t{1} << 15;
+
+// Groups of equal positions for the smoothing, found cell by cell: each slab of the sort space (a
+// run of its x columns, as many vertices in each) sorts its vertices into its cells (a counting
+// sort), and each cell's vertices are matched through one small table that is reused from cell to
+// cell and stays in cache. The slabs run in parallel. Groups are numbered cell after cell, so a
+// mesh's neighbouring corners also sum into neighbouring groups; the numbering does not change a
+// group's sum, which follows the faces' order. Fills w.Entries and returns the number of groups.
+// Needs fewer than 2^31 vertices.
 std::size_t GroupEqualPositions(const TSortSpace& s, const T3DPoints& aVertices, TSmoothScratch& w) {
   constexpr uint32_t kNaN = TSmoothScratch::kNaN;
   const float scale[3] = {static_cast<float>(s.XDivNum) / s.DW, static_cast<float>(s.YDivNum) / s.DH,
@@ -247,62 +275,133 @@ std::size_t GroupEqualPositions(const TSortSpace& s, const T3DPoints& aVertices,
     t = t > 0 ? t : 0;
     return static_cast<uint32_t>(tops[k] < t ? tops[k] : t);
   };
-  const uint32_t ny = divs[1] + 1, nz = divs[2] + 1;
+  const uint32_t nx = divs[0] + 1, ny = divs[1] + 1, nz = divs[2] + 1;
+  const std::size_t columnCells = static_cast<std::size_t>(ny) * nz;  // CellNum is below 2^31
   const std::size_t n = aVertices.size();
   const T3dPoint* points = aVertices.data();
-  // The cell of each vertex is kept in Entries until its group replaces it. CellNum is below 2^31,
-  // and so is every offset into ByCell.
-  ClearForFill(w.Start, s.CellNum + 1);
-  w.Start.resize(s.CellNum + 1, 0);
-  ClearForFill(w.Entries, n);
-  w.Entries.resize(n);
-  uint32_t* start = w.Start.data();
-  uint32_t* entry = w.Entries.data();
-  for (std::size_t v = 0; v < n; ++v) {
-    const T3dPoint& p = points[v];
-    if (IsNaNPoint(p)) {
-      entry[v] = kNaN;
-      continue;
-    }
-    const uint32_t cell = (axis(p.X, 0) * ny + axis(p.Y, 1)) * nz + axis(p.Z, 2);
-    entry[v] = cell;
-    ++start[cell + 1];
-  }
-  for (std::size_t c = 1; c <= s.CellNum; ++c) start[c] += start[c - 1];
-  // Filing moves start[c] from the first place of cell c to the first of cell c + 1, so that cell c
-  // then spans start[c - 1] .. start[c].
-  ClearForFill(w.ByCell, start[s.CellNum]);
-  w.ByCell.resize(start[s.CellNum]);
-  uint32_t* byCell = w.ByCell.data();
-  for (std::size_t v = 0; v < n; ++v)
-    if (entry[v] != kNaN) byCell[start[entry[v]]++] = static_cast<uint32_t>(v);
-  uint32_t next = 0, from = 0;
-  for (std::size_t c = 0; c < s.CellNum; from = start[c], ++c) {
-    const uint32_t to = start[c];
-    if (to == from) continue;
-    const std::size_t size = 2 * static_cast<std::size_t>(to - from);  // never full
-    w.Table.assign(size, -1);  // slots: the first vertex of the cell at a position, -1 free
-    int32_t* table = w.Table.data();
-    for (uint32_t k = from; k < to; ++k) {
-      const uint32_t v = byCell[k];
+  uint32_t* cellOf = w.Cells.Room(n);
+  uint32_t* entry = w.Entries.Room(n);
+  // Each vertex's cell, and per part the vertices of each x column.
+  const std::size_t parts = ParallelParts(n, kGrain);
+  std::vector<std::size_t> columns(parts * nx, 0);
+  ParallelFor(n, kGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t aPart) {
+    std::size_t* column = columns.data() + aPart * nx;
+    for (std::size_t v = aBegin; v < aEnd; ++v) {
       const T3dPoint& p = points[v];
-      const uint64_t hash = static_cast<uint32_t>(PositionHash(p.X, p.Y, p.Z));
-      std::size_t i = static_cast<std::size_t>((hash * size) >> 32);  // into 0..size-1
-      for (;; i = i + 1 == size ? 0 : i + 1) {
-        if (table[i] < 0) {
-          table[i] = static_cast<int32_t>(v);
-          entry[v] = next++;
-          break;
-        }
-        const T3dPoint& q = points[static_cast<uint32_t>(table[i])];
-        if (q.X == p.X && q.Y == p.Y && q.Z == p.Z) {
-          entry[v] = entry[static_cast<uint32_t>(table[i])];
-          break;
+      if (IsNaNPoint(p)) {
+        cellOf[v] = entry[v] = kNaN;
+        continue;
+      }
+      const uint32_t cx = axis(p.X, 0);
+      cellOf[v] = (cx * ny + axis(p.Y, 1)) * nz + axis(p.Z, 2);
+      ++column[cx];
+    }
+  });
+  // Slabs of about equal vertex counts, as runs of whole columns.
+  std::vector<std::size_t> columnTotal(nx, 0);
+  std::size_t total = 0;
+  for (std::size_t c = 0; c < nx; ++c) {
+    for (std::size_t part = 0; part < parts; ++part) columnTotal[c] += columns[part * nx + c];
+    total += columnTotal[c];
+  }
+  const std::size_t slabNum = ParallelParts(total, kGrain);
+  std::vector<uint32_t> slabFrom(slabNum + 1, nx);  // first column of each slab
+  slabFrom[0] = 0;
+  for (std::size_t c = 0, slab = 1, sum = 0; c < nx && slab < slabNum; ++c) {
+    sum += columnTotal[c];
+    while (slab < slabNum && sum * slabNum >= total * slab) slabFrom[slab++] = static_cast<uint32_t>(c + 1);
+  }
+  // Each part's vertices go to the slabs' runs of the filing, in vertex order within each slab.
+  std::vector<std::size_t> place(parts * slabNum + 1, 0);  // per part and slab, where its vertices go
+  {
+    std::vector<std::size_t> count(parts * slabNum, 0);
+    for (std::size_t part = 0; part < parts; ++part)
+      for (std::size_t slab = 0; slab < slabNum; ++slab)
+        for (uint32_t c = slabFrom[slab]; c < slabFrom[slab + 1]; ++c)
+          count[part * slabNum + slab] += columns[part * nx + c];
+    std::size_t at = 0;
+    for (std::size_t slab = 0; slab < slabNum; ++slab)
+      for (std::size_t part = 0; part < parts; ++part) {
+        place[part * slabNum + slab] = at;
+        at += count[part * slabNum + slab];
+      }
+  }
+  std::vector<std::size_t> slabStart(slabNum + 1, total);
+  for (std::size_t slab = 0; slab < slabNum; ++slab) slabStart[slab] = place[slab];
+  std::vector<uint32_t> slabOfColumn(nx);
+  for (std::size_t slab = 0; slab < slabNum; ++slab)
+    for (uint32_t c = slabFrom[slab]; c < slabFrom[slab + 1]; ++c) slabOfColumn[c] = static_cast<uint32_t>(slab);
+  uint32_t* bySlab = w.BySlab.Room(total);
+  ParallelFor(n, kGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t aPart) {
+    std::size_t* at = place.data() + aPart * slabNum;
+    for (std::size_t v = aBegin; v < aEnd; ++v)
+      if (cellOf[v] != kNaN) bySlab[at[slabOfColumn[cellOf[v] / columnCells]]++] = static_cast<uint32_t>(v);
+  });
+  // Each slab sorts its vertices into its cells (a counting sort) and matches each cell's positions
+  // through one small table that is reused from cell to cell and stays in cache.
+  TFiled* byCell = w.ByCell.Room(total);
+  std::vector<std::size_t> groups(slabNum, 0);  // per slab, then each slab's first group
+  ParallelFor(slabNum, 1, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    std::vector<uint32_t> start;
+    std::vector<int32_t> table;
+    for (std::size_t slab = aBegin; slab < aEnd; ++slab) {
+      const std::size_t from = slabStart[slab], to = slabStart[slab + 1];
+      const std::size_t first = slabFrom[slab] * columnCells;
+      const std::size_t cells = (slabFrom[slab + 1] - slabFrom[slab]) * columnCells;
+      if (to == from) continue;
+      start.assign(cells + 1, 0);
+      for (std::size_t k = from; k < to; ++k) ++start[cellOf[bySlab[k]] - first + 1];
+      start[0] = static_cast<uint32_t>(from);  // places in ByCell, which is laid out slab by slab
+      for (std::size_t c = 1; c <= cells; ++c) start[c] += start[c - 1];
+      // Filing moves start[c] from the first place of cell c to the first of cell c + 1, so that
+      // cell c then spans start[c - 1] .. start[c].
+      for (std::size_t k = from; k < to; ++k) {
+        const uint32_t v = bySlab[k];
+        const T3dPoint& p = points[v];
+        byCell[start[cellOf[v] - first]++] = TFiled{p.X, p.Y, p.Z, v};
+      }
+      uint32_t next = 0, cellFrom = static_cast<uint32_t>(from);
+      for (std::size_t c = 0; c < cells; cellFrom = start[c], ++c) {
+        const uint32_t cellTo = start[c];
+        if (cellTo == cellFrom) continue;
+        const std::size_t size = 2 * static_cast<std::size_t>(cellTo - cellFrom);  // never full
+        table.assign(size, -1);  // slots: the place in ByCell of a position's first vertex, -1 free
+        for (uint32_t k = cellFrom; k < cellTo; ++k) {
+          const TFiled& p = byCell[k];
+          const uint64_t hash = static_cast<uint32_t>(PositionHash(p.X, p.Y, p.Z));
+          std::size_t i = static_cast<std::size_t>((hash * size) >> 32);  // into 0..size-1
+          for (;; i = i + 1 == size ? 0 : i + 1) {
+            if (table[i] < 0) {
+              table[i] = static_cast<int32_t>(k);
+              entry[p.Vertex] = next++;
+              break;
+            }
+            const TFiled& q = byCell[static_cast<uint32_t>(table[i])];
+            if (q.X == p.X && q.Y == p.Y && q.Z == p.Z) {
+              entry[p.Vertex] = entry[q.Vertex];
+              break;
+            }
+          }
         }
       }
+      groups[slab] = next;
     }
+  });
+  // Each slab's groups follow those of the slabs before it.
+  std::size_t groupNum = 0;
+  for (std::size_t slab = 0; slab < slabNum; ++slab) {
+    const std::size_t g = groups[slab];
+    groups[slab] = groupNum;
+    groupNum += g;
   }
-  return next;
+  ParallelFor(slabNum, 1, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    for (std::size_t slab = aBegin; slab < aEnd; ++slab) {
+      const uint32_t base = static_cast<uint32_t>(groups[slab]);
+      if (base != 0)
+        for (std::size_t k = slabStart[slab]; k < slabStart[slab + 1]; ++k) entry[byCell[k].Vertex] += base;
+    }
+  });
+  return groupNum;
 }
 
 // ComputeNormals_ForSameVertices with the scratch arrays of the caller, reporting into aProgress's
@@ -310,44 +409,76 @@ std::size_t GroupEqualPositions(const TSortSpace& s, const T3DPoints& aVertices,
 void SmoothForSameVertices(const TOpglModelManager& mm, T3DModel& aModel, TSmoothScratch& w,
                            TModelProgress& aProgress) {
   if (mm.IsEmpty(aModel)) return;
-  CheckFaceVertices(aModel);
-  if (aModel.Vertices.size() >= TSmoothScratch::kNaN) throw ERangeError();
+  const std::size_t vertexNum = aModel.Vertices.size(), faceNum = aModel.Faces.size();
+  if (vertexNum >= TSmoothScratch::kNaN) throw ERangeError();
+  // Every corner of every face must name a vertex: checked before the model is changed.
+  const TTriangle* faces = aModel.Faces.data();
+  ParallelFor(faceNum, kGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    for (std::size_t f = aBegin; f < aEnd; ++f)
+      if (faces[f].V1 >= vertexNum || faces[f].V2 >= vertexNum || faces[f].V3 >= vertexNum) throw ERangeError();
+  });
   TBusyCursor busy;
   // The sort space's grid only: its filing lists are not needed here.
   TSortSpace space;
   mm.InitialSortSpace(space);
   // The box of the positions (NaN coordinates left out); any box gives the same groups.
-  float minx = std::numeric_limits<float>::infinity(), miny = minx, minz = minx;
-  float maxx = -minx, maxy = -minx, maxz = -minx;
-  for (const T3dPoint& p : aModel.Vertices) {
-    minx = p.X < minx ? p.X : minx;
-    miny = p.Y < miny ? p.Y : miny;
-    minz = p.Z < minz ? p.Z : minz;
-    maxx = p.X > maxx ? p.X : maxx;
-    maxy = p.Y > maxy ? p.Y : maxy;
-    maxz = p.Z > maxz ? p.Z : maxz;
-  }
-  mm.CreateSortSpace(space, mm.GetAutoSortSpaceDivision(aModel), minx, miny, minz, maxx, maxy, maxz);
+  struct TBox {
+    float Lo[3], Hi[3];
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const T3dPoint* vertices = aModel.Vertices.data();
+  std::vector<TBox> boxes(ParallelParts(vertexNum, kGrain), TBox{{inf, inf, inf}, {-inf, -inf, -inf}});
+  ParallelFor(vertexNum, kGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t aPart) {
+    float minx = inf, miny = inf, minz = inf, maxx = -inf, maxy = -inf, maxz = -inf;
+    for (std::size_t v = aBegin; v < aEnd; ++v) {
+      const T3dPoint& p = vertices[v];
+      minx = p.X < minx ? p.X : minx;
+      miny = p.Y < miny ? p.Y : miny;
+      minz = p.Z < minz ? p.Z : minz;
+      maxx = p.X > maxx ? p.X : maxx;
+      maxy = p.Y > maxy ? p.Y : maxy;
+      maxz = p.Z > maxz ? p.Z : maxz;
+    }
+    boxes[aPart] = TBox{{minx, miny, minz}, {maxx, maxy, maxz}};
+  });
+  TBox box = boxes[0];
+  for (const TBox& b : boxes)
+    for (int k = 0; k < 3; ++k) {
+      box.Lo[k] = b.Lo[k] < box.Lo[k] ? b.Lo[k] : box.Lo[k];
+      box.Hi[k] = b.Hi[k] > box.Hi[k] ? b.Hi[k] : box.Hi[k];
+    }
+  mm.CreateSortSpace(space, mm.GetAutoSortSpaceDivision(aModel), box.Lo[0], box.Lo[1], box.Lo[2], box.Hi[0],
+                     box.Hi[1], box.Hi[2]);
   FitNormals(aModel);
+  const std::size_t groupNum = GroupEqualPositions(space, aModel.Vertices, w);
+  const std::size_t units = vertexNum + faceNum;
+  aProgress.Report(vertexNum, units);
+  // The faces' normals, in parallel; each face's normal slots become its vertices'.
+  T3dPoint* faceNormals = w.FaceNormals.Room(faceNum);
+  TTriangle* mutableFaces = aModel.Faces.data();
+  ParallelFor(faceNum, kGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    for (std::size_t f = aBegin; f < aEnd; ++f) {
+      TTriangle& t = mutableFaces[f];
+      faceNormals[f] = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
+      t.N1 = t.V1;
+      t.N2 = t.V2;
+      t.N3 = t.V3;
+    }
+  });
   // Every corner adds its face's normal to the group of its position, in filing order (face by face,
   // V1, V2, V3), so each group's sum is the one its entry list would give. A NaN position is a group
   // of its own at every filing: its normal, and that of every corner it shares a face with, comes out
-  // (0, 0, 0).
-  const std::size_t groupNum = GroupEqualPositions(space, aModel.Vertices, w);
-  const std::size_t faceNum = aModel.Faces.size(), units = aModel.Vertices.size() + faceNum;
-  aProgress.Report(aModel.Vertices.size(), units);
-  ClearForFill(w.Sums, groupNum);
-  w.Sums.resize(groupNum, TGroupSum{0, 0, 0, 0});
-  TGroupSum* sums = w.Sums.data();
-  uint32_t* entry = w.Entries.data();
-  const T3dPoint* vertices = aModel.Vertices.data();
-  TTriangle* faces = aModel.Faces.data();
+  // (0, 0, 0). One pass in face order, as the sums' rounding depends on it.
+  TGroupSum* sums = w.Sums.Room(groupNum);
+  ParallelFor(groupNum, kGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    std::fill(sums + aBegin, sums + aEnd, TGroupSum{0, 0, 0, 0});
+  });
+  uint32_t* entry = w.Entries.Room(vertexNum);
   for (std::size_t chunk = 0; chunk < faceNum; chunk += kReportChunk) {
     const std::size_t end = std::min(faceNum, chunk + kReportChunk);
     for (std::size_t f = chunk; f < end; ++f) {
-      TTriangle& t = faces[f];
-      const T3dPoint fn = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
-      for (uint32_t v : t.VertexIDs) {
+      const T3dPoint& fn = faceNormals[f];
+      for (uint32_t v : faces[f].VertexIDs) {
         const uint32_t g = entry[v] & ~TSmoothScratch::kUsed;
         entry[v] = g | TSmoothScratch::kUsed;
         if (g == TSmoothScratch::kNaN) continue;
@@ -356,26 +487,26 @@ void SmoothForSameVertices(const TOpglModelManager& mm, T3DModel& aModel, TSmoot
         sums[g].Z += fn.Z;
         ++sums[g].Count;
       }
-      t.N1 = t.V1;
-      t.N2 = t.V2;
-      t.N3 = t.V3;
     }
-    aProgress.Report(aModel.Vertices.size() + end, units);
+    aProgress.Report(vertexNum + end, units);
   }
   // Each group's sum becomes its normal in place.
-  for (std::size_t g = 0; g < groupNum; ++g) {
-    const T3dPoint n = AveragedNormal(sums[g].X, sums[g].Y, sums[g].Z, sums[g].Count);
-    sums[g].X = n.X;
-    sums[g].Y = n.Y;
-    sums[g].Z = n.Z;
-  }
+  ParallelFor(groupNum, kGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    for (std::size_t g = aBegin; g < aEnd; ++g) {
+      const T3dPoint n = AveragedNormal(sums[g].X, sums[g].Y, sums[g].Z, sums[g].Count);
+      sums[g].X = n.X;
+      sums[g].Y = n.Y;
+      sums[g].Z = n.Z;
+    }
+  });
   T3dPoint* normals = aModel.Normals.data();
-  const std::size_t vertexNum = aModel.Vertices.size();
-  for (std::size_t v = 0; v < vertexNum; ++v) {
-    if (!(entry[v] & TSmoothScratch::kUsed)) continue;  // vertices no face uses keep their normal
-    const uint32_t g = entry[v] & ~TSmoothScratch::kUsed;
-    normals[v] = g == TSmoothScratch::kNaN ? Point(0, 0, 0, 1) : Point(sums[g].X, sums[g].Y, sums[g].Z, 1);
-  }
+  ParallelFor(vertexNum, kGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    for (std::size_t v = aBegin; v < aEnd; ++v) {
+      if (!(entry[v] & TSmoothScratch::kUsed)) continue;  // vertices no face uses keep their normal
+      const uint32_t g = entry[v] & ~TSmoothScratch::kUsed;
+      normals[v] = g == TSmoothScratch::kNaN ? Point(0, 0, 0, 1) : Point(sums[g].X, sums[g].Y, sums[g].Z, 1);
+    }
+  });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "modelio/OpglModelLoad.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <functional>
 #include <cmath>
@@ -23,7 +24,9 @@
 #include "platform/CLocale.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/FileReadAt.h"
 #include "platform/FillMemory.h"
+#include "platform/Parallel.h"
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -36,6 +39,7 @@ namespace {
 constexpr size_t kStlHeaderSize = 84;
 constexpr size_t kStlRecordSize = 50;
 constexpr size_t kStlBatch = 2000;        // records per file operation
+constexpr size_t kStlGrain = 65536;       // records per thread at the least
 constexpr size_t kAsciiGrowth = 2000;     // facets per growth of the ASCII reader's arrays
 constexpr int kAsciiTestLines = 52;       // lines the ASCII test looks at
 constexpr size_t kAsciiTestBytes = 65536; // and never more than this many bytes of a (binary) file
@@ -303,9 +307,9 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
                     std::to_string(kStlHeaderSize) + " of the header alone");
     return false;
   }
-  std::ifstream in(fn, std::ios::binary);
+  const TFileReadAt file(fn);
   uint8_t header[kStlHeaderSize];
-  if (!in || !in.read(reinterpret_cast<char*>(header), kStlHeaderSize)) {
+  if (!file.Read(header, kStlHeaderSize, 0)) {
     NoteReadFailure("it cannot be read");
     return false;
   }
@@ -332,32 +336,41 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
   ReserveForFill(m.Faces, count);
   ReserveForFill(m.Vertices, points);
   ReserveForFill(m.Normals, points);
-  std::vector<uint8_t> batch(kStlBatch * kStlRecordSize);
+  m.Faces.resize(count);
+  m.Vertices.resize(points);
+  m.Normals.resize(points);
+  // The records are read and placed by several threads, each over its own run of them; the calling
+  // thread's run stands for all in the progress reports.
   TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
-  for (size_t done = 0; done < count;) {
-    progress.Report(done, count);
-    const size_t take = std::min(kStlBatch, count - done);
-    if (!in.read(reinterpret_cast<char*>(batch.data()), static_cast<std::streamsize>(take * kStlRecordSize))) {
-      NoteReadFailure("it could not be read to its end");  // the file shrank under us
-      return false;
+  const size_t parts = ParallelParts(count, kStlGrain);
+  std::atomic<bool> cut{false};
+  ParallelFor(count, kStlGrain, [&](size_t aBegin, size_t aEnd, size_t aPart) {
+    std::vector<uint8_t> batch(kStlBatch * kStlRecordSize);
+    const bool reports = aPart + 1 == parts;
+    for (size_t done = aBegin; done < aEnd && !cut.load(std::memory_order_relaxed);) {
+      if (reports) progress.Report(done - aBegin, aEnd - aBegin);
+      const size_t take = std::min(kStlBatch, aEnd - done);
+      if (!file.Read(batch.data(), take * kStlRecordSize, kStlHeaderSize + uint64_t{kStlRecordSize} * done)) {
+        cut = true;  // the file shrank under us
+        return;
+      }
+      TTriangle* face = m.Faces.data() + done;
+      T3dPoint* vertex = m.Vertices.data() + 3 * done;
+      T3dPoint* normal = m.Normals.data() + 3 * done;
+      const uint8_t* r = batch.data();
+      for (size_t i = 0; i < take; ++i, r += kStlRecordSize, vertex += 3, normal += 3) {
+        float v[12];
+        std::memcpy(v, r, sizeof v);  // little-endian floats, as this platform's
+        normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
+        for (int c = 0; c < 3; ++c) vertex[c] = FromFile(v[3 + 3 * c], v[4 + 3 * c], v[5 + 3 * c]);
+        SetStlFace(face[i], static_cast<uint32_t>(3 * (done + i)));
+      }
+      done += take;
     }
-    // The arrays grow by one batch at a time: the zeros of a batch are still in cache when its
-    // records overwrite them, so every element goes out to memory once.
-    m.Faces.resize(done + take);
-    m.Vertices.resize(3 * (done + take));
-    m.Normals.resize(3 * (done + take));
-    TTriangle* face = m.Faces.data() + done;
-    T3dPoint* vertex = m.Vertices.data() + 3 * done;
-    T3dPoint* normal = m.Normals.data() + 3 * done;
-    const uint8_t* r = batch.data();
-    for (size_t i = 0; i < take; ++i, r += kStlRecordSize, vertex += 3, normal += 3) {
-      float v[12];
-      std::memcpy(v, r, sizeof v);  // little-endian floats, as this platform's
-      normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
-      for (int c = 0; c < 3; ++c) vertex[c] = FromFile(v[3 + 3 * c], v[4 + 3 * c], v[5 + 3 * c]);
-      SetStlFace(face[i], static_cast<uint32_t>(3 * (done + i)));
-    }
-    done += take;
+  });
+  if (cut) {
+    NoteReadFailure("it could not be read to its end");
+    return false;
   }
   SizeStlModel(m, count);  // sets the counts; the arrays are full already
   AppendRead(aModels, aMaterials, std::move(m));

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <cstring>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -336,4 +339,76 @@ TEST(ModelNormals, EqualPointNumLengthensAndRenumbers) {
   for (int v : {3, 4, 5}) EXPECT_EQ(m.Normals[v].X + m.Normals[v].Y + m.Normals[v].Z, 0.0f);
   EXPECT_EQ(m.Faces[0].N1, 0u);
   EXPECT_EQ(m.Faces[0].T3, 2u);
+}
+
+// A model large enough to be smoothed in several parts against one plain pass: a map from position
+// to the face-order sum of its corners' face normals. The results must be the same to the bit.
+TEST(ModelNormals, LargeModelMatchesOnePlainPassBitForBit) {
+  T3DModel m = Sphere(260, 300);  // about 470k corners
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  AddFace(m, P(0, 2, 0), P(nan, 0, 0), P(-0.0f, -2, 0));  // a NaN corner; -0 meets the pole's +0
+  m.Vertices.push_back(P(0, 2, 0));                        // a vertex no face uses, at a used position
+  m.VerticeNum = static_cast<uint32_t>(m.Vertices.size());
+  m.Normals.assign(m.Vertices.size(), P(7, 7, 7));
+  m.NormalNum = m.VerticeNum;
+
+  struct TSum {
+    float X = 0, Y = 0, Z = 0;
+    int32_t Count = 0;
+  };
+  auto bits = [](float f) {
+    f += 0.0f;  // -0 and +0 are one position
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  auto key = [&](const T3dPoint& p) { return std::make_tuple(bits(p.X), bits(p.Y), bits(p.Z)); };
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, TSum> sums;
+  auto isNaN = [](const T3dPoint& p) { return std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z); };
+  for (const TTriangle& f : m.Faces) {
+    const T3dPoint &a = m.Vertices[f.V1], &b = m.Vertices[f.V2], &c = m.Vertices[f.V3];
+    const float ux = a.X - c.X, uy = a.Y - c.Y, uz = a.Z - c.Z;
+    const float vx = c.X - b.X, vy = c.Y - b.Y, vz = c.Z - b.Z;
+    const T3dPoint n = P(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx);
+    for (uint32_t v : f.VertexIDs) {
+      if (isNaN(m.Vertices[v])) continue;
+      TSum& s = sums[key(m.Vertices[v])];
+      s.X += n.X;
+      s.Y += n.Y;
+      s.Z += n.Z;
+      ++s.Count;
+    }
+  }
+  OpglModelManager->ComputeNormals_ForSameVertices(m);
+  std::vector<bool> used(m.Vertices.size(), false);
+  for (const TTriangle& f : m.Faces)
+    for (uint32_t v : f.VertexIDs) used[v] = true;
+  std::size_t checked = 0;
+  for (std::size_t v = 0; v < m.Vertices.size(); ++v) {
+    const T3dPoint& n = m.Normals[v];
+    if (!used[v]) {
+      EXPECT_EQ(n.X, 7.0f) << v;  // untouched
+      continue;
+    }
+    if (isNaN(m.Vertices[v])) {
+      EXPECT_EQ(n.X, 0.0f);
+      continue;
+    }
+    const TSum& s = sums.at(key(m.Vertices[v]));
+    const float c = static_cast<float>(s.Count);
+    float x = -s.X / c, y = -s.Y / c, z = -s.Z / c;
+    const float len = std::sqrt(x * x + y * y + z * z);
+    if (len > 0 && std::isfinite(len)) {
+      x /= len;
+      y /= len;
+      z /= len;
+    } else {
+      x = y = z = 0;
+    }
+    ASSERT_EQ(n.X, x) << v;
+    ASSERT_EQ(n.Y, y) << v;
+    ASSERT_EQ(n.Z, z) << v;
+    ++checked;
+  }
+  EXPECT_GT(checked, 400000u);
 }

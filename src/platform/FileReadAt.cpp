@@ -1,0 +1,26 @@
+#include "platform/FileReadAt.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+TFileReadAt::TFileReadAt(const std::string& aFileName) { FHandle = ::open(aFileName.c_str(), O_RDONLY | O_CLOEXEC); }
+
+TFileReadAt::~TFileReadAt() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+bool TFileReadAt::Read(void* aBuffer, std::size_t aBytes, std::uint64_t aOffset) const {
+  if (FHandle < 0) return false;
+  auto* at = static_cast<char*>(aBuffer);
+  while (aBytes > 0) {
+    const ssize_t got = ::pread(FHandle, at, aBytes, static_cast<off_t>(aOffset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += got;
+    aBytes -= static_cast<std::size_t>(got);
+    aOffset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}

@@ -1,0 +1,44 @@
+#include "platform/Parallel.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+std::size_t ParallelParts(std::size_t n, std::size_t aGrain) {
+  static const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t byGrain = n / std::max<std::size_t>(aGrain, 1);
+  return std::clamp<std::size_t>(byGrain, 1, processors);
+}
+
+void ParallelFor(std::size_t n, std::size_t aGrain,
+                 const std::function<void(std::size_t, std::size_t, std::size_t)>& aWork) {
+  if (n == 0) return;
+  const std::size_t parts = ParallelParts(n, aGrain);
+  if (parts == 1) {
+    aWork(0, n, 0);
+    return;
+  }
+  std::vector<std::exception_ptr> errors(parts);
+  auto run = [&](std::size_t part) {
+    try {
+      aWork(n * part / parts, n * (part + 1) / parts, part);
+    } catch (...) {
+      errors[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(parts - 1);
+  for (std::size_t part = 0; part + 1 < parts; ++part) {
+    try {
+      threads.emplace_back(run, part);
+    } catch (const std::system_error&) {
+      run(part);  // no thread to be had: this part runs here
+    }
+  }
+  run(parts - 1);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
