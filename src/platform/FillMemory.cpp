@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 void PrepareForFill(const void* aData, std::size_t aBytes) {
   if (aData == nullptr || aBytes < (std::size_t{64} << 10)) return;
@@ -12,4 +14,41 @@ void PrepareForFill(const void* aData, std::size_t aBytes) {
   if (largeLast > largeFirst) madvise(reinterpret_cast<void*>(largeFirst), largeLast - largeFirst, MADV_HUGEPAGE);
   const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{1} << 21;
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+std::size_t MappedLength(std::size_t aBytes) { return (aBytes + kLargePage - 1) & ~(kLargePage - 1); }
+
+}  // namespace
+
+void* AllocateZeroed(std::size_t aBytes) {
+  if (aBytes < kMappedFrom) {
+    void* p = std::calloc(aBytes ? aBytes : 1, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  // Map one large page more than needed and cut the ends off, so that the block starts on one.
+  const std::size_t length = MappedLength(aBytes);
+  if (length < aBytes || length + kLargePage < length) throw std::bad_alloc();
+  void* raw = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > begin) munmap(raw, aligned - begin);
+  const std::uintptr_t tail = aligned + length, end = begin + length + kLargePage;
+  if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreeZeroed(void* aData, std::size_t aBytes) noexcept {
+  if (!aData) return;
+  if (aBytes < kMappedFrom)
+    std::free(aData);
+  else
+    munmap(aData, MappedLength(aBytes));
 }
