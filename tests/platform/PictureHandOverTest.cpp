@@ -31,7 +31,7 @@ void ExpectSameBitmap(const TBitmap& aGot, const TBitmap& aWant) {
   std::vector<RGBQUAD> got(size_t(aGot.ColorTableCount())), want(got.size());
   aGot.GetColorTable(0, uint32_t(got.size()), got.data());
   aWant.GetColorTable(0, uint32_t(want.size()), want.data());
-  EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(RGBQUAD)), 0);
+  if (!want.empty()) EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(RGBQUAD)), 0);
   // The palettes hold the same entries (the copy shares the source's, the move keeps its own).
   ASSERT_EQ(aGot.Palette() == nullptr, aWant.Palette() == nullptr);
   if (aWant.Palette()) {

@@ -24,7 +24,7 @@ void ExpectSameBitmap(const TBitmap& aGot, const TBitmap& aWant) {
   std::vector<RGBQUAD> got(size_t(aGot.ColorTableCount())), want(got.size());
   aGot.GetColorTable(0, uint32_t(got.size()), got.data());
   aWant.GetColorTable(0, uint32_t(want.size()), want.data());
-  EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(RGBQUAD)), 0);
+  if (!want.empty()) EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(RGBQUAD)), 0);
   EXPECT_EQ(aGot.Transparent, aWant.Transparent);
   EXPECT_EQ(aGot.TransparentColor(), aWant.TransparentColor());
 }
