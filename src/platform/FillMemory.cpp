@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <system_error>
 
 void PrepareForFill(const void* aData, std::size_t aBytes) {
   if (aData == nullptr || aBytes < (std::size_t{64} << 10)) return;
@@ -51,4 +52,23 @@ void FreeZeroed(void* aData, std::size_t aBytes) noexcept {
     std::free(aData);
   else
     munmap(aData, MappedLength(aBytes));
+}
+
+TBackgroundFault::TBackgroundFault(void* aData, std::size_t aBytes) {
+  if (aData == nullptr || aBytes < (std::size_t{4} << 20) || std::thread::hardware_concurrency() < 2) return;
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(aData);
+  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1), last = (begin + aBytes) & ~(kPage - 1);
+  try {
+    FThread = std::thread([first, last] {
+      // Pages the decoder has reached already are passed over; no byte is written here.
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    });
+  } catch (const std::system_error&) {
+    // No thread: the decoder meets the pages itself.
+  }
+}
+
+TBackgroundFault::~TBackgroundFault() {
+  if (FThread.joinable()) FThread.join();
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -13,6 +14,21 @@
 // Asks for the pages of [aData, aData + aBytes); nothing for blocks under 64 KB, which come from
 // memory the process holds already.
 void PrepareForFill(const void* aData, std::size_t aBytes);
+
+// Faults in the pages of a block (4 MB and more) on a second thread, lowest address first, while the
+// caller fills the block from its high end (bottom-up bitmaps are decoded top row first): the system
+// clears those pages beside the decoder instead of in its way. The destructor waits for the thread.
+// Without a thread to spare it does nothing.
+class TBackgroundFault {
+ public:
+  TBackgroundFault(void* aData, std::size_t aBytes);
+  ~TBackgroundFault();
+  TBackgroundFault(const TBackgroundFault&) = delete;
+  TBackgroundFault& operator=(const TBackgroundFault&) = delete;
+
+ private:
+  std::thread FThread;
+};
 
 // Gives v room for n elements (its elements stay) and prepares that room for filling.
 template <class T>

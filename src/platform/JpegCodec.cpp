@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/FillMemory.h"
 #include "platform/Picture.h"
 #include "platform/PictureSupport.h"
 #include "platform/SysUtils.h"
@@ -103,6 +104,8 @@ void rvpicture::DecodeJpeg(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int32_t y = 0; y < h; ++y)
     rows[y] = layout.Components == 4 ? cmyk.data() + size_t(y) * rowBytes : aBmp.ScanLine(y);
+  // libjpeg writes the top row first, at the block's high end.
+  const TBackgroundFault fault(aBmp.Bits(), size_t(aBmp.RowBytes()) * size_t(h));
   if (!ReadJpegPixels(&cinfo, &err, rows.data(), rowBytes))
     Corrupt(kJpeg, err.Message[0] ? err.Message : err.Mgr.num_warnings > 0 ? "premature end of data" : "bad data");
   // libjpeg fills a cut-off image with grey and warns; we refuse it like the other readers.
