@@ -1,6 +1,7 @@
 // Loads one raster file through the file front end and prints
-//   width W height H bits B ms T
-// or "failed" with exit status 1. Usage: bench_raster_file_load <file>
+//   width W height H bits B ms T startup S
+// (S: milliseconds the library modules took to start) or "failed" with exit status 1.
+// Usage: bench_raster_file_load <file>
 #include <chrono>
 #include <cstdio>
 
@@ -15,9 +16,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <raster file>\n", argv[0]);
     return 2;
   }
+  const auto startupBegin = std::chrono::steady_clock::now();
   RegisterFoundationModules();
   RegisterRasterModules();
   StartupModules();
+  const double startupMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startupBegin).count();
   int rc = 1;
   {
     TBitmap bmp;
@@ -25,7 +29,8 @@ int main(int argc, char** argv) {
     const bool ok = RastFileManager->LoadRasterFile(argv[1], &bmp, true);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (ok) {
-      std::printf("width %d height %d bits %d ms %.1f\n", bmp.Width(), bmp.Height(), bmp.BitsPerPixel(), ms);
+      std::printf("width %d height %d bits %d ms %.1f startup %.2f\n", bmp.Width(), bmp.Height(), bmp.BitsPerPixel(),
+                  ms, startupMs);
       rc = 0;
     } else {
       std::printf("failed\n");

@@ -130,13 +130,14 @@ std::vector<RGBQUAD> QuadsFromEntries(const std::array<PALETTEENTRY, N>& aEntrie
 
 bool IsIndexed(TPixelFormat f) { return f == pf1bit || f == pf4bit || f == pf8bit; }
 
-std::vector<uint8_t> AllocateBlock(int32_t aWidth, int32_t aHeight, int32_t aBits, int32_t& aRowBytes) {
+TBitmap::TPixelBlock AllocateBlock(int32_t aWidth, int32_t aHeight, int32_t aBits, int32_t& aRowBytes) {
   const int64_t stride = rvpixel::Stride(aWidth, aBits);
   // A row must be addressable by a 32-bit stride even when the image has no rows.
   if (int64_t(aWidth) * aHeight > TBitmap::MaxPixels || stride > INT32_MAX)
     throw EInvalidGraphicOperation("Bitmap too large: " + std::to_string(aWidth) + " x " + std::to_string(aHeight));
   aRowBytes = static_cast<int32_t>(stride);
-  return std::vector<uint8_t>(static_cast<size_t>(stride) * size_t(aHeight), 0);
+  // Zeros without a fill (see TPixelBlock).
+  return TBitmap::TPixelBlock(static_cast<size_t>(stride) * size_t(aHeight));
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ std::vector<uint8_t> AllocateBlock(int32_t aWidth, int32_t aHeight, int32_t aBit
 TBitmap::TBitmap() : FCanvas(*this) {}
 TBitmap::~TBitmap() = default;
 
-void TBitmap::SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, std::vector<uint8_t>&& aBits,
+void TBitmap::SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, TPixelBlock&& aBits,
                        std::vector<RGBQUAD>&& aTable) {
   FWidth = aWidth;
   FHeight = aHeight;
@@ -176,7 +177,7 @@ void TBitmap::SetSize(int32_t aWidth, int32_t aHeight) {
   if (aWidth == FWidth && aHeight == FHeight) return;
   const int32_t bits = PixelFormatBits(FPixelFormat);
   int32_t rowBytes = 0;
-  std::vector<uint8_t> block = AllocateBlock(aWidth, aHeight, bits, rowBytes);
+  TPixelBlock block = AllocateBlock(aWidth, aHeight, bits, rowBytes);
   // Keep the top-left overlap: copy whole bytes of each kept row, then clear the bits beyond the
   // kept width in the last partial byte of packed formats.
   const int32_t keepRows = std::min(aHeight, FHeight);
@@ -263,7 +264,7 @@ void TBitmap::SetPixelFormat(TPixelFormat aFormat) {
     return;
   }
   int32_t rowBytes = 0;
-  std::vector<uint8_t> block = AllocateBlock(FWidth, FHeight, newBits, rowBytes);
+  TPixelBlock block = AllocateBlock(FWidth, FHeight, newBits, rowBytes);
   if (FWidth > 0 && FHeight > 0) {
     std::vector<RGBQUAD> row(FWidth);
     std::unique_ptr<TNearestColorIndex> nearest;
@@ -289,7 +290,7 @@ void TBitmap::Assign(const TBitmap* aSource) {
   }
   // Copy-assignment reuses this bitmap's block when it is large enough (scratch bitmaps, repeated
   // copies of one size): no fresh pages to fault in.
-  std::vector<uint8_t> bits = std::move(FBits);
+  TPixelBlock bits = std::move(FBits);
   bits = aSource->FBits;
   std::vector<RGBQUAD> table = aSource->FColorTable;
   SetImage(aSource->FWidth, aSource->FHeight, aSource->FPixelFormat, std::move(bits), std::move(table));
@@ -297,6 +298,18 @@ void TBitmap::Assign(const TBitmap* aSource) {
   PaletteModified = aSource->PaletteModified;
   Transparent = aSource->Transparent;
   FTransparentColor = aSource->FTransparentColor;
+  Changed();
+}
+
+void TBitmap::TakeFrom(TBitmap& aSource) {
+  if (&aSource == this) return;
+  std::vector<RGBQUAD> table = std::move(aSource.FColorTable);
+  SetImage(aSource.FWidth, aSource.FHeight, aSource.FPixelFormat, std::move(aSource.FBits), std::move(table));
+  FPalette = aSource.FPalette;
+  PaletteModified = aSource.PaletteModified;
+  Transparent = aSource.Transparent;
+  FTransparentColor = aSource.FTransparentColor;
+  aSource.FreeImage();
   Changed();
 }
 

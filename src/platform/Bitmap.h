@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/FillMemory.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
@@ -22,6 +23,9 @@ class TStream;
 
 class TBitmap {
  public:
+  // Pixel blocks read as zeros when made without being filled: a decoder then writes each byte once.
+  using TPixelBlock = std::vector<uint8_t, TZeroedAllocator<uint8_t>>;
+
   TBitmap();
   ~TBitmap();
   TBitmap(const TBitmap&) = delete;
@@ -77,6 +81,8 @@ class TBitmap {
   void AssignTo(TBitmap* aDest) const {
     if (aDest) aDest->Assign(this);
   }
+  // As Assign, but the pixels move instead of being copied: the source is left empty (0 x 0).
+  void TakeFrom(TBitmap& aSource);
   // Releases the pixel memory: the bitmap becomes 0 x 0 and keeps its format and palette.
   void FreeImage();
   void Dormant() {}
@@ -107,7 +113,7 @@ class TBitmap {
  private:
   friend class TCanvas;
   // Replaces the image; the table is used for indexed formats only.
-  void SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, std::vector<uint8_t>&& aBits,
+  void SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, TPixelBlock&& aBits,
                 std::vector<RGBQUAD>&& aTable);
   void SyncPaletteFromTable();
   // Reads a BMP image from memory; returns the bytes the picture took.
@@ -123,7 +129,7 @@ class TBitmap {
   int32_t FHeight = 0;
   int32_t FRowBytes = 0;
   TPixelFormat FPixelFormat = pfDevice;
-  std::vector<uint8_t> FBits;
+  TPixelBlock FBits;
   std::vector<RGBQUAD> FColorTable;
   HPALETTE FPalette;
   TColor FTransparentColor = clDefault;

@@ -224,7 +224,7 @@ std::size_t TBitmap::LoadBmp(const void* aData, std::size_t aSize) {
   if (!rle && !r.Has(h.OffBits, inStride * size_t(ht))) Corrupt("truncated pixel data");
   const int32_t outBits = PixelFormatBits(format);
   const size_t outStride = size_t(rvpixel::Stride(w, outBits));
-  std::vector<uint8_t> block(outStride * size_t(ht), 0);
+  TPixelBlock block(outStride * size_t(ht));
 
   size_t consumed;
   if (rle) {

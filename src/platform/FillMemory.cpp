@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <system_error>
 
 #include "platform/Parallel.h"
 
@@ -28,4 +31,60 @@ void PrepareForFill(const void* aData, std::size_t aBytes) {
     const std::uintptr_t from = bound(aBegin), to = bound(aEnd);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
   });
+}
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{1} << 21;
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+std::size_t MappedLength(std::size_t aBytes) { return (aBytes + kLargePage - 1) & ~(kLargePage - 1); }
+
+}  // namespace
+
+void* AllocateZeroed(std::size_t aBytes) {
+  if (aBytes < kMappedFrom) {
+    void* p = std::calloc(aBytes ? aBytes : 1, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  // Map one large page more than needed and cut the ends off, so that the block starts on one.
+  const std::size_t length = MappedLength(aBytes);
+  if (length < aBytes || length + kLargePage < length) throw std::bad_alloc();
+  void* raw = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > begin) munmap(raw, aligned - begin);
+  const std::uintptr_t tail = aligned + length, end = begin + length + kLargePage;
+  if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreeZeroed(void* aData, std::size_t aBytes) noexcept {
+  if (!aData) return;
+  if (aBytes < kMappedFrom)
+    std::free(aData);
+  else
+    munmap(aData, MappedLength(aBytes));
+}
+
+TBackgroundFault::TBackgroundFault(void* aData, std::size_t aBytes) {
+  if (aData == nullptr || aBytes < (std::size_t{4} << 20) || std::thread::hardware_concurrency() < 2) return;
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(aData);
+  const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1), last = (begin + aBytes) & ~(kPage - 1);
+  try {
+    FThread = std::thread([first, last] {
+      // Pages the decoder has reached already are passed over; no byte is written here.
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    });
+  } catch (const std::system_error&) {
+    // No thread: the decoder meets the pages itself.
+  }
+}
+
+TBackgroundFault::~TBackgroundFault() {
+  if (FThread.joinable()) FThread.join();
 }

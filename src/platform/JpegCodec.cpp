@@ -7,8 +7,10 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/FillMemory.h"
 #include "platform/Picture.h"
 #include "platform/PictureSupport.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -102,6 +104,8 @@ void rvpicture::DecodeJpeg(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));
   for (int32_t y = 0; y < h; ++y)
     rows[y] = layout.Components == 4 ? cmyk.data() + size_t(y) * rowBytes : aBmp.ScanLine(y);
+  // libjpeg writes the top row first, at the block's high end.
+  const TBackgroundFault fault(aBmp.Bits(), size_t(aBmp.RowBytes()) * size_t(h));
   if (!ReadJpegPixels(&cinfo, &err, rows.data(), rowBytes))
     Corrupt(kJpeg, err.Message[0] ? err.Message : err.Mgr.num_warnings > 0 ? "premature end of data" : "bad data");
   // libjpeg fills a cut-off image with grey and warns; we refuse it like the other readers.
@@ -139,7 +143,7 @@ struct TJpegCompressGuard {
 };
 
 bool WriteJpeg(jpeg_compress_struct* cinfo, TJpegError* err, unsigned char** aBuffer, unsigned long* aSize,
-               uint32_t w, uint32_t h, int32_t aQuality, uint8_t* aPixels) {
+               uint32_t w, uint32_t h, int32_t aQuality, JSAMPROW* aRows) {
   if (setjmp(err->Jump)) return false;
   jpeg_mem_dest(cinfo, aBuffer, aSize);
   cinfo->image_width = w;
@@ -149,10 +153,8 @@ bool WriteJpeg(jpeg_compress_struct* cinfo, TJpegError* err, unsigned char** aBu
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, aQuality, TRUE);
   jpeg_start_compress(cinfo, TRUE);
-  while (cinfo->next_scanline < cinfo->image_height) {
-    JSAMPROW row = aPixels + size_t(cinfo->next_scanline) * w * 3;
-    jpeg_write_scanlines(cinfo, &row, 1);
-  }
+  while (cinfo->next_scanline < cinfo->image_height)
+    jpeg_write_scanlines(cinfo, aRows + cinfo->next_scanline, cinfo->image_height - cinfo->next_scanline);
   jpeg_finish_compress(cinfo);
   return true;
 }
@@ -163,10 +165,18 @@ std::vector<uint8_t> rvpicture::EncodeJpeg(const TBitmap& aBmp, int32_t aQuality
   const int32_t w = aBmp.Width(), h = aBmp.Height();
   if (w <= 0 || h <= 0) throw EInvalidGraphicOperation("Cannot save an empty picture as JPEG");
   if (w > 65500 || h > 65500) throw EInvalidGraphicOperation("Picture too large for JPEG");
-  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
-  ForEachBgrRow(aBmp, [&](int32_t y, const uint8_t* bgr) {
-    std::memcpy(pixels.data() + size_t(y) * size_t(w) * 3, bgr, size_t(w) * 3);
-  });
+  // 24-bit rows are compressed where they lie; other formats are turned into BGR rows first.
+  std::vector<uint8_t> pixels;
+  std::vector<JSAMPROW> rows(static_cast<size_t>(h));
+  if (aBmp.PixelFormat() == pf24bit) {
+    for (int32_t y = 0; y < h; ++y) rows[y] = const_cast<uint8_t*>(aBmp.ScanLine(y));
+  } else {
+    pixels.resize(size_t(w) * size_t(h) * 3);
+    ForEachBgrRow(aBmp, [&](int32_t y, const uint8_t* bgr) {
+      std::memcpy(pixels.data() + size_t(y) * size_t(w) * 3, bgr, size_t(w) * 3);
+    });
+    for (int32_t y = 0; y < h; ++y) rows[y] = pixels.data() + size_t(y) * size_t(w) * 3;
+  }
   jpeg_compress_struct cinfo;
   TJpegError err;
   cinfo.err = jpeg_std_error(&err.Mgr);
@@ -176,7 +186,7 @@ std::vector<uint8_t> rvpicture::EncodeJpeg(const TBitmap& aBmp, int32_t aQuality
   TJpegCompressGuard guard{&cinfo};
   unsigned long size = 0;
   if (!WriteJpeg(&cinfo, &err, &guard.Buffer, &size, uint32_t(w), uint32_t(h), std::clamp(aQuality, 1, 100),
-                 pixels.data()))
+                 rows.data()))
     throw EInvalidGraphicOperation(std::string("Cannot write JPEG: ") + err.Message);
   return std::vector<uint8_t>(guard.Buffer, guard.Buffer + size);
 }
@@ -188,3 +198,9 @@ void TJPEGImage::LoadFromBuffer(const void* aData, std::size_t aSize) {
 }
 
 std::vector<uint8_t> TJPEGImage::SaveToBuffer() const { return rvpicture::EncodeJpeg(*FImage, CompressionQuality); }
+
+void TJPEGImage::SaveBitmapToFile(const TBitmap* aBitmap, const std::string& aFileName) {
+  if (!aBitmap) return TGraphic::SaveBitmapToFile(aBitmap, aFileName);
+  const std::vector<uint8_t> data = rvpicture::EncodeJpeg(*aBitmap, CompressionQuality);
+  AtomicWriteFile(aFileName, data.data(), data.size());
+}

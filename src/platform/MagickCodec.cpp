@@ -1,11 +1,12 @@
 // Formats read through GraphicsMagick's coders (SGI, Photo CD, RLA, Dr. Halo CUT, WMF): one coder
 // is named for each call so that the library never guesses a format from the bytes, the size is asked
 // first (a ping reads only the header) and checked against our pixel limit before anything is decoded,
-// and the library may neither run programs nor open files or URLs.
+// and the library may neither run programs nor open files or URLs. The library is opened on the first
+// such read: a process that reads none of these formats never loads it.
+#include <dlfcn.h>
 #include <magick/api.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "platform/Picture.h"
 #include "platform/PictureSupport.h"
@@ -16,32 +17,76 @@ MagickPassFail DenyAccess(const ConfirmAccessMode, const char*, ExceptionInfo*) 
 
 void IgnoreMessage(const ExceptionType, const char*, const char*) {}
 
-void StartMagick() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExceptionInfo e;
-    GetExceptionInfo(&e);
-    // Its own signal handlers would stand in the way of the program's (and of the sanitizers').
-    InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &e);
-    DestroyExceptionInfo(&e);
-    MagickSetConfirmAccessHandler(DenyAccess);
-    SetErrorHandler(IgnoreMessage);
-    SetWarningHandler(IgnoreMessage);
-    // A second fence behind our own size check; the pixel cache never goes to disk.
-    SetMagickResourceLimit(PixelsResource, TBitmap::MaxPixels);
-    SetMagickResourceLimit(DiskResource, 0);
-  });
+// The library's entry points, looked up once it is opened.
+struct TMagickApi {
+  decltype(&::GetExceptionInfo) GetExceptionInfo = nullptr;
+  decltype(&::DestroyExceptionInfo) DestroyExceptionInfo = nullptr;
+  decltype(&::InitializeMagickEx) InitializeMagickEx = nullptr;
+  decltype(&::MagickSetConfirmAccessHandler) MagickSetConfirmAccessHandler = nullptr;
+  decltype(&::SetErrorHandler) SetErrorHandler = nullptr;
+  decltype(&::SetWarningHandler) SetWarningHandler = nullptr;
+  decltype(&::SetMagickResourceLimit) SetMagickResourceLimit = nullptr;
+  decltype(&::CloneImageInfo) CloneImageInfo = nullptr;
+  decltype(&::DestroyImageInfo) DestroyImageInfo = nullptr;
+  decltype(&::DestroyImageList) DestroyImageList = nullptr;
+  decltype(&::PingBlob) PingBlob = nullptr;
+  decltype(&::BlobToImage) BlobToImage = nullptr;
+  decltype(&::TransformColorspace) TransformColorspace = nullptr;
+  decltype(&::DispatchImage) DispatchImage = nullptr;
+};
+
+template <class F>
+bool Lookup(void* aLibrary, const char* aName, F& aFunction) {
+  aFunction = reinterpret_cast<F>(dlsym(aLibrary, aName));
+  return aFunction != nullptr;
+}
+
+TMagickApi LoadMagick() {
+  TMagickApi a;
+  // Kept open for the life of the process.
+  void* lib = dlopen(RV_MAGICK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return {};
+  if (!Lookup(lib, "GetExceptionInfo", a.GetExceptionInfo) ||
+      !Lookup(lib, "DestroyExceptionInfo", a.DestroyExceptionInfo) ||
+      !Lookup(lib, "InitializeMagickEx", a.InitializeMagickEx) ||
+      !Lookup(lib, "MagickSetConfirmAccessHandler", a.MagickSetConfirmAccessHandler) ||
+      !Lookup(lib, "SetErrorHandler", a.SetErrorHandler) || !Lookup(lib, "SetWarningHandler", a.SetWarningHandler) ||
+      !Lookup(lib, "SetMagickResourceLimit", a.SetMagickResourceLimit) ||
+      !Lookup(lib, "CloneImageInfo", a.CloneImageInfo) || !Lookup(lib, "DestroyImageInfo", a.DestroyImageInfo) ||
+      !Lookup(lib, "DestroyImageList", a.DestroyImageList) || !Lookup(lib, "PingBlob", a.PingBlob) ||
+      !Lookup(lib, "BlobToImage", a.BlobToImage) || !Lookup(lib, "TransformColorspace", a.TransformColorspace) ||
+      !Lookup(lib, "DispatchImage", a.DispatchImage))
+    return {};
+  ExceptionInfo e;
+  a.GetExceptionInfo(&e);
+  // Its own signal handlers would stand in the way of the program's (and of the sanitizers').
+  a.InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &e);
+  a.DestroyExceptionInfo(&e);
+  a.MagickSetConfirmAccessHandler(DenyAccess);
+  a.SetErrorHandler(IgnoreMessage);
+  a.SetWarningHandler(IgnoreMessage);
+  // A second fence behind our own size check; the pixel cache never goes to disk.
+  a.SetMagickResourceLimit(PixelsResource, TBitmap::MaxPixels);
+  a.SetMagickResourceLimit(DiskResource, 0);
+  return a;
+}
+
+// The started library, or nullptr where it cannot be opened.
+const TMagickApi* StartMagick() {
+  static const TMagickApi api = LoadMagick();
+  return api.DispatchImage ? &api : nullptr;
 }
 
 struct TMagickRead {
+  const TMagickApi& Api;
   ImageInfo* Info = nullptr;
   Image* Picture = nullptr;
   ExceptionInfo Exception;
-  TMagickRead() { GetExceptionInfo(&Exception); }
+  explicit TMagickRead(const TMagickApi& aApi) : Api(aApi) { Api.GetExceptionInfo(&Exception); }
   ~TMagickRead() {
-    if (Picture) DestroyImageList(Picture);
-    if (Info) DestroyImageInfo(Info);
-    DestroyExceptionInfo(&Exception);
+    if (Picture) Api.DestroyImageList(Picture);
+    if (Info) Api.DestroyImageInfo(Info);
+    Api.DestroyExceptionInfo(&Exception);
   }
   TMagickRead(const TMagickRead&) = delete;
   TMagickRead& operator=(const TMagickRead&) = delete;
@@ -68,24 +113,25 @@ bool DamagedWarning(ExceptionType t) {
 void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const uint8_t* aData, size_t aSize,
                                  TBitmap& aBmp) {
   if (!aData || aSize == 0) Corrupt(aFormat, "empty file");
-  StartMagick();
-  TMagickRead ping;
-  ping.Info = CloneImageInfo(nullptr);
+  const TMagickApi* api = StartMagick();
+  if (!api) Unsupported(aFormat, "GraphicsMagick (" RV_MAGICK_LIBRARY ") cannot be loaded");
+  TMagickRead ping(*api);
+  ping.Info = api->CloneImageInfo(nullptr);
   std::snprintf(ping.Info->magick, sizeof ping.Info->magick, "%s", aCoder);
   std::snprintf(ping.Info->filename, sizeof ping.Info->filename, "%s:", aCoder);
   ping.Info->affirm = MagickTrue;
-  ping.Picture = PingBlob(ping.Info, aData, aSize, &ping.Exception);
+  ping.Picture = api->PingBlob(ping.Info, aData, aSize, &ping.Exception);
   if (!ping.Picture || ping.Exception.severity >= ErrorException) RaiseFor(aFormat, ping.Exception, "unreadable header");
   CheckSize(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
 
-  TMagickRead read;
-  read.Info = CloneImageInfo(ping.Info);
-  read.Picture = BlobToImage(read.Info, aData, aSize, &read.Exception);
+  TMagickRead read(*api);
+  read.Info = api->CloneImageInfo(ping.Info);
+  read.Picture = api->BlobToImage(read.Info, aData, aSize, &read.Exception);
   if (!read.Picture || read.Exception.severity >= ErrorException || DamagedWarning(read.Exception.severity))
     RaiseFor(aFormat, read.Exception, "unreadable image data");
   Image* img = read.Picture;
   // The pixels we take are RGB, whatever colour space the coder left them in.
-  if (img->colorspace != RGBColorspace && TransformColorspace(img, RGBColorspace) != MagickPass)
+  if (img->colorspace != RGBColorspace && api->TransformColorspace(img, RGBColorspace) != MagickPass)
     Unsupported(aFormat, "colour space");
   if (img->columns != ping.Picture->columns || img->rows != ping.Picture->rows)
     Corrupt(aFormat, "size differs from the header");
@@ -93,7 +139,7 @@ void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const 
   const bool alpha = img->matte != MagickFalse;
   const size_t rowBytes = size_t(w) * (alpha ? 4 : 3);
   std::vector<uint8_t> pixels(rowBytes * size_t(h));
-  if (DispatchImage(img, 0, 0, img->columns, img->rows, alpha ? "BGRA" : "BGR", CharPixel, pixels.data(),
+  if (api->DispatchImage(img, 0, 0, img->columns, img->rows, alpha ? "BGRA" : "BGR", CharPixel, pixels.data(),
                     &read.Exception) != MagickPass)
     RaiseFor(aFormat, read.Exception, "unreadable image data");
   PrepareBitmap(aBmp, alpha ? pf32bit : pf24bit, w, h);

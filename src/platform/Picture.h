@@ -50,11 +50,18 @@ class TGraphic {
   virtual std::vector<uint8_t> SaveToBuffer() const;
   // Writes a temporary file beside aFileName and renames it (EInOutError when that fails).
   void SaveToFile(const std::string& aFileName) const;
+  // Writes the file Assign(aBitmap) and then SaveToFile would write. Formats that can encode the
+  // bitmap where it lies do so without taking a copy (the graphic is then left as it was); the
+  // others take the bitmap first.
+  virtual void SaveBitmapToFile(const TBitmap* aBitmap, const std::string& aFileName);
 
   // Takes the bitmap's picture (a null bitmap empties the graphic).
   virtual void Assign(const TBitmap* aBitmap);
   // Gives the picture to the bitmap in the format the graphic decides.
   virtual void AssignTo(TBitmap* aBitmap) const;
+  // The same result as AssignTo, but the pixels move rather than being copied: the graphic is left
+  // empty. A class that overrides AssignTo overrides this too.
+  virtual void ReleaseTo(TBitmap* aBitmap);
 
   TPictureProgressEvent OnProgress;
 
@@ -81,9 +88,11 @@ class TPngImage : public TGraphic {
   bool CanSave() const override { return true; }
   // Colour type 6 (RGBA) when the image has an alpha channel, else 2 (RGB), 8 bits per channel.
   std::vector<uint8_t> SaveToBuffer() const override;
+  void SaveBitmapToFile(const TBitmap* aBitmap, const std::string& aFileName) override;
   // Takes the bitmap's colours as 24-bit without alpha.
   void Assign(const TBitmap* aBitmap) override;
   void AssignTo(TBitmap* aBitmap) const override;
+  void ReleaseTo(TBitmap* aBitmap) override;
 
   // A black picture of colour type 2 or 6 at bit depth 8; other types raise EInvalidGraphicOperation.
   // Type 6 comes with an opaque alpha channel.
@@ -107,6 +116,7 @@ class TJPEGImage : public TGraphic {
   void LoadFromBuffer(const void* aData, std::size_t aSize) override;
   bool CanSave() const override { return true; }
   std::vector<uint8_t> SaveToBuffer() const override;
+  void SaveBitmapToFile(const TBitmap* aBitmap, const std::string& aFileName) override;
   int32_t CompressionQuality = 90;
 };
 
@@ -226,6 +236,8 @@ class TPicture {
   void SaveToFile(const std::string& aFileName) const;
   // Gives the graphic to the bitmap (an empty picture empties the bitmap).
   void AssignTo(TBitmap* aBitmap) const;
+  // As AssignTo, moving the pixels out of the graphic (see TGraphic::ReleaseTo).
+  void ReleaseTo(TBitmap* aBitmap);
 
   TPictureProgressEvent OnProgress;
 

@@ -7,6 +7,7 @@
 
 #include "platform/Picture.h"
 #include "platform/PictureSupport.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -136,33 +137,33 @@ void rvpicture::DecodePng(const uint8_t* aData, size_t aSize, TBitmap& aBmp, std
   if (IdatTooShort(aData, aSize, layout)) Corrupt(kPng, "image data too short for the size");
   const int32_t w = int32_t(layout.Width), h = int32_t(layout.Height);
 
-  // Decode into one top-down block, then lay it out in the bitmap.
-  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * size_t(layout.Channels));
   std::vector<png_bytep> rows(static_cast<size_t>(h));
+  aAlpha.clear();
+  if (layout.Channels != 4) {
+    // Grey, indexed and BGR rows have the bitmap's own layout: libpng writes them in place.
+    if (layout.Channels == 1)
+      PrepareBitmap(aBmp, pf8bit, w, h, layout.Indexed ? layout.Table : GreyTable());
+    else
+      PrepareBitmap(aBmp, pf24bit, w, h);
+    for (int32_t y = 0; y < h; ++y) rows[y] = aBmp.ScanLine(y);
+    if (!ReadPngRows(g.Png, g.Info, rows.data())) Corrupt(kPng, ctx.Message);
+    return;
+  }
+  // BGRA rows are split into the bitmap and the alpha plane.
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * size_t(layout.Channels));
   for (int32_t y = 0; y < h; ++y) rows[y] = pixels.data() + size_t(y) * size_t(w) * layout.Channels;
   if (!ReadPngRows(g.Png, g.Info, rows.data())) Corrupt(kPng, ctx.Message);
-
-  aAlpha.clear();
-  if (layout.Channels == 1) {
-    PrepareBitmap(aBmp, pf8bit, w, h, layout.Indexed ? layout.Table : GreyTable());
-    for (int32_t y = 0; y < h; ++y) std::memcpy(aBmp.ScanLine(y), rows[y], size_t(w));
-  } else {
-    PrepareBitmap(aBmp, pf24bit, w, h);
-    if (layout.Channels == 3) {
-      for (int32_t y = 0; y < h; ++y) std::memcpy(aBmp.ScanLine(y), rows[y], size_t(w) * 3);
-    } else {
-      aAlpha.resize(size_t(w) * size_t(h));
-      for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = rows[y];
-        uint8_t* d = aBmp.ScanLine(y);
-        uint8_t* a = aAlpha.data() + size_t(y) * w;
-        for (int32_t x = 0; x < w; ++x, s += 4, d += 3) {
-          d[0] = s[0];
-          d[1] = s[1];
-          d[2] = s[2];
-          a[x] = s[3];
-        }
-      }
+  PrepareBitmap(aBmp, pf24bit, w, h);
+  aAlpha.resize(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* s = rows[y];
+    uint8_t* d = aBmp.ScanLine(y);
+    uint8_t* a = aAlpha.data() + size_t(y) * w;
+    for (int32_t x = 0; x < w; ++x, s += 4, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      a[x] = s[3];
     }
   }
 }
@@ -201,23 +202,29 @@ std::vector<uint8_t> rvpicture::EncodePng(const TBitmap& aBmp, const std::vector
   const bool alpha = !aAlpha.empty();
   if (alpha && aAlpha.size() != size_t(w) * size_t(h)) throw EInvalidGraphicOperation("PNG alpha size mismatch");
   const size_t channels = alpha ? 4 : 3;
-  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * channels);
-  ForEachBgrRow(aBmp, [&](int32_t y, const uint8_t* bgr) {
-    uint8_t* d = pixels.data() + size_t(y) * size_t(w) * channels;
-    if (!alpha) {
-      std::memcpy(d, bgr, size_t(w) * 3);
-      return;
-    }
-    const uint8_t* a = aAlpha.data() + size_t(y) * w;
-    for (int32_t x = 0; x < w; ++x, d += 4, bgr += 3) {
-      d[0] = bgr[0];
-      d[1] = bgr[1];
-      d[2] = bgr[2];
-      d[3] = a[x];
-    }
-  });
   std::vector<png_bytep> rows(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) rows[y] = pixels.data() + size_t(y) * size_t(w) * channels;
+  // Opaque 24-bit rows are compressed where they lie; others are laid out in one block first.
+  const bool inPlace = !alpha && aBmp.PixelFormat() == pf24bit;
+  std::vector<uint8_t> pixels(inPlace ? 0 : size_t(w) * size_t(h) * channels);
+  if (inPlace) {
+    for (int32_t y = 0; y < h; ++y) rows[y] = const_cast<uint8_t*>(aBmp.ScanLine(y));
+  } else {
+    ForEachBgrRow(aBmp, [&](int32_t y, const uint8_t* bgr) {
+      uint8_t* d = pixels.data() + size_t(y) * size_t(w) * channels;
+      if (!alpha) {
+        std::memcpy(d, bgr, size_t(w) * 3);
+        return;
+      }
+      const uint8_t* a = aAlpha.data() + size_t(y) * w;
+      for (int32_t x = 0; x < w; ++x, d += 4, bgr += 3) {
+        d[0] = bgr[0];
+        d[1] = bgr[1];
+        d[2] = bgr[2];
+        d[3] = a[x];
+      }
+    });
+    for (int32_t y = 0; y < h; ++y) rows[y] = pixels.data() + size_t(y) * size_t(w) * channels;
+  }
 
   TPngContext ctx;
   std::vector<uint8_t> out;
@@ -244,10 +251,28 @@ void TPngImage::LoadFromBuffer(const void* aData, std::size_t aSize) {
 
 std::vector<uint8_t> TPngImage::SaveToBuffer() const { return rvpicture::EncodePng(*FImage, FAlpha); }
 
+void TPngImage::SaveBitmapToFile(const TBitmap* aBitmap, const std::string& aFileName) {
+  if (!aBitmap) return TGraphic::SaveBitmapToFile(aBitmap, aFileName);
+  // What Assign and SaveToFile would write: the bitmap's colours as opaque 24-bit BGR.
+  const std::vector<uint8_t> data = rvpicture::EncodePng(*aBitmap, {});
+  AtomicWriteFile(aFileName, data.data(), data.size());
+}
+
 void TPngImage::Assign(const TBitmap* aBitmap) {
   FAlpha.clear();
   FImage->Assign(aBitmap);
   if (aBitmap && FImage->PixelFormat() != pf24bit) FImage->SetPixelFormat(pf24bit);
+}
+
+void TPngImage::ReleaseTo(TBitmap* aBitmap) {
+  if (!aBitmap) return;
+  if (FAlpha.empty()) {
+    aBitmap->TakeFrom(*FImage);
+    return;
+  }
+  AssignTo(aBitmap);
+  FImage->FreeImage();
+  FAlpha.clear();
 }
 
 void TPngImage::AssignTo(TBitmap* aBitmap) const {
@@ -270,7 +295,7 @@ void TPngImage::AssignTo(TBitmap* aBitmap) const {
       d[3] = a[x];
     }
   }
-  aBitmap->Assign(&out);
+  aBitmap->TakeFrom(out);
 }
 
 void TPngImage::CreateBlank(uint32_t aColorType, uint32_t aBitDepth, int32_t aWidth, int32_t aHeight) {

@@ -522,6 +522,28 @@ void TGIFImage::AssignTo(TBitmap* aBitmap) const {
   if (aBitmap) aBitmap->Assign(const_cast<TGIFImage*>(this)->Bitmap());
 }
 
+void TGIFImage::ReleaseTo(TBitmap* aBitmap) {
+  if (!aBitmap) return;
+  if (!FBitmap && !Empty()) {
+    // Bitmap() would be a copy of this frame's bitmap: take that one instead.
+    TGIFFrame* first = Frames(0);
+    if (first->Width() == Width() && first->Height() == Height() && !first->Transparent()) {
+      if (TBitmap* frameBitmap = first->Bitmap()) {
+        aBitmap->TakeFrom(*frameBitmap);
+        first->FreeBitmap();
+        return;
+      }
+    }
+  }
+  TBitmap* composite = Bitmap();
+  if (!composite) {
+    aBitmap->Assign(nullptr);
+    return;
+  }
+  aBitmap->TakeFrom(*composite);
+  FreeBitmap();
+}
+
 void TGIFImage::AssignTo(TGraphic* aDest) const {
   if (aDest) aDest->Assign(const_cast<TGIFImage*>(this)->Bitmap());
 }

@@ -91,6 +91,9 @@ class TGIFImage : public TGraphic, public TGIFImageOwner {
   void Assign(const TBitmap* aBitmap) override;
   // The destination takes Bitmap (emptied for an empty picture).
   void AssignTo(TBitmap* aBitmap) const override;
+  // The same picture as AssignTo, moved out of the picture's (or the covering first frame's) bitmap,
+  // which is rendered again when next asked for.
+  void ReleaseTo(TBitmap* aBitmap) override;
   void AssignTo(TGraphic* aDest) const;
   // The logical screen: these hide TGraphic's, which see only its bitmap.
   int32_t Width() const { return FHeader->Width(); }

@@ -76,7 +76,7 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
     try {
       TPngImage png;
       png.LoadFromFile(fn);
-      png.AssignTo(aBmp);
+      png.ReleaseTo(aBmp);
       return aBmp->Width() > 0;
     } catch (const std::exception& e) {
       FLastError = e.what();
@@ -94,7 +94,7 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
       TPicture pic;
       pic.OnProgress = ProgressHandler();
       pic.LoadFromFile(fn);
-      pic.AssignTo(aBmp);
+      pic.ReleaseTo(aBmp);
       ok = aBmp->Width() > 0;
     } catch (const std::exception& e) {
       FLastError = e.what();
@@ -189,8 +189,7 @@ bool TRastFileManager::SaveJpg(const std::string& fn, TBitmap* aBmp) {
   const TResetOnExit reset{this, [this] { ProgressReset(); }};
   TJPEGImage jpg;
   jpg.OnProgress = ProgressHandler();
-  jpg.Assign(aBmp);
-  jpg.SaveToFile(fn);
+  jpg.SaveBitmapToFile(aBmp, fn);
   return true;
 }
 
@@ -201,8 +200,7 @@ bool TRastFileManager::SaveGif(const std::string& fn, TBitmap* aBmp) {
   std::unique_ptr<TGraphic> gif = TPicture::CreateGraphicForFile("picture.gif");
   if (!gif || !gif->CanSave()) return false;
   gif->OnProgress = ProgressHandler();
-  gif->Assign(aBmp);
-  gif->SaveToFile(fn);
+  gif->SaveBitmapToFile(aBmp, fn);
   return true;
 }
 
@@ -227,9 +225,9 @@ bool TRastFileManager::SavePng(const std::string& fn, TBitmap* aBmp) {
         a[x] = s[3];
       }
     }
+    png.SaveToFile(fn);
   } else {
-    png.Assign(aBmp);
+    png.SaveBitmapToFile(aBmp, fn);
   }
-  png.SaveToFile(fn);
   return true;
 }
