@@ -24,3 +24,15 @@ bool TFileReadAt::Read(void* aBuffer, std::size_t aBytes, std::uint64_t aOffset)
   }
   return true;
 }
+
+bool TFileReadAt::ReadSome(void* aBuffer, std::size_t aBytes, std::uint64_t aOffset, std::size_t& aGot) const {
+  aGot = 0;
+  if (FHandle < 0) return false;
+  for (;;) {
+    const ssize_t got = ::pread(FHandle, aBuffer, aBytes, static_cast<off_t>(aOffset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    aGot = static_cast<std::size_t>(got);
+    return true;
+  }
+}

@@ -4,10 +4,12 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
 #include "platform/FillMemory.h"
+#include "platform/Parallel.h"
 #include "platform/Picture.h"
 #include "platform/PictureSupport.h"
 #include "platform/SysUtils.h"
@@ -161,7 +163,113 @@ bool WriteJpeg(jpeg_compress_struct* cinfo, TJpegError* err, unsigned char** aBu
 
 }  // namespace
 
-std::vector<uint8_t> rvpicture::EncodeJpeg(const TBitmap& aBmp, int32_t aQuality) {
+namespace {
+
+// aHeight rows from aRows compressed as a picture of their own.
+std::vector<uint8_t> CompressRows(uint32_t aWidth, uint32_t aHeight, int32_t aQuality, JSAMPROW* aRows) {
+  jpeg_compress_struct cinfo;
+  TJpegError err;
+  cinfo.err = jpeg_std_error(&err.Mgr);
+  err.Mgr.error_exit = JpegErrorExit;
+  err.Mgr.output_message = JpegOutputMessage;
+  jpeg_create_compress(&cinfo);
+  TJpegCompressGuard guard{&cinfo};
+  unsigned long size = 0;
+  if (!WriteJpeg(&cinfo, &err, &guard.Buffer, &size, aWidth, aHeight, aQuality, aRows))
+    throw EInvalidGraphicOperation(std::string("Cannot write JPEG: ") + err.Message);
+  return std::vector<uint8_t>(guard.Buffer, guard.Buffer + size);
+}
+
+// Where a compressed band's scan data begins (after its SOS segment), and where its frame header's
+// height lies; false when the markers are not laid out as libjpeg writes them.
+struct TBandLayout {
+  size_t HeightAt = 0, ScanAt = 0, SosAt = 0;
+  uint32_t McuWidth = 0, McuHeight = 0;  // from the components' sampling factors
+};
+
+bool LayoutOf(const std::vector<uint8_t>& aBand, TBandLayout& aLayout) {
+  const size_t n = aBand.size();
+  if (n < 4 || aBand[0] != 0xFF || aBand[1] != 0xD8 || aBand[n - 2] != 0xFF || aBand[n - 1] != 0xD9) return false;
+  for (size_t p = 2; p + 4 <= n;) {
+    if (aBand[p] != 0xFF) return false;
+    const uint8_t marker = aBand[p + 1];
+    const size_t length = size_t(aBand[p + 2]) << 8 | aBand[p + 3];
+    if (length < 2 || p + 2 + length > n) return false;
+    if (marker == 0xC0) {
+      const size_t components = length >= 8 ? aBand[p + 9] : 0;
+      if (components == 0 || length < 8 + 3 * components) return false;
+      uint32_t h = 0, v = 0;
+      for (size_t c = 0; c < components; ++c) {
+        h = std::max<uint32_t>(h, aBand[p + 11 + 3 * c] >> 4);
+        v = std::max<uint32_t>(v, aBand[p + 11 + 3 * c] & 15);
+      }
+      aLayout.HeightAt = p + 5;
+      aLayout.McuWidth = 8 * h;
+      aLayout.McuHeight = 8 * v;
+    } else if (marker == 0xDA) {
+      aLayout.SosAt = p;
+      aLayout.ScanAt = p + 2 + length;
+      return aLayout.HeightAt != 0 && aLayout.ScanAt <= n - 2;
+    } else if (marker == 0xDD) {
+      return false;  // a band with restarts of its own
+    }
+    p += 2 + length;
+  }
+  return false;
+}
+
+// The bands joined into one picture of aHeight rows: the first band's headers with the whole height
+// and a restart interval of one band, then each band's scan data, a restart marker between two.
+// Empty when the bands' headers differ other than in their height.
+std::vector<uint8_t> JoinBands(const std::vector<std::vector<uint8_t>>& aBands, uint32_t aWidth, uint32_t aHeight,
+                               uint32_t aBandRows) {
+  std::vector<TBandLayout> layouts(aBands.size());
+  for (size_t k = 0; k < aBands.size(); ++k)
+    if (!LayoutOf(aBands[k], layouts[k])) return {};
+  const TBandLayout& first = layouts[0];
+  // A band must be whole rows of blocks, and the restart interval, counted in blocks, fit 16 bits.
+  if (first.McuHeight == 0 || first.McuWidth == 0 || aBandRows % first.McuHeight != 0) return {};
+  const uint64_t bandMcus = uint64_t(aBandRows / first.McuHeight) * ((aWidth + first.McuWidth - 1) / first.McuWidth);
+  if (bandMcus == 0 || bandMcus > 65535) return {};
+  for (size_t k = 1; k < aBands.size(); ++k) {
+    const TBandLayout& l = layouts[k];
+    if (l.ScanAt != first.ScanAt || l.HeightAt != first.HeightAt) return {};
+    if (!std::equal(aBands[k].begin(), aBands[k].begin() + l.HeightAt, aBands[0].begin()) ||
+        !std::equal(aBands[k].begin() + l.HeightAt + 2, aBands[k].begin() + l.ScanAt,
+                    aBands[0].begin() + first.HeightAt + 2))
+      return {};
+  }
+  size_t total = first.ScanAt + 6 + 2;
+  for (size_t k = 0; k < aBands.size(); ++k) total += aBands[k].size() - 2 - layouts[k].ScanAt + 2;
+  std::vector<uint8_t> out;
+  out.reserve(total);
+  out.insert(out.end(), aBands[0].begin(), aBands[0].begin() + first.SosAt);
+  out[first.HeightAt] = uint8_t(aHeight >> 8);
+  out[first.HeightAt + 1] = uint8_t(aHeight);
+  const uint8_t dri[6] = {0xFF, 0xDD, 0x00, 0x04, uint8_t(bandMcus >> 8), uint8_t(bandMcus)};
+  out.insert(out.end(), dri, dri + 6);
+  out.insert(out.end(), aBands[0].begin() + first.SosAt, aBands[0].begin() + first.ScanAt);
+  for (size_t k = 0; k < aBands.size(); ++k) {
+    if (k > 0) {
+      out.push_back(0xFF);
+      out.push_back(uint8_t(0xD0 + (k - 1) % 8));
+    }
+    // Each band's data ends padded with one bits to a whole byte, as data before a restart marker.
+    out.insert(out.end(), aBands[k].begin() + layouts[k].ScanAt, aBands[k].end() - 2);
+  }
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return out;
+}
+
+// Pictures from this many pixels are compressed in bands on several processors.
+constexpr size_t kBandedPixels = size_t{1} << 21;
+// The height of a band's unit: one row of the 2 x 2 sampled luminance blocks libjpeg's defaults use.
+constexpr uint32_t kMcuRows = 16;
+
+}  // namespace
+
+std::vector<uint8_t> rvpicture::EncodeJpegInBands(const TBitmap& aBmp, int32_t aQuality, uint32_t aBandRows) {
   const int32_t w = aBmp.Width(), h = aBmp.Height();
   if (w <= 0 || h <= 0) throw EInvalidGraphicOperation("Cannot save an empty picture as JPEG");
   if (w > 65500 || h > 65500) throw EInvalidGraphicOperation("Picture too large for JPEG");
@@ -177,18 +285,31 @@ std::vector<uint8_t> rvpicture::EncodeJpeg(const TBitmap& aBmp, int32_t aQuality
     });
     for (int32_t y = 0; y < h; ++y) rows[y] = pixels.data() + size_t(y) * size_t(w) * 3;
   }
-  jpeg_compress_struct cinfo;
-  TJpegError err;
-  cinfo.err = jpeg_std_error(&err.Mgr);
-  err.Mgr.error_exit = JpegErrorExit;
-  err.Mgr.output_message = JpegOutputMessage;
-  jpeg_create_compress(&cinfo);
-  TJpegCompressGuard guard{&cinfo};
-  unsigned long size = 0;
-  if (!WriteJpeg(&cinfo, &err, &guard.Buffer, &size, uint32_t(w), uint32_t(h), std::clamp(aQuality, 1, 100),
-                 rows.data()))
-    throw EInvalidGraphicOperation(std::string("Cannot write JPEG: ") + err.Message);
-  return std::vector<uint8_t>(guard.Buffer, guard.Buffer + size);
+  const int32_t quality = std::clamp(aQuality, 1, 100);
+  // A restart interval counts blocks of 16 x 16 pixels and must fit in 16 bits.
+  const uint32_t mcusPerRow = (uint32_t(w) + kMcuRows - 1) / kMcuRows;
+  uint32_t bandRows = aBandRows - aBandRows % kMcuRows;
+  bandRows = std::min(bandRows, 65535 / mcusPerRow * kMcuRows);
+  if (bandRows == 0 || bandRows >= uint32_t(h)) return CompressRows(uint32_t(w), uint32_t(h), quality, rows.data());
+  const size_t bands = (size_t(h) + bandRows - 1) / bandRows;
+  std::vector<std::vector<uint8_t>> compressed(bands);
+  ParallelFor(bands, 1, [&](size_t aBegin, size_t aEnd, size_t) {
+    for (size_t k = aBegin; k < aEnd; ++k) {
+      const uint32_t top = uint32_t(k) * bandRows, height = std::min(bandRows, uint32_t(h) - top);
+      compressed[k] = CompressRows(uint32_t(w), height, quality, rows.data() + top);
+    }
+  });
+  std::vector<uint8_t> joined = JoinBands(compressed, uint32_t(w), uint32_t(h), bandRows);
+  if (joined.empty()) return CompressRows(uint32_t(w), uint32_t(h), quality, rows.data());
+  return joined;
+}
+
+std::vector<uint8_t> rvpicture::EncodeJpeg(const TBitmap& aBmp, int32_t aQuality) {
+  const size_t pixels = size_t(std::max(aBmp.Width(), 0)) * size_t(std::max(aBmp.Height(), 0));
+  const size_t parts = pixels >= kBandedPixels ? ParallelParts(size_t(std::max(aBmp.Height(), 0)), 256) : 1;
+  if (parts < 2) return EncodeJpegInBands(aBmp, aQuality, 0);
+  const uint32_t mcuRowsEach = (uint32_t(aBmp.Height()) / kMcuRows + uint32_t(parts) - 1) / uint32_t(parts);
+  return EncodeJpegInBands(aBmp, aQuality, std::max<uint32_t>(mcuRowsEach, 1) * kMcuRows);
 }
 
 void TJPEGImage::LoadFromBuffer(const void* aData, std::size_t aSize) {

@@ -66,6 +66,9 @@ void DecodePng(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp, std::vect
 std::vector<uint8_t> EncodePng(const TBitmap& aBmp, const std::vector<uint8_t>& aAlpha);
 void DecodeJpeg(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 std::vector<uint8_t> EncodeJpeg(const TBitmap& aBmp, int32_t aQuality);
+// EncodeJpeg with the rows cut into bands of aBandRows (a multiple of 16; 0 for one band) that are
+// compressed side by side and joined at restart markers: the same pixels decode as from one band.
+std::vector<uint8_t> EncodeJpegInBands(const TBitmap& aBmp, int32_t aQuality, uint32_t aBandRows);
 void DecodeTiff(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodeTga(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodePcx(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);

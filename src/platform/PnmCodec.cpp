@@ -1,6 +1,8 @@
 // Netpbm reading: P1 to P3 (plain text) and P4 to P6 (raw). Only the first image of a file is read.
+#include <algorithm>
 #include <cstring>
 
+#include "platform/Parallel.h"
 #include "platform/Picture.h"
 #include "platform/PictureSupport.h"
 
@@ -109,27 +111,32 @@ void rvpicture::DecodePnm(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   PrepareBitmap(aBmp, channels == 1 ? pf8bit : pf24bit, int32_t(w), int32_t(h),
                 channels == 1 ? GreyTable() : std::vector<RGBQUAD>{});
   if (!plain && maxVal == 255) {
-    // Bytes as they are (the size was checked above): rows copied, colour rows turned to BGR.
-    for (uint32_t y = 0; y < h; ++y) {
-      const uint8_t* src = r.At(raw + size_t(y) * w * channels);
-      uint8_t* d = aBmp.ScanLine(int32_t(y));
-      if (channels == 1) {
-        std::memcpy(d, src, w);
-        continue;
+    // Bytes as they are (the size was checked above): rows copied, colour rows turned to BGR, bands
+    // of rows on several processors (which also meet the bitmap's fresh pages side by side).
+    const uint8_t* first = r.At(raw);
+    const size_t rowBytes = size_t(w) * channels;
+    ParallelFor(h, std::max<size_t>(1, (size_t{1} << 20) / rowBytes), [&](size_t aBegin, size_t aEnd, size_t) {
+      for (size_t y = aBegin; y < aEnd; ++y) {
+        const uint8_t* src = first + y * rowBytes;
+        uint8_t* d = aBmp.ScanLine(int32_t(y));
+        if (channels == 1) {
+          std::memcpy(d, src, w);
+          continue;
+        }
+        // Four bytes read and written a pixel, red and blue swapped in a register; the fourth byte
+        // written is the next pixel's, which its own store replaces. The last pixel goes bytewise.
+        uint32_t x = 0;
+        for (; x + 1 < w; ++x, src += 3, d += 3) {
+          uint32_t v;
+          std::memcpy(&v, src, 4);
+          v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+          std::memcpy(d, &v, 4);
+        }
+        d[0] = src[2];
+        d[1] = src[1];
+        d[2] = src[0];
       }
-      // Four bytes read and written a pixel, red and blue swapped in a register; the fourth byte
-      // written is the next pixel's, which its own store replaces. The last pixel goes bytewise.
-      uint32_t x = 0;
-      for (; x + 1 < w; ++x, src += 3, d += 3) {
-        uint32_t v;
-        std::memcpy(&v, src, 4);
-        v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-        std::memcpy(d, &v, 4);
-      }
-      d[0] = src[2];
-      d[1] = src[1];
-      d[2] = src[0];
-    }
+    });
     return;
   }
   for (uint32_t y = 0; y < h; ++y) {

@@ -1,7 +1,9 @@
 #include "platform/SysUtils.h"
 
+#include "platform/FileReadAt.h"
 #include "platform/FillMemory.h"
 #include "platform/Format.h"
+#include "platform/Parallel.h"
 
 #include <fcntl.h>
 #include <locale.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -418,15 +421,33 @@ bool ReadWholeFile(const std::string& aFileName, std::string& aData) {
   // Only regular files: opening a FIFO or a device could block or never end.
   struct stat st;
   if (aFileName.empty() || stat(aFileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::ifstream in(aFileName, std::ios::binary);
-  if (!in) return false;
-  // Sized by stat, read in blocks: the file may still change length while it is read.
+  const TFileReadAt file(aFileName);
+  if (!file.IsOpen()) return false;
+  // The size stat gave is read straight into place, a large file by several threads at once; the
+  // file may still change length while it is read, so a short read ends in the block-wise reading
+  // and a longer file is read on to its end.
+  const size_t size = static_cast<size_t>(st.st_size);
   std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
+  data.reserve(size);
   PrepareForFill(data.data(), data.capacity());
+  data.resize(size);
+  constexpr size_t kPart = size_t{4} << 20;
+  std::atomic<bool> whole{true};
+  ParallelFor((size + kPart - 1) / kPart, 2, [&](size_t aBegin, size_t aEnd, size_t) {
+    const size_t from = aBegin * kPart, to = std::min(size, aEnd * kPart);
+    if (!file.Read(data.data() + from, to - from, from)) whole = false;
+  });
+  size_t have = whole ? size : 0;
+  data.resize(have);
   char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, static_cast<size_t>(in.gcount()));
-  if (in.bad()) return false;
+  for (;;) {
+    const size_t room = sizeof block;
+    size_t got = 0;
+    if (!file.ReadSome(block, room, have, got)) return false;
+    if (got == 0) break;
+    data.append(block, got);
+    have += got;
+  }
   aData.swap(data);
   return true;
 }
