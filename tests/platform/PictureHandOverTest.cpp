@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/BitmapCompare.h"
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
 #include "platform/FillMemory.h"
@@ -21,17 +22,7 @@ namespace {
 
 // Everything Assign copies: size, format, rows, colour table, palette and transparency.
 void ExpectSameBitmap(const TBitmap& aGot, const TBitmap& aWant) {
-  ASSERT_EQ(aGot.Width(), aWant.Width());
-  ASSERT_EQ(aGot.Height(), aWant.Height());
-  ASSERT_EQ(aGot.PixelFormat(), aWant.PixelFormat());
-  ASSERT_EQ(aGot.RowBytes(), aWant.RowBytes());
-  for (int32_t y = 0; y < aWant.Height(); ++y)
-    ASSERT_EQ(std::memcmp(aGot.ScanLine(y), aWant.ScanLine(y), size_t(aWant.RowBytes())), 0) << "row " << y;
-  ASSERT_EQ(aGot.ColorTableCount(), aWant.ColorTableCount());
-  std::vector<RGBQUAD> got(size_t(aGot.ColorTableCount())), want(got.size());
-  aGot.GetColorTable(0, uint32_t(got.size()), got.data());
-  aWant.GetColorTable(0, uint32_t(want.size()), want.data());
-  if (!want.empty()) EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(RGBQUAD)), 0);
+  ExpectSamePixels(aGot, aWant);
   // The palettes hold the same entries (the copy shares the source's, the move keeps its own).
   ASSERT_EQ(aGot.Palette() == nullptr, aWant.Palette() == nullptr);
   if (aWant.Palette()) {
@@ -40,8 +31,6 @@ void ExpectSameBitmap(const TBitmap& aGot, const TBitmap& aWant) {
                           aWant.Palette()->palNumEntries * sizeof(PALETTEENTRY)),
               0);
   }
-  EXPECT_EQ(aGot.Transparent, aWant.Transparent);
-  EXPECT_EQ(aGot.TransparentColor(), aWant.TransparentColor());
 }
 
 class PictureReleaseTo : public testing::TestWithParam<const char*> {};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/BitmapCompare.h"
 #include "platform/Picture.h"
 #include "rasterio/QelGifImageTestSupport.h"
 
@@ -14,20 +15,6 @@ namespace {
 
 using namespace giftest;
 
-void ExpectSameBitmap(const TBitmap& aGot, const TBitmap& aWant) {
-  ASSERT_EQ(aGot.Width(), aWant.Width());
-  ASSERT_EQ(aGot.Height(), aWant.Height());
-  ASSERT_EQ(aGot.PixelFormat(), aWant.PixelFormat());
-  for (int32_t y = 0; y < aWant.Height(); ++y)
-    ASSERT_EQ(std::memcmp(aGot.ScanLine(y), aWant.ScanLine(y), size_t(aWant.RowBytes())), 0) << "row " << y;
-  ASSERT_EQ(aGot.ColorTableCount(), aWant.ColorTableCount());
-  std::vector<RGBQUAD> got(size_t(aGot.ColorTableCount())), want(got.size());
-  aGot.GetColorTable(0, uint32_t(got.size()), got.data());
-  aWant.GetColorTable(0, uint32_t(want.size()), want.data());
-  if (!want.empty()) EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(RGBQUAD)), 0);
-  EXPECT_EQ(aGot.Transparent, aWant.Transparent);
-  EXPECT_EQ(aGot.TransparentColor(), aWant.TransparentColor());
-}
 
 class GifReleaseTo : public testing::TestWithParam<const char*> {};
 
@@ -39,13 +26,13 @@ TEST_P(GifReleaseTo, GivesTheBitmapAssignToGives) {
   TBitmap want, got;
   copied.AssignTo(&want);
   moved.ReleaseTo(&got);
-  ExpectSameBitmap(got, want);
+  ExpectSamePixels(got, want);
   // What was given away is rendered again when asked for.
   auto* gif = dynamic_cast<TGIFImage*>(moved.Graphic());
   ASSERT_NE(gif, nullptr);
   TBitmap again;
   gif->AssignTo(&again);
-  ExpectSameBitmap(again, want);
+  ExpectSamePixels(again, want);
   EXPECT_FALSE(gif->SaveToBuffer().empty());
 }
 
@@ -69,7 +56,7 @@ TEST(GifReleaseTo, AFrameSmallerThanTheScreenIsDrawnOnIt) {
   TBitmap want, got;
   gif.AssignTo(&want);
   gif.ReleaseTo(&got);
-  ExpectSameBitmap(got, want);
+  ExpectSamePixels(got, want);
   EXPECT_EQ(got.Width(), 6);
 }
 
