@@ -66,7 +66,7 @@ bool DamagedWarning(ExceptionType t) {
 }  // namespace
 
 void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const uint8_t* aData, size_t aSize,
-                                 TBitmap& aBmp) {
+                                 TBitmap& aBmp, bool aVector) {
   if (!aData || aSize == 0) Corrupt(aFormat, "empty file");
   StartMagick();
   TMagickRead ping;
@@ -77,6 +77,27 @@ void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const 
   ping.Picture = PingBlob(ping.Info, aData, aSize, &ping.Exception);
   if (!ping.Picture || ping.Exception.severity >= ErrorException) RaiseFor(aFormat, ping.Exception, "unreadable header");
   CheckSize(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
+  if (aVector) {
+    // A drawing is rendered at the coder's 72 dots per inch unless its bounds would make the canvas
+    // too large: then at the resolution that fits it into the cap.
+    const double scale = MetafileScale(int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
+    if (scale < 1) {
+      char density[64];
+      std::snprintf(density, sizeof density, "%.6gx%.6g", 72 * scale, 72 * scale);
+      CloneString(&ping.Info->density, density);
+      DestroyImageList(ping.Picture);
+      ping.Picture = nullptr;
+      DestroyExceptionInfo(&ping.Exception);
+      GetExceptionInfo(&ping.Exception);
+      ping.Picture = PingBlob(ping.Info, aData, aSize, &ping.Exception);
+      if (!ping.Picture || ping.Exception.severity >= ErrorException)
+        RaiseFor(aFormat, ping.Exception, "unreadable header");
+      if (int64_t(ping.Picture->columns) * int64_t(ping.Picture->rows) > 2 * MaxMetafilePixels)
+        Unsupported(aFormat, "drawing cannot be scaled to a bounded size");
+    }
+  }
+  // The library's own image (16 bits a sample, four samples) and our bitmap are both alive at the end.
+  CheckImageBytes(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows), 64 + 32);
 
   TMagickRead read;
   read.Info = CloneImageInfo(ping.Info);
@@ -91,13 +112,14 @@ void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const 
     Corrupt(aFormat, "size differs from the header");
   const int32_t w = int32_t(img->columns), h = int32_t(img->rows);
   const bool alpha = img->matte != MagickFalse;
-  const size_t rowBytes = size_t(w) * (alpha ? 4 : 3);
-  std::vector<uint8_t> pixels(rowBytes * size_t(h));
-  if (DispatchImage(img, 0, 0, img->columns, img->rows, alpha ? "BGRA" : "BGR", CharPixel, pixels.data(),
-                    &read.Exception) != MagickPass)
-    RaiseFor(aFormat, read.Exception, "unreadable image data");
+  // Straight into the bitmap's rows: the library's image is the only other copy.
   PrepareBitmap(aBmp, alpha ? pf32bit : pf24bit, w, h);
-  for (int32_t y = 0; y < h; ++y) std::memcpy(aBmp.ScanLine(y), pixels.data() + size_t(y) * rowBytes, rowBytes);
+  for (int32_t y = 0; y < h; ++y)
+    if (DispatchImage(img, 0, y, img->columns, 1, alpha ? "BGRA" : "BGR", CharPixel, aBmp.ScanLine(y),
+                      &read.Exception) != MagickPass) {
+      aBmp.FreeImage();
+      RaiseFor(aFormat, read.Exception, "unreadable image data");
+    }
 }
 
 namespace {

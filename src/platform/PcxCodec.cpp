@@ -27,6 +27,7 @@ void rvpicture::DecodePcx(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   if (!mono && !indexed16 && !indexed256 && !rgb)
     Unsupported(kPcx, std::to_string(bits) + " bits in " + std::to_string(planes) + " planes");
   if (int64_t(bytesPerLine) * 8 < int64_t(w) * bits) Corrupt(kPcx, "line too short for the width");
+  CheckImageBytes(kPcx, w, h, mono ? 1 : rgb ? 8 * planes : 8);
 
   // Decode the whole run-length stream; a run may cross plane lines but not the end of the image.
   const size_t lineBytes = size_t(bytesPerLine) * planes;

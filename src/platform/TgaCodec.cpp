@@ -55,9 +55,11 @@ void rvpicture::DecodeTga(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   // Decode to a linear block of pixels, each pixelBytes as stored.
   const size_t pixelBytes = (depth + 7) / 8;
   const size_t count = size_t(width) * height;
-  // Prove the data can fill the image before allocating it: a packet covers at most 128 pixels.
+  // Prove the data can fill the image before allocating it: a packet of 1 + pixelBytes bytes covers at
+  // most 128 pixels.
   if (!rle) r.Need(pos, count * pixelBytes, "truncated image data");
-  if (rle && (pos > r.Size() || (r.Size() - pos) * 128 < count)) Corrupt(kTga, "truncated image data");
+  if (rle && (pos > r.Size() || (r.Size() - pos) * 128 < count * (1 + pixelBytes))) Corrupt(kTga, "truncated image data");
+  CheckImageBytes(kTga, width, height, depth <= 8 ? 8 : 32);
   std::vector<uint8_t> block(count * pixelBytes);
   if (!rle) {
     std::memcpy(block.data(), r.At(pos), block.size());

@@ -1,0 +1,126 @@
+// Small files that declare huge pictures (tests/fixtures/bombs, made by make-fixtures.py): each must
+// fail, or load at a bounded size, without the memory its header asks for. Each load runs in a child
+// process whose address space is capped at 256 MB above what it already has, so any large
+// allocation (ours, libtiff's or GraphicsMagick's) fails there and shows as a wrong outcome.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/Errors.h"
+#include "platform/Picture.h"
+#include "platform/PictureLimits.h"
+#include "platform/PictureTestSupport.h"
+
+namespace {
+
+struct TBombCase {
+  const char* Name;
+  const char* File;
+  // A regular expression for the outcome the child prints: the reader's message, or "loaded W x H".
+  const char* Outcome;
+};
+
+void PrintTo(const TBombCase& c, std::ostream* os) { *os << c.File; }
+
+int64_t AddressSpaceBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t pages = 0;
+  statm >> pages;
+  return pages * sysconf(_SC_PAGE_SIZE);
+}
+
+[[noreturn]] void LoadUnderMemoryLimit(const TBombCase& c) {
+  const std::vector<uint8_t> data = picturetest::ReadBytes(std::string(RV_FIXTURE_DIR) + "/bombs/" + c.File);
+  std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile(c.File);
+  if (data.empty() || !g) {
+    std::fprintf(stderr, "no fixture or no reader\n");
+    _exit(2);
+  }
+  // One malloc arena: each further one would reserve 64 MB of address space for nothing.
+  mallopt(M_ARENA_MAX, 1);
+  const rlimit limit{rlim_t(AddressSpaceBytes() + (int64_t(256) << 20)), RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &limit);
+  std::string outcome;
+  try {
+    g->LoadFromBuffer(data.data(), data.size());
+    outcome = "loaded " + std::to_string(g->Width()) + " x " + std::to_string(g->Height());
+    if (int64_t(g->Width()) * g->Height() > rvpicture::MaxMetafilePixels * 2) outcome += " (too large)";
+  } catch (const EInvalidGraphic& e) {
+    outcome = e.what();
+  } catch (const std::bad_alloc&) {
+    outcome = "out of memory";
+  }
+  std::fprintf(stderr, "%s\n", outcome.c_str());
+  _exit(0);
+}
+
+class PictureBomb : public testing::TestWithParam<TBombCase> {};
+
+TEST_P(PictureBomb, FailsOrLoadsWithoutTheDeclaredMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoadUnderMemoryLimit(GetParam()), testing::ExitedWithCode(0), GetParam().Outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, PictureBomb,
+    testing::Values(
+        // Metafiles render scaled into the cap, whatever bounds their header declares.
+        TBombCase{"EpsWmfPreview", "eps-wmf-preview.eps", "^loaded 35[0-9][0-9] x 23[0-9][0-9]\n"},
+        TBombCase{"Wmf", "wmf-huge.wmf", "^loaded 289[0-9] x 289[0-9]\n"},
+        TBombCase{"IcoRle4", "ico-rle4.ico", "^Corrupt BMP file: pixel data too short for the image size"},
+        TBombCase{"TiffOneStrip", "tif-one-strip.tif", "^Corrupt TIFF file: pixel data too short for the image size"},
+        TBombCase{"EmfHeaderOnly", "emf-header-only.emf", "^Corrupt EMF file: truncated record"},
+        TBombCase{"BmpRle8", "bmp-rle8.bmp", "^Corrupt BMP file: pixel data too short for the image size"},
+        TBombCase{"PcxRle", "pcx-rle.pcx", "^Corrupt PCX file: truncated image data"},
+        TBombCase{"TgaRle", "tga-rle.tga", "^Corrupt TGA file: truncated image data"}),
+    [](const testing::TestParamInfo<TBombCase>& i) { return std::string(i.param.Name); });
+
+// The memory cap refuses a picture whose data is all there, before allocating it, with a message that
+// names the size and the limit; raising the cap lets it load.
+TEST(PictureMemoryCap, RefusesAPictureOverTheCapAndLoadsItUnder) {
+  // A 2000 x 1000 24-bit BMP: 6 MB of pixels.
+  const int32_t w = 2000, h = 1000;
+  const uint32_t stride = w * 3, bytes = stride * h;
+  std::vector<uint8_t> bmp(54 + size_t(bytes), 0x40);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = uint8_t(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, uint32_t(bmp.size())), put32(6, 0), put32(10, 54), put32(14, 40), put32(18, w), put32(22, h);
+  put32(26, 1 | 24 << 16), put32(30, 0), put32(34, bytes), put32(38, 0), put32(42, 0), put32(46, 0), put32(50, 0);
+  TBitmap b;
+  rvpicture::SetMaxImageBytes(4 << 20);
+  try {
+    b.LoadFromBuffer(bmp.data(), bmp.size());
+    ADD_FAILURE() << "loaded over the cap";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Unsupported BMP file: image too large for memory (2000 x 1000 needs 6 MB, the limit is 4 MB)");
+  }
+  EXPECT_TRUE(b.Empty());
+  rvpicture::SetMaxImageBytes(0);
+  b.LoadFromBuffer(bmp.data(), bmp.size());
+  EXPECT_EQ(b.Width(), w);
+  EXPECT_EQ(b.Height(), h);
+}
+
+TEST(PictureMemoryCap, DefaultHolds16kBy16kAt24BitsOnALargeMachineOnly) {
+  const int64_t share = int64_t(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE) / 4;
+  EXPECT_EQ(rvpicture::MaxImageBytes(), std::min<int64_t>(int64_t(768) << 20, share));
+}
+
+// A drawing larger than the cap keeps its proportions when it is scaled into it.
+TEST(MetafileScale, FitsLargeBoundsIntoTheCapKeepingProportions) {
+  EXPECT_EQ(rvpicture::MetafileScale(1000, 800), 1.0);
+  const double s = rvpicture::MetafileScale(16383, 16383);
+  EXPECT_LE(16383 * s * 16383 * s, double(rvpicture::MaxMetafilePixels));
+  EXPECT_GT(16383 * s * 16383 * s, 0.99 * double(rvpicture::MaxMetafilePixels));
+  EXPECT_LE(rvpicture::MetafileScale(5701692, 40) * 5701692, 16384.0);
+}
+
+}  // namespace
