@@ -269,7 +269,7 @@ void rvpicture::DecodeEmf(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   // Bounds beyond the cap do not size the canvas: the drawing is scaled into it (bounds no picture
   // could have are refused).
   const int64_t boundsW = right - left + 1, boundsH = bottom - top + 1;
-  CheckSize(kEmf, boundsW, boundsH);
+  CheckDrawingSize(kEmf, boundsW, boundsH);
   const double scale = MetafileScale(boundsW, boundsH);
   const int32_t w = int32_t(std::clamp<int64_t>(std::llround(double(boundsW) * scale), 1, boundsW));
   const int32_t h = int32_t(std::clamp<int64_t>(std::llround(double(boundsH) * scale), 1, boundsH));

@@ -76,7 +76,7 @@ void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const 
   ping.Info->affirm = MagickTrue;
   ping.Picture = PingBlob(ping.Info, aData, aSize, &ping.Exception);
   if (!ping.Picture || ping.Exception.severity >= ErrorException) RaiseFor(aFormat, ping.Exception, "unreadable header");
-  CheckSize(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
+  CheckDrawingSize(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
   if (aVector) {
     // A drawing is rendered at the coder's 72 dots per inch unless its bounds would make the canvas
     // too large: then at the resolution that fits it into the cap.

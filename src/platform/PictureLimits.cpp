@@ -33,8 +33,14 @@ void rvpicture::SetMaxImageBytes(int64_t aBytes) {
   gMaxImageBytes.store(aBytes > 0 ? aBytes : kDefaultMaxImageBytes, std::memory_order_relaxed);
 }
 
+void rvpicture::CheckDrawingSize(const char* aFormat, int64_t aWidth, int64_t aHeight) {
+  if (aWidth < 1 || aHeight < 1) Corrupt(aFormat, "empty image");
+  if (aWidth > TBitmap::MaxPixels || aHeight > TBitmap::MaxPixels || aWidth * aHeight > TBitmap::MaxPixels)
+    Corrupt(aFormat, "image too large (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + ")");
+}
+
 void rvpicture::CheckImageBytes(const char* aFormat, int64_t aWidth, int64_t aHeight, int32_t aBits) {
-  CheckSize(aFormat, aWidth, aHeight);
+  CheckDrawingSize(aFormat, aWidth, aHeight);
   const int64_t bytes = rvpixel::Stride(aWidth, aBits) * aHeight;
   if (bytes > MaxImageBytes())
     Unsupported(aFormat, "image too large for memory (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) +

@@ -18,10 +18,15 @@ namespace rvpicture {
 [[noreturn]] void Corrupt(const char* aFormat, const std::string& aWhat);
 [[noreturn]] void Unsupported(const char* aFormat, const std::string& aWhat);
 
-// Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt.
+// Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt. Then
+// CheckImageBytes at 24 bits.
 void CheckSize(const char* aFormat, int64_t aWidth, int64_t aHeight);
-// CheckSize, then the picture's pixel memory at aBits bits per pixel against MaxImageBytes
-// (PictureLimits.h): over it, Unsupported with the size and the limit. Call before allocating.
+// Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt. Drawings, which
+// are scaled to a bounded canvas, check only this.
+void CheckDrawingSize(const char* aFormat, int64_t aWidth, int64_t aHeight);
+// CheckDrawingSize, then the picture's pixel memory at aBits bits per pixel against
+// MaxImageBytes (PictureLimits.h): over it, Unsupported with the size and the limit. Call before
+// allocating.
 void CheckImageBytes(const char* aFormat, int64_t aWidth, int64_t aHeight, int32_t aBits);
 // Compressed data of aDataBytes cannot fill aRawBytes when even the format's best ratio
 // (raw bytes per data byte) falls short: Corrupt, before anything of the picture is allocated.

@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Metafiles render scaled into the cap, whatever bounds their header declares.
         TBombCase{"EpsWmfPreview", "eps-wmf-preview.eps", "^loaded 35[0-9][0-9] x 23[0-9][0-9]\n"},
         TBombCase{"Wmf", "wmf-huge.wmf", "^loaded 289[0-9] x 289[0-9]\n"},
+        TBombCase{"WmfOverTheMemoryCap", "wmf-over-cap.wmf", "^loaded 359[0-9] x 233[0-9]\n"},
+        TBombCase{"EmfDrawing", "emf-drawing.emf", "^loaded 359[0-9] x 233[0-9]\n"},
         TBombCase{"IcoRle4", "ico-rle4.ico", "^Corrupt BMP file: pixel data too short for the image size"},
         TBombCase{"TiffOneStrip", "tif-one-strip.tif", "^Corrupt TIFF file: pixel data too short for the image size"},
         TBombCase{"EmfHeaderOnly", "emf-header-only.emf", "^Corrupt EMF file: truncated record"},
@@ -80,6 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
         TBombCase{"PcxRle", "pcx-rle.pcx", "^Corrupt PCX file: truncated image data"},
         TBombCase{"TgaRle", "tga-rle.tga", "^Corrupt TGA file: truncated image data"}),
     [](const testing::TestParamInfo<TBombCase>& i) { return std::string(i.param.Name); });
+
+// An enhanced metafile whose bounds exceed the cap is drawn scaled, its shapes where they belong: a
+// black rectangle over the second quarter of 20000 x 13000 bounds.
+TEST(MetafileScale, ScaledDrawingKeepsItsLayout) {
+  const std::vector<uint8_t> data = picturetest::ReadBytes(std::string(RV_FIXTURE_DIR) + "/bombs/emf-drawing.emf");
+  std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile("a.emf");
+  ASSERT_TRUE(g);
+  g->LoadFromBuffer(data.data(), data.size());
+  TBitmap b;
+  g->AssignTo(&b);
+  ASSERT_GT(b.Width(), 3000);
+  const double s = b.Width() / 20000.0;
+  auto at = [&](double x, double y) { return b.Canvas().Pixels(int32_t(x * s), int32_t(y * s)); };
+  EXPECT_EQ(at(7500, 4875), clBlack);
+  EXPECT_EQ(at(5100, 3350), clBlack);
+  EXPECT_EQ(at(9900, 6400), clBlack);
+  EXPECT_EQ(at(2000, 2000), clWhite);
+  EXPECT_EQ(at(12000, 8000), clWhite);
+}
 
 // The memory cap refuses a picture whose data is all there, before allocating it, with a message that
 // names the size and the limit; raising the cap lets it load.
