@@ -84,7 +84,15 @@ void rvpicture::DecodeIco(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   Put32(&bmp[14 + 20], 0);  // image size: let the reader compute it
   // Decoded into the caller's bitmap and turned to 32 bits in place: no second full-size copy.
   TBitmap& xorImage = aBmp;
-  xorImage.LoadFromBuffer(bmp.data(), bmp.size());
+  try {
+    xorImage.LoadFromBuffer(bmp.data(), bmp.size());
+  } catch (const EInvalidGraphic& e) {
+    // The BMP reader's complaint, about the icon.
+    std::string what = e.what();
+    const size_t bmpAt = what.find("BMP file");
+    if (bmpAt != std::string::npos) what.replace(bmpAt, 3, kIco);
+    throw EInvalidGraphic(what);
+  }
   if (xorImage.Width() != w || xorImage.Height() != h) Corrupt(kIco, "image size mismatch");
   xorImage.SetPixelFormat(pf32bit);
 

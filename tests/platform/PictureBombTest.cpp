@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBombCase{"Wmf", "wmf-huge.wmf", "^loaded 289[0-9] x 289[0-9]\n"},
         TBombCase{"WmfOverTheMemoryCap", "wmf-over-cap.wmf", "^loaded 359[0-9] x 233[0-9]\n"},
         TBombCase{"EmfDrawing", "emf-drawing.emf", "^loaded 359[0-9] x 233[0-9]\n"},
-        TBombCase{"IcoRle4", "ico-rle4.ico", "^Corrupt BMP file: pixel data too short for the image size"},
+        TBombCase{"IcoRle4", "ico-rle4.ico", "^Corrupt ICO file: pixel data too short for the image size"},
         TBombCase{"TiffOneStrip", "tif-one-strip.tif", "^Corrupt TIFF file: pixel data too short for the image size"},
         TBombCase{"EmfHeaderOnly", "emf-header-only.emf", "^Corrupt EMF file: truncated record"},
         TBombCase{"BmpRle8", "bmp-rle8.bmp", "^Corrupt BMP file: pixel data too short for the image size"},
