@@ -102,6 +102,61 @@ TEST(MetafileScale, ScaledDrawingKeepsItsLayout) {
   EXPECT_EQ(at(12000, 8000), clWhite);
 }
 
+// The run-length readers decode a row at a time: packets that go on into the next row must come out
+// as if the image had been decoded whole.
+struct TRowRunCase {
+  const char* Name;
+  const char* Ext;
+  std::vector<uint8_t> Data;
+  std::vector<TColor> Pixels;  // row by row, top row first
+};
+
+void PrintTo(const TRowRunCase& c, std::ostream* os) { *os << c.Name; }
+
+class RunsAcrossRows : public testing::TestWithParam<TRowRunCase> {};
+
+TEST_P(RunsAcrossRows, DecodeAsOneStream) {
+  const TRowRunCase& c = GetParam();
+  std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile(std::string("a") + c.Ext);
+  ASSERT_TRUE(g);
+  g->LoadFromBuffer(c.Data.data(), c.Data.size());
+  TBitmap b;
+  g->AssignTo(&b);
+  ASSERT_EQ(b.Width(), 3);
+  ASSERT_EQ(b.Height(), 2);
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(b.Canvas().Pixels(i % 3, i / 3), c.Pixels[size_t(i)]) << "pixel " << i;
+}
+
+std::vector<uint8_t> Pcx8(std::vector<uint8_t> aRuns) {
+  // 3 x 2, 8 bits in one plane, 4 bytes a line; no palette, so indices are greys.
+  std::vector<uint8_t> d(128, 0);
+  d[0] = 10, d[1] = 5, d[2] = 1, d[3] = 8, d[8] = 2, d[10] = 1, d[65] = 1, d[66] = 4;
+  d.insert(d.end(), aRuns.begin(), aRuns.end());
+  return d;
+}
+
+std::vector<uint8_t> TgaRle24(std::vector<uint8_t> aPackets) {
+  // 3 x 2 true colour, run-length, top row first.
+  std::vector<uint8_t> d = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0x20};
+  d.insert(d.end(), aPackets.begin(), aPackets.end());
+  return d;
+}
+
+constexpr TColor kGrey7 = 0x070707, kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, RunsAcrossRows,
+    testing::Values(
+        // A run of 5 over the 4-byte first line, then 3 literal bytes.
+        TRowRunCase{"Pcx", ".pcx", Pcx8({0xC5, 7, 1, 2, 3}), {kGrey7, kGrey7, kGrey7, kGrey7, 0x010101, 0x020202}},
+        // A repeated red pixel covering 4, then 2 raw pixels (blue, green, red bytes each).
+        TRowRunCase{"TgaRepeat", ".tga", TgaRle24({0x83, 0, 0, 255, 0x01, 0, 255, 0, 255, 0, 0}),
+                    {kRed, kRed, kRed, kRed, kGreen, kBlue}},
+        // A raw packet of 4 across the rows, then a repeated pixel for the last 2.
+        TRowRunCase{"TgaRaw", ".tga", TgaRle24({0x03, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0x81, 255, 0, 0}),
+                    {kGreen, kBlue, kRed, kGreen, kBlue, kBlue}}),
+    [](const testing::TestParamInfo<TRowRunCase>& i) { return std::string(i.param.Name); });
+
 // The memory cap refuses a picture whose data is all there, before allocating it, with a message that
 // names the size and the limit; raising the cap lets it load.
 TEST(PictureMemoryCap, RefusesAPictureOverTheCapAndLoadsItUnder) {
