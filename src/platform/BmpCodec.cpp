@@ -7,12 +7,17 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "platform/PictureSupport.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
+
+// A run gives at most 255 pixels for 2 bytes and a delta skips at most 255 rows for 4 bytes: no
+// honest run-length picture holds more than 128 x 64 pixels per byte of data.
+constexpr int64_t kRlePixelsPerByte = 128 * 64;
 
 [[noreturn]] void Corrupt(const std::string& aWhat) { throw EInvalidGraphic("Corrupt BMP file: " + aWhat); }
 [[noreturn]] void Unsupported(const std::string& aWhat) { throw EInvalidGraphic("Unsupported BMP file: " + aWhat); }
@@ -220,9 +225,15 @@ std::size_t TBitmap::LoadBmp(const void* aData, std::size_t aSize) {
   if (format == pf1bit && table.size() < 2) table.resize(2, RGBQUAD{255, 255, 255, 0});
   const bool rle = h.Compression == BI_RLE8 || h.Compression == BI_RLE4;
   const size_t inStride = size_t(rvpixel::Stride(w, h.BitCount));
-  // Uncompressed data must all be there before the picture's memory is taken.
+  // Uncompressed data must all be there before the picture's memory is taken; run-length data must
+  // be able to cover the picture at the best ratio the codes allow.
   if (!rle && !r.Has(h.OffBits, inStride * size_t(ht))) Corrupt("truncated pixel data");
+  if (rle) {
+    const int64_t data = r.Size() > h.OffBits ? int64_t(r.Size() - h.OffBits) : 0;
+    rvpicture::CheckCompressedSize("BMP", int64_t(w) * ht, data, kRlePixelsPerByte);
+  }
   const int32_t outBits = PixelFormatBits(format);
+  rvpicture::CheckImageBytes("BMP", w, ht, outBits);
   const size_t outStride = size_t(rvpixel::Stride(w, outBits));
   TPixelBlock block(outStride * size_t(ht));
 

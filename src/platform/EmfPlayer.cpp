@@ -1,7 +1,8 @@
 // A small player of enhanced metafiles (EMF) onto our canvas, since no library here draws them off
 // screen. It plays the records of shapes and their pens and brushes (rectangles, ellipses, polygons,
 // polylines and lines, in the text, isotropic or anisotropic mapping modes) on white, at the size of
-// the header's bounds; records it does not know (text, bitmaps, clipping, paths) are passed over.
+// the header's bounds (scaled down into MaxMetafilePixels when they are larger); records it does not
+// know (text, bitmaps, clipping, paths) are passed over.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -49,8 +50,9 @@ struct TObject {
 
 class TEmfPlayer {
  public:
-  TEmfPlayer(const rvpicture::TReader& aReader, TBitmap& aBmp, int32_t aLeft, int32_t aTop, uint32_t aHandles)
-      : r(aReader), FBmp(aBmp), FLeft(aLeft), FTop(aTop), FObjects(aHandles) {}
+  TEmfPlayer(const rvpicture::TReader& aReader, TBitmap& aBmp, int32_t aLeft, int32_t aTop, double aScale,
+             uint32_t aHandles)
+      : r(aReader), FBmp(aBmp), FLeft(aLeft), FTop(aTop), FScale(aScale), FObjects(aHandles) {}
 
   void Play(size_t aAt);
 
@@ -65,6 +67,7 @@ class TEmfPlayer {
   const rvpicture::TReader& r;
   TBitmap& FBmp;
   int32_t FLeft, FTop;  // the bounds' top-left corner: device (0, 0) of the picture
+  double FScale;        // canvas pixels per device pixel: below 1 when the bounds exceed the cap
   uint32_t FMapMode = mmText;
   int64_t FWinOrgX = 0, FWinOrgY = 0, FWinExtX = 1, FWinExtY = 1;
   int64_t FVpOrgX = 0, FVpOrgY = 0, FVpExtX = 1, FVpExtY = 1;
@@ -82,15 +85,15 @@ TPoint TEmfPlayer::Map(int64_t x, int64_t y) const {
       sy = std::copysign(m, sy);
     }
   }
-  const double dx = double(x - FWinOrgX) * sx + double(FVpOrgX - FLeft);
-  const double dy = double(y - FWinOrgY) * sy + double(FVpOrgY - FTop);
+  const double dx = (double(x - FWinOrgX) * sx + double(FVpOrgX - FLeft)) * FScale;
+  const double dy = (double(y - FWinOrgY) * sy + double(FVpOrgY - FTop)) * FScale;
   return TPoint{int32_t(std::clamp(std::lround(std::clamp(dx, -1e9, 1e9)), -kFar, kFar)),
                 int32_t(std::clamp(std::lround(std::clamp(dy, -1e9, 1e9)), -kFar, kFar))};
 }
 
 int32_t TEmfPlayer::MapWidth(int64_t w) const {
-  double s = 1;
-  if (FMapMode != mmText) s = std::abs(double(FVpExtX) / double(FWinExtX));
+  double s = FScale;
+  if (FMapMode != mmText) s *= std::abs(double(FVpExtX) / double(FWinExtX));
   return int32_t(std::clamp(std::lround(std::clamp(double(w) * s, -1e9, 1e9)), 1L, 1024L));
 }
 
@@ -235,6 +238,19 @@ void TEmfPlayer::Play(size_t aAt) {
   }
 }
 
+// Every record inside the data, up to an end-of-file record: a file that is only a header, or whose
+// records run off its end, is refused before its canvas is made.
+void CheckRecords(const rvpicture::TReader& r, size_t aAt) {
+  while (true) {
+    r.Need(aAt, 8, "truncated record");
+    const uint32_t type = r.U32(aAt), size = r.U32(aAt + 4);
+    if (size < 8 || size % 4 != 0) rvpicture::Corrupt(kEmf, "bad record size");
+    r.Need(aAt, size, "truncated record");
+    if (type == erEof) return;
+    aAt += size;
+  }
+}
+
 }  // namespace
 
 void rvpicture::DecodeEmf(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
@@ -247,14 +263,22 @@ void rvpicture::DecodeEmf(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   // The bounds, in device pixels, both corners inside the picture.
   const int64_t left = int32_t(r.U32(8)), top = int32_t(r.U32(12)), right = int32_t(r.U32(16)), bottom = int32_t(r.U32(20));
   if (right < left || bottom < top) Corrupt(kEmf, "empty bounds");
-  CheckSize(kEmf, right - left + 1, bottom - top + 1);
+  CheckRecords(r, headerSize);
   const uint32_t handles = r.U16(56);
 
-  PrepareBitmap(aBmp, pf24bit, int32_t(right - left + 1), int32_t(bottom - top + 1));
+  // Bounds beyond the cap do not size the canvas: the drawing is scaled into it (bounds no picture
+  // could have are refused).
+  const int64_t boundsW = right - left + 1, boundsH = bottom - top + 1;
+  CheckDrawingSize(kEmf, boundsW, boundsH);
+  const double scale = MetafileScale(boundsW, boundsH);
+  const int32_t w = int32_t(std::clamp<int64_t>(std::llround(double(boundsW) * scale), 1, boundsW));
+  const int32_t h = int32_t(std::clamp<int64_t>(std::llround(double(boundsH) * scale), 1, boundsH));
+  CheckImageBytes(kEmf, w, h, 24);
+  PrepareBitmap(aBmp, pf24bit, w, h);
   TCanvas& c = aBmp.Canvas();
   c.Brush = TBrush{clWhite, bsSolid};
   c.FillRect(TRect{0, 0, aBmp.Width(), aBmp.Height()});
   c.Pen = TPen{};
-  TEmfPlayer player(r, aBmp, int32_t(left), int32_t(top), std::max<uint32_t>(handles, 1));
+  TEmfPlayer player(r, aBmp, int32_t(left), int32_t(top), scale, std::max<uint32_t>(handles, 1));
   player.Play(headerSize);
 }

@@ -68,7 +68,7 @@ void rvpicture::DecodeIco(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   const uint32_t clrUsed = dib.U32(32);
   if (h2 <= 0 || h2 % 2 != 0) Corrupt(kIco, "bad image height");
   const int32_t h = h2 / 2;
-  CheckSize(kIco, w, h);
+  CheckImageBytes(kIco, w, h, 32);
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) Unsupported(kIco, "bit depth");
   if (clrUsed > 256) Corrupt(kIco, "colour count");
   const size_t paletteBytes = size_t(clrUsed ? clrUsed : (bits <= 8 ? 1u << bits : 0)) * 4;
@@ -82,8 +82,17 @@ void rvpicture::DecodeIco(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   std::memcpy(&bmp[14], img, size);
   Put32(&bmp[14 + 8], uint32_t(h));
   Put32(&bmp[14 + 20], 0);  // image size: let the reader compute it
-  TBitmap xorImage;
-  xorImage.LoadFromBuffer(bmp.data(), bmp.size());
+  // Decoded into the caller's bitmap and turned to 32 bits in place: no second full-size copy.
+  TBitmap& xorImage = aBmp;
+  try {
+    xorImage.LoadFromBuffer(bmp.data(), bmp.size());
+  } catch (const EInvalidGraphic& e) {
+    // The BMP reader's complaint, about the icon.
+    std::string what = e.what();
+    const size_t bmpAt = what.find("BMP file");
+    if (bmpAt != std::string::npos) what.replace(bmpAt, 3, kIco);
+    throw EInvalidGraphic(what);
+  }
   if (xorImage.Width() != w || xorImage.Height() != h) Corrupt(kIco, "image size mismatch");
   xorImage.SetPixelFormat(pf32bit);
 
@@ -106,7 +115,6 @@ void rvpicture::DecodeIco(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
       d[4 * x + 3] = m && (m[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
     }
   }
-  aBmp.Assign(&xorImage);
 }
 
 void TIcon::LoadFromBuffer(const void* aData, std::size_t aSize) {

@@ -33,6 +33,7 @@ struct TMagickApi {
   decltype(&::BlobToImage) BlobToImage = nullptr;
   decltype(&::TransformColorspace) TransformColorspace = nullptr;
   decltype(&::DispatchImage) DispatchImage = nullptr;
+  decltype(&::CloneString) CloneString = nullptr;
 };
 
 template <class F>
@@ -55,7 +56,7 @@ TMagickApi LoadMagick() {
       !Lookup(lib, "CloneImageInfo", a.CloneImageInfo) || !Lookup(lib, "DestroyImageInfo", a.DestroyImageInfo) ||
       !Lookup(lib, "DestroyImageList", a.DestroyImageList) || !Lookup(lib, "PingBlob", a.PingBlob) ||
       !Lookup(lib, "BlobToImage", a.BlobToImage) || !Lookup(lib, "TransformColorspace", a.TransformColorspace) ||
-      !Lookup(lib, "DispatchImage", a.DispatchImage))
+      !Lookup(lib, "DispatchImage", a.DispatchImage) || !Lookup(lib, "CloneString", a.CloneString))
     return {};
   ExceptionInfo e;
   a.GetExceptionInfo(&e);
@@ -111,7 +112,7 @@ bool DamagedWarning(ExceptionType t) {
 }  // namespace
 
 void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const uint8_t* aData, size_t aSize,
-                                 TBitmap& aBmp) {
+                                 TBitmap& aBmp, bool aVector) {
   if (!aData || aSize == 0) Corrupt(aFormat, "empty file");
   const TMagickApi* api = StartMagick();
   if (!api) Unsupported(aFormat, "GraphicsMagick (" RV_MAGICK_LIBRARY ") cannot be loaded");
@@ -122,7 +123,28 @@ void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const 
   ping.Info->affirm = MagickTrue;
   ping.Picture = api->PingBlob(ping.Info, aData, aSize, &ping.Exception);
   if (!ping.Picture || ping.Exception.severity >= ErrorException) RaiseFor(aFormat, ping.Exception, "unreadable header");
-  CheckSize(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
+  CheckDrawingSize(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
+  if (aVector) {
+    // A drawing is rendered at the coder's 72 dots per inch unless its bounds would make the canvas
+    // too large: then at the resolution that fits it into the cap.
+    const double scale = MetafileScale(int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
+    if (scale < 1) {
+      char density[64];
+      std::snprintf(density, sizeof density, "%.6gx%.6g", 72 * scale, 72 * scale);
+      api->CloneString(&ping.Info->density, density);
+      api->DestroyImageList(ping.Picture);
+      ping.Picture = nullptr;
+      api->DestroyExceptionInfo(&ping.Exception);
+      api->GetExceptionInfo(&ping.Exception);
+      ping.Picture = api->PingBlob(ping.Info, aData, aSize, &ping.Exception);
+      if (!ping.Picture || ping.Exception.severity >= ErrorException)
+        RaiseFor(aFormat, ping.Exception, "unreadable header");
+      if (int64_t(ping.Picture->columns) * int64_t(ping.Picture->rows) > 2 * MaxMetafilePixels)
+        Unsupported(aFormat, "drawing cannot be scaled to a bounded size");
+    }
+  }
+  // The library's own image (16 bits a sample, four samples) and our bitmap are both alive at the end.
+  CheckImageBytes(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows), 64 + 32);
 
   TMagickRead read(*api);
   read.Info = api->CloneImageInfo(ping.Info);
@@ -137,13 +159,14 @@ void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const 
     Corrupt(aFormat, "size differs from the header");
   const int32_t w = int32_t(img->columns), h = int32_t(img->rows);
   const bool alpha = img->matte != MagickFalse;
-  const size_t rowBytes = size_t(w) * (alpha ? 4 : 3);
-  std::vector<uint8_t> pixels(rowBytes * size_t(h));
-  if (api->DispatchImage(img, 0, 0, img->columns, img->rows, alpha ? "BGRA" : "BGR", CharPixel, pixels.data(),
-                    &read.Exception) != MagickPass)
-    RaiseFor(aFormat, read.Exception, "unreadable image data");
+  // Straight into the bitmap's rows: the library's image is the only other copy.
   PrepareBitmap(aBmp, alpha ? pf32bit : pf24bit, w, h);
-  for (int32_t y = 0; y < h; ++y) std::memcpy(aBmp.ScanLine(y), pixels.data() + size_t(y) * rowBytes, rowBytes);
+  for (int32_t y = 0; y < h; ++y)
+    if (api->DispatchImage(img, 0, y, img->columns, 1, alpha ? "BGRA" : "BGR", CharPixel, aBmp.ScanLine(y),
+                      &read.Exception) != MagickPass) {
+      aBmp.FreeImage();
+      RaiseFor(aFormat, read.Exception, "unreadable image data");
+    }
 }
 
 namespace {

@@ -51,7 +51,7 @@ void TMetafile::LoadFromBuffer(const void* aData, std::size_t aSize) {
     if (!r.Has(0, 18)) rvpicture::Corrupt(kWmf, "truncated header");
     if (!IsWmf(r)) rvpicture::Unsupported(kWmf, "not a metafile");
     CheckWmfRecords(kWmf, r);
-    rvpicture::DecodeWithMagick(kWmf, "WMF", r.At(0), r.Size(), *fresh);
+    rvpicture::DecodeWithMagick(kWmf, "WMF", r.At(0), r.Size(), *fresh, true);
   }
   FImage = std::move(fresh);
 }
@@ -75,7 +75,7 @@ void rvpicture::DecodeEps(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
     const TReader wmf(kEps, r.At(wmfAt), wmfLength);
     if (!IsWmf(wmf)) Corrupt(kEps, "WMF preview is not a metafile");
     CheckWmfRecords(kEps, wmf);
-    DecodeWithMagick(kEps, "WMF", r.At(wmfAt), wmfLength, aBmp);
+    DecodeWithMagick(kEps, "WMF", r.At(wmfAt), wmfLength, aBmp, true);
     return;
   }
   Unsupported(kEps, "PostScript without a preview");

@@ -1,13 +1,74 @@
 // ZSoft PCX reading: 1 bit in 1 to 4 planes, 2 and 4 bits in one plane (16-colour header palette),
 // 8 bits in one plane (256-colour palette at the end of the file) or 3 and 4 planes (RGB, RGBA).
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Picture.h"
 #include "platform/PictureSupport.h"
 
 namespace {
+
 constexpr const char* kPcx = "PCX";
+
+// The image data one line (all planes) at a time, straight into a line buffer: a run may go on into
+// the next line, but not past the end of the image.
+class TLineReader {
+ public:
+  TLineReader(const rvpicture::TReader& aReader, bool aRle, size_t aTotal)
+      : r(aReader), FRle(aRle), FUnclaimed(aTotal) {}
+  // Fills aLine with the next line's bytes; a run past the end or a truncated stream is Corrupt.
+  void Next(uint8_t* aLine, size_t aBytes);
+
+ private:
+  const rvpicture::TReader& r;
+  bool FRle;
+  size_t FPos = 128;
+  size_t FUnclaimed;  // bytes of the image no run has covered yet
+  size_t FRun = 0;    // bytes of the current run still to write
+  uint8_t FValue = 0;
+};
+
+void TLineReader::Next(uint8_t* aLine, size_t aBytes) {
+  if (!FRle) {  // the caller checked that all of it is there
+    std::memcpy(aLine, r.At(FPos), aBytes);
+    FPos += aBytes;
+    return;
+  }
+  // Locals, not members, in the loop: writes through aLine could alias them.
+  const uint8_t* data = r.At(0);
+  const size_t size = r.Size();
+  size_t pos = FPos, run = FRun, unclaimed = FUnclaimed;
+  uint8_t value = FValue;
+  uint8_t* out = aLine;
+  uint8_t* const end = aLine + aBytes;
+  while (out < end) {
+    if (run == 0) {
+      if (pos >= size) rvpicture::Corrupt(kPcx, "truncated data");
+      uint8_t c = data[pos++];
+      run = 1;
+      if ((c & 0xC0) == 0xC0) {
+        run = c & 0x3F;
+        if (pos >= size) rvpicture::Corrupt(kPcx, "truncated data");
+        c = data[pos++];
+        if (run > unclaimed) rvpicture::Corrupt(kPcx, "run past the end of the image");
+      }
+      value = c;
+      unclaimed -= run;
+      if (run == 1) {  // the common single byte
+        *out++ = value;
+        run = 0;
+        continue;
+      }
+    }
+    const size_t k = std::min(run, size_t(end - out));
+    std::memset(out, value, k);
+    out += k;
+    run -= k;
+  }
+  FPos = pos, FRun = run, FUnclaimed = unclaimed, FValue = value;
 }
+
+}  // namespace
 
 void rvpicture::DecodePcx(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   const TReader r(kPcx, aData, aSize);
@@ -27,30 +88,15 @@ void rvpicture::DecodePcx(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   if (!mono && !indexed16 && !indexed256 && !rgb)
     Unsupported(kPcx, std::to_string(bits) + " bits in " + std::to_string(planes) + " planes");
   if (int64_t(bytesPerLine) * 8 < int64_t(w) * bits) Corrupt(kPcx, "line too short for the width");
+  CheckImageBytes(kPcx, w, h, mono ? 1 : rgb ? 8 * planes : 8);
 
-  // Decode the whole run-length stream; a run may cross plane lines but not the end of the image.
+  // The data must be able to fill the image before it is allocated: a run gives at most 63 bytes.
   const size_t lineBytes = size_t(bytesPerLine) * planes;
   const size_t total = lineBytes * size_t(h);
   const size_t avail = r.Size() - 128;
   if (encoding == 0 ? avail < total : avail * 63 < total) Corrupt(kPcx, "truncated image data");
-  std::vector<uint8_t> block(total);
-  size_t pos = 128;
-  if (encoding == 0) {
-    std::memcpy(block.data(), r.At(pos), total);
-  } else {
-    size_t done = 0;
-    while (done < total) {
-      uint8_t c = r.U8(pos++);
-      size_t n = 1;
-      if ((c & 0xC0) == 0xC0) {
-        n = c & 0x3F;
-        c = r.U8(pos++);
-        if (n > total - done) Corrupt(kPcx, "run past the end of the image");
-      }
-      std::memset(block.data() + done, c, n);
-      done += n;
-    }
-  }
+  TLineReader lines(r, encoding == 1, total);
+  std::vector<uint8_t> line(lineBytes);
 
   std::vector<RGBQUAD> table;
   if (indexed256) {
@@ -78,16 +124,19 @@ void rvpicture::DecodePcx(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
 
   if (mono) {
     PrepareBitmap(aBmp, pf1bit, w, h, table);
-    for (int32_t y = 0; y < h; ++y) std::memcpy(aBmp.ScanLine(y), block.data() + y * lineBytes, size_t((w + 7) / 8));
+    for (int32_t y = 0; y < h; ++y) {
+      lines.Next(line.data(), lineBytes);
+      std::memcpy(aBmp.ScanLine(y), line.data(), size_t((w + 7) / 8));
+    }
     return;
   }
   if (indexed16 || indexed256) {
     PrepareBitmap(aBmp, pf8bit, w, h, table);
     for (int32_t y = 0; y < h; ++y) {
       uint8_t* d = aBmp.ScanLine(y);
-      const uint8_t* line = block.data() + y * lineBytes;
+      lines.Next(line.data(), lineBytes);
       if (indexed256) {
-        std::memcpy(d, line, size_t(w));
+        std::memcpy(d, line.data(), size_t(w));
       } else if (planes == 1) {  // 2 or 4 bits packed, most significant first
         const int perByte = 8 / bits, mask = (1 << bits) - 1;
         for (int32_t x = 0; x < w; ++x)
@@ -106,7 +155,7 @@ void rvpicture::DecodePcx(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   PrepareBitmap(aBmp, alpha ? pf32bit : pf24bit, w, h);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* d = aBmp.ScanLine(y);
-    const uint8_t* line = block.data() + y * lineBytes;
+    lines.Next(line.data(), lineBytes);
     for (int32_t x = 0; x < w; ++x) {
       d[0] = line[2 * bytesPerLine + x];
       d[1] = line[bytesPerLine + x];

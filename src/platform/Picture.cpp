@@ -29,6 +29,7 @@ void CheckSize(const char* aFormat, int64_t aWidth, int64_t aHeight) {
   if (aWidth < 1 || aHeight < 1) Corrupt(aFormat, "empty image");
   if (aWidth > TBitmap::MaxPixels || aHeight > TBitmap::MaxPixels || aWidth * aHeight > TBitmap::MaxPixels)
     Corrupt(aFormat, "image too large (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + ")");
+  CheckImageBytes(aFormat, aWidth, aHeight, 24);
 }
 
 void PrepareBitmap(TBitmap& aBmp, TPixelFormat aFormat, int32_t aWidth, int32_t aHeight,

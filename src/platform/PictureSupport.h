@@ -9,6 +9,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "platform/PictureLimits.h"
 
 namespace rvpicture {
 
@@ -17,8 +18,19 @@ namespace rvpicture {
 [[noreturn]] void Corrupt(const char* aFormat, const std::string& aWhat);
 [[noreturn]] void Unsupported(const char* aFormat, const std::string& aWhat);
 
-// Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt.
+// Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt. Then
+// CheckImageBytes at 24 bits.
 void CheckSize(const char* aFormat, int64_t aWidth, int64_t aHeight);
+// Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt. Drawings, which
+// are scaled to a bounded canvas, check only this.
+void CheckDrawingSize(const char* aFormat, int64_t aWidth, int64_t aHeight);
+// CheckDrawingSize, then the picture's pixel memory at aBits bits per pixel against
+// MaxImageBytes (PictureLimits.h): over it, Unsupported with the size and the limit. Call before
+// allocating.
+void CheckImageBytes(const char* aFormat, int64_t aWidth, int64_t aHeight, int32_t aBits);
+// Compressed data of aDataBytes cannot fill aRawBytes when even the format's best ratio
+// (raw bytes per data byte) falls short: Corrupt, before anything of the picture is allocated.
+void CheckCompressedSize(const char* aFormat, int64_t aRawBytes, int64_t aDataBytes, int64_t aBestRatio);
 
 // Makes aBmp an image of aFormat and the given size, all bytes 0; indexed formats take aTable
 // (at most 2^bits entries).
@@ -78,11 +90,13 @@ void DecodePsd(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodeAutodesk(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodePsp(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodeEps(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
-// Plays an enhanced metafile on white at the size of its bounds.
+// Plays an enhanced metafile on white at the size of its bounds, scaled down into MaxMetafilePixels
+// when they are larger; a file whose records do not reach an end-of-file record is Corrupt.
 void DecodeEmf(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 // Through GraphicsMagick's coder aCoder ("SGI", "PCD", ...); aFormat names the format in messages.
+// aVector: a drawing (WMF), rendered at a resolution that keeps it within MaxMetafilePixels.
 void DecodeWithMagick(const char* aFormat, const char* aCoder, const uint8_t* aData, std::size_t aSize,
-                      TBitmap& aBmp);
+                      TBitmap& aBmp, bool aVector = false);
 
 // The rows of aBmp as blue, green, red triples (3 x Width bytes each, top row first), whatever its
 // format; the visitor gets the row index and the row.

@@ -1,5 +1,6 @@
-// Truevision TGA reading. The image is decoded first into a linear block of pixels in file order
-// (run-length packets may cross rows, but never the end of the image), then placed by its origin.
+// Truevision TGA reading. The pixels are decoded a file row at a time (run-length packets may cross
+// rows, but never the end of the image) and each row is placed by the image's origin.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Picture.h"
@@ -13,6 +14,54 @@ constexpr const char* kTga = "TGA";
 RGBQUAD Expand16(uint16_t v) {
   auto scale = [](uint32_t c) { return uint8_t((c << 3) | (c >> 2)); };
   return RGBQUAD{scale(v & 31), scale((v >> 5) & 31), scale((v >> 10) & 31), uint8_t(v & 0x8000 ? 255 : 0)};
+}
+
+// The image's pixels as stored, a file row at a time, straight into a row buffer: a packet may go on
+// into the next row, but not past the end of the image.
+class TPixelReader {
+ public:
+  TPixelReader(const rvpicture::TReader& aReader, bool aRle, size_t aPos, size_t aPixelBytes, size_t aCount)
+      : r(aReader), FRle(aRle), FPos(aPos), FPixelBytes(aPixelBytes), FUnclaimed(aCount) {}
+  // Fills aOut with the next aCount pixels; a packet past the end or truncated data is Corrupt.
+  void Next(uint8_t* aOut, size_t aCount);
+
+ private:
+  const rvpicture::TReader& r;
+  bool FRle;
+  size_t FPos, FPixelBytes;
+  size_t FUnclaimed;      // pixels of the image no packet has covered yet
+  size_t FLeft = 0;       // pixels of the current packet still to write
+  bool FRepeat = false;   // a run packet: one stored pixel, repeated
+};
+
+void TPixelReader::Next(uint8_t* aOut, size_t aCount) {
+  if (!FRle) {  // the caller checked that all of it is there
+    std::memcpy(aOut, r.At(FPos), aCount * FPixelBytes);
+    FPos += aCount * FPixelBytes;
+    return;
+  }
+  while (aCount > 0) {
+    if (FLeft == 0) {
+      const uint8_t head = r.U8(FPos++);
+      const size_t n = size_t(head & 0x7F) + 1;
+      if (n > FUnclaimed) rvpicture::Corrupt(kTga, "run past the end of the image");
+      FRepeat = head & 0x80;
+      r.Need(FPos, (FRepeat ? 1 : n) * FPixelBytes, "truncated run");
+      FLeft = n;
+      FUnclaimed -= n;
+    }
+    const size_t k = std::min(FLeft, aCount);
+    if (FRepeat) {
+      for (size_t i = 0; i < k; ++i) std::memcpy(aOut + i * FPixelBytes, r.At(FPos), FPixelBytes);
+      if (k == FLeft) FPos += FPixelBytes;
+    } else {
+      std::memcpy(aOut, r.At(FPos), k * FPixelBytes);
+      FPos += k * FPixelBytes;
+    }
+    aOut += k * FPixelBytes;
+    aCount -= k;
+    FLeft -= k;
+  }
 }
 
 }  // namespace
@@ -55,31 +104,13 @@ void rvpicture::DecodeTga(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   // Decode to a linear block of pixels, each pixelBytes as stored.
   const size_t pixelBytes = (depth + 7) / 8;
   const size_t count = size_t(width) * height;
-  // Prove the data can fill the image before allocating it: a packet covers at most 128 pixels.
+  // Prove the data can fill the image before allocating it: a packet of 1 + pixelBytes bytes covers at
+  // most 128 pixels.
   if (!rle) r.Need(pos, count * pixelBytes, "truncated image data");
-  if (rle && (pos > r.Size() || (r.Size() - pos) * 128 < count)) Corrupt(kTga, "truncated image data");
-  std::vector<uint8_t> block(count * pixelBytes);
-  if (!rle) {
-    std::memcpy(block.data(), r.At(pos), block.size());
-  } else {
-    size_t done = 0;
-    while (done < count) {
-      const uint8_t head = r.U8(pos++);
-      const size_t n = size_t(head & 0x7F) + 1;
-      if (n > count - done) Corrupt(kTga, "run past the end of the image");
-      uint8_t* d = block.data() + done * pixelBytes;
-      if (head & 0x80) {
-        r.Need(pos, pixelBytes, "truncated run");
-        for (size_t i = 0; i < n; ++i) std::memcpy(d + i * pixelBytes, r.At(pos), pixelBytes);
-        pos += pixelBytes;
-      } else {
-        r.Need(pos, n * pixelBytes, "truncated run");
-        std::memcpy(d, r.At(pos), n * pixelBytes);
-        pos += n * pixelBytes;
-      }
-      done += n;
-    }
-  }
+  if (rle && (pos > r.Size() || (r.Size() - pos) * 128 < count * (1 + pixelBytes))) Corrupt(kTga, "truncated image data");
+  CheckImageBytes(kTga, width, height, depth <= 8 ? 8 : 32);
+  TPixelReader pixels(r, rle, pos, pixelBytes, count);
+  std::vector<uint8_t> line(size_t(width) * pixelBytes);
 
   const bool topDown = descriptor & 0x20, rightToLeft = descriptor & 0x10;
   const bool alpha = kind == 2 && depth == 32 && (descriptor & 0x0F) != 0;
@@ -91,7 +122,8 @@ void rvpicture::DecodeTga(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   const int32_t outBytes = format == pf8bit ? 1 : format == pf32bit ? 4 : 3;
   for (int32_t fy = 0; fy < height; ++fy) {
     uint8_t* row = aBmp.ScanLine(topDown ? fy : height - 1 - fy);
-    const uint8_t* s = block.data() + size_t(fy) * width * pixelBytes;
+    pixels.Next(line.data(), size_t(width));
+    const uint8_t* s = line.data();
     for (int32_t fx = 0; fx < width; ++fx, s += pixelBytes) {
       uint8_t* d = row + size_t(rightToLeft ? width - 1 - fx : fx) * outBytes;
       if (format == pf8bit) {

@@ -7,6 +7,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "platform/PictureLimits.h"
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -24,6 +25,16 @@ constexpr int32_t kNounMemory = 31;
 bool SizeAllowed(int64_t w, int64_t h) {
   return w >= 0 && h >= 0 && w <= TRastFileManager::MaxRleSide && h <= TRastFileManager::MaxRleSide &&
          w * h <= TBitmap::MaxPixels;
+}
+
+// The picture's memory against the readers' cap (platform/PictureLimits.h): an empty message when it
+// fits, else why it is refused.
+std::string MemoryRefusal(const char* aFormat, int64_t w, int64_t h, bool a8Bit) {
+  const int64_t bytes = rvpixel::Stride(w, a8Bit ? 8 : 1) * h, limit = rvpicture::MaxImageBytes();
+  if (bytes <= limit) return {};
+  return std::string("Unsupported ") + aFormat + " file: image too large for memory (" + std::to_string(w) + " x " +
+         std::to_string(h) + " needs " + std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB, the limit is " +
+         std::to_string(limit >> 20) + " MB)";
 }
 
 // The target of the readers: 1-bit rows addressed by bit, or 8-bit rows with the white and black
@@ -163,6 +174,8 @@ bool TRastFileManager::LoadRleFile(const std::string& fn, TBitmap* aBmp, bool aB
     }
   }
   if (w <= 0 || h <= 0 || !SizeAllowed(w, h)) return false;
+  FLastError = MemoryRefusal("RLE", w, h, aBmpIn8Bit);
+  if (!FLastError.empty()) return false;
 
   const TBusyCursor busy;
   struct TReset {
@@ -247,6 +260,8 @@ bool TRastFileManager::LoadBinaryRle(const std::string& fn, TBitmap* aBmp, bool 
     in.seekg(34);
     // A run covers at most 32767 pixels: refuse a file too short to fill the image before allocating it.
     if ((fileBytes - 34) / 2 * 32767 < int64_t(w) * h) throw EInOutError("Read beyond end of file");
+    FLastError = MemoryRefusal(aCaptionWord.c_str(), w, h, aBmpIn8Bit);
+    if (!FLastError.empty()) throw ERangeError(FLastError);
     PrepareTarget(*aBmp, aBmpIn8Bit, w, h);
     const int64_t total = int64_t(w) * h;
     TRunPainter painter(*aBmp, aBmpIn8Bit);

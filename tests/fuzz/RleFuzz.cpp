@@ -5,21 +5,17 @@
 #include <cstdio>
 #include <string>
 
-#include "FuzzSupport.h"
+#include "RasterFuzzSupport.h"
 #include "platform/Bitmap.h"
-#include "platform/Modules.h"
-#include "raster/RasterModules.h"
 #include "rasterio/RastFileManage.h"
-#include "utility/FoundationModules.h"
 
 namespace {
 std::string gFile;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  RegisterFoundationModules();
-  RegisterRasterModules();
-  StartupModules();
+  // The silent UI: a message box would otherwise make libFuzzer give up leak checking.
+  StartRasterFuzzing();
   gFile = MakeFuzzFile(RV_FUZZ_EXTENSION);
   return 0;
 }

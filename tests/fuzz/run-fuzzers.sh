@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the file-reader fuzz targets (pictures, run-length files, models) with clang (ASan + UBSan) and runs each for a few seconds,
-# seeded with the fixtures. FUZZ_SECONDS sets the time per target (default 3).
+# seeded with the fixtures (the hostile ones in tests/fixtures/bombs too). FUZZ_SECONDS sets the time per target
+# (default 3).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/../.."
@@ -28,8 +29,10 @@ for f in "${formats[@]}"; do
     cel) seeds=(tests/fixtures/pictures-more/*.cel tests/fixtures/pictures-more/*.pic) ;;
     *) seeds=(tests/fixtures/pictures/*."$f") ;;
   esac
+  seeds+=(tests/fixtures/bombs/*."$f")
   [ ${#seeds[@]} -gt 0 ] && cp -n "${seeds[@]}" "$corpus"/
   echo "fuzz_$f: ${seconds}s"
-  "$build/tests/fuzz/fuzz_$f" -max_total_time="$seconds" -rss_limit_mb=3072 -max_len=65536 \
+  # Per input at most 10 s and 1 GB: a file that costs more is a bomb, and fails the run.
+  "$build/tests/fuzz/fuzz_$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len=65536 \
     -print_final_stats=0 "$corpus" 2>"$build/fuzz-$f.log" || { tail -40 "$build/fuzz-$f.log"; exit 1; }
 done

@@ -5,6 +5,7 @@
 
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
+#include "platform/PictureLimits.h"
 #include "platform/SysUtils.h"
 #include "rasterio/RastFileManage.h"
 
@@ -199,6 +200,34 @@ TEST(RleFormats, FrontEndReadsThemAsOneBit) {
   EXPECT_EQ(bmp.PixelFormat(), pf1bit);
   ASSERT_TRUE(RastFileManager->LoadRasterFile(WriteFile("a.Mvi", Binary(3, 2, {-3, 3})), &bmp, true));
   EXPECT_EQ(Rows(bmp), (TRows{"###", "..."}));
+}
+
+}  // namespace
+
+namespace {
+
+// Both run-length formats refuse a picture over the readers' memory cap before allocating it, say why
+// in LastError, and leave the bitmap empty; under the cap the same files load.
+TEST(RleFormats, PicturesOverTheMemoryCapAreRefusedWithAMessage) {
+  const std::string text = WriteFile("big.rle", "W 4000\nH 3000\n0 1 2\n");
+  // 4000 x 3000 pixels: 12 MB at 8 bits, 1.5 MB at 1 bit; 367 white runs of 32767 cover them.
+  const std::string binary = WriteFile("big.rlex", Binary(4000, 3000, std::vector<int16_t>(367, -32767)));
+  rvpicture::SetMaxImageBytes(4 << 20);
+  TBitmap bmp;
+  EXPECT_FALSE(RastFileManager->LoadRleFile(text, &bmp, true, true));
+  EXPECT_EQ(RastFileManager->LastError(),
+            "Unsupported RLE file: image too large for memory (4000 x 3000 needs 12 MB, the limit is 4 MB)");
+  EXPECT_EQ(bmp.Width(), 0);
+  EXPECT_FALSE(RastFileManager->LoadRleFile_RLEX(binary, &bmp, true, true));
+  EXPECT_EQ(RastFileManager->LastError(),
+            "Unsupported RLEX file: image too large for memory (4000 x 3000 needs 12 MB, the limit is 4 MB)");
+  EXPECT_EQ(bmp.Width(), 0);
+  EXPECT_TRUE(RastFileManager->LoadRleFile(text, &bmp, false, true));  // 1.5 MB at 1 bit
+  rvpicture::SetMaxImageBytes(0);
+  EXPECT_TRUE(RastFileManager->LoadRleFile(text, &bmp, true, true));
+  EXPECT_EQ(bmp.Width(), 4000);
+  EXPECT_TRUE(RastFileManager->LoadRleFile_RLEX(binary, &bmp, true, true));
+  EXPECT_EQ(bmp.Height(), 3000);
 }
 
 }  // namespace
