@@ -155,3 +155,18 @@ void NoteReadFailure(const std::string& aReason) {
 const std::string& ReadFailureNote() { return gReadFailure; }
 
 void ClearReadFailureNote() { gReadFailure.clear(); }
+
+bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize) {
+  std::error_code ec;
+  aSize = std::filesystem::file_size(aPath, ec);
+  if (ec) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
+  if (aSize < aHeader) {
+    NoteReadFailure("it is not " + aKind + ": it has " + std::to_string(aSize) + " bytes, fewer than the " +
+                    std::to_string(aHeader) + " of the header alone");
+    return false;
+  }
+  return true;
+}

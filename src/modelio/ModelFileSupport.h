@@ -73,6 +73,10 @@ void NoteReadFailure(const std::string& aReason);
 const std::string& ReadFailureNote();
 void ClearReadFailureNote();
 
+// The size of a model file whose header takes aHeader bytes, in aSize. False, with the cause noted,
+// when the size cannot be read or the file is shorter than its header ("it is not " + aKind + ...).
+bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize);
+
 // A whole text as a number of a text model file: optional sign, digits with '.', optional exponent.
 // Names such as inf or nan are not numbers, nor is a value beyond the range of a float.
 bool TryModelNumber(std::string_view s, double& aValue);

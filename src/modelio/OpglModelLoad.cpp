@@ -296,17 +296,8 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
                                                TGLMaterials& aMaterials) {
   if (!FileExists(fn)) return false;
   ClearStates(aModels);
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(fn, ec);
-  if (ec) {
-    NoteReadFailure("it cannot be read");
-    return false;
-  }
-  if (size < kStlHeaderSize) {
-    NoteReadFailure("it is not a binary STL: it has " + std::to_string(size) + " bytes, fewer than the " +
-                    std::to_string(kStlHeaderSize) + " of the header alone");
-    return false;
-  }
+  uint64_t size = 0;
+  if (!SizeHoldsHeader(fn, kStlHeaderSize, "a binary STL", size)) return false;
   const TFileReadAt file(fn);
   uint8_t header[kStlHeaderSize];
   if (!file.Read(header, kStlHeaderSize, 0)) {

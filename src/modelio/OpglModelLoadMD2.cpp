@@ -193,16 +193,8 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
   if (ec || !FileExists(path)) return false;
   for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
-  const uint64_t fileSize = std::filesystem::file_size(path, ec);
-  if (ec) {
-    NoteReadFailure("it cannot be read");
-    return false;
-  }
-  if (fileSize < kHeaderSize) {
-    NoteReadFailure("it is not an MD2 file: it has " + std::to_string(fileSize) + " bytes, fewer than the " +
-                    std::to_string(kHeaderSize) + " of the header alone");
-    return false;
-  }
+  uint64_t fileSize = 0;
+  if (!SizeHoldsHeader(path, kHeaderSize, "an MD2 file", fileSize)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     NoteReadFailure("it cannot be read");
