@@ -12,15 +12,13 @@ TFileReadAt::~TFileReadAt() {
 }
 
 bool TFileReadAt::Read(void* aBuffer, std::size_t aBytes, std::uint64_t aOffset) const {
-  if (FHandle < 0) return false;
   auto* at = static_cast<char*>(aBuffer);
   while (aBytes > 0) {
-    const ssize_t got = ::pread(FHandle, at, aBytes, static_cast<off_t>(aOffset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    std::size_t got = 0;
+    if (!ReadSome(at, aBytes, aOffset, got) || got == 0) return false;
     at += got;
-    aBytes -= static_cast<std::size_t>(got);
-    aOffset += static_cast<std::uint64_t>(got);
+    aBytes -= got;
+    aOffset += got;
   }
   return true;
 }
