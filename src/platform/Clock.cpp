@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "platform/Errors.h"
@@ -113,6 +114,14 @@ TDateTime EncodeDateTime(int32_t aYear, int32_t aMonth, int32_t aDay, int32_t aH
   const TDateTime time = EncodeTime(aHour, aMin, aSec, aMSec);
   // Before 1899-12-30 the day counts down but the time of day still counts up.
   return date >= 0 ? date + time : date - time;
+}
+
+std::string DateTimeText(TDateTime aValue) {
+  int32_t y, mo, d, h, mi, s, ms;
+  DecodeDateTime(aValue, y, mo, d, h, mi, s, ms);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+  return text;
 }
 
 void DecodeDateTime(TDateTime aValue, int32_t& aYear, int32_t& aMonth, int32_t& aDay, int32_t& aHour,

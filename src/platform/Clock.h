@@ -2,6 +2,7 @@
 // Time as library code sees it: a millisecond tick count, the local date and time as a TDateTime,
 // and Sleep. All three go through an injectable clock, so tests set the time and never sleep.
 #include <cstdint>
+#include <string>
 
 // Days since 1899-12-30 00:00; the fraction is the time of day.
 using TDateTime = double;
@@ -59,6 +60,8 @@ TDateTime EncodeDateTime(int32_t aYear, int32_t aMonth, int32_t aDay, int32_t aH
 // Splits to the nearest millisecond.
 void DecodeDateTime(TDateTime aValue, int32_t& aYear, int32_t& aMonth, int32_t& aDay, int32_t& aHour,
                     int32_t& aMin, int32_t& aSec, int32_t& aMSec);
+// "yyyy-mm-dd hh:nn:ss" of a date-time.
+std::string DateTimeText(TDateTime aValue);
 // Seconds since 1970-01-01 00:00 (no time zone applied) and back.
 TDateTime UnixToDateTime(int64_t aUnixSeconds);
 int64_t DateTimeToUnix(TDateTime aValue);

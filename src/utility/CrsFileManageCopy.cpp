@@ -93,14 +93,6 @@ bool ExtensionIn(const std::string& aName, const std::vector<std::string>& aExte
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// "yyyy-mm-dd hh:nn:ss" of a date-time.
-std::string DateTimeText(TDateTime aValue) {
-  int32_t y, mo, d, h, mi, s, ms;
-  DecodeDateTime(aValue, y, mo, d, h, mi, s, ms);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-  return text;
-}
 
 // The four stamps of TFileTimeType; false when path does not exist.
 bool FileTimes(const std::string& aPath, TDateTime (&aTimes)[4]) {

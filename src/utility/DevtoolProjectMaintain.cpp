@@ -10,6 +10,7 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "utility/MakerInfo.h"
 #include "utility/DevtoolProjectManage.h"
 #include "utility/MscUtility.h"
 #include "utility/WinFileManage.h"
@@ -21,7 +22,6 @@ bool gNamesDebugMemoryManager = false;
 
 constexpr const char* kArchivers[] = {"tar", "gzip", "unzip", "zip", "unrar"};
 constexpr const char* kMakerName = "Pormel";
-constexpr const char* kMakerAddress = "support@skelvarin.example";
 
 std::string ProgramBaseName() { return ChangeFileExt(ExtractFileName(ApplicationFullFileName), ""); }
 
@@ -271,7 +271,7 @@ void TDevtoolProjectManager::MaintainDevelopmentProject() {
 
 void TDevtoolProjectManager::SendEmail_IniFile() {
   const std::string settings = ProgramSettingsFileName();
-  SendMapiMail(kMakerName, kMakerAddress, "", "", Format("%s - %s", {FApplicationName, std::string("Debug Settings")}),
+  SendMapiMail(kMakerName, kMakerEmail, "", "", Format("%s - %s", {FApplicationName, std::string("Debug Settings")}),
                "Attache please find my setting file \"" + settings + "\"", settings, true);
 }
 

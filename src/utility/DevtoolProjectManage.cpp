@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
+#include "utility/MakerInfo.h"
 
 TDevtoolProjectManager* DevtoolProjectManager = nullptr;
 
@@ -24,17 +25,7 @@ std::string gSearchCandidate;
 std::optional<std::string> gApplicationTitle;
 bool gEraseMakerInfo = false;
 
-constexpr const char* kMakerAuthor = "Skelvarin Tech";
-constexpr const char* kMakerEmail = "support@skelvarin.example";
-constexpr const char* kMakerWeb = "https://www.skelvarin.example/";
-constexpr const char* kMakerFaceBook = "https://www.skelvarin.example/fb";
 
-// "yyyy-mm-dd hh:nn:ss"
-std::string DateTimeText(TDateTime aValue) {
-  int32_t y, mo, d, h, mi, sec, ms;
-  DecodeDateTime(aValue, y, mo, d, h, mi, sec, ms);
-  return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", {y, mo, d, h, mi, sec});
-}
 
 // ASCII-only case folding: other bytes compare by code.
 bool SameUnitName(const std::string& a, const std::string& b) { return SameText(a, b); }

@@ -24,6 +24,7 @@
 #include "platform/SystemQueries.h"
 #include "platform/UiServices.h"
 #include "utility/DevtoolProjectManage.h"
+#include "utility/MakerInfo.h"
 
 TWinRegistryManager* WinRegistryManager = nullptr;
 TWinFileManager* WinFileManager = nullptr;
@@ -36,9 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMakerKeyFormat = "\\Software\\Skelvarin_Tech\\%s\\";
-constexpr const char* kAuthor = "Skelvarin Tech";
-constexpr const char* kAuthorEmail = "support@skelvarin.example";
-constexpr const char* kAuthorWeb = "https://www.skelvarin.example/";
 constexpr int32_t kKeySearchDepth = 20;
 
 std::string WithoutTrailingBackslash(const std::string& s) {
@@ -662,9 +660,9 @@ TRegExeInfo TWinFileManager::GetTRegExeInfo(const std::string& fullExefn) {
   TRegExeInfo info;
   info.rFullFileName = ExpandFileName(fullExefn);
   GetTheFileVersion(fullExefn, info.rVersion);
-  info.rAuthor = kAuthor;
-  info.rAuthorEmail = kAuthorEmail;
-  info.rAuthorWeb = kAuthorWeb;
+  info.rAuthor = kMakerAuthor;
+  info.rAuthorEmail = kMakerEmail;
+  info.rAuthorWeb = kMakerWeb;
   info.rLastRunTime = Now();
   GetTheFileVersion(fullExefn, info.rVerMajor, info.rVerMinor, info.rVerRelease, info.rVerBuild);
   return info;
