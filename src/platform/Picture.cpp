@@ -25,12 +25,7 @@ void Unsupported(const char* aFormat, const std::string& aWhat) {
   throw EInvalidGraphic(std::string("Unsupported ") + aFormat + " file: " + aWhat);
 }
 
-void CheckSize(const char* aFormat, int64_t aWidth, int64_t aHeight) {
-  if (aWidth < 1 || aHeight < 1) Corrupt(aFormat, "empty image");
-  if (aWidth > TBitmap::MaxPixels || aHeight > TBitmap::MaxPixels || aWidth * aHeight > TBitmap::MaxPixels)
-    Corrupt(aFormat, "image too large (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + ")");
-  CheckImageBytes(aFormat, aWidth, aHeight, 24);
-}
+void CheckSize(const char* aFormat, int64_t aWidth, int64_t aHeight) { CheckImageBytes(aFormat, aWidth, aHeight, 24); }
 
 void PrepareBitmap(TBitmap& aBmp, TPixelFormat aFormat, int32_t aWidth, int32_t aHeight,
                    const std::vector<RGBQUAD>& aTable) {

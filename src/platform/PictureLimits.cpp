@@ -39,12 +39,17 @@ void rvpicture::CheckDrawingSize(const char* aFormat, int64_t aWidth, int64_t aH
     Corrupt(aFormat, "image too large (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + ")");
 }
 
+std::string rvpicture::ImageBytesRefusal(int64_t aWidth, int64_t aHeight, int32_t aBits) {
+  const int64_t bytes = rvpixel::Stride(aWidth, aBits) * aHeight, limit = MaxImageBytes();
+  if (bytes <= limit) return {};
+  return "image too large for memory (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + " needs " +
+         Megabytes(bytes) + ", the limit is " + Megabytes(limit) + ")";
+}
+
 void rvpicture::CheckImageBytes(const char* aFormat, int64_t aWidth, int64_t aHeight, int32_t aBits) {
   CheckDrawingSize(aFormat, aWidth, aHeight);
-  const int64_t bytes = rvpixel::Stride(aWidth, aBits) * aHeight;
-  if (bytes > MaxImageBytes())
-    Unsupported(aFormat, "image too large for memory (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) +
-                             " needs " + Megabytes(bytes) + ", the limit is " + Megabytes(MaxImageBytes()) + ")");
+  const std::string refusal = ImageBytesRefusal(aWidth, aHeight, aBits);
+  if (!refusal.empty()) Unsupported(aFormat, refusal);
 }
 
 void rvpicture::CheckCompressedSize(const char* aFormat, int64_t aRawBytes, int64_t aDataBytes, int64_t aBestRatio) {

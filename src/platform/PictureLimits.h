@@ -2,6 +2,7 @@
 // How much memory one decoded picture may take. Every picture reader asks before it allocates, so a
 // small file that declares a huge picture is refused at once instead of freezing the program.
 #include <cstdint>
+#include <string>
 
 namespace rvpicture {
 
@@ -10,6 +11,9 @@ namespace rvpicture {
 int64_t MaxImageBytes();
 // Sets the settable cap; 0 or less restores the default.
 void SetMaxImageBytes(int64_t aBytes);
+// Why a picture of aWidth x aHeight at aBits bits per pixel does not fit under MaxImageBytes ("image
+// too large for memory (...)"), or empty when it fits; for readers that report failures themselves.
+std::string ImageBytesRefusal(int64_t aWidth, int64_t aHeight, int32_t aBits);
 
 // Metafiles (WMF, EMF, EPS previews) render at their bounds' size up to this many pixels, and are
 // scaled into it beyond.

@@ -18,8 +18,7 @@ namespace rvpicture {
 [[noreturn]] void Corrupt(const char* aFormat, const std::string& aWhat);
 [[noreturn]] void Unsupported(const char* aFormat, const std::string& aWhat);
 
-// Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt. Then
-// CheckImageBytes at 24 bits.
+// CheckImageBytes at 24 bits: the size every reader of a colour picture checks.
 void CheckSize(const char* aFormat, int64_t aWidth, int64_t aHeight);
 // Both sides at least 1 and at most TBitmap::MaxPixels pixels in all; else Corrupt. Drawings, which
 // are scaled to a bounded canvas, check only this.

@@ -30,11 +30,8 @@ bool SizeAllowed(int64_t w, int64_t h) {
 // The picture's memory against the readers' cap (platform/PictureLimits.h): an empty message when it
 // fits, else why it is refused.
 std::string MemoryRefusal(const char* aFormat, int64_t w, int64_t h, bool a8Bit) {
-  const int64_t bytes = rvpixel::Stride(w, a8Bit ? 8 : 1) * h, limit = rvpicture::MaxImageBytes();
-  if (bytes <= limit) return {};
-  return std::string("Unsupported ") + aFormat + " file: image too large for memory (" + std::to_string(w) + " x " +
-         std::to_string(h) + " needs " + std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB, the limit is " +
-         std::to_string(limit >> 20) + " MB)";
+  const std::string refusal = rvpicture::ImageBytesRefusal(w, h, a8Bit ? 8 : 1);
+  return refusal.empty() ? refusal : std::string("Unsupported ") + aFormat + " file: " + refusal;
 }
 
 // The target of the readers: 1-bit rows addressed by bit, or 8-bit rows with the white and black
