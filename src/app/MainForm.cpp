@@ -588,16 +588,6 @@ void TMainForm::InitialDefaults() {
   FApplicationName = ChangeFileExt(ExtractFileName(exe), "");
   FLastOpenRoot = FApplicationPath;
   FLastSaveRoot = FApplicationPath;
-  if (OpglModelLoader != nullptr) {
-    OpglModelLoader->FOnProgress = [this](void* Sender, const std::string& TaskName, const std::string& aMainCaption,
-                                          const std::string& aSubCaption, uint8_t aMainPos, uint8_t aSubPos) {
-      LoaderProgress(Sender, TaskName, aMainCaption, aSubCaption, aMainPos, aSubPos);
-    };
-    OpglModelLoader->FOnProgressEnd = [this](void* Sender, const std::string& TaskInfo, int32_t TotalMsec) {
-      LoaderProgressEnd(Sender, TaskInfo, TotalMsec);
-    };
-    OpglModelLoader->AssignProgressEvents();
-  }
   AssignModelProgressEvents(true);
   SetTimerEnabled(Timer1, ckbxRotate->isChecked());
   PaintBox().SetBackgroundPictureVisible(ckbxBackImage->isChecked());

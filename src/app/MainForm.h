@@ -165,7 +165,8 @@ class TMainForm : public QMainWindow {
   void LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int32_t TotalMsec);
   // True while a long work's progress report lets the window handle its events.
   static bool InProgressPump();
-  // The model service reports through the same two handlers; off (false) also takes the loader's off.
+  // The model loader (and through it the format readers) and the model service report through the two
+  // handlers above; false takes them all off.
   void AssignModelProgressEvents(bool aAssign);
 
   // ---- model files ----

@@ -45,12 +45,6 @@ namespace {
 
 constexpr int32_t kLightButtons = 8;
 
-// A colour of the light service as a TColor, each channel kept within 0..1 first.
-TColor ClampedColor(TGLColor aColor) {
-  for (size_t i = 0; i < 3; ++i) aColor[i] = aColor[i] >= 0 ? std::min(aColor[i], 1.0f) : 0.0f;
-  return GLColorToColor(aColor);
-}
-
 }  // namespace
 
 void TMainForm::CreateLightMenus() {
@@ -176,7 +170,7 @@ void TMainForm::Light07Click() {
 }
 
 void TMainForm::LightGlobalAmbientColor1Click() {
-  TColor color = ClampedColor(OpglLighter->LightModelAmbient());
+  TColor color = ClampedGLColorToColor(OpglLighter->LightModelAmbient());
   if (!ChooseColor(color)) return;
   OpglLighter->SetLightModelAmbient(OpglLighter->TColorToGLColor(color));
   Render();
@@ -222,7 +216,7 @@ void TMainForm::SpotLight1Click(int32_t aTag) {
 void TMainForm::ChooseLightColor(TGLColor (TOpglLighter::*aGetter)(int32_t) const,
                                  void (TOpglLighter::*aSetter)(int32_t, const TGLColor&)) {
   const int32_t index = MainFormState().LightMenuIndex;
-  TColor color = ClampedColor((OpglLighter->*aGetter)(index));
+  TColor color = ClampedGLColorToColor((OpglLighter->*aGetter)(index));
   if (!ChooseColor(color)) return;
   (OpglLighter->*aSetter)(index, OpglLighter->TColorToGLColor(color));
   UpdateSelfLights();

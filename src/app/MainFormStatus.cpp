@@ -70,23 +70,21 @@ void TMainForm::LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int
 }
 
 void TMainForm::AssignModelProgressEvents(bool aAssign) {
-  if (OpglModelManager != nullptr) {
-    OpglModelManager->FOnProgress = nullptr;
-    OpglModelManager->FOnProgressEnd = nullptr;
-    if (aAssign) {
-      OpglModelManager->FOnProgress = [this](void* Sender, const std::string& TaskName,
-                                             const std::string& aMainCaption, const std::string& aSubCaption,
-                                             uint8_t aMainPos, uint8_t aSubPos) {
-        LoaderProgress(Sender, TaskName, aMainCaption, aSubCaption, aMainPos, aSubPos);
-      };
-      OpglModelManager->FOnProgressEnd = [this](void* Sender, const std::string& TaskInfo, int32_t TotalMsec) {
-        LoaderProgressEnd(Sender, TaskInfo, TotalMsec);
-      };
-    }
-  }
-  if (!aAssign && OpglModelLoader != nullptr) {
-    OpglModelLoader->FOnProgress = nullptr;
-    OpglModelLoader->FOnProgressEnd = nullptr;
-    OpglModelLoader->AssignProgressEvents();
-  }
+  auto wire = [this, aAssign](auto* aService) {
+    if (aService == nullptr) return;
+    aService->FOnProgress = nullptr;
+    aService->FOnProgressEnd = nullptr;
+    if (!aAssign) return;
+    aService->FOnProgress = [this](void* Sender, const std::string& TaskName, const std::string& aMainCaption,
+                                   const std::string& aSubCaption, uint8_t aMainPos, uint8_t aSubPos) {
+      LoaderProgress(Sender, TaskName, aMainCaption, aSubCaption, aMainPos, aSubPos);
+    };
+    aService->FOnProgressEnd = [this](void* Sender, const std::string& TaskInfo, int32_t TotalMsec) {
+      LoaderProgressEnd(Sender, TaskInfo, TotalMsec);
+    };
+  };
+  wire(OpglModelLoader);
+  // The loader hands its handlers on to the format readers.
+  if (OpglModelLoader != nullptr) OpglModelLoader->AssignProgressEvents();
+  wire(OpglModelManager);
 }

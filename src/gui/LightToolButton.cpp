@@ -2,8 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <algorithm>
-#include <cmath>
 
 #include "gui/ListBoxColor.h"
 #include "scene/OpglLight.h"
@@ -17,10 +15,7 @@ constexpr QRgb kMarkPen = 0x808080;
 bool LighterGlyph(int aTag, TLightGlyph& aGlyph) {
   if (OpglLighter == nullptr || aTag < 0 || aTag >= static_cast<int>(OpglLighter->Lights().size())) return false;
   const TGLLight& light = OpglLighter->Lights()[static_cast<size_t>(aTag)];
-  // Clamped first, so that a stray colour cannot raise the conversion's range error in a paint.
-  TGLColor c = light.DiffuseColor;
-  for (float& v : c.Values) v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-  aGlyph.Color = GLColorToColor(c);
+  aGlyph.Color = ClampedGLColorToColor(light.DiffuseColor);
   aGlyph.Tp = light.Tp;
   return true;
 }

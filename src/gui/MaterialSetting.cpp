@@ -61,13 +61,6 @@ int BarPosition(float aValue, int aMax) {
   return RoundToInt32(v * aMax);
 }
 
-// GLColorToColor on a colour clamped into 0..1, so that a stray record cannot raise a range error.
-TColor ClampedColor(const TGLColor& aColor) {
-  TGLColor c = aColor;
-  for (float& v : c.Values) v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-  return GLColorToColor(c);
-}
-
 std::string TextureFileName(uint32_t aTexture) {
   if (OpglTextureManager == nullptr || aTexture == 0) return "";
   const int32_t index = OpglTextureManager->IndexOf(aTexture);
@@ -477,7 +470,7 @@ void TMaterialSetDlg::ShowMaterial(const TGLMaterial& aMaterial) {
                                &aMaterial.mtEmission};
   for (std::size_t g = 0; g < 4; ++g) {
     for (std::size_t c = 0; c < 4; ++c) FBars[g][c]->setValue(BarPosition((*colors[g])[c], kBarMax));
-    PaintGroup(static_cast<int>(g), ClampedColor(*colors[g]));
+    PaintGroup(static_cast<int>(g), ClampedGLColorToColor(*colors[g]));
   }
   SyncLightButtons();
 }
@@ -575,7 +568,7 @@ void TMaterialSetDlg::RefreshLibraryList() {
   TListBoxColor* list = lbxMaterialLib->ListBox();
   for (std::size_t i = 0; i < FMaterials.size(); ++i) {
     list->addItem(QString::fromStdString(FMaterials[i].mtName.str()));
-    list->SetItemsColor(static_cast<int32_t>(i), ClampedColor(FMaterials[i].mtDiffuse));
+    list->SetItemsColor(static_cast<int32_t>(i), ClampedGLColorToColor(FMaterials[i].mtDiffuse));
   }
   if (selected >= 0 && selected < list->count()) lbxMaterialLib->SetItemIndex(selected);
 }
@@ -775,7 +768,7 @@ void TMaterialSetDlg::tbRandomLightColorClick() {
 
 void TMaterialSetDlg::LightColorClick(int aWhich) {
   if (OpglLighter == nullptr || OpglLighter->Lights().empty()) return;
-  TColor color = ClampedColor(OpglLighter->GetLightDiffuseColor(FLightMenuIndex));
+  TColor color = ClampedGLColorToColor(OpglLighter->GetLightDiffuseColor(FLightMenuIndex));
   if (!ChooseColorDialog(color, this)) return;
   const TGLColor gl = ColorToGLColor(color);
   switch (aWhich) {

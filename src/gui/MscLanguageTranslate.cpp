@@ -440,12 +440,7 @@ void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& l
   FActSectionName = aForm->metaObject()->className();
   TStringList values;
   FActIniFile->ReadSectionValues(FActSectionName, values);
-  for (int32_t i = 0; i < values.Count(); ++i) {
-    // "key=value": a key holds no '=', a value may.
-    const std::string& line = values[i];
-    const std::size_t eq = line.find('=');
-    FActTexts.emplace(UpperCase(line.substr(0, eq)), line.substr(eq + 1));
-  }
+  for (int32_t i = 0; i < values.Count(); ++i) FActTexts.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
   // The main window's title carries the program's name and version.
   if (qobject_cast<QMainWindow*>(aForm) == nullptr) {
     const std::string title = aForm->windowTitle().toStdString();

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Errors.h"
 #include "platform/Rounding.h"
 
@@ -81,6 +84,12 @@ uint8_t ChannelToByte(float aChannel) {
 }  // namespace
 
 TColor GLColorToColor(const TGLColor& aColor) { return RGBToColor(aColor[0], aColor[1], aColor[2], aColor[3]); }
+
+TColor ClampedGLColorToColor(const TGLColor& aColor) {
+  TGLColor c = aColor;
+  for (float& v : c.Values) v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+  return GLColorToColor(c);
+}
 
 TColor RGBToColor(float R, float G, float B, float A) {
   const uint8_t r = ChannelToByte(R), g = ChannelToByte(G), b = ChannelToByte(B);

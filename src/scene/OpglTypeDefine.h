@@ -186,6 +186,9 @@ TGLColor RGBBytesToGLColor(uint8_t R, uint8_t G, uint8_t B);
 // Each channel times 255, rounded to nearest (ties to even); alpha is ignored. A rounded channel
 // outside 0..255 raises ERangeError.
 TColor GLColorToColor(const TGLColor& aColor);
+// GLColorToColor with each channel kept within 0..1 first (NaN as 0): for colours read from records or
+// services that may hold anything, where a paint must not raise.
+TColor ClampedGLColorToColor(const TGLColor& aColor);
 TColor RGBToColor(float R, float G, float B, float A);
 void GLColorToRGBBytes(const TGLColor& aColor, TRGBBytes& aRGB);
 // c1 * w1/(w1+w2) + c2 * w2/(w1+w2) for red, green and blue; alpha 0.5. Weights summing to 0 give
