@@ -1,7 +1,10 @@
-// The alpha-blend kernels: the blend arithmetic, the choice of alpha, transparent colours and the
-// assertion texts, and every family against the per-pixel reference in every view case.
+// The alpha-blend kernels: the blend arithmetic and the choice of alpha on hand-worked pixels,
+// transparent colours and the assertion texts, and every family against the per-pixel reference in
+// every view case (which checks where pixels land; the worked rows check what they become).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -56,6 +59,120 @@ INSTANTIATE_TEST_SUITE_P(Alphas, RastPaintAlphaMix,
                                          TMixCase{"TransparentKeepsTheCanvas", 77, 13, 0, 13},
                                          TMixCase{"WhiteOverBlack", 255, 0, 100, 100}),
                          [](const testing::TestParamInfo<TMixCase>& i) { return std::string(i.param.Name); });
+
+// ---- Worked blends: one pixel per row, every expected byte worked out by hand ----
+//
+// T[a][b] = a * b / 255 rounded; a blended byte is T[S][a] + T[D][255 - a]. Every row paints a source
+// of blue 200, green 10, red 255 (or white or black from a 1-bit image) over the canvas pixel
+// (100, 250, 0, fourth byte 3), so only the alpha differs:
+//   a = 64:  T[200][64] = 12800/255 = 50.2 -> 50    T[100][191] = 19100/255 = 74.9 -> 75    125
+//            T[10][64]  =   640/255 =  2.5 -> 3     T[250][191] = 47750/255 = 187.3 -> 187  190
+//            T[255][64] = 64                        T[0][191] = 0                           64
+//   a = 100: T[200][100] = 20000/255 = 78.4 -> 78   T[100][155] = 15500/255 = 60.8 -> 61    139
+//            T[10][100]  =  1000/255 =  3.9 -> 4    T[250][155] = 38750/255 = 152.0 -> 152  156
+//            T[255][100] = 100                                                              100
+//   a = 128: T[200][128] = 25600/255 = 100.4 -> 100 T[100][127] = 12700/255 = 49.8 -> 50    150
+//            T[10][128]  =  1280/255 =   5.0 -> 5   T[250][127] = 31750/255 = 124.5 -> 125  130
+//            T[255][128] = 128                                                              128
+//   white at a = 64: 64 + 75 = 139, 64 + 187 = 251, 64 + 0 = 64; black: 75, 187, 0.
+// Alphas that are products: T[128][200] = 25600/255 = 100.4 -> 100; T[255][100] = 100; T[128][255] = 128.
+// A wrong weight (a and 255 - a swapped, >> 8 in place of / 255, an alpha source left out) moves
+// at least one byte.
+
+enum TWorkedEntry { weAlpha24, weAlpha32, weRawBlock };
+
+struct TWorkedCase {
+  const char* Name;
+  TWorkedEntry Entry;
+  int ImgBpp, CnvBpp;             // image 0: 1 bit
+  std::array<uint8_t, 4> Source;  // 1 bit: the first byte of the row; 8 bit: the index
+  int Const;                      // -1: none given
+  int AlphaImage;                 // -1: none; else the alpha pixel's first byte
+  bool Mirror;                    // a mirrored view in place of the plain one
+  bool IgnoreOwnAlpha;            // the painter's switch for the 8-bit kernel
+  std::array<uint8_t, 4> Expected;
+};
+
+void PrintTo(const TWorkedCase& k, std::ostream* os) { *os << k.Name; }
+
+class RastPaintAlphaWorked : public testing::TestWithParam<TWorkedCase> {};
+
+TEST_P(RastPaintAlphaWorked, CanvasPixelIsTheHandWorkedBlend) {
+  const TWorkedCase& k = GetParam();
+  TColorTable table{};
+  table[5] = RGBQUAD{200, 10, 255, 0};
+  TTestBlock img(1, 1, k.ImgBpp, true, 0), cnv(1, 1, k.CnvBpp, true, 0);
+  TTestBlock alpha(1, 1, 3, true, 0);
+  std::fill(img.Bytes.begin(), img.Bytes.end(), 0);
+  std::memcpy(img.Row(0), k.Source.data(), size_t(std::max(k.ImgBpp, 1)));
+  const uint8_t canvas[4] = {100, 250, 0, 3};
+  std::memcpy(cnv.Pixel(0, 0), canvas, size_t(k.CnvBpp));
+  // The alpha pixel's other bytes differ, so reading the wrong one shows.
+  alpha.Pixel(0, 0)[0] = uint8_t(k.AlphaImage), alpha.Pixel(0, 0)[1] = 33, alpha.Pixel(0, 0)[2] = 222;
+  TRastView v = OneToOne(1, 1);
+  if (k.Mirror) v.ViewMirrorX = -1;
+  const uint8_t constByte = uint8_t(k.Const);
+  const uint8_t* pConst = k.Const >= 0 ? &constByte : nullptr;
+  const bool wasIgnoring = RastPainter->IgnoreRgb32AlphaChannel();
+  RastPainter->SetIgnoreRgb32AlphaChannel(k.IgnoreOwnAlpha);
+  switch (k.Entry) {
+    case weAlpha24:
+      RastPainter->PaintScan0_AlphaBlend_24Bit(nullptr, v, cnv.Scan0(), cnv.RowBytes, 1, 1, img.Scan0(), img.RowBytes,
+                                               1, 1, k.AlphaImage >= 0 ? alpha.Scan0() : nullptr, alpha.RowBytes, 1, 1,
+                                               pConst, nullptr, k.CnvBpp, k.ImgBpp, 3, true, true, &table);
+      break;
+    case weAlpha32:
+      RastPainter->PaintScan0_AlphaBlend_32Bit(nullptr, v, cnv.Scan0(), cnv.RowBytes, 1, 1, img.Scan0(), img.RowBytes,
+                                               1, 1, k.CnvBpp, k.ImgBpp, true, true, nullptr, nullptr);
+      break;
+    case weRawBlock:
+      RastPainter->PaintScan0_AlphaBlend(nullptr, v, cnv.Scan0(), cnv.RowBytes, 1, 1, img.Scan0(), img.RowBytes, 1, 1,
+                                         k.CnvBpp, k.ImgBpp, true, true, pConst, &table);
+      break;
+  }
+  RastPainter->SetIgnoreRgb32AlphaChannel(wasIgnoring);
+  EXPECT_EQ(std::vector<uint8_t>(cnv.Pixel(0, 0), cnv.Pixel(0, 0) + k.CnvBpp),
+            std::vector<uint8_t>(k.Expected.begin(), k.Expected.begin() + k.CnvBpp));
+}
+
+constexpr std::array<uint8_t, 4> kSrc24{200, 10, 255, 0}, kIndex5{5, 0, 0, 0}, kSetBit{0x80, 0, 0, 0},
+    kClearBit{0, 0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RastPaintAlphaWorked,
+    testing::Values(
+        // a = the constant 64
+        TWorkedCase{"Const24To24", weAlpha24, 3, 3, kSrc24, 64, -1, false, false, {125, 190, 64}},
+        TWorkedCase{"ConstMirrored24To24", weAlpha24, 3, 3, kSrc24, 64, -1, true, false, {125, 190, 64}},
+        // The alpha image's 64 is the alpha; the constant 128 is not used beside it.
+        TWorkedCase{"AlphaImageBeforeConst24To24", weAlpha24, 3, 3, kSrc24, 128, 64, false, false, {125, 190, 64}},
+        TWorkedCase{"Palette8To24", weAlpha24, 1, 3, kIndex5, 64, -1, false, false, {125, 190, 64}},
+        TWorkedCase{"SetBit1To24", weAlpha24, 0, 3, kSetBit, 64, -1, false, false, {139, 251, 64}},
+        TWorkedCase{"ClearBit1To24", weAlpha24, 0, 3, kClearBit, 64, -1, false, false, {75, 187, 0}},
+        // a = the raw-block form's default 100
+        TWorkedCase{"RawBlockDefault100", weRawBlock, 3, 3, kSrc24, -1, -1, false, false, {139, 156, 100}},
+        // a = T[128][200] = 100: constant times own alpha
+        TWorkedCase{"ConstTimesOwn32To24", weAlpha24, 4, 3, {200, 10, 255, 200}, 128, -1, false, false,
+                    {139, 156, 100}},
+        // a = T[255][T[128][200]] = 100: constant times alpha image times own alpha
+        TWorkedCase{"ConstTimesAlphaImageTimesOwn32To24", weAlpha24, 4, 3, {200, 10, 255, 200}, 255, 128, false,
+                    false, {139, 156, 100}},
+        // The plain case does not weigh by the own alpha: a = T[128][255] = 128, fourth byte 3 | 200 = 203.
+        TWorkedCase{"PlainConst32To32", weAlpha24, 4, 4, {200, 10, 255, 200}, 128, -1, false, false,
+                    {150, 130, 128, 203}},
+        // Mirrored it does: a = T[128][200] = 100, fourth byte kept.
+        TWorkedCase{"MirroredConstTimesOwn32To32", weAlpha24, 4, 4, {200, 10, 255, 200}, 128, -1, true, false,
+                    {139, 156, 100, 3}},
+        TWorkedCase{"Const24To32", weAlpha24, 3, 4, kSrc24, 128, -1, false, false, {150, 130, 128, 3}},
+        // The 32-bit family: a = the own alpha 64, fourth byte kept.
+        TWorkedCase{"OwnAlpha32To24", weAlpha32, 4, 3, {200, 10, 255, 64}, -1, -1, false, false, {125, 190, 64}},
+        TWorkedCase{"OwnAlpha32To32", weAlpha32, 4, 4, {200, 10, 255, 64}, -1, -1, false, false, {125, 190, 64, 3}},
+        // The 8-bit constant-alpha kernel: a = the constant 64 when mirrored, and in the plain case when the
+        // image's own (zero) fourth byte is ignored.
+        TWorkedCase{"Const8To32Mirrored", weRawBlock, 1, 4, kIndex5, 64, -1, true, false, {125, 190, 64, 3}},
+        TWorkedCase{"Const8To32IgnoringOwnAlpha", weRawBlock, 1, 4, kIndex5, 64, -1, false, true,
+                    {125, 190, 64, 3}}),
+    [](const testing::TestParamInfo<TWorkedCase>& i) { return std::string(i.param.Name); });
 
 TEST(RastPaintAlpha, TableIdentitiesHoldForEveryByte) {
   for (int x = 0; x < 256; ++x) {
