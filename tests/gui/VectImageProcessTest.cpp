@@ -23,6 +23,7 @@
 #include "gui/RadioGroup.h"
 #include "gui/RenderBox.h"
 #include "gui/VectImageProcess.h"
+#include "rasterfx/RastProcess.h"
 
 namespace {
 
@@ -364,5 +365,65 @@ TEST(VectImageProcessPipeline, MonoThresholdSplitsByMeanGrey) {
       ASSERT_EQ(At(bmp, x, y), grey >= 100 ? clWhite : clBlack) << "at " << x << ", " << y;
     }
 }
+
+// A grey ramp inverted and cut at 100: grey g becomes 255 - g, white from 100, so white up to g = 155
+// (cut first and then inverted, the split would fall at 100 instead).
+TEST(VectImageProcessPipeline, InvertedMonoOfAGreyRampSplitsAt155) {
+  TBitmap bmp;
+  Paint24(bmp, 256, 2, [](int32_t x, int32_t) { return RGB(uint8_t(x), uint8_t(x), uint8_t(x)); });
+  TImageProcessSettings s;
+  s.Invert = true;
+  s.ColorMode = cmMono;
+  s.DichotomyValue = 100;
+  TVectImageProcessDlg::ProcessBitmap(&bmp, s);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 256; ++x) ASSERT_EQ(At(bmp, x, y), x <= 155 ? clWhite : clBlack) << "at " << x;
+}
+
+// The order is invert, blur, then the reduction: each row's result equals the reduction of the inverted
+// picture, and differs from the reduced picture inverted (which a wrong order would give).
+struct TOrderCase {
+  const char* Name;
+  TColorMode Mode;
+  uint8_t Value;  // the threshold, or the number of levels or colours
+  uint8_t Blur;
+};
+
+void PrintTo(const TOrderCase& c, std::ostream* os) { *os << c.Name; }
+
+class VectImageProcessOrder : public testing::TestWithParam<TOrderCase> {};
+
+TEST_P(VectImageProcessOrder, InvertComesBeforeTheReduction) {
+  const TOrderCase& c = GetParam();
+  TImageProcessSettings s;
+  s.ColorMode = c.Mode;
+  s.DichotomyValue = c.Value;
+  s.ColorNum = c.Value;
+  s.BlurPixel = c.Blur;
+  TBitmap bmp, invertedFirst, reducedFirst;
+  Colourful(bmp, 48, 40);
+  invertedFirst.Assign(&bmp);
+  reducedFirst.Assign(&bmp);
+  ASSERT_TRUE(RastProcessor->Invert_TBitmap(&invertedFirst, nullptr, nullptr));
+  TVectImageProcessDlg::ProcessBitmap(&invertedFirst, s);
+  TVectImageProcessDlg::ProcessBitmap(&reducedFirst, s);
+  ASSERT_TRUE(RastProcessor->Invert_TBitmap(&reducedFirst, nullptr, nullptr));
+  bool differ = false;
+  for (int32_t y = 0; y < 40 && !differ; ++y)
+    for (int32_t x = 0; x < 48 && !differ; ++x) differ = At(invertedFirst, x, y) != At(reducedFirst, x, y);
+  ASSERT_TRUE(differ) << "the row does not tell the two orders apart";
+
+  s.Invert = true;
+  TVectImageProcessDlg::ProcessBitmap(&bmp, s);
+  ExpectSameBitmap(bmp, invertedFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, VectImageProcessOrder,
+                         testing::Values(TOrderCase{"MonoAt100", cmMono, 100, 0},
+                                         TOrderCase{"MonoAt200Blurred", cmMono, 200, 2},
+                                         TOrderCase{"ThreeGreyLevels", cmGray, 3, 0},
+                                         TOrderCase{"FiveGreyLevelsBlurred", cmGray, 5, 1},
+                                         TOrderCase{"SixColours", cmColor, 6, 0}),
+                         [](const testing::TestParamInfo<TOrderCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
