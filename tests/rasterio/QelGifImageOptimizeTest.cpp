@@ -1,8 +1,6 @@
 // The colour-map optimizer (one global table of the colours in use) and the picture's Optimize.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "rasterio/QelGifImageTestSupport.h"
 
 namespace {
@@ -217,7 +215,8 @@ TEST(GifOptimize, ColorMapOptionSortsTablesByUse) {
   EXPECT_EQ(gif.GlobalColorMap().Count(), 2);
 }
 
-// ImageMagick's animation of every disposal method, optimized with every option.
+// ImageMagick's animation of every disposal method, optimized with every option (as tools/make_optimized_gif
+// does for the fixture script).
 void OptimizeAnimation(TGIFImage& Gif) {
   Gif.LoadFromFile(kGifDir + "animation/disposal.gif");
   Gif.Optimize({ooCrop, ooMerge, ooCleanup, ooColorMap});
@@ -233,16 +232,6 @@ TEST(GifOptimize, OptimizedAnimationLooksTheSameToImageMagick) {
   const std::vector<TPam> ours = LoadPams(kGifDir + "animation/ours-optimized.pam");
   ASSERT_EQ(ours.size(), theirs.size());
   for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(ours[i].Data, theirs[i].Data) << "frame " << i;
-}
-
-// Writes animation/ours-optimized.gif for make-gif-animation-fixtures.sh when RV_WRITE_GIF_FIXTURES
-// names the fixture folder.
-TEST(GifAnimationFixtures, WriteOptimizedAnimation) {
-  const char* dir = std::getenv("RV_WRITE_GIF_FIXTURES");
-  if (!dir) GTEST_SKIP() << "RV_WRITE_GIF_FIXTURES is not set";
-  TGIFImage gif;
-  OptimizeAnimation(gif);
-  gif.SaveToFile(std::string(dir) + "/animation/ours-optimized.gif");
 }
 
 }  // namespace
