@@ -271,6 +271,64 @@ TEST(BitmapBmp, RunLengthRowsAboveTheTopAreDropped) {
     for (int32_t x : {0, 1}) EXPECT_EQ(bmp.Canvas().Pixels(x, y), clWhite) << x << "," << y;
 }
 
+// A w x 2 run-length file (aBits 8 or 4) of sixteen grey entries, index k grey 16k, whose pixel
+// data is aRle.
+std::vector<uint8_t> TwoRowRle(int32_t aWidth, int aBits, const std::vector<uint8_t>& aRle) {
+  std::vector<uint8_t> f(14 + 40 + 16 * 4, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
+  f[0] = 'B', f[1] = 'M';
+  put32(10, uint32_t(f.size()));
+  put32(14, 40), put32(18, uint32_t(aWidth)), put32(22, 2);
+  f[26] = 1, f[28] = uint8_t(aBits);
+  put32(30, aBits == 8 ? 1 : 2), put32(46, 16);
+  for (int k = 0; k < 16; ++k) f[54 + 4 * k] = f[55 + 4 * k] = f[56 + 4 * k] = uint8_t(16 * k);
+  f.insert(f.end(), aRle.begin(), aRle.end());
+  return f;
+}
+
+struct TAboveTopCase {
+  const char* Name;
+  int Bits;
+  std::vector<uint8_t> Rle;
+  int Top[3], Bottom[3];  // the indices expected, left to right
+};
+
+void PrintTo(const TAboveTopCase& c, std::ostream* os) { *os << c.Name; }
+
+class BitmapBmpAboveTop : public testing::TestWithParam<TAboveTopCase> {};
+
+// Pixels that a stream puts above the top row are dropped: the whole picture, the top row included,
+// is what the rows inside it received (never-written pixels are index 0).
+TEST_P(BitmapBmpAboveTop, PictureKeepsOnlyTheRowsInside) {
+  const TAboveTopCase& c = GetParam();
+  const std::vector<uint8_t> f = TwoRowRle(3, c.Bits, c.Rle);
+  TBitmap bmp;
+  bmp.LoadFromBuffer(f.data(), f.size());
+  ASSERT_EQ(bmp.Width(), 3);
+  ASSERT_EQ(bmp.Height(), 2);
+  for (int x = 0; x < 3; ++x) {
+    const int top = 16 * c.Top[x], bottom = 16 * c.Bottom[x];
+    EXPECT_EQ(bmp.Canvas().Pixels(x, 0), RGB(top, top, top)) << "top row, " << x;
+    EXPECT_EQ(bmp.Canvas().Pixels(x, 1), RGB(bottom, bottom, bottom)) << "bottom row, " << x;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BitmapBmpAboveTop,
+    testing::Values(
+        // Bottom row 1 1 1, top row 2 2 2, then an end of line and a run of 3s above the top.
+        TAboveTopCase{"Rle8RunAfterEndOfLine", 8, {3, 1, 0, 0, 3, 2, 0, 0, 3, 3, 0, 1}, {2, 2, 2}, {1, 1, 1}},
+        // Bottom row 1 1 1, an end of line, a delta five rows up and a literal 4 5 6 there: the top row
+        // stays 0.
+        TAboveTopCase{"Rle8LiteralAfterDelta", 8, {3, 1, 0, 0, 0, 2, 0, 5, 0, 3, 4, 5, 6, 0, 0, 1}, {0, 0, 0},
+                      {1, 1, 1}},
+        // Runs of alternating nibbles: bottom 1 2 1, top 3 4 3, then 5 6 5 above the top.
+        TAboveTopCase{"Rle4RunAfterEndOfLine", 4, {3, 0x12, 0, 0, 3, 0x34, 0, 0, 3, 0x56, 0, 1}, {3, 4, 3}, {1, 2, 1}},
+        // Bottom 1 2 1, an end of line, a delta up past the top and a literal 7 8 9 there.
+        TAboveTopCase{"Rle4LiteralAfterDelta", 4, {3, 0x12, 0, 0, 0, 2, 0, 5, 0, 3, 0x78, 0x90, 0, 1}, {0, 0, 0},
+                      {1, 2, 1}}),
+    [](const testing::TestParamInfo<TAboveTopCase>& i) { return std::string(i.param.Name); });
+
 TEST(BitmapBmp, ReadsFourBitRunLengthAsEightBitIndices) {
   // 5 x 2, sixteen grey entries (index k is grey 16k): a run, an end of line, a literal of three
   // and a run of two, then the end of the bitmap.
