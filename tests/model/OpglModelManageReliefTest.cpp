@@ -564,6 +564,33 @@ TEST(PointGrid, LiftLooksAtThePixelItselfUnderAWindow) {
   EXPECT_FLOAT_EQ(grid[0][1].Z, static_cast<float>(mean / 255 * 130 + 125));
 }
 
+// The lift's test for black: every channel below 5. A pixel with any one channel at 5 is lifted,
+// whichever channel it is; one with all three below 5 stays at 0.
+struct TBlackCase {
+  const char* Name;
+  uint8_t B, G, R;
+  bool Lifted;
+};
+
+void PrintTo(const TBlackCase& c, std::ostream* os) { *os << c.Name; }
+
+class PointGridBlack : public testing::TestWithParam<TBlackCase> {};
+
+TEST_P(PointGridBlack, LiftUnlessEveryChannelIsBelowFive) {
+  const TBlackCase& c = GetParam();
+  auto bmp = Image(1, 1, [&](int32_t, int32_t, uint8_t* p) { p[0] = c.B, p[1] = c.G, p[2] = c.R; });
+  TPointArray2 grid;
+  ASSERT_TRUE(OpglModelManager->RasterToPointArray(bmp.get(), grid, 0, true));
+  const double z = (c.B + c.G + c.R) / 3.0 / 255 * (1 / 5.0);  // a 1-pixel-wide image
+  EXPECT_FLOAT_EQ(grid[0][0].Z, c.Lifted ? static_cast<float>(z / 255 * 130 + 125) : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels, PointGridBlack,
+                         testing::Values(TBlackCase{"BlueAt5", 5, 4, 4, true}, TBlackCase{"GreenAt5", 4, 5, 4, true},
+                                         TBlackCase{"RedAt5", 4, 4, 5, true}, TBlackCase{"AllAt4", 4, 4, 4, false},
+                                         TBlackCase{"AllAt0", 0, 0, 0, false}, TBlackCase{"AllAt5", 5, 5, 5, true}),
+                         [](const testing::TestParamInfo<TBlackCase>& i) { return std::string(i.param.Name); });
+
 TEST(PointGrid, EmptyImageLeavesTheGridAlone) {
   TBitmap empty;
   TPointArray2 grid(2);
