@@ -99,30 +99,46 @@ struct FanRow {
   const char* name;
   const char* corners;
   std::vector<std::vector<uint32_t>> triangles;
+  std::vector<int> picks;  // the file vertex (from 1) behind each model vertex, in the model's order
 };
 void PrintTo(const FanRow& r, std::ostream* os) { *os << r.name; }
 class LoadObjFan : public ::testing::TestWithParam<FanRow> {};
 
+// The model keeps only the vertices it uses, renumbered from 0, so the corners alone do not show which
+// file vertex a number picked: the positions do.
 TEST_P(LoadObjFan, FaceGivesItsTriangles) {
   const TLoaded r = LoadText("g a\n" + SixVertices() + "f " + GetParam().corners + "\n");
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Models.size(), 1u);
-  EXPECT_EQ(Corners(r.Models[0]), GetParam().triangles);
-  EXPECT_EQ(r.Models[0].FaceNum, GetParam().triangles.size());
+  const T3DModel& m = r.Models[0];
+  EXPECT_EQ(Corners(m), GetParam().triangles);
+  EXPECT_EQ(m.FaceNum, GetParam().triangles.size());
+  // SixVertices() in file axes (x, y); the scene's are (x, z, -y).
+  const float file[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+  ASSERT_EQ(m.Vertices.size(), GetParam().picks.size());
+  for (std::size_t i = 0; i < m.Vertices.size(); ++i) {
+    const float* v = file[GetParam().picks[i] - 1];
+    EXPECT_TRUE(PointIs(m.Vertices[i], v[0], 0, -v[1])) << "model vertex " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LoadObjFan,
-    ::testing::Values(FanRow{"Triangle", "1 2 3", {{0, 1, 2}}}, FanRow{"Quad", "1 2 3 4", {{0, 1, 2}, {2, 3, 0}}},
-                      FanRow{"Pentagon", "1 2 3 4 5", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
-                      FanRow{"Hexagon", "1 2 3 4 5 6", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}},
+    ::testing::Values(FanRow{"Triangle", "1 2 3", {{0, 1, 2}}, {1, 2, 3}},
+                      FanRow{"Quad", "1 2 3 4", {{0, 1, 2}, {2, 3, 0}}, {1, 2, 3, 4}},
+                      FanRow{"Pentagon", "1 2 3 4 5", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}, {1, 2, 3, 4, 5}},
+                      FanRow{"Hexagon", "1 2 3 4 5 6", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}},
+                             {1, 2, 3, 4, 5, 6}},
                       // A file of no faces is refused: a good face follows the ignored line (its model keeps only the
                       // vertices it uses, numbered from 0).
-                      FanRow{"TwoCornersGiveNothing", "1 2\nf 4 5 6", {{0, 1, 2}}},
-                      FanRow{"NumbersOfAnIgnoredLineAreNotChecked", "0 99\nf 4 5 6", {{0, 1, 2}}},
-                      FanRow{"RelativeNumbers", "-6 -5 -4 -3", {{0, 1, 2}, {2, 3, 0}}},
-                      FanRow{"TrailingComment", "1 2 3 # a comment", {{0, 1, 2}}},
-                      FanRow{"TabsAndBlankRuns", "1\t 2 \t\t3  ", {{0, 1, 2}}}),
+                      FanRow{"TwoCornersGiveNothing", "1 2\nf 4 5 6", {{0, 1, 2}}, {4, 5, 6}},
+                      FanRow{"NumbersOfAnIgnoredLineAreNotChecked", "0 99\nf 4 5 6", {{0, 1, 2}}, {4, 5, 6}},
+                      // Negative numbers count back from the last vertex read: -1 is the sixth.
+                      FanRow{"RelativeNumbers", "-6 -5 -4 -3", {{0, 1, 2}, {2, 3, 0}}, {1, 2, 3, 4}},
+                      FanRow{"RelativeNumbersOutOfOrder", "-1 -4 -6", {{2, 1, 0}}, {1, 3, 6}},
+                      FanRow{"AbsoluteAndRelativeMixed", "2 -1 -3", {{0, 2, 1}}, {2, 4, 6}},
+                      FanRow{"TrailingComment", "1 2 3 # a comment", {{0, 1, 2}}, {1, 2, 3}},
+                      FanRow{"TabsAndBlankRuns", "1\t 2 \t\t3  ", {{0, 1, 2}}, {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadObj, CornerFieldsKeepTheirPlaces) {
