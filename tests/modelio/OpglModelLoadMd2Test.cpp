@@ -202,6 +202,45 @@ INSTANTIATE_TEST_SUITE_P(Rows, LoadMd2Layout,
                                            Md2LayoutRow{"OlderFiveVertices", true, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct Md2AxesRow {
+  const char* name;
+  std::array<float, 3> scale, translate;
+  std::array<std::array<float, 3>, 2> scene;  // vertices 0 and 2 in scene axes
+};
+void PrintTo(const Md2AxesRow& r, std::ostream* os) { *os << r.name; }
+
+class LoadMd2Axes : public ::testing::TestWithParam<Md2AxesRow> {};
+
+// Each axis has its own scale and shift: packed (2, 4, 6) and (20, 40, 60) become p * scale + translate
+// in file axes (x, y, z), which are (x, z, -y) in the scene.
+TEST_P(LoadMd2Axes, EachAxisTakesItsOwnScaleAndTranslation) {
+  TMd2File f = Sample(false);
+  f.Scale = GetParam().scale;
+  f.Translate = GetParam().translate;
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(WriteTempFile("md2", "axes.md2", Build(f)), models, materials));
+  ASSERT_EQ(models.size(), 1u);
+  const T3DModel& m = models[0];
+  ASSERT_EQ(m.Vertices.size(), 3u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const T3dPoint& p = m.Vertices[2 * k];
+    const std::array<float, 3>& want = GetParam().scene[k];
+    EXPECT_FLOAT_EQ(p.X, want[0]) << "vertex " << 2 * k;
+    EXPECT_FLOAT_EQ(p.Y, want[1]) << "vertex " << 2 * k;
+    EXPECT_FLOAT_EQ(p.Z, want[2]) << "vertex " << 2 * k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadMd2Axes,
+    ::testing::Values(
+        // (2*0.5+10, 4*2-3, 6*4+7) = (11, 5, 31); (20*0.5+10, 40*2-3, 60*4+7) = (20, 77, 247)
+        Md2AxesRow{"ThreeScales", {0.5f, 2, 4}, {10, -3, 7}, {{{11, 31, -5}, {20, 247, -77}}}},
+        // (2*3, 4*0.25, 6*-1) = (6, 1, -6); (20*3, 40*0.25, 60*-1) = (60, 10, -60)
+        Md2AxesRow{"NegativeZScale", {3, 0.25f, -1}, {0, 0, 0}, {{{6, -6, -1}, {60, -60, -10}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LoadMd2, FileWithoutSkinsGetsOneWhitePlasticAndKeepsTheFileNameWithoutFrameName) {
   TMd2File f = Sample(false);
   f.Skins.clear();
