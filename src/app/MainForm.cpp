@@ -533,8 +533,8 @@ void TMainForm::FormCreate() {
   LoadIniSettings();
   InitialGLResources();
   if (OpglCamerer != nullptr) {
-    OpglCamerer->InitialView(FGLView, FGLView.ProjectionMode, FGLView.ViewSide, FEyeView->EyePoint(),
-                             FEyeView->ViewPoint(), FVolumeR);
+    OpglCamerer->InitialView(GLView(), GLView().ProjectionMode, GLView().ViewSide, EyeView().EyePoint(),
+                             EyeView().ViewPoint(), VolumeR());
     SyncEyeView();
     FormResize();
   }
@@ -549,8 +549,8 @@ void TMainForm::SetFormCaption() {
 }
 
 void TMainForm::CreateObjects() {
-  FHomeMinMax = std::make_unique<TMinMax3D>();
-  FEyeView = std::make_unique<TViewLine>();
+  HomeMinMax() = TMinMax3D();
+  EyeView() = TViewLine();
   FSelfTimer = new QTimer(this);
   FSelfTimer->setObjectName("FSelfTimer");
   FSelfTimer->setInterval(TGLPaintBox::SelfTimerInterval);
@@ -564,19 +564,19 @@ void TMainForm::CreateObjects() {
 }
 
 void TMainForm::InitialDefaults() {
-  FObjectsVisible = TDisplayObjects();
-  FGLView.ViewSide = vsUser;
+  PaintBox().SetObjectsVisible(TDisplayObjects());
+  GLView().ViewSide = vsUser;
   SetProjectionMode(pmPerspective);
-  FIsMultipleViewPort = false;
+  SetIsMultipleViewPort(false);
   SetAutoRotateLights(true);
-  FEnableMouseOperation = true;
+  SetEnableMouseOperation(true);
   SetVolumeR(2000);
-  FPBufferwidth = 4096;
-  FPBufferHeight = 3200;
-  FEyeView->SetEyePoint(Make3dPoint(20, 20, 20));
-  FEyeView->SetViewPoint(Make3dPoint(0, 0, 0));
-  FGLView.EyePoint = FEyeView->EyePoint();
-  FGLView.ViewPoint = FEyeView->ViewPoint();
+  SetPBufferWidth(4096);
+  SetPBufferHeight(3200);
+  EyeView().SetEyePoint(Make3dPoint(20, 20, 20));
+  EyeView().SetViewPoint(Make3dPoint(0, 0, 0));
+  GLView().EyePoint = EyeView().EyePoint();
+  GLView().ViewPoint = EyeView().ViewPoint();
   FAxisXName = "+X";
   FAxisYName = "+Y";
   FAxisZName = "+Z";
@@ -596,10 +596,10 @@ void TMainForm::InitialDefaults() {
 }
 
 void TMainForm::InitialSelfLights() {
-  FGLView.ViewPoint = FEyeView->ViewPoint();
-  FGLView.EyePoint = FEyeView->EyePoint();
-  const float extent = std::max({FHomeMinMax->MaxX() - FHomeMinMax->MinX(), FHomeMinMax->MaxY() - FHomeMinMax->MinY(),
-                                 FHomeMinMax->MaxZ() - FHomeMinMax->MinZ()});
+  GLView().ViewPoint = EyeView().ViewPoint();
+  GLView().EyePoint = EyeView().EyePoint();
+  const float extent = std::max({HomeMinMax().MaxX() - HomeMinMax().MinX(), HomeMinMax().MaxY() - HomeMinMax().MinY(),
+                                 HomeMinMax().MaxZ() - HomeMinMax().MinZ()});
   if (OpglLighter != nullptr) OpglLighter->InitialLights(FLights, Make3dPoint(0, 0, 0), extent / 2);
 }
 
@@ -612,7 +612,7 @@ void TMainForm::LoadIniSettings() {
   FExecutionCount = ini.ReadInteger(IniSection, "FExecutionCount", 0);
   FLastOpenRoot = ini.ReadString(IniSection, "FLastOpenRoot", FApplicationPath);
   FLastSaveRoot = ini.ReadString(IniSection, "FLastSaveRoot", FApplicationPath);
-  SetVolumeR(static_cast<float>(ini.ReadFloat(IniSection, "VolumeR", FVolumeR)));
+  SetVolumeR(static_cast<float>(ini.ReadFloat(IniSection, "VolumeR", VolumeR())));
 }
 
 void TMainForm::InitialGLResources() {
@@ -628,8 +628,8 @@ void TMainForm::InitialGLResources() {
   if (OpglManager != nullptr) OpglManager->SetBackColor(PaintBox().BackgroundColor());
   // The large export buffer is made when an export first needs it (PrepareExportBuffer), at the size
   // asked for now; it shares this context's lists and textures then as well.
-  FExportBufferWidth = FPBufferwidth;
-  FExportBufferHeight = FPBufferHeight;
+  FExportBufferWidth = PBufferWidth();
+  FExportBufferHeight = PBufferHeight();
   if (OpglTextureManager != nullptr && !OpglTextureManager->LoadMultiTextureFunctions())
     UiServices().ShowMessageCentred("MultiTexture Functions not loaded");
   const std::string fontFile = FApplicationPath + kFontFile;
@@ -680,7 +680,7 @@ void TMainForm::FormShow() {
     p = Make3dPoint4(static_cast<float>(RandomValue(200) - 100), static_cast<float>(RandomValue(200) - 100),
                      static_cast<float>(RandomValue(200) - 100), 1);
   if (OpglSkyBoxer != nullptr) {
-    OpglSkyBoxer->SetSkyBoxWidth(FVolumeR);
+    OpglSkyBoxer->SetSkyBoxWidth(VolumeR());
     LoadSkyBox(0);
   }
   if (DebuggerAttached()) {
@@ -759,25 +759,24 @@ void TMainForm::ReleaseObjects() {
 // ============================================================================ properties
 
 void TMainForm::SyncEyeView() {
-  FEyeView->SetEyePoint(FGLView.EyePoint);
-  FEyeView->SetViewPoint(FGLView.ViewPoint);
+  EyeView().SetEyePoint(GLView().EyePoint);
+  EyeView().SetViewPoint(GLView().ViewPoint);
 }
 
 void TMainForm::SetEyeView(const TViewLine& aValue) {
-  *FEyeView = aValue;
-  FGLView.EyePoint = FEyeView->EyePoint();
-  FGLView.ViewPoint = FEyeView->ViewPoint();
-  if (OpglCamerer != nullptr) OpglCamerer->RefreshView(FGLView, FEyeView->EyePoint(), FEyeView->ViewPoint());
+  EyeView() = aValue;
+  GLView().EyePoint = EyeView().EyePoint();
+  GLView().ViewPoint = EyeView().ViewPoint();
+  if (OpglCamerer != nullptr) OpglCamerer->RefreshView(GLView(), EyeView().EyePoint(), EyeView().ViewPoint());
   Render();
 }
 
 void TMainForm::SetVolumeR(float aValue) {
-  FVolumeR = aValue;
   if (OpglCamerer != nullptr) {
-    OpglCamerer->RefreshView(FGLView, 2 * aValue, 2 * aValue, 2 * aValue);
-    if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+    OpglCamerer->RefreshView(GLView(), 2 * aValue, 2 * aValue, 2 * aValue);
+    if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
   }
-  Render();
+  PaintBox().SetVolumeR(aValue);  // stores and renders
 }
 
 void TMainForm::SetAutoRotateLights(bool aValue) {
@@ -785,35 +784,21 @@ void TMainForm::SetAutoRotateLights(bool aValue) {
   SetSelfTimerRender(aValue);
 }
 
-void TMainForm::SetUseTxtFont(bool aValue) {
-  FUseTxtFont = aValue;
-  Render();
-}
-
 void TMainForm::SetObjectsVisible(TDisplayObjects aValue) {
-  FObjectsVisible = aValue;
   if (OpglLighter != nullptr) OpglLighter->SetShowLightBulb(aValue.Contains(doLight));
-  Render();
+  PaintBox().SetObjectsVisible(aValue);  // stores and renders
 }
 
 void TMainForm::SetViewSide(TViewSide aValue) {
-  FGLView.ViewSide = aValue;
-  if (OpglCamerer != nullptr) OpglCamerer->RefreshView(FGLView, FEyeView->EyePoint(), FEyeView->ViewPoint());
-  SyncEyeView();
-  Render();
+  GLView().ViewSide = aValue;
+  if (OpglCamerer != nullptr) OpglCamerer->RefreshView(GLView(), EyeView().EyePoint(), EyeView().ViewPoint());
+  PaintBox().SetViewSide(aValue);  // takes the moved eye into EyeView and renders
 }
 
 void TMainForm::SetProjectionMode(TProjectionMode aValue) {
-  FGLView.ProjectionMode = aValue;
-  SyncEyeView();
-  if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
-  Render();
-}
-
-void TMainForm::SetPBufferWidth(int32_t aValue) { FPBufferwidth = std::clamp(aValue, 0, TGLPaintBox::MaxPBufferSize); }
-
-void TMainForm::SetPBufferHeight(int32_t aValue) {
-  FPBufferHeight = std::clamp(aValue, 0, TGLPaintBox::MaxPBufferSize);
+  GLView().ProjectionMode = aValue;
+  if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+  PaintBox().SetProjectionMode(aValue);  // syncs EyeView and renders
 }
 
 bool TMainForm::SelfTimerRender() const { return FSelfTimer != nullptr && FSelfTimer->isActive(); }
@@ -846,11 +831,11 @@ void TMainForm::UpdateSelfLights(const TGLLights& RefLights) {
 void TMainForm::SyncControls() {
   TStopRenderScope stopRender(*this);
   tkbarInterval->setValue(Timer1->interval());
-  const int volume = static_cast<int>(std::lround(FVolumeR));
+  const int volume = static_cast<int>(std::lround(VolumeR()));
   const int before = tkbarVolumeR->value();
   tkbarVolumeR->setValue(volume);
   // A radius beyond the bar's range leaves the bar at its end; its handler then clamps the radius.
-  if (tkbarVolumeR->value() == before && static_cast<float>(before) != FVolumeR)
+  if (tkbarVolumeR->value() == before && static_cast<float>(before) != VolumeR())
     SetVolumeR(static_cast<float>(tkbarVolumeR->value()));
   ckbxRotate->setChecked(Timer1->isActive());
   const TMainFormState& state = MainFormState();
@@ -862,7 +847,7 @@ void TMainForm::SyncControls() {
   const bool developer = DeveloperMode();
   spltV1->setHandleWidth(developer ? 10 : 1);
   Debug1->setVisible(developer);
-  TDisplayObjects objects = FObjectsVisible;
+  TDisplayObjects objects = ObjectsVisible();
   if (state.DeveloperFlag == 1)
     objects.Include(doInfomation);
   else
@@ -917,11 +902,11 @@ void TMainForm::FormResize() {
   if (GLPaintBox1 == nullptr) return;
   const qreal ratio = GLPaintBox1->devicePixelRatioF();
   // The view widget carries its own surface: its pixel area, origin bottom left, is the viewport.
-  FGLView.PortLeft = 0;
-  FGLView.PortBottom = 0;
-  FGLView.PortWidth = std::max(1, static_cast<int32_t>(std::lround(GLPaintBox1->width() * ratio)));
-  FGLView.PortHeight = std::max(1, static_cast<int32_t>(std::lround(GLPaintBox1->height() * ratio)));
-  if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  GLView().PortLeft = 0;
+  GLView().PortBottom = 0;
+  GLView().PortWidth = std::max(1, static_cast<int32_t>(std::lround(GLPaintBox1->width() * ratio)));
+  GLView().PortHeight = std::max(1, static_cast<int32_t>(std::lround(GLPaintBox1->height() * ratio)));
+  if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
 }
 
 void TMainForm::showEvent(QShowEvent* aEvent) {

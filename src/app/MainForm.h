@@ -380,30 +380,32 @@ class TMainForm : public QMainWindow {
   void InitialLanguage();
 
   // ---- properties ----
+  // The view settings live in the view control (PaintBox()); these add what the window does on a change:
+  // the camera, the light bulb, its own timer.
   const TGLRenderCanvas& GLCanvas() const { return FGLCanvas; }
-  TGLView& GLView() { return FGLView; }
+  TGLView& GLView() const { return PaintBox().GLView(); }
   const TRect& GLViewPortRect() const { return FViewPortRect; }
   const TGLLights& Lights() const { return FLights; }
-  TViewLine& EyeView() { return *FEyeView; }
+  TViewLine& EyeView() const { return PaintBox().EyeView(); }
   void SetEyeView(const TViewLine& aValue);
-  TMinMax3D& HomeMinMax() { return *FHomeMinMax; }
-  void SetHomeMinMax(const TMinMax3D& aValue) { *FHomeMinMax = aValue; }
-  float VolumeR() const { return FVolumeR; }
+  TMinMax3D& HomeMinMax() const { return PaintBox().HomeMinMax(); }
+  void SetHomeMinMax(const TMinMax3D& aValue) { HomeMinMax() = aValue; }
+  float VolumeR() const { return PaintBox().VolumeR(); }
   void SetVolumeR(float aValue);
   bool AutoRotateLights() const { return FAutoRotateLights; }
   void SetAutoRotateLights(bool aValue);
-  bool UseTxtFont() const { return FUseTxtFont; }
-  void SetUseTxtFont(bool aValue);
-  TDisplayObjects ObjectsVisible() const { return FObjectsVisible; }
+  bool UseTxtFont() const { return PaintBox().UseTxtFont(); }
+  void SetUseTxtFont(bool aValue) { PaintBox().SetUseTxtFont(aValue); }
+  TDisplayObjects ObjectsVisible() const { return PaintBox().ObjectsVisible(); }
   void SetObjectsVisible(TDisplayObjects aValue);
-  TViewSide ViewSide() const { return FGLView.ViewSide; }
+  TViewSide ViewSide() const { return PaintBox().ViewSide(); }
   void SetViewSide(TViewSide aValue);
-  TProjectionMode ProjectionMode() const { return FGLView.ProjectionMode; }
+  TProjectionMode ProjectionMode() const { return PaintBox().ProjectionMode(); }
   void SetProjectionMode(TProjectionMode aValue);
-  int32_t PBufferWidth() const { return FPBufferwidth; }
-  void SetPBufferWidth(int32_t aValue);
-  int32_t PBufferHeight() const { return FPBufferHeight; }
-  void SetPBufferHeight(int32_t aValue);
+  int32_t PBufferWidth() const { return PaintBox().PBufferWidth(); }
+  void SetPBufferWidth(int32_t aValue) { PaintBox().SetPBufferWidth(aValue); }
+  int32_t PBufferHeight() const { return PaintBox().PBufferHeight(); }
+  void SetPBufferHeight(int32_t aValue) { PaintBox().SetPBufferHeight(aValue); }
   bool SelfTimerRender() const;
   void SetSelfTimerRender(bool aValue);
   TGLWorkFlag WorkFlag() const { return FWorkFlag; }
@@ -414,10 +416,10 @@ class TMainForm : public QMainWindow {
   void SetActFaceID(int32_t aValue);
   const TLightEvent& OnChangeLightsBeforeRender() const { return FOnChangeLightsBeforeRender; }
   void SetOnChangeLightsBeforeRender(TLightEvent aValue) { FOnChangeLightsBeforeRender = std::move(aValue); }
-  bool IsMultipleViewPort() const { return FIsMultipleViewPort; }
-  void SetIsMultipleViewPort(bool aValue) { FIsMultipleViewPort = aValue; }
-  bool EnableMouseOperation() const { return FEnableMouseOperation; }
-  void SetEnableMouseOperation(bool aValue) { FEnableMouseOperation = aValue; }
+  bool IsMultipleViewPort() const { return PaintBox().IsMultipleViewPort(); }
+  void SetIsMultipleViewPort(bool aValue) { PaintBox().SetIsMultipleViewPort(aValue); }
+  bool EnableMouseOperation() const { return PaintBox().EnableMouseOperation(); }
+  void SetEnableMouseOperation(bool aValue) { PaintBox().SetEnableMouseOperation(aValue); }
 
   // ---- for tests and the shell ----
   T3dModels& Models() { return FModels; }
@@ -603,22 +605,13 @@ class TMainForm : public QMainWindow {
   float FActModelsWidth = 0, FActModelsHeight = 0, FActModelsDepth = 0;
   float FLightAngle = 0;
   QTimer* FSelfTimer = nullptr;
+  // Not the view control's: that one switches the control's own timer, the window runs FSelfTimer.
   bool FAutoRotateLights = false;
-  bool FUseTxtFont = false;
-  bool FIsMultipleViewPort = false;
-  bool FEnableMouseOperation = false;
-  float FVolumeR = 0;
-  int32_t FPBufferHeight = 0;
-  int32_t FPBufferwidth = 0;
   int32_t FExportBufferWidth = 0;  // the size asked for when the window's context was made
   int32_t FExportBufferHeight = 0;
-  TDisplayObjects FObjectsVisible;
   TLightEvent FOnChangeLightsBeforeRender;
-  std::unique_ptr<TMinMax3D> FHomeMinMax;
-  std::unique_ptr<TViewLine> FEyeView;
   TGLLights FLights;
   TGLRenderCanvas FGLCanvas{};
-  TGLView FGLView{};
   TRect FViewPortRect{};
 
   bool FShown = false;

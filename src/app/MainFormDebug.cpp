@@ -604,7 +604,7 @@ void TMainForm::BitBtn1Click() {
   if (!MainContextReady(*this) || OpglModelPicker == nullptr) return;
   OpglManager->ClearAllCanvas(clBlack);
   OpglModelPicker->RenderPickModels(FModels, FMaterials, ClientToAbsoluteViewPort(MainFormState().LastClickXY),
-                                    FGLView, GL_RENDER);
+                                    GLView(), GL_RENDER);
   GLPaintBox1->SwapBuffers();
 }
 

@@ -196,7 +196,7 @@ void TMainForm::tbShowModesClick() {
 
 void TMainForm::VisibleObjectsClick(int32_t aTag) {
   if (aTag < 0 || aTag > 3) return;
-  TDisplayObjects objects = FObjectsVisible;
+  TDisplayObjects objects = ObjectsVisible();
   if (objects.Contains(kOverlays[aTag]))
     objects.Exclude(kOverlays[aTag]);
   else
@@ -208,9 +208,9 @@ void TMainForm::ShowAll1Click() { SetObjectsVisible(TDisplayObjects{doInfomation
 
 void TMainForm::HideAll1Click() { SetObjectsVisible(TDisplayObjects()); }
 
-void TMainForm::Primitives1Click() { CheckMembers(MenuOf("Primitives1"), kOverlays, FObjectsVisible); }
+void TMainForm::Primitives1Click() { CheckMembers(MenuOf("Primitives1"), kOverlays, ObjectsVisible()); }
 
-void TMainForm::ObjectsVisible1Click() { CheckMembers(MenuOf("ObjectsVisible1"), kOverlays, FObjectsVisible); }
+void TMainForm::ObjectsVisible1Click() { CheckMembers(MenuOf("ObjectsVisible1"), kOverlays, ObjectsVisible()); }
 
 void TMainForm::do3DModel1Click() {
   SetObjectsVisible(CheckedMembers(MenuOf("ObjectsVisible1"), kOverlays));

@@ -27,7 +27,7 @@ void TMainForm::BitBtn2Click() {
     SetTimerEnabled(Timer1, timerOn);
     SetAutoRotateLights(autoRotate);
     // The preview drew with our context: set our projection up again.
-    TGLView view = FGLView;
+    TGLView view = GLView();
     if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(view);
     Render();
   });

@@ -91,7 +91,7 @@ void TMainForm::GLPaintBox1MouseDown(TMouseButton Button, TShiftState Shift, int
 }
 
 void TMainForm::GLPaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (FEnableMouseOperation && MouseMoveView(Shift, X, Y, FGLView)) SyncEyeView();
+  if (EnableMouseOperation() && MouseMoveView(Shift, X, Y, GLView())) SyncEyeView();
   TMainFormState& state = MainFormState();
   try {
     state.CursorViewPort = ClientToAbsoluteViewPort(TPoint{X, Y});
@@ -107,7 +107,7 @@ void TMainForm::GLPaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TMainForm::WheelZoom(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
-  MouseWheelView(WheelDelta, FGLView);
+  MouseWheelView(WheelDelta, GLView());
   SyncEyeView();
   Render();
 }
@@ -188,97 +188,97 @@ float Step(float aMin, float aMax, const TGLView& aView) {
 }  // namespace
 
 void TMainForm::DoLeft() {
-  OpglCamerer->MoveLeftward(FGLView, Step(FHomeMinMax->MinX(), FHomeMinMax->MaxX(), FGLView));
+  OpglCamerer->MoveLeftward(GLView(), Step(HomeMinMax().MinX(), HomeMinMax().MaxX(), GLView()));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoRight() {
-  OpglCamerer->MoveRightward(FGLView, Step(FHomeMinMax->MinX(), FHomeMinMax->MaxX(), FGLView));
+  OpglCamerer->MoveRightward(GLView(), Step(HomeMinMax().MinX(), HomeMinMax().MaxX(), GLView()));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoUp() {
-  OpglCamerer->MoveUpward(FGLView, Step(FHomeMinMax->MinY(), FHomeMinMax->MaxY(), FGLView));
+  OpglCamerer->MoveUpward(GLView(), Step(HomeMinMax().MinY(), HomeMinMax().MaxY(), GLView()));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoDown() {
-  OpglCamerer->MoveDownward(FGLView, Step(FHomeMinMax->MinY(), FHomeMinMax->MaxY(), FGLView));
+  OpglCamerer->MoveDownward(GLView(), Step(HomeMinMax().MinY(), HomeMinMax().MaxY(), GLView()));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoMoveIn() {
-  OpglCamerer->MoveIn(FGLView, Step(FHomeMinMax->MinX(), FHomeMinMax->MaxX(), FGLView));
+  OpglCamerer->MoveIn(GLView(), Step(HomeMinMax().MinX(), HomeMinMax().MaxX(), GLView()));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoMoveOut() {
-  OpglCamerer->MoveOut(FGLView, Step(FHomeMinMax->MinX(), FHomeMinMax->MaxX(), FGLView));
+  OpglCamerer->MoveOut(GLView(), Step(HomeMinMax().MinX(), HomeMinMax().MaxX(), GLView()));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoBackward() {
-  OpglCamerer->MoveBackward(FGLView, Step(FHomeMinMax->MinZ(), FHomeMinMax->MaxZ(), FGLView));
+  OpglCamerer->MoveBackward(GLView(), Step(HomeMinMax().MinZ(), HomeMinMax().MaxZ(), GLView()));
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoForeward() {
-  OpglCamerer->MoveForeward(FGLView, Step(FHomeMinMax->MinZ(), FHomeMinMax->MaxZ(), FGLView));
+  OpglCamerer->MoveForeward(GLView(), Step(HomeMinMax().MinZ(), HomeMinMax().MaxZ(), GLView()));
   SyncEyeView();
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
 }
 
 void TMainForm::DoRotateLeft() {
-  OpglCamerer->RotateAlongY(FGLView, -5);
+  OpglCamerer->RotateAlongY(GLView(), -5);
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoRotateRight() {
-  OpglCamerer->RotateAlongY(FGLView, 5);
+  OpglCamerer->RotateAlongY(GLView(), 5);
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoRotateUp() {
-  OpglCamerer->RotateAlongSideNormal(FGLView, -5);
+  OpglCamerer->RotateAlongSideNormal(GLView(), -5);
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoRotateDown() {
-  OpglCamerer->RotateAlongSideNormal(FGLView, 5);
+  OpglCamerer->RotateAlongSideNormal(GLView(), 5);
   SyncEyeView();
   Render();
 }
 
 void TMainForm::DoZoomIn(float zoomDeg) {
-  FGLView.FovDegree = std::max(FGLView.FovDegree - std::fabs(zoomDeg), 1.0f);
+  GLView().FovDegree = std::max(GLView().FovDegree - std::fabs(zoomDeg), 1.0f);
   SyncEyeView();
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
   Render();
 }
 
 void TMainForm::DoZoomOut(float zoomDeg) {
-  FGLView.FovDegree = std::min(FGLView.FovDegree + std::fabs(zoomDeg), 120.0f);
+  GLView().FovDegree = std::min(GLView().FovDegree + std::fabs(zoomDeg), 120.0f);
   SyncEyeView();
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
   Render();
 }
 
 void TMainForm::DoHome() {
-  FGLView.FovDegree = 58;
-  const TMinMax3D& b = *FHomeMinMax;
-  OpglCamerer->Home(FGLView, b.MinX(), b.MinY(), b.MinZ(), b.MaxX(), b.MaxY(), b.MaxZ());
+  GLView().FovDegree = 58;
+  const TMinMax3D& b = HomeMinMax();
+  OpglCamerer->Home(GLView(), b.MinX(), b.MinY(), b.MinZ(), b.MaxX(), b.MaxY(), b.MaxZ());
   SyncEyeView();
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
 }
 
 // ============================================================================ framing and resets
@@ -287,12 +287,12 @@ void TMainForm::Home1Click() {
   // Without models the home box stays as it is: a box of zero size would put the eye on the target.
   if (!FModels.empty()) {
     UpdateActModelsMinMax();
-    FHomeMinMax->SetMinX(FActModelsMinX);
-    FHomeMinMax->SetMinY(FActModelsMinY);
-    FHomeMinMax->SetMinZ(FActModelsMinZ);
-    FHomeMinMax->SetMaxX(FActModelsMaxX);
-    FHomeMinMax->SetMaxY(FActModelsMaxY);
-    FHomeMinMax->SetMaxZ(FActModelsMaxZ);
+    HomeMinMax().SetMinX(FActModelsMinX);
+    HomeMinMax().SetMinY(FActModelsMinY);
+    HomeMinMax().SetMinZ(FActModelsMinZ);
+    HomeMinMax().SetMaxX(FActModelsMaxX);
+    HomeMinMax().SetMaxY(FActModelsMaxY);
+    HomeMinMax().SetMaxZ(FActModelsMaxZ);
   }
   DoHome();
 }
@@ -301,20 +301,20 @@ void TMainForm::HomeModel1Click() {
   if (FModels.empty() || FActModelID < 0 || FActModelID > static_cast<int32_t>(FModels.size()) - 1) return;
   float minx, miny, minz, maxx, maxy, maxz;
   OpglModelManager->GetModelMinMax(FModels[static_cast<size_t>(FActModelID)], minx, miny, minz, maxx, maxy, maxz);
-  FHomeMinMax->SetMinX(minx);
-  FHomeMinMax->SetMinY(miny);
-  FHomeMinMax->SetMinZ(minz);
-  FHomeMinMax->SetMaxX(maxx);
-  FHomeMinMax->SetMaxY(maxy);
-  FHomeMinMax->SetMaxZ(maxz);
+  HomeMinMax().SetMinX(minx);
+  HomeMinMax().SetMinY(miny);
+  HomeMinMax().SetMinZ(minz);
+  HomeMinMax().SetMaxX(maxx);
+  HomeMinMax().SetMaxY(maxy);
+  HomeMinMax().SetMaxZ(maxz);
   DoHome();
 }
 
 void TMainForm::ResetToOrigin1Click() {
-  FEyeView->SetEyePoint(FGLView.EyePoint);
-  FGLView.ViewPoint = Make3dPoint(0, 0, 0);
-  FEyeView->SetViewPoint(FGLView.ViewPoint);
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(FGLView);
+  EyeView().SetEyePoint(GLView().EyePoint);
+  GLView().ViewPoint = Make3dPoint(0, 0, 0);
+  EyeView().SetViewPoint(GLView().ViewPoint);
+  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
   Render();
 }
 
@@ -382,7 +382,7 @@ TPoint TMainForm::World3DToAbsoluteViewPort(const T3dPoint& aPoint) const {
 
 TPoint TMainForm::World3DToRelativeViewPort(const T3dPoint& aPoint) const {
   TPoint p = World3DToAbsoluteViewPort(aPoint);
-  p.X -= FGLView.PortLeft;
-  p.Y -= FGLView.PortBottom;
+  p.X -= GLView().PortLeft;
+  p.Y -= GLView().PortBottom;
   return p;
 }

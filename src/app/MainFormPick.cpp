@@ -23,14 +23,14 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TP
     switch (FWorkFlag) {
       case gwPickModel: {
         int32_t model = -1;
-        if (OpglModelPicker->PickOneModel(FModels, FMaterials, pick, FGLView, model)) {
+        if (OpglModelPicker->PickOneModel(FModels, FMaterials, pick, GLView(), model)) {
           lbxPickModels->addItem(QString::fromStdString(FModels[static_cast<size_t>(model)].Name));
           SetActModelID(model);
         }
         break;
       }
       case gwPickModels:
-        if (OpglModelPicker->PickModels(FModels, FMaterials, pick, FGLView, state.PickedModels)) {
+        if (OpglModelPicker->PickModels(FModels, FMaterials, pick, GLView(), state.PickedModels)) {
           for (int32_t id : state.PickedModels)
             lbxPickModels->addItem(QString::fromStdString(FModels[static_cast<size_t>(id)].Name));
           SetActModelID(state.PickedModels.front());
@@ -40,7 +40,7 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TP
       case gwPickFace: {
         int32_t model = -1;
         int32_t face = -1;
-        if (OpglModelPicker->PickFace(FModels, FMaterials, pick, FGLView, model, face)) {
+        if (OpglModelPicker->PickFace(FModels, FMaterials, pick, GLView(), model, face)) {
           lbxModelFace->addItem(QString::fromStdString(
               Format("%s - F%d", {FModels[static_cast<size_t>(model)].Name, face})));
           SetActModelID(model);
@@ -50,7 +50,7 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TP
         break;
       }
       case gwPickFaces:
-        if (OpglModelPicker->PickFaces(FModels, FMaterials, pick, FGLView, state.PickedFaces)) {
+        if (OpglModelPicker->PickFaces(FModels, FMaterials, pick, GLView(), state.PickedFaces)) {
           for (const TModelFaceID& id : state.PickedFaces)
             lbxModelFace->addItem(QString::fromStdString(
                 Format("%s - F%d", {FModels[id.ModelID].Name, static_cast<int64_t>(id.FaceID)})));
@@ -65,7 +65,7 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TP
   }
   if (RenderContextCurrent()) {
     // The picking passes leave their pick projection behind.
-    TGLView view = FGLView;
+    TGLView view = GLView();
     OpglCamerer->SetupProjection(view);
   }
   Render();

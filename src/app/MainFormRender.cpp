@@ -50,11 +50,11 @@ bool TMainForm::PrepareFrame() {
   }
   // Dialog views draw with the same context on their own surfaces: take ours back.
   if (EglCurrentSurface() != FGLCanvas.GLDC && !GLPaintBox1->MakeCurrent()) return false;
-  if (FIsMultipleViewPort) OpglCamerer->SetupProjection(FGLView);
-  OpglCamerer->SetupModelView(FGLView);
+  if (IsMultipleViewPort()) OpglCamerer->SetupProjection(GLView());
+  OpglCamerer->SetupModelView(GLView());
   // Each frame places the lights for the next one; the first has no frame before it.
   if (FFrameCount == 0) PlaceLights();
-  if (FIsMultipleViewPort) {
+  if (IsMultipleViewPort()) {
     OpglCamerer->SetScissorBox(FViewPortRect);
     OpglCamerer->SetScissorBoxEnabled(true);
   }
@@ -79,7 +79,7 @@ void TMainForm::GLPaintBox1Render() {
 void TMainForm::PrepareFrameAndDraw() {
   TMainFormState& state = MainFormState();
   const bool hasImage = state.TestImage.pData != nullptr;
-  if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(FGLView.EyePoint);
+  if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(GLView().EyePoint);
   if (ckbxShowImage->isChecked() && hasImage && OpglRasPainter != nullptr) {
     const T3dPoint p = Make3dPoint(0, 0, -50);
     OpglRasPainter->DrawImage(state.TestImage, p, true);
@@ -145,7 +145,7 @@ void TMainForm::PrepareFrameAndDraw() {
   OpglUniFontManager->SetFontColor(kGrey);
   try {
     if (!state.FontSampleText.empty()) {
-      if (FUseTxtFont)
+      if (UseTxtFont())
         OpglTxtFontManager->Write2DText(20, 680, state.FontSampleText);
       else
         OpglUniFontManager->Write2DText(20, 680, state.FontSampleText);
@@ -243,17 +243,17 @@ void TMainForm::PlaceLights() {
 
 void TMainForm::FinishFrame() {
   PlaceLights();
-  const float extent = LargestExtent(*FHomeMinMax);
-  if (FObjectsVisible.Contains(doViewPoint)) OpglManager->DrawCrossMark(FGLView.ViewPoint, extent / 4);
-  if (FObjectsVisible.Contains(doWorldAxis)) OpglManager->DrawWorldAxis(extent, FAxisXName, FAxisYName, FAxisZName);
-  if (FObjectsVisible.Contains(doInfomation) || DebuggerAttached()) DrawInfoOverlay();
+  const float extent = LargestExtent(HomeMinMax());
+  if (ObjectsVisible().Contains(doViewPoint)) OpglManager->DrawCrossMark(GLView().ViewPoint, extent / 4);
+  if (ObjectsVisible().Contains(doWorldAxis)) OpglManager->DrawWorldAxis(extent, FAxisXName, FAxisYName, FAxisZName);
+  if (ObjectsVisible().Contains(doInfomation) || DebuggerAttached()) DrawInfoOverlay();
   ++FFrameCount;
   GLPaintBox1->SwapBuffers();
 }
 
 void TMainForm::WriteOverlayText(int32_t X, int32_t Y, const std::string& aText) {
   const std::string text = Utf8ToCodePage(aText);
-  if (FUseTxtFont)
+  if (UseTxtFont())
     OpglTxtFontManager->Write2DText(static_cast<uint32_t>(X), static_cast<uint32_t>(Y), text);
   else
     OpglUniFontManager->Write2DText(static_cast<uint32_t>(X), static_cast<uint32_t>(Y), text);
@@ -269,7 +269,7 @@ void TMainForm::DrawInfoOverlay() {
     lights += Format(OpglLighter->GetLightEnabled(i) ? "L%d:On - " : "L%d:Off - ", {i});
   WriteOverlayText(20, 40, lights);
   WriteOverlayText(20, 60, "F1:Shade, F2:Light2Side ");
-  const TGLView& v = FGLView;
+  const TGLView& v = GLView();
   WriteOverlayText(20, 80,
                    Format("(%s) ", {std::string(ViewSideNames[v.ViewSide])}) +
                        Format("Eye (%.1f,%.1f,%.1f) --> View (%.1f,%.1f,%.1f), FOV:%.2f",
@@ -287,7 +287,7 @@ void TMainForm::GLPaintBox1Paint() {
   if (FGLCanvas.GLRC == nullptr || RenderContextCurrent()) return;
   if (!GLPaintBox1->MakeCurrent()) return;
   OpglLighter->RestoreLights(FLights);
-  SetObjectsVisible(FObjectsVisible);
+  SetObjectsVisible(ObjectsVisible());
   FormResize();
 }
 
@@ -296,11 +296,11 @@ void TMainForm::GLPaintBox1Paint() {
 void TMainForm::Timer1Timer() {
   TMainFormState& state = MainFormState();
   if ((state.RotateSwitches & 1) != 0) {
-    T3dPoint eye = FGLView.EyePoint;
-    OpglVectorManager->RotateToCenterAboutNormal(eye, FGLView.ViewPoint, Make3dPoint(0, 1, 0),
+    T3dPoint eye = GLView().EyePoint;
+    OpglVectorManager->RotateToCenterAboutNormal(eye, GLView().ViewPoint, Make3dPoint(0, 1, 0),
                                                  OpglVectorManager->DegreeToRadian(-1));
-    FGLView.EyePoint = eye;
-    FGLView.UpVector = Make3dPoint(0, 1, 0);
+    GLView().EyePoint = eye;
+    GLView().UpVector = Make3dPoint(0, 1, 0);
   }
   if ((state.RotateSwitches & 2) != 0 && !FModels.empty()) {
     for (T3DModel& m : FModels) {

@@ -39,14 +39,6 @@ class TCullOffScope {
   bool FWasOn;
 };
 
-void PlaceModel(const T3DModel& aModel) {
-  if (aModel.CoordSystem != csLocal) return;
-  glTranslatef(aModel.Position.X, aModel.Position.Y, aModel.Position.Z);
-  glRotatef(aModel.RotX, 1, 0, 0);
-  glRotatef(aModel.RotY, 0, 1, 0);
-  glRotatef(aModel.RotZ, 0, 0, 1);
-}
-
 }  // namespace
 
 void TOpglModelPainter::CheckModel(const T3DModel& aModel, const TGLMaterials& aMaterials) const {
@@ -63,6 +55,14 @@ void TOpglModelPainter::CheckModel(const T3DModel& aModel, const TGLMaterials& a
                      f.N1 >= nn || f.N2 >= nn || f.N3 >= nn || f.T1 >= tn || f.T2 >= tn || f.T3 >= tn;
     if (bad) throw ERangeError("model " + aModel.Name + ": a face index lies outside its array");
   }
+}
+
+void TOpglModelPainter::PlaceModel(const T3DModel& aModel) const {
+  if (aModel.CoordSystem != csLocal) return;
+  glTranslatef(aModel.Position.X, aModel.Position.Y, aModel.Position.Z);
+  glRotatef(aModel.RotX, 1, 0, 0);
+  glRotatef(aModel.RotY, 0, 1, 0);
+  glRotatef(aModel.RotZ, 0, 0, 1);
 }
 
 void TOpglModelPainter::SendCorner(const T3DModel& aModel, const TTriangle& aFace, int j, bool aNormals) const {

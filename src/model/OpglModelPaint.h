@@ -58,6 +58,9 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   // Raises ERangeError when a face names a material, vertex, normal or texture coordinate outside its
   // array, or the model has vertices but no faces. The painter and the picker call it before drawing.
   void CheckModel(const T3DModel& aModel, const TGLMaterials& aMaterials) const;
+  // Multiplies the model-view matrix by a csLocal model's placement: its vertices turned about Z, Y and
+  // then X (degrees), then moved by Position; nothing for a csWorld model. For the painter and the picker.
+  void PlaceModel(const T3DModel& aModel) const;
   // Sends corner j of a face: normal (when aNormals and the model has them), texture coordinate(s),
   // vertex. For the painter and the picker; inside glBegin.
   void SendCorner(const T3DModel& aModel, const TTriangle& aFace, int j, bool aNormals) const;

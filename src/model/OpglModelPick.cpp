@@ -108,21 +108,13 @@ void CheckModels(const T3dModels& aModels, const TGLMaterials& aMaterials) {
   for (const T3DModel& m : aModels) OpglModelPainter->CheckModel(m, aMaterials);
 }
 
-void PlaceModel(const T3DModel& aModel) {
-  if (aModel.CoordSystem != csLocal) return;
-  glTranslatef(aModel.Position.X, aModel.Position.Y, aModel.Position.Z);
-  glRotatef(aModel.RotX, 1, 0, 0);
-  glRotatef(aModel.RotY, 0, 1, 0);
-  glRotatef(aModel.RotZ, 0, 0, 1);
-}
-
 // Every face of one model, each in its own begin-end pair so that names and materials change outside.
 void RenderModelFaces(const T3DModel& aModel, const TGLMaterials& aMaterials, bool aNames) {
   if (aModel.Faces.empty()) return;
   int32_t current = aModel.Faces.front().MatID;
   OpglModelPainter->SelectMaterial(aMaterials[current]);
   glPushMatrix();
-  PlaceModel(aModel);
+  OpglModelPainter->PlaceModel(aModel);
   const bool cullWasOn = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
   glDisable(GL_CULL_FACE);
   for (size_t k = 0; k < aModel.Faces.size(); ++k) {

@@ -1041,8 +1041,14 @@ TCornerForm CornerFormOf(const T3DModel& m) {
   return form;
 }
 
+// What the next model's corner numbers start after: the elements of the models written before it.
 struct TOffsets {
   uint64_t V = 0, T = 0, N = 0;
+  void Pass(const T3DModel& m) {
+    V += m.Vertices.size();
+    T += m.TextureCoords.size();
+    N += m.Normals.size();
+  }
 };
 
 void AppendTexCoord(std::string& aOut, const TTextureST& t) {
@@ -1072,6 +1078,36 @@ void AppendFace(std::string& s, const TTriangle& f, const TCornerForm& aForm, co
     }
   }
   s += "\r\n";
+}
+
+// The faces of one model numbered after the models before it, then o moved past it. With aMaterials a
+// "usemtl" line goes before every face whose material differs from aLastMaterial (the last one named).
+void AppendFaces(std::string& s, const T3DModel& m, TOffsets& o, const TGLMaterials* aMaterials,
+                 int32_t& aLastMaterial) {
+  const TCornerForm form = CornerFormOf(m);
+  for (const TTriangle& f : m.Faces) {
+    if (aMaterials != nullptr && f.MatID != aLastMaterial) {
+      s += "usemtl " + OneLine((*aMaterials)[f.MatID].mtName.str()) + "\r\n";
+      aLastMaterial = f.MatID;
+    }
+    AppendFace(s, f, form, o);
+  }
+  o.Pass(m);
+}
+
+void AppendObject(std::string& s, const std::string& aName) {
+  s += "# Object " + OneLine(aName) + "\r\ng " + OneLine(aName) + "\r\n";
+}
+
+using TTextFiles = std::vector<std::pair<std::string, std::string>>;  // path, text
+
+// The pictures first, then the material files, and the model file last: a file is only written once
+// everything it names is there.
+void WriteSave(const TPictures& aPictures, const TTextFiles& aMaterialFiles, const std::string& aPath,
+               const std::string& aText) {
+  aPictures.Write();
+  for (const auto& [mtl, text] : aMaterialFiles) WriteText(mtl, text);
+  WriteText(aPath, aText);
 }
 
 void AppendHeader(std::string& s, std::size_t aModelTotal, const std::vector<const T3DModel*>& aWritten) {
@@ -1135,7 +1171,7 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
     std::string s;
     AppendHeader(s, aModels.size(), written);
     TPictures pictures(path);
-    std::vector<std::pair<std::string, std::string>> mtls;  // path, text
+    TTextFiles mtls;
     for (std::size_t k = 0; k < used.size(); ++k) {
       const std::string mtl = stem + std::to_string(k) + ".mtl";
       mtls.emplace_back(mtl, MaterialText(aMaterials[used[k]], pictures));
@@ -1147,24 +1183,11 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
     int32_t lastMaterial = -1;
     for (const T3DModel* m : written) {
       if (OpglModelManager->IsEmpty(*m)) continue;
-      s += "# Object " + OneLine(m->Name) + "\r\ng " + OneLine(m->Name) + "\r\n";
+      AppendObject(s, m->Name);
       AppendElements(s, *m);
-      const TCornerForm form = CornerFormOf(*m);
-      for (const TTriangle& f : m->Faces) {
-        if (f.MatID != lastMaterial) {
-          s += "usemtl " + OneLine(aMaterials[f.MatID].mtName.str()) + "\r\n";
-          lastMaterial = f.MatID;
-        }
-        AppendFace(s, f, form, o);
-      }
-      o.V += m->Vertices.size();
-      o.T += m->TextureCoords.size();
-      o.N += m->Normals.size();
+      AppendFaces(s, *m, o, &aMaterials, lastMaterial);
     }
-    // The pictures first, then the material files, and the model file last.
-    pictures.Write();
-    for (const auto& [mtl, text] : mtls) WriteText(mtl, text);
-    WriteText(path, s);
+    WriteSave(pictures, mtls, path, s);
   } catch (const std::exception&) {
     return false;
   }
@@ -1178,8 +1201,7 @@ bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMate
   try {
     TPictures pictures(path);
     const std::string text = MaterialText(aMaterials[matID], pictures);
-    pictures.Write();
-    WriteText(path, text);
+    WriteSave(pictures, {}, path, text);
   } catch (const std::exception&) {
     return false;
   }
@@ -1205,13 +1227,13 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     TIntegers used;
     OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
     TPictures pictures(path);
-    std::string mtlText;
-    const std::string mtl = ChangeFileExt(path, ".mtl");
+    TTextFiles mtls;
     if (!used.empty()) {
-      mtlText = MaterialText(aMaterials[0], pictures);
+      const std::string mtl = ChangeFileExt(path, ".mtl");
+      mtls.emplace_back(mtl, MaterialText(aMaterials[0], pictures));
       s += "mtllib " + ExtractFileName(mtl) + "\r\n";
     }
-    s += "# Object " + OneLine(aModels[0].Name) + "\r\ng " + OneLine(aModels[0].Name) + "\r\n";
+    AppendObject(s, aModels[0].Name);
     for (const T3DModel* m : written)
       if (!OpglModelManager->IsEmpty(*m))
         for (const T3dPoint& p : m->Vertices) AppendPoint(s, "v ", p);
@@ -1223,17 +1245,10 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
         for (const TTextureST& t : m->TextureCoords) AppendTexCoord(s, t);
     if (!aMaterials.empty()) s += "usemtl " + OneLine(aMaterials[0].mtName.str()) + "\r\n";
     TOffsets o;
-    for (const T3DModel* m : written) {
-      if (OpglModelManager->IsEmpty(*m)) continue;
-      const TCornerForm form = CornerFormOf(*m);
-      for (const TTriangle& f : m->Faces) AppendFace(s, f, form, o);
-      o.V += m->Vertices.size();
-      o.T += m->TextureCoords.size();
-      o.N += m->Normals.size();
-    }
-    pictures.Write();
-    if (!used.empty()) WriteText(mtl, mtlText);
-    WriteText(path, s);
+    int32_t noMaterial = -1;
+    for (const T3DModel* m : written)
+      if (!OpglModelManager->IsEmpty(*m)) AppendFaces(s, *m, o, nullptr, noMaterial);
+    WriteSave(pictures, mtls, path, s);
   } catch (const std::exception&) {
     return false;
   }

@@ -19,9 +19,7 @@ TOpglTxtFontManager* OpglTxtFontManager = nullptr;
 
 namespace {
 
-constexpr const char* kAllEnglish = "All English";
-constexpr int32_t kLatinCharSet = 100;
-constexpr const char kChtFaceName[] = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";  // "新細明體" in Big5
+constexpr const char* kAllEnglish = AllEnglishCharacters;
 constexpr int32_t kCell = 64;
 // The atlas glyphs are painted at 12 points; at the 96 dots per inch assumed here that is 16 pixels.
 constexpr int32_t kAtlasPixelSize = 16;
@@ -130,15 +128,11 @@ void TOpglTxtFontManager::CreateFontList(const std::string& EngStr, const std::s
   const std::string cht = ChtStr;
   if (FEngCharNum > 0 && FontBaseEng2D) glDeleteLists(FontBaseEng2D, static_cast<GLsizei>(FEngCharNum));
   if (FChtCharNum > 0 && FontBaseCht2D) glDeleteLists(FontBaseCht2D, static_cast<GLsizei>(FChtCharNum));
-  FEngCharacters = kAllEnglish;
-  FChtCharacters = std::string(PresetChtCharacters) + cht;
-  DeleteSameCharacter(FChtCharacters);
-  FEngCharNum = 256;
+  SetCharacterSets(cht);
   FontBaseEng2D = glGenLists(256);
-  FChtCharNum = CodePageCharCount(FChtCharacters);
   FontBaseCht2D = FChtCharNum > 0 ? glGenLists(static_cast<GLsizei>(FChtCharNum)) : 0;
   // A range GL could not give (base 0) is not built: its lists would be names 1, 2, ... of others.
-  if (!FEngCharacters.empty() && FontBaseEng2D != 0) Build2Dfont(FEngCharacters, kLatinCharSet);
+  if (!FEngCharacters.empty() && FontBaseEng2D != 0) Build2Dfont(FEngCharacters, LatinFontCharSet);
   if (!FChtCharacters.empty() && FontBaseCht2D != 0) Build2Dfont(FChtCharacters, CHINESEBIG5_CHARSET);
   RebuildFontTextures();
 }
@@ -149,7 +143,7 @@ void TOpglTxtFontManager::CreateFontList(const char* EngStr, const char* ChtStr)
 }
 
 void TOpglTxtFontManager::ReNewFontList(const std::string& EngStr, const std::string& ChtStr) {
-  if (EngStr != FEngCharacters || ChtStr != FChtCharacters) CreateFontList(std::string(kAllEnglish), ChtStr);
+  if (DiffersFromSets(EngStr, ChtStr)) CreateFontList(std::string(kAllEnglish), ChtStr);
 }
 
 bool TOpglTxtFontManager::CreateFontListFromFile(const std::string& Fn) {
@@ -160,23 +154,9 @@ bool TOpglTxtFontManager::CreateFontListFromFile(const std::string& Fn) {
   return true;
 }
 
-void TOpglTxtFontManager::CheckAndAddToFontList(const std::string& aStr) {
-  if (aStr.empty()) return;
-  try {
-    std::string eng = FEngCharacters, cht = FChtCharacters;
-    if (AddMissingCharacters(aStr, eng, cht)) ReNewFontList(eng, cht);
-  } catch (const std::exception&) {
-  }
-}
-
-void TOpglTxtFontManager::DeleteSameCharacter(std::string& str) {
-  if (str.empty()) return;
-  RemoveRepeatedCharacters(str, str);
-}
-
 void TOpglTxtFontManager::Build2Dfont(const std::string& aSet, int32_t aCharSet) {
   try {
-    if (aCharSet == kLatinCharSet) {
+    if (aCharSet == LatinFontCharSet) {
       if (!SameText(aSet, kAllEnglish)) {
         UiServices().ShowMessageCentred("GLUniFont.Build2Dfont( )");
         return;
@@ -194,16 +174,16 @@ const TOpglTxtFontManager& TOpglTxtFontManager::PaintedAtlases() const {
   if (!FAtlasesPending || OpglManager == nullptr || !OpglManager->RenderContextActivated()) return *this;
   FAtlasesPending = false;
   // A range GL could not give has no lists to show an atlas with.
-  if (!FEngCharacters.empty() && FontBaseEng2D != 0) Build2DFontTextures(FEngCharacters, "Arial", kLatinCharSet);
+  if (!FEngCharacters.empty() && FontBaseEng2D != 0) Build2DFontTextures(FEngCharacters, "Arial", LatinFontCharSet);
   if (!FChtCharacters.empty() && FontBaseCht2D != 0)
-    Build2DFontTextures(FChtCharacters, CodePageToUtf8(kChtFaceName), CHINESEBIG5_CHARSET);
+    Build2DFontTextures(FChtCharacters, CodePageToUtf8(ChtFontFaceName), CHINESEBIG5_CHARSET);
   return *this;
 }
 
 void TOpglTxtFontManager::Build2DFontTextures(const std::string& aSet, const std::string& aFace,
                                               int32_t aCharSet) const {
   if (aSet.empty()) return;
-  const bool latin = aCharSet == kLatinCharSet;
+  const bool latin = aCharSet == LatinFontCharSet;
   TGLTexture& glyphs = latin ? FEngFontTexture : FChtFontTexture;
   TGLTexture& mask = latin ? FEngFontMaskTexture : FChtFontMaskTexture;
   if (glyphs.hTxtObj != 0) OpglTextureManager->Delete(glyphs);

@@ -49,6 +49,7 @@ class TOpglTxtFontManager;
 extern TOpglTxtFontManager* OpglTxtFontManager;
 
 class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
+                            public TFontCharacterSets,
                             public TService<TOpglTxtFontManager, &OpglTxtFontManager> {
   RV_SERVICE(TOpglTxtFontManager, OpglTxtFontManager)
 
@@ -72,14 +73,10 @@ class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
   // The same from zero-terminated strings (nullptr counts as empty).
   void CreateFontList(const char* EngStr, const char* ChtStr);
   // CreateFontList("All English", ChtStr) when either text differs from the current set.
-  void ReNewFontList(const std::string& EngStr, const std::string& ChtStr);
+  void ReNewFontList(const std::string& EngStr, const std::string& ChtStr) override;
   // Builds from the distinct double-byte characters of a code-page text file; false, nothing changed,
   // when the file does not exist.
   bool CreateFontListFromFile(const std::string& Fn);
-  // Adds the characters of aStr that the sets lack and renews; errors are swallowed.
-  void CheckAndAddToFontList(const std::string& aStr);
-  // Removes zero bytes and repeated characters (compared whole).
-  void DeleteSameCharacter(std::string& str);
   // Paints both atlases again in the current FontColor (on first use); the lists stay.
   void RebuildFontTextures();
 
@@ -110,10 +107,6 @@ class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
   TFontMode FontMode() const { return FFontMode; }
   void SetFontMode(TFontMode aValue) { FFontMode = aValue; }
   float Scale() const { return FScale; }
-  uint32_t EngCharNum() const { return FEngCharNum; }
-  uint32_t ChtCharNum() const { return FChtCharNum; }
-  const std::string& EngCharacters() const { return FEngCharacters; }
-  const std::string& ChtCharacters() const { return FChtCharacters; }
 
  private:
   TOpglTxtFontManager() = default;
@@ -133,10 +126,6 @@ class TOpglTxtFontManager : public TAbstractOpglTxtFontManager,
   TGLColor FFontColorAmbient{{0, 0, 0, 0}};
   TGLColor FFontColor{{0, 0.8f, 0.8f, 1}};
   TGLColor FFontColorSpecular{{0, 0, 0, 0}};
-  std::string FEngCharacters;
-  std::string FChtCharacters;
-  uint32_t FChtCharNum = 0;
-  uint32_t FEngCharNum = 0;
   float FFontThickness = 0;
   TFontMode FFontMode = fmTransparent;
   TColor FFontTextureColor = 0;

@@ -28,10 +28,7 @@ GLYPHMETRICSFLOAT FontGlyphMetrics[256] = {};
 
 namespace {
 
-constexpr const char* kAllEnglish = "All English";
-constexpr int32_t kLatinCharSet = 100;
-// "新細明體", the Big5 face, as the code page stores it.
-constexpr const char kChtFaceName[] = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";
+constexpr const char* kAllEnglish = AllEnglishCharacters;
 // Chordal tolerance of the flattened outlines, in em.
 constexpr double kOutlineTolerance = 0.004;
 
@@ -361,6 +358,31 @@ bool RemoveRepeatedCharacters(std::string_view aText, std::string& aResult) {
   return true;
 }
 
+// ---- the character sets of both font services ----
+
+void TFontCharacterSets::DeleteSameCharacter(std::string& str) const {
+  if (str.empty()) return;
+  RemoveRepeatedCharacters(str, str);
+}
+
+void TFontCharacterSets::CheckAndAddToFontList(const std::string& aStr) {
+  if (aStr.empty()) return;
+  try {
+    std::string eng = FEngCharacters, cht = FChtCharacters;
+    if (AddMissingCharacters(aStr, eng, cht)) ReNewFontList(eng, cht);
+  } catch (const std::exception&) {
+  }
+}
+
+void TFontCharacterSets::SetCharacterSets(const std::string& ChtStr) {
+  std::string cht = std::string(PresetChtCharacters) + ChtStr;
+  DeleteSameCharacter(cht);
+  FEngCharacters = AllEnglishCharacters;
+  FChtCharacters = std::move(cht);
+  FEngCharNum = 256;
+  FChtCharNum = CodePageCharCount(FChtCharacters);
+}
+
 bool GatherDoubleByteCharacters(const std::string& aFileName, std::string& aCollected) {
   std::ifstream in(aFileName, std::ios::binary);
   if (!in) return false;
@@ -457,14 +479,10 @@ void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const std::string& Eng
   const std::string cht = ChtStr;
   DeleteLists();
   FActiveHDC = srcDC;
-  FEngCharacters = kAllEnglish;
-  FChtCharacters = std::string(PresetChtCharacters) + cht;
-  DeleteSameCharacter(FChtCharacters);
+  SetCharacterSets(cht);
 
-  FEngCharNum = 256;
   FontBaseEng2D = glGenLists(256);
   FontBaseEng3D = glGenLists(256);
-  FChtCharNum = CodePageCharCount(FChtCharacters);
   FontBaseCht2D = FChtCharNum > 0 ? glGenLists(static_cast<GLsizei>(FChtCharNum)) : 0;
   FontBaseCht3D = FChtCharNum > 0 ? glGenLists(static_cast<GLsizei>(FChtCharNum)) : 0;
 
@@ -489,9 +507,7 @@ void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const char* EngStr, co
 }
 
 void TOpglUniFontManager::ReNewFontList(const std::string& EngStr, const std::string& ChtStr) {
-  if (FActiveHDC == 0) return;
-  if (EngStr != FEngCharacters || ChtStr != FChtCharacters)
-    CreateFontList(FActiveHDC, std::string(kAllEnglish), ChtStr);
+  if (FActiveHDC != 0 && DiffersFromSets(EngStr, ChtStr)) CreateFontList(FActiveHDC, std::string(kAllEnglish), ChtStr);
 }
 
 bool TOpglUniFontManager::CreateFontListFromFile(uintptr_t srcDC, const std::string& Fn) {
@@ -500,20 +516,6 @@ bool TOpglUniFontManager::CreateFontListFromFile(uintptr_t srcDC, const std::str
   if (!GatherDoubleByteCharacters(Fn, collected)) return false;
   CreateFontList(srcDC, std::string(kAllEnglish), collected);
   return true;
-}
-
-void TOpglUniFontManager::CheckAndAddToFontList(const std::string& aStr) {
-  if (aStr.empty()) return;
-  try {
-    std::string eng = FEngCharacters, cht = FChtCharacters;
-    if (AddMissingCharacters(aStr, eng, cht)) ReNewFontList(eng, cht);
-  } catch (const std::exception&) {
-  }
-}
-
-void TOpglUniFontManager::DeleteSameCharacter(std::string& str) {
-  if (str.empty()) return;
-  RemoveRepeatedCharacters(str, str);
 }
 
 TOpglUniFontManager::TGlyphBuilder& TOpglUniFontManager::Builder() {
@@ -525,7 +527,7 @@ namespace {
 
 // The face of a set, opened when first needed.
 TFontFace& FaceOf(std::unique_ptr<TFontFace>& aFace, bool aCht, bool aBold, bool aItalic) {
-  if (!aFace) aFace = std::make_unique<TFontFace>(aCht ? CodePageToUtf8(kChtFaceName) : "Arial", aBold, aItalic);
+  if (!aFace) aFace = std::make_unique<TFontFace>(aCht ? CodePageToUtf8(ChtFontFaceName) : "Arial", aBold, aItalic);
   return *aFace;
 }
 

@@ -30,8 +30,13 @@
 
 // ---- the code page shared by both font services ----
 
-// The character-set value of the Big5 face; the Latin face is built with the value 100.
+// The character-set value of the Big5 face, and the one the Latin face is built with.
 constexpr int32_t CHINESEBIG5_CHARSET = 136;
+constexpr int32_t LatinFontCharSet = 100;
+// The name of the Latin set: it always holds all 256 codes.
+inline constexpr char AllEnglishCharacters[] = "All English";
+// "新細明體", the Big5 face, as the code page stores it.
+inline constexpr char ChtFontFaceName[] = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";
 
 // The characters every double-byte set starts with ("中文字型" in Big5).
 inline constexpr char PresetChtCharacters[] = "\xA4\xA4\xA4\xE5\xA6\x72\xAB\xAC";
@@ -73,6 +78,41 @@ bool GatherDoubleByteCharacters(const std::string& aFileName, std::string& aColl
 // (at most 1), both with its alpha.
 void FontColorShades(const TGLColor& aColor, TGLColor& aAmbient, TGLColor& aSpecular);
 
+// The character sets a font service builds its lists from, and the set rules both services share: the
+// Latin set is always all 256 codes, the double-byte set the preset followed by the characters asked
+// for, each once.
+class TFontCharacterSets {
+ public:
+  // Removes zero bytes and repeated characters (compared whole); unchanged when str ends with a lone
+  // lead byte.
+  void DeleteSameCharacter(std::string& str) const;
+  // Adds the characters of aStr that the sets lack and renews the lists (ReNewFontList); nothing when
+  // all are there. Errors of the scan and of the rebuild are swallowed.
+  void CheckAndAddToFontList(const std::string& aStr);
+  virtual void ReNewFontList(const std::string& EngStr, const std::string& ChtStr) = 0;
+
+  uint32_t EngCharNum() const { return FEngCharNum; }
+  uint32_t ChtCharNum() const { return FChtCharNum; }
+  const std::string& EngCharacters() const { return FEngCharacters; }
+  const std::string& ChtCharacters() const { return FChtCharacters; }
+
+ protected:
+  TFontCharacterSets() = default;
+  virtual ~TFontCharacterSets() = default;
+  // The sets of a build: all Latin codes, and the preset followed by ChtStr with repeats removed (ChtStr
+  // may be ChtCharacters() itself); both counts follow.
+  void SetCharacterSets(const std::string& ChtStr);
+  // Whether a renewal with these texts would change the sets.
+  bool DiffersFromSets(const std::string& EngStr, const std::string& ChtStr) const {
+    return EngStr != FEngCharacters || ChtStr != FChtCharacters;
+  }
+
+  std::string FEngCharacters;
+  std::string FChtCharacters;
+  uint32_t FChtCharNum = 0;
+  uint32_t FEngCharNum = 0;
+};
+
 // Outline-glyph metrics in units of the em height.
 struct POINTFLOAT {
   float x;
@@ -99,6 +139,7 @@ class TOpglUniFontManager;
 extern TOpglUniFontManager* OpglUniFontManager;
 
 class TOpglUniFontManager : public TAbstractOpglUniFontManager,
+                            public TFontCharacterSets,
                             public TService<TOpglUniFontManager, &OpglUniFontManager> {
   RV_SERVICE(TOpglUniFontManager, OpglUniFontManager)
 
@@ -122,16 +163,10 @@ class TOpglUniFontManager : public TAbstractOpglUniFontManager,
   void CreateFontList(uintptr_t srcDC, const char* EngStr, const char* ChtStr);
   // CreateFontList(ActiveHDC, "All English", ChtStr) when a device context is remembered and either
   // text differs from the current set; otherwise nothing.
-  void ReNewFontList(const std::string& EngStr, const std::string& ChtStr);
+  void ReNewFontList(const std::string& EngStr, const std::string& ChtStr) override;
   // Builds the lists from the distinct double-byte characters of a code-page text file. False, with
   // nothing changed, when the file does not exist.
   bool CreateFontListFromFile(uintptr_t srcDC, const std::string& Fn);
-  // Adds the characters of aStr that the sets lack and renews the lists; nothing when all are there.
-  // Errors of the scan and of the rebuild are swallowed.
-  void CheckAndAddToFontList(const std::string& aStr);
-  // Removes zero bytes and repeated characters (compared whole); unchanged when str ends with a lone
-  // lead byte.
-  void DeleteSameCharacter(std::string& str);
 
   // Bitmap text with its first pen position at (RelativeViewPortX, RelativeViewPortY) pixels from the
   // viewport's lower-left corner. Texture units 0 and 1 are switched on when it ends.
@@ -170,10 +205,6 @@ class TOpglUniFontManager : public TAbstractOpglUniFontManager,
   const TGLColor& FontColorGL() const { return FFontColor; }
   const TGLColor& FontColorAmbient() const { return FFontColorAmbient; }
   const TGLColor& FontColorSpecular() const { return FFontColorSpecular; }
-  uint32_t EngCharNum() const { return FEngCharNum; }
-  uint32_t ChtCharNum() const { return FChtCharNum; }
-  const std::string& EngCharacters() const { return FEngCharacters; }
-  const std::string& ChtCharacters() const { return FChtCharacters; }
   uintptr_t ActiveHDC() const { return FActiveHDC; }
   // The desktop rectangle the flat projection of the third Write3DText spans; the program sets it from
   // its screen. An empty rectangle (the default) stands for the current viewport's size.
@@ -220,10 +251,6 @@ class TOpglUniFontManager : public TAbstractOpglUniFontManager,
   TGLColor FFontColorAmbient{{0, 0, 0, 0}};
   TGLColor FFontColor{{0, 0.5f, 0.5f, 1}};
   TGLColor FFontColorSpecular{{0, 0, 0, 0}};
-  std::string FEngCharacters;
-  std::string FChtCharacters;
-  uint32_t FChtCharNum = 0;
-  uint32_t FEngCharNum = 0;
   float FFontThickness = 0.1f;
   bool FUseFontColor = true;
   int32_t FFontSize = 12;

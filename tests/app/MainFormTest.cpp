@@ -58,6 +58,43 @@ TEST_F(MainFormTest, PixelBufferSizesAreClamped) {
   EXPECT_EQ(Form().PBufferHeight(), 0);
 }
 
+// The window keeps no view settings of its own: what it sets, the view control holds, and what the
+// control holds, the window reads (start-up defaults included).
+TEST_F(MainFormTest, ViewSettingsAreTheViewControls) {
+  TMainForm& form = Form();
+  TGLPaintBox& box = form.PaintBox();
+  EXPECT_EQ(box.VolumeR(), 2000);
+  EXPECT_EQ(box.PBufferWidth(), 4096);
+  EXPECT_EQ(box.PBufferHeight(), 3200);
+  EXPECT_TRUE(box.EnableMouseOperation());
+  EXPECT_EQ(box.ProjectionMode(), pmPerspective);
+  EXPECT_EQ(&form.GLView(), &box.GLView());
+  EXPECT_EQ(&form.EyeView(), &box.EyeView());
+  EXPECT_EQ(&form.HomeMinMax(), &box.HomeMinMax());
+
+  form.SetVolumeR(300);
+  form.SetUseTxtFont(true);
+  form.SetObjectsVisible(TDisplayObjects{doWorldAxis});
+  form.SetProjectionMode(pmOrtho);
+  form.SetViewSide(vsTop);
+  form.SetIsMultipleViewPort(true);
+  form.SetEnableMouseOperation(false);
+  EXPECT_EQ(box.VolumeR(), 300);
+  EXPECT_TRUE(box.UseTxtFont());
+  EXPECT_EQ(box.ObjectsVisible(), TDisplayObjects{doWorldAxis});
+  EXPECT_EQ(box.ProjectionMode(), pmOrtho);
+  EXPECT_EQ(box.ViewSide(), vsTop);
+  EXPECT_TRUE(box.IsMultipleViewPort());
+  EXPECT_FALSE(box.EnableMouseOperation());
+  // The eye line follows the view the side put the camera at.
+  EXPECT_EQ(box.EyeView().EyePoint().Z, box.GLView().EyePoint.Z);
+
+  box.SetPBufferWidth(100);
+  box.SetUseTxtFont(false);
+  EXPECT_EQ(form.PBufferWidth(), 100);
+  EXPECT_FALSE(form.UseTxtFont());
+}
+
 TEST_F(MainFormTest, SelfTimerFollowsLightRotationButCanRunAlone) {
   EXPECT_TRUE(Form().SelfTimerRender());
   Form().SetAutoRotateLights(false);

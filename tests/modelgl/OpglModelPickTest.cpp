@@ -139,6 +139,48 @@ TEST_F(ModelPickGl, PickLeavesProjectionViewportAndModesAsTheyWere) {
   EXPECT_TRUE(NoGlError());
 }
 
+struct TPickPlaceCase {
+  const char* Name;
+  TCoordSystem System;
+  float HitX, HitY;  // the world point over the quad's middle; the other three probes must miss
+};
+
+class ModelPickPlacement : public ModelPickGl, public testing::WithParamInterface<TPickPlaceCase> {};
+
+// The quad x 1..3, y -0.5..0.5 with RotZ 90 and Position (-4, 0, 0): a local model is turned to
+// x -0.5..0.5, y 1..3, then moved to x -4.5..-3.5. Both pick paths (whole models, single faces) must
+// place it as the painter draws it; a world model stays where its vertices are.
+TEST_P(ModelPickPlacement, LocalModelsArePickedWhereTheyAreDrawn) {
+  const TPickPlaceCase& c = GetParam();
+  Show(pmOrtho, 20);
+  const float h = OrthoHalfSide();
+  auto pixel = [&](float x, float y) {
+    return TPoint{static_cast<int32_t>(std::lround(32 + 32 * x / h)),
+                  static_cast<int32_t>(std::lround(32 + 32 * y / h))};
+  };
+  T3DModel m = QuadModel("Placed", 1, -0.5f, 3, 0.5f, 0, 0);
+  m.CoordSystem = c.System;
+  m.Position = Make3dPoint4(-4, 0, 0, 1);
+  m.RotZ = 90;
+  const T3dModels models = {m};
+  const float probes[4][2] = {{-4, 2}, {2, 0}, {0, 2}, {-2, 0}};  // placed, as stored, turned only, moved only
+  for (const auto& p : probes) {
+    const bool hit = p[0] == c.HitX && p[1] == c.HitY;
+    const TPoint at = pixel(p[0], p[1]);
+    int32_t id = -5, model = -5, face = -5;
+    EXPECT_EQ(OpglModelPicker->PickOneModel(models, Materials, at, View, id), hit) << p[0] << ", " << p[1];
+    EXPECT_EQ(id, hit ? 0 : -1);
+    EXPECT_EQ(OpglModelPicker->PickFace(models, Materials, at, View, model, face), hit) << p[0] << ", " << p[1];
+    EXPECT_EQ(model, hit ? 0 : -1);
+  }
+  EXPECT_TRUE(NoGlError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ModelPickPlacement,
+                         testing::Values(TPickPlaceCase{"Local", csLocal, -4, 2},
+                                         TPickPlaceCase{"World", csWorld, 2, 0}),
+                         [](const testing::TestParamInfo<TPickPlaceCase>& i) { return std::string(i.param.Name); });
+
 // More coincident faces under the point than 256 values hold: the buffer grows and all are found.
 TEST_F(ModelPickGl, ManyHitsGrowTheBufferInsteadOfFindingNothing) {
   Show(pmPerspective, 20);

@@ -16,6 +16,35 @@ namespace {
 const std::string kPreset = PresetChtCharacters;
 const std::string kShi = "\xA5\x40", kFeng = "\xA4\xA5";  // 世, 丰
 
+// ---- character sets (no GL: both services edit strings only) ----
+
+struct TDedupCase {
+  const char* Name;
+  std::string In, Out;
+};
+
+class FontDeleteSameCharacter : public testing::TestWithParam<TDedupCase> {};
+
+// Both font services keep each character of a set once, compared whole, and drop zero bytes.
+TEST_P(FontDeleteSameCharacter, KeepsEachWholeCharacterOnce) {
+  const TDedupCase& c = GetParam();
+  std::string uni = c.In, txt = c.In;
+  OpglUniFontManager->DeleteSameCharacter(uni);
+  OpglTxtFontManager->DeleteSameCharacter(txt);
+  EXPECT_EQ(uni, c.Out);
+  EXPECT_EQ(txt, c.Out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FontDeleteSameCharacter,
+    testing::Values(TDedupCase{"Empty", "", ""}, TDedupCase{"Latin", "abcab", "abc"},
+                    // 丰 (A4 A5) straddles 弘 (A5 A4) and 世: it is a character of its own.
+                    TDedupCase{"Straddling", "\xA5\xA4" + kShi + kFeng + kShi, "\xA5\xA4" + kShi + kFeng},
+                    TDedupCase{"ZeroBytes", std::string("a\0b\0a", 5) + kShi + kShi, "ab" + kShi},
+                    // A lone lead byte at the end: the text stays as it was.
+                    TDedupCase{"LoneLeadByte", kShi + kShi + "\xA4", kShi + kShi + "\xA4"}),
+    [](const testing::TestParamInfo<TDedupCase>& i) { return std::string(i.param.Name); });
+
 // ---- atlas geometry ----
 
 struct TAtlasCase {
