@@ -2,11 +2,11 @@
 // The main of a Google Benchmark suite: the library modules start in the program's order around the run.
 #include <benchmark/benchmark.h>
 
+#include "math2d/FoundationModules.h"
 #include "platform/Modules.h"
-#include "raster/RasterModules.h"
-#include "utility/FoundationModules.h"
+#include "rasterfx/RasterModules.h"
 #ifdef RV_BENCH_SCENE
-#include "scene/SceneModules.h"
+#include "modelio/SceneModules.h"
 #endif
 
 inline int RunBenchmarksWithModules(int argc, char** argv) {

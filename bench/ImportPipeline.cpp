@@ -10,15 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
+#include "modelio/SceneModules.h"
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
 #include "raster/RastManage.h"
-#include "raster/RasterModules.h"
+#include "rasterfx/RasterModules.h"
 #include "rasterfx/RastProcess.h"
 #include "rasterio/RastFileManage.h"
-#include "scene/SceneModules.h"
-#include "utility/FoundationModules.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "math2d/FoundationModules.h"
 #include "modelio/OpglModelLoad.h"
+#include "modelio/SceneModules.h"
 #include "platform/Modules.h"
 #include "platform/SysUtils.h"
-#include "raster/RasterModules.h"
-#include "scene/SceneModules.h"
-#include "utility/FoundationModules.h"
+#include "rasterfx/RasterModules.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
+#include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
+#include "modelio/SceneModules.h"
 #include "platform/Modules.h"
-#include "raster/RasterModules.h"
-#include "scene/SceneModules.h"
-#include "utility/FoundationModules.h"
+#include "rasterfx/RasterModules.h"
 
 namespace {
 

@@ -26,16 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
+#include "modelio/SceneModules.h"
 #include "platform/EglContext.h"
 #include "platform/Modules.h"
-#include "raster/RasterModules.h"
+#include "rasterfx/RasterModules.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglLight.h"
 #include "scene/OpglMaterialDefine.h"
-#include "scene/SceneModules.h"
-#include "utility/FoundationModules.h"
 
 namespace {
 

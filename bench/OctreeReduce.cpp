@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "math2d/FoundationModules.h"
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
-#include "raster/RasterModules.h"
+#include "rasterfx/RasterModules.h"
 #include "rasterio/QelGifImage.h"
 #include "rasterio/RastFileManage.h"
-#include "utility/FoundationModules.h"
 
 namespace {
 

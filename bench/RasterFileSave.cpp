@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "math2d/FoundationModules.h"
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
-#include "raster/RasterModules.h"
+#include "rasterfx/RasterModules.h"
 #include "rasterio/RastFileManage.h"
-#include "utility/FoundationModules.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

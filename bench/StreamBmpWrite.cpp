@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "math2d/FoundationModules.h"
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
 #include "platform/SysUtils.h"
-#include "raster/RasterModules.h"
 #include "raster/RastManage.h"
+#include "rasterfx/RasterModules.h"
 #include "rasterio/RastBmpFileManage.h"
-#include "utility/FoundationModules.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;

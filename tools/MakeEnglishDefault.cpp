@@ -18,14 +18,14 @@
 
 #include "app/MainForm.h"
 #include "gui/MscLanguageTranslate.h"
+#include "math2d/FoundationModules.h"
+#include "modelio/SceneModules.h"
 #include "platform/IniFile.h"
 #include "platform/Modules.h"
 #include "platform/ProcessInfo.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
-#include "raster/RasterModules.h"
-#include "scene/SceneModules.h"
-#include "utility/FoundationModules.h"
+#include "rasterfx/RasterModules.h"
 #include "utility/WinFileManage.h"
 
 namespace {

@@ -2,26 +2,17 @@
 // before the modules shut down.
 #include <memory>
 
+#include "app/AppModules.h"
 #include "app/MainApplication.h"
 #include "app/MainForm.h"
-#include "app/UpdateManage.h"
 #include "gui/CrsFileBrowserForm.h"
-#include "gui/MscLanguageTranslate.h"
 #include "gui/QtUiServices.h"
 #include "platform/Launcher.h"
 #include "platform/Modules.h"
-#include "raster/RasterModules.h"
-#include "scene/SceneModules.h"
 #include "utility/CrsFileManage.h"
-#include "utility/FoundationModules.h"
 
 int main(int argc, char** argv) {
-  RegisterFoundationModules();
-  RegisterRasterModules();
-  RegisterSceneModules();
-  RegisterModule("UpdateManage", UpdateManageStartup, UpdateManageShutdown);  // web update check
-  RegisterModule("MscLanguageTranslate", MscLanguageTranslateStartup, MscLanguageTranslateShutdown);  // interface translator
-  RegisterModule("MainForm", MainFormStartup, MainFormShutdown);
+  RegisterProgramModules();
   // The program starts real programs (browser, mail, archivers); tests keep the recording launcher.
   TPosixLauncher launcher;
   SetLauncher(&launcher);

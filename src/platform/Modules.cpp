@@ -4,93 +4,30 @@
 
 #include "platform/Errors.h"
 
-const std::vector<std::string>& ModuleOrder() {
-  // Dependency order: the 2D types and globals, the foundation services, the raster lookup tables and
-  // services, the module-name registry (it records only services started after it), then the file
-  // services, the scene, model and loader services, and the main window last.
-  static const std::vector<std::string> order = {
-      "M2dTypeDefine",
-      "M2dGVariable",
-      "MscMessageDefine",
-      "StringManage",
-      "WinFileManage",
-      "UtyDataManage",
-      "M2dUnitSwitch",
-      "M2dManage",
-      "M2dQuery",
-      "M2dPolygonManage",
-      "M2dVectorFit",
-      "M2dEdit",
-      "M2dShapeDecode",
-      "M2dStepRepeat",
-      "M2dQuadTreeManage",
-      "RastTypeDefine",
-      "RastGVariable",
-      "QelGifImage",
-      "RastFilt",
-      "RastViewControl",
-      "RastPaint",
-      "RastCanvasPaint",
-      "RastShapePaint",
-      "RastQuery",
-      "RastBitmapPaint",
-      "RastTransform",
-      "RastManage",
-      "RastProcess",
-      "RastSFX",
-      "MscUtility",
-      "DevtoolProjectManage",
-      "CrsFileBrowse",
-      "CrsFileManage",
-      "UpdateManage",
-      "RastBmpFileManage",
-      "RastFileManage",
-      "MscLanguageTranslate",
-      "OpglGVariable",
-      "OpglManage",
-      "OpglQuery",
-      "OpglPBufferManage",
-      "OpglVectorManage",
-      "OpglCamera",
-      "OpglUtility",
-      "OpglPaint",
-      "OpglLight",
-      "GLPaintBox",
-      "OpglTextureManage",
-      "OpglMaterialManage",
-      "OpglMaterialDefine",
-      "OpglRasPaint",
-      "OpglUniFontManage",
-      "OpglTxtFontManage",
-      "PormelLogo",
-      "OpglModelManage",
-      "OpglModelPaint",
-      "OpglModelPick",
-      "OpglModelTextureMap",
-      "OpglModelCreate",
-      "OpglModelLoad3DS",
-      "OpglModelLoadOBJA",
-      "OpglModelLoadMD2",
-      "OpglModelLoadCPP",
-      "OpglModelLoadSMF",
-      "OpglModelLoad",
-      "OpglSkyBox",
-      // The main window's module starts last (the program's main registers it).
-      "MainForm",
-  };
-  return order;
-}
-
 TModuleList::TModuleList(const std::vector<std::string>& aOrder) {
   for (const std::string& name : aOrder) FEntries.push_back({name});
 }
 
-void TModuleList::Register(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown) {
+TModuleList::TEntry* TModuleList::Find(const std::string& aName) {
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& e) { return e.Name == aName; });
-  RvAssert(it != FEntries.end(), "module not in the start-up list: " + aName);
-  it->StartupProc = aStartup;
-  it->ShutdownProc = aShutdown;
-  it->Registered = true;
+  return it == FEntries.end() ? nullptr : &*it;
+}
+
+void TModuleList::Register(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown,
+                           const std::string& aBefore) {
+  TEntry* entry = Find(aName);
+  if (!entry) {
+    auto at = FEntries.end();
+    if (!aBefore.empty()) {
+      TEntry* next = Find(aBefore);
+      RvAssert(next != nullptr, "module " + aName + " registered before " + aBefore + ", which is not in the list");
+      at = FEntries.begin() + (next - FEntries.data());
+    }
+    entry = &*FEntries.insert(at, TEntry{aName});
+  }
+  entry->StartupProc = aStartup;
+  entry->ShutdownProc = aShutdown;
+  entry->Registered = true;
 }
 
 void TModuleList::Startup() {
@@ -99,16 +36,16 @@ void TModuleList::Startup() {
     if (!e.Registered || e.Started) continue;
     if (e.StartupProc) e.StartupProc();
     e.Started = true;
-    FStartedOrder.push_back(i);
+    FStartedOrder.push_back(e.Name);
   }
 }
 
 void TModuleList::Shutdown() {
   while (!FStartedOrder.empty()) {
-    TEntry& e = FEntries[FStartedOrder.back()];
+    TEntry* e = Find(FStartedOrder.back());
     FStartedOrder.pop_back();
-    e.Started = false;
-    if (e.ShutdownProc) e.ShutdownProc();
+    e->Started = false;
+    if (e->ShutdownProc) e->ShutdownProc();
   }
 }
 
@@ -118,13 +55,23 @@ bool TModuleList::Started(const std::string& aName) const {
   return false;
 }
 
+std::vector<std::string> TModuleList::Names() const {
+  std::vector<std::string> names;
+  names.reserve(FEntries.size());
+  for (const TEntry& e : FEntries) names.push_back(e.Name);
+  return names;
+}
+
 TModuleList& ProgramModules() {
-  static TModuleList list(ModuleOrder());
+  static TModuleList list;
   return list;
 }
 
-void RegisterModule(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown) {
-  ProgramModules().Register(aName, aStartup, aShutdown);
+std::vector<std::string> ModuleOrder() { return ProgramModules().Names(); }
+
+void RegisterModule(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown,
+                    const std::string& aBefore) {
+  ProgramModules().Register(aName, aStartup, aShutdown, aBefore);
 }
 
 void StartupModules() { ProgramModules().Startup(); }

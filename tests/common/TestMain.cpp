@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "common/TestEnv.h"
+#include "math2d/FoundationModules.h"
 #include "platform/Modules.h"
-#include "utility/FoundationModules.h"
 #if defined(RV_TEST_LAYER_RASTER) || defined(RV_TEST_LAYER_SCENE)
-#include "raster/RasterModules.h"
+#include "rasterfx/RasterModules.h"
 #endif
 #if defined(RV_TEST_LAYER_SCENE)
-#include "scene/SceneModules.h"
+#include "modelio/SceneModules.h"
 #endif
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "math2d/FoundationModules.h"
 #include "modelio/OpglModelLoad.h"
+#include "modelio/SceneModules.h"
 #include "platform/Modules.h"
-#include "raster/RasterModules.h"
-#include "scene/SceneModules.h"
-#include "utility/FoundationModules.h"
+#include "rasterfx/RasterModules.h"
 
 namespace {
 std::string gFile;

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "math2d/FoundationModules.h"
 #include "platform/List.h"
 #include "platform/Modules.h"
 #include "raster/RastViewControl.h"
-#include "raster/RasterModules.h"
-#include "utility/FoundationModules.h"
+#include "rasterfx/RasterModules.h"
 
 namespace {
 std::string gFile;

@@ -18,13 +18,13 @@
 #include "gui/ListBoxColor.h"
 #include "gui/MaterialSetting.h"
 #include "modelio/OpglModelLoad3DS.h"
+#include "modelio/SceneModules.h"
 #include "platform/EglContext.h"
 #include "platform/Modules.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglLight.h"
 #include "scene/OpglMaterialDefine.h"
-#include "scene/SceneModules.h"
 
 namespace {
 
