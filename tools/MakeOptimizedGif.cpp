@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "math2d/FoundationModules.h"
 #include "platform/Modules.h"
-#include "raster/RasterModules.h"
+#include "rasterfx/RasterModules.h"
 #include "rasterio/QelGifImageGraphic.h"
-#include "utility/FoundationModules.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
