@@ -1,7 +1,8 @@
 #pragma once
 // The model loader: the model file front door, which reads and writes a model file by its extension
-// through the reader or writer of that format. It also hosts the STL reader and writer, the CSV
-// point-list reader and the number parser the text readers share.
+// through the reader or writer of that format. It also hosts the STL reader and writer
+// (OpglModelLoadSTL.cpp), the CSV point-list reader (OpglModelLoadCSV.cpp) and the number parser the
+// text readers share.
 //
 // STL files are Z-up; the scene is Y-up. Readers turn points and facet normals into the scene's axes
 // (x, z, -y) and writers back (x, -z, y), so a model saved and opened again is the same model.
