@@ -23,6 +23,95 @@
 
 TOpglModelLoader* OpglModelLoader = nullptr;
 
+// ---- the format table ----
+
+namespace {
+
+using TDoor = TOpglModelLoader;
+
+// Open lists the readable extensions in this order, Save the written rows; language files and the
+// remembered filter index rely on both orders.
+constexpr TModelFileFormat kModelFileFormats[] = {
+    {".3DS", "3DS (*.3DS)", "*.3ds", false, true,
+     [](TDoor&, const std::string& f, T3dModels& m, TGLMaterials& mt) {
+       return OpglModelLoad3DSer->LoadFromFile(f, m, mt);
+     },
+     [](TDoor&, const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoad3DSer->SaveToFile(f, m, mt);
+     }},
+    {".SMF", "SMF File(*.SMF)", "*.smf", false, true,
+     [](TDoor&, const std::string& f, T3dModels& m, TGLMaterials& mt) {
+       return OpglModelLoadSmfer->LoadFromFile(f, m, mt);
+     },
+     [](TDoor&, const std::string& f, T3dModels& m, const TGLMaterials&) {
+       return OpglModelLoadSmfer->SaveToFile(f, m);
+     }},
+    {".CPP", nullptr, nullptr, false, true,
+     [](TDoor&, const std::string& f, T3dModels& m, TGLMaterials& mt) {
+       return OpglModelLoadCpper->LoadFromFile(f, m, mt);
+     },
+     nullptr},
+    {".OBJ", "OBJ (*.OBJ)", "*.obj", false, true,
+     [](TDoor&, const std::string& f, T3dModels& m, TGLMaterials& mt) {
+       return OpglModelLoadObjAer->LoadFromFile(f, m, mt);
+     },
+     [](TDoor&, const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoadObjAer->SaveToFile(f, m, mt, nullptr);
+     }},
+    {".MD2", "MD2 (*.MD2)", "*.md2", false, true,
+     [](TDoor&, const std::string& f, T3dModels& m, TGLMaterials& mt) {
+       return OpglModelLoadMd2er->LoadFromFile(f, m, mt);
+     },
+     [](TDoor&, const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoadMd2er->SaveToFile(f, m, mt);
+     }},
+    // The STL reader tells the two forms apart by content; the writer is chosen by the row.
+    {".STL", "Binary STL (*.STL)", "*.STL", true, false,
+     [](TDoor& d, const std::string& f, T3dModels& m, TGLMaterials& mt) { return d.LoadFromFile_STL(f, m, mt); },
+     [](TDoor& d, const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return d.SaveToFile_STL_Binary(f, m, mt, nullptr);
+     }},
+    {".STL", "ASCII STL (*.STL)", "*.STL", false, false,
+     [](TDoor& d, const std::string& f, T3dModels& m, TGLMaterials& mt) { return d.LoadFromFile_STL(f, m, mt); },
+     [](TDoor& d, const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return d.SaveToFile_STL_Ascii(f, m, mt, nullptr);
+     }},
+    {".CSV", nullptr, nullptr, false, false,
+     [](TDoor& d, const std::string& f, T3dModels& m, TGLMaterials& mt) { return d.LoadFromFile_CSV(f, m, mt); },
+     nullptr},
+};
+
+// Every readable extension once, sorted: " (.3DS .CPP ...)" for the refusal of another extension.
+std::string ReadableKinds() {
+  std::vector<std::string> exts;
+  for (const TModelFileFormat& f : kModelFileFormats)
+    if (f.Load != nullptr) exts.emplace_back(f.Extension);
+  std::sort(exts.begin(), exts.end());
+  exts.erase(std::unique(exts.begin(), exts.end()), exts.end());
+  std::string out;
+  for (const std::string& e : exts) out += (out.empty() ? " (" : " ") + e;
+  return out + ")";
+}
+
+}  // namespace
+
+std::span<const TModelFileFormat> ModelFileFormats() { return kModelFileFormats; }
+
+const TModelFileFormat* ModelReadFormatOf(const std::string& aExt) {
+  for (const TModelFileFormat& f : kModelFileFormats)
+    if (f.Load != nullptr && SameText(aExt, f.Extension)) return &f;
+  return nullptr;
+}
+
+const TModelFileFormat* ModelSaveFormatOf(const std::string& aExt, bool aBinary) {
+  const TModelFileFormat* found = nullptr;
+  for (const TModelFileFormat& f : kModelFileFormats) {
+    if (f.Save == nullptr || !SameText(aExt, f.Extension)) continue;
+    if (found == nullptr || (found->BinaryForm != aBinary && f.BinaryForm == aBinary)) found = &f;
+  }
+  return found;
+}
+
 // ---- number parser ----
 
 float TOpglModelLoader::TextToSingle(const std::string& s) const {
@@ -149,25 +238,11 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
     return false;
   }
   const std::string ext = UpperExt(FileName);
-  std::function<bool()> load;
-  if (ext == ".3DS")
-    load = [&] { return OpglModelLoad3DSer->LoadFromFile(FileName, aModels, aMaterials); };
-  else if (ext == ".CPP")
-    load = [&] { return OpglModelLoadCpper->LoadFromFile(FileName, aModels, aMaterials); };
-  else if (ext == ".SMF")
-    load = [&] { return OpglModelLoadSmfer->LoadFromFile(FileName, aModels, aMaterials); };
-  else if (ext == ".OBJ")
-    load = [&] { return OpglModelLoadObjAer->LoadFromFile(FileName, aModels, aMaterials); };
-  else if (ext == ".MD2")
-    load = [&] { return OpglModelLoadMd2er->LoadFromFile(FileName, aModels, aMaterials); };
-  else if (ext == ".STL")
-    load = [&] { return LoadFromFile_STL(FileName, aModels, aMaterials); };
-  else if (ext == ".CSV")
-    load = [&] { return LoadFromFile_CSV(FileName, aModels, aMaterials); };
-  if (!load) {
-    const std::string kinds = " (.3DS .CPP .CSV .MD2 .OBJ .SMF .STL)";
-    FLastError = ext.empty() ? "it has no extension naming a model file type" + kinds
-                             : "its extension " + ext + " names no model file type this program reads" + kinds;
+  const TModelFileFormat* format = ModelReadFormatOf(ext);
+  if (format == nullptr) {
+    FLastError = (ext.empty() ? std::string("it has no extension naming a model file type")
+                              : "its extension " + ext + " names no model file type this program reads") +
+                 ReadableKinds();
     return false;
   }
   // A pipe or device would block the readers or never end.
@@ -191,7 +266,7 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
   };
   const auto checked = [&] {
     try {
-      bool ok = load();
+      bool ok = format->Load(*this, FileName, aModels, aMaterials);
       if (ok && !mark.FacesAppended(aModels)) {
         NoteReadFailure("no faces were found in it");
         ok = false;
@@ -216,20 +291,9 @@ bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModel
                                   bool aOutputBinaryFile) {
   if (OpglModelManager->IsEmpty(aModels)) return false;
   const std::string ext = UpperExt(FileName);
-  std::function<bool()> save;
-  if (ext == ".3DS")
-    save = [&] { return OpglModelLoad3DSer->SaveToFile(FileName, aModels, aMaterials); };
-  else if (ext == ".SMF")
-    save = [&] { return OpglModelLoadSmfer->SaveToFile(FileName, aModels); };
-  else if (ext == ".OBJ")
-    save = [&] { return OpglModelLoadObjAer->SaveToFile(FileName, aModels, aMaterials, nullptr); };
-  else if (ext == ".MD2")
-    save = [&] { return OpglModelLoadMd2er->SaveToFile(FileName, aModels, aMaterials); };
-  else if (ext == ".STL" && aOutputBinaryFile)
-    save = [&] { return SaveToFile_STL_Binary(FileName, aModels, aMaterials, nullptr); };
-  else if (ext == ".STL")
-    save = [&] { return SaveToFile_STL_Ascii(FileName, aModels, aMaterials, nullptr); };
-  return save && RunReported(*this, "Save", FileName, save);
+  const TModelFileFormat* format = ModelSaveFormatOf(ext, aOutputBinaryFile);
+  if (format == nullptr) return false;
+  return RunReported(*this, "Save", FileName, [&] { return format->Save(*this, FileName, aModels, aMaterials); });
 }
 
 void TOpglModelLoader::AssignProgressEvents() {
