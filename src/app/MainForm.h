@@ -186,9 +186,9 @@ class TMainForm : public QMainWindow {
   // A picture becomes a relief model appended to aModels and aMaterials; true when one was built. A file
   // that cannot be read is reported with its name and the reason, before anything is asked or changed.
   bool Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials);
-  // File-dialog filter entries for every picture the import reads: "All supported pictures" first, then,
-  // with aEachFormat, one entry per format; made from the loader's own tables.
-  static std::string PictureFilters(bool aEachFormat);
+  // File-dialog filter entries for every picture the import reads: aAllCaption's entry first, then, with
+  // aEachFormat, one entry per format; made from the loader's own tables.
+  static std::string PictureFilters(bool aEachFormat, const char* aAllCaption = "All supported pictures");
 
   // ---- picture export (MainFormExport.cpp) ----
   void RasterImage1Click();

@@ -552,7 +552,7 @@ bool TMainForm::OpenRasterToBitmap(TBitmap* aBmp) {
   if (aBmp == nullptr) return false;
   TFileDialogOptions options;
   options.Title = "Open Raster File";
-  options.Filter = "All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx|All(*.*)|*.*";
+  options.Filter = PictureFilters(false, "All Raster File") + "|All(*.*)|*.*";
   options.FilterIndex = 1;
   options.InitialDir = FLastOpenRoot;
   std::string fileName;

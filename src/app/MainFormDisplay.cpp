@@ -31,7 +31,6 @@ constexpr TDisplayObject kOverlays[4] = {doInfomation, doWorldAxis, doViewPoint,
 constexpr TGLRGBA kChannels[4] = {glR, glG, glB, glA};
 constexpr TShowMode kShowModes[4] = {asTransparent, asOpaque, asTextured, asPerPixelShade};
 constexpr int32_t kSplitterHandle = 10;
-constexpr char kRasterFilter[] = "All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx|All(*.*)|*.*";
 
 // The members whose items (a menu's check items, in the order of aMembers) are checked.
 template <typename E, size_t N>
@@ -274,7 +273,7 @@ void TMainForm::ckbxBackImageClick() {
 void TMainForm::BackgroudnImage1Click() {
   TFileDialogOptions options;
   options.Title = "Open Raster File";
-  options.Filter = kRasterFilter;
+  options.Filter = PictureFilters(false, "All Raster File") + "|All(*.*)|*.*";
   std::string fileName;
   if (UiServices().OpenFileDialog(options, fileName)) {
     SetActModelID(-1);

@@ -30,14 +30,20 @@
 
 namespace {
 
-constexpr char kPictureFilter[] = "Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif";
-constexpr std::array<const char*, 3> kPictureExts = {".bmp", ".jpg", ".gif"};
 constexpr char kViewQuestion[] = "Do you want to view the saved file [ %s ]?";
 constexpr char kNotSaved[] = "File [%s] was not saved.";
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
+}
+
+// The picture save dialog's filter: one entry per format the picture writer offers, in its order.
+std::string PictureSaveFilter() {
+  std::string filter;
+  for (const TRastFileManager::TSaveDialogFormat& f : RastFileManager->SaveDialogFormats())
+    filter += (filter.empty() ? "" : "|") + f.Caption + "|*" + f.Extension;
+  return filter;
 }
 
 }  // namespace
@@ -47,10 +53,11 @@ void TMainForm::DeveloperMessage(const std::string& aMsg) {
 }
 
 std::string TMainForm::PictureSaveFileName(const std::string& aFileName, int32_t aFilterIndex) {
+  const std::vector<TRastFileManager::TSaveDialogFormat> offered = RastFileManager->SaveDialogFormats();
   const std::string ext = Lower(ExtractFileExt(aFileName));
-  if (std::find(kPictureExts.begin(), kPictureExts.end(), ext) != kPictureExts.end()) return aFileName;
-  const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(kPictureExts.size()));
-  return ChangeFileExt(aFileName, kPictureExts[static_cast<size_t>(filter - 1)]);
+  if (std::any_of(offered.begin(), offered.end(), [&](const auto& f) { return f.Extension == ext; })) return aFileName;
+  const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(offered.size()));
+  return ChangeFileExt(aFileName, offered[static_cast<size_t>(filter - 1)].Extension);
 }
 
 bool TMainForm::MayWriteChangedName(const std::string& aDialogName, const std::string& aChanged) {
@@ -62,14 +69,15 @@ bool TMainForm::MayWriteChangedName(const std::string& aDialogName, const std::s
 bool TMainForm::RunPictureSaveDialog(std::string& aFileName) {
   TFileDialogOptions options;
   options.Title = "Save Raster File";
-  options.Filter = kPictureFilter;
+  options.Filter = PictureSaveFilter();
   options.FilterIndex = FPictureFilterIndex;
   options.InitialDir = FPictureSaveDir;
   int32_t chosen = FPictureFilterIndex;
   options.ChosenFilterIndex = &chosen;
   std::string fileName;
   if (!UiServices().SaveFileDialog(options, fileName)) return false;
-  FPictureFilterIndex = std::clamp(chosen, 1, static_cast<int32_t>(kPictureExts.size()));
+  FPictureFilterIndex =
+      std::clamp(chosen, 1, static_cast<int32_t>(RastFileManager->SaveDialogFormats().size()));
   FPictureSaveDir = ExtractFilePath(fileName);
   const std::string changed = PictureSaveFileName(fileName, FPictureFilterIndex);
   if (!MayWriteChangedName(fileName, changed)) return false;

@@ -1,7 +1,6 @@
 // The file commands: open models (or a picture, which becomes a relief), save the scene, close all models.
 #include <QWidget>
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -16,17 +15,24 @@
 
 namespace {
 
-constexpr std::array<const char*, 7> kModelFileExts = {".3ds", ".smf", ".cpp", ".obj", ".md2", ".stl", ".csv"};
-// The readers of these formats make the names in the lists they append to unique (the STL and CSV
-// readers leave names as they are); a file read aside is renamed so once it joins the scene.
-constexpr std::array<const char*, 5> kRenamingExts = {".3ds", ".smf", ".cpp", ".obj", ".md2"};
 constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
 constexpr char kNotOpened[] = "File [%s] not Opened: %s";
 constexpr char kAllFiles[] = "All files (*.*)|*.*";
-constexpr char kSaveFilter[] =
-    "3DS (*.3DS)|*.3ds|SMF File(*.SMF)|*.smf|OBJ (*.OBJ)|*.obj|MD2 (*.MD2)|*.md2|Binary STL (*.STL)|*.STL|"
-    "ASCII STL (*.STL)|*.STL";
-constexpr std::array<const char*, 6> kSaveExts = {".3DS", ".SMF", ".OBJ", ".MD2", ".STL", ".STL"};
+
+// The loader's rows that write, in the save dialog's order: filter n is the n-th.
+std::vector<const TModelFileFormat*> SaveRows() {
+  std::vector<const TModelFileFormat*> rows;
+  for (const TModelFileFormat& f : ModelFileFormats())
+    if (f.Save != nullptr) rows.push_back(&f);
+  return rows;
+}
+
+std::string SaveFilter() {
+  std::string filter;
+  for (const TModelFileFormat* f : SaveRows())
+    filter += (filter.empty() ? "" : "|") + std::string(f->SaveCaption) + "|" + f->SavePattern;
+  return filter;
+}
 
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -36,7 +42,10 @@ std::string Upper(std::string s) {
 // Models first (the dialog opens on them), then pictures, which Open imports, then everything.
 std::string OpenFilter() {
   std::string patterns;
-  for (const char* e : kModelFileExts) patterns += (patterns.empty() ? "*" : ";*") + std::string(e);
+  // A format written in two forms has two rows: its extension is listed at the first.
+  for (const TModelFileFormat& f : ModelFileFormats())
+    if (f.Load != nullptr && ModelReadFormatOf(f.Extension) == &f)
+      patterns += (patterns.empty() ? "*" : ";*") + LowerCase(f.Extension);
   return "Supported Model Files|" + patterns + "|" + TMainForm::PictureFilters(false) + "|" + kAllFiles;
 }
 
@@ -63,15 +72,14 @@ bool UsesTexture(const TGLMaterials& aMaterials, uint32_t aTexture) {
 
 }  // namespace
 
-bool TMainForm::IsModelFileExt(const std::string& aExt) {
-  const std::string upper = Upper(aExt);
-  return std::any_of(kModelFileExts.begin(), kModelFileExts.end(), [&](const char* e) { return Upper(e) == upper; });
-}
+bool TMainForm::IsModelFileExt(const std::string& aExt) { return ModelReadFormatOf(aExt) != nullptr; }
 
 std::string TMainForm::ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary) {
-  const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(kSaveExts.size()));
-  aBinary = filter == 5;
-  return ChangeFileExt(aFileName, kSaveExts[static_cast<size_t>(filter - 1)]);
+  const std::vector<const TModelFileFormat*> rows = SaveRows();
+  const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(rows.size()));
+  const TModelFileFormat& row = *rows[static_cast<size_t>(filter - 1)];
+  aBinary = row.BinaryForm;
+  return ChangeFileExt(aFileName, row.Extension);
 }
 
 void TMainForm::Open1Click() {
@@ -138,8 +146,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   } else {
     // As the readers do with the models they are given: only what the file brings may carry marks.
     for (size_t i = 0; i < kept; ++i) OpglModelManager->SetModelStates(FModels[i], TObjStates());
-    const std::string lower = LowerCase(ext);
-    if (std::any_of(kRenamingExts.begin(), kRenamingExts.end(), [&](const char* e) { return lower == e; })) {
+    if (ModelReadFormatOf(ext)->RenamesRepeats) {
       OpglMaterialManager->RenameDuplicateName(FMaterials);
       OpglModelManager->RenameDuplicateName(FModels);
     }
@@ -154,7 +161,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
 void TMainForm::Save1Click() {
   TFileDialogOptions options;
   options.Title = "Save 3D Model File";
-  options.Filter = kSaveFilter;
+  options.Filter = SaveFilter();
   options.FilterIndex = 1;
   options.InitialDir = FLastSaveRoot;
   int32_t chosen = 1;

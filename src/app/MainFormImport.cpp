@@ -101,7 +101,7 @@ bool AskSmoothness(int32_t& aValue) {
 
 }  // namespace
 
-std::string TMainForm::PictureFilters(bool aEachFormat) {
+std::string TMainForm::PictureFilters(bool aEachFormat, const char* aAllCaption) {
   std::string all;
   std::vector<std::pair<std::string, std::string>> groups;  // description, patterns
   for (const TRastFileManager::TReadableFormat& f : RastFileManager->ReadableFormats()) {
@@ -113,7 +113,7 @@ std::string TMainForm::PictureFilters(bool aEachFormat) {
     else
       group->second += ";" + pattern;
   }
-  std::string filter = "All supported pictures|" + all;
+  std::string filter = std::string(aAllCaption) + "|" + all;
   if (aEachFormat)
     for (const auto& [description, patterns] : groups) filter += "|" + description + "|" + patterns;
   return filter;

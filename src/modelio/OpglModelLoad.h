@@ -1,7 +1,8 @@
 #pragma once
 // The model loader: the model file front door, which reads and writes a model file by its extension
-// through the reader or writer of that format. It also hosts the STL reader and writer, the CSV
-// point-list reader and the number parser the text readers share.
+// through the reader or writer of that format. It also hosts the STL reader and writer
+// (OpglModelLoadSTL.cpp), the CSV point-list reader (OpglModelLoadCSV.cpp) and the number parser the
+// text readers share.
 //
 // STL files are Z-up; the scene is Y-up. Readers turn points and facet normals into the scene's axes
 // (x, z, -y) and writers back (x, -z, y), so a model saved and opened again is the same model.
@@ -9,6 +10,7 @@
 // when the whole file was read; a failed read leaves the caller's lists as they were, apart from the
 // marks of the models already there, which every read of an existing file clears.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "math2d/M2dTypeDefine.h"
@@ -95,6 +97,28 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
 
   std::string FLastError;
 };
+
+// One row of the door's format table: an extension, its reader and writer, and what the window's file
+// dialogs show for it. A format written in two forms (STL: binary and ASCII) has a row for each; the
+// dialogs list the rows in table order, each extension once when opening.
+struct TModelFileFormat {
+  const char* Extension;    // upper case, with the dot
+  const char* SaveCaption;  // the save dialog's entry ("Binary STL (*.STL)"); nullptr when not written
+  const char* SavePattern;  // the save dialog's pattern for that entry
+  bool BinaryForm;          // the binary one of a format's two written forms
+  bool RenamesRepeats;      // the reader makes the names in the lists it appends to unique
+  bool (*Load)(TOpglModelLoader& aDoor, const std::string& aFileName, T3dModels& aModels,
+               TGLMaterials& aMaterials);  // nullptr: not read
+  bool (*Save)(TOpglModelLoader& aDoor, const std::string& aFileName, T3dModels& aModels,
+               const TGLMaterials& aMaterials);  // nullptr: not written
+};
+// The table LoadFromFile and SaveToFile dispatch through.
+std::span<const TModelFileFormat> ModelFileFormats();
+// The row that reads aExt (with the dot, any case); nullptr when no reader does.
+const TModelFileFormat* ModelReadFormatOf(const std::string& aExt);
+// The row that writes aExt (any case) in the form aBinary asks for, or in the one form the format has;
+// nullptr when no writer does.
+const TModelFileFormat* ModelSaveFormatOf(const std::string& aExt, bool aBinary);
 
 void OpglModelLoadStartup();
 void OpglModelLoadShutdown();

@@ -21,27 +21,62 @@ namespace {
 // Loaders and savers that ignore the progress time pointers pass nil for both.
 std::string Caption(const std::string& aVerb, const std::string& aNoun) { return aVerb + " " + aNoun + "..."; }
 
-// The program's own run-length files, read here before the picture registry is asked. A format without
-// a description is dispatched but read by nothing (its loader always fails), so no dialog offers it.
-struct TOwnFormat {
-  const char* Extension;
+}  // namespace
+
+// ---- the format table ----
+
+struct TRastFileManager::TFileFormat {
+  const char* Extension;  // lower case, with the dot
+  // The open dialogs' name for a format read by Load; "" when they do not offer it (its loader reads
+  // nothing); nullptr when the picture registry names it.
   const char* Description;
-  bool (TRastFileManager::*Load)(const std::string&, TBitmap*, bool, bool);
-};
-constexpr TOwnFormat kOwnFormats[] = {
-    {".rle", "Run-length text pictures", &TRastFileManager::LoadRleFile},
-    {".rleb", nullptr, &TRastFileManager::LoadRleFile_RLEB},
-    {".rlex", "Run-length pictures", &TRastFileManager::LoadRleFile_RLEX},
-    {".mvi", "MVI run-length pictures", &TRastFileManager::LoadMviFile},
+  bool (TRastFileManager::*Load)(const std::string&, TBitmap*, bool, bool);  // nullptr: the picture registry reads it
+  bool (TRastFileManager::*Save)(const std::string&, TBitmap*);               // nullptr: not written
+  const char* SaveCaption;  // the picture save dialog's entry; nullptr when it does not offer the format
 };
 
-const TOwnFormat* OwnFormatOf(const std::string& aExt) {
-  for (const TOwnFormat& f : kOwnFormats)
+std::span<const TRastFileManager::TFileFormat> TRastFileManager::FileFormats() {
+  using T = TRastFileManager;
+  // The save dialog lists its rows in this order, and the open dialogs the described rows after the
+  // registry's formats; the remembered filter index relies on the first order.
+  static constexpr TFileFormat kFormats[] = {
+      {".bmp", nullptr, nullptr, &T::SaveBmp, "Windows Bitmap(*.bmp)"},
+      {".jpg", nullptr, nullptr, &T::SaveJpg, "JPEG(*.jpg)"},
+      {".gif", nullptr, nullptr, &T::SaveGif, "GIF(*.gif)"},
+      {".png", nullptr, &T::LoadPngFile, &T::SavePng, nullptr},
+      {".rle", "Run-length text pictures", &T::LoadRleFile, nullptr, nullptr},
+      {".rleb", "", &T::LoadRleFile_RLEB, nullptr, nullptr},
+      {".rlex", "Run-length pictures", &T::LoadRleFile_RLEX, nullptr, nullptr},
+      {".mvi", "MVI run-length pictures", &T::LoadMviFile, &T::SaveMviFile, nullptr},
+  };
+  return kFormats;
+}
+
+const TRastFileManager::TFileFormat* TRastFileManager::FileFormatOf(const std::string& aExt) {
+  for (const TFileFormat& f : FileFormats())
     if (SameText(aExt, f.Extension)) return &f;
   return nullptr;
 }
 
-}  // namespace
+std::vector<TRastFileManager::TReadableFormat> TRastFileManager::ReadableFormats() const {
+  std::vector<TReadableFormat> out;
+  // A format the table names itself is listed from the table, after the registry's.
+  for (const TPicture::TFileFormatInfo& f : TPicture::FileFormats()) {
+    const TFileFormat* own = FileFormatOf(f.Extension);
+    if (own == nullptr || own->Description == nullptr) out.push_back({f.Extension, f.Description});
+  }
+  for (const TFileFormat& f : FileFormats())
+    if (f.Load != nullptr && f.Description != nullptr && *f.Description != '\0')
+      out.push_back({f.Extension, f.Description});
+  return out;
+}
+
+std::vector<TRastFileManager::TSaveDialogFormat> TRastFileManager::SaveDialogFormats() const {
+  std::vector<TSaveDialogFormat> out;
+  for (const TFileFormat& f : FileFormats())
+    if (f.Save != nullptr && f.SaveCaption != nullptr) out.push_back({f.Extension, f.SaveCaption});
+  return out;
+}
 
 void TRastFileManager::Progress(const std::string& aCaption, uint8_t aPercent) {
   if (FOnRunningProgress) FOnRunningProgress(aCaption, aPercent, nullptr, nullptr);
@@ -68,21 +103,8 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
     aBmp->SetWidth(0);
     aBmp->SetHeight(0);
   }
-  const std::string ext = ExtractFileExt(fn);
-  if (const TOwnFormat* own = OwnFormatOf(ext)) return (this->*own->Load)(fn, aBmp, false, true);
-  if (SameText(ext, ".png")) {
-    // The PNG class itself, whatever else is registered for ".png". A damaged file is a false
-    // result; the bitmap only takes the picture once it has been read.
-    try {
-      TPngImage png;
-      png.LoadFromFile(fn);
-      png.ReleaseTo(aBmp);
-      return aBmp->Width() > 0;
-    } catch (const std::exception& e) {
-      FLastError = e.what();
-      return false;
-    }
-  }
+  const TFileFormat* own = FileFormatOf(ExtractFileExt(fn));
+  if (own != nullptr && own->Load != nullptr) return (this->*own->Load)(fn, aBmp, false, true);
 
   // Success is tracked, not read off the bitmap's width: a failed load into a bitmap that already
   // had a picture is still a failure. Readers never touch the bitmap when they fail.
@@ -105,14 +127,18 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
   return ok;
 }
 
-std::vector<TRastFileManager::TReadableFormat> TRastFileManager::ReadableFormats() const {
-  std::vector<TReadableFormat> out;
-  // An extension of the own table never reaches the registry.
-  for (const TPicture::TFileFormatInfo& f : TPicture::FileFormats())
-    if (OwnFormatOf(f.Extension) == nullptr) out.push_back({f.Extension, f.Description});
-  for (const TOwnFormat& f : kOwnFormats)
-    if (f.Description != nullptr) out.push_back({f.Extension, f.Description});
-  return out;
+bool TRastFileManager::LoadPngFile(const std::string& fn, TBitmap* aBmp, bool, bool) {
+  // The PNG class itself, whatever else is registered for ".png". A damaged file is a false result;
+  // the bitmap only takes the picture once it has been read.
+  try {
+    TPngImage png;
+    png.LoadFromFile(fn);
+    png.ReleaseTo(aBmp);
+    return aBmp->Width() > 0;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
 }
 
 bool TRastFileManager::LoadRasterFile(const std::string& fn, TImageRaw& dib, bool AutoSizeInPo2) {
@@ -157,13 +183,8 @@ void TRastFileManager::EnsureFolder(const std::string& fn) {
 bool TRastFileManager::SaveRasterFile(const std::string& fn, TBitmap* aBmp) {
   if (!aBmp) return false;
   EnsureFolder(fn);
-  const std::string ext = UpperCase(ExtractFileExt(fn));
-  if (ext == ".BMP") return SaveBmp(fn, aBmp);
-  if (ext == ".JPG") return SaveJpg(fn, aBmp);
-  if (ext == ".GIF") return SaveGif(fn, aBmp);
-  if (ext == ".MVI") return SaveMviFile(fn, aBmp);
-  if (ext == ".PNG") return SavePng(fn, aBmp);
-  return false;
+  const TFileFormat* format = FileFormatOf(ExtractFileExt(fn));
+  return format != nullptr && format->Save != nullptr && (this->*format->Save)(fn, aBmp);
 }
 
 namespace {

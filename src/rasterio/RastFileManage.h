@@ -6,6 +6,7 @@
 // here too. Every load returns false on failure, whatever the reader raised, and leaves a bitmap it did
 // not empty on purpose as it was; saves write a temporary file and rename it.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   // Every extension the bitmap load reads, from the same tables it dispatches by: the picture
   // registry's formats, then the program's own run-length files.
   std::vector<TReadableFormat> ReadableFormats() const;
+  struct TSaveDialogFormat {
+    std::string Extension;  // lower case, with the dot
+    std::string Caption;    // "Windows Bitmap(*.bmp)"
+  };
+  // The formats the picture save dialog offers, in its order, from the table SaveRasterFile dispatches by.
+  std::vector<TSaveDialogFormat> SaveDialogFormats() const;
 
   // ---- Saving ----
   // By extension: ".BMP", ".JPG", ".GIF", ".PNG" (any case); ".MVI" and every other extension give
@@ -107,6 +114,11 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   void SetOnRunningProgress(const TRunningProgressProc& aProc) { FOnRunningProgress = aProc; }
 
  private:
+  // A row of the table loads and saves dispatch through (RastFileManage.cpp).
+  struct TFileFormat;
+  static std::span<const TFileFormat> FileFormats();
+  static const TFileFormat* FileFormatOf(const std::string& aExt);
+  bool LoadPngFile(const std::string& fn, TBitmap* aBmp, bool aBmpIn8Bit, bool aFreeBmpDataFirst);
   void Progress(const std::string& aCaption, uint8_t aPercent);
   void ProgressReset() { Progress("", 0); }
   TPictureProgressEvent ProgressHandler();

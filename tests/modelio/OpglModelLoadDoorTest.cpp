@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,96 @@ TEST_P(DoorRoundTrip, SavedSceneReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DoorRoundTrip, testing::Values(".3ds", ".obj", ".smf", ".md2", ".stl", ".STL"),
                          [](const auto& i) { return std::string(i.param + 1) + std::to_string(i.index); });
+
+// ---- the format table ----
+
+// The format a writer made, told by what its files start with (binary STL by its exact size).
+std::string WrittenKind(const std::string& aFile, std::size_t aFaces) {
+  std::string data;
+  if (!ReadWholeFile(aFile, data)) return "none";
+  if (data.rfind("MM", 0) == 0) return "3DS";
+  if (data.rfind("IDP2", 0) == 0) return "MD2";
+  if (data.rfind("#$SMF", 0) == 0) return "SMF";
+  if (data.rfind("# Wavefront OBJ", 0) == 0) return "OBJ";
+  if (data.rfind("solid ", 0) == 0) return "ASCII STL";
+  if (data.size() == 84 + 50 * aFaces) return "binary STL";
+  return "unknown";
+}
+
+struct TSaveCase {
+  const char* Name;
+  bool Binary;  // the form the save asks for
+  const char* Kind;
+};
+std::ostream& operator<<(std::ostream& aOut, const TSaveCase& aCase) { return aOut << aCase.Name; }
+
+class DoorSave : public testing::TestWithParam<TSaveCase> {};
+
+// The extension, in any case, picks the writer; the form flag picks between STL's two and is
+// ignored by a format with one.
+TEST_P(DoorSave, ExtensionAndFormPickTheWriter) {
+  const std::string fn = MakeTempDir() + "/" + GetParam().Name;
+  T3dModels models;
+  TGLMaterials materials;
+  OneTriangleScene(models, materials);
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(fn, models, materials, GetParam().Binary));
+  EXPECT_EQ(WrittenKind(fn, 1), GetParam().Kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DoorSave,
+                         testing::Values(TSaveCase{"a.3ds", false, "3DS"}, TSaveCase{"b.3DS", true, "3DS"},
+                                         TSaveCase{"c.smf", true, "SMF"}, TSaveCase{"d.Obj", true, "OBJ"},
+                                         TSaveCase{"e.obj", false, "OBJ"}, TSaveCase{"f.MD2", false, "MD2"},
+                                         TSaveCase{"g.stl", true, "binary STL"},
+                                         TSaveCase{"h.Stl", false, "ASCII STL"}),
+                         [](const auto& i) { return std::string(1, i.param.Name[0]); });
+
+// The lookups agree with the rows: every row's extension, in any case, finds a row of its own
+// extension, and a save finds the row of its own form when the format has two.
+TEST(DoorTable, LookupsFindTheRowsOfTheirExtension) {
+  ASSERT_FALSE(ModelFileFormats().empty());
+  for (const TModelFileFormat& f : ModelFileFormats()) {
+    const std::string lower = LowerCase(f.Extension);
+    if (f.Load != nullptr) {
+      const TModelFileFormat* read = ModelReadFormatOf(lower);
+      ASSERT_NE(read, nullptr) << f.Extension;
+      EXPECT_STREQ(read->Extension, f.Extension);
+    }
+    if (f.Save != nullptr) {
+      EXPECT_EQ(ModelSaveFormatOf(lower, f.BinaryForm), &f) << f.Extension;
+      EXPECT_NE(f.SaveCaption, nullptr) << f.Extension;
+    } else {
+      EXPECT_EQ(f.SaveCaption, nullptr) << f.Extension;
+    }
+  }
+  for (const char* other : {"", ".", ".txt", ".stlx", ".png"}) {
+    EXPECT_EQ(ModelReadFormatOf(other), nullptr) << other;
+    EXPECT_EQ(ModelSaveFormatOf(other, true), nullptr) << other;
+  }
+  EXPECT_EQ(ModelSaveFormatOf(".csv", false), nullptr);
+  EXPECT_EQ(ModelSaveFormatOf(".cpp", true), nullptr);
+}
+
+// A file of another extension is refused naming every extension the table reads.
+TEST(DoorTable, RefusalNamesEveryReadableExtension) {
+  const std::string fn = MakeTempDir() + "/scene.txt";
+  WriteFile(fn, "v 0 0 0\n");
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_FALSE(OpglModelLoader->LoadFromFile(fn, models, materials));
+  const std::string& why = OpglModelLoader->LastError();
+  EXPECT_NE(why.find(".TXT"), std::string::npos) << why;
+  const std::size_t open = why.rfind('('), close = why.rfind(')');
+  ASSERT_TRUE(open != std::string::npos && close == why.size() - 1) << why;
+  std::set<std::string> named;
+  std::istringstream words(why.substr(open + 1, close - open - 1));
+  for (std::string w; words >> w;) named.insert(w);
+  std::set<std::string> readable;
+  for (const TModelFileFormat& f : ModelFileFormats())
+    if (f.Load != nullptr) readable.insert(f.Extension);
+  EXPECT_EQ(named, readable) << why;
+  EXPECT_EQ(readable.size(), 7u);
+}
 
 TEST(Door, SecondLoadAppendsBehindTheFirst) {
   T3dModels models;

@@ -209,6 +209,26 @@ INSTANTIATE_TEST_SUITE_P(Extensions, RastFileSave,
                                          TSaveCase{"NoExtension", "a", false}),
                          [](const testing::TestParamInfo<TSaveCase>& i) { return std::string(i.param.Name); });
 
+// The save dialog's rows, in the order its remembered filter index relies on; each is written in
+// the format its caption names.
+TEST(RastFileManage, SaveDialogFormatsAreWrittenInTheFormatTheyName) {
+  const std::vector<TRastFileManager::TSaveDialogFormat> offered = RastFileManager->SaveDialogFormats();
+  std::vector<std::string> exts;
+  for (const auto& f : offered) exts.push_back(f.Extension);
+  ASSERT_EQ(exts, (std::vector<std::string>{".bmp", ".jpg", ".gif"}));
+  const std::string magic[] = {"BM", "\xFF\xD8\xFF", "GIF8"};
+  const std::string dir = MakeTempDir();
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    const auto& f = offered[i];
+    EXPECT_NE(f.Caption.find("(*" + f.Extension + ")"), std::string::npos) << f.Caption;
+    TBitmap bmp;
+    MakeBitmap(bmp, pf24bit, 6, 5);
+    const std::string fn = dir + "/offered" + UpperCase(f.Extension);
+    ASSERT_TRUE(RastFileManager->SaveRasterFile(fn, &bmp)) << fn;
+    EXPECT_EQ(Slurp(fn).substr(0, magic[i].size()), magic[i]) << fn;
+  }
+}
+
 TEST(RastFileManage, SaveCreatesMissingFolders) {
   const std::string fn = MakeTempDir() + "/one/two/pic.bmp";
   TBitmap bmp;

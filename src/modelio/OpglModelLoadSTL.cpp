@@ -1,0 +1,394 @@
+// The STL reader and writers of the model loader: ASCII and binary, the binary reader over several
+// threads.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "modelio/ModelFileSupport.h"
+#include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoadProgress.h"
+#include "platform/CLocale.h"
+#include "platform/Errors.h"
+#include "platform/FileReadAt.h"
+#include "platform/FillMemory.h"
+#include "platform/Parallel.h"
+#include "platform/Rounding.h"
+#include "platform/SysUtils.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+constexpr size_t kStlHeaderSize = 84;
+constexpr size_t kStlRecordSize = 50;
+constexpr size_t kStlBatch = 2000;        // records per file operation
+constexpr size_t kStlGrain = 65536;       // records per thread at the least
+constexpr size_t kAsciiGrowth = 2000;     // facets per growth of the ASCII reader's arrays
+constexpr int kAsciiTestLines = 52;       // lines the ASCII test looks at
+constexpr size_t kAsciiTestBytes = 65536; // and never more than this many bytes of a (binary) file
+
+bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; }
+
+// File axes (Z up) into the scene's (Y up): (x, z, -y), W = 1.
+T3dPoint FromFile(float x, float y, float z) { return T3dPoint{{{x, z, -y, 1}}}; }
+
+void SetStlFace(TTriangle& f, uint32_t b) {
+  f.MatID = 0;
+  f.mStates = TObjStates();
+  f.V1 = f.N1 = b;
+  f.V2 = f.N2 = b + 1;
+  f.V3 = f.N3 = b + 2;
+  f.T1 = f.T2 = f.T3 = 0;
+}
+
+// Sizes the model to aFaces triangles of three own vertices and normals each.
+void SizeStlModel(T3DModel& m, size_t aFaces) {
+  const size_t points = CheckedSizeMul(aFaces, 3);
+  if (points > std::numeric_limits<uint32_t>::max()) throw ERangeError("too many STL facets");
+  m.Faces.resize(aFaces);
+  m.Vertices.resize(points);
+  m.Normals.resize(points);
+  m.TextureCoords.clear();
+  m.FaceNum = static_cast<uint32_t>(aFaces);
+  m.VerticeNum = m.NormalNum = static_cast<uint32_t>(points);
+  m.TextureCoordNum = 0;
+}
+
+// The models already in the scene lose their marks, so that only what the file brings can carry any;
+// this holds also when the read then fails.
+void ClearStates(T3dModels& aModels) {
+  for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
+}
+
+// Appends the read model and its gray material; the faces then name that material.
+void AppendRead(T3dModels& aModels, TGLMaterials& aMaterials, T3DModel&& aModel) {
+  T3dModels models(1);
+  models[0] = std::move(aModel);
+  TGLMaterials materials;
+  OpglMaterialManager->Add(materials, OpaqueGrayMaterial());
+  OpglModelManager->AppendModels(aModels, aMaterials, models, materials);
+}
+
+// The solid's name and the models a save writes.
+struct TStlSelection {
+  std::string Name;
+  std::vector<const T3DModel*> Models;
+};
+
+TStlSelection SelectForSave(const std::string& fn, const T3dModels& aModels, const int32_t* pSaveOnlyModelId) {
+  TStlSelection sel;
+  const bool one = pSaveOnlyModelId != nullptr;
+  const bool inside = one && *pSaveOnlyModelId >= 0 && static_cast<size_t>(*pSaveOnlyModelId) < aModels.size();
+  if (inside) sel.Name = aModels[*pSaveOnlyModelId].Name;
+  if (sel.Name.empty()) sel.Name = ModelNameOf(fn);
+  for (size_t i = 0; i < aModels.size(); ++i) {
+    if (one && (!inside || static_cast<size_t>(*pSaveOnlyModelId) != i)) continue;
+    if (!OpglModelManager->IsEmpty(aModels[i])) sel.Models.push_back(&aModels[i]);
+  }
+  return sel;
+}
+
+// The face's normal at N1 and its three corners, in file axes (x, -z, y).
+void FaceInFileAxes(const T3DModel& m, const TTriangle& f, float aOut[12]) {
+  T3dPoint n = Make3dPoint4(0, 0, 0, 1);
+  if (!m.Normals.empty() && f.N1 < m.Normals.size()) n = m.Normals[f.N1];
+  aOut[0] = n.X;
+  aOut[1] = -n.Z;
+  aOut[2] = n.Y;
+  for (int j = 0; j < 3; ++j) {
+    if (f.VertexIDs[j] >= m.Vertices.size()) throw ERangeError("model " + m.Name + ": vertex index out of range");
+    const T3dPoint& v = m.Vertices[f.VertexIDs[j]];
+    aOut[3 + 3 * j] = v.X;
+    aOut[4 + 3 * j] = -v.Z;
+    aOut[5 + 3 * j] = v.Y;
+  }
+}
+
+// "%E" of the file: one digit, '.', 14 digits, E, sign, at least three exponent digits.
+void AppendE(std::string& aOut, float aValue) {
+  char buf[64];
+  {
+    TCNumericScope c;
+    // Adding zero turns -0 (a turned zero coordinate) into 0.
+    std::snprintf(buf, sizeof buf, "%.14E", static_cast<double>(aValue + 0.0f));
+  }
+  const char* e = std::strchr(buf, 'E');
+  if (e == nullptr) {  // inf or nan: as printed
+    aOut += buf;
+    return;
+  }
+  aOut.append(buf, static_cast<size_t>(e + 2 - buf));  // mantissa, 'E' and the sign
+  const size_t digits = std::strlen(e + 2);
+  if (digits < 3) aOut.append(3 - digits, '0');
+  aOut += e + 2;
+}
+
+}  // namespace
+
+// ---- STL reading ----
+
+bool TOpglModelLoader::LoadFromFile_STL(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
+  if (IsAscii_STL(fn)) return LoadFromFile_STL_Ascii(fn, aModels, aMaterials);
+  // A text too short for the binary form ("solid x" and "endsolid x" alone) is told in its own words.
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(fn, ec);
+  if (!ec && size < kStlHeaderSize)
+    NoteReadFailure("no faces were found in it: it holds no ASCII STL facet, and its " + std::to_string(size) +
+                    " bytes are too few for a binary STL");
+  return LoadFromFile_STL_Binary(fn, aModels, aMaterials);
+}
+
+bool TOpglModelLoader::IsAscii_STL(const std::string& fn) {
+  if (!FileExists(fn)) return false;
+  TBusyCursor busy;
+  std::ifstream in(fn, std::ios::binary);
+  std::string head(kAsciiTestBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  bool solid = false, facet = false, vertex = false;
+  size_t pos = 0;
+  TStringArray t;
+  for (int line = 0; line < kAsciiTestLines && pos < head.size() && !(solid && facet && vertex); ++line) {
+    size_t end = head.find('\n', pos);
+    if (end == std::string::npos) end = head.size();
+    std::string text = head.substr(pos, end - pos);
+    pos = end + 1;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    DivideLine(" ", LowerCase(text), t);
+    if (t.empty()) continue;
+    if (StartsWith(t[0], 's')) {
+      if (t[0] == "solid") solid = true;
+    } else if (StartsWith(t[0], 'f')) {
+      if (t[0] == "facet") {
+        if (t.size() < 2)
+          UiServices().ShowMessageCentred(text);
+        else if (t[1] == "normal" && t.size() >= 5)
+          facet = true;
+      }
+    } else if (t[0].find('o') != std::string::npos) {
+    } else if (StartsWith(t[0], 'v')) {
+      if (t[0] == "vertex" && t.size() >= 4) vertex = true;
+    }
+  }
+  return solid && facet && vertex;
+}
+
+bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
+  if (!FileExists(fn)) return false;
+  ClearStates(aModels);
+  std::string data;
+  if (!ReadWholeFile(fn, data)) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
+  TBusyCursor busy;
+  T3DModel m;
+  m.Name = ModelNameOf(fn);
+  m.CoordSystem = csWorld;
+  size_t f = 0, k = 0, b = 0;
+  bool open = false;  // a facet's lines since the last "endfacet"
+  // Makes room for face f (and its three corners) in steps of 2000 facets.
+  auto room = [&] {
+    if (f < m.Faces.size()) return;
+    SizeStlModel(m, m.Faces.size() + kAsciiGrowth);
+  };
+  TStringArray t;
+  TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t end = data.find('\n', pos);
+    if (end == std::string::npos) end = data.size();
+    std::string text(data, pos, end - pos);
+    pos = end + 1;
+    progress.Report(pos, data.size());
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    DivideLine(" ", LowerCase(text), t);
+    if (t.empty()) continue;
+    const size_t n = t.size();
+    if (t[0] == "endfacet")
+      open = false;
+    else if (t[0] == "facet" || t[0] == "outer" || t[0] == "vertex" || t[0] == "endloop")
+      open = true;
+    try {
+      const std::string& t0 = t[0];
+      if (StartsWith(t0, 's')) {
+        if (t0 == "solid" && n >= 2) m.Name = t[1];
+      } else if (StartsWith(t0, 'f')) {
+        if (t0 == "facet") {
+          if (n < 2) throw EConvertError("facet without a second word");
+          if (t[1] == "normal" && n >= 5) {
+            const T3dPoint normal = FromFile(TextToSingle(t[2]), TextToSingle(t[3]), TextToSingle(t[4]));
+            k = 0;
+            room();
+            SetStlFace(m.Faces[f], static_cast<uint32_t>(b));
+            m.Normals[b] = m.Normals[b + 1] = m.Normals[b + 2] = normal;
+          }
+        }
+      } else if (StartsWith(t0, 'o')) {
+        if (t0 == "outer" && n < 2) throw EConvertError("outer without a second word");
+      } else if (StartsWith(t0, 'v')) {
+        if (t0 == "vertex" && n >= 4) {
+          const T3dPoint v = FromFile(TextToSingle(t[1]), TextToSingle(t[2]), TextToSingle(t[3]));
+          room();  // a vertex line before any facet line
+          m.Vertices[b + k] = v;
+          k = (k + 1) % 3;
+        }
+      } else if (StartsWith(t0, 'e')) {
+        if (t0 == "endfacet") {
+          ++f;
+          b = 3 * f;
+        }
+      }
+    } catch (const EConvertError&) {
+      UiServices().ShowMessageCentred(text);
+    }
+  }
+  // A file that ends inside a facet was cut short: what it held is not all of the model.
+  if (open) {
+    NoteReadFailure("it is cut short: it ends inside a facet");
+    return false;
+  }
+  if (f == 0) {
+    NoteReadFailure("no faces were found in it");
+    return false;
+  }
+  SizeStlModel(m, f);
+  AppendRead(aModels, aMaterials, std::move(m));
+  return true;
+}
+
+bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels,
+                                               TGLMaterials& aMaterials) {
+  if (!FileExists(fn)) return false;
+  ClearStates(aModels);
+  uint64_t size = 0;
+  if (!SizeHoldsHeader(fn, kStlHeaderSize, "a binary STL", size)) return false;
+  const TFileReadAt file(fn);
+  uint8_t header[kStlHeaderSize];
+  if (!file.Read(header, kStlHeaderSize, 0)) {
+    NoteReadFailure("it cannot be read");
+    return false;
+  }
+  TBusyCursor busy;
+  const uint32_t count = static_cast<uint32_t>(header[80]) | static_cast<uint32_t>(header[81]) << 8 |
+                         static_cast<uint32_t>(header[82]) << 16 | static_cast<uint32_t>(header[83]) << 24;
+  if (count == 0) {
+    NoteReadFailure("no faces were found in it: its binary STL header counts 0 triangles");
+    return false;
+  }
+  // The count must fit in the file before anything is sized by it; bytes after the last record are
+  // padding, as other STL readers take them.
+  if (count > (size - kStlHeaderSize) / kStlRecordSize) {
+    const uint64_t need = kStlHeaderSize + uint64_t{kStlRecordSize} * count;
+    NoteReadFailure("it is not a binary STL: " + std::to_string(count) + " triangles need " + std::to_string(need) +
+                    " bytes, the file has " + std::to_string(size));
+    return false;
+  }
+
+  T3DModel m;
+  m.Name = ModelNameOf(fn);
+  m.CoordSystem = csWorld;
+  const size_t points = CheckedSizeMul(count, 3);
+  ReserveForFill(m.Faces, count);
+  ReserveForFill(m.Vertices, points);
+  ReserveForFill(m.Normals, points);
+  m.Faces.resize(count);
+  m.Vertices.resize(points);
+  m.Normals.resize(points);
+  // The records are read and placed by several threads, each over its own run of them; the calling
+  // thread's run stands for all in the progress reports.
+  TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
+  const size_t parts = ParallelParts(count, kStlGrain);
+  std::atomic<bool> cut{false};
+  ParallelFor(count, kStlGrain, [&](size_t aBegin, size_t aEnd, size_t aPart) {
+    std::vector<uint8_t> batch(kStlBatch * kStlRecordSize);
+    const bool reports = aPart + 1 == parts;
+    for (size_t done = aBegin; done < aEnd && !cut.load(std::memory_order_relaxed);) {
+      if (reports) progress.Report(done - aBegin, aEnd - aBegin);
+      const size_t take = std::min(kStlBatch, aEnd - done);
+      if (!file.Read(batch.data(), take * kStlRecordSize, kStlHeaderSize + uint64_t{kStlRecordSize} * done)) {
+        cut = true;  // the file shrank under us
+        return;
+      }
+      TTriangle* face = m.Faces.data() + done;
+      T3dPoint* vertex = m.Vertices.data() + 3 * done;
+      T3dPoint* normal = m.Normals.data() + 3 * done;
+      const uint8_t* r = batch.data();
+      for (size_t i = 0; i < take; ++i, r += kStlRecordSize, vertex += 3, normal += 3) {
+        float v[12];
+        std::memcpy(v, r, sizeof v);  // little-endian floats, as this platform's
+        normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
+        for (int c = 0; c < 3; ++c) vertex[c] = FromFile(v[3 + 3 * c], v[4 + 3 * c], v[5 + 3 * c]);
+        SetStlFace(face[i], static_cast<uint32_t>(3 * (done + i)));
+      }
+      done += take;
+    }
+  });
+  if (cut) {
+    NoteReadFailure("it could not be read to its end");
+    return false;
+  }
+  SizeStlModel(m, count);  // sets the counts; the arrays are full already
+  AppendRead(aModels, aMaterials, std::move(m));
+  return true;
+}
+
+// ---- STL writing ----
+
+bool TOpglModelLoader::SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aModels, const TGLMaterials&,
+                                            const int32_t* pSaveOnlyModelId) {
+  if (aModels.empty()) return false;
+  TBusyCursor busy;
+  const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
+  std::string out = "solid " + sel.Name + "\r\n";
+  float p[12];
+  for (const T3DModel* m : sel.Models)
+    for (const TTriangle& f : m->Faces) {
+      FaceInFileAxes(*m, f, p);
+      out += "facet normal ";
+      for (int i = 0; i < 3; ++i) {
+        AppendE(out, p[i]);
+        out += i < 2 ? ' ' : '\r';
+      }
+      out += "\n    outer loop\r\n";
+      for (int c = 0; c < 3; ++c) {
+        out += "        vertex ";
+        for (int i = 0; i < 3; ++i) {
+          AppendE(out, p[3 + 3 * c + i]);
+          out += i < 2 ? " " : "\r\n";
+        }
+      }
+      out += "    endloop\r\nendfacet\r\n";
+    }
+  out += "endsolid " + sel.Name + "\r\n";
+  AtomicWriteFile(fn, out.data(), out.size());
+  return true;
+}
+
+bool TOpglModelLoader::SaveToFile_STL_Binary(const std::string& fn, T3dModels& aModels, const TGLMaterials&,
+                                             const int32_t* pSaveOnlyModelId) {
+  if (aModels.empty()) return false;
+  TBusyCursor busy;
+  const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
+  size_t count = 0;
+  for (const T3DModel* m : sel.Models) count += m->Faces.size();
+  if (count > std::numeric_limits<uint32_t>::max()) throw ERangeError("too many faces for one STL file");
+  std::string out(kStlHeaderSize + CheckedSizeMul(count, kStlRecordSize), '\0');
+  std::memcpy(out.data(), sel.Name.data(), std::min<size_t>(80, sel.Name.size()));
+  const uint32_t c32 = static_cast<uint32_t>(count);
+  for (int i = 0; i < 4; ++i) out[80 + i] = static_cast<char>((c32 >> (8 * i)) & 0xFF);
+  char* r = out.data() + kStlHeaderSize;
+  float p[12];
+  for (const T3DModel* m : sel.Models)
+    for (const TTriangle& f : m->Faces) {
+      FaceInFileAxes(*m, f, p);
+      std::memcpy(r, p, sizeof p);  // the attribute word stays 0
+      r += kStlRecordSize;
+    }
+  AtomicWriteFile(fn, out.data(), out.size());
+  return true;
+}
