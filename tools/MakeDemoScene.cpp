@@ -294,6 +294,8 @@ struct TFishShape {
   std::vector<std::pair<float, float>> Stripes;  // bands along the body
 };
 
+// Kept by hand: one line per part of the fish.
+// clang-format off
 const TFishShape kClownfish{
     .Length = 10, .Height = 2.2f, .Width = 1.25f, .Thickest = 0.38f, .Stalk = 0.42f,
     .Tail = TTail::Round, .TailLength = 0.22f, .TailSpan = 1.0f,
@@ -326,6 +328,7 @@ const TFishShape kMackerel{
     .DorsalFrom = 0.3f, .DorsalTo = 0.5f, .DorsalHeight = 0.6f, .DorsalSweep = 0.45f,
     .AnalFrom = 0.6f, .AnalTo = 0.75f, .AnalHeight = 0.3f, .AnalSweep = 0.4f, .Pectoral = 0.8f,
     .Body = mMackerel, .Belly = mSilver, .Stripe = -1, .FinMat = mMackerel, .Stripes = {}};
+// clang-format on
 
 // The body's outline: 0 at the nose, 1 where thickest, Stalk at the tail stalk.
 float BodyProfile(const TFishShape& s, float t) {

@@ -21,6 +21,8 @@ inline constexpr const char* HoleNetModeNames[3] = {"3D Hole Net", "No Hole Net"
 inline constexpr const char* PolarityNames[2] = {"Positive", "Negative"};
 
 // 0: none; 1-36 the basic and composite shapes; 37-51 reserved; 52-80 the pads of the ODB++ symbol set.
+// Kept by hand: the lines follow the ranges above.
+// clang-format off
 inline constexpr const char* ShapeTypeNames[81] = {
     "",
     "Text", "Point", "SqrLine", "ExtendSqrLine", "RndLine", "RectLine", "Arc", "NSidePolygon", "NSideStar",
@@ -36,3 +38,4 @@ inline constexpr const char* ShapeTypeNames[81] = {
     "stOdbRndSqrDonut", "stOdbRectDonut", "stOdbRndRectDonut", "stOdbOvalDonut", "stOdbRndSqrThermal",
     "stOdbRndSqrThermalOpen", "stOdbRndRectThermal", "stOdbRndRectThermalOpen", "stOdbOvalThermal",
     "stOdbOvalThermalOpen"};
+// clang-format on

@@ -19,6 +19,8 @@ class FormatTable : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTable, Formats) { EXPECT_EQ(GetParam().Run(), GetParam().Expected); }
 
+// Kept by hand: one case per line, and the macros read as the rows they make.
+// clang-format off
 #define ROW(name, expected, ...) \
   FormatCase { name, [] { return Format(__VA_ARGS__); }, expected }
 
@@ -88,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.Name); });
 
 #undef ROW
+// clang-format on
 
 TEST(FormatTies, ExactBinaryTiesRoundAwayFromZeroAtEveryPrecision) {
   EXPECT_EQ(Format("%.1f", {0.25}), "0.3");
@@ -128,8 +131,10 @@ TEST_P(FormatErrors, RaiseConvertErrorNamingTheFormat) {
   }
 }
 
+// clang-format off
 #define BAD(name, fmt, ...) \
   BadFormatCase { name, [] { Format(fmt, __VA_ARGS__); }, fmt }
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatErrors,

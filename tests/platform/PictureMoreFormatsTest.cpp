@@ -244,15 +244,24 @@ INSTANTIATE_TEST_SUITE_P(
     Readers, MoreFormatsHostile,
     testing::Values(
         // Sizes beyond the pixel limit are refused before decoding, whoever decodes.
-        THostileCase{"SgiHugeSize", ".sgi", "Corrupt", Edit("sgi-rle.sgi", [](auto& d) { PutBe16(d, 6, 0xFFFF), PutBe16(d, 8, 0xFFFF); })},
-        THostileCase{"RlaHugeWindow", ".rla", "Corrupt", Edit("rla-rgb.rla", [](auto& d) { PutBe16(d, 10, 0x7FFF), PutBe16(d, 14, 0x7FFF); })},
-        THostileCase{"CutHugeSize", ".cut", "Corrupt", Edit("cut-grey.cut", [](auto& d) { Put16(d, 0, 0xFFFF), Put16(d, 2, 0xFFFF); })},
+        THostileCase{"SgiHugeSize", ".sgi", "Corrupt",
+                     Edit("sgi-rle.sgi", [](auto& d) { PutBe16(d, 6, 0xFFFF), PutBe16(d, 8, 0xFFFF); })},
+        THostileCase{"RlaHugeWindow", ".rla", "Corrupt",
+                     Edit("rla-rgb.rla", [](auto& d) { PutBe16(d, 10, 0x7FFF), PutBe16(d, 14, 0x7FFF); })},
+        THostileCase{"CutHugeSize", ".cut", "Corrupt",
+                     Edit("cut-grey.cut", [](auto& d) { Put16(d, 0, 0xFFFF), Put16(d, 2, 0xFFFF); })},
         THostileCase{"WmfHugeBoundingBox", ".wmf", "Corrupt", [] { return WmfSized(0x7FFF, 0x7FFF, 1); }},
-        THostileCase{"PsdHugeSize", ".psd", "Corrupt", Edit("psd-rgb.psd", [](auto& d) { PutBe32(d, 14, 30000), PutBe32(d, 18, 30000); })},
-        THostileCase{"AnimatorHugeSize", ".cel", "Corrupt", Edit("cel-colour.cel", [](auto& d) { Put16(d, 2, 0xFFFF), Put16(d, 4, 0xFFFF), Put32(d, 12, 0); })},
+        THostileCase{"PsdHugeSize", ".psd", "Corrupt",
+                     Edit("psd-rgb.psd", [](auto& d) { PutBe32(d, 14, 30000), PutBe32(d, 18, 30000); })},
+        THostileCase{"AnimatorHugeSize", ".cel", "Corrupt",
+                     Edit("cel-colour.cel", [](auto& d) {
+                       Put16(d, 2, 0xFFFF), Put16(d, 4, 0xFFFF), Put32(d, 12, 0);
+                     })},
         // Counts, lengths and offsets that point past the data.
-        THostileCase{"SgiRowOffsetPastTheEnd", ".sgi", "Corrupt", Edit("sgi-rle.sgi", [](auto& d) { PutBe32(d, 512, 0x7FFFFFF0); })},
-        THostileCase{"RlaRowOffsetPastTheEnd", ".rla", "Corrupt", Edit("rla-rgb.rla", [](auto& d) { PutBe32(d, 740, 0x7FFFFFF0); })},
+        THostileCase{"SgiRowOffsetPastTheEnd", ".sgi", "Corrupt",
+                     Edit("sgi-rle.sgi", [](auto& d) { PutBe32(d, 512, 0x7FFFFFF0); })},
+        THostileCase{"RlaRowOffsetPastTheEnd", ".rla", "Corrupt",
+                     Edit("rla-rgb.rla", [](auto& d) { PutBe32(d, 740, 0x7FFFFFF0); })},
         THostileCase{"PsdRowLengthsBeyondTheData", ".psd", "Corrupt", Edit("psd-rgba.psd", [](auto& d) {
                        for (size_t i = 0; i < 4 * 7; ++i) PutBe16(d, PsdImageData(d) + 2 + 2 * i, 0x7FFF);
                      })},
@@ -260,9 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
                        const size_t rows = PsdImageData(d) + 2, first = rows + 4 * 7 * 2;
                        d[first] = 0x81;  // a run of 128 in a row of 9
                      })},
-        THostileCase{"PsdSectionPastTheEnd", ".psd", "Corrupt", Edit("psd-rgb.psd", [](auto& d) { PutBe32(d, 26, 0x7FFFFFFF); })},
-        THostileCase{"AnimatorCountDiffers", ".cel", "Corrupt", Edit("cel-colour.cel", [](auto& d) { Put32(d, 12, 64); })},
-        THostileCase{"PspBlockPastTheEnd", ".psp", "Corrupt", Edit("psp-raw.psp", [](auto& d) { Put32(d, PspBlock(d, 16) + 6, 0x7FFFFFFF); })},
+        THostileCase{"PsdSectionPastTheEnd", ".psd", "Corrupt",
+                     Edit("psd-rgb.psd", [](auto& d) { PutBe32(d, 26, 0x7FFFFFFF); })},
+        THostileCase{"AnimatorCountDiffers", ".cel", "Corrupt",
+                     Edit("cel-colour.cel", [](auto& d) { Put32(d, 12, 64); })},
+        THostileCase{"PspBlockPastTheEnd", ".psp", "Corrupt",
+                     Edit("psp-raw.psp", [](auto& d) { Put32(d, PspBlock(d, 16) + 6, 0x7FFFFFFF); })},
         THostileCase{"PspChannelLongerThanThePicture", ".psp", "Corrupt", Edit("psp-raw.psp", [](auto& d) {
                        const size_t c = PspBlock(d, 5, PspBlock(d, 9));
                        Put32(d, c + 10 + 8, 0x10000);
@@ -275,30 +287,40 @@ INSTANTIATE_TEST_SUITE_P(
                        const size_t c = PspBlock(d, 5, PspBlock(d, 9));
                        d[c + 10 + 16 + 2] ^= 0xFF;
                      })},
-        THostileCase{"WmfRecordPastTheEnd", ".wmf", "Corrupt", Edit("wmf-rects.wmf", [](auto& d) { Put32(d, 22 + 18, 0x7FFFFFFF); })},
-        THostileCase{"WmfRecordOfNoSize", ".wmf", "Corrupt", Edit("wmf-rects.wmf", [](auto& d) { Put32(d, 22 + 18, 0); })},
-        THostileCase{"EmfHugeBounds", ".emf", "Corrupt", Edit("emf-shapes.emf", [](auto& d) { Put32(d, 16, 0x7FFFFFFF), Put32(d, 20, 0x7FFFFFFF); })},
-        THostileCase{"EmfRecordPastTheEnd", ".emf", "Corrupt", Edit("emf-shapes.emf", [](auto& d) { Put32(d, 88 + 4, 0x7FFFFFF0); })},
-        THostileCase{"EmfRecordSizeZero", ".emf", "Corrupt", Edit("emf-shapes.emf", [](auto& d) { Put32(d, 88 + 4, 0); })},
-        THostileCase{"EmfHandleOutOfRange", ".emf", "Corrupt", Edit("emf-shapes.emf", [](auto& d) { Put16(d, 56, 1); })},
+        THostileCase{"WmfRecordPastTheEnd", ".wmf", "Corrupt",
+                     Edit("wmf-rects.wmf", [](auto& d) { Put32(d, 22 + 18, 0x7FFFFFFF); })},
+        THostileCase{"WmfRecordOfNoSize", ".wmf", "Corrupt",
+                     Edit("wmf-rects.wmf", [](auto& d) { Put32(d, 22 + 18, 0); })},
+        THostileCase{"EmfHugeBounds", ".emf", "Corrupt",
+                     Edit("emf-shapes.emf", [](auto& d) { Put32(d, 16, 0x7FFFFFFF), Put32(d, 20, 0x7FFFFFFF); })},
+        THostileCase{"EmfRecordPastTheEnd", ".emf", "Corrupt",
+                     Edit("emf-shapes.emf", [](auto& d) { Put32(d, 88 + 4, 0x7FFFFFF0); })},
+        THostileCase{"EmfRecordSizeZero", ".emf", "Corrupt",
+                     Edit("emf-shapes.emf", [](auto& d) { Put32(d, 88 + 4, 0); })},
+        THostileCase{"EmfHandleOutOfRange", ".emf", "Corrupt",
+                     Edit("emf-shapes.emf", [](auto& d) { Put16(d, 56, 1); })},
         THostileCase{"EmfMorePointsThanTheRecord", ".emf", "Corrupt", Edit("emf-shapes.emf", [](auto& d) {
                        for (size_t at = 88; at + 8 <= d.size(); at += d[at + 4] | d[at + 5] << 8)
                          if (d[at] == 86) Put32(d, at + 24, 0x40000000);
                      })},
-        THostileCase{"EpsPreviewPastTheEnd", ".eps", "Corrupt", Edit("eps-tiff.eps", [](auto& d) { Put32(d, 20, 0xFFFFFF00u); })},
+        THostileCase{"EpsPreviewPastTheEnd", ".eps", "Corrupt",
+                     Edit("eps-tiff.eps", [](auto& d) { Put32(d, 20, 0xFFFFFF00u); })},
         THostileCase{"EpsPreviewNotATiff", ".eps", "Corrupt", Edit("eps-tiff.eps", [](auto& d) { Put32(d, 20, 4); })},
         // Valid files of variants no reader here handles.
         THostileCase{"PsdLargeDocument", ".psd", "Unsupported", Edit("psd-rgb.psd", [](auto& d) { PutBe16(d, 4, 2); })},
         THostileCase{"PsdLabColours", ".psd", "Unsupported", Edit("psd-rgb.psd", [](auto& d) { PutBe16(d, 24, 9); })},
-        THostileCase{"Psd32bitSamples", ".psd", "Unsupported", Edit("psd-rgb.psd", [](auto& d) { PutBe16(d, 22, 32); })},
+        THostileCase{"Psd32bitSamples", ".psd", "Unsupported",
+                     Edit("psd-rgb.psd", [](auto& d) { PutBe16(d, 22, 32); })},
         THostileCase{"AnimatorCompressed", ".pic", "Unsupported", Edit("pic-grey.pic", [](auto& d) { d[11] = 1; })},
-        THostileCase{"PspWithoutComposite", ".psp", "Unsupported", Edit("psp-raw.psp", [](auto& d) { d.resize(PspBlock(d, 16)); })},
+        THostileCase{"PspWithoutComposite", ".psp", "Unsupported",
+                     Edit("psp-raw.psp", [](auto& d) { d.resize(PspBlock(d, 16)); })},
         THostileCase{"PspVersion3", ".psp", "Unsupported", Edit("psp-raw.psp", [](auto& d) { Put16(d, 32, 3); })},
         THostileCase{"EpsWithoutPreview", ".eps", "Unsupported", [] {
                        const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 9 7\nshowpage\n";
                        return std::vector<uint8_t>(ps.begin(), ps.end());
                      }},
-        THostileCase{"EmfMetricMapping", ".emf", "Unsupported", Edit("emf-shapes.emf", [](auto& d) { Put32(d, 88 + 8, 2); })},
+        THostileCase{"EmfMetricMapping", ".emf", "Unsupported",
+                     Edit("emf-shapes.emf", [](auto& d) { Put32(d, 88 + 8, 2); })},
         // Nothing of the format at all.
         THostileCase{"SgiOfOtherBytes", ".sgi", "Corrupt", [] { return More("psd-rgb.psd"); }},
         THostileCase{"WmfOfOtherBytes", ".wmf", "Unsupported", [] { return More("psd-rgb.psd"); }}),

@@ -47,6 +47,8 @@ TRastProcessor& P() { return *RastProcessor; }
 
 std::vector<TDispatchRow> Rows() {
   const TRasFilterBox sharpen{{0, -1, 0}, {-1, 5, -1}, {0, -1, 0}};
+  // Kept by hand: the case's settings on its first line, the expected call below.
+  // clang-format off
   return {
       {"None", ipNone, 0, {}, pf24bit, false, [](auto, auto, auto) { return false; }},
       {"FilterBox", ipFilterBox, 0, {sharpen, int32_t(1)}, pf24bit, true,
@@ -55,7 +57,8 @@ std::vector<TDispatchRow> Rows() {
          RastManager->CopyTBitmap(e, &copy);
          return RastFilter->FilterBox_TBitmap(&copy, sharpen, 1, e, r);
        }},
-      {"FilterBoxNotABox", ipFilterBox, 0, {int32_t(5), int32_t(1)}, pf24bit, false, [](auto, auto, auto) { return false; }},
+      {"FilterBoxNotABox", ipFilterBox, 0, {int32_t(5), int32_t(1)}, pf24bit, false,
+       [](auto, auto, auto) { return false; }},
       {"GrayDichotomy", ipGray, gmDichotomy, {int32_t(100 + 256)}, pf24bit, true,
        [](TBitmap* e, TBitmap*, TRect* r) { return P().Dichotomy_TBitmap(e, 100, r, nullptr, false); }},
       {"GrayScale", ipGray, gmGrayScale, {}, pf24bit, true,
@@ -69,11 +72,11 @@ std::vector<TDispatchRow> Rows() {
       {"GrayUnknownSubMode", ipGray, 5, {int32_t(9)}, pf24bit, false, [](auto, auto, auto) { return false; }},
       {"SetRGBAddLow16Bits", ipSetRGB, srAdd, {int32_t(70000), int16_t(-20), uint8_t(7)}, pf24bit, true,
        [](TBitmap* e, TBitmap*, TRect* r) { return P().AddRGB_TBitmap(e, 4464, -20, 7, r, nullptr); }},
-      {"SetRGBDelete", ipSetRGB, srDelete, {int32_t(180), int32_t(100), int32_t(150), int32_t(10), int32_t(20), int32_t(60)},
-       pf24bit, true,
+      {"SetRGBDelete", ipSetRGB, srDelete,
+       {int32_t(180), int32_t(100), int32_t(150), int32_t(10), int32_t(20), int32_t(60)}, pf24bit, true,
        [](TBitmap* e, TBitmap*, TRect* r) { return P().DeleteRGB_TBitmap(e, 180, 100, 150, 10, 20, 60, r, nullptr); }},
-      {"SetRGBExtract", ipSetRGB, srExtract, {int32_t(180), int32_t(100), int32_t(150), int32_t(10), int32_t(20), int32_t(60)},
-       pf24bit, true,
+      {"SetRGBExtract", ipSetRGB, srExtract,
+       {int32_t(180), int32_t(100), int32_t(150), int32_t(10), int32_t(20), int32_t(60)}, pf24bit, true,
        [](TBitmap* e, TBitmap*, TRect* r) { return P().ExtractRGB_TBitmap(e, 180, 100, 150, 10, 20, 60, r, nullptr); }},
       {"SetRGBSmooth", ipSetRGB, srSmooth, {int32_t(30)}, pf24bit, true,
        [](TBitmap* e, TBitmap*, TRect* r) { return P().RGBSmooth_TBitmap(e, 30, r, nullptr); }},
@@ -161,6 +164,7 @@ std::vector<TDispatchRow> Rows() {
        }},
       {"AlphaValue", ipAlphaValue, 0, {int32_t(9)}, pf32bit, false, [](auto, auto, auto) { return false; }},
   };
+  // clang-format on
 }
 
 void PrintTo(const TDispatchRow& r, std::ostream* os) { *os << r.name; }
