@@ -2,10 +2,31 @@
 # One GoogleTest binary; every test in it runs as its own CTest test. The layer picks the test main
 # (which library's modules it starts). Tests labelled 'reader' also run in the sanitizer build; the
 # others are skipped there.
-# Each binary also runs whole and shuffled (label 'whole') with the seed RV_SHUFFLE_SEED.
+# Each binary also runs whole and shuffled (label 'whole', see rv_add_whole_runs).
 include(GoogleTest)
 find_package(GTest REQUIRED)
-set(RV_SHUFFLE_SEED 2026 CACHE STRING "Seed of the shuffled whole-binary test runs")
+set(RV_SHUFFLE_SEEDS 2026 7 CACHE STRING "Fixed seeds of the shuffled whole-binary test runs")
+
+# rv_add_whole_runs(<target> [<launcher>...]): the whole binary in one process, shuffled, so that a test
+# that leans on what another left behind (module state, GL state, settings files, program folders)
+# fails. One run per fixed seed (<target>.WholeShuffled.<seed>), so that a failure there repeats on
+# every run, and one with a seed drawn from the clock (<target>.WholeShuffled.Drawn), so that runs over
+# time try new orders. Separate tests, so that ctest runs them side by side. A failing order's seed is
+# the last line of its output (the test main), to be run again with --gtest_random_seed.
+function(rv_add_whole_runs target)
+  set(names "")
+  foreach(seed ${RV_SHUFFLE_SEEDS} Drawn)
+    set(flag ${seed})
+    if(seed STREQUAL "Drawn")
+      set(flag 0)
+    endif()
+    add_test(NAME ${target}.WholeShuffled.${seed}
+             COMMAND ${ARGN} $<TARGET_FILE:${target}> --gtest_shuffle --gtest_random_seed=${flag})
+    list(APPEND names ${target}.WholeShuffled.${seed})
+  endforeach()
+  # The longest tests: a high cost lets ctest start them first instead of last.
+  set_tests_properties(${names} PROPERTIES LABELS whole COST 1000)
+endfunction()
 
 function(rv_add_test name)
   cmake_parse_arguments(T "" "LAYER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
@@ -32,11 +53,5 @@ function(rv_add_test name)
   # NO_PRETTY_VALUES: test names carry the row name, not the parameter's bytes (which hold addresses
   # and change from build to build).
   gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
-  # The whole binary once more in one process, shuffled: a test that leans on what another left behind
-  # (module state, GL names, settings files) fails here. The seed is fixed so that a failure repeats;
-  # GoogleTest prints it.
-  add_test(NAME ${name}.WholeShuffled
-           COMMAND /usr/bin/env ASAN_OPTIONS=detect_leaks=0 ${T_ENV} $<TARGET_FILE:${name}>
-                   --gtest_shuffle --gtest_random_seed=${RV_SHUFFLE_SEED})
-  set_tests_properties(${name}.WholeShuffled PROPERTIES LABELS whole)
+  rv_add_whole_runs(${name} /usr/bin/env ASAN_OPTIONS=detect_leaks=0 ${T_ENV})
 endfunction()

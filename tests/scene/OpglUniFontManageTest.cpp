@@ -66,6 +66,13 @@ class UniFontTest : public TGlFixture {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
+  // And a fresh one afterwards (its lists freed while their context is current): the tests change its
+  // colour, size and thickness, which later users of the service (light and axis labels) would meet.
+  void TearDown() override {
+    OpglUniFontManageShutdown();
+    OpglUniFontManageStartup();
+    TGlFixture::TearDown();
+  }
   TOpglUniFontManager* Font = nullptr;
 };
 

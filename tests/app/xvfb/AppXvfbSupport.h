@@ -32,11 +32,12 @@ inline void SaveScreenshot(QWidget& aWindow, const char* aName) {
   QGuiApplication::primaryScreen()->grabWindow(aWindow.winId()).save(file);
 }
 
-// The program's folder in the test sandbox: the shipped data (aItems, beside the built program) linked
-// next to a program file name the process takes as its own. Returns the folder.
+// A fresh program folder in the test sandbox, one per test so that no test meets another's links or
+// settings file: the shipped data (aItems, beside the built program) linked next to a program file name
+// the process takes as its own. Returns the folder.
 inline std::filesystem::path PrepareProgramFolder(
     std::initializer_list<const char*> aItems = {"DemoFile", "SkyBox", "FontFile"}) {
-  const std::filesystem::path bin = TestSandbox().BinDir();
+  const std::filesystem::path bin = MakeTempDir("bin");
   for (const char* item : aItems) std::filesystem::create_symlink(std::filesystem::path(RV_APP_DIR) / item, bin / item);
   SetExecutableFileName((bin / "ReliefViewer").string());
   return bin;

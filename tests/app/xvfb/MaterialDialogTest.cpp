@@ -46,7 +46,7 @@ std::string Describe(QRgb aPixel) {
 TEST(MainWindow, MaterialDialog) {
   RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
-  SetExecutableFileName(TestSandbox().BinDir() + "ReliefViewer");
+  PrepareProgramFolder({});
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
 

@@ -16,18 +16,26 @@
 
 namespace {
 
-// A connection to the test's X server with its mapped windows, handed to the EGL layer as the native
-// display; everything is given back when the test ends, also when an assertion ends it early.
+// The process's one connection to the X server, as in the program. It stays open: EGL keeps a display
+// per native connection for the whole process, so a later connection at a reused address would meet a
+// stale one, and the server resets when its last client leaves, refusing the next test's connection.
+Display* ProcessDisplay() {
+  static Display* const display = XOpenDisplay(nullptr);
+  return display;
+}
+
+// The test's mapped windows on the process's X connection, handed to the EGL layer as the native
+// display; the windows are given back when the test ends, also when an assertion ends it early.
 class TX11Windows {
  public:
-  TX11Windows() : FDisplay(XOpenDisplay(nullptr)) {
+  TX11Windows() : FDisplay(ProcessDisplay()) {
     if (FDisplay) EglSetNativeWindowDisplay(FDisplay);
   }
   ~TX11Windows() {
     if (!FDisplay) return;
     EglSetNativeWindowDisplay(nullptr);
     for (Window w : FWindows) XDestroyWindow(FDisplay, w);
-    XCloseDisplay(FDisplay);
+    XSync(FDisplay, False);
   }
   bool Open() const { return FDisplay != nullptr; }
   Window Add(int aLeft, int aTop, unsigned aWidth, unsigned aHeight) {
