@@ -3,9 +3,9 @@
 // (T covers ReadFile with triangulation, joining identical vertices and smooth normals) or "failed"
 // with exit status 1: the same line as bench_model_file_load, for bench/compare-assimp.sh.
 // Usage: bench_assimp_file_load <file>
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   }
   Assimp::Importer importer;
   const auto start = std::chrono::steady_clock::now();
-  const aiScene* scene = importer.ReadFile(
-      argv[1], aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals);
+  const aiScene* scene =
+      importer.ReadFile(argv[1], aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (scene == nullptr || scene->mNumMeshes == 0) {
     std::printf("failed\n");

@@ -131,7 +131,9 @@ int main(int argc, char** argv) {
   // The first frame's pixels and colours, written by giflib the way our save writes them.
   const TGIFColorMap& map = frame.ActiveColorMap();
   std::vector<GifColorType> colours(size_t(1) << map.BitsPerPixel(), GifColorType{0, 0, 0});
-  for (int32_t i = 0; i < map.Count(); ++i) colours[size_t(i)] = GifColorType{map.Data()[size_t(i)].Red, map.Data()[size_t(i)].Green, map.Data()[size_t(i)].Blue};
+  for (int32_t i = 0; i < map.Count(); ++i)
+    colours[size_t(i)] =
+        GifColorType{map.Data()[size_t(i)].Red, map.Data()[size_t(i)].Green, map.Data()[size_t(i)].Blue};
   size_t giflibSize = 0;
   std::vector<uint8_t> giflibOut;
   giflibOut.reserve(file.size() * 2 + 4096);

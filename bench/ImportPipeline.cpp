@@ -16,17 +16,15 @@
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
 #include "raster/RastManage.h"
-#include "rasterfx/RasterModules.h"
 #include "rasterfx/RastProcess.h"
+#include "rasterfx/RasterModules.h"
 #include "rasterio/RastFileManage.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 
-double Ms(TClock::time_point aFrom) {
-  return std::chrono::duration<double, std::milli>(TClock::now() - aFrom).count();
-}
+double Ms(TClock::time_point aFrom) { return std::chrono::duration<double, std::milli>(TClock::now() - aFrom).count(); }
 
 // A photo-like picture: smooth shading with a few soft shapes and some grain, which JPEG keeps.
 std::string MakePhoto(const std::string& aFileName) {
@@ -114,8 +112,8 @@ int main(int argc, char** argv) {
     T3dModels models;
     TGLMaterials materials;
     const float resolution = 100.0f / static_cast<float>(image->Width());
-    const bool built =
-        OpglModelManager->RasterToModel(image.get(), models, materials, texture.get(), resolution, 13.5f, 2.0f, 5, false);
+    const bool built = OpglModelManager->RasterToModel(image.get(), models, materials, texture.get(), resolution, 13.5f,
+                                                       2.0f, 5, false);
     std::printf("relief       %8.1f ms  (normals included)\n", Ms(t));
     if (!built || models.empty()) {
       std::puts("failed");

@@ -56,8 +56,10 @@ void SyntheticPhoto(TBitmap& bmp, int32_t w, int32_t h) {
   struct TDisc {
     float X, Y, R, Red, Green, Blue;
   };
-  const TDisc discs[] = {{0.3f, 0.35f, 0.12f, 200, 60, 40}, {0.7f, 0.6f, 0.18f, 40, 90, 170},
-                         {0.55f, 0.2f, 0.07f, 230, 210, 80}, {0.2f, 0.75f, 0.1f, 70, 150, 60}};
+  const TDisc discs[] = {{0.3f, 0.35f, 0.12f, 200, 60, 40},
+                         {0.7f, 0.6f, 0.18f, 40, 90, 170},
+                         {0.55f, 0.2f, 0.07f, 230, 210, 80},
+                         {0.2f, 0.75f, 0.1f, 70, 150, 60}};
   std::mt19937 rng(4);
   std::normal_distribution<float> grain(0.0f, 2.0f);
   bmp.SetPixelFormat(pf24bit);

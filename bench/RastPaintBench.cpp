@@ -112,8 +112,8 @@ void BM_AlphaBlendConstant(benchmark::State& state) {
   const TRastView v = MakeView(state.range(0) != 0, 0);
   const uint8_t alpha = 128;
   for (auto _ : state) {
-    RastPainter->PaintScan0_AlphaBlend(nullptr, v, cnv, img.ScanLine(kImgH - 1), img.RowBytes(), kImgW, kImgH, 3,
-                                       true, &alpha, nullptr);
+    RastPainter->PaintScan0_AlphaBlend(nullptr, v, cnv, img.ScanLine(kImgH - 1), img.RowBytes(), kImgW, kImgH, 3, true,
+                                       &alpha, nullptr);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * CanvasBytes(*cnv));

@@ -70,7 +70,8 @@ TBitmap& Tiles() {
       uint8_t* row = p->ScanLine(y);
       for (int x = 0; x < kWidth; ++x)
         for (int k = 0; k < 3; ++k)
-          row[3 * x + k] = uint8_t(std::min(255, colours[(size_t(y / 100) * (kWidth / 100) + x / 100) * 3 + k] + int(rng() & 7)));
+          row[3 * x + k] =
+              uint8_t(std::min(255, colours[(size_t(y / 100) * (kWidth / 100) + x / 100) * 3 + k] + int(rng() & 7)));
     }
     return p;
   }();
@@ -132,11 +133,13 @@ void BM_GrayInterval(benchmark::State& s) {
   InPlace(s, [](TBitmap* b) { return RastProcessor->GrayInterval_TBitmap(b, 40, 200, nullptr, nullptr); });
 }
 void BM_DeleteRGB(benchmark::State& s) {
-  InPlace(s, [](TBitmap* b) { return RastProcessor->DeleteRGB_TBitmap(b, 128, 128, 128, 30, 30, 30, nullptr, nullptr); });
+  InPlace(s,
+          [](TBitmap* b) { return RastProcessor->DeleteRGB_TBitmap(b, 128, 128, 128, 30, 30, 30, nullptr, nullptr); });
 }
 void BM_ExtractSkinColor(benchmark::State& s) {
-  Fresh(s, [](TBitmap* b) { return RastProcessor->ExtractSkinColor_TBitmap(b, 3, 33, 15, 250, nullptr, nullptr); },
-        Photo());
+  Fresh(
+      s, [](TBitmap* b) { return RastProcessor->ExtractSkinColor_TBitmap(b, 3, 33, 15, 250, nullptr, nullptr); },
+      Photo());
 }
 
 // The seed fill over one region of the whole image (every pixel), and the hole filler's two fills,
@@ -156,35 +159,40 @@ void BM_SeedFillWholeImage(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 void BM_FillHole(benchmark::State& s) {
-  Fresh(s, [](TBitmap* b) { return RastProcessor->FillHole_TBitmap(b, clBlack, clRed, nullptr, nullptr); }, Blobs());
+  Fresh(
+      s, [](TBitmap* b) { return RastProcessor->FillHole_TBitmap(b, clBlack, clRed, nullptr, nullptr); }, Blobs());
 }
 
 void BM_ColorSegment(benchmark::State& state) {
   const int16_t tol = int16_t(state.range(0));
   int32_t groups = 0;
   bool ok = false;
-  Fresh(state,
-        [&](TBitmap* b) {
-          ok = RastProcessor->ColorSegment_TBitmap(b, tol, tol, tol, groups, csRgbTol, nullptr, nullptr);
-          return ok;
-        },
-        Tiles());
+  Fresh(
+      state,
+      [&](TBitmap* b) {
+        ok = RastProcessor->ColorSegment_TBitmap(b, tol, tol, tol, groups, csRgbTol, nullptr, nullptr);
+        return ok;
+      },
+      Tiles());
   state.counters["groups"] = groups;
   state.counters["done"] = ok;
 }
 
 void BM_GetContours(benchmark::State& state) {
   TDynDynFPoints contours;
-  Fresh(state, [&](TBitmap* b) { return RastProcessor->GetContours_TBitmap(b, contours, clBlack, nullptr, nullptr); },
-        Blobs());
+  Fresh(
+      state, [&](TBitmap* b) { return RastProcessor->GetContours_TBitmap(b, contours, clBlack, nullptr, nullptr); },
+      Blobs());
   state.counters["contours"] = double(contours.size());
 }
 
 void BM_Dilation(benchmark::State& s) {
-  InPlace(s, [](TBitmap* b) { return RastProcessor->Dilation_TBitmap(b, 1, nullptr, nullptr); }, Blobs());
+  InPlace(
+      s, [](TBitmap* b) { return RastProcessor->Dilation_TBitmap(b, 1, nullptr, nullptr); }, Blobs());
 }
 void BM_Erosion(benchmark::State& s) {
-  InPlace(s, [](TBitmap* b) { return RastProcessor->Erosion_TBitmap(b, 1, nullptr, nullptr); }, Blobs());
+  InPlace(
+      s, [](TBitmap* b) { return RastProcessor->Erosion_TBitmap(b, 1, nullptr, nullptr); }, Blobs());
 }
 
 // ---- neighbourhood, two-image, noise and replacement families ----
@@ -204,7 +212,8 @@ void BM_MeanMedian(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 void BM_RGBSmooth(benchmark::State& s) {
-  Fresh(s, [](TBitmap* b) { return RastProcessor->RGBSmooth_TBitmap(b, 20, nullptr, nullptr); }, Photo());
+  Fresh(
+      s, [](TBitmap* b) { return RastProcessor->RGBSmooth_TBitmap(b, 20, nullptr, nullptr); }, Photo());
 }
 void BM_LogicMergeXorTolerance(benchmark::State& s) {
   TBGR24 tol{12, 12, 12};
@@ -213,9 +222,12 @@ void BM_LogicMergeXorTolerance(benchmark::State& s) {
 }
 void BM_Difference(benchmark::State& s) {
   double count = 0;
-  InPlace(s, [&](TBitmap* b) {
-    return RastProcessor->Difference_TBitmap(&Photo(), b, count, 8, 8, 8, nullptr, nullptr, nullptr, nullptr, true);
-  }, Tiles());
+  InPlace(
+      s,
+      [&](TBitmap* b) {
+        return RastProcessor->Difference_TBitmap(&Photo(), b, count, 8, 8, 8, nullptr, nullptr, nullptr, nullptr, true);
+      },
+      Tiles());
 }
 void BM_Noise(benchmark::State& s) {
   InPlace(s, [](TBitmap* b) { return RastProcessor->Noise_TBitmap(b, 40, nullptr, nullptr); });
@@ -269,11 +281,14 @@ void BM_MeltRandom(benchmark::State& s) {
   InPlace(s, [](TBitmap* b) { return RastSFXer->Melt_TBitmap(b, 3, 20, mmRandom, nullptr); });
 }
 void BM_Shear(benchmark::State& s) {
-  InPlace(s, [](TBitmap* b) { return RastSFXer->Shear_TBitmap(b, 160, 100, TShearSet{stHorizontal, stVertical}, nullptr); });
+  InPlace(s, [](TBitmap* b) {
+    return RastSFXer->Shear_TBitmap(b, 160, 100, TShearSet{stHorizontal, stVertical}, nullptr);
+  });
 }
 void BM_Skeleton(benchmark::State& s) {
   TColor white = 0xFFFFFF;
-  Fresh(s, [&](TBitmap* b) { return RastSFXer->Skeleton_TBitmap(b, &white, nullptr); }, Blobs());
+  Fresh(
+      s, [&](TBitmap* b) { return RastSFXer->Skeleton_TBitmap(b, &white, nullptr); }, Blobs());
 }
 void BM_Pixelize(benchmark::State& s) {
   InPlace(s, [](TBitmap* b) { return RastProcessor->Pixelize_TBitmap(b, 20, nullptr, nullptr); });

@@ -31,8 +31,8 @@ void BM_RasterToModel(benchmark::State& state) {
   for (auto _ : state) {
     T3dModels models;
     TGLMaterials materials;
-    const bool ok = OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 0.1f, 13.5f, 2.0f,
-                                                    smoothness, true);
+    const bool ok =
+        OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 0.1f, 13.5f, 2.0f, smoothness, true);
     if (!ok) state.SkipWithError("conversion failed");
     benchmark::DoNotOptimize(models.data());
   }

@@ -110,7 +110,8 @@ static void AfterFirstSwap(void) {
 
 EGLSurface eglCreateWindowSurface(EGLDisplay aDisplay, EGLConfig aConfig, uintptr_t aWindow, const EGLint* aAttribs) {
   static EGLSurface (*real)(EGLDisplay, EGLConfig, uintptr_t, const EGLint*);
-  if (real == NULL) real = (EGLSurface(*)(EGLDisplay, EGLConfig, uintptr_t, const EGLint*))Real("eglCreateWindowSurface");
+  if (real == NULL)
+    real = (EGLSurface(*)(EGLDisplay, EGLConfig, uintptr_t, const EGLint*))Real("eglCreateWindowSurface");
   EGLSurface surface = real(aDisplay, aConfig, aWindow, aAttribs);
   RememberWindowSurface(surface);
   return surface;

@@ -228,8 +228,27 @@ std::function<float(float, float)> FinThickness(float aRoot, float aRays) {
 // ---- the scene's materials ----
 
 enum TMat : int32_t {
-  mSand, mRock, mMossRock, mWeed, mKelp, mCoralPink, mCoralOrange, mBrain, mStar, mBubble,
-  mWhite, mBlack, mClown, mTang, mTangFin, mAngel, mAngelFin, mGold, mGoldFin, mMackerel, mSilver,
+  mSand,
+  mRock,
+  mMossRock,
+  mWeed,
+  mKelp,
+  mCoralPink,
+  mCoralOrange,
+  mBrain,
+  mStar,
+  mBubble,
+  mWhite,
+  mBlack,
+  mClown,
+  mTang,
+  mTangFin,
+  mAngel,
+  mAngelFin,
+  mGold,
+  mGoldFin,
+  mMackerel,
+  mSilver,
   mCount
 };
 
@@ -374,12 +393,8 @@ void BuildFish(T3DModel& m, const TFishShape& s, float aBend) {
         const float c = 2 * u - 1;
         float len = TL, grow = v;
         switch (s.Tail) {
-          case TTail::Forked:
-            len = TL * (0.4f + 0.6f * std::pow(std::fabs(c), 1.3f));
-            break;
-          case TTail::Crescent:
-            len = TL * (0.75f + 0.25f * c * c);
-            break;
+          case TTail::Forked: len = TL * (0.4f + 0.6f * std::pow(std::fabs(c), 1.3f)); break;
+          case TTail::Crescent: len = TL * (0.75f + 0.25f * c * c); break;
           case TTail::Round:
             len = TL * (0.7f + 0.3f * std::cos(kPi * c / 2));
             grow = std::pow(v, 0.6f);
@@ -388,9 +403,7 @@ void BuildFish(T3DModel& m, const TFishShape& s, float aBend) {
             len = TL * (0.8f + 0.2f * std::fabs(c)) * (1 + 0.06f * std::sin(6 * kPi * u));
             grow = std::pow(v, 0.7f);
             break;
-          case TTail::Square:
-            len = TL * (0.92f + 0.08f * std::fabs(c));
-            break;
+          case TTail::Square: len = TL * (0.92f + 0.08f * std::fabs(c)); break;
         }
         return TV{root - v * len, c * (rootH * (1 - grow) + span * grow), 0};
       },

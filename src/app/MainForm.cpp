@@ -222,23 +222,18 @@ void TMainForm::CreateMenus() {
   pmFile->addSeparator();
   QMenu* importMenu = pmFile->addMenu("Import");
   importMenu->setObjectName("Import1");
-  importMenu->addAction("Raster Image", this, [this] { RasterImage2Click(); })
-      ->setObjectName("RasterImage2");
+  importMenu->addAction("Raster Image", this, [this] { RasterImage2Click(); })->setObjectName("RasterImage2");
   QMenu* exportMenu = pmFile->addMenu("Export");
   exportMenu->setObjectName("Export1");
-  exportMenu->addAction("Raster Image", this, [this] { RasterImage1Click(); })
-      ->setObjectName("RasterImage1");
-  exportMenu->addAction("All Textures", this, [this] { AllTextures1Click(); })
-      ->setObjectName("AllTextures1");
+  exportMenu->addAction("Raster Image", this, [this] { RasterImage1Click(); })->setObjectName("RasterImage1");
+  exportMenu->addAction("All Textures", this, [this] { AllTextures1Click(); })->setObjectName("AllTextures1");
   pmFile->addSeparator();
   QMenu* debugMenu = pmDebug = pmFile->addMenu("Debug");
   Debug1 = debugMenu->menuAction();
   Debug1->setObjectName("Debug1");
   QMenu* wglMenu = debugMenu->addMenu("WGLManager");
-  wglMenu->addAction("Render To PBuffer", this, [this] { RenderToPBuffer1Click(); })
-      ->setObjectName("RenderToPBuffer1");
-  debugMenu->addAction("Export Grid Bmp", this, [this] { ExportGridBmp1Click(); })
-      ->setObjectName("ExportGridBmp1");
+  wglMenu->addAction("Render To PBuffer", this, [this] { RenderToPBuffer1Click(); })->setObjectName("RenderToPBuffer1");
+  debugMenu->addAction("Export Grid Bmp", this, [this] { ExportGridBmp1Click(); })->setObjectName("ExportGridBmp1");
   Debug1->setVisible(false);
   pmFile->addSeparator();
   pmFile->addAction("Exit", this, [this] { Exit1Click(); })->setObjectName("Exit1");
@@ -317,16 +312,17 @@ void TMainForm::CreateMenus() {
   QMenu* unwrapMenu = pmSetting->addMenu("Model UnWrap");
   unwrapMenu->setObjectName("ModelUnWrap1");
   unwrapMenu->addAction("Planar", this, [this] { Planar1Click(); })->setObjectName("Planar1");
-  unwrapMenu->addAction("NonSym Spherical", this, [this] { NonSymSpherical1Click(); })->setObjectName("NonSymSpherical1");
+  unwrapMenu->addAction("NonSym Spherical", this, [this] { NonSymSpherical1Click(); })
+      ->setObjectName("NonSymSpherical1");
   unwrapMenu->addAction("Sym. Spherical", this, [this] { Spherical1Click(); })->setObjectName("Spherical1");
   unwrapMenu->addAction("NonSym Cylinder", this, [this] { NonSymCylinder1Click(); })->setObjectName("NonSymCylinder1");
   unwrapMenu->addAction("Sym. Cylinder", this, [this] { Cylinder1Click(); })->setObjectName("Cylinder1");
   pmLightSetting = new QMenu(this);
   pmLightSetting->setObjectName("pmLightSetting");
-  CreateDebugMenus();  // diagnostics and information (MainFormDebug.cpp)
-  CreateUpdateMenus();  // web update check (MainFormUpdate.cpp)
+  CreateDebugMenus();    // diagnostics and information (MainFormDebug.cpp)
+  CreateUpdateMenus();   // web update check (MainFormUpdate.cpp)
   CreateDisplayMenus();  // display menus and settings panel switches (MainFormDisplay.cpp)
-  CreateLightMenus();  // light menus (MainFormLights.cpp)
+  CreateLightMenus();    // light menus (MainFormLights.cpp)
 }
 
 void TMainForm::CreateToolBars() {
@@ -344,7 +340,8 @@ void TMainForm::CreateToolBars() {
 
   tlbarDisplay = new QToolBar("tlbarDisplay", ctrbarMain);
   tlbarDisplay->setObjectName("tlbarDisplay");
-  connect(AddToolButton(tlbarDisplay, "tbRefresh", "Refresh"), &QToolButton::clicked, this, [this] { tbRefreshClick(); });
+  connect(AddToolButton(tlbarDisplay, "tbRefresh", "Refresh"), &QToolButton::clicked, this,
+          [this] { tbRefreshClick(); });
   connect(AddToolButton(tlbarDisplay, "tbViewSide", "View Side", pmViewSide), &QToolButton::clicked, this,
           [this] { tbViewSideClick(); });
   connect(AddToolButton(tlbarDisplay, "tbHome", "Home", pmView), &QToolButton::clicked, this, [this] { Home1Click(); });
@@ -449,8 +446,8 @@ void TMainForm::CreateSettingsPanel() {
   ckbxBackImage = NewCheckBox("ckbxBackImage", "Back Image", pnlSetting);
   column->addWidget(ckbxBackImage);
 
-  rdgpWorkFlag = new TRadioGroup("Pick Mode", {"None", "Pick Model", "Pick Models", "Pick Face", "Pick Faces"}, 2,
-                                 pnlSetting);
+  rdgpWorkFlag =
+      new TRadioGroup("Pick Mode", {"None", "Pick Model", "Pick Models", "Pick Face", "Pick Faces"}, 2, pnlSetting);
   rdgpWorkFlag->setObjectName("rdgpWorkFlag");
   rdgpWorkFlag->SetItemIndex(0);
   column->addWidget(rdgpWorkFlag);
@@ -517,7 +514,9 @@ void TMainForm::ConnectViewEvents() {
   box.OnMouseDown = [this](TGLPaintBox*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     GLPaintBox1MouseDown(Button, Shift, X, Y);
   };
-  box.OnMouseMove = [this](TGLPaintBox*, TShiftState Shift, int32_t X, int32_t Y) { GLPaintBox1MouseMove(Shift, X, Y); };
+  box.OnMouseMove = [this](TGLPaintBox*, TShiftState Shift, int32_t X, int32_t Y) {
+    GLPaintBox1MouseMove(Shift, X, Y);
+  };
 }
 
 // ============================================================================ start-up
@@ -545,7 +544,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::SetFormCaption() {
   setWindowTitle(QString::fromStdString(Format("%s (%s) v%s", {ChangeFileExt(ExtractFileName(ExecutableFileName()), ""),
-                                                                 std::string("Linux"), std::string(VersionText)})));
+                                                               std::string("Linux"), std::string(VersionText)})));
 }
 
 void TMainForm::CreateObjects() {
@@ -639,7 +638,8 @@ void TMainForm::InitialGLResources() {
     OpglUniFontManager->SetFontColor(clBlue);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect desktop = screen->geometry();
-      OpglUniFontManager->SetDesktopRect(TRect{desktop.left(), desktop.top(), desktop.right() + 1, desktop.bottom() + 1});
+      OpglUniFontManager->SetDesktopRect(
+          TRect{desktop.left(), desktop.top(), desktop.right() + 1, desktop.bottom() + 1});
     }
     const auto dc = reinterpret_cast<uintptr_t>(FGLCanvas.GLDC);
     if (OpglUniFontManager->ChtCharNum() == 0 && !OpglUniFontManager->CreateFontListFromFile(dc, fontFile))

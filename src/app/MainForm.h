@@ -586,8 +586,8 @@ class TMainForm : public QMainWindow {
   std::string FApplicationPath;
   std::string FApplicationName;
   QProgressBar* Fprogressbar1 = nullptr;
-  int64_t FProgressPumpMs = 0;    // when LoaderProgress last let the window handle its events
-  int FProgressPumpValue = -1;    // the bar's value then; -1 before the first report of a task
+  int64_t FProgressPumpMs = 0;  // when LoaderProgress last let the window handle its events
+  int FProgressPumpValue = -1;  // the bar's value then; -1 before the first report of a task
   int32_t FActModelID = -1;
   int32_t FActFaceID = -1;
   TGLWorkFlag FWorkFlag = gwNone;

@@ -207,7 +207,8 @@ void TMainForm::CreateDebugMenus() {
   QMenu* manager = AddSubMenu(debug, "GLManager", "GLManager1");
   // "Smooth Shade" shows the state but does not check itself: its click keeps the mark. It only shows,
   // so it is disabled and says where the switch is.
-  QAction* shade = AddItem(manager, "Smooth Shade", "SmoothShade1", this, [] {}, true);
+  QAction* shade = AddItem(
+      manager, "Smooth Shade", "SmoothShade1", this, [] {}, true);
   connect(shade, &QAction::triggered, this, [this, shade] {
     shade->setChecked(!shade->isChecked());
     SmoothPolygon1Click();
@@ -216,8 +217,10 @@ void TMainForm::CreateDebugMenus() {
   shade->setToolTip("Shows the smooth shading; Settings > Environment > Smooth Shade switches it");
   for (auto [caption, name] : {std::pair{"Smooth Point", "SmoothPoint1"}, std::pair{"Smooth Line", "SmoothLine1"},
                                std::pair{"Smooth Polygon", "SmoothPolygon1"}})
-    AddItem(manager, caption, name, this, [this] { SmoothPolygon1Click(); }, true);
-  AddItem(manager, "Depth Enabled", "DepthEnabled1", this, [this] { DepthEnabled1Click(); }, true);
+    AddItem(
+        manager, caption, name, this, [this] { SmoothPolygon1Click(); }, true);
+  AddItem(
+      manager, "Depth Enabled", "DepthEnabled1", this, [this] { DepthEnabled1Click(); }, true);
   QMenu* quality = AddSubMenu(manager, "RenderQuality", "RenderQuality1");
   AddItem(quality, "Quick", "Quick1", this, [this] { DontCare1Click(0); });
   AddItem(quality, "Quality", "Quality1", this, [this] { DontCare1Click(1); });
@@ -244,14 +247,15 @@ void TMainForm::CreateDebugMenus() {
   QMenu* texture = AddSubMenu(debug, "GLTexture", "GLTexture1");
   AddItem(texture, "MaxTextureUnit", "MaxTextureUnit1", this, [this] { MaxTextureUnit1Click(); });
   AddItem(texture, "Current Texture Count", "CurrentTextureCount1", this, [this] { CurrentTextureCount1Click(); });
-  AddItem(texture, "MultiTexture Supported", "MutiTextureSupported1", this, [this] { MutiTextureSupported1Click(); },
-          true);
+  AddItem(
+      texture, "MultiTexture Supported", "MutiTextureSupported1", this, [this] { MutiTextureSupported1Click(); }, true);
   QMenu* envMode = AddSubMenu(texture, " GL_TEXTURE_ENV_MODE", "GLTEXTUREENVMODE1");
   auto* envGroup = new QActionGroup(envMode);
-  const char* const envCaptions[3][2] = {{"GL_MODULATE", "GLMODULATE1"}, {"GL_DECAL", "GLDECAL1"},
-                                         {"GL_BLEND", "GLBLEND1"}};
+  const char* const envCaptions[3][2] = {
+      {"GL_MODULATE", "GLMODULATE1"}, {"GL_DECAL", "GLDECAL1"}, {"GL_BLEND", "GLBLEND1"}};
   for (int32_t tag = 0; tag < 3; ++tag)
-    AddItem(envMode, envCaptions[tag][0], envCaptions[tag][1], this, [this, tag] { GLBLEND1Click(tag); }, true)
+    AddItem(
+        envMode, envCaptions[tag][0], envCaptions[tag][1], this, [this, tag] { GLBLEND1Click(tag); }, true)
         ->setActionGroup(envGroup);
   AddItem(texture, " GL_TEXTURE_ENV_COLOR", "GLTEXTUREENVCOLOR1", this, [this] { GLTEXTUREENVCOLOR1Click(); });
   connect(texture, &QMenu::aboutToShow, this, [this] { GLTexture1Click(); });
@@ -279,11 +283,12 @@ void TMainForm::CreateDebugMenus() {
     MoveBefore(pmSetting, environment->menuAction(), pmSetting->actions().value(0));
   }
   QAction* firstEnvironmentItem = environment->actions().value(0);
-  for (auto [caption, name] :
-       {std::pair{"Blend", "Blend1"}, std::pair{"AntiAliasing", "AntiAliasing1"},
-        std::pair{"Smooth Shade", "SmoothShade2"}, std::pair{"Smooth Point", "SmoothPoint2"},
-        std::pair{"Smooth Line", "SmoothLine2"}, std::pair{"Smooth Polygon", "SmoothPolygon2"}})
-    MoveBefore(environment, AddItem(environment, caption, name, this, [this] { SmoothPolygon2Click(); }, true),
+  for (auto [caption, name] : {std::pair{"Blend", "Blend1"}, std::pair{"AntiAliasing", "AntiAliasing1"},
+                               std::pair{"Smooth Shade", "SmoothShade2"}, std::pair{"Smooth Point", "SmoothPoint2"},
+                               std::pair{"Smooth Line", "SmoothLine2"}, std::pair{"Smooth Polygon", "SmoothPolygon2"}})
+    MoveBefore(environment,
+               AddItem(
+                   environment, caption, name, this, [this] { SmoothPolygon2Click(); }, true),
                firstEnvironmentItem);
   connect(environment, &QMenu::aboutToShow, this, [this] { Environment1Click(); });
 
@@ -302,8 +307,9 @@ void TMainForm::CreateDebugMenus() {
 // ============================================================================ GL queries
 
 void TMainForm::MaxViewPortSize1Click() {
-  ReportQuery(*this,
-              [] { return Format("%d x %d", {OpglQueryer->MaxViewPortWidth(), OpglQueryer->MaxViewPortHeight()}); });
+  ReportQuery(*this, [] {
+    return Format("%d x %d", {OpglQueryer->MaxViewPortWidth(), OpglQueryer->MaxViewPortHeight()});
+  });
 }
 
 void TMainForm::ProjectionStackNum1Click() {
@@ -360,15 +366,25 @@ void TMainForm::extureMatrix1Click() {
   Report(MatrixText(m));
 }
 
-void TMainForm::Vender1Click() { ReportQuery(*this, [] { return OpglQueryer->Vendor(); }); }
+void TMainForm::Vender1Click() {
+  ReportQuery(*this, [] { return OpglQueryer->Vendor(); });
+}
 
-void TMainForm::Render1Click() { ReportQuery(*this, [] { return OpglQueryer->Render(); }); }
+void TMainForm::Render1Click() {
+  ReportQuery(*this, [] { return OpglQueryer->Render(); });
+}
 
-void TMainForm::Version1Click() { ReportQuery(*this, [] { return OpglQueryer->Version(); }); }
+void TMainForm::Version1Click() {
+  ReportQuery(*this, [] { return OpglQueryer->Version(); });
+}
 
-void TMainForm::GLExtension1Click() { ReportQuery(*this, [] { return OpglQueryer->GLExtensions(); }); }
+void TMainForm::GLExtension1Click() {
+  ReportQuery(*this, [] { return OpglQueryer->GLExtensions(); });
+}
 
-void TMainForm::WGLExtension1Click() { ReportQuery(*this, [] { return OpglQueryer->WGLExtensions(); }); }
+void TMainForm::WGLExtension1Click() {
+  ReportQuery(*this, [] { return OpglQueryer->WGLExtensions(); });
+}
 
 void TMainForm::PBuffer1Click() {
   ReportQuery(*this, [] {
@@ -639,8 +655,8 @@ void TMainForm::UpdateActions() {
   const bool picked = PickedModel() != nullptr;
   const bool turned = std::any_of(FModels.begin(), FModels.end(),
                                   [](const T3DModel& m) { return m.RotX != 0 || m.RotY != 0 || m.RotZ != 0; });
-  const bool textured = std::any_of(FMaterials.begin(), FMaterials.end(),
-                                    [](const TGLMaterial& m) { return m.mtTexture != 0; });
+  const bool textured =
+      std::any_of(FMaterials.begin(), FMaterials.end(), [](const TGLMaterial& m) { return m.mtTexture != 0; });
   SetAvailable(MenuItem("CloseAll1"), !FModels.empty() || !FMaterials.empty(), "There is no model to close");
   SetAvailable(MenuItem("AllTextures1"), textured, "No material of the scene has a texture");
   SetAvailable(MenuItem("HomeModel1"), picked, kPickFirst);
@@ -688,8 +704,7 @@ void TMainForm::EmailMe1Click() {
   const std::string web = MakerHomePage();
   const std::string note = "Email me     " + mail + "     " + web;
   // The mail client reports its own failures; a missing settings file is simply not attached.
-  SendMapiMail(kMakerName, mail, "", "", FApplicationName, note, FileExists(settings) ? settings : std::string(),
-               true);
+  SendMapiMail(kMakerName, mail, "", "", FApplicationName, note, FileExists(settings) ? settings : std::string(), true);
 }
 
 void TMainForm::HomeWeb1Click() {

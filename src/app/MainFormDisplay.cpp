@@ -68,7 +68,8 @@ void TMainForm::CreateDisplayMenus() {
   auto* polygonGroup = new QActionGroup(pmPolygonMode);
   const char* const polygonItems[3][2] = {{"Point1", "Point"}, {"Line1", "Line"}, {"Fill1", "Fill"}};
   for (int i = 0; i < 3; ++i) {
-    QAction* a = OnClick(AddMenuItem(pmPolygonMode, polygonItems[i][0], polygonItems[i][1], true), [this, i] { Fill1Click(i); });
+    QAction* a =
+        OnClick(AddMenuItem(pmPolygonMode, polygonItems[i][0], polygonItems[i][1], true), [this, i] { Fill1Click(i); });
     a->setActionGroup(polygonGroup);
     a->setChecked(i == 2);
   }
@@ -114,7 +115,9 @@ void TMainForm::CreateDisplayMenus() {
     a->setActionGroup(skyGroup);
     a->setChecked(i == 0);
   }
-  OnClick(AddMenuItem(background, "Universe1", "Universe", true), [this] { Universe1Click(); })->setActionGroup(skyGroup);
+  OnClick(AddMenuItem(background, "Universe1", "Universe", true), [this] {
+    Universe1Click();
+  })->setActionGroup(skyGroup);
   connect(background, &QMenu::aboutToShow, this, [this] { Sky1Click(); });
 
   auto* primitives = new QMenu("Primitives", pmViewSide);
@@ -123,7 +126,8 @@ void TMainForm::CreateDisplayMenus() {
   const char* const overlayItems[4][2] = {
       {"Infomation1", "Information"}, {"XYZAxies1", "XYZ Axes"}, {"ViewPoint1", "View Point"}, {"Lights1", "Lights"}};
   for (int i = 0; i < 4; ++i)
-    OnClick(AddMenuItem(primitives, overlayItems[i][0], overlayItems[i][1], true), [this, i] { VisibleObjectsClick(i); });
+    OnClick(AddMenuItem(primitives, overlayItems[i][0], overlayItems[i][1], true),
+            [this, i] { VisibleObjectsClick(i); });
   primitives->addSeparator();
   OnClick(AddMenuItem(primitives, "ShowAll1", "Show All"), [this] { ShowAll1Click(); });
   OnClick(AddMenuItem(primitives, "HideAll1", "Hide All"), [this] { HideAll1Click(); });
@@ -132,9 +136,12 @@ void TMainForm::CreateDisplayMenus() {
   // Debug > GLPaintBox (developer mode).
   QMenu* paintBox = AddSubMenu(Debug1->menu(), "GLPaintBox2", "GLPaintBox");
   QMenu* objects = AddSubMenu(paintBox, "ObjectsVisible1", "Objects Visible");
-  const char* const objectItems[4][2] = {
-      {"doInfomation1", "doInformation"}, {"doWorldAxis1", "doWorldAxis"}, {"doViewPoint1", "doViewPoint"}, {"doLight1", "doLight"}};
-  for (const auto& item : objectItems) OnClick(AddMenuItem(objects, item[0], item[1], true), [this] { do3DModel1Click(); });
+  const char* const objectItems[4][2] = {{"doInfomation1", "doInformation"},
+                                         {"doWorldAxis1", "doWorldAxis"},
+                                         {"doViewPoint1", "doViewPoint"},
+                                         {"doLight1", "doLight"}};
+  for (const auto& item : objectItems)
+    OnClick(AddMenuItem(objects, item[0], item[1], true), [this] { do3DModel1Click(); });
   connect(objects, &QMenu::aboutToShow, this, [this] { ObjectsVisible1Click(); });
   OnClick(AddMenuItem(paintBox, "BackgroudnImage1", "Background Image"), [this] { BackgroudnImage1Click(); });
 }
@@ -149,7 +156,8 @@ void TMainForm::Fill1Click(int32_t aTag) {
 void TMainForm::pmPolygonModePopup() {
   const int32_t current = static_cast<int32_t>(OpglManager->GetPolygonMode()) - GL_POINT;
   const std::vector<QAction*> items = CheckItems(pmPolygonMode);
-  for (int32_t i = 0; i < static_cast<int32_t>(items.size()); ++i) items[static_cast<size_t>(i)]->setChecked(i == current);
+  for (int32_t i = 0; i < static_cast<int32_t>(items.size()); ++i)
+    items[static_cast<size_t>(i)]->setChecked(i == current);
 }
 
 void TMainForm::tbWidthClick() {

@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "gui/GLPaintBoxWidget.h"
+#include "model/OpglModelTextureMap.h"
 #include "platform/Bitmap.h"
 #include "platform/EglContext.h"
 #include "platform/Format.h"
@@ -18,7 +19,6 @@
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
-#include "model/OpglModelTextureMap.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglLight.h"
 #include "scene/OpglManage.h"
@@ -76,8 +76,7 @@ bool TMainForm::RunPictureSaveDialog(std::string& aFileName) {
   options.ChosenFilterIndex = &chosen;
   std::string fileName;
   if (!UiServices().SaveFileDialog(options, fileName)) return false;
-  FPictureFilterIndex =
-      std::clamp(chosen, 1, static_cast<int32_t>(RastFileManager->SaveDialogFormats().size()));
+  FPictureFilterIndex = std::clamp(chosen, 1, static_cast<int32_t>(RastFileManager->SaveDialogFormats().size()));
   FPictureSaveDir = ExtractFilePath(fileName);
   const std::string changed = PictureSaveFileName(fileName, FPictureFilterIndex);
   if (!MayWriteChangedName(fileName, changed)) return false;
@@ -161,7 +160,8 @@ void TMainForm::RasterImage1Click() {
 
 void TMainForm::RenderPBufferToFile() {
   // The developer picture goes where the person last saved, under its own name.
-  const std::string fileName = IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot) + "pBuffer.bmp";
+  const std::string fileName =
+      IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot) + "pBuffer.bmp";
   auto bmp = std::make_unique<TBitmap>();
   if (!RenderToBitmap(bmp.get()) || !RastFileManager->SaveRasterFile(fileName, bmp.get())) {
     UiServices().ShowMessageCentred(Format(kNotSaved, {fileName}));
@@ -181,8 +181,8 @@ void TMainForm::AllTextures1Click() {
   if (UiServices().SelectDirectory("Select a folder for the textures", folder) && !folder.empty())
     FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
   const std::string root = IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot);
-  const bool jpeg = UiServices().AskYesNo("Confirm", Format("Save files in%s%s  *.JPG --> Yes%s%s  *.BMP --> No.",
-                                                            {"\r", "\r", "\r", "\r"}));
+  const bool jpeg = UiServices().AskYesNo(
+      "Confirm", Format("Save files in%s%s  *.JPG --> Yes%s%s  *.BMP --> No.", {"\r", "\r", "\r", "\r"}));
   const std::string ext = jpeg ? ".jpg" : ".bmp";
   auto bmp = std::make_unique<TBitmap>();
   int32_t count = 0;
@@ -235,8 +235,8 @@ void TMainForm::ExportGridBmp1Click() {
   const int32_t cells = StrToInt(cellsText);
   auto bmp = std::make_unique<TBitmap>();
   if (!MakeGridBitmap(cellWidth, cells, bmp.get())) {
-    UiServices().ShowMessageCentred(Format("A grid of %d x %d pixels cannot be made.",
-                                           {int64_t{cellWidth} * cells, int64_t{cellWidth} * cells}));
+    UiServices().ShowMessageCentred(
+        Format("A grid of %d x %d pixels cannot be made.", {int64_t{cellWidth} * cells, int64_t{cellWidth} * cells}));
     return;
   }
   std::string fileName;

@@ -137,8 +137,7 @@ void TMainForm::RasterImage2Click() {
   FocusSettingsEdit();
 }
 
-bool TMainForm::ProcessImageDialog(TBitmap* aImageBmp, TBitmap* aTextureBmp, uint8_t* pThreshold,
-                                   uint8_t* pColorNum) {
+bool TMainForm::ProcessImageDialog(TBitmap* aImageBmp, TBitmap* aTextureBmp, uint8_t* pThreshold, uint8_t* pColorNum) {
   if (aImageBmp == nullptr || aImageBmp->Empty()) return false;
   if (aTextureBmp != nullptr) RastManager->CopyTBitmap(aImageBmp, aTextureBmp);
   uint8_t threshold = 128;
@@ -198,8 +197,8 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   const float resolution = widthMm / static_cast<float>(image->Width());
   T3dModels relief;
   TGLMaterials reliefMaterials;
-  if (!OpglModelManager->RasterToModel(image.get(), relief, reliefMaterials, texture.get(), resolution,
-                                       heightCm * 10, baseCm * 10, smoothness, face)) {
+  if (!OpglModelManager->RasterToModel(image.get(), relief, reliefMaterials, texture.get(), resolution, heightCm * 10,
+                                       baseCm * 10, smoothness, face)) {
     UiServices().ShowMessageCentred(Format("File [%s]: no relief could be made of this picture.", {aFn}));
     return false;
   }

@@ -80,10 +80,12 @@ void TMainForm::CreateLightMenus() {
   pmLight->setObjectName("pmLight");
   QMenu* types = AddSubMenu(pmLight, "LightType1", "Light Type");
   auto* typeGroup = new QActionGroup(types);
-  const char* const typeItems[3][2] = {{"DirectLight1", "Direct Light"}, {"OmitLight1", "Omni Light"}, {"SpotLight1", "Spot Light"}};
+  const char* const typeItems[3][2] = {
+      {"DirectLight1", "Direct Light"}, {"OmitLight1", "Omni Light"}, {"SpotLight1", "Spot Light"}};
   for (int i = 0; i < 3; ++i)
-    OnClick(AddMenuItem(types, typeItems[i][0], typeItems[i][1], true), [this, i] { SpotLight1Click(i); })
-        ->setActionGroup(typeGroup);
+    OnClick(AddMenuItem(types, typeItems[i][0], typeItems[i][1], true), [this, i] {
+      SpotLight1Click(i);
+    })->setActionGroup(typeGroup);
   connect(types, &QMenu::aboutToShow, this, [this] { Guarded([this] { LightType1Click(); }); });
   OnClick(AddMenuItem(pmLight, "Color1", "Ambient / Diffuse / Specular Color"), [this] { Color1Click(); });
   pmLight->addSeparator();
@@ -157,13 +159,15 @@ void TMainForm::ShowLightNumber1Click() { ApplyLightSwitch("ShowLightNumber1", &
 
 void TMainForm::LightsOnOff1Click() {
   const std::vector<QAction*> items = CheckItems(MenuOf("LightsOnOff1"));
-  const int32_t count = std::min<int32_t>(static_cast<int32_t>(items.size()), static_cast<int32_t>(OpglLighter->Lights().size()));
+  const int32_t count =
+      std::min<int32_t>(static_cast<int32_t>(items.size()), static_cast<int32_t>(OpglLighter->Lights().size()));
   for (int32_t i = 0; i < count; ++i) items[static_cast<size_t>(i)]->setChecked(OpglLighter->GetLightEnabled(i));
 }
 
 void TMainForm::Light07Click() {
   const std::vector<QAction*> items = CheckItems(MenuOf("LightsOnOff1"));
-  const int32_t count = std::min<int32_t>(static_cast<int32_t>(items.size()), static_cast<int32_t>(OpglLighter->Lights().size()));
+  const int32_t count =
+      std::min<int32_t>(static_cast<int32_t>(items.size()), static_cast<int32_t>(OpglLighter->Lights().size()));
   for (int32_t i = 0; i < count; ++i) OpglLighter->SetLightEnabled(i, items[static_cast<size_t>(i)]->isChecked());
   SyncLightButtons();
   Render();

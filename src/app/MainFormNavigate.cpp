@@ -69,8 +69,9 @@ const std::vector<TShortcutKey>& ShortcutKeys() {
       {kKeyPageUp, "Page Up", "Move the view up"},
       {kKeyPageDown, "Page Down", "Move the view down"},
       {0, "Left drag", "Turn the view (with Shift up and down only, with Ctrl sideways only)"},
-      {0, "Right drag", "Slide the view over the ground (with Shift up and down, with Alt across the X-Y plane, "
-                        "with Ctrl across the Y-Z plane)"},
+      {0, "Right drag",
+       "Slide the view over the ground (with Shift up and down, with Alt across the X-Y plane, "
+       "with Ctrl across the Y-Z plane)"},
       {0, "Middle drag, wheel", "Move the eye in and out"},
       {0, "Left click", "Pick a model or a face (choose the pick mode on the left)"},
   };

@@ -41,8 +41,8 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TP
         int32_t model = -1;
         int32_t face = -1;
         if (OpglModelPicker->PickFace(FModels, FMaterials, pick, GLView(), model, face)) {
-          lbxModelFace->addItem(QString::fromStdString(
-              Format("%s - F%d", {FModels[static_cast<size_t>(model)].Name, face})));
+          lbxModelFace->addItem(
+              QString::fromStdString(Format("%s - F%d", {FModels[static_cast<size_t>(model)].Name, face})));
           SetActModelID(model);
           SetActFaceID(face);
           lbxModelFace->setCurrentRow(0);
@@ -59,8 +59,7 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TP
           lbxModelFace->setCurrentRow(0);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (RenderContextCurrent()) {
@@ -101,8 +100,8 @@ void TMainForm::SetActFaceID(int32_t aValue) {
   const T3dPoint& a = m.Vertices[f.V1];
   const T3dPoint& b = m.Vertices[f.V2];
   const T3dPoint& c = m.Vertices[f.V3];
-  SetStatusText(3, Format("FaceCxy(%.1f,%.1f,%.1f)", {(a.X + b.X + c.X) / 3, (a.Y + b.Y + c.Y) / 3,
-                                                       (a.Z + b.Z + c.Z) / 3}));
+  SetStatusText(
+      3, Format("FaceCxy(%.1f,%.1f,%.1f)", {(a.X + b.X + c.X) / 3, (a.Y + b.Y + c.Y) / 3, (a.Z + b.Z + c.Z) / 3}));
 }
 
 void TMainForm::SetWorkFlag(TGLWorkFlag aValue) {

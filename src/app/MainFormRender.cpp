@@ -92,7 +92,8 @@ void TMainForm::PrepareFrameAndDraw() {
   }
   DrawSceneModels();
   if (ckbxDrawMassImage->isChecked() && hasImage && OpglRasPainter != nullptr) {
-    for (const T3dPoint& p : state.TestPoints) OpglRasPainter->DrawImage(state.TestImage, p, 1, 1.5f, true, false, false);
+    for (const T3dPoint& p : state.TestPoints)
+      OpglRasPainter->DrawImage(state.TestImage, p, 1, 1.5f, true, false, false);
   }
   if (ckbxShowImage->isChecked() && hasImage && OpglRasPainter != nullptr) {
     const T3dPoint p = Make3dPoint(0, -10, 50);
@@ -270,17 +271,18 @@ void TMainForm::DrawInfoOverlay() {
   WriteOverlayText(20, 40, lights);
   WriteOverlayText(20, 60, "F1:Shade, F2:Light2Side ");
   const TGLView& v = GLView();
-  WriteOverlayText(20, 80,
-                   Format("(%s) ", {std::string(ViewSideNames[v.ViewSide])}) +
-                       Format("Eye (%.1f,%.1f,%.1f) --> View (%.1f,%.1f,%.1f), FOV:%.2f",
-                              {v.EyePoint.X, v.EyePoint.Y, v.EyePoint.Z, v.ViewPoint.X, v.ViewPoint.Y, v.ViewPoint.Z,
-                               v.FovDegree}));
+  WriteOverlayText(
+      20, 80,
+      Format("(%s) ", {std::string(ViewSideNames[v.ViewSide])}) +
+          Format("Eye (%.1f,%.1f,%.1f) --> View (%.1f,%.1f,%.1f), FOV:%.2f",
+                 {v.EyePoint.X, v.EyePoint.Y, v.EyePoint.Z, v.ViewPoint.X, v.ViewPoint.Y, v.ViewPoint.Z, v.FovDegree}));
   WriteOverlayText(20, 100, "Control : (Shift/Ctrl) ArrowKey, (Shift+) Mouse Left/Right, PgDn/pgUp, I/O");
-  WriteOverlayText(20, 120, Format("%s(%s) volume:Lft%.1f, Rht%.1f, Bot%.1f, Top%.1f, Near%.1f, Far%.1f)",
-                                   {std::string(ViewSideNames[v.ViewSide]),
-                                    std::string(ProjectionModeNames[v.ProjectionMode]), v.volumeLeft, v.volumeRight,
-                                    v.volumeBottom, v.volumeTop, v.volumeNear, v.volumeFar}));
-  WriteOverlayText(20, 140, Format("Vostrid  GLRC:%d", {static_cast<int64_t>(reinterpret_cast<uintptr_t>(FGLCanvas.GLRC))}));
+  WriteOverlayText(20, 120,
+                   Format("%s(%s) volume:Lft%.1f, Rht%.1f, Bot%.1f, Top%.1f, Near%.1f, Far%.1f)",
+                          {std::string(ViewSideNames[v.ViewSide]), std::string(ProjectionModeNames[v.ProjectionMode]),
+                           v.volumeLeft, v.volumeRight, v.volumeBottom, v.volumeTop, v.volumeNear, v.volumeFar}));
+  WriteOverlayText(20, 140,
+                   Format("Vostrid  GLRC:%d", {static_cast<int64_t>(reinterpret_cast<uintptr_t>(FGLCanvas.GLRC))}));
 }
 
 void TMainForm::GLPaintBox1Paint() {

@@ -65,7 +65,8 @@ class TUpdateCheckRunner : public QObject {
   void Queue() {
     FQueued = true;
     FPending = true;
-    QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Start(); }, Qt::QueuedConnection);
   }
 
   void Start() {
@@ -77,7 +78,8 @@ class TUpdateCheckRunner : public QObject {
     FWorker = std::thread([this] {
       TUpdateCheckResult result = UpdateManager->FetchUpdateCheck();
       // Dropped unchanged when the runner goes first: the window is closing.
-      QMetaObject::invokeMethod(this, [this, result] { Answer(result); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, result] { Answer(result); }, Qt::QueuedConnection);
     });
   }
 
@@ -132,7 +134,8 @@ void TMainForm::CreateUpdateMenus() {
       });
     });
   if (pmDebug == nullptr) return;
-  pmDebug->addAction("Write Web Update Info File", this, [this] { Guarded([this] { WriteWebUpdateInfoFile1Click(); }); })
+  pmDebug
+      ->addAction("Write Web Update Info File", this, [this] { Guarded([this] { WriteWebUpdateInfoFile1Click(); }); })
       ->setObjectName("WriteWebUpdateInfoFile1");
 }
 

@@ -4,9 +4,7 @@
 #include <QPainter>
 #include <QProgressBar>
 
-TStatusPanels::TStatusPanels(QWidget* aParent) : QWidget(aParent), FTexts(FWidths.size()) {
-  setMinimumHeight(20);
-}
+TStatusPanels::TStatusPanels(QWidget* aParent) : QWidget(aParent), FTexts(FWidths.size()) { setMinimumHeight(20); }
 
 std::string TStatusPanels::PanelText(int aIndex) const {
   if (aIndex < 0 || aIndex >= PanelCount()) return {};

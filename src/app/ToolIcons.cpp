@@ -260,12 +260,10 @@ QPainterPath Bubble(const QRectF& aBox, const QPolygonF& aTail) {
 }
 
 void PaintLanguages(QPainter& p) {
-  FillAndOutline(p, Bubble(QRectF(12.5, 10.5, 14, 11.5), QPolygonF{{20, 21}, {24.5, 26}, {23.5, 21}}), kPaper,
-                 kInk);
+  FillAndOutline(p, Bubble(QRectF(12.5, 10.5, 14, 11.5), QPolygonF{{20, 21}, {24.5, 26}, {23.5, 21}}), kPaper, kInk);
   Line(p, QPointF(20.5, 14.5), QPointF(23.5, 14.5), kInk, 1.6);
   Line(p, QPointF(20.5, 18), QPointF(23.5, 18), kInk, 1.6);
-  FillAndOutline(p, Bubble(QRectF(3, 3.5, 15, 13.5), QPolygonF{{6, 16}, {5.5, 21.5}, {11, 16}}), kBlue,
-                 Edge(kBlue));
+  FillAndOutline(p, Bubble(QRectF(3, 3.5, 15, 13.5), QPolygonF{{6, 16}, {5.5, 21.5}, {11, 16}}), kBlue, Edge(kBlue));
   QPainterPath letter;
   letter.moveTo(6.8, 14);
   letter.lineTo(10.5, 6.2);

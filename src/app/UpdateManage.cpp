@@ -105,8 +105,8 @@ TUpdateCheckResult TUpdateManager::FetchUpdateCheck() {
   TUpdateCheckResult result;
   try {
     TStringList features, webs;
-    result.HasNewRelease = Has_NewReleaseVersion(result.LocalNewVersionAppFn, result.NewVersionAppUrl, &features,
-                                                 &webs, false);
+    result.HasNewRelease =
+        Has_NewReleaseVersion(result.LocalNewVersionAppFn, result.NewVersionAppUrl, &features, &webs, false);
     result.Features = ToVector(features);
     result.AdvertizeWebs = ToVector(webs);
   } catch (const std::exception&) {
@@ -305,7 +305,8 @@ std::string TUpdateManager::Update_NewVersionInfoFile() {
     TIniFile ini(fileName);
     ini.WriteString(kWin32Section, "Version", FRunningVersion);
     ini.WriteString(kWin32Section, "DateTime", stamp);
-    WriteStringWhenAbsent(ini, kWin32Section, "DownloadUrl", Format("%s%s", {root, "Release" + ChangeFileExt(exeFile, ".rar")}));
+    WriteStringWhenAbsent(ini, kWin32Section, "DownloadUrl",
+                          Format("%s%s", {root, "Release" + ChangeFileExt(exeFile, ".rar")}));
     WriteStringWhenAbsent(ini, kAndroidSection, "Version", "1.0.0");
     ini.WriteString(kAndroidSection, "DateTime", stamp);
     WriteStringWhenAbsent(ini, kAndroidSection, "DownloadUrl", root + ChangeFileExt(exeFile, ".apk"));

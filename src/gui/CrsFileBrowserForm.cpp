@@ -1,9 +1,9 @@
 #include "gui/CrsFileBrowserForm.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 
 #include <algorithm>
@@ -66,7 +66,7 @@ TCrsFileBrowserDialog::TCrsFileBrowserDialog(TCrsFileBrowser& aBrowser) : FBrows
 
 void TCrsFileBrowserDialog::PlaceParts() {
   const TCrsFileBrowserLayout l = TCrsFileBrowserLayout::Make(width(), height());
-  const TBrowserRect rects[] = {l.PathLabel,  l.UpButton, l.IntoButton, l.FolderLabel, l.FolderList,
+  const TBrowserRect rects[] = {l.PathLabel, l.UpButton, l.IntoButton, l.FolderLabel, l.FolderList,
                                 l.FileLabel, l.FileList, l.OkButton,   l.CancelButton};
   for (int i = 0; i < 9; ++i) Place(FParts[i], rects[i]);
 }
@@ -76,7 +76,9 @@ void TCrsFileBrowserDialog::resizeEvent(QResizeEvent* aEvent) {
   PlaceParts();
 }
 
-void TCrsFileBrowserDialog::SetPathText(const std::string& aText) { FPathLabel->setText(QString::fromStdString(aText)); }
+void TCrsFileBrowserDialog::SetPathText(const std::string& aText) {
+  FPathLabel->setText(QString::fromStdString(aText));
+}
 void TCrsFileBrowserDialog::SetFolders(const std::vector<std::string>& aNames) { Fill(FFolderList, aNames); }
 void TCrsFileBrowserDialog::SetFiles(const std::vector<std::string>& aNames) { Fill(FFileList, aNames); }
 int32_t TCrsFileBrowserDialog::FolderCount() const { return FFolderList->count(); }
@@ -84,6 +86,7 @@ std::string TCrsFileBrowserDialog::SelectedFolder() const { return Selected(FFol
 std::string TCrsFileBrowserDialog::SelectedFile() const { return Selected(FFileList); }
 
 void InstallCrsFileBrowserDialog() {
-  SetCrsFileBrowserFormFactory(
-      [](TCrsFileBrowser& aBrowser) -> std::unique_ptr<TCrsFileBrowserForm> { return std::make_unique<TCrsFileBrowserDialog>(aBrowser); });
+  SetCrsFileBrowserFormFactory([](TCrsFileBrowser& aBrowser) -> std::unique_ptr<TCrsFileBrowserForm> {
+    return std::make_unique<TCrsFileBrowserDialog>(aBrowser);
+  });
 }

@@ -33,15 +33,9 @@ void TLightToolButton::paintEvent(QPaintEvent* aEvent) {
   // The mark's box runs from (2, 2) up to, not including, (9, 9).
   const QRect box(2, 2, 6, 6);
   switch (glyph.Tp) {
-    case ltOmit:
-      p.drawEllipse(box);
-      break;
-    case ltSpot:
-      p.drawPolygon(QPolygon({QPoint(2, 2), QPoint(8, 2), QPoint(2, 8)}));
-      break;
-    default:
-      p.drawRect(box);
-      break;
+    case ltOmit: p.drawEllipse(box); break;
+    case ltSpot: p.drawPolygon(QPolygon({QPoint(2, 2), QPoint(8, 2), QPoint(2, 8)})); break;
+    default: p.drawRect(box); break;
   }
   p.setBackgroundMode(Qt::TransparentMode);
   p.setPen(palette().color(QPalette::ButtonText));

@@ -19,7 +19,8 @@ constexpr const char* kButtonCaptions[4] = {"M", "C", "F", "B"};
 }  // namespace
 
 TListBoxColorCaption::TListBoxColorCaption(QWidget* aOwner) : QFrame(aOwner) {
-  const int siblings = aOwner != nullptr ? static_cast<int>(aOwner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size()) : 0;
+  const int siblings =
+      aOwner != nullptr ? static_cast<int>(aOwner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size()) : 0;
   setObjectName(QString("ListBoxColorCaption%1").arg(siblings));
   CreateObjects();
   FUnitFileName = "ListBoxColorCaption";
@@ -56,7 +57,9 @@ void TListBoxColorCaption::InitialDefaults() { FStaticText->setText("lbxClrCapti
 
 std::string TListBoxColorCaption::Caption() const { return FStaticText->text().toStdString(); }
 
-void TListBoxColorCaption::SetCaption(const std::string& aValue) { FStaticText->setText(QString::fromStdString(aValue)); }
+void TListBoxColorCaption::SetCaption(const std::string& aValue) {
+  FStaticText->setText(QString::fromStdString(aValue));
+}
 
 TColor TListBoxColorCaption::CaptionColor() const { return FromQColor(FStaticText->palette().color(QPalette::Window)); }
 
@@ -152,8 +155,7 @@ void TListBoxColorCaption::ButtonClick(int aTag) {
       if (ChooseColorDialog(color, this)) FListBox->SetColor(color);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -320,11 +320,12 @@ QWidget* TMaterialSetDlg::CreateLibraryPanel(QWidget* aParent) {
     const char* Hint;
     void (TMaterialSetDlg::*Handler)();
   };
-  const TButton buttons[] = {{"sbAdd", "Add", "Add To Library", &TMaterialSetDlg::sbAddClick},
-                             {"sbDel", "Del", "Delete From Library", &TMaterialSetDlg::sbDelClick},
-                             {"sbRevise", "Revise", "Revise", &TMaterialSetDlg::sbReviseClick},
-                             {"sbReleaseAll", "Clear", "Release All Materials", &TMaterialSetDlg::sbReleaseAllClick},
-                             {"sbLoadDefault", "Default", "Load Default Library", &TMaterialSetDlg::sbLoadDefaultClick}};
+  const TButton buttons[] = {
+      {"sbAdd", "Add", "Add To Library", &TMaterialSetDlg::sbAddClick},
+      {"sbDel", "Del", "Delete From Library", &TMaterialSetDlg::sbDelClick},
+      {"sbRevise", "Revise", "Revise", &TMaterialSetDlg::sbReviseClick},
+      {"sbReleaseAll", "Clear", "Release All Materials", &TMaterialSetDlg::sbReleaseAllClick},
+      {"sbLoadDefault", "Default", "Load Default Library", &TMaterialSetDlg::sbLoadDefaultClick}};
   for (const TButton& b : buttons) {
     auto* button = new QToolButton(panel);
     button->setObjectName(b.Name);
@@ -772,18 +773,10 @@ void TMaterialSetDlg::LightColorClick(int aWhich) {
   if (!ChooseColorDialog(color, this)) return;
   const TGLColor gl = ColorToGLColor(color);
   switch (aWhich) {
-    case 0:
-      OpglLighter->SetLightColor(FLightMenuIndex, gl);
-      break;
-    case 1:
-      OpglLighter->SetLightAmbientColor(FLightMenuIndex, gl);
-      break;
-    case 2:
-      OpglLighter->SetLightDiffuseColor(FLightMenuIndex, gl);
-      break;
-    default:
-      OpglLighter->SetLightSpecularColor(FLightMenuIndex, gl);
-      break;
+    case 0: OpglLighter->SetLightColor(FLightMenuIndex, gl); break;
+    case 1: OpglLighter->SetLightAmbientColor(FLightMenuIndex, gl); break;
+    case 2: OpglLighter->SetLightDiffuseColor(FLightMenuIndex, gl); break;
+    default: OpglLighter->SetLightSpecularColor(FLightMenuIndex, gl); break;
   }
   tlbarLights->update();
 }

@@ -34,7 +34,7 @@ namespace {
 
 // The rows of the walk, in table order; the first row that matches decides.
 enum TComponentRow : uint8_t {
-  crMenu,         // main menu, popup menu
+  crMenu,  // main menu, popup menu
   crMenuItem,
   crLabel,
   crStaticText,
@@ -42,11 +42,11 @@ enum TComponentRow : uint8_t {
   crSpeedButton,
   crRadioGroup,
   crGroupBox,
-  crToolBar,      // control bar, tool bar
+  crToolBar,  // control bar, tool bar
   crToolButton,
   crPanel,
-  crCheckBox,     // check box, radio button
-  crHintOnly,     // exactly "TListBox", "TCheckListBox" or "TTreeView"
+  crCheckBox,  // check box, radio button
+  crHintOnly,  // exactly "TListBox", "TCheckListBox" or "TTreeView"
   crOther
 };
 
@@ -63,7 +63,8 @@ TComponentRow RowOfQtClass(const QObject* o, bool aExactRowAllowed) {
   if (qobject_cast<const QToolButton*>(o) != nullptr) return crToolButton;
   if (qobject_cast<const QCheckBox*>(o) != nullptr || qobject_cast<const QRadioButton*>(o) != nullptr)
     return crCheckBox;
-  if (aExactRowAllowed && (qobject_cast<const QListWidget*>(o) != nullptr || qobject_cast<const QTreeView*>(o) != nullptr))
+  if (aExactRowAllowed &&
+      (qobject_cast<const QListWidget*>(o) != nullptr || qobject_cast<const QTreeView*>(o) != nullptr))
     return crHintOnly;
   return crOther;
 }
@@ -76,12 +77,24 @@ TComponentRow RowOf(const QObject* o) {
     TComponentRow Row;
   };
   static const TKindRow kKinds[] = {
-      {"TMainMenu", crMenu},         {"TPopupMenu", crMenu},     {"TMenuItem", crMenuItem},
-      {"TLabel", crLabel},           {"TStaticText", crStaticText}, {"TButton", crButton},
-      {"TSpeedButton", crSpeedButton}, {"TRadioGroup", crRadioGroup}, {"TGroupBox", crGroupBox},
-      {"TControlBar", crToolBar},    {"TToolBar", crToolBar},    {"TToolButton", crToolButton},
-      {"TPanel", crPanel},           {"TCheckBox", crCheckBox},  {"TRadioButton", crCheckBox},
-      {"TListBox", crHintOnly},      {"TCheckListBox", crHintOnly}, {"TTreeView", crHintOnly},
+      {"TMainMenu", crMenu},
+      {"TPopupMenu", crMenu},
+      {"TMenuItem", crMenuItem},
+      {"TLabel", crLabel},
+      {"TStaticText", crStaticText},
+      {"TButton", crButton},
+      {"TSpeedButton", crSpeedButton},
+      {"TRadioGroup", crRadioGroup},
+      {"TGroupBox", crGroupBox},
+      {"TControlBar", crToolBar},
+      {"TToolBar", crToolBar},
+      {"TToolButton", crToolButton},
+      {"TPanel", crPanel},
+      {"TCheckBox", crCheckBox},
+      {"TRadioButton", crCheckBox},
+      {"TListBox", crHintOnly},
+      {"TCheckListBox", crHintOnly},
+      {"TTreeView", crHintOnly},
   };
   const std::string name = kind.toString().toStdString();
   for (const TKindRow& k : kKinds)
@@ -343,8 +356,10 @@ void TMscLanguageTranslater::Walk(QObject* aComponent, TWalkMode aMode) {
     case crSpeedButton:
       if (named) {
         // The generator keeps a speed button's key even while its caption is empty.
-        if (aMode == wmCollect) FComponentNames.Add(name);
-        else caption();
+        if (aMode == wmCollect)
+          FComponentNames.Add(name);
+        else
+          caption();
         hint();
       }
       break;
@@ -381,8 +396,7 @@ void TMscLanguageTranslater::Walk(QObject* aComponent, TWalkMode aMode) {
       if (named) hint();
       break;
     case crToolBar:
-    case crOther:
-      break;
+    case crOther: break;
   }
   // The window owns every component: whatever a row did, everything below it is reached.
   const QObjectList children = aComponent->children();

@@ -78,10 +78,14 @@ class TCodeBuiltForm : public QDialog {
     const int dy = height() - FStartSize.height();
     for (const TAnchored& a : FAnchored) {
       QRect r = a.Start;
-      if (a.Right && a.Left) r.setWidth(a.Start.width() + dx);
-      else if (a.Right) r.moveLeft(a.Start.left() + dx);
-      if (a.Bottom && a.Top) r.setHeight(a.Start.height() + dy);
-      else if (a.Bottom) r.moveTop(a.Start.top() + dy);
+      if (a.Right && a.Left)
+        r.setWidth(a.Start.width() + dx);
+      else if (a.Right)
+        r.moveLeft(a.Start.left() + dx);
+      if (a.Bottom && a.Top)
+        r.setHeight(a.Start.height() + dy);
+      else if (a.Bottom)
+        r.moveTop(a.Start.top() + dy);
       a.Control->setGeometry(r);
     }
   }
@@ -255,16 +259,15 @@ TModalResult TQtUiServices::ShowListForm(const TListForm& aForm, TDynBooleans& a
   auto* list = new QListWidget(&form);
   list->setObjectName("List");
   list->setGeometry(Bounds(aForm.List));
-  list->setSelectionMode(aForm.MultiSelect ? QAbstractItemView::ExtendedSelection
-                                           : QAbstractItemView::SingleSelection);
+  list->setSelectionMode(aForm.MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
   for (const std::string& item : aForm.Items) list->addItem(Q(item));
   if (aForm.ListFontSize > 0) list->setFont(FormFont(aForm.ListFontSize));
   const int count = list->count();
   if (aForm.PreSelected >= 0 && aForm.PreSelected < count) list->item(aForm.PreSelected)->setSelected(true);
   if (aForm.ItemIndex >= 0 && aForm.ItemIndex < count) {
     // In a multiple choice the current item is only the focus; in a single choice it is the choice.
-    list->setCurrentRow(aForm.ItemIndex, aForm.MultiSelect ? QItemSelectionModel::NoUpdate
-                                                           : QItemSelectionModel::ClearAndSelect);
+    list->setCurrentRow(aForm.ItemIndex,
+                        aForm.MultiSelect ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
   } else {
     list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
   }
@@ -341,8 +344,10 @@ int32_t TQtUiServices::SetCursor(int32_t aCursor) {
     QGuiApplication::restoreOverrideCursor();
   } else {
     const QCursor cursor(aCursor == crHourGlass ? Qt::WaitCursor : Qt::ArrowCursor);
-    if (FCursor == crDefault) QGuiApplication::setOverrideCursor(cursor);
-    else QGuiApplication::changeOverrideCursor(cursor);
+    if (FCursor == crDefault)
+      QGuiApplication::setOverrideCursor(cursor);
+    else
+      QGuiApplication::changeOverrideCursor(cursor);
   }
   FCursor = aCursor;
   return previous;

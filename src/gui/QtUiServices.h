@@ -20,8 +20,7 @@ class TQtUiServices : public TUiServices, public TCodeBuiltDialogs {
   void ShowMessageCentred(const std::string& aMsg) override;
   bool AskYesNo(const std::string& aCaption, const std::string& aQuestion) override;
   bool InputQuery(const std::string& aCaption, const std::string& aPrompt, std::string& aValue) override;
-  bool SelectFromList(const std::string& aCaption, const std::vector<std::string>& aItems,
-                      int32_t& aIndex) override;
+  bool SelectFromList(const std::string& aCaption, const std::vector<std::string>& aItems, int32_t& aIndex) override;
   bool SelectDirectory(const std::string& aCaption, std::string& aDirectory) override;
   bool OpenFileDialog(const TFileDialogOptions& aOptions, std::string& aFileName) override;
   bool SaveFileDialog(const TFileDialogOptions& aOptions, std::string& aFileName) override;

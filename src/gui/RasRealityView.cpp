@@ -156,8 +156,8 @@ void TRasRealityViewForm::RestoreLights() {
   FLightsSaved = false;
   if (!MakeCurrent()) return;
   // Positions keep moving with the main window; colours and switches are what this view changed.
-  const int32_t count = std::min(static_cast<int32_t>(FSavedLights.size()),
-                                 static_cast<int32_t>(OpglLighter->Lights().size()));
+  const int32_t count =
+      std::min(static_cast<int32_t>(FSavedLights.size()), static_cast<int32_t>(OpglLighter->Lights().size()));
   for (int32_t i = 0; i < count; ++i) {
     OpglLighter->SetLightDiffuseColor(i, FSavedLights[static_cast<size_t>(i)].DiffuseColor);
     OpglLighter->SetLightEnabled(i, FSavedLights[static_cast<size_t>(i)].Enabled);

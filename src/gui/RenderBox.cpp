@@ -14,8 +14,8 @@ TShiftState ShiftOf(const QMouseEvent* aEvent, Qt::MouseButtons aButtons) {
   const struct {
     bool Held;
     TShiftStateItem Item;
-  } items[] = {{(keys & Qt::ShiftModifier) != 0, ssShift},  {(keys & Qt::AltModifier) != 0, ssAlt},
-               {(keys & Qt::ControlModifier) != 0, ssCtrl}, {(aButtons & Qt::LeftButton) != 0, ssLeft},
+  } items[] = {{(keys & Qt::ShiftModifier) != 0, ssShift},   {(keys & Qt::AltModifier) != 0, ssAlt},
+               {(keys & Qt::ControlModifier) != 0, ssCtrl},  {(aButtons & Qt::LeftButton) != 0, ssLeft},
                {(aButtons & Qt::RightButton) != 0, ssRight}, {(aButtons & Qt::MiddleButton) != 0, ssMiddle}};
   for (const auto& i : items)
     if (i.Held) s.Include(i.Item);
@@ -46,8 +46,7 @@ QImage ImageOf(const TBitmap& aBmp) {
   static_assert(sizeof(RGBQUAD) == sizeof(uint32_t));
   for (int32_t y = 0; y < h; ++y) {
     auto* out = reinterpret_cast<RGBQUAD*>(image.scanLine(y));
-    rvpixel::DecodeRow(aBmp.PixelFormat(), aBmp.ScanLine(y), w, table.data(), static_cast<int32_t>(table.size()),
-                       out);
+    rvpixel::DecodeRow(aBmp.PixelFormat(), aBmp.ScanLine(y), w, table.data(), static_cast<int32_t>(table.size()), out);
     // The decoded fourth byte is 0 or stored data; the screen wants opaque pixels.
     auto* px = reinterpret_cast<uint32_t*>(out);
     for (int32_t x = 0; x < w; ++x) px[x] |= 0xFF000000u;
@@ -131,7 +130,8 @@ void TRenderBox::paintEvent(QPaintEvent*) {
   const bool showBitmap = OnRender && FBmp && FBmp->Width() > 0 && FBmp->Height() > 0;
   if (showBitmap) {
     painter.drawImage(0, 0, ImageOf(*FBmp));
-    if (FBmp->Width() < width()) painter.fillRect(FBmp->Width(), 0, width() - FBmp->Width(), height(), QColorOf(FColor));
+    if (FBmp->Width() < width())
+      painter.fillRect(FBmp->Width(), 0, width() - FBmp->Width(), height(), QColorOf(FColor));
     if (FBmp->Height() < height())
       painter.fillRect(0, FBmp->Height(), FBmp->Width(), height() - FBmp->Height(), QColorOf(FColor));
   } else {

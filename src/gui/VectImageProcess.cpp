@@ -170,8 +170,8 @@ void TVectImageProcessDlg::CreateControls() {
   gbxBlur = ValueBox(this, "gbxBlur", "Blur", QRect(352, 2, 150, 44), "sclbarBlur", sclbarBlur, "edBlur", edBlur);
   gbxDichotomy = ValueBox(this, "gbxDichotomy", "Dichotomy", QRect(508, 2, 150, 44), "scrlbarDichotomy",
                           scrlbarDichotomy, "edDicho", edDicho);
-  gbxColorNum = ValueBox(this, "gbxColorNum", "Color / Gray", QRect(664, 2, 150, 44), "scrlbarClrNum",
-                         scrlbarClrNum, "edClrNum", edClrNum);
+  gbxColorNum = ValueBox(this, "gbxColorNum", "Color / Gray", QRect(664, 2, 150, 44), "scrlbarClrNum", scrlbarClrNum,
+                         "edClrNum", edClrNum);
 
   ckbxInvert = Captioned<QCheckBox>(this, "ckbxInvert", "Inv.", QRect(8, 546, 60, 22));
   ckbxFrame = Captioned<QCheckBox>(this, "ckbxFrame", "Frame", QRect(72, 546, 70, 22));

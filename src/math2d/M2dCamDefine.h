@@ -5,15 +5,32 @@
 inline constexpr const char* ProbeTypeNames[4] = {"Hole Probe", "SMD Probe", "Guid Pin", "Support"};
 inline constexpr const char* ProbeTypeShortNames[4] = {"Hole", "SMD", "GdPn", "Sprt"};
 inline constexpr const char* PathEditModeNames[7] = {
-    "None", "Poly Line Buffer", "Convert To Closed Polygon", "Polygon Buffer", "View Along Path", "ZigZag Path",
-    "Fillet PolyLines"};
-inline constexpr const char* MapEditModeNames[22] = {
-    "None",         "Ouptut MinMax", "Piece MinMax", "Zig-Zag Map MinMax", "Reset Map MinMax", "Test Map",
-    "Middle Map",   "Invalid",       "4-Wire Rotate", "4-Wire Pitch",      "Delete",           "Valid",
-    "Revise",       "Move",          "Map Edit",      "Add",               "Select",           "UnSelect",
-    "NcEdit",       "Set 2w Pin",    "Clear Mark",    "Split"};
-inline constexpr const char* MarkTypeNames[6] = {"None",         "Fiducial Mark", "Piece Datumn",
-                                                 "Step&Repat Datumn", "Comment Text", "R2V Point"};
+    "None",        "Poly Line Buffer", "Convert To Closed Polygon", "Polygon Buffer", "View Along Path",
+    "ZigZag Path", "Fillet PolyLines"};
+inline constexpr const char* MapEditModeNames[22] = {"None",
+                                                     "Ouptut MinMax",
+                                                     "Piece MinMax",
+                                                     "Zig-Zag Map MinMax",
+                                                     "Reset Map MinMax",
+                                                     "Test Map",
+                                                     "Middle Map",
+                                                     "Invalid",
+                                                     "4-Wire Rotate",
+                                                     "4-Wire Pitch",
+                                                     "Delete",
+                                                     "Valid",
+                                                     "Revise",
+                                                     "Move",
+                                                     "Map Edit",
+                                                     "Add",
+                                                     "Select",
+                                                     "UnSelect",
+                                                     "NcEdit",
+                                                     "Set 2w Pin",
+                                                     "Clear Mark",
+                                                     "Split"};
+inline constexpr const char* MarkTypeNames[6] = {"None",         "Fiducial Mark", "Piece Datumn", "Step&Repat Datumn",
+                                                 "Comment Text", "R2V Point"};
 inline constexpr const char* AddModeNames[2] = {"Add Object", "Add Profile"};
 inline constexpr const char* NoteTypeNames[2] = {"Comment", "Warning"};
 inline constexpr const char* FourWireMapModeNames[2] = {"4Wire in One Map", "4Wire in Two Maps"};

@@ -74,22 +74,19 @@ TFPoint TM2dEditor::GetBezierCurvePoint_Quadratic(const TFPoint& XY1, const TFPo
   return {a * XY1.X + b * CP.X + c * XY2.X, a * XY1.Y + b * CP.Y + c * XY2.Y};
 }
 
-TFPoint TM2dEditor::GetBezierCurvePoint_Linear(const TFPoint& XY1, const TFPoint& XY2, const TFPoint&,
-                                               const TFPoint&, double t) {
+TFPoint TM2dEditor::GetBezierCurvePoint_Linear(const TFPoint& XY1, const TFPoint& XY2, const TFPoint&, const TFPoint&,
+                                               double t) {
   if (M2dQueryer->IsEqual_TFPoint(XY1, XY2) || !(t > 0 && t <= 1)) return XY1;
   if (t == 1) return XY2;
   return {(1 - t) * XY1.X + t * XY2.X, (1 - t) * XY1.Y + t * XY2.Y};
 }
 
-TFPoint TM2dEditor::GetBezierCurvePoint(const TFPoint& Pt1, const TFPoint& Pt2, const TFPoint& Pt3,
-                                        const TFPoint& Pt4, double t, TBezierCurveType aBezierCurveType) {
+TFPoint TM2dEditor::GetBezierCurvePoint(const TFPoint& Pt1, const TFPoint& Pt2, const TFPoint& Pt3, const TFPoint& Pt4,
+                                        double t, TBezierCurveType aBezierCurveType) {
   switch (aBezierCurveType) {
-    case btQuadratic:
-      return GetBezierCurvePoint_Quadratic(Pt1, Pt2, Pt3, Pt4, t);
-    case btLinear:
-      return GetBezierCurvePoint_Linear(Pt1, Pt2, Pt3, Pt4, t);
-    default:
-      return GetBezierCurvePoint_Cubic(Pt1, Pt2, Pt3, Pt4, t);
+    case btQuadratic: return GetBezierCurvePoint_Quadratic(Pt1, Pt2, Pt3, Pt4, t);
+    case btLinear: return GetBezierCurvePoint_Linear(Pt1, Pt2, Pt3, Pt4, t);
+    default: return GetBezierCurvePoint_Cubic(Pt1, Pt2, Pt3, Pt4, t);
   }
 }
 
@@ -136,20 +133,19 @@ bool TM2dEditor::ConvertSegment(Curve aCurve, const TFPoint& aStart, const TFPoi
 }
 
 bool TM2dEditor::Convert_BzCurveToTConstFPoints(const TFPoint& XY1, const TFPoint& CP1, const TFPoint& CP2,
-                                                const TFPoint& XY2, TValueUnit aDataUnit,
-                                                TOpenArray<TFPoint> aPoints, int32_t startID, int32_t& aPointNum,
-                                                const double* pMinSegLength, TBezierCurveType aBezierCurveType,
-                                                bool blSimplifyPoints) {
-  const TBezierCurveType type = aBezierCurveType == btQuadratic || aBezierCurveType == btLinear ? aBezierCurveType
-                                                                                               : btCubic;
-  return ConvertSegment([&](double t) { return GetBezierCurvePoint(XY1, CP1, CP2, XY2, t, type); }, XY1, XY2,
-                        aDataUnit, aPoints, startID, aPointNum, pMinSegLength, blSimplifyPoints);
+                                                const TFPoint& XY2, TValueUnit aDataUnit, TOpenArray<TFPoint> aPoints,
+                                                int32_t startID, int32_t& aPointNum, const double* pMinSegLength,
+                                                TBezierCurveType aBezierCurveType, bool blSimplifyPoints) {
+  const TBezierCurveType type =
+      aBezierCurveType == btQuadratic || aBezierCurveType == btLinear ? aBezierCurveType : btCubic;
+  return ConvertSegment([&](double t) { return GetBezierCurvePoint(XY1, CP1, CP2, XY2, t, type); }, XY1, XY2, aDataUnit,
+                        aPoints, startID, aPointNum, pMinSegLength, blSimplifyPoints);
 }
 
-bool TM2dEditor::Convert_BzCurvesToTConstFPoints(PBzPoint aBzCurvesHead, PBzPoint aBzCurvesTail,
-                                                 TValueUnit aDataUnit, TOpenArray<TFPoint> aPoints, int32_t startID,
-                                                 int32_t& aPointNum, bool aClosedPolygon,
-                                                 const double* pMinSegLength, TBezierCurveType aBezierCurveType) {
+bool TM2dEditor::Convert_BzCurvesToTConstFPoints(PBzPoint aBzCurvesHead, PBzPoint aBzCurvesTail, TValueUnit aDataUnit,
+                                                 TOpenArray<TFPoint> aPoints, int32_t startID, int32_t& aPointNum,
+                                                 bool aClosedPolygon, const double* pMinSegLength,
+                                                 TBezierCurveType aBezierCurveType) {
   aPointNum = 0;
   int32_t count = 0;
   M2dQueryer->GetTBzPointsNum(aBzCurvesHead, aBzCurvesTail, count);
@@ -159,8 +155,8 @@ bool TM2dEditor::Convert_BzCurvesToTConstFPoints(PBzPoint aBzCurvesHead, PBzPoin
     const bool last = p == aBzCurvesTail || p->next == nullptr;
     const TFPoint& end = last ? p->XY2 : p->next->XY1;
     int32_t written = 0;
-    Convert_BzCurveToTConstFPoints(p->XY1, p->CP1, p->CP2, end, aDataUnit, aPoints, AddIndex(startID, total),
-                                   written, pMinSegLength, aBezierCurveType, false);
+    Convert_BzCurveToTConstFPoints(p->XY1, p->CP1, p->CP2, end, aDataUnit, aPoints, AddIndex(startID, total), written,
+                                   pMinSegLength, aBezierCurveType, false);
     total = AddIndex(total, written);
     if (last) break;
   }
@@ -177,14 +173,13 @@ bool TM2dEditor::Convert_BSplineToTConstFPoints(const TFPoint& BXY1, const TFPoi
                                                 TValueUnit aDataUnit, TOpenArray<TFPoint> aPoints, int32_t startID,
                                                 int32_t& aPointNum, const double* pMinSegLength,
                                                 bool blSimplifyPoints) {
-  return ConvertSegment([&](double t) { return GetBSplinePoint(BXY1, BXY2, BXY3, t); }, BXY1, BXY3, aDataUnit,
-                        aPoints, startID, aPointNum, pMinSegLength, blSimplifyPoints);
+  return ConvertSegment([&](double t) { return GetBSplinePoint(BXY1, BXY2, BXY3, t); }, BXY1, BXY3, aDataUnit, aPoints,
+                        startID, aPointNum, pMinSegLength, blSimplifyPoints);
 }
 
-bool TM2dEditor::Convert_BSplinesToTConstFPoints(PVecPoint aBSPlinesHead, PVecPoint aBSplinesTail,
-                                                 TValueUnit aDataUnit, TOpenArray<TFPoint> aPoints, int32_t startID,
-                                                 int32_t& aPointNum, bool aClosedPolygon,
-                                                 const double* pMinSegLength) {
+bool TM2dEditor::Convert_BSplinesToTConstFPoints(PVecPoint aBSPlinesHead, PVecPoint aBSplinesTail, TValueUnit aDataUnit,
+                                                 TOpenArray<TFPoint> aPoints, int32_t startID, int32_t& aPointNum,
+                                                 bool aClosedPolygon, const double* pMinSegLength) {
   aPointNum = 0;
   int32_t count = 0;
   M2dQueryer->GetTVecPointsNum(aBSPlinesHead, aBSplinesTail, count);
@@ -256,7 +251,8 @@ bool TM2dEditor::Convert_NurbCurvesToTConstFPoints(PNurbControlPoint aNurbCtrlPt
   const double L = knots.back();
 
   double longest = 0;
-  for (int32_t i = 0; i + 1 < cpN; ++i) longest = std::max(longest, M2dQueryer->Distance(P[size_t(i)], P[size_t(i + 1)]));
+  for (int32_t i = 0; i + 1 < cpN; ++i)
+    longest = std::max(longest, M2dQueryer->Distance(P[size_t(i)], P[size_t(i + 1)]));
   const int32_t n = SegmentSteps(longest, aDataUnit, pMinSegLength);
 
   std::vector<double> N(knots.size());
@@ -272,8 +268,7 @@ bool TM2dEditor::Convert_NurbCurvesToTConstFPoints(PNurbControlPoint aNurbCtrlPt
     for (int32_t ord = 2; ord <= k; ++ord)
       for (size_t i = 0; i + size_t(ord) < knots.size(); ++i) {
         double v = 0;
-        if (!M2dQueryer->IsEqual_Float(N[i], 0))
-          v += (u - knots[i]) / (knots[i + size_t(ord) - 1] - knots[i]) * N[i];
+        if (!M2dQueryer->IsEqual_Float(N[i], 0)) v += (u - knots[i]) / (knots[i + size_t(ord) - 1] - knots[i]) * N[i];
         if (!M2dQueryer->IsEqual_Float(N[i + 1], 0))
           v += (knots[i + size_t(ord)] - u) / (knots[i + size_t(ord)] - knots[i + 1]) * N[i + 1];
         N[i] = v;

@@ -91,8 +91,8 @@ TPoint RotateIntPointByDegree(int32_t aCX, int32_t aCY, int32_t aX, int32_t aY, 
 }
 
 void RotateRectByDegree(TPoint aCenter, int32_t aDegree, TRect aRect, TRect& aBound, std::array<TPoint, 4>& aCorners) {
-  const TPoint corners[4] = {{aRect.Left, aRect.Top}, {aRect.Right, aRect.Top}, {aRect.Right, aRect.Bottom},
-                             {aRect.Left, aRect.Bottom}};
+  const TPoint corners[4] = {
+      {aRect.Left, aRect.Top}, {aRect.Right, aRect.Top}, {aRect.Right, aRect.Bottom}, {aRect.Left, aRect.Bottom}};
   aBound = aRect;
   for (int i = 0; i < 4; ++i) {
     const TPoint p = RotateIntPointByDegree(aCenter.X, aCenter.Y, corners[i].X, corners[i].Y, aDegree);

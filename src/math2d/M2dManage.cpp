@@ -229,7 +229,8 @@ void TM2dManager::RegularRadian(double& aRadian) {
     aRadian = kNaN;
     return;
   }
-  if (std::fabs(a) > 2 * std::numbers::pi * kTurnLoopLimit) a = static_cast<double>(std::fmod(static_cast<long double>(a), kTwoPi));
+  if (std::fabs(a) > 2 * std::numbers::pi * kTurnLoopLimit)
+    a = static_cast<double>(std::fmod(static_cast<long double>(a), kTwoPi));
   while (a >= kTwoPi) a = static_cast<double>(a - kTwoPi);
   while (a < 0) a = static_cast<double>(a + kTwoPi);
   aRadian = a;
@@ -249,8 +250,7 @@ void TM2dManager::RotateXY(double cX, double cY, double aX, double aY, double aC
   nY = y;
 }
 
-void TM2dManager::RotateXY_Radian(double cX, double cY, double aX, double aY, double aRadian, double& nX,
-                                  double& nY) {
+void TM2dManager::RotateXY_Radian(double cX, double cY, double aX, double aY, double aRadian, double& nX, double& nY) {
   const double c = static_cast<double>(std::cos(static_cast<long double>(aRadian)));
   const double s = static_cast<double>(std::sin(static_cast<long double>(aRadian)));
   RotateXY(cX, cY, aX, aY, c, s, nX, nY);
@@ -262,8 +262,7 @@ void TM2dManager::RotateXY_Radian(const TFPoint& cXY, const TFPoint& aXY, double
   RotateXY_Radian(c.X, c.Y, a.X, a.Y, aRadian, nXY.X, nXY.Y);
 }
 
-void TM2dManager::RotateXY_Degree(double cX, double cY, double aX, double aY, double aDegree, double& nX,
-                                  double& nY) {
+void TM2dManager::RotateXY_Degree(double cX, double cY, double aX, double aY, double aDegree, double& nX, double& nY) {
   RotateXY_Radian(cX, cY, aX, aY, DegreeToRadian(aDegree), nX, nY);
 }
 

@@ -167,15 +167,15 @@ class TM2dManager : public TAbstractM2dManager, public TService<TM2dManager, &M2
   void LineSidePoint(const TPoint& sXY, const TPoint& eXY, int32_t offsetL, TPoint& midXY, TPoint& sideXY);
   // The point at the distance |a - s| from s along s -> e and offsetL to its right (the opposite sense
   // to LineSidePoint); a zero-length segment gives a.
-  void LineSidePoint0(double sx, double sy, double ex, double ey, double offsetL, double aX, double aY,
-                      double& aSideX, double& aSideY);
+  void LineSidePoint0(double sx, double sy, double ex, double ey, double offsetL, double aX, double aY, double& aSideX,
+                      double& aSideY);
   void LineSidePoint0(const TFPoint& sXY, const TFPoint& eXY, double offsetL, const TFPoint& aXY, TFPoint& aSideXY);
   void LineSidePoint0(const TPoint& sXY, const TPoint& eXY, int32_t offsetL, const TPoint& aXY, TPoint& aSideXY);
   // The centre of the arc s -> e of radius |aRadius| in the sense arcOrient: the shorter arc for a
   // positive radius, the longer for a negative one; a chord longer than the diameter counts as one.
   // pErrMsg, when given, is emptied.
-  void ArcCenterPoint(double arcSX, double arcSY, double arcEX, double arcEY, double aRadius,
-                      TRotateOrient arcOrient, double& arcCX, double& arcCY, std::string* pErrMsg);
+  void ArcCenterPoint(double arcSX, double arcSY, double arcEX, double arcEY, double aRadius, TRotateOrient arcOrient,
+                      double& arcCX, double& arcCY, std::string* pErrMsg);
   // TM2dQueryer::MiddlePoint_Arc.
   void ArcMiddlePoint(double arcCX, double arcCY, double arcSX, double arcSY, double arcEX, double arcEY,
                       TRotateOrient arcOrient, double& arcMX, double& arcMY);
@@ -256,8 +256,8 @@ class TM2dManager : public TAbstractM2dManager, public TService<TM2dManager, &M2
   void Release_VecPointList(PVecPoint& aHead, PVecPoint& aTail);
   void Release_TBzPointList(PBzPoint& aHead, PBzPoint& aTail);
   void Release_TNurbControlPointList(PNurbControlPoint& aHead, PNurbControlPoint& aTail);
-  void Add_TBzPointList(PBzPoint& aHead, PBzPoint& aTail, const TFPoint& aXy1, const TFPoint& aCp1,
-                        const TFPoint& aCp2, const TFPoint& aXY2);
+  void Add_TBzPointList(PBzPoint& aHead, PBzPoint& aTail, const TFPoint& aXy1, const TFPoint& aCp1, const TFPoint& aCp2,
+                        const TFPoint& aXY2);
   void Add_TNurbControlPointList(PNurbControlPoint& aHead, PNurbControlPoint& aTail, double aX, double aY,
                                  double aWeight);
   // Releases the target chain, then appends a copy of every node from frPtHead along next (frPtTail
@@ -276,8 +276,8 @@ class TM2dManager : public TAbstractM2dManager, public TService<TM2dManager, &M2
   // when nothing was measured, 2147483647.0; a tie keeps the earlier candidate. ----
   // 0 and the crossing in both outputs when the segments meet; otherwise the best of the four
   // end-point-to-segment measures (A's start, A's end, B's start, B's end).
-  void DistanceL2L(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
-                   double& xa, double& ya, double& xb, double& yb, double& dist);
+  void DistanceL2L(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4, double& xa,
+                   double& ya, double& xb, double& yb, double& dist);
   // Against the arc flattened into GlobalFPoints (overwritten from index 0); pAtXY, when given, the
   // nearest point; left unwritten when the arc gives fewer than two points.
   void DistanceP2Arc(double ax, double aY, const TFPoint& arcSXY, const TFPoint& arcEXY, const TFPoint& arcCXY,
@@ -299,9 +299,9 @@ class TM2dManager : public TAbstractM2dManager, public TService<TM2dManager, &M2
                       double& eY);
   // Cohen-Sutherland: true when part of the segment lies in the rectangle (a segment along a border
   // counts); the clipped segment, or the input end points when none.
-  bool Clip_Line(double lineSX, double lineSY, double lineEX, double lineEY, double clipRectLeft,
-                 double clipRectBottom, double clipRectRight, double clipRectTop, double& newLineSX,
-                 double& newLineSY, double& newLineEX, double& newLineEY);
+  bool Clip_Line(double lineSX, double lineSY, double lineEX, double lineEY, double clipRectLeft, double clipRectBottom,
+                 double clipRectRight, double clipRectTop, double& newLineSX, double& newLineSY, double& newLineEX,
+                 double& newLineEY);
   // clipRect y-up (Top the larger y).
   bool Clip_Line(const TFPoint& lineSXY, const TFPoint& lineEXY, const TFRect& clipRect, TFPoint& newLineSXY,
                  TFPoint& newLineEXY);
@@ -336,8 +336,8 @@ class TM2dManager : public TAbstractM2dManager, public TService<TM2dManager, &M2
                                             int32_t& aPointNum, int32_t cnstStartID);
   void TDynFPointsToTVecPointList(const TDynFPoints& dynPolygon, PVecPoint& aHead, PVecPoint& aTail,
                                   int32_t& aPointNum);
-  void Convert_TVecPoints_To_TConstFPoints(const PVecPoint aHead, const PVecPoint aTail,
-                                           TOpenArray<TFPoint> aPolygon, int32_t& aPtNum);
+  void Convert_TVecPoints_To_TConstFPoints(const PVecPoint aHead, const PVecPoint aTail, TOpenArray<TFPoint> aPolygon,
+                                           int32_t& aPtNum);
   void Convert_TVecPoints_To_TDynFPoints(const PVecPoint aHead, TDynFPoints& dynPolygon);
   void Convert_TVecPoints_To_TDynFPoints(const PVecPoint aHead, const PVecPoint aTail, TDynFPoints& dynPolygon);
   void Convert_TVecPoints_To_TFPointList(const PVecPoint aHead, TList* aPtLst);
@@ -390,8 +390,7 @@ class TM2dManager : public TAbstractM2dManager, public TService<TM2dManager, &M2
   // malformed number, ERangeError for an extra ID outside 0..255.
   bool Convert_StringToTEditShape(const std::string& sShp, TEditShape& editShp);
   // True when the list was written; an empty section name means "TEditShapeList".
-  bool Save_TEditShapeList(TIniFile* inif, const TList* edShpLst, const std::string& sSection,
-                           bool blSavePolyPoints);
+  bool Save_TEditShapeList(TIniFile* inif, const TList* edShpLst, const std::string& sSection, bool blSavePolyPoints);
   // The file's folder is created when missing.
   bool Save_TEditShapeList(const std::string& fn, const TList* edShpLst, const std::string& sSection,
                            bool blSavePolyPoints);

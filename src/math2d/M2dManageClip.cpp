@@ -38,8 +38,8 @@ struct TFloatClip {
 // Step-wise clamping: both ends onto the y range, then onto the x range, each crossing taken from the
 // current start point along the original slope.
 template <class A>
-bool ClampSegment(typename A::T aMinX, typename A::T aMinY, typename A::T aMaxX, typename A::T aMaxY,
-                  typename A::T& sX, typename A::T& sY, typename A::T& eX, typename A::T& eY) {
+bool ClampSegment(typename A::T aMinX, typename A::T aMinY, typename A::T aMaxX, typename A::T aMaxY, typename A::T& sX,
+                  typename A::T& sY, typename A::T& eX, typename A::T& eY) {
   using T = typename A::T;
   auto clamp = [](T v, T lo, T hi) { return v < lo ? lo : (v > hi ? hi : v); };
   const T dx = A::Diff(eX, sX), dy = A::Diff(eY, sY);
@@ -49,8 +49,7 @@ bool ClampSegment(typename A::T aMinX, typename A::T aMinY, typename A::T aMaxX,
 
   // Moves one end's coordinate a onto [lo, hi]; its other coordinate b follows the slope from the
   // current start point (sa, sb), or is clamped to [blo, bhi] when the segment has no extent here.
-  auto onto = [&](T& a, T& b, T lo, T hi, T blo, T bhi, bool hasSlope, long double slope, const T& sa,
-                  const T& sb) {
+  auto onto = [&](T& a, T& b, T lo, T hi, T blo, T bhi, bool hasSlope, long double slope, const T& sa, const T& sb) {
     if (!(a < lo || a > hi)) return;
     const T na = clamp(a, lo, hi);
     const T nb = hasSlope ? A::Make(sb + static_cast<long double>(A::Diff(na, sa)) * slope) : clamp(b, blo, bhi);
@@ -79,8 +78,8 @@ unsigned OutCode(double x, double y, double l, double b, double r, double t) {
 
 }  // namespace
 
-bool TM2dManager::ClipRect_Integer(int32_t aMinX, int32_t aMinY, int32_t aMaxX, int32_t aMaxY, int32_t& sX,
-                                   int32_t& sY, int32_t& eX, int32_t& eY) {
+bool TM2dManager::ClipRect_Integer(int32_t aMinX, int32_t aMinY, int32_t aMaxX, int32_t aMaxY, int32_t& sX, int32_t& sY,
+                                   int32_t& eX, int32_t& eY) {
   if (sX == eX && sY == eY) return aMinX <= sX && sX <= aMaxX && aMinY <= sY && sY <= aMaxY;
   return ClampSegment<TIntClip>(aMinX, aMinY, aMaxX, aMaxY, sX, sY, eX, eY);
 }
@@ -146,14 +145,14 @@ bool TM2dManager::Clip_Line(double lineSX, double lineSY, double lineEX, double 
   return accepted;
 }
 
-bool TM2dManager::Clip_Line(const TFPoint& lineSXY, const TFPoint& lineEXY, const TFRect& clipRect,
-                            TFPoint& newLineSXY, TFPoint& newLineEXY) {
+bool TM2dManager::Clip_Line(const TFPoint& lineSXY, const TFPoint& lineEXY, const TFRect& clipRect, TFPoint& newLineSXY,
+                            TFPoint& newLineEXY) {
   return Clip_Line(lineSXY.X, lineSXY.Y, lineEXY.X, lineEXY.Y, clipRect.Left, clipRect.Bottom, clipRect.Right,
                    clipRect.Top, newLineSXY.X, newLineSXY.Y, newLineEXY.X, newLineEXY.Y);
 }
 
-bool TM2dManager::Clip_Arc(const TFPoint& arcSXY, const TFPoint& arcEXY, const TFPoint& arcCXY,
-                           TRotateOrient arcOrnt, const TFRect& clipRect, TList* arcLst) {
+bool TM2dManager::Clip_Arc(const TFPoint& arcSXY, const TFPoint& arcEXY, const TFPoint& arcCXY, TRotateOrient arcOrnt,
+                           const TFRect& clipRect, TList* arcLst) {
   if (!arcLst) return false;
   Clear_TArcList(arcLst);
   TScopedFPointList pts;
@@ -179,8 +178,7 @@ bool TM2dManager::Clip_Arc(const TFPoint& arcSXY, const TFPoint& arcEXY, const T
     if (M2dQueryer->InSideTFRect(p, clipRect)) {
       if (!inRun) {
         runStart = p;
-        if (hasPrev && Clip_Line(prev, p, clipRect, cs, ce))
-          runStart = M2dQueryer->IsEqual_TFPoint(ce, p) ? cs : ce;
+        if (hasPrev && Clip_Line(prev, p, clipRect, cs, ce)) runStart = M2dQueryer->IsEqual_TFPoint(ce, p) ? cs : ce;
         runEnd = runStart;
         inRun = true;
       } else {

@@ -109,8 +109,8 @@ void TM2dManager::Convert_TConstFPoints_To_TDynFPoints01(TOpenArray<TFPoint> cns
   dynPolygon = std::move(pts);
 }
 
-void TM2dManager::Convert_TConstFPoints_To_TFPoints(TOpenArray<TFPoint> cnstPolygon, int32_t startID,
-                                                    int32_t aPointNum, TList* aPtLst, bool allocateMemory) {
+void TM2dManager::Convert_TConstFPoints_To_TFPoints(TOpenArray<TFPoint> cnstPolygon, int32_t startID, int32_t aPointNum,
+                                                    TList* aPtLst, bool allocateMemory) {
   if (!aPtLst) return;
   Clear_TFPointList(aPtLst, true);
   for (int32_t i = 0; i < aPointNum; ++i) {

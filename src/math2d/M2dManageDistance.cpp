@@ -30,8 +30,8 @@ void ForEachEdge(const TDynFPoints& aPts, Edge aEdge) {
 
 }  // namespace
 
-void TM2dManager::DistanceL2L(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                              double y4, double& xa, double& ya, double& xb, double& yb, double& dist) {
+void TM2dManager::DistanceL2L(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                              double& xa, double& ya, double& xb, double& yb, double& dist) {
   dist = 0;
   double xc = 0, yc = 0;
   if (M2dQueryer->Intersected_Line(x1, y1, x2, y2, x3, y3, x4, y4, xc, yc, nullptr, 1e-8)) {

@@ -130,9 +130,7 @@ void TM2dManager::Assign_TEditShape(TEditShape& editShp, const TFRect& aMinMax, 
   editShp.esMinMax = aMinMax;
   const double cx = (aMinMax.Left + aMinMax.Right) / 2, cy = (aMinMax.Top + aMinMax.Bottom) / 2;
   switch (shpTp) {
-    case esPoint:
-      editShp.ptXY = TFPoint{cx, cy};
-      break;
+    case esPoint: editShp.ptXY = TFPoint{cx, cy}; break;
     case esLine:
       editShp.lineSXY = aMinMax.LeftTop;
       editShp.lineEXY = aMinMax.RightBottom;
@@ -168,8 +166,7 @@ void TM2dManager::Assign_TEditShape(TEditShape& editShp, const TFRect& aMinMax, 
       Add_TFPointList(pts, aMinMax.Right, aMinMax.Top);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -202,8 +199,8 @@ void TM2dManager::Assign_TEditShape(TEditShape& editShp, const TFPoint& sXY, con
   editShp.esShapeTp = esLine;
   TFPoint outline[4];
   int32_t n = 0;
-  M2dShapeDecoder->SqrLineToPolygon_NoExtend(sXY.X, sXY.Y, eXY.X, eXY.Y, 2 * aLineRad,
-                                             TOpenArray<TFPoint>(outline, 3), n, 0);
+  M2dShapeDecoder->SqrLineToPolygon_NoExtend(sXY.X, sXY.Y, eXY.X, eXY.Y, 2 * aLineRad, TOpenArray<TFPoint>(outline, 3),
+                                             n, 0);
   double minX = outline[0].X, minY = outline[0].Y, maxX = minX, maxY = minY;
   for (const TFPoint& p : outline) {
     minX = std::fmin(minX, p.X);
@@ -293,8 +290,7 @@ void TM2dManager::Add_TEditShapeList(TList* editShpLst, const TList* ptLst, cons
   if (!editShpLst) return;
   auto shape = std::make_unique<TEditShape>();
   Clear_TEditShape(*shape);
-  shape->esName =
-      sName.empty() ? Format("%s_%d", {ShapeTypeName(esPolygon), editShpLst->Count() + 1}) : sName;
+  shape->esName = sName.empty() ? Format("%s_%d", {ShapeTypeName(esPolygon), editShpLst->Count() + 1}) : sName;
   Assign_TEditShape(*shape, ptLst, shape->esName, pGetShapeMinMax);
   AppendShape(editShpLst, std::move(shape));
 }
@@ -319,15 +315,9 @@ void TM2dManager::Shift_TEditShape(TEditShape& editShp, double shiftX, double sh
   editShp.esMinMax.Top += shiftY;
   editShp.esMinMax.Bottom += shiftY;
   switch (editShp.esShapeTp) {
-    case esPoint:
-      move(editShp.ptXY);
-      break;
-    case esCircle:
-      move(editShp.cirCXY);
-      break;
-    case esRectangle:
-      move(editShp.rectCXY);
-      break;
+    case esPoint: move(editShp.ptXY); break;
+    case esCircle: move(editShp.cirCXY); break;
+    case esRectangle: move(editShp.rectCXY); break;
     case esLine:
       move(editShp.lineSXY);
       move(editShp.lineEXY);
@@ -339,47 +329,40 @@ void TM2dManager::Shift_TEditShape(TEditShape& editShp, double shiftX, double sh
       break;
     case esPolygon:
       if (editShp.fPointLst)
-        for (int32_t i = 0; i < editShp.fPointLst->Count(); ++i) move(*static_cast<TFPoint*>(editShp.fPointLst->Items(i)));
+        for (int32_t i = 0; i < editShp.fPointLst->Count(); ++i)
+          move(*static_cast<TFPoint*>(editShp.fPointLst->Items(i)));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void TM2dManager::Update_TEditShape_esMinMax(TEditShape& editShp) {
   auto around = [&](const TFPoint& c, double r) { editShp.esMinMax = TFRect{c.X - r, c.Y - r, c.X + r, c.Y + r}; };
   switch (editShp.esShapeTp) {
-    case esPoint:
-      around(editShp.ptXY, editShp.ptRad);
-      break;
-    case esCircle:
-      around(editShp.cirCXY, editShp.cirRad);
-      break;
+    case esPoint: around(editShp.ptXY, editShp.ptRad); break;
+    case esCircle: around(editShp.cirCXY, editShp.cirRad); break;
     case esLine: {
       const TFPoint s = editShp.lineSXY, e = editShp.lineEXY;
       const double r = editShp.lineRad;
-      editShp.esMinMax = TFRect{std::fmin(s.X, e.X) - r, std::fmin(s.Y, e.Y) - r, std::fmax(s.X, e.X) + r,
-                                  std::fmax(s.Y, e.Y) + r};
+      editShp.esMinMax =
+          TFRect{std::fmin(s.X, e.X) - r, std::fmin(s.Y, e.Y) - r, std::fmax(s.X, e.X) + r, std::fmax(s.Y, e.Y) + r};
       break;
     }
     case esArc: {
       double minX = 0, minY = 0, maxX = 0, maxY = 0;
-      M2dQueryer->GetMinMax_Arc(editShp.arcSXY, editShp.arcEXY, editShp.arcCXY, editShp.arcOrnt,
-                                2 * editShp.arcLineRad, minX, minY, maxX, maxY);
+      M2dQueryer->GetMinMax_Arc(editShp.arcSXY, editShp.arcEXY, editShp.arcCXY, editShp.arcOrnt, 2 * editShp.arcLineRad,
+                                minX, minY, maxX, maxY);
       editShp.esMinMax = TFRect{minX, minY, maxX, maxY};
       break;
     }
     case esRectangle: {
       const TFPoint c = editShp.rectCXY;
-      editShp.esMinMax = TFRect{c.X - editShp.rectRadX, c.Y - editShp.rectRadY, c.X + editShp.rectRadX,
-                                  c.Y + editShp.rectRadY};
+      editShp.esMinMax =
+          TFRect{c.X - editShp.rectRadX, c.Y - editShp.rectRadY, c.X + editShp.rectRadX, c.Y + editShp.rectRadY};
       break;
     }
-    case esPolygon:
-      M2dQueryer->GetMinMax_TFPointList(editShp.fPointLst, editShp.esMinMax);
-      break;
-    default:
-      break;
+    case esPolygon: M2dQueryer->GetMinMax_TFPointList(editShp.fPointLst, editShp.esMinMax); break;
+    default: break;
   }
 }
 

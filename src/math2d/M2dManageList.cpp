@@ -355,13 +355,12 @@ void TM2dManager::Add_TBzPointList(PBzPoint& aHead, PBzPoint& aTail, const TFPoi
   UtyDataManager->AddRecord_LinkList(aHead, aTail, TBzPoint{nullptr, nullptr, aXy1, aCp1, aCp2, aXY2});
 }
 
-void TM2dManager::Add_TNurbControlPointList(PNurbControlPoint& aHead, PNurbControlPoint& aTail, double aX,
-                                            double aY, double aWeight) {
+void TM2dManager::Add_TNurbControlPointList(PNurbControlPoint& aHead, PNurbControlPoint& aTail, double aX, double aY,
+                                            double aWeight) {
   UtyDataManager->AddRecord_LinkList(aHead, aTail, TNurbControlPoint{nullptr, nullptr, TFPoint{aX, aY}, aWeight});
 }
 
-void TM2dManager::Copy_TVecPoints(const PVecPoint frPtHead, const PVecPoint, PVecPoint& toPtHead,
-                                  PVecPoint& toPtTail) {
+void TM2dManager::Copy_TVecPoints(const PVecPoint frPtHead, const PVecPoint, PVecPoint& toPtHead, PVecPoint& toPtTail) {
   if (frPtHead && frPtHead == toPtHead) return;  // a chain copied onto itself stays as it is
   Release_VecPointList(toPtHead, toPtTail);
   for (PVecPoint p = frPtHead; p; p = p->next) UtyDataManager->AddRecord_LinkList(toPtHead, toPtTail, *p);

@@ -76,8 +76,8 @@ double TM2dManager::DistanceSquare_L2P(const TFPoint& lSXY, const TFPoint& lEXY,
   return static_cast<double>(ex * ex + ey * ey);
 }
 
-double TM2dManager::DistanceSquare_L2P0(const TFPoint& lSXY, const TFPoint& lEXY, const TFPoint& ptXY,
-                                        TFPoint& touchXY, TFPoint* pPerpendXY) {
+double TM2dManager::DistanceSquare_L2P0(const TFPoint& lSXY, const TFPoint& lEXY, const TFPoint& ptXY, TFPoint& touchXY,
+                                        TFPoint* pPerpendXY) {
   const TFPoint s = lSXY, e = lEXY, p = ptXY;
   const double minX = std::fmin(s.X, e.X), maxX = std::fmax(s.X, e.X);
   const double minY = std::fmin(s.Y, e.Y), maxY = std::fmax(s.Y, e.Y);
@@ -211,8 +211,8 @@ void TM2dManager::VectorsAngle_Degree(double ux, double uy, double vx, double vy
   aDegree = RadianToDegree(r);
 }
 
-void TM2dManager::VectorsAngle_Radian_ByOrient(double ux, double uy, double vx, double vy,
-                                               TRotateOrient aRotateOrient, double& aRadian) {
+void TM2dManager::VectorsAngle_Radian_ByOrient(double ux, double uy, double vx, double vy, TRotateOrient aRotateOrient,
+                                               double& aRadian) {
   double a;
   if (!SignedAngle(ux, uy, vx, vy, a)) {
     aRadian = 0;
@@ -226,8 +226,8 @@ void TM2dManager::VectorsAngle_Radian_ByOrient(double ux, double uy, double vx, 
   aRadian = a;
 }
 
-void TM2dManager::VectorsAngle_Degree_ByOrient(double ux, double uy, double vx, double vy,
-                                               TRotateOrient aRotateOrient, double& aDegree) {
+void TM2dManager::VectorsAngle_Degree_ByOrient(double ux, double uy, double vx, double vy, TRotateOrient aRotateOrient,
+                                               double& aDegree) {
   double r;
   VectorsAngle_Radian_ByOrient(ux, uy, vx, vy, aRotateOrient, r);
   aDegree = RadianToDegree(r);
@@ -259,8 +259,7 @@ void TM2dManager::VectorMoveAlong(const TFPoint& sXY, const TFPoint& eXY, const 
   nXY = TFPoint{x, y};
 }
 
-void TM2dManager::VectorMoveAlong(const TPoint& sXY, const TPoint& eXY, const TPoint& oXY, int32_t moveL,
-                                  TPoint& nXY) {
+void TM2dManager::VectorMoveAlong(const TPoint& sXY, const TPoint& eXY, const TPoint& oXY, int32_t moveL, TPoint& nXY) {
   double x, y;
   VectorMoveAlong(sXY.X, sXY.Y, eXY.X, eXY.Y, oXY.X, oXY.Y, moveL, x, y);
   nXY.X = RoundToInt32(x);
@@ -305,7 +304,8 @@ namespace {
 // the left of the point at t along the line. False for a zero-length segment.
 bool BesideLine(double sx, double sy, double ex, double ey, double t, double o, double& x, double& y) {
   const double dx = ex - sx, dy = ey - sy;
-  const double len = static_cast<double>(std::sqrt(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
+  const double len =
+      static_cast<double>(std::sqrt(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy));
   const double c = static_cast<double>(std::sqrt(static_cast<long double>(t) * t + static_cast<long double>(o) * o));
   const double theta = static_cast<double>(std::atan2(static_cast<long double>(o), static_cast<long double>(t)));
   if (M2dQueryer->IsEqual_Float(len, 0)) return false;
@@ -318,8 +318,8 @@ bool BesideLine(double sx, double sy, double ex, double ey, double t, double o, 
 
 }  // namespace
 
-void TM2dManager::LineSidePoint(double sx, double sy, double ex, double ey, double offsetL, double& midX,
-                                double& midY, double& sideX, double& sideY) {
+void TM2dManager::LineSidePoint(double sx, double sy, double ex, double ey, double offsetL, double& midX, double& midY,
+                                double& sideX, double& sideY) {
   const double mx = (sx + ex) / 2, my = (sy + ey) / 2;
   double x = mx, y = my;
   BesideLine(sx, sy, ex, ey, ScaledHypot(mx - sx, my - sy), offsetL, x, y);
@@ -337,8 +337,7 @@ void TM2dManager::LineSidePoint(const TFPoint& sXY, const TFPoint& eXY, double o
   sideXY = TFPoint{x, y};
 }
 
-void TM2dManager::LineSidePoint(const TPoint& sXY, const TPoint& eXY, int32_t offsetL, TPoint& midXY,
-                                TPoint& sideXY) {
+void TM2dManager::LineSidePoint(const TPoint& sXY, const TPoint& eXY, int32_t offsetL, TPoint& midXY, TPoint& sideXY) {
   double mx, my, x, y;
   LineSidePoint(sXY.X, sXY.Y, eXY.X, eXY.Y, offsetL, mx, my, x, y);
   midXY.X = RoundToInt32(mx);

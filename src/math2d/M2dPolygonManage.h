@@ -8,7 +8,12 @@
 #include "utility/ServiceTemplate.h"
 
 enum TConcaveSortType : uint32_t {
-  cstCnvPtSequence, cstCnvPtDegree, cstDistToCnvPt, cstCnvPtSideLength, cstCnvPtIncLength, cstSplitAngle,
+  cstCnvPtSequence,
+  cstCnvPtDegree,
+  cstDistToCnvPt,
+  cstCnvPtSideLength,
+  cstCnvPtIncLength,
+  cstSplitAngle,
   cstVariedWeight
 };
 enum TPolygonMergeType : uint32_t { mgHorizon, mgNear };
@@ -26,8 +31,7 @@ class TAbstractM2dPolygonManager {
 class TM2dPolygonManager;
 extern TM2dPolygonManager* M2dPolygonManager;
 
-class TM2dPolygonManager : public TAbstractM2dPolygonManager,
-                           public TService<TM2dPolygonManager, &M2dPolygonManager> {
+class TM2dPolygonManager : public TAbstractM2dPolygonManager, public TService<TM2dPolygonManager, &M2dPolygonManager> {
   RV_SERVICE(TM2dPolygonManager, M2dPolygonManager)
 
  public:
@@ -67,8 +71,7 @@ class TM2dPolygonManager : public TAbstractM2dPolygonManager,
   void Clear(TDynDynFPoints& aPolygons);
   void Clear(TDynFPoints& aPolygon);
   void CopyTDynFPoints(const TDynFPoints& frPolygon, TDynFPoints& toPolygon);
-  void CopyTDynDynFPoints(const TDynDynFPoints& frPolygons, TDynDynFPoints& toPolygons,
-                          bool aReversePolygonSequence);
+  void CopyTDynDynFPoints(const TDynDynFPoints& frPolygons, TDynDynFPoints& toPolygons, bool aReversePolygonSequence);
   void SwapVariable(void* u, void* v, int32_t Size);
 
   // ---- Orientation and area by the shoelace sum; oCCW when the sum is >= 0 (y up). The area is
@@ -164,8 +167,8 @@ class TM2dPolygonManager : public TAbstractM2dPolygonManager,
   // *pIntersectPt; the outputs are defined only after true. With pSplitPolygons the ring is cut at its
   // crossings into simple loops, appended in order (loops of fewer than 3 points are dropped). The
   // list comes back as it was given (open or closed). False for fewer than 4 items or a nil item.
-  bool IsPolygonSelfIntersected_TFPointList(TList* polygon, int32_t* pId1, int32_t* pId2, int32_t* pId3,
-                                            int32_t* pId4, TFPoint* pIntersectPt, TDynDynFPoints* pSplitPolygons);
+  bool IsPolygonSelfIntersected_TFPointList(TList* polygon, int32_t* pId1, int32_t* pId2, int32_t* pId3, int32_t* pId4,
+                                            TFPoint* pIntersectPt, TDynDynFPoints* pSplitPolygons);
   bool IsPolygonSelfIntersected(TDynFPoints& polygon, int32_t* pId1, int32_t* pId2, int32_t* pId3, int32_t* pId4,
                                 TFPoint* pIntersectPt, TDynDynFPoints* pSplitPolygons);
   // The points startID..endID; the indices reported count from startID.
@@ -200,8 +203,8 @@ class TM2dPolygonManager : public TAbstractM2dPolygonManager,
   // each cell the polygons whose boxes meet it (TGridPolygonItem records owned by the cell). Polygons
   // without width or height join no cell. False (grid released, box zeros) for no polygons, grdW not
   // above 0 or no polygon with an area box; ERangeError or EIntOverflow for a grid beyond int32 cells.
-  bool GroupPolygons_Grid(const TDynDynFPoints& allPolygons, double grdW, double& aMinX, double& aMinY,
-                          double& aMaxX, double& aMaxY, TDynDynGrids& aGridGroup);
+  bool GroupPolygons_Grid(const TDynDynFPoints& allPolygons, double grdW, double& aMinX, double& aMinY, double& aMaxX,
+                          double& aMaxY, TDynDynGrids& aGridGroup);
 
   // ---- Edge offsets and corner joins (M2dPolygonManageOffset.cpp). A positive shift moves the
   // edges outward, a negative one inward, whatever the ring's sense; aOrient receives that sense.
@@ -212,8 +215,8 @@ class TM2dPolygonManager : public TAbstractM2dPolygonManager,
   bool GetPolygonShiftOutlines_TDynFPoints(TDynFPoints& polygon, double aShiftSpace, TDynFLines& aOutlines,
                                            TRotateOrient& aOrient);
   // One line per edge, the closing edge included (every input counts as a ring).
-  bool GetPolygonShiftOutlines_TFPointList(TList* ptLst, bool aIsClosedPolygon, double aShiftSpace,
-                                           TList* aOutLines, TRotateOrient& aOrient);
+  bool GetPolygonShiftOutlines_TFPointList(TList* ptLst, bool aIsClosedPolygon, double aShiftSpace, TList* aOutLines,
+                                           TRotateOrient& aOrient);
   // Normalises oArcLnLst into segments and arcs (repeats within 0.00001 skipped, full circles and arcs
   // the shift would swallow dropped, with aIsClosedPolygon a closing segment) and replaces it by
   // them; segments move sideways, arcs radially about their centres. False for a shift of 0.
@@ -235,17 +238,17 @@ class TM2dPolygonManager : public TAbstractM2dPolygonManager,
   // crossing outline is cut into loops: loops of even depth go to APolyXXXs, odd ones to BPolyXXXs
   // (either may be nil), and the output becomes the first A loop. Loop sets are TLists of TLists the
   // set owns (Clear_TFLineArcListList / Clear_TFPointListList). A straight outline gives nothing. ----
-  void PolyXXXBuffer_TFPointList_TFLineArcList(TList* oPtLst, bool aIsClosedPolygon, double shiftL,
-                                               TList* ALineArcLst, bool aSplitCrossedPolygons,
-                                               bool PolyXXXinLineArcs, TList* APolyXXXs, TList* BPolyXXXs);
+  void PolyXXXBuffer_TFPointList_TFLineArcList(TList* oPtLst, bool aIsClosedPolygon, double shiftL, TList* ALineArcLst,
+                                               bool aSplitCrossedPolygons, bool PolyXXXinLineArcs, TList* APolyXXXs,
+                                               TList* BPolyXXXs);
   // oLnArcLst is normalised in place (see GetPolygonShiftOutlines_TFLinearcList).
   void PolyXXXBuffer_TFLineArcList_TFLineArcList(TList* oLnArcLst, bool aIsClosedPolygon, double shiftL,
                                                  TList* ALineArcLst, bool aSplitCrossedPolygons,
                                                  bool blBufferExtendInArc, TList* APolyXXXs, TList* BPolyXXXs);
   // nPtLst receives TFPoint records, arcs flattened.
   void PolyXXXBuffer_TFPointList_TFPointList(TList* oPtLst, bool aIsClosedPolygon, double shiftL, TList* nPtLst,
-                                             bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
-                                             TList* APolyXXXs, TList* BPolyXXXs);
+                                             bool aSplitCrossedPolygons, bool PolyXXXinLineArcs, TList* APolyXXXs,
+                                             TList* BPolyXXXs);
   // Fewer than 2 points leave newPolygon as it was.
   void PolyXXXBuffer_TDynFPoints_TDynFPoints(TDynFPoints& oPts, bool aIsClosedPolygon, double shiftL,
                                              TDynFPoints& newPolygon, bool aSplitCrossedPolygons,
@@ -253,22 +256,20 @@ class TM2dPolygonManager : public TAbstractM2dPolygonManager,
   // The buffer's points 0..aPointNum-1.
   void PolyXXXBuffer_TConstFPoints_TFLineArcList(TOpenArray<TFPoint> oCnstFPts, int32_t aPointNum,
                                                  bool aIsClosedPolygon, double shiftL, TList* ALineArcLst,
-                                                 bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
-                                                 TList* APolyXXXs, TList* BPolyXXXs);
+                                                 bool aSplitCrossedPolygons, bool PolyXXXinLineArcs, TList* APolyXXXs,
+                                                 TList* BPolyXXXs);
   // Fewer than 2 points leave aPtLst as it was.
-  void PolyXXXBuffer_TConstFPoints_TFPointList(TOpenArray<TFPoint> oCnstFPts, int32_t aPointNum,
-                                               bool aIsClosedPolygon, double shiftL, TList* aPtLst,
-                                               bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
-                                               TList* APolyXXXs, TList* BPolyXXXs);
+  void PolyXXXBuffer_TConstFPoints_TFPointList(TOpenArray<TFPoint> oCnstFPts, int32_t aPointNum, bool aIsClosedPolygon,
+                                               double shiftL, TList* aPtLst, bool aSplitCrossedPolygons,
+                                               bool PolyXXXinLineArcs, TList* APolyXXXs, TList* BPolyXXXs);
   // The output chain is replaced; a shift of 0 copies the points.
-  void PolyXXXBuffer_TConstFPoints_TVecPoints(TOpenArray<TFPoint> oCnstFPts, int32_t aPointNum,
-                                              bool aIsClosedPolygon, double shiftL, PVecPoint& nPointHead,
-                                              PVecPoint& nPointTail, bool aSplitCrossedPolygons,
-                                              bool PolyXXXinLineArcs, TList* APolyXXXs, TList* BPolyXXXs);
-  void PolyXXXBuffer_TVecPoints_TVecPoints(PVecPoint oPtHead, PVecPoint oPtTail, bool aIsClosedPolygon,
-                                           double shiftL, PVecPoint& nPtHead, PVecPoint& nPtTail,
-                                           bool aSplitCrossedPolygons, bool PolyXXXinLineArcs, TList* APolyXXXs,
-                                           TList* BPolyXXXs);
+  void PolyXXXBuffer_TConstFPoints_TVecPoints(TOpenArray<TFPoint> oCnstFPts, int32_t aPointNum, bool aIsClosedPolygon,
+                                              double shiftL, PVecPoint& nPointHead, PVecPoint& nPointTail,
+                                              bool aSplitCrossedPolygons, bool PolyXXXinLineArcs, TList* APolyXXXs,
+                                              TList* BPolyXXXs);
+  void PolyXXXBuffer_TVecPoints_TVecPoints(PVecPoint oPtHead, PVecPoint oPtTail, bool aIsClosedPolygon, double shiftL,
+                                           PVecPoint& nPtHead, PVecPoint& nPtTail, bool aSplitCrossedPolygons,
+                                           bool PolyXXXinLineArcs, TList* APolyXXXs, TList* BPolyXXXs);
   // The mitred closed buffer, one polygon per A loop; nPts stays as it was when there is none.
   // aValidPolygonOrientates filters nothing.
   void PolygonBuffer01(TDynFPoints& oPts, double shiftL, TDynDynFPoints& nPts, bool aSplitCrossedPolygons,
@@ -278,8 +279,7 @@ class TM2dPolygonManager : public TAbstractM2dPolygonManager,
                          const double* pLineSpace, double aLineDeg);
   // Cuts an outline at its crossings into loops (TFLineArc lists). IntersectPoints stays 0. True when a
   // loop was produced; an outline without crossings comes back as the only A loop.
-  bool DeComposePolyXXX_TFLineArcList(TList* oLnArcLst, TList* APolyXXXs, TList* BPolyXXXs,
-                                      int32_t& IntersectPoints);
+  bool DeComposePolyXXX_TFLineArcList(TList* oLnArcLst, TList* APolyXXXs, TList* BPolyXXXs, int32_t& IntersectPoints);
   // Cuts a self-crossing ring at its crossings into closed loops of TFPoint records; IntersectPoints
   // counts the cuts. False, sets untouched, when the ring does not cross itself.
   bool DeCompose_Self_Intersected_Polygon_TFPointList(TList* oPtLst, TList* APolyXXXs, TList* BPolyXXXs,
@@ -315,8 +315,7 @@ class TM2dPolygonManager : public TAbstractM2dPolygonManager,
   // Triangles (counter-clockwise) of the buffer's simple ring startPtID..endPtID of at least 4 points,
   // by ear clipping; the buffer is not changed. nTriangles is emptied first and stays empty for a ring
   // that crosses itself or has no area.
-  bool PolygonToTriangles(TOpenArray<TFPoint> aPolygon, int32_t startPtID, int32_t endPtID,
-                          TDynDynFPoints& nTriangles);
+  bool PolygonToTriangles(TOpenArray<TFPoint> aPolygon, int32_t startPtID, int32_t endPtID, TDynDynFPoints& nTriangles);
   // Replaces the output chain by the most compact piece of the input chain's split (the tails cut
   // off); empty, and false, when the chain gives fewer than two pieces.
   bool Delete_PolygonTail(PVecPoint oPtHead, PVecPoint oPtTail, PVecPoint& nPtHead, PVecPoint& nPtTail);

@@ -6,11 +6,11 @@
 #include <limits>
 #include <vector>
 
+#include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dPolygonManage.h"
 #include "math2d/M2dQuery.h"
 #include "math2d/M2dUnitSwitch.h"
-#include "math2d/M2dGVariable.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
 
@@ -271,8 +271,8 @@ bool TM2dPolygonManager::IsPtInPolygon_TPointList(const TPoint& pt, const TList*
   for (int32_t i = 0; i < n; ++i) {
     const TPoint* pi = &PointAt(polygon, i);
     if ((pi->Y <= pt.Y && pt.Y < pj->Y) || (pj->Y <= pt.Y && pt.Y < pi->Y)) {
-      const double cross = double(CheckedSub(pj->X, pi->X)) / double(CheckedSub(pj->Y, pi->Y)) *
-                               double(CheckedSub(pt.Y, pi->Y)) + pi->X;
+      const double cross =
+          double(CheckedSub(pj->X, pi->X)) / double(CheckedSub(pj->Y, pi->Y)) * double(CheckedSub(pt.Y, pi->Y)) + pi->X;
       if (pt.X < cross) inside = !inside;
     }
     pj = pi;
@@ -379,8 +379,7 @@ void TM2dPolygonManager::RotatePolygon_TFPointArray(TOpenArray<TFPoint> aPolygon
   RotatePolygon(aPolygon, 0, aPolygon.high, aCX, aCY, aRotDeg);
 }
 
-void TM2dPolygonManager::MirrorXPolygon(TOpenArray<TFPoint> aPolygon, int32_t startPtID, int32_t endPtID,
-                                        double aCX) {
+void TM2dPolygonManager::MirrorXPolygon(TOpenArray<TFPoint> aPolygon, int32_t startPtID, int32_t endPtID, double aCX) {
   if (startPtID > endPtID || endPtID >= 2000000) return;
   for (int32_t i = startPtID; i <= endPtID; ++i) aPolygon[i].X = 2 * aCX - aPolygon[i].X;
 }

@@ -54,8 +54,8 @@ bool LoopItemsMeet(const TFLineArc& a, const TFLineArc& b, TFPoint& X) {
     const TFLineArc& seg = a.laType != laArc ? a : b;
     const TFLineArc& arc = a.laType != laArc ? b : a;
     ItemAsSegment(seg, s1, e1);
-    return M2dQueryer->Intersected_LineArc(s1, e1, arc.laArcSXY, arc.laArcEXY, arc.laArcCXY, arc.laArcOrient, n, X,
-                                           X2, false, true, 0.0001);
+    return M2dQueryer->Intersected_LineArc(s1, e1, arc.laArcSXY, arc.laArcEXY, arc.laArcCXY, arc.laArcOrient, n, X, X2,
+                                           false, true, 0.0001);
   }
   return M2dQueryer->Intersected_TwoArcs(a.laArcSXY, a.laArcEXY, a.laArcCXY, a.laArcOrient, b.laArcSXY, b.laArcEXY,
                                          b.laArcCXY, b.laArcOrient, n, X, X2, true, 1e-8);
@@ -272,10 +272,10 @@ void TM2dPolygonManager::PolyXXXBuffer_TFPointList_TFPointList(TList* oPtLst, bo
   M2dManager->Convert_TFLineArcList_To_TFPointList(&items, nPtLst, &segLength);
 }
 
-void TM2dPolygonManager::PolyXXXBuffer_TDynFPoints_TDynFPoints(TDynFPoints& oPts, bool aIsClosedPolygon,
-                                                               double shiftL, TDynFPoints& newPolygon,
-                                                               bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
-                                                               TList* APolyXXXs, TList* BPolyXXXs) {
+void TM2dPolygonManager::PolyXXXBuffer_TDynFPoints_TDynFPoints(TDynFPoints& oPts, bool aIsClosedPolygon, double shiftL,
+                                                               TDynFPoints& newPolygon, bool aSplitCrossedPolygons,
+                                                               bool PolyXXXinLineArcs, TList* APolyXXXs,
+                                                               TList* BPolyXXXs) {
   if (oPts.size() < 2) return;
   // Pointers into the caller's array; the array is not resized while they live.
   TList pointers;
@@ -374,8 +374,7 @@ void TM2dPolygonManager::PolygonBuffer01(TDynFPoints& oPts, double shiftL, TDynD
 bool TM2dPolygonManager::PolygonFill_Lines(TDynFPoints& aPolygon, TList* aLinesLst, double minLnW, double maxLnW,
                                            const double* pLineSpace, double aLineDeg) {
   (void)aLineDeg;
-  if (!aLinesLst || aPolygon.size() < 3 || M2dQueryer->IsEqual_Float(minLnW, 0) ||
-      M2dQueryer->IsEqual_Float(maxLnW, 0))
+  if (!aLinesLst || aPolygon.size() < 3 || M2dQueryer->IsEqual_Float(minLnW, 0) || M2dQueryer->IsEqual_Float(maxLnW, 0))
     return false;
   double h1 = std::fabs(minLnW) / 2, h2 = std::fabs(maxLnW) / 2;
   if (h1 > h2) std::swap(h1, h2);
@@ -471,8 +470,7 @@ bool TM2dPolygonManager::DeCompose_Self_Intersected_Polygon_TFPointList(TList* o
                                                                         TList* BPolyXXXs, int32_t& IntersectPoints) {
   IntersectPoints = 0;
   if (!oPtLst || oPtLst->Count() <= 2) return false;
-  if (!IsPolygonSelfIntersected_TFPointList(oPtLst, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
-    return false;
+  if (!IsPolygonSelfIntersected_TFPointList(oPtLst, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) return false;
   if (!APolyXXXs && !BPolyXXXs) return false;
   M2dManager->Clear_TFPointListList(APolyXXXs, true);
   M2dManager->Clear_TFPointListList(BPolyXXXs, true);

@@ -237,8 +237,8 @@ bool TM2dPolygonManager::Get_ConcaveConvexPoints1(TDynFPoints& aPolygon, TList* 
 bool TM2dPolygonManager::IsLineCrossPolygon(double xs, double ys, double xe, double ye, const TDynFPoints& polygon,
                                             TLineIntersectionModes aValidModes) {
   if (polygon.empty()) return false;
-  return SegmentMeetsRing(xs, ys, xe, ye, int32_t(polygon.size()), [&](int32_t i) { return polygon[size_t(i)]; },
-                          aValidModes);
+  return SegmentMeetsRing(
+      xs, ys, xe, ye, int32_t(polygon.size()), [&](int32_t i) { return polygon[size_t(i)]; }, aValidModes);
 }
 
 bool TM2dPolygonManager::IsLineCrossPolygon_TConstFPoints(double xs, double ys, double xe, double ye,
@@ -246,14 +246,15 @@ bool TM2dPolygonManager::IsLineCrossPolygon_TConstFPoints(double xs, double ys, 
                                                           TLineIntersectionModes aValidModes) {
   if (eID < stID || int64_t(eID) - stID < 2) return false;
   if (stID < 0 || eID > polygon.high) throw ERangeError();
-  return SegmentMeetsRing(xs, ys, xe, ye, eID - stID + 1, [&](int32_t i) { return polygon[stID + i]; }, aValidModes);
+  return SegmentMeetsRing(
+      xs, ys, xe, ye, eID - stID + 1, [&](int32_t i) { return polygon[stID + i]; }, aValidModes);
 }
 
 bool TM2dPolygonManager::IsLineCrossPolygon_TList(double xs, double ys, double xe, double ye, const TList* polygon,
                                                   TLineIntersectionModes aValidModes) {
   if (polygon == nullptr || polygon->Count() < 2 || HasNilItem(polygon)) return false;
-  return SegmentMeetsRing(xs, ys, xe, ye, polygon->Count(), [&](int32_t i) { return PtAt(polygon, i); },
-                          aValidModes);
+  return SegmentMeetsRing(
+      xs, ys, xe, ye, polygon->Count(), [&](int32_t i) { return PtAt(polygon, i); }, aValidModes);
 }
 
 bool TM2dPolygonManager::IsPolygonAInSideB_TDynFPoints(const TDynFPoints& plgA, const TDynFPoints& plgB) {

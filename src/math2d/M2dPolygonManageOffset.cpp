@@ -33,8 +33,7 @@ bool NearlyParallel(const TFPoint& s1, const TFPoint& e1, const TFPoint& s2, con
 
 bool MitreCrossing(const TFPoint& s1, const TFPoint& e1, const TFPoint& s2, const TFPoint& e2, TFPoint& X) {
   if (NearlyParallel(s1, e1, s2, e2)) return false;
-  return M2dQueryer->Intersected_ExtendLine(s1.X, s1.Y, e1.X, e1.Y, s2.X, s2.Y, e2.X, e2.Y, X.X, X.Y, nullptr,
-                                            0.0001);
+  return M2dQueryer->Intersected_ExtendLine(s1.X, s1.Y, e1.X, e1.Y, s2.X, s2.Y, e2.X, e2.Y, X.X, X.Y, nullptr, 0.0001);
 }
 
 bool SegmentsMeet(const TFPoint& s1, const TFPoint& e1, const TFPoint& s2, const TFPoint& e2, double aEpsilon,
@@ -322,8 +321,8 @@ bool TM2dPolygonManager::OutlinesToArcLines_TFLineArcList(TList* oLnArcLst, bool
     }
     if (!aItemDone) finishAt(a, ItemEnd(a));
     const TFPoint A = ItemEnd(a), B = ItemStart(b);
-    AddConnectingArc(aLnArcLst, A, B, ItemEnd(ItemAt(oLnArcLst, k)),
-                     CornerSense(ItemStart(a), A, B, ItemEnd(b), sense), 2);
+    AddConnectingArc(aLnArcLst, A, B, ItemEnd(ItemAt(oLnArcLst, k)), CornerSense(ItemStart(a), A, B, ItemEnd(b), sense),
+                     2);
     haveCut = false;
   };
   for (int32_t k = 0; k + 1 < n; ++k) joint(k, k + 1, false);

@@ -322,22 +322,14 @@ class TSplitter {
         CopyConcave(aConcave, ranked);
         UtyDataManager->IncSort_TIntSortList_isFloat1(&ranked.L, nullptr, nullptr);
         break;
-      case cstCnvPtSideLength:
-        RankBySideLength(aConcave, ranked);
-        break;
-      case cstCnvPtIncLength:
-        RankByScore(P, aConcave, aOrient, 0, 1, 0, ranked);
-        break;
-      case cstSplitAngle:
-        RankByScore(P, aConcave, aOrient, 1, 0, 0, ranked);
-        break;
+      case cstCnvPtSideLength: RankBySideLength(aConcave, ranked); break;
+      case cstCnvPtIncLength: RankByScore(P, aConcave, aOrient, 0, 1, 0, ranked); break;
+      case cstSplitAngle: RankByScore(P, aConcave, aOrient, 1, 0, 0, ranked); break;
       case cstVariedWeight:
         RankByScore(P, aConcave, aOrient, FOwner.SplitAngleWeight, FOwner.IncLWeight, FOwner.DistWeight, ranked);
         break;
       case cstDistToCnvPt:
-      default:
-        RankByScore(P, aConcave, aOrient, 0, 0, 1, ranked);
-        break;
+      default: RankByScore(P, aConcave, aOrient, 0, 0, 1, ranked); break;
     }
     if (ranked.L.Count() < 2) return false;
     const int32_t r = ItemAt(&ranked.L, 0)->IntKey;
@@ -446,10 +438,9 @@ bool TM2dPolygonManager::Split_PFPointList0(TList* oPolygon, TList* nPolygons, i
   return splitter.Run(oPolygon, aDepth);
 }
 
-bool TM2dPolygonManager::Split_TDynFPoints1(TDynFPoints& oPolygon, TDynDynFPoints& nPolygons,
-                                            bool blCheckSelfIntersect, double aMaxConcaveDegree,
-                                            double aMinPolygonAreaRatio, bool aClear_nPolygons,
-                                            const double* pSplitGap) {
+bool TM2dPolygonManager::Split_TDynFPoints1(TDynFPoints& oPolygon, TDynDynFPoints& nPolygons, bool blCheckSelfIntersect,
+                                            double aMaxConcaveDegree, double aMinPolygonAreaRatio,
+                                            bool aClear_nPolygons, const double* pSplitGap) {
   if (oPolygon.size() < 3) return false;
   if (aClear_nPolygons) Clear(nPolygons);
   TList pts;
@@ -517,8 +508,8 @@ bool TM2dPolygonManager::PolygonToTriangles(TOpenArray<TFPoint> aPolygon, int32_
       for (size_t k = 0; k < m && turn > 0 && !blocked; ++k) {
         if (k == ip || k == i || k == in) continue;
         const TFPoint& p = ring[k];
-        const bool corner = M2dQueryer->IsEqual_TFPoint(p, a) || M2dQueryer->IsEqual_TFPoint(p, b) ||
-                            M2dQueryer->IsEqual_TFPoint(p, c);
+        const bool corner =
+            M2dQueryer->IsEqual_TFPoint(p, a) || M2dQueryer->IsEqual_TFPoint(p, b) || M2dQueryer->IsEqual_TFPoint(p, c);
         blocked = corner || (cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0);
       }
       if (blocked) continue;

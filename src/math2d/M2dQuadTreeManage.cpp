@@ -181,7 +181,7 @@ bool TM2dQuadTreeManager::GetBottomNodesList(TQuadTreeNode& aQuadTreeRoot, TList
 }
 
 bool TM2dQuadTreeManager::Get_TQuadTreeNodeList_IntersectMinMax(TQuadTreeNode& aQuadTreeRoot, const TFRect& aMinMax,
-                                                                 TList* aNodesLst) {
+                                                                TList* aNodesLst) {
   if (!aNodesLst) return false;
   aNodesLst->Clear();
   CollectLeavesMeeting(aQuadTreeRoot, aMinMax, aNodesLst);

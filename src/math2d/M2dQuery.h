@@ -1,7 +1,8 @@
 #pragma once
 // The 2D library's query service: questions about points, segments, rectangles and point chains that
 // never change their inputs: distances, middle points, closest points, inside and overlap tests
-// (M2dQueryMeasure.cpp), and the comparison family every predicate of the library is built on: two doubles are equal when their difference, rounded to a double, lies within
+// (M2dQueryMeasure.cpp), and the comparison family every predicate of the library is built on: two doubles are equal
+// when their difference, rounded to a double, lies within
 // [-M2dEpsilon, M2dEpsilon] (bounds included, read at every call); a NaN difference counts as equal.
 #include <cstdint>
 
@@ -85,8 +86,8 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
   // The centre of the elliptical arc from sXY to eXY (radii radX, radY turned by phi radians, the
   // large-arc and sweep flags fA, fS) by the SVG endpoint conversion; radii too small for the chord
   // are scaled up. A zero radius or coincident end points leave cXY as it was.
-  void OvalCenter_ByArcRad(TFPoint& cXY, const TFPoint& sXY, const TFPoint& eXY, double radX, double radY,
-                           double phi, double fA, double fS);
+  void OvalCenter_ByArcRad(TFPoint& cXY, const TFPoint& sXY, const TFPoint& eXY, double radX, double radY, double phi,
+                           double fA, double fS);
   // The centre to the right of sXY -> eXY at radius rad (the chord's midpoint when rad is too short).
   void CircleCenter_ByArcRad(TFPoint& cXY, const TFPoint& sXY, const TFPoint& eXY, double rad);
   // The foot of the perpendicular on the infinite line (NaN for a zero-length line).
@@ -158,8 +159,8 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
                         double& xc, double& yc, TLineIntersectionMode* pMode, double aEpsilon);
   // The crossing of the infinite lines; false (xc, yc untouched) for parallel lines or a line without
   // length. pResult is never written.
-  bool Intersected_ExtendLine(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                              double y4, double& xc, double& yc, TLinesResult* pResult, double aEpsilon);
+  bool Intersected_ExtendLine(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                              double& xc, double& yc, TLinesResult* pResult, double aEpsilon);
   // The circles meet or touch (also one inside the other on its rim); NaN input gives true.
   bool Intersected_Circle(double cx1, double cy1, double rad1, double cx2, double cy2, double rad2);
   // Both crossing points; false for circles that do not meet or share their centre.
@@ -172,8 +173,8 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
                               double aEpsilon);
   // True when the infinite line meets the circle; with both pointers given, the crossings that lie on
   // the segment are written (the one towards the start to pXY1).
-  bool Intersected_LineCircle01(const TFPoint& cXY, double aRad, const TFPoint& sXY, const TFPoint& eXY,
-                                TFPoint* pXY1, TFPoint* pXY2);
+  bool Intersected_LineCircle01(const TFPoint& cXY, double aRad, const TFPoint& sXY, const TFPoint& eXY, TFPoint* pXY1,
+                                TFPoint* pXY2);
   // The segment against the arc flattened at 1 mil: hits in walking order (backwards with
   // blArcBackward); a hit at a vertex of the flattened arc is reported by both pieces. The outputs
   // start as the segment's end points.
@@ -186,8 +187,7 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
                            const TFPoint& arcCXY2, TRotateOrient arcOrnt2, int32_t& aIntersectCount, TFPoint& aXY1,
                            TFPoint& aXY2, bool blExitOnGetOneIntersectPoint, double aEpsilon);
   // The tail's end equals the head's start; false for no head or the same line. laTail must exist.
-  bool IsTailHeadConnected_TFLine(const TFLine* laTail, const TFLine* laHead, TFPoint& tailPoint,
-                                  TFPoint& headPoint);
+  bool IsTailHeadConnected_TFLine(const TFLine* laTail, const TFLine* laHead, TFPoint& tailPoint, TFPoint& headPoint);
   // The same for outline items (last point or arc end against first point or arc start); false for no
   // tail or the same item; ERangeError for a point item whose laPtNum is outside 1..3.
   bool IsTailHeadConnected_TFLineArc(const TFLineArc* laTail, const TFLineArc* laHead, TFPoint& tailPoint,
@@ -195,8 +195,7 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
 
   // ---- Bounding boxes (M2dQueryBounds.cpp). Minima start at 2147483647.0, maxima at -2147483648.0;
   // true when a point was seen. The "zeroed" forms give zeros and false for no point. ----
-  bool GetMinMax_TArrayFPoints(TOpenArray<TFPoint> aPts, double& aMinX, double& aMinY, double& aMaxX,
-                               double& aMaxY);
+  bool GetMinMax_TArrayFPoints(TOpenArray<TFPoint> aPts, double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);
   bool GetMinMax_TDynFPoints(const TDynFPoints& aPts, double& aMinX, double& aMinY, double& aMaxX, double& aMaxY);
   // y-up: Top the largest y.
   bool GetMinMax_TDynFPoints1(const TDynFPoints& aPts, TFRect& aMinMax);
@@ -319,8 +318,8 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
   double Space_CircleToThickLine(const TFPoint& aCXY, double aRad, const TFPoint& lnSXY, const TFPoint& lnEXY,
                                  double lnW, TFPoint* pXYa, TFPoint* pXYb);
   // Against the rectangle's outline (centre, half sizes), also from inside.
-  double Space_CircleToRect(const TFPoint& aCXY, double aRad, const TFPoint& rectCXY, double rectRadX,
-                            double rectRadY, TFPoint* pXYa, TFPoint* pXYb);
+  double Space_CircleToRect(const TFPoint& aCXY, double aRad, const TFPoint& rectCXY, double rectRadX, double rectRadY,
+                            TFPoint* pXYa, TFPoint* pXYb);
   // Against the outline of the implicitly closed polygon; fewer than 3 points measure nothing.
   // pPolygonMinMax is not used.
   double Space_CircleToPolygon(const TFPoint& aCXY, double aRad, const TDynFPoints& aPolygon,
@@ -329,27 +328,22 @@ class TM2dQueryer : public TAbstractM2dQueryer, public TService<TM2dQueryer, &M2
   // pPolygonMinMax is not used.
   double Space_CircleToPolyLine(const TFPoint& aCXY, double aRad, const TDynFPoints& aPolyLine, double polyLineW,
                                 const TFRect* pPolygonMinMax, TFPoint* pXYa, TFPoint* pXYb);
-  double Space_ThickLineToThickLine(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
-                                    const TFPoint& blnSXY, const TFPoint& blnEXY, double blnW, TFPoint* pXYa,
-                                    TFPoint* pXYb);
+  double Space_ThickLineToThickLine(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW, const TFPoint& blnSXY,
+                                    const TFPoint& blnEXY, double blnW, TFPoint* pXYa, TFPoint* pXYb);
   // Against the outline of the rectangle turned by rectDeg about its centre; pXYa is on the stroke's edge.
   double Space_ThickLineToRect(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW, const TFPoint& rectCXY,
                                double rectRadX, double rectRadY, double rectDeg, TFPoint* pXYa, TFPoint* pXYb);
   // Between the two outlines (0 when they cross, no widths; a ring inside the other measures to its
   // outline). Lists of TFPoint pointers, read only; the boxes are not used.
-  double Space_PolygonToPolygon_TFPointList(const TList* aPolygon, const TList* bPolygon,
-                                            const TFRect* pPolygonAMinMax, const TFRect* pPolygonBMinMax,
-                                            TFPoint* pXYa, TFPoint* pXYb);
-  double Space_PolygonToPolygon(const TDynFPoints& aPolygon, const TDynFPoints& bPolygon,
-                                const TFRect* pPolygonAMinMax, const TFRect* pPolygonBMinMax, TFPoint* pXYa,
-                                TFPoint* pXYb);
+  double Space_PolygonToPolygon_TFPointList(const TList* aPolygon, const TList* bPolygon, const TFRect* pPolygonAMinMax,
+                                            const TFRect* pPolygonBMinMax, TFPoint* pXYa, TFPoint* pXYb);
+  double Space_PolygonToPolygon(const TDynFPoints& aPolygon, const TDynFPoints& bPolygon, const TFRect* pPolygonAMinMax,
+                                const TFRect* pPolygonBMinMax, TFPoint* pXYa, TFPoint* pXYb);
   // Not computed: always 2147483647.0, nothing written.
-  double Space_ThickLineToPolygon(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW,
-                                  const TDynFPoints& aPolygon, const TFRect* pPolygonMinMax, TFPoint* pXYa,
-                                  TFPoint* pXYb);
-  double Space_ThickLineToPolyLine(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW,
-                                   const TDynFPoints& aPolyLine, double polyLineW, const TFRect* pPolygonMinMax,
-                                   TFPoint* pXYa, TFPoint* pXYb);
+  double Space_ThickLineToPolygon(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW, const TDynFPoints& aPolygon,
+                                  const TFRect* pPolygonMinMax, TFPoint* pXYa, TFPoint* pXYb);
+  double Space_ThickLineToPolyLine(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW, const TDynFPoints& aPolyLine,
+                                   double polyLineW, const TFRect* pPolygonMinMax, TFPoint* pXYa, TFPoint* pXYb);
 
  private:
   TM2dQueryer() = default;

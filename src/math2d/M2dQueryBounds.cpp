@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <limits>
 
+#include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dPolygonManage.h"
 #include "math2d/M2dQuery.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
-#include "math2d/M2dGVariable.h"
 #include "utility/UtyDataManage.h"
 
 namespace {
@@ -125,8 +125,8 @@ bool TM2dQueryer::GetMinMax_TFPointList(const TList* aPtLst, TFRect& aMinMax) {
 bool TM2dQueryer::GetMinMax_TPointList(const TList* aPtLst, TRect& aMinMax) {
   aMinMax = ZeroRect;
   if (aPtLst == nullptr || aPtLst->Count() == 0) return false;
-  TRect r{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
-          std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
+  TRect r{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+          std::numeric_limits<int32_t>::min()};
   for (int32_t i = 0; i < aPtLst->Count(); ++i) {
     const auto* p = static_cast<const TPoint*>(aPtLst->Get(i));
     if (p->X < r.Left) r.Left = p->X;
@@ -179,8 +179,8 @@ bool TM2dQueryer::GetMinMax_TEditShapeList(const TList* editShpLst, TFRect& aMin
   return true;
 }
 
-bool TM2dQueryer::GetMinMax_Line(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW, double& aMinX,
-                                 double& aMinY, double& aMaxX, double& aMaxY) {
+bool TM2dQueryer::GetMinMax_Line(const TFPoint& lnSXY, const TFPoint& lnEXY, double lnW, double& aMinX, double& aMinY,
+                                 double& aMaxX, double& aMaxY) {
   const double h = lnW / 2;
   aMinX = std::fmin(lnSXY.X, lnEXY.X) - h;
   aMinY = std::fmin(lnSXY.Y, lnEXY.Y) - h;
@@ -189,8 +189,7 @@ bool TM2dQueryer::GetMinMax_Line(const TFPoint& lnSXY, const TFPoint& lnEXY, dou
   return true;
 }
 
-bool TM2dQueryer::Get_AndTFRect(const TFRect& aRect, const TFRect& bRect, TFRect& andRect,
-                                bool bTopSmallThenBottom) {
+bool TM2dQueryer::Get_AndTFRect(const TFRect& aRect, const TFRect& bRect, TFRect& andRect, bool bTopSmallThenBottom) {
   return IntersectedOrInSide_TFRect(aRect, bRect, &andRect, 0, bTopSmallThenBottom);
 }
 
@@ -227,8 +226,7 @@ void TM2dQueryer::GetTObjGroupListObjNum(const TList* aGrpsLst, int32_t& objNum)
 void TM2dQueryer::GetLength_TConstFPoints(TOpenArray<TFPoint> aPolylines, int32_t aStID, int32_t aEndID,
                                           double& aLength) {
   aLength = 0;
-  for (int32_t i = aStID + 1; aStID < aEndID && i <= aEndID; ++i)
-    aLength += Distance(aPolylines[i - 1], aPolylines[i]);
+  for (int32_t i = aStID + 1; aStID < aEndID && i <= aEndID; ++i) aLength += Distance(aPolylines[i - 1], aPolylines[i]);
 }
 
 void TM2dQueryer::GetLength_TVectPoints(PVecPoint aPointStart, PVecPoint aPointEnd, double& aLength) {
@@ -302,14 +300,14 @@ bool TM2dQueryer::Get_MassCenter_TVecPoints(PVecPoint aPointHead, PVecPoint aPoi
 
 bool TM2dQueryer::GetNearestPointToLine(PVecPoint aPointHead, const TFPoint& aLineSXY, const TFPoint& aLineEXY,
                                         double& aX, double& aY) {
-  return PickPointToLine(aPointHead, aLineSXY, aLineEXY, kMinStart,
-                         [](double best, double d) { return !(best <= d); }, aX, aY);
+  return PickPointToLine(
+      aPointHead, aLineSXY, aLineEXY, kMinStart, [](double best, double d) { return !(best <= d); }, aX, aY);
 }
 
 bool TM2dQueryer::GetFarestPointToLine(PVecPoint aPointHead, const TFPoint& aLineSXY, const TFPoint& aLineEXY,
                                        double& aX, double& aY) {
-  return PickPointToLine(aPointHead, aLineSXY, aLineEXY, kMaxStart,
-                         [](double best, double d) { return !(best >= d); }, aX, aY);
+  return PickPointToLine(
+      aPointHead, aLineSXY, aLineEXY, kMaxStart, [](double best, double d) { return !(best >= d); }, aX, aY);
 }
 
 // ---- Picking ----
@@ -329,8 +327,8 @@ bool TM2dQueryer::Get_PRect(const TList* aRectLst, const TPoint& atImgXY, int32_
   return false;
 }
 
-bool TM2dQueryer::Get_PEditShape(const TList* aEditShpLst, const TFPoint& atImgXY, int32_t& atId,
-                                 TEditShape*& pEdtShp, double expandTol) {
+bool TM2dQueryer::Get_PEditShape(const TList* aEditShpLst, const TFPoint& atImgXY, int32_t& atId, TEditShape*& pEdtShp,
+                                 double expandTol) {
   atId = -1;
   pEdtShp = nullptr;
   if (aEditShpLst == nullptr) return false;

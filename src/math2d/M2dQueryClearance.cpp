@@ -70,8 +70,8 @@ bool EdgeBeyond(const TFPoint& c, const TFPoint& p, const TFPoint& q, double r) 
 
 // The disc against a chain of segments stroked with aWidth, pruned by the edges' boxes; the polygon
 // form adds the closing edge. Writes the points only when an edge was measured.
-double DiscToChain(const TFPoint& c, double aRad, const TDynFPoints& aPts, double aWidth, bool blClosed,
-                   TFPoint* pXYa, TFPoint* pXYb) {
+double DiscToChain(const TFPoint& c, double aRad, const TDynFPoints& aPts, double aWidth, bool blClosed, TFPoint* pXYa,
+                   TFPoint* pXYb) {
   const double halfW = aWidth / 2;
   double best = kNoClearance;
   TFPoint bestNear{};
@@ -159,8 +159,8 @@ double TM2dQueryer::Space_CircleToPolyLine(const TFPoint& aCXY, double aRad, con
 }
 
 double TM2dQueryer::Space_ThickLineToThickLine(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
-                                               const TFPoint& blnSXY, const TFPoint& blnEXY, double blnW,
-                                               TFPoint* pXYa, TFPoint* pXYb) {
+                                               const TFPoint& blnSXY, const TFPoint& blnEXY, double blnW, TFPoint* pXYa,
+                                               TFPoint* pXYb) {
   const TSegGap g = SegmentToSegment(alnSXY, alnEXY, blnSXY, blnEXY);
   Put(pXYa, Towards(g.A, g.B, alnW / 2));
   Put(pXYb, Towards(g.B, g.A, blnW / 2));
@@ -220,8 +220,8 @@ double TM2dQueryer::Space_PolygonToPolygon_TFPointList(const TList* aPolygon, co
 }
 
 double TM2dQueryer::Space_PolygonToPolygon(const TDynFPoints& aPolygon, const TDynFPoints& bPolygon,
-                                           const TFRect* pPolygonAMinMax, const TFRect* pPolygonBMinMax,
-                                           TFPoint* pXYa, TFPoint* pXYb) {
+                                           const TFRect* pPolygonAMinMax, const TFRect* pPolygonBMinMax, TFPoint* pXYa,
+                                           TFPoint* pXYb) {
   if (aPolygon.empty() || bPolygon.empty()) return kNoClearance;
   TList a, b;
   a.SetCapacity(static_cast<int32_t>(aPolygon.size()));
@@ -239,7 +239,6 @@ double TM2dQueryer::Space_ThickLineToPolygon(const TFPoint& /*lnSXY*/, const TFP
 
 double TM2dQueryer::Space_ThickLineToPolyLine(const TFPoint& /*lnSXY*/, const TFPoint& /*lnEXY*/, double /*lnW*/,
                                               const TDynFPoints& /*aPolyLine*/, double /*polyLineW*/,
-                                              const TFRect* /*pPolygonMinMax*/, TFPoint* /*pXYa*/,
-                                              TFPoint* /*pXYb*/) {
+                                              const TFRect* /*pPolygonMinMax*/, TFPoint* /*pXYa*/, TFPoint* /*pXYb*/) {
   return kNoClearance;
 }

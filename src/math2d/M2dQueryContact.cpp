@@ -76,14 +76,14 @@ bool TM2dQueryer::Connected_ThickLine2Arc(const TFPoint& sXY, const TFPoint& eXY
     const bool startNear = dS2 <= dE2;
     const TFPoint& n = startNear ? sXY : eXY;
     const TFPoint& f = startNear ? eXY : sXY;
-    return WithinTurn(arcSXY.X - n.X, arcSXY.Y - n.Y, arcEXY.X - n.X, arcEXY.Y - n.Y, f.X - n.X, f.Y - n.Y,
-                      arcOrient, aEpsilon);
+    return WithinTurn(arcSXY.X - n.X, arcSXY.Y - n.Y, arcEXY.X - n.X, arcEXY.Y - n.Y, f.X - n.X, f.Y - n.Y, arcOrient,
+                      aEpsilon);
   }
   double tx, ty, d, px, py;
   M2dManager->DistanceL2P(sXY.X, sXY.Y, eXY.X, eXY.Y, arcCXY.X, arcCXY.Y, tx, ty, d, px, py);
   if (d * d > outer2) return false;
-  return WithinTurn(arcSXY.X - arcCXY.X, arcSXY.Y - arcCXY.Y, arcEXY.X - arcCXY.X, arcEXY.Y - arcCXY.Y,
-                    tx - arcCXY.X, ty - arcCXY.Y, arcOrient, aEpsilon);
+  return WithinTurn(arcSXY.X - arcCXY.X, arcSXY.Y - arcCXY.Y, arcEXY.X - arcCXY.X, arcEXY.Y - arcCXY.Y, tx - arcCXY.X,
+                    ty - arcCXY.Y, arcOrient, aEpsilon);
 }
 
 bool TM2dQueryer::Connected_ThickLine2Circle(const TFPoint& sXY, const TFPoint& eXY, double aThickness,
@@ -106,8 +106,7 @@ bool TM2dQueryer::Connected_ThickLine2Polygon(const TFPoint& sXY, const TFPoint&
   const double r = aThickness / 2;
   const TFRect lineBox = SegmentBox(sXY, eXY, r);
   if (!BoxesMeet(lineBox, TFRect{box.Left - r, box.Top + r, box.Right + r, box.Bottom - r})) return false;
-  if (M2dPolygonManager->IsPtInPolygon(sXY, aPolygon) || M2dPolygonManager->IsPtInPolygon(eXY, aPolygon))
-    return true;
+  if (M2dPolygonManager->IsPtInPolygon(sXY, aPolygon) || M2dPolygonManager->IsPtInPolygon(eXY, aPolygon)) return true;
   // From the closing edge on, as the ring is walked.
   for (size_t i = 0; i < n; ++i) {
     const TFPoint& p = aPolygon[i == 0 ? n - 1 : i - 1];
@@ -128,9 +127,9 @@ bool TM2dQueryer::Connected_ThickTwoLines(const TFPoint& aSXY, const TFPoint& aE
 
 bool TM2dQueryer::Connected_ThickTwoArcs(const TFPoint& /*aArcSXY*/, const TFPoint& /*aArcEXY*/,
                                          const TFPoint& /*aArcCXY*/, TRotateOrient /*aArcOrient*/,
-                                         double /*aThickness*/, const TFPoint& /*bArcSXY*/,
-                                         const TFPoint& /*bArcEXY*/, const TFPoint& /*bArcCXY*/,
-                                         TRotateOrient /*bArcOrient*/, double /*bThickness*/) {
+                                         double /*aThickness*/, const TFPoint& /*bArcSXY*/, const TFPoint& /*bArcEXY*/,
+                                         const TFPoint& /*bArcCXY*/, TRotateOrient /*bArcOrient*/,
+                                         double /*bThickness*/) {
   return false;
 }
 
@@ -176,12 +175,9 @@ bool TM2dQueryer::IntersectedOrInside_TEditShape(const TFRect& aRect, const TEdi
   const TFRect r = YUp(aRect);
   const TFRect wide{r.Left - expandTol, r.Top + expandTol, r.Right + expandTol, r.Bottom - expandTol};
   switch (bEditShp.esShapeTp) {
-    case esCircle:
-      return IntersectedOrInside_TFRect_Circle(wide, bEditShp.cirCXY, bEditShp.cirRad);
-    case esPolygon:
-      return IntersectedOrInside_TFRect_Polygon(wide, bEditShp.fPointLst, &bEditShp.esMinMax);
-    default:
-      return BoxesMeet(wide, bEditShp.esMinMax);
+    case esCircle: return IntersectedOrInside_TFRect_Circle(wide, bEditShp.cirCXY, bEditShp.cirRad);
+    case esPolygon: return IntersectedOrInside_TFRect_Polygon(wide, bEditShp.fPointLst, &bEditShp.esMinMax);
+    default: return BoxesMeet(wide, bEditShp.esMinMax);
   }
 }
 
@@ -205,21 +201,16 @@ bool TM2dQueryer::InSide_Polygon_TPointList(const TPoint& aXY, const TList* ptLs
 
 bool TM2dQueryer::InSide_TEditShape(const TFPoint& aXY, const TEditShape& aEdShp, double aTol) {
   switch (aEdShp.esShapeTp) {
-    case esPoint:
-      return !(Distance(aXY, aEdShp.ptXY) > aTol);
+    case esPoint: return !(Distance(aXY, aEdShp.ptXY) > aTol);
     case esLine: {
       double tx, ty, d, px, py;
       M2dManager->DistanceL2P(aEdShp.lineSXY.X, aEdShp.lineSXY.Y, aEdShp.lineEXY.X, aEdShp.lineEXY.Y, aXY.X, aXY.Y, tx,
                               ty, d, px, py);
       return !(d > aTol);
     }
-    case esCircle:
-      return PointInCircle(aXY.X, aXY.Y, aEdShp.cirCXY.X, aEdShp.cirCXY.Y, aEdShp.cirRad, nullptr);
-    case esRectangle:
-      return InSideTFRect(aXY, YUp(aEdShp.esMinMax));
-    case esPolygon:
-      return InSide_Polygon_TFPointList(aXY, aEdShp.fPointLst);
-    default:
-      return false;
+    case esCircle: return PointInCircle(aXY.X, aXY.Y, aEdShp.cirCXY.X, aEdShp.cirCXY.Y, aEdShp.cirRad, nullptr);
+    case esRectangle: return InSideTFRect(aXY, YUp(aEdShp.esMinMax));
+    case esPolygon: return InSide_Polygon_TFPointList(aXY, aEdShp.fPointLst);
+    default: return false;
   }
 }

@@ -22,8 +22,7 @@ struct TBetween {
 // Strictly inside the range, or on one of its bounds within aEpsilon.
 TBetween Between(double v, double b1, double b2, double aEpsilon) {
   if (std::fmin(b1, b2) < v && v < std::fmax(b1, b2)) return {true, false};
-  if (M2dQueryer->IsEqual_Float01(v, b1, aEpsilon) || M2dQueryer->IsEqual_Float01(v, b2, aEpsilon))
-    return {true, true};
+  if (M2dQueryer->IsEqual_Float01(v, b1, aEpsilon) || M2dQueryer->IsEqual_Float01(v, b2, aEpsilon)) return {true, true};
   return {};
 }
 
@@ -48,8 +47,7 @@ struct TCrossing {
 };
 
 // Collinear segments: the first of a1, a2 (A's ends) within B's range, then b1, b2 within A's range.
-void CollinearOverlap(TCrossing& c, const TFPoint P[4], double a1, double a2, double b1, double b2,
-                      double aEpsilon) {
+void CollinearOverlap(TCrossing& c, const TFPoint P[4], double a1, double a2, double b1, double b2, double aEpsilon) {
   const double v[4] = {a1, a2, b1, b2};
   for (int i = 0; i < 4; ++i) {
     const TBetween r = i < 2 ? Between(v[i], b1, b2, aEpsilon) : Between(v[i], a1, a2, aEpsilon);
@@ -63,8 +61,7 @@ void CollinearOverlap(TCrossing& c, const TFPoint P[4], double a1, double a2, do
 }  // namespace
 
 bool TM2dQueryer::Intersected_Line(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                                   double y4, double& xc, double& yc, TLineIntersectionMode* pMode,
-                                   double aEpsilon) {
+                                   double y4, double& xc, double& yc, TLineIntersectionMode* pMode, double aEpsilon) {
   xc = kNoPoint;
   yc = kNoPoint;
   if (pMode) *pMode = lNoIntersection;
@@ -177,9 +174,8 @@ bool TM2dQueryer::Intersected_Line(double x1, double y1, double x2, double y2, d
   return finish();
 }
 
-bool TM2dQueryer::Intersected_ExtendLine(double x1, double y1, double x2, double y2, double x3, double y3,
-                                         double x4, double y4, double& xc, double& yc, TLinesResult* pResult,
-                                         double aEpsilon) {
+bool TM2dQueryer::Intersected_ExtendLine(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                                         double y4, double& xc, double& yc, TLinesResult* pResult, double aEpsilon) {
   (void)pResult;
   if (IsEqual_TFPoint0(TFPoint{x1, y1}, TFPoint{x2, y2}, aEpsilon) ||
       IsEqual_TFPoint0(TFPoint{x3, y3}, TFPoint{x4, y4}, aEpsilon))
@@ -221,9 +217,9 @@ bool TM2dQueryer::Intersected_Circle01(double cx1, double cy1, double rad1, doub
 // The crossings are measured from the foot of the perpendicular on the infinite line, not from the
 // nearest point of the segment: with one end inside the circle the nearest point is that end, and
 // measuring from it would put the crossing in the wrong place.
-bool TM2dQueryer::Intersected_LineCircle(double Cx, double Cy, double rad, double sX, double sY, double eX,
-                                         double eY, int32_t& aIntersectCount, double& aX1, double& aY1,
-                                         double& aX2, double& aY2, double aEpsilon) {
+bool TM2dQueryer::Intersected_LineCircle(double Cx, double Cy, double rad, double sX, double sY, double eX, double eY,
+                                         int32_t& aIntersectCount, double& aX1, double& aY1, double& aX2, double& aY2,
+                                         double aEpsilon) {
   aIntersectCount = 0;
   const double L = Distance(sX, sY, eX, eY);
   const double tol = std::fmax(1e-8, std::fabs(aEpsilon));
@@ -292,8 +288,7 @@ bool TM2dQueryer::Intersected_LineArc(const TFPoint& lnSXY, const TFPoint& lnEXY
     const TFPoint a = blArcBackward ? pt(n - 1 - k) : pt(k);
     const TFPoint b = blArcBackward ? pt(n - 2 - k) : pt(k + 1);
     double x = 0, y = 0;
-    if (!Intersected_Line(lnSXY.X, lnSXY.Y, lnEXY.X, lnEXY.Y, a.X, a.Y, b.X, b.Y, x, y, nullptr, aEpsilon))
-      continue;
+    if (!Intersected_Line(lnSXY.X, lnSXY.Y, lnEXY.X, lnEXY.Y, a.X, a.Y, b.X, b.Y, x, y, nullptr, aEpsilon)) continue;
     (aIntersectCount == 0 ? aXY1 : aXY2) = TFPoint{x, y};
     ++aIntersectCount;
     if (blExitOnGetOneIntersectPoint || aIntersectCount > 1) break;
@@ -302,8 +297,8 @@ bool TM2dQueryer::Intersected_LineArc(const TFPoint& lnSXY, const TFPoint& lnEXY
 }
 
 bool TM2dQueryer::Intersected_TwoArcs(const TFPoint&, const TFPoint&, const TFPoint&, TRotateOrient, const TFPoint&,
-                                      const TFPoint&, const TFPoint&, TRotateOrient, int32_t&, TFPoint&, TFPoint&,
-                                      bool, double) {
+                                      const TFPoint&, const TFPoint&, TRotateOrient, int32_t&, TFPoint&, TFPoint&, bool,
+                                      double) {
   return false;
 }
 
@@ -315,8 +310,8 @@ bool TM2dQueryer::IsTailHeadConnected_TFLine(const TFLine* laTail, const TFLine*
   return IsEqual_TFPoint(tailPoint, headPoint);
 }
 
-bool TM2dQueryer::IsTailHeadConnected_TFLineArc(const TFLineArc* laTail, const TFLineArc* laHead,
-                                                TFPoint& tailPoint, TFPoint& headPoint) {
+bool TM2dQueryer::IsTailHeadConnected_TFLineArc(const TFLineArc* laTail, const TFLineArc* laHead, TFPoint& tailPoint,
+                                                TFPoint& headPoint) {
   if (!laTail || laHead == laTail) return false;
   auto ends = [](const TFLineArc& item, bool aLast) {
     if (item.laType == laArc) return aLast ? item.laArcEXY : item.laArcSXY;

@@ -50,7 +50,9 @@ double TM2dQueryer::Distance(double x1, double y1, double x2, double y2) {
 
 double TM2dQueryer::Distance(const TFPoint& xy1, const TFPoint& xy2) { return Distance(xy1.X, xy1.Y, xy2.X, xy2.Y); }
 
-double TM2dQueryer::Distance_TPoint(const TPoint& xy1, const TPoint& xy2) { return std::sqrt(DistanceSquare(xy1, xy2)); }
+double TM2dQueryer::Distance_TPoint(const TPoint& xy1, const TPoint& xy2) {
+  return std::sqrt(DistanceSquare(xy1, xy2));
+}
 
 double TM2dQueryer::DistanceSquare0(double x1, double y1, double x2, double y2) {
   const double dx = x2 - x1;
@@ -130,8 +132,8 @@ void TM2dQueryer::ClosestPointOnLineFromPoint(double x1, double y1, double x2, d
                                               double& Nx, double& Ny) {
   const long double dx = static_cast<long double>(x2) - x1;
   const long double dy = static_cast<long double>(y2) - y1;
-  const long double t = (dx * (Px - static_cast<long double>(x1)) + dy * (Py - static_cast<long double>(y1))) /
-                        (dx * dx + dy * dy);
+  const long double t =
+      (dx * (Px - static_cast<long double>(x1)) + dy * (Py - static_cast<long double>(y1))) / (dx * dx + dy * dy);
   Nx = static_cast<double>(x1 + t * dx);
   Ny = static_cast<double>(y1 + t * dy);
 }
@@ -251,9 +253,8 @@ bool TM2dQueryer::IntersectedOrInSide_TFRect(const TFRect& aRect, const TFRect& 
   return true;
 }
 
-bool TM2dQueryer::IntersectedOrInSide_TFRectA(const TFRect& aRect, const TFRect& bRect, TFRect* pAndRect,
-                                              double aTol, bool bTopSmallThenBottom,
-                                              TShapeInterctModes atIntersectModes) {
+bool TM2dQueryer::IntersectedOrInSide_TFRectA(const TFRect& aRect, const TFRect& bRect, TFRect* pAndRect, double aTol,
+                                              bool bTopSmallThenBottom, TShapeInterctModes atIntersectModes) {
   if (!IntersectedOrInSide_TFRect(aRect, bRect, pAndRect, aTol, bTopSmallThenBottom)) return false;
   const bool wantIntersected = atIntersectModes.Contains(itmIntersected);
   const bool wantInside = atIntersectModes.Contains(itmInside);

@@ -194,8 +194,7 @@ void TM2dShapeDecoder::BezierPolyLineToPolyLines(PBzPoint aBzPtHead, PBzPoint aB
   aPointNum = 0;
   if (aBzPtHead == nullptr) return;
   const double m = CurveMinSegment();
-  M2dEditor->Convert_BzCurvesToTConstFPoints(aBzPtHead, aBzPtTail, FDataUnit, Lines, 0, aPointNum, false, &m,
-                                             btCubic);
+  M2dEditor->Convert_BzCurvesToTConstFPoints(aBzPtHead, aBzPtTail, FDataUnit, Lines, 0, aPointNum, false, &m, btCubic);
 }
 
 void TM2dShapeDecoder::BSPlineToPolyLines(PVecPoint aBsPtHead, PVecPoint aBsPtTail, double aRotDeg,

@@ -75,10 +75,10 @@ class TM2dShapeDecoder : public TAbstractM2dShapeDecoder, public TService<TM2dSh
   void RndLineToPolygon(double sX, double sY, double eX, double eY, double lineW, TOpenArray<TFPoint> aPolygon,
                         int32_t& aPointNum, const double* pDTheta, int32_t startID);
   // A square pen: ends extended by lineW/2, or flat through the end points.
-  void SqrLineToPolygon_Extend(double sX, double sY, double eX, double eY, double lineW,
-                               TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
-  void SqrLineToPolygon_NoExtend(double sX, double sY, double eX, double eY, double lineW,
-                                 TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  void SqrLineToPolygon_Extend(double sX, double sY, double eX, double eY, double lineW, TOpenArray<TFPoint> aPolygon,
+                               int32_t& aPointNum, int32_t startID);
+  void SqrLineToPolygon_NoExtend(double sX, double sY, double eX, double eY, double lineW, TOpenArray<TFPoint> aPolygon,
+                                 int32_t& aPointNum, int32_t startID);
   // The hexagon swept by an axis-parallel rectW x rectH pen; rectW 0 writes nothing (aPointNum kept),
   // rectH 0 is the round pen.
   void RectLineToPolygon(double sX, double sY, double eX, double eY, double rectW, double rectH,
@@ -107,8 +107,8 @@ class TM2dShapeDecoder : public TAbstractM2dShapeDecoder, public TService<TM2dSh
   // ---- Pad shapes (M2dShapeDecodePad.cpp) and donuts, thermals, moire (M2dShapeDecodeDonut.cpp) ----
   // A rectangle of half sides aRadX, aRadY whose short ends are half circles: 4*Q points counter-clockwise
   // from the right end's middle (repeated at the end), then turned by aRotDeg.
-  void OvalToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aRotDeg,
-                     TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  void OvalToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aRotDeg, TOpenArray<TFPoint> aPolygon,
+                     int32_t& aPointNum, int32_t startID);
   // Equal half axes give the circle; a half axis that is 0 (within 1e-8) or negative gives nothing.
   // No point lies on the long axis itself: the steps in y grow from the axis to the top.
   void EllipseToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aRotDeg,
@@ -125,13 +125,13 @@ class TM2dShapeDecoder : public TAbstractM2dShapeDecoder, public TService<TM2dSh
   // Pointed left and right: a cut corner runs from aCornerRadX in along the top or bottom to the middle
   // of the side. Repeats after the first corner are left out.
   void HoriHexagonToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aCornerRadX, double aRotDeg,
-                            TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, const double* pDTheta,
-                            TCorners aCorners, int32_t startID);
+                            TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, const double* pDTheta, TCorners aCorners,
+                            int32_t startID);
   // Pointed up and down: a cut corner runs from aCornerRadY down the side to the middle of the top or
   // bottom.
   void VertHexagonToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aCornerRadY, double aRotDeg,
-                            TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, const double* pDTheta,
-                            TCorners aCorners, int32_t startID);
+                            TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, const double* pDTheta, TCorners aCorners,
+                            int32_t startID);
   // The four side midpoints from the bottom one, counter-clockwise.
   void DiamondToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aRotDeg,
                         TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
@@ -158,14 +158,14 @@ class TM2dShapeDecoder : public TAbstractM2dShapeDecoder, public TService<TM2dSh
                              TOpenArray<TFPoint> aPolygon, int32_t& aPointNum);
   void RectDonutToPolygon(double aCX, double aCY, double OutHalfW, double OutHalfH, double aLineW, double aRotDeg,
                           TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
-  void SqrDonutToPolygon(double aCX, double aCY, double InnR, double OutR, double aRotDeg,
-                         TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID);
+  void SqrDonutToPolygon(double aCX, double aCY, double InnR, double OutR, double aRotDeg, TOpenArray<TFPoint> aPolygon,
+                         int32_t& aPointNum, int32_t startID);
   // The inner corners have radius CornerRad - aLineW, square where that is not above 0.
-  void RndRectDonutToPolygon(double aCX, double aCY, double OutHalfW, double OutHalfH, double CornerRad,
-                             double aLineW, double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
-                             TCorners aCorners, int32_t startID);
-  void RndSqrDonutToPolygon(double aCX, double aCY, double OutHalfW, double InnHalfW, double CornerRad,
-                            double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, TCorners aCorners);
+  void RndRectDonutToPolygon(double aCX, double aCY, double OutHalfW, double OutHalfH, double CornerRad, double aLineW,
+                             double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, TCorners aCorners,
+                             int32_t startID);
+  void RndSqrDonutToPolygon(double aCX, double aCY, double OutHalfW, double InnHalfW, double CornerRad, double aRotDeg,
+                            TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, TCorners aCorners);
   // A square pad with a round hole (InnRad below OutHalfW), turned by aRotDeg.
   void SqrRndDonutToPolygon(double aCX, double aCY, double OutHalfW, double InnRad, double aRotDeg,
                             TOpenArray<TFPoint> aPolygon, int32_t& aPointNum);

@@ -42,8 +42,8 @@ void TurnWritten(TOpenArray<TFPoint> aPolygon, int32_t startID, int32_t aPointNu
 
 // Outer and inner outline built at startID, joined, and the ring written from startID and turned.
 template <class TOuter, class TInner>
-void Donut(TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID, double aCX, double aCY,
-           double aRotDeg, TOuter aOuter, TInner aInner) {
+void Donut(TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID, double aCX, double aCY, double aRotDeg,
+           TOuter aOuter, TInner aInner) {
   aPointNum = 0;
   TDynFPoints outer = BuildAside(aPolygon, startID, aOuter);
   TDynFPoints inner = BuildAside(aPolygon, startID, aInner);
@@ -54,8 +54,8 @@ void Donut(TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID, do
 
 // The oval or ellipse donut: the same shape aLineW smaller inside. A width of 0 or below would put the
 // "hole" outside the pad.
-void RoundDonut(void (TM2dShapeDecoder::*aShape)(double, double, double, double, double, TOpenArray<TFPoint>,
-                                                 int32_t&, int32_t),
+void RoundDonut(void (TM2dShapeDecoder::*aShape)(double, double, double, double, double, TOpenArray<TFPoint>, int32_t&,
+                                                 int32_t),
                 double aCX, double aCY, double aRadX, double aRadY, double aLineW, TOpenArray<TFPoint> aPolygon,
                 int32_t& aPointNum) {
   aPointNum = 0;
@@ -98,9 +98,7 @@ void TM2dShapeDecoder::RectDonutToPolygon(double aCX, double aCY, double OutHalf
   Donut(
       aPolygon, aPointNum, startID, aCX, aCY, aRotDeg,
       [&](int32_t& n) { SqrRectToPolygon(aCX, aCY, OutHalfW, OutHalfH, 0, aPolygon, n, startID); },
-      [&](int32_t& n) {
-        SqrRectToPolygon(aCX, aCY, OutHalfW - aLineW, OutHalfH - aLineW, 0, aPolygon, n, startID);
-      });
+      [&](int32_t& n) { SqrRectToPolygon(aCX, aCY, OutHalfW - aLineW, OutHalfH - aLineW, 0, aPolygon, n, startID); });
 }
 
 void TM2dShapeDecoder::SqrDonutToPolygon(double aCX, double aCY, double InnR, double OutR, double aRotDeg,
@@ -108,10 +106,9 @@ void TM2dShapeDecoder::SqrDonutToPolygon(double aCX, double aCY, double InnR, do
   RectDonutToPolygon(aCX, aCY, OutR, OutR, OutR - InnR, aRotDeg, aPolygon, aPointNum, startID);
 }
 
-void TM2dShapeDecoder::RndRectDonutToPolygon(double aCX, double aCY, double OutHalfW, double OutHalfH,
-                                             double CornerRad, double aLineW, double aRotDeg,
-                                             TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, TCorners aCorners,
-                                             int32_t startID) {
+void TM2dShapeDecoder::RndRectDonutToPolygon(double aCX, double aCY, double OutHalfW, double OutHalfH, double CornerRad,
+                                             double aLineW, double aRotDeg, TOpenArray<TFPoint> aPolygon,
+                                             int32_t& aPointNum, TCorners aCorners, int32_t startID) {
   if (M2dQueryer->IsEqual_Float(CornerRad, 0)) {
     RectDonutToPolygon(aCX, aCY, OutHalfW, OutHalfH, aLineW, aRotDeg, aPolygon, aPointNum, startID);
     return;
@@ -132,9 +129,9 @@ void TM2dShapeDecoder::RndRectDonutToPolygon(double aCX, double aCY, double OutH
       });
 }
 
-void TM2dShapeDecoder::RndSqrDonutToPolygon(double aCX, double aCY, double OutHalfW, double InnHalfW,
-                                            double CornerRad, double aRotDeg, TOpenArray<TFPoint> aPolygon,
-                                            int32_t& aPointNum, TCorners aCorners) {
+void TM2dShapeDecoder::RndSqrDonutToPolygon(double aCX, double aCY, double OutHalfW, double InnHalfW, double CornerRad,
+                                            double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
+                                            TCorners aCorners) {
   RndRectDonutToPolygon(aCX, aCY, OutHalfW, OutHalfW, CornerRad, OutHalfW - InnHalfW, aRotDeg, aPolygon, aPointNum,
                         aCorners, 0);
 }
@@ -200,8 +197,7 @@ void LayPieces(int32_t SpokeNum, double G, double A, double aCX, double aCY, dou
 
 void TM2dShapeDecoder::CircleThermalRndToPolygon(double aCX, double aCY, double InnDia, double OutDia, double GapW,
                                                  int32_t SpokeNum, double aRotDeg, TOpenArray<TFPoint> aPolygon,
-                                                 int32_t& aPointNum, TDynIntegers& PolygonStartIDs,
-                                                 int32_t startID) {
+                                                 int32_t& aPointNum, TDynIntegers& PolygonStartIDs, int32_t startID) {
   double R = 0, w = 0;
   if (!ThermalRing(InnDia, OutDia, GapW, SpokeNum, aPointNum, PolygonStartIDs, R, w)) return;
   const double g = std::fmax(0.0, std::fmin(GapW, R - w));
@@ -221,8 +217,7 @@ void TM2dShapeDecoder::CircleThermalRndToPolygon(double aCX, double aCY, double 
 
 void TM2dShapeDecoder::CircleThermalSqrToPolygon(double aCX, double aCY, double InnDia, double OutDia, double GapW,
                                                  int32_t SpokeNum, double aRotDeg, TOpenArray<TFPoint> aPolygon,
-                                                 int32_t& aPointNum, TDynIntegers& PolygonStartIDs,
-                                                 int32_t startID) {
+                                                 int32_t& aPointNum, TDynIntegers& PolygonStartIDs, int32_t startID) {
   double R = 0, w = 0;
   if (!ThermalRing(InnDia, OutDia, GapW, SpokeNum, aPointNum, PolygonStartIDs, R, w)) return;
   // A gap as wide as the middle circle, or gaps that use up the whole turn, leave no piece.
@@ -230,15 +225,15 @@ void TM2dShapeDecoder::CircleThermalSqrToPolygon(double aCX, double aCY, double 
   const double G = 2 * std::asin(GapW / 2 / R);
   const double A = (kTwoPi - SpokeNum * G) / SpokeNum;
   if (!(A > 0)) return;
-  LayPieces(SpokeNum, G, A, aCX, aCY, R, aRotDeg, aPolygon, aPointNum, PolygonStartIDs, startID,
-            [&](const TFPoint& centre, const TFPoint& s, const TFPoint& e, double a0, double a1, int32_t at,
-                int32_t& n) {
-              // The flat ends run parallel to the middle lines of the neighbouring gaps, so each gap is a
-              // straight channel GapW wide.
-              const TFPoint sDir{std::cos(a0 - G / 2), std::sin(a0 - G / 2)};
-              const TFPoint eDir{std::cos(a1 + G / 2), std::sin(a1 + G / 2)};
-              SqrArcToPolygon(centre, s, e, oCCW, w, aPolygon, at, n, &sDir, &eDir, nullptr);
-            });
+  LayPieces(
+      SpokeNum, G, A, aCX, aCY, R, aRotDeg, aPolygon, aPointNum, PolygonStartIDs, startID,
+      [&](const TFPoint& centre, const TFPoint& s, const TFPoint& e, double a0, double a1, int32_t at, int32_t& n) {
+        // The flat ends run parallel to the middle lines of the neighbouring gaps, so each gap is a
+        // straight channel GapW wide.
+        const TFPoint sDir{std::cos(a0 - G / 2), std::sin(a0 - G / 2)};
+        const TFPoint eDir{std::cos(a1 + G / 2), std::sin(a1 + G / 2)};
+        SqrArcToPolygon(centre, s, e, oCCW, w, aPolygon, at, n, &sDir, &eDir, nullptr);
+      });
 }
 
 // ---- Moire ----
@@ -246,8 +241,7 @@ void TM2dShapeDecoder::CircleThermalSqrToPolygon(double aCX, double aCY, double 
 void TM2dShapeDecoder::MoireToPolygon(const TFPoint& aMorCXY, double aMorOutDiaW, double aMorRingThickness,
                                       double aMorRingGap, uint8_t aMorRingNum, double aMorCrossHairThickness,
                                       double aMorCrossHairLength, TLineEndType aMorCrossHairEndType, double aRotDeg,
-                                      TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
-                                      TDynIntegers& PolygonStartIDs) {
+                                      TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, TDynIntegers& PolygonStartIDs) {
   PolygonStartIDs.clear();
   aPointNum = 0;
   const double cx = aMorCXY.X, cy = aMorCXY.Y;
@@ -258,12 +252,10 @@ void TM2dShapeDecoder::MoireToPolygon(const TFPoint& aMorCXY, double aMorOutDiaW
     r = rInn - aMorRingGap;
     // A ring without thickness is left empty; one whose inner radius reached 0 is a disc.
     if (!(aMorRingThickness > 0)) continue;
-    TDynFPoints outer = BuildAside(aPolygon, 0, [&](int32_t& n) {
-      CircleToPolygon(cx, cy, rOut, aPolygon, n, 0, nullptr, oCCW);
-    });
-    TDynFPoints inner = BuildAside(aPolygon, 0, [&](int32_t& n) {
-      CircleToPolygon(cx, cy, rInn, aPolygon, n, 0, nullptr, oCCW);
-    });
+    TDynFPoints outer =
+        BuildAside(aPolygon, 0, [&](int32_t& n) { CircleToPolygon(cx, cy, rOut, aPolygon, n, 0, nullptr, oCCW); });
+    TDynFPoints inner =
+        BuildAside(aPolygon, 0, [&](int32_t& n) { CircleToPolygon(cx, cy, rInn, aPolygon, n, 0, nullptr, oCCW); });
     ring = JoinHole(outer, inner);
   }
   PolygonStartIDs.reserve(size_t(aMorRingNum) + 2);
@@ -284,16 +276,10 @@ void TM2dShapeDecoder::MoireToPolygon(const TFPoint& aMorCXY, double aMorOutDiaW
     const double lw = aMorCrossHairThickness;
     int32_t n = 0;
     switch (aMorCrossHairEndType) {
-      case leSqrExtend:
-        SqrLineToPolygon_Extend(s.X, s.Y, e.X, e.Y, lw, aPolygon, n, aPointNum);
-        break;
-      case leSqrFlat:
-        SqrLineToPolygon_NoExtend(s.X, s.Y, e.X, e.Y, lw, aPolygon, n, aPointNum);
-        break;
+      case leSqrExtend: SqrLineToPolygon_Extend(s.X, s.Y, e.X, e.Y, lw, aPolygon, n, aPointNum); break;
+      case leSqrFlat: SqrLineToPolygon_NoExtend(s.X, s.Y, e.X, e.Y, lw, aPolygon, n, aPointNum); break;
       case leRound:
-      case leShape:
-        RndLineToPolygon(s.X, s.Y, e.X, e.Y, lw, aPolygon, n, nullptr, aPointNum);
-        break;
+      case leShape: RndLineToPolygon(s.X, s.Y, e.X, e.Y, lw, aPolygon, n, nullptr, aPointNum); break;
     }
     aPointNum = CheckedAdd(aPointNum, n);
   }

@@ -215,18 +215,18 @@ void TM2dShapeDecoder::DiamondToPolygon(double aCX, double aCY, double aRadX, do
                                         TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID) {
   aPointNum = 0;
   if (!(aRadX > 0) || !(aRadY > 0)) return;
-  for (const TFPoint& p : {TFPoint{aCX, aCY - aRadY}, TFPoint{aCX + aRadX, aCY}, TFPoint{aCX, aCY + aRadY},
-                           TFPoint{aCX - aRadX, aCY}})
+  for (const TFPoint& p :
+       {TFPoint{aCX, aCY - aRadY}, TFPoint{aCX + aRadX, aCY}, TFPoint{aCX, aCY + aRadY}, TFPoint{aCX - aRadX, aCY}})
     PadPut(aPolygon, startID, aPointNum, p);
   TurnWritten(aPolygon, startID, aPointNum, aCX, aCY, aRotDeg);
 }
 
-void TM2dShapeDecoder::TriangleToPolygon(double aCX, double aCY, double triW, double triH,
-                                         TOpenArray<TFPoint> aPolygon, int32_t& aPointNum) {
+void TM2dShapeDecoder::TriangleToPolygon(double aCX, double aCY, double triW, double triH, TOpenArray<TFPoint> aPolygon,
+                                         int32_t& aPointNum) {
   aPointNum = 0;
   if (!(triW > 0) || !(triH > 0)) return;
-  for (const TFPoint& p : {TFPoint{aCX, aCY + triH / 2}, TFPoint{aCX - triW / 2, aCY - triH / 2},
-                           TFPoint{aCX + triW / 2, aCY - triH / 2}})
+  for (const TFPoint& p :
+       {TFPoint{aCX, aCY + triH / 2}, TFPoint{aCX - triW / 2, aCY - triH / 2}, TFPoint{aCX + triW / 2, aCY - triH / 2}})
     PadPut(aPolygon, 0, aPointNum, p);
 }
 

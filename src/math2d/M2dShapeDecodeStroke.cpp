@@ -188,8 +188,7 @@ void TM2dShapeDecoder::SqrLineToPolygon_Extend(double sX, double sY, double eX, 
 }
 
 void TM2dShapeDecoder::SqrLineToPolygon_NoExtend(double sX, double sY, double eX, double eY, double lineW,
-                                                 TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
-                                                 int32_t startID) {
+                                                 TOpenArray<TFPoint> aPolygon, int32_t& aPointNum, int32_t startID) {
   SquarePen(sX, sY, eX, eY, lineW, false, aPolygon, aPointNum, startID);
 }
 
@@ -221,8 +220,8 @@ void TM2dShapeDecoder::RndArcToPolygon(const TFPoint& arcCenter, const TFPoint& 
                                        int32_t StartID, int32_t& aPointNum, const TFPoint* pArcStartExpandVector,
                                        const TFPoint* pArcEndExpandVector, double* pArcSegLength) {
   if (M2dQueryer->IsEqual_TFPoint(arcStart, arcEnd)) {
-    SqrArcToPolygon(arcCenter, arcStart, arcEnd, arcOrient, lineW, aPolygon, StartID, aPointNum,
-                    pArcStartExpandVector, nullptr, nullptr);
+    SqrArcToPolygon(arcCenter, arcStart, arcEnd, arcOrient, lineW, aPolygon, StartID, aPointNum, pArcStartExpandVector,
+                    nullptr, nullptr);
     return;
   }
   if (!(ArcChordHeightTol <= M2dQueryer->Distance(arcStart, arcEnd))) {
@@ -238,8 +237,7 @@ void TM2dShapeDecoder::RndArcToPolygon(const TFPoint& arcCenter, const TFPoint& 
   bool collapsed = false;
   if (h > M2dQueryer->Distance(arcCenter, arcStart)) {
     TFPoint a, b;
-    if (M2dQueryer->Intersected_Circle01(arcStart.X, arcStart.Y, h, arcEnd.X, arcEnd.Y, h, a.X, a.Y, b.X, b.Y,
-                                         1e-8)) {
+    if (M2dQueryer->Intersected_Circle01(arcStart.X, arcStart.Y, h, arcEnd.X, arcEnd.Y, h, a.X, a.Y, b.X, b.Y, 1e-8)) {
       const TFPoint m = M2dQueryer->Distance(a, arcCenter) < M2dQueryer->Distance(b, arcCenter) ? a : b;
       Si = Ei = m;
       inner.push_back(m);

@@ -63,8 +63,7 @@ TFPoint TM2dStepRepeater::GetOnlyShiftXY(const TFPoint& aXY, const TFPoint& datu
   return GetShiftXY(aXY, datumnXY, mirrorX, shiftXY);
 }
 
-TFPoint TM2dStepRepeater::GetNonStepRepeatXY(const TFPoint& aXY, const TFPoint&, double, double, bool,
-                                             const TFPoint&) {
+TFPoint TM2dStepRepeater::GetNonStepRepeatXY(const TFPoint& aXY, const TFPoint&, double, double, bool, const TFPoint&) {
   return aXY;
 }
 
@@ -73,8 +72,8 @@ TFPoint TM2dStepRepeater::GetShiftXY(const TFPoint& aXY, const TFPoint& datumnXY
   return {shiftXY.X + (mirrorX ? 2 * datumnXY.X - aXY.X : aXY.X), shiftXY.Y + aXY.Y};
 }
 
-TFPoint TM2dStepRepeater::GetStepRepeatXY0(const TFPoint& aXY, const TFPoint& datumnXY, double ccwRotDeg,
-                                           bool mirrorX, const TFPoint& shiftXY) {
+TFPoint TM2dStepRepeater::GetStepRepeatXY0(const TFPoint& aXY, const TFPoint& datumnXY, double ccwRotDeg, bool mirrorX,
+                                           const TFPoint& shiftXY) {
   double c = 0, s = 0;
   CosSinOfDegree(ccwRotDeg, c, s);
   return GetStepRepeatXY_Quick(aXY, datumnXY, c, s, mirrorX, shiftXY);
@@ -84,15 +83,14 @@ TFPoint TM2dStepRepeater::GetStepRepeatXY1(const TFPoint& aXY, const TStepRepeat
   return GetStepRepeatXY0(aXY, aStpRpt.srDatumnXY, aStpRpt.srCcwRotDeg, IsMirrored(aStpRpt), aStpRpt.srShiftXY);
 }
 
-TFPoint TM2dStepRepeater::GetStepRepeatXY2(const TFPoint& aXY, const TConstStepRepeats& aStpRpts,
-                                           int32_t aStpRptNum) {
+TFPoint TM2dStepRepeater::GetStepRepeatXY2(const TFPoint& aXY, const TConstStepRepeats& aStpRpts, int32_t aStpRptNum) {
   TStepRepeat simple{};
   GetSimpleStepRepeat(aStpRpts, aStpRptNum, simple);
   return GetStepRepeatXY1(aXY, simple);
 }
 
-TFPoint TM2dStepRepeater::GetReverseStepRepeatXY0(const TFPoint& aStpRptXY, const TFPoint& datumnXY,
-                                                  double ccwRotDeg, bool mirrorX, const TFPoint& shiftXY) {
+TFPoint TM2dStepRepeater::GetReverseStepRepeatXY0(const TFPoint& aStpRptXY, const TFPoint& datumnXY, double ccwRotDeg,
+                                                  bool mirrorX, const TFPoint& shiftXY) {
   TFPoint q = Sub(aStpRptXY, shiftXY);
   if (mirrorX) q.X = 2 * datumnXY.X - q.X;
   if (!M2dQueryer->IsEqual_Float(ccwRotDeg, 0)) {
@@ -132,7 +130,7 @@ void TM2dStepRepeater::UpdateStepRepeatValue(const TStepRepeat* pStpRpt, TGetSte
                                              double& aCosA, double& aSinA, TFPoint& aDatumnXY, TFPoint& aShiftXY,
                                              double& aCcwRotDeg, bool& aMirrorX) {
   const auto bind = [this](TFPoint (TM2dStepRepeater::*aFunc)(const TFPoint&, const TFPoint&, double, double, bool,
-                                                               const TFPoint&)) -> TGetStepRepeatXYFunc {
+                                                              const TFPoint&)) -> TGetStepRepeatXYFunc {
     return [this, aFunc](const TFPoint& a, const TFPoint& d, double c, double s, bool m, const TFPoint& sh) {
       return (this->*aFunc)(a, d, c, s, m, sh);
     };
@@ -234,9 +232,10 @@ TStepRepeat TM2dStepRepeater::MergeTwoStepRepeats(const TStepRepeat& frStpRpt, c
 
 TFRect TM2dStepRepeater::GetStepRepeatMinMax(const TFRect& aMinMax, const TStepRepeat& aStpRpt, double& aRotCosA,
                                              double& aRotSinA) {
-  const TFPoint corners[4] = {
-      {aMinMax.Left, aMinMax.Bottom}, {aMinMax.Right, aMinMax.Bottom}, {aMinMax.Right, aMinMax.Top},
-      {aMinMax.Left, aMinMax.Top}};
+  const TFPoint corners[4] = {{aMinMax.Left, aMinMax.Bottom},
+                              {aMinMax.Right, aMinMax.Bottom},
+                              {aMinMax.Right, aMinMax.Top},
+                              {aMinMax.Left, aMinMax.Top}};
   const bool turns = !M2dQueryer->IsEqual_Float(aStpRpt.srCcwRotDeg, 0);
   if (turns) {
     CosSinOfDegree(aStpRpt.srCcwRotDeg, aRotCosA, aRotSinA);
@@ -371,16 +370,16 @@ bool TM2dStepRepeater::Convert_Break_MirrorRotate(const TDynEditStepRepeats& oEd
   return !nEdStpRpts.empty();
 }
 
-bool TM2dStepRepeater::TStepRepeatToString(const TStepRepeat& aStpRpt, std::string& sStpRpt,
-                                           const std::string& sSplit, uint8_t aNumDecimal) {
+bool TM2dStepRepeater::TStepRepeatToString(const TStepRepeat& aStpRpt, std::string& sStpRpt, const std::string& sSplit,
+                                           uint8_t aNumDecimal) {
   // Always '.' as the decimal separator, whatever the user's number format: a text written under one
   // locale reads back under another, and a ',' separator cannot split a number. The rotation always
   // has one decimal.
   const int d = aNumDecimal;
-  sStpRpt = Format("%.*f%s%.*f%s%.*f%s%d%s%.*f%s%.*f%s",
-                   {d, aStpRpt.srDatumnXY.X, sSplit, d, aStpRpt.srDatumnXY.Y, sSplit, 1, aStpRpt.srCcwRotDeg, sSplit,
-                    static_cast<int>(aStpRpt.srMirrorX), sSplit, d, aStpRpt.srShiftXY.X, sSplit, d,
-                    aStpRpt.srShiftXY.Y, sSplit});
+  sStpRpt = Format(
+      "%.*f%s%.*f%s%.*f%s%d%s%.*f%s%.*f%s",
+      {d, aStpRpt.srDatumnXY.X, sSplit, d, aStpRpt.srDatumnXY.Y, sSplit, 1, aStpRpt.srCcwRotDeg, sSplit,
+       static_cast<int>(aStpRpt.srMirrorX), sSplit, d, aStpRpt.srShiftXY.X, sSplit, d, aStpRpt.srShiftXY.Y, sSplit});
   return !sStpRpt.empty();
 }
 

@@ -74,17 +74,16 @@ class TM2dStepRepeater : public TAbstractM2dStepRepeater, public TService<TM2dSt
   // Prepares a loop over many points: the function to call per point and its arguments. Without a
   // record: GetNonStepRepeatXY with an identity; a record without turn: GetOnlyShiftXY (aCcwRotDeg
   // left as it is); else GetStepRepeatXY with the rotation's cosine and sine.
-  void UpdateStepRepeatValue(const TStepRepeat* pStpRpt, TGetStepRepeatXYFunc& aFuncGetXY, double& aCosA,
-                             double& aSinA, TFPoint& aDatumnXY, TFPoint& aShiftXY, double& aCcwRotDeg,
-                             bool& aMirrorX);
+  void UpdateStepRepeatValue(const TStepRepeat* pStpRpt, TGetStepRepeatXYFunc& aFuncGetXY, double& aCosA, double& aSinA,
+                             TFPoint& aDatumnXY, TFPoint& aShiftXY, double& aCcwRotDeg, bool& aMirrorX);
   // The placement about DatumnXY that carries org1..org3 to new1..new3 (a congruent pair of triangles):
   // the mirror from the triangles' orientations, the rotation in [0, 360), then the shift.
   void GetStepRepeatInfo0(const TFPoint& DatumnXY, const TFPoint& org1, const TFPoint& org2, const TFPoint& org3,
                           const TFPoint& new1, const TFPoint& new2, const TFPoint& new3, double& ccwRotDeg,
                           bool& MirrorX, TFPoint& shiftXY);
   // The same as a record; array fields as in DefaultStepRepeat.
-  TStepRepeat GetStepRepeatInfo1(const TFPoint& DatumnXY, const TFPoint& org1, const TFPoint& org2,
-                                 const TFPoint& org3, const TFPoint& new1, const TFPoint& new2, const TFPoint& new3);
+  TStepRepeat GetStepRepeatInfo1(const TFPoint& DatumnXY, const TFPoint& org1, const TFPoint& org2, const TFPoint& org3,
+                                 const TFPoint& new1, const TFPoint& new2, const TFPoint& new3);
   TStepRepeat GetStepRepeatInfo2(const TFPoint& DatumnXY, double ccwRotDeg, bool MirrorX, const TFPoint& shiftXY);
   // One record equivalent to levels 0 to aStpRptNum - 1 applied in turn, about level 0's datum. All zero
   // (counts too) for aStpRptNum <= 0; ERangeError above 50.
@@ -104,8 +103,7 @@ class TM2dStepRepeater : public TAbstractM2dStepRepeater, public TService<TM2dSt
   void StepRepeat_TDynDynFPoints(TDynDynFPoints& aPolygons, const TStepRepeat& aStpRpt);
   // Points stId to endID inclusive; nothing when endID < stId. ERangeError, before anything is
   // written, for an index outside the buffer.
-  void StepRepeat_TConstFPoints(TOpenArray<TFPoint> aPolygon, int32_t stId, int32_t endID,
-                                const TStepRepeat& aStpRpt);
+  void StepRepeat_TConstFPoints(TOpenArray<TFPoint> aPolygon, int32_t stId, int32_t endID, const TStepRepeat& aStpRpt);
   // Points 0 to aPtNum - 1.
   void StepRepeat_TConstFPoints(TOpenArray<TFPoint> aPolygon, int32_t aPtNum, const TStepRepeat& aStpRpt);
 

@@ -34,7 +34,15 @@ using TAxisTypes = TEnumSet<TAxisType>;
 enum TValueUnit : uint32_t { uInch, uMil, uCM, uMM, uUM, uNM };
 
 enum TM2dAlign : uint32_t {
-  maCentral, maLeft, maTop, maRight, maBottom, maLeftTop, maRightTop, maLeftBottom, maRightBottom
+  maCentral,
+  maLeft,
+  maTop,
+  maRight,
+  maBottom,
+  maLeftTop,
+  maRightTop,
+  maLeftBottom,
+  maRightBottom
 };
 
 enum TCorner : uint32_t { cnUpperRight, cnUpperLeft, cnLowerLeft, cnLowerRight };
@@ -336,9 +344,9 @@ using TRunningProgressProc =
     std::function<void(const std::string& aCaption, uint8_t aPersent, uint32_t* pEllapsedMSec, uint32_t* pRemainMSec)>;
 using TOnOutputLogInfoProc = std::function<void(const std::string& sLog)>;
 using TSetStringProc = std::function<void(void* Sender, const std::string& aStr)>;
-using TProgressEvent = std::function<void(void* Sender, const std::string& TaskName, const std::string& aMainCaption,
-                                          const std::string& aSubCaption, uint8_t MainPos_Of_100,
-                                          uint8_t SubPos_Of_100)>;
+using TProgressEvent =
+    std::function<void(void* Sender, const std::string& TaskName, const std::string& aMainCaption,
+                       const std::string& aSubCaption, uint8_t MainPos_Of_100, uint8_t SubPos_Of_100)>;
 using TProgressEndEvent = std::function<void(void* Sender, const std::string& TaskInfo, int32_t TotalMsec)>;
 
 // ---- Unit names ----

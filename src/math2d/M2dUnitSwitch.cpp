@@ -95,8 +95,7 @@ void TM2dUnitSwitcher::UnitSwitchFromA2B(double frValue, TValueUnit frUnit, TVal
         default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -83,8 +83,8 @@ bool BeginFit(PVecPoint aHead, PVecPoint aTail, double aTol, PVecPoint& nHead, P
 }  // namespace
 
 void TM2dVectorFitter::FitPolyLines_LeastSquare(PVecPoint aPixelHead, PVecPoint aPixelTail, double aPxlTol,
-                                                PVecPoint& nPolyLineHead, PVecPoint& nPolyLineTail,
-                                                int32_t& aPixelNum, int32_t& pointNum) {
+                                                PVecPoint& nPolyLineHead, PVecPoint& nPolyLineTail, int32_t& aPixelNum,
+                                                int32_t& pointNum) {
   double tolSq = 0;
   if (!BeginFit(aPixelHead, aPixelTail, aPxlTol, nPolyLineHead, nPolyLineTail, aPixelNum, pointNum, tolSq)) return;
 
@@ -389,8 +389,8 @@ void TM2dVectorFitter::FitPolygon_LeastSquare(TDynFPoints& aPolygon, double aPoi
   if (nPtNum < oPtNum) aPolygon = std::move(out);
 }
 
-bool TM2dVectorFitter::FitPolygon_LeastSquareA(const TDynFPoints& oPolygon, TDynFPoints& nPolygon,
-                                               double aPointTol, int32_t& oPtNum, int32_t& nPtNum) {
+bool TM2dVectorFitter::FitPolygon_LeastSquareA(const TDynFPoints& oPolygon, TDynFPoints& nPolygon, double aPointTol,
+                                               int32_t& oPtNum, int32_t& nPtNum) {
   nPolygon = FitRing(oPolygon, aPointTol, oPtNum, nPtNum);
   return nPtNum < oPtNum;
 }

@@ -37,20 +37,17 @@ class TM2dVectorFitter : public TAbstractM2dVectorFitter, public TService<TM2dVe
                                                   int32_t& aPixelNum, int32_t& pointNum, int32_t nStep);
   // As FitPolyLines_LeastSquare, but a node is kept when the squared steps since the last kept node add
   // up to more than aPxlTol^2; no triangle rule.
-  void FitPolyLines_IncreaseLength(PVecPoint aPixelHead, PVecPoint aPixelTail, double aPxlTol,
-                                   PVecPoint& nPolyLineHead, PVecPoint& nPolyLineTail, int32_t& aPixelNum,
-                                   int32_t& pointNum);
+  void FitPolyLines_IncreaseLength(PVecPoint aPixelHead, PVecPoint aPixelTail, double aPxlTol, PVecPoint& nPolyLineHead,
+                                   PVecPoint& nPolyLineTail, int32_t& aPixelNum, int32_t& pointNum);
   // Nodes more than aPxlTol (at least 1) apart, of which those where the direction turns by more than
   // aDegreeTol (at least 0.5) degrees stay, with the first and the last.
   void FitPolyLines_Degree(PVecPoint aPixelHead, PVecPoint aPixelTail, double aPxlTol, double aDegreeTol,
-                           PVecPoint& nPolyLineHead, PVecPoint& nPolyLineTail, int32_t& aPixelNum,
-                           int32_t& pointNum);
+                           PVecPoint& nPolyLineHead, PVecPoint& nPolyLineTail, int32_t& aPixelNum, int32_t& pointNum);
   // The Opheim corridor: within aPxlTolMin of the key node nothing is decided; a node farther than
   // aPxlTolMax from the key, or aPxlTolMin off the key's ray, is kept. Output is appended to the chain
   // the output arguments hold; a zero tolerance or fewer than 3 nodes copies the chain.
   void FitPolyLines_Opheim(PVecPoint aPixelHead, PVecPoint aPixelTail, double aPxlTolMin, double aPxlTolMax,
-                           PVecPoint& nPolyLineHead, PVecPoint& nPolyLineTail, int32_t& aPixelNum,
-                           int32_t& pointNum);
+                           PVecPoint& nPolyLineHead, PVecPoint& nPolyLineTail, int32_t& aPixelNum, int32_t& pointNum);
   // FitPoints_L2P over the chain's points; the chain in the output arguments is released first.
   void FitPolyLines_L2P(PVecPoint aPixelHead, PVecPoint aPixelTail, double aPxlTolMin, PVecPoint& nPolyLineHead,
                         PVecPoint& nPolyLineTail, int32_t& aPixelNum, int32_t& pointNum);
@@ -68,8 +65,8 @@ class TM2dVectorFitter : public TAbstractM2dVectorFitter, public TService<TM2dVe
   // FitPolyLines_LeastSquare over a ring held as an array; the array is replaced only when points went.
   void FitPolygon_LeastSquare(TDynFPoints& aPolygon, double aPointTol, int32_t& oPtNum, int32_t& nPtNum);
   // Into nPolygon; true when points went.
-  bool FitPolygon_LeastSquareA(const TDynFPoints& oPolygon, TDynFPoints& nPolygon, double aPointTol,
-                               int32_t& oPtNum, int32_t& nPtNum);
+  bool FitPolygon_LeastSquareA(const TDynFPoints& oPolygon, TDynFPoints& nPolygon, double aPointTol, int32_t& oPtNum,
+                               int32_t& nPtNum);
   // The least-squares line (principal axis) through the chain: A*x + B*y + C = 0, and the segment the
   // chain's points span along it. PAverageError, when given, receives the mean residual.
   void FitLine(PVecPoint aPixelHead, PVecPoint aPixelTail, double& A, double& B, double& C, TFPoint& lineSXY,

@@ -178,8 +178,8 @@ void TOpglModelManager::GetModelMinMax(const T3DModel& aModel, float& minx, floa
   for (const T3dPoint& p : aModel.Vertices) TakeIntoBox(p, minx, miny, minz, maxx, maxy, maxz);
 }
 
-void TOpglModelManager::GetModelMinMax(const T3DModel& aModel, TObjState InState, float& minx, float& miny,
-                                       float& minz, float& maxx, float& maxy, float& maxz) const {
+void TOpglModelManager::GetModelMinMax(const T3DModel& aModel, TObjState InState, float& minx, float& miny, float& minz,
+                                       float& maxx, float& maxy, float& maxz) const {
   if (IsEmpty(aModel)) return;
   if (InState == osNone) {
     GetModelMinMax(aModel, minx, miny, minz, maxx, maxy, maxz);
@@ -204,8 +204,8 @@ void TOpglModelManager::GetModelSize(const T3DModel& aModel, float& Wx, float& H
   Dz = maxz - minz;
 }
 
-void TOpglModelManager::GetModelsMinMax(const T3dModels& aModels, float& minx, float& miny, float& minz,
-                                        float& maxx, float& maxy, float& maxz) const {
+void TOpglModelManager::GetModelsMinMax(const T3dModels& aModels, float& minx, float& miny, float& minz, float& maxx,
+                                        float& maxy, float& maxz) const {
   if (aModels.empty()) {
     minx = miny = minz = maxx = maxy = maxz = 0;
     return;

@@ -60,7 +60,7 @@ using TTriangles = std::vector<TTriangle>;
 // lengths and judge emptiness by them.
 struct T3DModel {
   std::string Name;
-  T3dPoint Position{{{0, 0, 0, 0}}};  // placement of a csLocal model
+  T3dPoint Position{{{0, 0, 0, 0}}};   // placement of a csLocal model
   float RotX = 0, RotY = 0, RotZ = 0;  // degrees, for a csLocal model
   TCoordSystem CoordSystem = csLocal;
   TObjStates ModelStates;
@@ -167,16 +167,16 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
                       float& maxz) const;
   // The box of the faces carrying InState (osNone: the whole model); start values (+-2147483648) when
   // no face carries it. An index outside the vertices raises ERangeError.
-  void GetModelMinMax(const T3DModel& aModel, TObjState InState, float& minx, float& miny, float& minz,
-                      float& maxx, float& maxy, float& maxz) const;
+  void GetModelMinMax(const T3DModel& aModel, TObjState InState, float& minx, float& miny, float& minz, float& maxx,
+                      float& maxy, float& maxz) const;
   // 1, 1, 1 for an empty model.
   void GetModelSize(const T3DModel& aModel, float& Wx, float& Hy, float& Dz) const;
   // Six zeros for an empty list.
   void GetModelsMinMax(const T3dModels& aModels, float& minx, float& miny, float& minz, float& maxx, float& maxy,
                        float& maxz) const;
   // Models startID..endID (either order); six zeros when either lies outside the list.
-  void GetModelsMinMax(const T3dModels& aModels, int32_t startID, int32_t endID, float& minx, float& miny,
-                       float& minz, float& maxx, float& maxy, float& maxz) const;
+  void GetModelsMinMax(const T3dModels& aModels, int32_t startID, int32_t endID, float& minx, float& miny, float& minz,
+                       float& maxx, float& maxy, float& maxz) const;
   // The box centre with W = 1; the origin for an empty model.
   void GetModelMinMaxCenter(const T3DModel& aModel, T3dPoint& Center) const;
 
@@ -235,8 +235,8 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
   // Round(sqrt(VerticeNum div 2)), at most 100.
   uint16_t GetAutoSortSpaceDivision(const T3DModel& aModel) const;
   void CreateSortSpace(TSortSpace& aSortSpace, const T3DModel& aModel) const;
-  void CreateSortSpace(TSortSpace& aSortSpace, uint16_t SideDivNum, float aminx, float aminy, float aminz,
-                       float amaxx, float amaxy, float amaxz) const;
+  void CreateSortSpace(TSortSpace& aSortSpace, uint16_t SideDivNum, float aminx, float aminy, float aminz, float amaxx,
+                       float amaxy, float amaxz) const;
   // Files vertex aPtId (brought by face aFaceID) into the group of its exact position. A point outside
   // the box raises ERangeError; a NaN coordinate never matches a group and gets its own.
   void AddToSortSpace(TSortSpace& aSortSpace, const T3DModel& aModel, int32_t aPtId, int32_t aFaceID) const;
@@ -257,8 +257,7 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
                      bool blRaiseBlackPart) const;
   // Height rows of Width points (row 0 the top row): X = column, Y = Height - row, Z the brightness
   // (or its window mean) scaled to Width / 5, with the black-part lift. False for an empty image.
-  bool RasterToPointArray(const TBitmap* aBmp, TPointArray2& PtArray, int32_t avgNearPxls,
-                          bool blRaiseBlackPart) const;
+  bool RasterToPointArray(const TBitmap* aBmp, TPointArray2& PtArray, int32_t avgNearPxls, bool blRaiseBlackPart) const;
   void Release(TPointArray2& PointArray) const;
 
   // ---- clean-up, merging and splitting (OpglModelManageClean.cpp) ----

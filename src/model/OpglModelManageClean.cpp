@@ -114,8 +114,8 @@ void TOpglModelManager::GetUsedMaterialID(const T3dModels& aModels, const TGLMat
 }
 
 void TOpglModelManager::GetUsedVertexID(const T3DModel& aModel, TIntegers& UsedVertexIDs) const {
-  UsedVertexIDs = UsedIndices(aModel, aModel.Vertices.size(),
-                              [](const TTriangle& f) -> const T3Cardinals& { return f.VertexIDs; });
+  UsedVertexIDs =
+      UsedIndices(aModel, aModel.Vertices.size(), [](const TTriangle& f) -> const T3Cardinals& { return f.VertexIDs; });
 }
 
 void TOpglModelManager::GetUsedTextureID(const T3DModel& aModel, TIntegers& UsedTextureIDs) const {

@@ -1,10 +1,10 @@
 // Normals and the sort space of the model service.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <climits>
-#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -447,8 +447,8 @@ void SmoothForSameVertices(const TOpglModelManager& mm, T3DModel& aModel, TSmoot
       box.Lo[k] = b.Lo[k] < box.Lo[k] ? b.Lo[k] : box.Lo[k];
       box.Hi[k] = b.Hi[k] > box.Hi[k] ? b.Hi[k] : box.Hi[k];
     }
-  mm.CreateSortSpace(space, mm.GetAutoSortSpaceDivision(aModel), box.Lo[0], box.Lo[1], box.Lo[2], box.Hi[0],
-                     box.Hi[1], box.Hi[2]);
+  mm.CreateSortSpace(space, mm.GetAutoSortSpaceDivision(aModel), box.Lo[0], box.Lo[1], box.Lo[2], box.Hi[0], box.Hi[1],
+                     box.Hi[2]);
   FitNormals(aModel);
   const std::size_t groupNum = GroupEqualPositions(space, aModel.Vertices, w);
   const std::size_t units = vertexNum + faceNum;
@@ -664,9 +664,9 @@ void TOpglModelManager::CreateSortSpace(TSortSpace& aSortSpace, uint16_t SideDiv
   s.XDivNum = divs(s.DW);
   s.YDivNum = divs(s.DH);
   s.ZDivNum = divs(s.DZ);
-  const std::size_t cells = CheckedSizeMul(CheckedSizeMul(static_cast<std::size_t>(s.XDivNum) + 1,
-                                                          static_cast<std::size_t>(s.YDivNum) + 1),
-                                           static_cast<std::size_t>(s.ZDivNum) + 1);
+  const std::size_t cells =
+      CheckedSizeMul(CheckedSizeMul(static_cast<std::size_t>(s.XDivNum) + 1, static_cast<std::size_t>(s.YDivNum) + 1),
+                     static_cast<std::size_t>(s.ZDivNum) + 1);
   if (cells > static_cast<std::size_t>(INT32_MAX)) throw ERangeError();
   s.CellNum = cells;
   s.Groups.clear();
@@ -678,8 +678,7 @@ void TOpglModelManager::CreateSortSpace(TSortSpace& aSortSpace, uint16_t SideDiv
 void TOpglModelManager::AddToSortSpace(TSortSpace& aSortSpace, const T3DModel& aModel, int32_t aPtId,
                                        int32_t aFaceID) const {
   TSortSpace& s = aSortSpace;
-  if (aPtId < 0 || static_cast<std::size_t>(aPtId) >= aModel.Vertices.size() || s.CellNum == 0)
-    throw ERangeError();
+  if (aPtId < 0 || static_cast<std::size_t>(aPtId) >= aModel.Vertices.size() || s.CellNum == 0) throw ERangeError();
   TSortGroup& g = s.Groups[FindOrAddGroup(s, aModel.Vertices[aPtId])];
   const int32_t entry = static_cast<int32_t>(s.Entries.size());
   s.Entries.push_back(TSortEntry{aPtId, aFaceID, -1});

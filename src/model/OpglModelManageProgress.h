@@ -19,8 +19,13 @@ class TModelProgress {
   // handler that pumps window events never runs in the middle of a paint.
   TModelProgress(const TProgressEvent& aEvent, const TProgressEndEvent& aEnd, void* aSender, std::string aTask,
                  std::string aCaption, bool aLarge)
-      : FEvent(aEvent), FEnd(aEnd), FSender(aSender), FTask(std::move(aTask)), FCaption(std::move(aCaption)),
-        FActive(aLarge && static_cast<bool>(aEvent)), FStart(Clock().GetTickCount()) {
+      : FEvent(aEvent),
+        FEnd(aEnd),
+        FSender(aSender),
+        FTask(std::move(aTask)),
+        FCaption(std::move(aCaption)),
+        FActive(aLarge && static_cast<bool>(aEvent)),
+        FStart(Clock().GetTickCount()) {
     if (aLarge) FBusy.emplace();
     if (FActive) FEvent(FSender, FTask, FCaption, FCaption, 0, 0);
   }

@@ -140,9 +140,9 @@ void TOpglModelManager::Release(TPointArray2& PointArray) const {
   TPointArray2().swap(PointArray);
 }
 
-bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMaterials& aMaterials,
-                                      TBitmap* textureBmp, float aRes_mmPerPxl, float aHeightZ_mm,
-                                      float baseThickness_mm, int32_t avgNearPxls, bool blRaiseBlackPart) const {
+bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMaterials& aMaterials, TBitmap* textureBmp,
+                                      float aRes_mmPerPxl, float aHeightZ_mm, float baseThickness_mm,
+                                      int32_t avgNearPxls, bool blRaiseBlackPart) const {
   if (RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
   const int32_t w0 = aBmp->Width();
   const int32_t h0 = aBmp->Height();
@@ -192,8 +192,7 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
     const int32_t hi = work->Height();
     if (wi < 2 || hi < 2) throw ERangeError("work image below 2 x 2");
     progress.Stage(15);
-    if (!RasterToPointArray(work.get(), grid, avgNearPxls, blRaiseBlackPart))
-      throw ERangeError("empty work image");
+    if (!RasterToPointArray(work.get(), grid, avgNearPxls, blRaiseBlackPart)) throw ERangeError("empty work image");
     work.reset();
 
     // ---- scaling to millimetres ----

@@ -171,9 +171,8 @@ bool TOpglModelPicker::PickModels(const T3dModels& aModels, const TGLMaterials& 
   if (OpglModelManager->IsEmpty(aModels)) return false;
   CheckModels(aModels, aMaterials);
   // One record of 4 values per model at most.
-  const GLint hits = SelectionPass(4 * aModels.size() + 4, [&] {
-    RenderPickModels(aModels, aMaterials, aPickViewPortXY, aView, kSelect);
-  });
+  const GLint hits = SelectionPass(4 * aModels.size() + 4,
+                                   [&] { RenderPickModels(aModels, aMaterials, aPickViewPortXY, aView, kSelect); });
   for (const THitObj& h : ReadHits(hits, 1, aView)) PickedModelIDs.push_back(static_cast<int32_t>(h.ModelID));
   return !PickedModelIDs.empty();
 }
@@ -196,16 +195,14 @@ bool TOpglModelPicker::PickFaces(const T3dModels& aModels, const TGLMaterials& a
   size_t faces = 0;
   for (const T3DModel& m : aModels) faces += m.Faces.size();
   // One record of 5 values (two names) per face at most.
-  const GLint hits = SelectionPass(5 * faces + 5, [&] {
-    RenderPickFaces(aModels, aMaterials, aPickViewPortXY, aView, kSelect);
-  });
+  const GLint hits =
+      SelectionPass(5 * faces + 5, [&] { RenderPickFaces(aModels, aMaterials, aPickViewPortXY, aView, kSelect); });
   for (const THitObj& h : ReadHits(hits, 2, aView)) PickedModelFaceIDs.push_back({h.FaceID, h.ModelID});
   return !PickedModelFaceIDs.empty();
 }
 
-bool TOpglModelPicker::PickFace(const T3dModels& aModels, const TGLMaterials& aMaterials,
-                                const TPoint& aPickViewPortXY, const TGLView& aView, int32_t& vModelID,
-                                int32_t& vFaceID) {
+bool TOpglModelPicker::PickFace(const T3dModels& aModels, const TGLMaterials& aMaterials, const TPoint& aPickViewPortXY,
+                                const TGLView& aView, int32_t& vModelID, int32_t& vFaceID) {
   vModelID = -1;
   vFaceID = -1;
   TModelFaceIDs ids;

@@ -178,13 +178,9 @@ void TOpglModelTextureMapper::ComputeTextureCoordinates(T3DModel& aModel, const 
                                                         TTextureMappingMode MappingMode) const {
   if (OpglModelManager->IsEmpty(aModel) || aMaterials.empty()) return;
   switch (MappingMode) {
-    case tmPlanar:
-      ComputeTextureCoordinates_Planar(aModel, aMaterials);
-      break;
+    case tmPlanar: ComputeTextureCoordinates_Planar(aModel, aMaterials); break;
     case tmSpherical:
-    case tmSymSpherical:
-      ComputeTextureCoordinates_Spherical(aModel, aMaterials, MappingMode == tmSymSpherical);
-      break;
+    case tmSymSpherical: ComputeTextureCoordinates_Spherical(aModel, aMaterials, MappingMode == tmSymSpherical); break;
     case tmCylindrical:
     case tmSymCylindrical:
       ComputeTextureCoordinates_Cylindrical(aModel, aMaterials, MappingMode == tmSymCylindrical);

@@ -191,7 +191,7 @@ const char* ForeignKindOf(const std::string& aFileName) {
     const char* Kind;
   } kKinds[] = {{"\xFF\xD8\xFF", "a JPEG picture"}, {"\x89PNG\r\n\x1A\n", "a PNG picture"},
                 {"GIF87a", "a GIF picture"},        {"GIF89a", "a GIF picture"},
-                {"PK\x03\x04", "a ZIP archive"},     {"%PDF-", "a PDF document"}};
+                {"PK\x03\x04", "a ZIP archive"},    {"%PDF-", "a PDF document"}};
   char head[8] = {};
   std::ifstream in(aFileName, std::ios::binary);
   in.read(head, sizeof head);

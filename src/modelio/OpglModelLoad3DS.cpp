@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -206,9 +206,7 @@ void ReadMaterial(TChunkReader& r, const TChunk& aMat, TRead& aRead) {
         // Further sub-chunks (the gamma-corrected colour) are met by this loop and skipped.
         break;
       }
-      case 0xA040:
-        aRead.LastMaterial().mtShinePercent = 1 - ReadPercent(r, c.End) / 100;
-        break;
+      case 0xA040: aRead.LastMaterial().mtShinePercent = 1 - ReadPercent(r, c.End) / 100; break;
       case 0xA050: {
         TGLMaterial& m = aRead.LastMaterial();
         m.mtAlpha = 1 - ReadPercent(r, c.End) / 100;
@@ -228,8 +226,7 @@ void ReadMaterial(TChunkReader& r, const TChunk& aMat, TRead& aRead) {
         ReadMap(r, c, aRead, c.Id == 0xA210);
         r.Pos = c.End;
         break;
-      default:
-        r.Pos = c.End;
+      default: r.Pos = c.End;
     }
   }
 }
@@ -435,8 +432,8 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
   try {
     ReadMaterialSideFile(ChangeFileExt(path, ".3DSEX"), read.Models, read.Materials, 0);
   } catch (const std::exception& e) {
-    NoteReadFailure("its material side file " + ExtractFileName(ChangeFileExt(path, ".3DSEX")) + " is damaged: " +
-                    e.what());
+    NoteReadFailure("its material side file " + ExtractFileName(ChangeFileExt(path, ".3DSEX")) +
+                    " is damaged: " + e.what());
     sideFileRead = false;  // the models are appended all the same
   }
   OpglModelManager->AppendModels(aModels, aMaterials, read.Models, read.Materials);
@@ -725,7 +722,9 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
         for (float f : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f}) w.F32(f);
       } else {
         const double a = m.RotX * M_PI / 180, b = m.RotZ * M_PI / 180, c = -m.RotY * M_PI / 180;
-        const double rows[9] = {std::cos(b) * std::cos(c), -std::cos(b) * std::sin(c), -std::sin(b),
+        const double rows[9] = {std::cos(b) * std::cos(c),
+                                -std::cos(b) * std::sin(c),
+                                -std::sin(b),
                                 -std::sin(a) * std::sin(b) * std::cos(c) + std::cos(a) * std::sin(c),
                                 std::sin(a) * std::sin(b) * std::sin(c) + std::cos(a) * std::cos(c),
                                 -std::sin(a) * std::cos(b),

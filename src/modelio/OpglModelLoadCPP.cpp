@@ -35,7 +35,14 @@ struct ECppSourceFault : EConvertError {
 constexpr size_t kMaxMaterials = 65536;
 
 enum TCppArray : uint8_t {
-  caNone, caMaterials, caTextureMaps, caFaces, caVertices, caNormals, caTextures, caMaterialRef
+  caNone,
+  caMaterials,
+  caTextureMaps,
+  caFaces,
+  caVertices,
+  caNormals,
+  caTextures,
+  caMaterialRef
 };
 
 bool Contains(std::string_view s, std::string_view aPart) { return s.find(aPart) != std::string_view::npos; }
@@ -105,8 +112,10 @@ TDeclared CountDeclared(const std::string& aData) {
     std::replace(line.begin(), line.end(), '\t', ' ');
     lower = line;
     LowerAscii(lower);
-    const std::pair<const char*, uint32_t*> names[] = {{"materials", &d.Materials}, {"textures", &d.TextureCoords},
-                                                       {"face_indicies", &d.Faces}, {"vertices", &d.Vertices},
+    const std::pair<const char*, uint32_t*> names[] = {{"materials", &d.Materials},
+                                                       {"textures", &d.TextureCoords},
+                                                       {"face_indicies", &d.Faces},
+                                                       {"vertices", &d.Vertices},
                                                        {"normals", &d.Normals}};
     for (const auto& [name, count] : names)
       if (Contains(lower, name)) {
@@ -119,15 +128,14 @@ TDeclared CountDeclared(const std::string& aData) {
 
 // The array a declaration line opens; the last name found decides, none leaves aCurrent.
 TCppArray DeclaredArray(const std::string& aLower, TCppArray aCurrent) {
-  const std::pair<const char*, TCppArray> names[] = {
-      {"materials", caMaterials}, {"texture_maps", caTextureMaps}, {"face_indicies", caFaces},
-      {"vertices", caVertices},   {"normals", caNormals},          {"textures", caTextures},
-      {"material_ref", caMaterialRef}};
+  const std::pair<const char*, TCppArray> names[] = {{"materials", caMaterials},     {"texture_maps", caTextureMaps},
+                                                     {"face_indicies", caFaces},     {"vertices", caVertices},
+                                                     {"normals", caNormals},         {"textures", caTextures},
+                                                     {"material_ref", caMaterialRef}};
   for (const auto& [name, array] : names)
     if (Contains(aLower, name)) aCurrent = array;
   return aCurrent;
 }
-
 
 // The state of one read: this file's model and materials only.
 class TCppRead {
@@ -168,18 +176,13 @@ class TCppRead {
       return;
     }
     switch (FCurrent) {
-      case caNone:
-        return;
+      case caNone: return;
       case caMaterials:
         LowerAscii(FLine);  // "E" exponents read like "e"
         MaterialLine();
         return;
-      case caTextureMaps:
-        TextureLine();
-        return;
-      case caMaterialRef:
-        MaterialRefLine();
-        return;
+      case caTextureMaps: TextureLine(); return;
+      case caMaterialRef: MaterialRefLine(); return;
       default:
         LowerAscii(FLine);
         ElementLine();
@@ -205,10 +208,14 @@ class TCppRead {
       for (int k = 0; k < 3; ++k) {
         if (f.VertexIDs[k] >= nv) throw beyond("vertex", nv);
         // Indices into an array the file does not have name nothing; any other must lie inside it.
-        if (nn == 0) f.NormalIDs[k] = 0;
-        else if (f.NormalIDs[k] >= nn) throw beyond("normal", nn);
-        if (nt == 0) f.TextureIDs[k] = 0;
-        else if (f.TextureIDs[k] >= nt) throw beyond("texture coordinate", nt);
+        if (nn == 0)
+          f.NormalIDs[k] = 0;
+        else if (f.NormalIDs[k] >= nn)
+          throw beyond("normal", nn);
+        if (nt == 0)
+          f.TextureIDs[k] = 0;
+        else if (f.TextureIDs[k] >= nt)
+          throw beyond("texture coordinate", nt);
       }
     for (const TRef& r : FRefs) {
       if (r.Material >= Materials.size())
@@ -292,9 +299,12 @@ class TCppRead {
         if (k <= 8) {
           TTriangle& f = Model.Faces.back();
           const uint32_t v = Cardinal(aRun);
-          if (k < 3) f.VertexIDs[k] = v;
-          else if (k < 6) f.NormalIDs[k - 3] = v;
-          else f.TextureIDs[k - 6] = v;
+          if (k < 3)
+            f.VertexIDs[k] = v;
+          else if (k < 6)
+            f.NormalIDs[k - 3] = v;
+          else
+            f.TextureIDs[k - 6] = v;
         }
         break;
       case caVertices: {
@@ -341,8 +351,10 @@ class TCppRead {
   void StoreComponent(const std::string& aRun) {
     if (FValueIndex > 3) return;
     TGLMaterial& m = Materials.back();
-    TGLColor& c = FColourArray == 0 ? m.mtAmbient : FColourArray == 1 ? m.mtDiffuse : FColourArray == 2 ? m.mtSpecular
-                                                                                                        : m.mtEmission;
+    TGLColor& c = FColourArray == 0   ? m.mtAmbient
+                  : FColourArray == 1 ? m.mtDiffuse
+                  : FColourArray == 2 ? m.mtSpecular
+                                      : m.mtEmission;
     c[FValueIndex] = Value(aRun);
   }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int kCubeCorners = 8;
 constexpr int kCubeFaces = 12;
 constexpr uint32_t kCubeTriangles[kCubeFaces][3] = {{0, 1, 2}, {0, 2, 3}, {0, 4, 5}, {0, 5, 1}, {2, 6, 7}, {2, 7, 3},
-                                                   {5, 4, 7}, {5, 7, 6}, {1, 5, 6}, {1, 6, 2}, {3, 7, 4}, {3, 4, 0}};
+                                                    {5, 4, 7}, {5, 7, 6}, {1, 5, 6}, {1, 6, 2}, {3, 7, 4}, {3, 4, 0}};
 // Preset "Polished_Gold" of the built-in list.
 constexpr int kPointMaterialPreset = 7;
 
@@ -45,8 +45,8 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
   static constexpr int kOpposite[kCubeCorners] = {6, 7, 4, 5, 2, 3, 0, 1};
   T3dPoint cornerNormals[kCubeCorners];
   for (int k = 0; k < kCubeCorners; ++k)
-    cornerNormals[k] = OpglVectorManager->GetNormalizeVector(CubeCorner(kOpposite[k], 0, 0, 0, 0.01f),
-                                                             CubeCorner(k, 0, 0, 0, 0.01f));
+    cornerNormals[k] =
+        OpglVectorManager->GetNormalizeVector(CubeCorner(kOpposite[k], 0, 0, 0, 0.01f), CubeCorner(k, 0, 0, 0, 0.01f));
 
   T3DModel m;
   m.Name = ModelNameOf(fileName);

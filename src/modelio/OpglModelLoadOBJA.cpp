@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -163,16 +163,11 @@ TKey Classify(TCursor& c) {
   const string_view k = c.Word();
   if (k.size() == 1) {
     switch (k[0] | 0x20) {
-      case 'v':
-        return TKey::kV;
-      case 'f':
-        return TKey::kF;
-      case 'g':
-        return TKey::kG;
-      case 'o':
-        return TKey::kO;
-      default:
-        return TKey::kOther;
+      case 'v': return TKey::kV;
+      case 'f': return TKey::kF;
+      case 'g': return TKey::kG;
+      case 'o': return TKey::kO;
+      default: return TKey::kOther;
     }
   }
   if (k.size() == 2 && (k[0] | 0x20) == 'v') {
@@ -205,9 +200,9 @@ TNumber ReadNumber(string_view w, float& aValue) {
   if (ec == std::errc::result_out_of_range || (ec == std::errc() && std::fabs(v) > std::numeric_limits<float>::max())) {
     // Too small for a double: zero. Too large: 1.0 when written with an exponent, else a damaged file.
     const char* ex = std::find_if(s, e, [](char c) { return c == 'e' || c == 'E'; });
-    const bool tiny = ec == std::errc::result_out_of_range &&
-                      (ex != e ? ex + 1 < e && ex[1] == '-'
-                               : std::all_of(s, std::find(s, e, '.'), [](char c) { return c == '0'; }));
+    const bool tiny =
+        ec == std::errc::result_out_of_range &&
+        (ex != e ? ex + 1 < e && ex[1] == '-' : std::all_of(s, std::find(s, e, '.'), [](char c) { return c == '0'; }));
     if (tiny) {
       aValue = 0;
       return TNumber::kRead;
@@ -375,15 +370,9 @@ void CountPass(TFileLines& lines, TPlan& aPlan) {
   while (lines.Next(c)) {
     const TKey key = Classify(c);
     switch (key) {
-      case TKey::kV:
-        ++aPlan.VNum;
-        break;
-      case TKey::kVn:
-        ++aPlan.NNum;
-        break;
-      case TKey::kVt:
-        ++aPlan.TNum;
-        break;
+      case TKey::kV: ++aPlan.VNum; break;
+      case TKey::kVn: ++aPlan.NNum; break;
+      case TKey::kVt: ++aPlan.TNum; break;
       case TKey::kF:
         if (const uint64_t n = CornerCount(c); n >= 3) {
           *triangles += n - 2;
@@ -396,11 +385,8 @@ void CountPass(TFileLines& lines, TPlan& aPlan) {
         aPlan.Bounds.push_back({key == TKey::kG, std::string(c.Rest())});
         triangles = &aPlan.Bounds.back().Triangles;
         break;
-      case TKey::kMtlLib:
-        aPlan.MtlLibs.push_back(std::string(c.Rest()));
-        break;
-      default:
-        break;
+      case TKey::kMtlLib: aPlan.MtlLibs.push_back(std::string(c.Rest())); break;
+      default: break;
     }
   }
   // Indices are 32-bit, with one value kept for "not given".
@@ -560,7 +546,8 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
   ReserveForFill(lists.V, aPlan.VNum);
   ReserveForFill(lists.N, aPlan.NNum);
   ReserveForFill(lists.T, aPlan.TNum);
-  for (std::size_t i = 0; i < aPlan.Models.size(); ++i) ReserveForFill(aRead.Models[i].Faces, aPlan.Models[i].Triangles);
+  for (std::size_t i = 0; i < aPlan.Models.size(); ++i)
+    ReserveForFill(aRead.Models[i].Faces, aPlan.Models[i].Triangles);
   const std::unordered_map<std::string, int32_t> materialOf = MaterialsByName(aRead.Materials);
   std::vector<string_view> words;
   std::vector<TCorner> corners;
@@ -623,8 +610,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
           material = it == materialOf.end() ? 0 : it->second;
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
   } catch (const EObjCorrupt& e) {
@@ -736,7 +722,6 @@ void PackModel(T3DModel& m, TFileLists& aLists, bool aLast, TPacker& aPacker) {
   m.NormalNum = static_cast<uint32_t>(m.Normals.size());
 }
 
-
 std::string AbsolutePath(const std::string& aFileName) {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::absolute(aFileName, ec);
@@ -820,8 +805,7 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
     NoteReadFailure(e.what());
     return false;
   }
-  for (TGLMaterial& m : read.Materials)
-    m.mtAmbient[3] = m.mtDiffuse[3] = m.mtSpecular[3] = m.mtEmission[3] = m.mtAlpha;
+  for (TGLMaterial& m : read.Materials) m.mtAmbient[3] = m.mtDiffuse[3] = m.mtSpecular[3] = m.mtEmission[3] = m.mtAlpha;
   // Pictures only now, so that a failed read leaves no textures behind.
   if (OpglTextureManager != nullptr)
     for (const TPendingTexture& t : read.Pending) OpglTextureManager->Add(t.Path, read.Materials[t.Material].mtTexture);
@@ -894,20 +878,11 @@ bool TOpglModelLoadObjAer::GetFileInfo(const std::string& fn, uint32_t& NumVerti
   try {
     while (lines.Next(c)) {
       switch (Classify(c)) {
-        case TKey::kV:
-          ++n[0];
-          break;
-        case TKey::kVn:
-          ++n[1];
-          break;
-        case TKey::kVt:
-          ++n[2];
-          break;
-        case TKey::kF:
-          ++n[3];
-          break;
-        default:
-          break;
+        case TKey::kV: ++n[0]; break;
+        case TKey::kVn: ++n[1]; break;
+        case TKey::kVt: ++n[2]; break;
+        case TKey::kF: ++n[3]; break;
+        default: break;
       }
     }
   } catch (const std::exception&) {
@@ -1023,7 +998,9 @@ std::string MaterialText(const TGLMaterial& m, TPictures& aPictures) {
   return s;
 }
 
-void WriteText(const std::string& aPath, const std::string& aText) { AtomicWriteFile(aPath, aText.data(), aText.size()); }
+void WriteText(const std::string& aPath, const std::string& aText) {
+  AtomicWriteFile(aPath, aText.data(), aText.size());
+}
 
 // How a model's corners are written: texture and normal numbers only when the model has those elements
 // and every face's numbers lie inside them (a reference to a missing element breaks other readers).

@@ -22,7 +22,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsVertexLine(std::string_view aLine) { return !aLine.empty() && (aLine[0] == 'v' || aLine[0] == 'V'); }
 bool IsFaceLine(std::string_view aLine) { return !aLine.empty() && (aLine[0] == 'f' || aLine[0] == 'F'); }
 
-
 void CountLines(const std::string& aData, uint32_t& NumVertice, uint32_t& NumFace) {
   size_t v = 0, f = 0;
   ForEachLine(aData, [&](std::string_view line) {

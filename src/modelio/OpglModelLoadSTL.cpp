@@ -25,11 +25,11 @@ namespace {
 
 constexpr size_t kStlHeaderSize = 84;
 constexpr size_t kStlRecordSize = 50;
-constexpr size_t kStlBatch = 2000;        // records per file operation
-constexpr size_t kStlGrain = 65536;       // records per thread at the least
-constexpr size_t kAsciiGrowth = 2000;     // facets per growth of the ASCII reader's arrays
-constexpr int kAsciiTestLines = 52;       // lines the ASCII test looks at
-constexpr size_t kAsciiTestBytes = 65536; // and never more than this many bytes of a (binary) file
+constexpr size_t kStlBatch = 2000;         // records per file operation
+constexpr size_t kStlGrain = 65536;        // records per thread at the least
+constexpr size_t kAsciiGrowth = 2000;      // facets per growth of the ASCII reader's arrays
+constexpr int kAsciiTestLines = 52;        // lines the ASCII test looks at
+constexpr size_t kAsciiTestBytes = 65536;  // and never more than this many bytes of a (binary) file
 
 bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; }
 
@@ -261,8 +261,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   return true;
 }
 
-bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels,
-                                               TGLMaterials& aMaterials) {
+bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
   if (!FileExists(fn)) return false;
   ClearStates(aModels);
   uint64_t size = 0;

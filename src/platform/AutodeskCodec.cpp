@@ -28,8 +28,7 @@ void rvpicture::DecodeAutodesk(const uint8_t* aData, size_t aSize, TBitmap& aBmp
   std::vector<RGBQUAD> table(256);
   const uint8_t* p = r.At(kHeader);
   auto scale = [](uint8_t v) { return uint8_t((v & 63) << 2 | (v & 63) >> 4); };
-  for (size_t i = 0; i < 256; ++i)
-    table[i] = RGBQUAD{scale(p[3 * i + 2]), scale(p[3 * i + 1]), scale(p[3 * i]), 0};
+  for (size_t i = 0; i < 256; ++i) table[i] = RGBQUAD{scale(p[3 * i + 2]), scale(p[3 * i + 1]), scale(p[3 * i]), 0};
   PrepareBitmap(aBmp, pf8bit, width, height, table);
   const uint8_t* s = r.At(kHeader + kPalette);
   for (int32_t y = 0; y < height; ++y) std::memcpy(aBmp.ScanLine(y), s + size_t(y) * width, width);

@@ -10,8 +10,8 @@ namespace rvpixel {
 
 int64_t Stride(int64_t aWidth, int32_t aBits) { return ((aWidth * aBits + 31) / 32) * 4; }
 
-void DecodeRow(TPixelFormat aFormat, const uint8_t* aRow, int32_t aCount, const RGBQUAD* aTable,
-               int32_t aTableCount, RGBQUAD* aOut) {
+void DecodeRow(TPixelFormat aFormat, const uint8_t* aRow, int32_t aCount, const RGBQUAD* aTable, int32_t aTableCount,
+               RGBQUAD* aOut) {
   auto fromTable = [&](uint32_t i) {
     RGBQUAD q = (int32_t(i) < aTableCount) ? aTable[i] : RGBQUAD{0, 0, 0, 0};
     q.rgbReserved = 0;
@@ -52,21 +52,18 @@ void DecodeRow(TPixelFormat aFormat, const uint8_t* aRow, int32_t aCount, const 
       for (int32_t x = 0; x < aCount; ++x) aOut[x] = RGBQUAD{aRow[3 * x], aRow[3 * x + 1], aRow[3 * x + 2], 0};
       break;
     case pfDevice:
-    case pf32bit:
-      std::memcpy(aOut, aRow, size_t(aCount) * 4);
-      break;
-    default:
-      std::memset(aOut, 0, size_t(aCount) * 4);
+    case pf32bit: std::memcpy(aOut, aRow, size_t(aCount) * 4); break;
+    default: std::memset(aOut, 0, size_t(aCount) * 4);
   }
 }
 
-void EncodeRow(TPixelFormat aFormat, const RGBQUAD* aIn, int32_t aCount, TNearestColorIndex* aNearest,
-               uint8_t* aRow) {
+void EncodeRow(TPixelFormat aFormat, const RGBQUAD* aIn, int32_t aCount, TNearestColorIndex* aNearest, uint8_t* aRow) {
   switch (aFormat) {
     case pf1bit:
       std::memset(aRow, 0, size_t(aCount + 7) / 8);
       for (int32_t x = 0; x < aCount; ++x)
-        if (aNearest->Find(aIn[x].rgbRed, aIn[x].rgbGreen, aIn[x].rgbBlue) & 1) aRow[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (aNearest->Find(aIn[x].rgbRed, aIn[x].rgbGreen, aIn[x].rgbBlue) & 1)
+          aRow[x >> 3] |= uint8_t(0x80 >> (x & 7));
       break;
     case pf4bit:
       std::memset(aRow, 0, size_t(aCount + 1) / 2);
@@ -97,11 +94,8 @@ void EncodeRow(TPixelFormat aFormat, const RGBQUAD* aIn, int32_t aCount, TNeares
       }
       break;
     case pfDevice:
-    case pf32bit:
-      std::memcpy(aRow, aIn, size_t(aCount) * 4);
-      break;
-    default:
-      break;
+    case pf32bit: std::memcpy(aRow, aIn, size_t(aCount) * 4); break;
+    default: break;
   }
 }
 
@@ -324,12 +318,14 @@ TColor TBitmap::GetPixelColor(int32_t x, int32_t y) const {
   // Decode one pixel through the row decoder, starting at the byte that holds it.
   RGBQUAD q;
   if (bits >= 8) {
-    rvpixel::DecodeRow(FPixelFormat, row + size_t(x) * (bits / 8), 1, FColorTable.data(), int32_t(FColorTable.size()), &q);
+    rvpixel::DecodeRow(FPixelFormat, row + size_t(x) * (bits / 8), 1, FColorTable.data(), int32_t(FColorTable.size()),
+                       &q);
   } else {
     RGBQUAD quads[8];
     const int32_t perByte = 8 / bits;
     const int32_t first = x - x % perByte;
-    rvpixel::DecodeRow(FPixelFormat, row + first * bits / 8, perByte, FColorTable.data(), int32_t(FColorTable.size()), quads);
+    rvpixel::DecodeRow(FPixelFormat, row + first * bits / 8, perByte, FColorTable.data(), int32_t(FColorTable.size()),
+                       quads);
     q = quads[x - first];
   }
   return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
@@ -360,8 +356,7 @@ void TBitmap::SetPixelColor(int32_t x, int32_t y, TColor aRgb, TNearestColorInde
       row[4 * x + 1] = q.rgbGreen;
       row[4 * x + 2] = q.rgbRed;
       break;
-    default:
-      rvpixel::EncodeRow(FPixelFormat, &q, 1, aNearest, row + size_t(x) * (PixelFormatBits(FPixelFormat) / 8));
+    default: rvpixel::EncodeRow(FPixelFormat, &q, 1, aNearest, row + size_t(x) * (PixelFormatBits(FPixelFormat) / 8));
   }
 }
 

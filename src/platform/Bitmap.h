@@ -141,11 +141,10 @@ class TBitmap {
 namespace rvpixel {
 // Decodes aCount pixels of a row in aFormat into BGRA quads (the fourth byte: the stored byte for
 // 32-bit formats, 0 otherwise). Indices beyond aTableCount decode as black.
-void DecodeRow(TPixelFormat aFormat, const uint8_t* aRow, int32_t aCount, const RGBQUAD* aTable,
-               int32_t aTableCount, RGBQUAD* aOut);
+void DecodeRow(TPixelFormat aFormat, const uint8_t* aRow, int32_t aCount, const RGBQUAD* aTable, int32_t aTableCount,
+               RGBQUAD* aOut);
 // Encodes aCount quads into a row of aFormat; indexed formats need aNearest (the target's table).
-void EncodeRow(TPixelFormat aFormat, const RGBQUAD* aIn, int32_t aCount, TNearestColorIndex* aNearest,
-               uint8_t* aRow);
+void EncodeRow(TPixelFormat aFormat, const RGBQUAD* aIn, int32_t aCount, TNearestColorIndex* aNearest, uint8_t* aRow);
 // ((aWidth * aBits + 31) / 32) * 4, in 64 bits.
 int64_t Stride(int64_t aWidth, int32_t aBits);
 }  // namespace rvpixel

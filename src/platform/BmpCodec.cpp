@@ -33,7 +33,8 @@ class TByteReader {
   }
   uint32_t U32(size_t at) const {
     if (!Has(at, 4)) Corrupt("truncated header");
-    return uint32_t(FData[at]) | uint32_t(FData[at + 1]) << 8 | uint32_t(FData[at + 2]) << 16 | uint32_t(FData[at + 3]) << 24;
+    return uint32_t(FData[at]) | uint32_t(FData[at + 1]) << 8 | uint32_t(FData[at + 2]) << 16 |
+           uint32_t(FData[at + 3]) << 24;
   }
   int32_t I32(size_t at) const { return static_cast<int32_t>(U32(at)); }
   const uint8_t* At(size_t at) const { return FData + at; }

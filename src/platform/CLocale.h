@@ -12,6 +12,7 @@ class TCNumericScope {
   ~TCNumericScope();
   TCNumericScope(const TCNumericScope&) = delete;
   TCNumericScope& operator=(const TCNumericScope&) = delete;
+
  private:
   locale_t FPrevious;
 };

@@ -127,8 +127,8 @@ void WithRop(TCopyMode aMode, F&& aFn) {
 // Where each destination pixel of [aDst0, aDst0 + aDstLen) clipped to [0, aLimit) takes its source
 // pixel: nearest neighbour from [aSrc0, aSrc0 + aSrcLen), mirrored when aFlip; -1 when the source pixel
 // lies outside [0, aSrcLimit). aFirst receives the first destination pixel kept.
-std::vector<int32_t> MapAxis(int64_t aDst0, int64_t aDstLen, int64_t aSrc0, int64_t aSrcLen, bool aFlip,
-                             int32_t aLimit, int32_t aSrcLimit, int32_t& aFirst) {
+std::vector<int32_t> MapAxis(int64_t aDst0, int64_t aDstLen, int64_t aSrc0, int64_t aSrcLen, bool aFlip, int32_t aLimit,
+                             int32_t aSrcLimit, int32_t& aFirst) {
   const int64_t lo = std::max<int64_t>(aDst0, 0), hi = std::min<int64_t>(aDst0 + aDstLen, aLimit);
   aFirst = int32_t(std::min<int64_t>(lo, aLimit));
   std::vector<int32_t> map;
@@ -169,12 +169,12 @@ void Blt(const TSurface& dst, const TSurface& src, const TBltJob& job) {
   const int64_t sw = int64_t(job.Source.Right) - job.Source.Left, sh = int64_t(job.Source.Bottom) - job.Source.Top;
   if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
   int32_t x0 = 0, y0 = 0;
-  const std::vector<int32_t> cols =
-      MapAxis(std::min<int64_t>(job.Dest.Left, job.Dest.Right), std::abs(dw), std::min<int64_t>(job.Source.Left, job.Source.Right),
-              std::abs(sw), (dw < 0) != (sw < 0), dst.Width, src.Width, x0);
-  const std::vector<int32_t> rows =
-      MapAxis(std::min<int64_t>(job.Dest.Top, job.Dest.Bottom), std::abs(dh), std::min<int64_t>(job.Source.Top, job.Source.Bottom),
-              std::abs(sh), (dh < 0) != (sh < 0), dst.Height, src.Height, y0);
+  const std::vector<int32_t> cols = MapAxis(std::min<int64_t>(job.Dest.Left, job.Dest.Right), std::abs(dw),
+                                            std::min<int64_t>(job.Source.Left, job.Source.Right), std::abs(sw),
+                                            (dw < 0) != (sw < 0), dst.Width, src.Width, x0);
+  const std::vector<int32_t> rows = MapAxis(std::min<int64_t>(job.Dest.Top, job.Dest.Bottom), std::abs(dh),
+                                            std::min<int64_t>(job.Source.Top, job.Source.Bottom), std::abs(sh),
+                                            (dh < 0) != (sh < 0), dst.Height, src.Height, y0);
   if (cols.empty() || rows.empty()) return;
   int32_t s0 = INT32_MAX, s1 = -1;
   for (int32_t c : cols)

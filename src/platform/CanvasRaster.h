@@ -74,7 +74,9 @@ struct TFmt8 {
   static constexpr uint32_t Mask = 0xFF;
   static uint32_t Get(const uint8_t* row, int32_t x) { return row[x]; }
   static void Put(uint8_t* row, int32_t x, uint32_t v) { row[x] = uint8_t(v); }
-  static uint32_t FromQuad(const TSurface& s, const RGBQUAD& q) { return s.Nearest->Find(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+  static uint32_t FromQuad(const TSurface& s, const RGBQUAD& q) {
+    return s.Nearest->Find(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  }
   static RGBQUAD ToQuad(const TSurface& s, uint32_t v) { return TableColor(s, v); }
 };
 
@@ -115,7 +117,9 @@ struct TFmt24 {
   static uint32_t FromQuad(const TSurface&, const RGBQUAD& q) {
     return uint32_t(q.rgbBlue | (q.rgbGreen << 8) | (q.rgbRed << 16));
   }
-  static RGBQUAD ToQuad(const TSurface&, uint32_t v) { return RGBQUAD{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0}; }
+  static RGBQUAD ToQuad(const TSurface&, uint32_t v) {
+    return RGBQUAD{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0};
+  }
 };
 
 struct TFmt32 {
@@ -133,9 +137,12 @@ struct TFmt32 {
   }
   // The fourth byte comes along: a block transfer writes it.
   static uint32_t FromQuad(const TSurface&, const RGBQUAD& q) {
-    return uint32_t(q.rgbBlue) | (uint32_t(q.rgbGreen) << 8) | (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbReserved) << 24);
+    return uint32_t(q.rgbBlue) | (uint32_t(q.rgbGreen) << 8) | (uint32_t(q.rgbRed) << 16) |
+           (uint32_t(q.rgbReserved) << 24);
   }
-  static RGBQUAD ToQuad(const TSurface&, uint32_t v) { return RGBQUAD{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0}; }
+  static RGBQUAD ToQuad(const TSurface&, uint32_t v) {
+    return RGBQUAD{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0};
+  }
 };
 
 // Calls aFn with the access type of the surface's format: one choice per operation, none per pixel.

@@ -47,8 +47,9 @@ void ScanEdges(std::vector<TEdge<T>>& aEdges, T aMinY, T aMaxY, Crossing aCrossi
   size_t next = 0;
   for (int64_t y = first; y < last; ++y) {
     while (next < aEdges.size() && double(aEdges[next].Y0) <= double(y)) active.push_back(&aEdges[next++]);
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const TEdge<T>* e) { return double(e->Y1) <= double(y); }),
-                 active.end());
+    active.erase(
+        std::remove_if(active.begin(), active.end(), [y](const TEdge<T>* e) { return double(e->Y1) <= double(y); }),
+        active.end());
     xs.clear();
     for (const TEdge<T>* e : active) xs.push_back(aCrossing(*e, y));
     std::sort(xs.begin(), xs.end());
@@ -121,8 +122,8 @@ struct TDash {
 
 TDash DashOf(TPenStyle aStyle) {
   static const std::vector<int32_t> kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3};
-  const std::vector<int32_t>* runs = aStyle == psDash ? &kDash
-                                     : aStyle == psDot ? &kDot
+  const std::vector<int32_t>* runs = aStyle == psDash      ? &kDash
+                                     : aStyle == psDot     ? &kDot
                                      : aStyle == psDashDot ? &kDashDot
                                                            : &kDashDotDot;
   TDash d;
@@ -145,8 +146,8 @@ struct TStroke {
   TStroke(const TPen& aPen, const TRect& aClip) : Pen(aClip), Gap(aClip) {
     Width = std::max(aPen.Width, 1);
     Clear = aPen.Style == psClear;
-    Dashed = Width == 1 && (aPen.Style == psDash || aPen.Style == psDot || aPen.Style == psDashDot ||
-                            aPen.Style == psDashDotDot);
+    Dashed = Width == 1 &&
+             (aPen.Style == psDash || aPen.Style == psDot || aPen.Style == psDashDot || aPen.Style == psDashDotDot);
     if (Dashed) Dash = DashOf(aPen.Style);
   }
 };
@@ -350,13 +351,22 @@ struct TShapeBox {
 };
 
 // False when the box has no area or the bitmap no pixels.
-bool MakeShapeBox(const TSurface& s, const TPen& aPen, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TShapeBox& aBox) {
+bool MakeShapeBox(const TSurface& s, const TPen& aPen, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  TShapeBox& aBox) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (int64_t(x2) - x1 < 1 || int64_t(y2) - y1 < 1 || s.Empty()) return false;
   const int32_t w = std::max(aPen.Width, 1);
-  aBox = TShapeBox{x1, y1, x2, y2, w, ShapeClip(s, x1, y1, x2, y2, w / 2 + 2),
-                   (double(x1) + x2) / 2, (double(y1) + y2) / 2, (double(x2) - x1) / 2, (double(y2) - y1) / 2};
+  aBox = TShapeBox{x1,
+                   y1,
+                   x2,
+                   y2,
+                   w,
+                   ShapeClip(s, x1, y1, x2, y2, w / 2 + 2),
+                   (double(x1) + x2) / 2,
+                   (double(y1) + y2) / 2,
+                   (double(x2) - x1) / 2,
+                   (double(y2) - y1) / 2};
   return true;
 }
 

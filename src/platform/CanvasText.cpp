@@ -80,7 +80,8 @@ void BlendGlyph(const TSurface& s, const TRasterGlyph& g, int64_t aLeft, int64_t
       if (c < 255) {
         const RGBQUAD d = Fmt::ToQuad(s, old);
         const auto mix = [c](uint32_t f, uint32_t b) { return uint8_t((f * c + b * (255 - c) + 127) / 255); };
-        const RGBQUAD q{mix(aColor.rgbBlue, d.rgbBlue), mix(aColor.rgbGreen, d.rgbGreen), mix(aColor.rgbRed, d.rgbRed), 0};
+        const RGBQUAD q{mix(aColor.rgbBlue, d.rgbBlue), mix(aColor.rgbGreen, d.rgbGreen), mix(aColor.rgbRed, d.rgbRed),
+                        0};
         v = Fmt::FromQuad(s, q);
       }
       Fmt::Put(row, x, (v & ~keep) | (old & keep));
@@ -191,8 +192,8 @@ void TCanvas::DrawText(int32_t x, int32_t y, std::string_view aText, const TRect
       for (int64_t row = int64_t(y) + int64_t(v0); row < int64_t(y) + int64_t(v1); ++row)
         spans.Add(row, x, int64_t(x) + int64_t(width));
     } else {
-      const double corners[8] = {toX(0, v0), toY(0, v0), toX(width, v0), toY(width, v0),
-                                 toX(width, v1), toY(width, v1), toX(0, v1), toY(0, v1)};
+      const double corners[8] = {toX(0, v0),     toY(0, v0),     toX(width, v0), toY(width, v0),
+                                 toX(width, v1), toY(width, v1), toX(0, v1),     toY(0, v1)};
       PolygonSpansF(corners, 4, spans);
     }
     PaintSpans(s, spans, MakePixelOp(s, pmCopy, aValue));

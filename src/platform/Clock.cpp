@@ -69,8 +69,8 @@ TDateTime Now() { return Clock().Now(); }
 void Sleep(uint32_t aMilliseconds) { Clock().Sleep(aMilliseconds); }
 
 uint32_t TSystemClock::GetTickCount() {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()));
 }
 
@@ -124,8 +124,8 @@ std::string DateTimeText(TDateTime aValue) {
   return text;
 }
 
-void DecodeDateTime(TDateTime aValue, int32_t& aYear, int32_t& aMonth, int32_t& aDay, int32_t& aHour,
-                    int32_t& aMin, int32_t& aSec, int32_t& aMSec) {
+void DecodeDateTime(TDateTime aValue, int32_t& aYear, int32_t& aMonth, int32_t& aDay, int32_t& aHour, int32_t& aMin,
+                    int32_t& aSec, int32_t& aMSec) {
   if (!std::isfinite(aValue) || std::fabs(aValue) > 3.0e6) throw EConvertError("Invalid date and time");
   double days = std::trunc(aValue);
   double fraction = std::fabs(aValue - days);
@@ -141,10 +141,6 @@ void DecodeDateTime(TDateTime aValue, int32_t& aYear, int32_t& aMonth, int32_t& 
   aMSec = static_cast<int32_t>(ms % 1000);
 }
 
-TDateTime UnixToDateTime(int64_t aUnixSeconds) {
-  return kUnixDateDelta + static_cast<double>(aUnixSeconds) / 86400.0;
-}
+TDateTime UnixToDateTime(int64_t aUnixSeconds) { return kUnixDateDelta + static_cast<double>(aUnixSeconds) / 86400.0; }
 
-int64_t DateTimeToUnix(TDateTime aValue) {
-  return std::llround((aValue - kUnixDateDelta) * 86400.0);
-}
+int64_t DateTimeToUnix(TDateTime aValue) { return std::llround((aValue - kUnixDateDelta) * 86400.0); }

@@ -58,8 +58,8 @@ TDateTime EncodeTime(int32_t aHour, int32_t aMin, int32_t aSec, int32_t aMSec);
 TDateTime EncodeDateTime(int32_t aYear, int32_t aMonth, int32_t aDay, int32_t aHour, int32_t aMin, int32_t aSec,
                          int32_t aMSec);
 // Splits to the nearest millisecond.
-void DecodeDateTime(TDateTime aValue, int32_t& aYear, int32_t& aMonth, int32_t& aDay, int32_t& aHour,
-                    int32_t& aMin, int32_t& aSec, int32_t& aMSec);
+void DecodeDateTime(TDateTime aValue, int32_t& aYear, int32_t& aMonth, int32_t& aDay, int32_t& aHour, int32_t& aMin,
+                    int32_t& aSec, int32_t& aMSec);
 // "yyyy-mm-dd hh:nn:ss" of a date-time.
 std::string DateTimeText(TDateTime aValue);
 // Seconds since 1970-01-01 00:00 (no time zone applied) and back.

@@ -150,8 +150,7 @@ void TEmfPlayer::Play(size_t aAt) {
       if (size < n) rvpicture::Corrupt(kEmf, "record too short for its type");
     };
     switch (type) {
-      case erEof:
-        return;
+      case erEof: return;
       case erSetMapMode: {
         need(12);
         const uint32_t mode = r.U32(aAt + 8);
@@ -180,7 +179,11 @@ void TEmfPlayer::Play(size_t aAt) {
         const uint32_t style = r.U32(aAt + 12) & 0x0F;
         o.Kind = TObject::okPen;
         o.Pen = TPen{TColor(r.U32(aAt + 24) & 0xFFFFFF), MapWidth(I32(aAt + 16)),
-                     style <= 4 ? TPenStyle(style) : style == 5 ? psClear : style == 6 ? psInsideFrame : psSolid, pmCopy};
+                     style <= 4   ? TPenStyle(style)
+                     : style == 5 ? psClear
+                     : style == 6 ? psInsideFrame
+                                  : psSolid,
+                     pmCopy};
         break;
       }
       case erCreateBrush: {
@@ -231,8 +234,7 @@ void TEmfPlayer::Play(size_t aAt) {
           c.LineTo(p.X, p.Y);
         break;
       }
-      default:
-        break;
+      default: break;
     }
     aAt = end;
   }
@@ -261,7 +263,8 @@ void rvpicture::DecodeEmf(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   if (headerSize < 88 || headerSize % 4 != 0) Corrupt(kEmf, "bad header size");
   r.Need(0, headerSize, "truncated header");
   // The bounds, in device pixels, both corners inside the picture.
-  const int64_t left = int32_t(r.U32(8)), top = int32_t(r.U32(12)), right = int32_t(r.U32(16)), bottom = int32_t(r.U32(20));
+  const int64_t left = int32_t(r.U32(8)), top = int32_t(r.U32(12)), right = int32_t(r.U32(16)),
+                bottom = int32_t(r.U32(20));
   if (right < left || bottom < top) Corrupt(kEmf, "empty bounds");
   CheckRecords(r, headerSize);
   const uint32_t handles = r.U16(56);

@@ -83,7 +83,7 @@ class EInvalidGraphicOperation : public ERvError {
 };
 
 // Raises EAssertionFailed with the calling module and line when aCondition is false.
-#define RvAssert(aCondition, aMessage)                                   \
-  do {                                                                   \
+#define RvAssert(aCondition, aMessage)                                         \
+  do {                                                                         \
     if (!(aCondition)) throw EAssertionFailed((aMessage), __FILE__, __LINE__); \
   } while (0)

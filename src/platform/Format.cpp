@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/CLocale.h"
@@ -250,18 +250,19 @@ class TFormatter {
         return FixedFormat(a.Float, aPrecision < 0 ? 2 : static_cast<int>(aPrecision), aType != 'f', FSettings);
       case 'e':
         if (a.Kind != TVarRec::vkFloat) Fail();
-        return ExponentFormat(a.Float, aPrecision <= 0 ? 15 : static_cast<int>(std::min<int64_t>(aPrecision, 18)), FSettings);
+        return ExponentFormat(a.Float, aPrecision <= 0 ? 15 : static_cast<int>(std::min<int64_t>(aPrecision, 18)),
+                              FSettings);
       case 'g':
         if (a.Kind != TVarRec::vkFloat) Fail();
-        return GeneralFloatText(a.Float, aPrecision <= 0 ? 15 : static_cast<int>(std::min<int64_t>(aPrecision, 18)), FSettings);
+        return GeneralFloatText(a.Float, aPrecision <= 0 ? 15 : static_cast<int>(std::min<int64_t>(aPrecision, 18)),
+                                FSettings);
       case 'p': {
         if (a.Kind != TVarRec::vkPointer) Fail();
         std::string s = UnsignedText(reinterpret_cast<uintptr_t>(a.Ptr), 16);
         PadDigits(s, 16);
         return s;
       }
-      default:
-        Fail();
+      default: Fail();
     }
   }
 
@@ -306,7 +307,6 @@ std::string Format(const std::string& aFormat, std::initializer_list<TVarRec> aA
   return TFormatter(aFormat, aArgs, kFileSettings).Run();
 }
 
-std::string Format(const std::string& aFormat, std::initializer_list<TVarRec> aArgs,
-                   const TFormatSettings& aSettings) {
+std::string Format(const std::string& aFormat, std::initializer_list<TVarRec> aArgs, const TFormatSettings& aSettings) {
   return TFormatter(aFormat, aArgs, aSettings).Run();
 }

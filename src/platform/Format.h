@@ -60,8 +60,7 @@ class TVarRec {
 };
 
 std::string Format(const std::string& aFormat, std::initializer_list<TVarRec> aArgs);
-std::string Format(const std::string& aFormat, std::initializer_list<TVarRec> aArgs,
-                   const TFormatSettings& aSettings);
+std::string Format(const std::string& aFormat, std::initializer_list<TVarRec> aArgs, const TFormatSettings& aSettings);
 
 // A number in the general format with aDigits significant digits: fixed or scientific ("1.5E20"), whichever
 // the exponent asks for, without trailing zeros; "NAN", "INF" and "-INF" for the non-finite values.

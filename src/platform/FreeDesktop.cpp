@@ -176,8 +176,8 @@ std::string PercentEncode(const std::string& aText, const char* aKeep) {
   out.reserve(aText.size());
   for (const unsigned char c : aText) {
     // Explicit ranges rather than isalnum, which follows the locale.
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
     if (unreserved || (c != 0 && std::strchr(aKeep, c) != nullptr)) {
       out += static_cast<char>(c);
     } else {
@@ -278,7 +278,8 @@ bool WriteMimeGlobPackage(const std::string& aPackage, const std::string& aMimeT
   const std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"" + aMimeType + "\">\n    <glob pattern=\"*." + e + "\"/>\n  </mime-type>\n</mime-info>\n";
+      "  <mime-type type=\"" +
+      aMimeType + "\">\n    <glob pattern=\"*." + e + "\"/>\n  </mime-type>\n</mime-info>\n";
   return WriteText(XdgDataHome() + "/mime/packages/" + aPackage + ".xml", xml);
 }
 
@@ -325,7 +326,8 @@ std::string DefaultApplication(const std::string& aMimeType) {
   bool inSection = false;
   for (const std::string& raw : SplitLines(text)) {
     const std::string l = Trim(raw);
-    if (!l.empty() && l[0] == '[') inSection = l == "[Default Applications]";
+    if (!l.empty() && l[0] == '[')
+      inSection = l == "[Default Applications]";
     else if (inSection && l.rfind(aMimeType + "=", 0) == 0) {
       std::string v = l.substr(aMimeType.size() + 1);
       return v.substr(0, v.find(';'));
@@ -353,8 +355,8 @@ bool MoveToTrash(const std::string& aPath, std::string* aTrashedName) {
   if (trash == path || trash.rfind(path + "/", 0) == 0) return false;
   if (!MakePrivateDir(trash + "/files") || !MakePrivateDir(trash + "/info")) return false;
 
-  const std::string infoText = "[Trash Info]\nPath=" + FileUri(path).substr(7) + "\nDeletionDate=" +
-                               LocalTimeStamp() + "\n";
+  const std::string infoText =
+      "[Trash Info]\nPath=" + FileUri(path).substr(7) + "\nDeletionDate=" + LocalTimeStamp() + "\n";
   std::string name;
   if (!ReserveTrashName(trash, ExtractFileName(path), infoText, name)) return false;
   if (rename(path.c_str(), (trash + "/files/" + name).c_str()) != 0) {

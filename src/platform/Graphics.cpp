@@ -9,11 +9,10 @@ namespace {
 constexpr PALETTEENTRY PE(uint8_t r, uint8_t g, uint8_t b) { return PALETTEENTRY{r, g, b, 0}; }
 
 // A light theme for the system colours, indexed by the low byte of the colour (0..30).
-constexpr TColor kSystemColors[31] = {
-    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000,
-    0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D,
-    0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF, 0x000000, 0xCC6600,
-    0xEAD1B9, 0xF2E4D7, 0xD77800, 0xF0F0F0};
+constexpr TColor kSystemColors[31] = {0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+                                      0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0,
+                                      0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+                                      0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xD77800, 0xF0F0F0};
 
 }  // namespace
 
@@ -65,7 +64,8 @@ uint32_t GetNearestPaletteIndex(const HPALETTE& aPal, TColor aColor) {
 }
 
 TNearestColorIndex::TNearestColorIndex(const RGBQUAD* aTable, int32_t aCount) {
-  for (int32_t i = 0; i < std::min(aCount, 256); ++i) FEntries.push_back(TEntry{aTable[i].rgbRed, aTable[i].rgbGreen, aTable[i].rgbBlue, uint8_t(i)});
+  for (int32_t i = 0; i < std::min(aCount, 256); ++i)
+    FEntries.push_back(TEntry{aTable[i].rgbRed, aTable[i].rgbGreen, aTable[i].rgbBlue, uint8_t(i)});
   std::stable_sort(FEntries.begin(), FEntries.end(), [](const TEntry& a, const TEntry& b) { return a.R < b.R; });
 }
 
@@ -78,7 +78,8 @@ uint8_t TNearestColorIndex::Search(uint8_t r, uint8_t g, uint8_t b) const {
     const int32_t d = dr * dr + dg * dg + db * db;
     if (d < best || (d == best && e.Index < bestIndex)) best = d, bestIndex = e.Index;
   };
-  const auto mid = std::lower_bound(FEntries.begin(), FEntries.end(), r, [](const TEntry& e, uint8_t v) { return e.R < v; });
+  const auto mid =
+      std::lower_bound(FEntries.begin(), FEntries.end(), r, [](const TEntry& e, uint8_t v) { return e.R < v; });
   for (auto it = mid; it != FEntries.end(); ++it) {
     const int32_t dr = it->R - r;
     if (dr * dr > best) break;
@@ -172,9 +173,9 @@ const std::array<PALETTEENTRY, 20>& DefaultPaletteEntries() {
 
 const std::array<PALETTEENTRY, 16>& SystemPalette16Entries() {
   static const std::array<PALETTEENTRY, 16> table = {
-      PE(0, 0, 0),       PE(128, 0, 0),   PE(0, 128, 0),   PE(128, 128, 0), PE(0, 0, 128),   PE(128, 0, 128),
-      PE(0, 128, 128),   PE(192, 192, 192), PE(128, 128, 128), PE(255, 0, 0), PE(0, 255, 0), PE(255, 255, 0),
-      PE(0, 0, 255),     PE(255, 0, 255), PE(0, 255, 255), PE(255, 255, 255)};
+      PE(0, 0, 0),     PE(128, 0, 0),     PE(0, 128, 0),     PE(128, 128, 0),  PE(0, 0, 128), PE(128, 0, 128),
+      PE(0, 128, 128), PE(192, 192, 192), PE(128, 128, 128), PE(255, 0, 0),    PE(0, 255, 0), PE(255, 255, 0),
+      PE(0, 0, 255),   PE(255, 0, 255),   PE(0, 255, 255),   PE(255, 255, 255)};
   return table;
 }
 

@@ -135,7 +135,8 @@ THttpResponse THttpClient::Request(const std::string& aUrl, bool aHead) const {
   response.TooLarge = transfer.TooLarge || rc == CURLE_FILESIZE_EXCEEDED;
   if (rc != CURLE_OK) {
     response.Error = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
-    if (response.TooLarge) response.Error = "the answer is larger than " + std::to_string(FOptions.MaxBodyBytes) + " bytes";
+    if (response.TooLarge)
+      response.Error = "the answer is larger than " + std::to_string(FOptions.MaxBodyBytes) + " bytes";
     response.Body.clear();
   }
   return response;

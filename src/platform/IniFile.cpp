@@ -97,8 +97,7 @@ int64_t TIniFile::FindKey(const std::string& aSection, const std::string& aIdent
   return -1;
 }
 
-std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
-                                 const std::string& Default) {
+std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
   Refresh();
   const int64_t at = FindKey(Section, Ident);
   return at < 0 ? Default : Unquote(FLines[static_cast<std::size_t>(at)].Value);
@@ -149,8 +148,7 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
     } else {
       // After the section's last non-blank line, so blank lines stay between sections.
       std::size_t insertAt = end;
-      while (insertAt > static_cast<std::size_t>(sectionAt) + 1 && Trim(lines[insertAt - 1].Text).empty())
-        --insertAt;
+      while (insertAt > static_cast<std::size_t>(sectionAt) + 1 && Trim(lines[insertAt - 1].Text).empty()) --insertAt;
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
     }
   }

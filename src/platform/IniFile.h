@@ -64,7 +64,7 @@ class TIniFile {
  private:
   enum TLineKind : uint8_t { lkOther, lkSection, lkKey };
   struct TLine {
-    std::string Text;   // the line as in the file, without its line break
+    std::string Text;  // the line as in the file, without its line break
     TLineKind Kind = lkOther;
     std::string Name;   // section or key name, trimmed
     std::string Value;  // key value, trimmed

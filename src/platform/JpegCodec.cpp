@@ -144,8 +144,8 @@ struct TJpegCompressGuard {
   }
 };
 
-bool WriteJpeg(jpeg_compress_struct* cinfo, TJpegError* err, unsigned char** aBuffer, unsigned long* aSize,
-               uint32_t w, uint32_t h, int32_t aQuality, JSAMPROW* aRows) {
+bool WriteJpeg(jpeg_compress_struct* cinfo, TJpegError* err, unsigned char** aBuffer, unsigned long* aSize, uint32_t w,
+               uint32_t h, int32_t aQuality, JSAMPROW* aRows) {
   if (setjmp(err->Jump)) return false;
   jpeg_mem_dest(cinfo, aBuffer, aSize);
   cinfo->image_width = w;

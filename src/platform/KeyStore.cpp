@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr const char* kRootNames[7] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE",
-                                       "HKEY_USERS",            "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG",
+constexpr const char* kRootNames[7] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",     "HKEY_LOCAL_MACHINE",
+                                       "HKEY_USERS",        "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG",
                                        "HKEY_DYN_DATA"};
 
 struct TStoreValue {
@@ -38,8 +38,7 @@ using TStoreModel = std::vector<TStoreKey>;
 // ---- Names in the INI form ----
 
 bool NeedsEscape(unsigned char c) {
-  return c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == '[' || c == ']' || c == ';' || c == '"' ||
-         c == '\'';
+  return c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == '[' || c == ']' || c == ';' || c == '"' || c == '\'';
 }
 
 std::string EscapeName(const std::string& s) {

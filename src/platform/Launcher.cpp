@@ -42,8 +42,8 @@ int WaitFor(pid_t aPid) {
 // Starts aProgram with aArguments (no shell), standard input from /dev/null and, when aOutFd is not
 // -1, standard output (and standard error with aErrorsToo) into aOutFd. A failed start leaves the
 // system's error number in errno.
-bool StartChild(const std::string& aProgram, const std::vector<std::string>& aArguments, int aOutFd,
-                bool aErrorsToo, pid_t& aPid) {
+bool StartChild(const std::string& aProgram, const std::vector<std::string>& aArguments, int aOutFd, bool aErrorsToo,
+                pid_t& aPid) {
   if (aProgram.empty()) {
     errno = ENOENT;
     return false;
@@ -106,8 +106,8 @@ bool TLauncher::SpawnCapture(const std::string& aProgram, const std::vector<std:
   return true;
 }
 
-bool TRecordingLauncher::Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments,
-                               bool aWait, std::string* aOutput, int32_t* aExitCode) {
+bool TRecordingLauncher::Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
+                               std::string* aOutput, int32_t* aExitCode) {
   FRecords.push_back({aProgram, aArguments, aWait || aOutput != nullptr, aOutput != nullptr});
   if (!Started) return false;
   if (aOutput) *aOutput = Output;
@@ -117,7 +117,6 @@ bool TRecordingLauncher::Spawn(const std::string& aProgram, const std::vector<st
 
 bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
                            std::string* aOutput, int32_t* aExitCode) {
-
   int pipeFds[2] = {-1, -1};
   if (aOutput && pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   pid_t pid = 0;
@@ -152,7 +151,6 @@ bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::s
 bool TPosixLauncher::SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments,
                                   std::size_t aChunk, const std::function<void(const std::string&)>& aOnOutput,
                                   int32_t* aExitCode) {
-
   int pipeFds[2] = {-1, -1};
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   pid_t pid = 0;
@@ -194,8 +192,10 @@ bool TPosixLauncher::SpawnCapture(const std::string& aProgram, const std::vector
   while (pipeOpen && !child.Reaped) {
     pollfd p{child.Fd, POLLIN, 0};
     const int ready = poll(&p, 1, 100);
-    if (ready > 0) pipeOpen = readOnce();
-    else if (ready < 0 && errno != EINTR) pipeOpen = false;
+    if (ready > 0)
+      pipeOpen = readOnce();
+    else if (ready < 0 && errno != EINTR)
+      pipeOpen = false;
     const pid_t done = waitpid(child.Pid, &child.Status, WNOHANG);
     if (done == child.Pid || (done < 0 && errno != EINTR)) child.Reaped = true;
   }

@@ -35,9 +35,8 @@ class TLauncher {
   // Returns once the program has ended and the pipe is drained; output of a program it left running
   // in the background is not waited for. aExitCode as for Spawn. False, calling nothing, when the
   // program could not be started. This default runs Spawn and hands its output over afterwards.
-  virtual bool SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments,
-                            std::size_t aChunk, const std::function<void(const std::string&)>& aOnOutput,
-                            int32_t* aExitCode);
+  virtual bool SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments, std::size_t aChunk,
+                            const std::function<void(const std::string&)>& aOnOutput, int32_t* aExitCode);
 };
 
 // The installed launcher; the recording default when none is installed.
@@ -56,8 +55,8 @@ struct TLaunchRecord {
 // Records every start and starts nothing; answers with Started, ExitCode and Output.
 class TRecordingLauncher : public TLauncher {
  public:
-  bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
-             std::string* aOutput, int32_t* aExitCode) override;
+  bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait, std::string* aOutput,
+             int32_t* aExitCode) override;
   const std::vector<TLaunchRecord>& Records() const { return FRecords; }
   void Clear() { FRecords.clear(); }
 
@@ -72,8 +71,8 @@ class TRecordingLauncher : public TLauncher {
 // Starts real processes. A failed start leaves the system's error number in errno.
 class TPosixLauncher : public TLauncher {
  public:
-  bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
-             std::string* aOutput, int32_t* aExitCode) override;
+  bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait, std::string* aOutput,
+             int32_t* aExitCode) override;
   bool SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments, std::size_t aChunk,
                     const std::function<void(const std::string&)>& aOnOutput, int32_t* aExitCode) override;
 };

@@ -105,8 +105,7 @@ void RaiseFor(const char* aFormat, const ExceptionInfo& e, const char* aFallback
 
 // Warnings that mean the data ran short or did not add up: the picture would have holes.
 bool DamagedWarning(ExceptionType t) {
-  return t == CorruptImageWarning || t == BlobWarning || t == StreamWarning || t == CoderWarning ||
-         t == CacheWarning;
+  return t == CorruptImageWarning || t == BlobWarning || t == StreamWarning || t == CoderWarning || t == CacheWarning;
 }
 
 }  // namespace
@@ -122,7 +121,8 @@ void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const 
   std::snprintf(ping.Info->filename, sizeof ping.Info->filename, "%s:", aCoder);
   ping.Info->affirm = MagickTrue;
   ping.Picture = api->PingBlob(ping.Info, aData, aSize, &ping.Exception);
-  if (!ping.Picture || ping.Exception.severity >= ErrorException) RaiseFor(aFormat, ping.Exception, "unreadable header");
+  if (!ping.Picture || ping.Exception.severity >= ErrorException)
+    RaiseFor(aFormat, ping.Exception, "unreadable header");
   CheckDrawingSize(aFormat, int64_t(ping.Picture->columns), int64_t(ping.Picture->rows));
   if (aVector) {
     // A drawing is rendered at the coder's 72 dots per inch unless its bounds would make the canvas
@@ -163,7 +163,7 @@ void rvpicture::DecodeWithMagick(const char* aFormat, const char* aCoder, const 
   PrepareBitmap(aBmp, alpha ? pf32bit : pf24bit, w, h);
   for (int32_t y = 0; y < h; ++y)
     if (api->DispatchImage(img, 0, y, img->columns, 1, alpha ? "BGRA" : "BGR", CharPixel, aBmp.ScanLine(y),
-                      &read.Exception) != MagickPass) {
+                           &read.Exception) != MagickPass) {
       aBmp.FreeImage();
       RaiseFor(aFormat, read.Exception, "unreadable image data");
     }
@@ -177,8 +177,7 @@ struct TCoder {
 };
 
 // In the order of TMagickImage::TMagickFormat.
-constexpr TCoder kCoders[] = {
-    {"SGI", "SGI"}, {"Photo CD", "PCD"}, {"RLA", "RLA"}, {"CUT", "CUT"}};
+constexpr TCoder kCoders[] = {{"SGI", "SGI"}, {"Photo CD", "PCD"}, {"RLA", "RLA"}, {"CUT", "CUT"}};
 
 // GraphicsMagick's RLA coder takes rows it cannot find as empty: every row's channels must be there.
 void CheckRlaRows(const uint8_t* aData, size_t aSize) {

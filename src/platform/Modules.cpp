@@ -69,8 +69,7 @@ TModuleList& ProgramModules() {
 
 std::vector<std::string> ModuleOrder() { return ProgramModules().Names(); }
 
-void RegisterModule(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown,
-                    const std::string& aBefore) {
+void RegisterModule(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown, const std::string& aBefore) {
   ProgramModules().Register(aName, aStartup, aShutdown, aBefore);
 }
 

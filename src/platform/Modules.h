@@ -21,8 +21,7 @@ class TModuleList {
   // Records a module's procedures; either procedure may be null. A name already in the list keeps its
   // place (registering it again replaces the procedures). A new name joins at the end, or just before
   // aBefore when that is given; aBefore must already be in the list (else EAssertionFailed).
-  void Register(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown,
-                const std::string& aBefore = {});
+  void Register(const std::string& aName, TModuleProc aStartup, TModuleProc aShutdown, const std::string& aBefore = {});
   // Runs the start-up of every registered module not yet started, in list order.
   void Startup();
   // Runs the shutdown of every started module, in reverse order of start-up.

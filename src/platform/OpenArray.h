@@ -14,8 +14,7 @@ struct TOpenArray {
   constexpr TOpenArray() = default;
   constexpr TOpenArray(T* aData, int32_t aHigh) : data(aData), high(aHigh) {}
   // A growable array viewed with its present length (the view does not follow a later resize).
-  TOpenArray(std::vector<T>& aVector)
-      : data(aVector.data()), high(static_cast<int32_t>(aVector.size()) - 1) {}
+  TOpenArray(std::vector<T>& aVector) : data(aVector.data()), high(static_cast<int32_t>(aVector.size()) - 1) {}
 
   T& operator[](int32_t aIndex) const {
     if (aIndex < 0 || aIndex > high) throw ERangeError();

@@ -23,9 +23,8 @@ enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 class TGraphic;
 // The picture classes' progress event (Sender, Stage, PercentDone, RedrawNow, R, Msg); named apart from
 // the system's own TProgressEvent.
-using TPictureProgressEvent =
-    std::function<void(TGraphic* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow, const TRect& R,
-                       const std::string& Msg)>;
+using TPictureProgressEvent = std::function<void(TGraphic* Sender, TProgressStage Stage, uint8_t PercentDone,
+                                                 bool RedrawNow, const TRect& R, const std::string& Msg)>;
 
 class TGraphic {
  public:
@@ -210,8 +209,7 @@ class TPicture {
 
   // Registers aClass for aExtension (".png" or "png"); a later registration of the same extension,
   // in any letter case, replaces it.
-  static void RegisterFileFormat(const std::string& aExtension, const std::string& aDescription,
-                                 TGraphicClass aClass);
+  static void RegisterFileFormat(const std::string& aExtension, const std::string& aDescription, TGraphicClass aClass);
   // A new graphic of the class registered for the extension of aFileName; nullptr when none is.
   static std::unique_ptr<TGraphic> CreateGraphicForFile(const std::string& aFileName);
   // "Description (*.ext)" for every registered extension, in registration order.

@@ -94,8 +94,8 @@ void DecodeEps(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 void DecodeEmf(const uint8_t* aData, std::size_t aSize, TBitmap& aBmp);
 // Through GraphicsMagick's coder aCoder ("SGI", "PCD", ...); aFormat names the format in messages.
 // aVector: a drawing (WMF), rendered at a resolution that keeps it within MaxMetafilePixels.
-void DecodeWithMagick(const char* aFormat, const char* aCoder, const uint8_t* aData, std::size_t aSize,
-                      TBitmap& aBmp, bool aVector = false);
+void DecodeWithMagick(const char* aFormat, const char* aCoder, const uint8_t* aData, std::size_t aSize, TBitmap& aBmp,
+                      bool aVector = false);
 
 // The rows of aBmp as blue, green, red triples (3 x Width bytes each, top row first), whatever its
 // format; the visitor gets the row index and the row.

@@ -41,7 +41,7 @@ void PngRead(png_structp png, png_bytep out, size_t count) {
 // What the header says and how the rows are to be delivered.
 struct TPngLayout {
   uint32_t Width = 0, Height = 0;
-  int Channels = 0;  // 1 (indices or grey), 3 (BGR) or 4 (BGRA)
+  int Channels = 0;               // 1 (indices or grey), 3 (BGR) or 4 (BGRA)
   uint32_t FileBitsPerPixel = 0;  // as stored, before the transforms
   bool Indexed = false;
   std::vector<RGBQUAD> Table;
@@ -100,8 +100,8 @@ bool ReadPngRows(png_structp png, png_infop info, png_bytepp aRows) {
 bool IdatTooShort(const uint8_t* aData, size_t aSize, const TPngLayout& aLayout) {
   uint64_t idat = 0;
   for (size_t at = 8; at + 12 <= aSize;) {
-    const uint32_t len = uint32_t(aData[at]) << 24 | uint32_t(aData[at + 1]) << 16 | uint32_t(aData[at + 2]) << 8 |
-                         aData[at + 3];
+    const uint32_t len =
+        uint32_t(aData[at]) << 24 | uint32_t(aData[at + 1]) << 16 | uint32_t(aData[at + 2]) << 8 | aData[at + 3];
     const size_t avail = aSize - at - 8;  // what the file still holds after the length and the type
     if (std::memcmp(aData + at + 4, "IDAT", 4) == 0) idat += std::min<size_t>(len, avail);
     if (len > avail - 4) break;

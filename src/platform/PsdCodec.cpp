@@ -60,9 +60,13 @@ void rvpicture::DecodePsd(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   if (depth != 1 && depth != 8 && depth != 16 && depth != 32) Corrupt(kPsd, std::to_string(depth) + " bits");
   if (depth == 32) Unsupported(kPsd, "32-bit samples");
   CheckSize(kPsd, width, height);
-  const int colours = mode == pmBitmap || mode == pmGrey || mode == pmIndexed ? 1 : mode == pmRgb ? 3 : mode == pmCmyk ? 4 : 0;
+  const int colours = mode == pmBitmap || mode == pmGrey || mode == pmIndexed ? 1
+                      : mode == pmRgb                                         ? 3
+                      : mode == pmCmyk                                        ? 4
+                                                                              : 0;
   if (colours == 0) Unsupported(kPsd, "colour mode " + std::to_string(mode));
-  if ((mode == pmBitmap) != (depth == 1)) Unsupported(kPsd, "colour mode " + std::to_string(mode) + " at " + std::to_string(depth) + " bits");
+  if ((mode == pmBitmap) != (depth == 1))
+    Unsupported(kPsd, "colour mode " + std::to_string(mode) + " at " + std::to_string(depth) + " bits");
   if (mode == pmIndexed && depth != 8) Unsupported(kPsd, "indexed colours at 16 bits");
   if (channels < colours) Corrupt(kPsd, "fewer channels than the colour mode needs");
   const bool alpha = channels > colours && mode != pmBitmap && mode != pmIndexed;
@@ -157,7 +161,8 @@ void rvpicture::DecodePsd(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
       // The composite is stored matted against white: take the white out again.
       const int32_t a = d[3] = sample(colours, size_t(y), size_t(x));
       if (a > 0 && a < 255)
-        for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::clamp((int32_t(d[k]) * 255 - 255 * (255 - a) + a / 2) / a, 0, 255));
+        for (int k = 0; k < 3; ++k)
+          d[k] = uint8_t(std::clamp((int32_t(d[k]) * 255 - 255 * (255 - a) + a / 2) / a, 0, 255));
     }
   }
 }

@@ -63,7 +63,9 @@ std::vector<uint8_t> Unpack(const rvpicture::TReader& r, const TBlock& b, uint16
   if (packed > b.Length - fixed) rvpicture::Corrupt(kPsp, "channel data past its block");
   const uint8_t* s = r.At(b.At + fixed);
   // Prove the data can fill the channel before allocating it.
-  const size_t most = aCompression == pcNone ? packed : aCompression == pcRle ? size_t(packed) * 64 : size_t(packed) * 1032;
+  const size_t most = aCompression == pcNone  ? packed
+                      : aCompression == pcRle ? size_t(packed) * 64
+                                              : size_t(packed) * 1032;
   if (most < aCount) rvpicture::Corrupt(kPsp, "channel data too short");
   std::vector<uint8_t> out(aCount);
   if (aCompression == pcNone) {

@@ -78,8 +78,8 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : FFileNam
     }
   }
   if (FHandle < 0) {
-    throw EStreamError(std::string(create ? "Cannot create file \"" : "Cannot open file \"") + AFileName +
-                       "\". " + std::strerror(err));
+    throw EStreamError(std::string(create ? "Cannot create file \"" : "Cannot open file \"") + AFileName + "\". " +
+                       std::strerror(err));
   }
 }
 

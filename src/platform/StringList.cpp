@@ -37,12 +37,9 @@ int32_t TStringList::AddObject(const std::string& S, void* AObject) {
   int32_t index = Count();
   if (FSorted && Find(S, index)) {
     switch (FDuplicates) {
-      case dupIgnore:
-        return index;
-      case dupError:
-        throw EListError("String list does not allow duplicates");
-      case dupAccept:
-        break;
+      case dupIgnore: return index;
+      case dupError: throw EListError("String list does not allow duplicates");
+      case dupAccept: break;
     }
   }
   InsertItem(index, S, AObject);
@@ -186,8 +183,7 @@ void TStringList::CustomSort(const TStringListSortCompare& Compare) {
   // The compare function sees the list by index, so sort a permutation and apply it afterwards.
   std::vector<int32_t> order(FItems.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int32_t a, int32_t b) { return Compare(this, a, b) < 0; });
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return Compare(this, a, b) < 0; });
   std::vector<TStringItem> sorted;
   sorted.reserve(FItems.size());
   for (int32_t i : order) sorted.push_back(std::move(FItems[i]));
@@ -247,15 +243,13 @@ void TStringList::SetText(const std::string& Value) {
   }
 }
 
-std::string TStringList::JoinDelimited(const std::vector<TStringItem>& Items, char Delim, char Quote,
-                                       bool Strict) {
+std::string TStringList::JoinDelimited(const std::vector<TStringItem>& Items, char Delim, char Quote, bool Strict) {
   if (Items.size() == 1 && Items[0].FString.empty()) return std::string(2, Quote);
   std::string result;
   for (size_t i = 0; i < Items.size(); ++i) {
     const std::string& s = Items[i].FString;
-    const bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
-      return c == Quote || c == Delim || (!Strict && IsBlank(c));
-    });
+    const bool quote =
+        std::any_of(s.begin(), s.end(), [&](char c) { return c == Quote || c == Delim || (!Strict && IsBlank(c)); });
     if (i > 0) result += Delim;
     if (quote) {
       result += Quote;
@@ -319,9 +313,7 @@ std::string TStringList::DelimitedText() const {
   return JoinDelimited(FItems, FDelimiter, FQuoteChar, FStrictDelimiter);
 }
 
-void TStringList::SetDelimitedText(const std::string& Value) {
-  SplitDelimited(Value, FDelimiter, FQuoteChar);
-}
+void TStringList::SetDelimitedText(const std::string& Value) { SplitDelimited(Value, FDelimiter, FQuoteChar); }
 
 std::string TStringList::CommaText() const { return JoinDelimited(FItems, ',', '"', FStrictDelimiter); }
 

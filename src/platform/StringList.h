@@ -121,8 +121,7 @@ class TStringList {
   };
   void CheckIndex(int32_t Index) const;
   void InsertItem(int32_t Index, const std::string& S, void* AObject);
-  static std::string JoinDelimited(const std::vector<TStringItem>& Items, char Delim, char Quote,
-                                   bool Strict);
+  static std::string JoinDelimited(const std::vector<TStringItem>& Items, char Delim, char Quote, bool Strict);
   void SplitDelimited(const std::string& Value, char Delim, char Quote);
 
   std::vector<TStringItem> FItems;

@@ -85,8 +85,8 @@ bool ParseInteger(const std::string& s, int aBits, int64_t& aValue) {
     aValue = aBits == 64 ? static_cast<int64_t>(v) : static_cast<int32_t>(static_cast<uint32_t>(v));
     return true;
   }
-  const uint64_t limit = aBits == 64 ? (negative ? uint64_t{1} << 63 : INT64_MAX)
-                                     : (negative ? uint64_t{1} << 31 : INT32_MAX);
+  const uint64_t limit =
+      aBits == 64 ? (negative ? uint64_t{1} << 63 : INT64_MAX) : (negative ? uint64_t{1} << 31 : INT32_MAX);
   for (; i < n; ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
     const uint64_t d = static_cast<uint64_t>(s[i] - '0');
@@ -213,9 +213,7 @@ int32_t CompareText(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && CompareText(a, b) == 0;
-}
+bool SameText(const std::string& a, const std::string& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
 void RenameRepeatedNames(std::size_t aCount, const std::function<std::string(std::size_t)>& aName,
                          const std::function<std::string(std::size_t)>& aRename) {
@@ -365,8 +363,7 @@ bool DeleteFile(const std::string& aFileName) {
 bool RenameFile(const std::string& aOldName, const std::string& aNewName) {
   // Like the original, renaming never replaces an existing file.
   if (aOldName.empty() || aNewName.empty()) return false;
-  if (renameat2(AT_FDCWD, aOldName.c_str(), AT_FDCWD, aNewName.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  if (renameat2(AT_FDCWD, aOldName.c_str(), AT_FDCWD, aNewName.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without RENAME_NOREPLACE.
   struct stat st;

@@ -45,8 +45,7 @@ std::string QuotedStr(const std::string& s);
 
 enum TReplaceFlag : uint8_t { rfReplaceAll = 1, rfIgnoreCase = 2 };
 using TReplaceFlags = uint8_t;
-std::string StringReplace(const std::string& s, const std::string& aOld, const std::string& aNew,
-                          TReplaceFlags aFlags);
+std::string StringReplace(const std::string& s, const std::string& aOld, const std::string& aNew, TReplaceFlags aFlags);
 
 // 1-based position of aSub in s, 0 when absent (an empty aSub is absent).
 int32_t Pos(const std::string& aSub, const std::string& s);

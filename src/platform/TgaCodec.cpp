@@ -29,9 +29,9 @@ class TPixelReader {
   const rvpicture::TReader& r;
   bool FRle;
   size_t FPos, FPixelBytes;
-  size_t FUnclaimed;      // pixels of the image no packet has covered yet
-  size_t FLeft = 0;       // pixels of the current packet still to write
-  bool FRepeat = false;   // a run packet: one stored pixel, repeated
+  size_t FUnclaimed;     // pixels of the image no packet has covered yet
+  size_t FLeft = 0;      // pixels of the current packet still to write
+  bool FRepeat = false;  // a run packet: one stored pixel, repeated
 };
 
 void TPixelReader::Next(uint8_t* aOut, size_t aCount) {
@@ -107,7 +107,8 @@ void rvpicture::DecodeTga(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   // Prove the data can fill the image before allocating it: a packet of 1 + pixelBytes bytes covers at
   // most 128 pixels.
   if (!rle) r.Need(pos, count * pixelBytes, "truncated image data");
-  if (rle && (pos > r.Size() || (r.Size() - pos) * 128 < count * (1 + pixelBytes))) Corrupt(kTga, "truncated image data");
+  if (rle && (pos > r.Size() || (r.Size() - pos) * 128 < count * (1 + pixelBytes)))
+    Corrupt(kTga, "truncated image data");
   CheckImageBytes(kTga, width, height, depth <= 8 ? 8 : 32);
   TPixelReader pixels(r, rle, pos, pixelBytes, count);
   std::vector<uint8_t> line(size_t(width) * pixelBytes);
@@ -118,7 +119,8 @@ void rvpicture::DecodeTga(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   if ((kind == 1 && depth == 8) || (kind == 3 && depth == 8)) format = pf8bit;
   if (alpha) format = pf32bit;
   if (kind == 1 && table.empty()) Corrupt(kTga, "missing colour map");
-  PrepareBitmap(aBmp, format, width, height, format == pf8bit ? (kind == 1 ? table : GreyTable()) : std::vector<RGBQUAD>{});
+  PrepareBitmap(aBmp, format, width, height,
+                format == pf8bit ? (kind == 1 ? table : GreyTable()) : std::vector<RGBQUAD>{});
   const int32_t outBytes = format == pf8bit ? 1 : format == pf32bit ? 4 : 3;
   for (int32_t fy = 0; fy < height; ++fy) {
     uint8_t* row = aBmp.ScanLine(topDown ? fy : height - 1 - fy);

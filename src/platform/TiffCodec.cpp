@@ -51,7 +51,6 @@ struct TTiffGuard {
   }
 };
 
-
 // libtiff's RGBA pixels as the bitmap's blue, green, red (and alpha) bytes.
 void CopyRow(const uint32_t* s, uint32_t w, bool aAlpha, uint8_t* d) {
   for (uint32_t x = 0; x < w; ++x) {
@@ -117,8 +116,8 @@ void rvpicture::DecodeTiff(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
   TTiffSource src{aData, toff_t(aSize), 0};
-  TTiffGuard g{TIFFClientOpen("memory", "rm", &src, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                              TiffUnmap)};
+  TTiffGuard g{
+      TIFFClientOpen("memory", "rm", &src, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap)};
   if (!g.Tif) Corrupt(kTiff, "unreadable header");
   uint32_t w = 0, h = 0;
   if (!TIFFGetField(g.Tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(g.Tif, TIFFTAG_IMAGELENGTH, &h))
@@ -153,7 +152,8 @@ void rvpicture::DecodeTiff(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
     TIFFGetFieldDefaulted(g.Tif, TIFFTAG_ROWSPERSTRIP, &chunkRows);
   chunkRows = std::clamp<uint32_t>(chunkRows, 1, h);
   const uint32_t band =
-      banded ? std::min<uint64_t>(h, uint64_t(std::max<uint32_t>((uint32_t(1) << 20) / w / chunkRows, 1)) * chunkRows) : h;
+      banded ? std::min<uint64_t>(h, uint64_t(std::max<uint32_t>((uint32_t(1) << 20) / w / chunkRows, 1)) * chunkRows)
+             : h;
   img.req_orientation = banded ? img.orientation : ORIENTATION_TOPLEFT;
   std::vector<uint32_t> raster(size_t(w) * band);
   PrepareBitmap(aBmp, alpha ? pf32bit : pf24bit, int32_t(w), int32_t(h));

@@ -34,9 +34,7 @@ TUiAnswer TScriptedUiServices::NextAnswer() {
   return answer;
 }
 
-void TScriptedUiServices::ShowMessage(const std::string& aMsg) {
-  FCalls.push_back({TUiCallKind::ShowMessage, {aMsg}});
-}
+void TScriptedUiServices::ShowMessage(const std::string& aMsg) { FCalls.push_back({TUiCallKind::ShowMessage, {aMsg}}); }
 
 void TScriptedUiServices::ShowMessageCentred(const std::string& aMsg) {
   FCalls.push_back({TUiCallKind::ShowMessageCentred, {aMsg}});
@@ -47,8 +45,7 @@ bool TScriptedUiServices::AskYesNo(const std::string& aCaption, const std::strin
   return NextAnswer().Accept;
 }
 
-bool TScriptedUiServices::InputQuery(const std::string& aCaption, const std::string& aPrompt,
-                                     std::string& aValue) {
+bool TScriptedUiServices::InputQuery(const std::string& aCaption, const std::string& aPrompt, std::string& aValue) {
   FCalls.push_back({TUiCallKind::InputQuery, {aCaption, aPrompt, aValue}});
   const TUiAnswer answer = NextAnswer();
   if (answer.Accept) aValue = answer.Text;

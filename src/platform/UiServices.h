@@ -39,8 +39,7 @@ class TUiServices {
   // Cancel (aValue unchanged).
   virtual bool InputQuery(const std::string& aCaption, const std::string& aPrompt, std::string& aValue) = 0;
   // A choice among aItems starting at aIndex; true for OK with aIndex the 0-based choice.
-  virtual bool SelectFromList(const std::string& aCaption, const std::vector<std::string>& aItems,
-                              int32_t& aIndex) = 0;
+  virtual bool SelectFromList(const std::string& aCaption, const std::vector<std::string>& aItems, int32_t& aIndex) = 0;
   // A folder choice starting at aDirectory; true for OK with aDirectory the folder.
   virtual bool SelectDirectory(const std::string& aCaption, std::string& aDirectory) = 0;
   // File dialogs; true for OK with aFileName the chosen file.
@@ -67,13 +66,21 @@ class TBusyCursor {
   ~TBusyCursor() { UiServices().SetCursor(FPrevious); }
   TBusyCursor(const TBusyCursor&) = delete;
   TBusyCursor& operator=(const TBusyCursor&) = delete;
+
  private:
   int32_t FPrevious;
 };
 
 enum class TUiCallKind : uint8_t {
-  ShowMessage, ShowMessageCentred, AskYesNo, InputQuery, SelectFromList, SelectDirectory, OpenFileDialog,
-  SaveFileDialog, SetCursor
+  ShowMessage,
+  ShowMessageCentred,
+  AskYesNo,
+  InputQuery,
+  SelectFromList,
+  SelectDirectory,
+  OpenFileDialog,
+  SaveFileDialog,
+  SetCursor
 };
 
 // One recorded call: its kind and the texts a person would have seen (caption, prompt, items, ...).
@@ -97,8 +104,7 @@ class TScriptedUiServices : public TUiServices {
   void ShowMessageCentred(const std::string& aMsg) override;
   bool AskYesNo(const std::string& aCaption, const std::string& aQuestion) override;
   bool InputQuery(const std::string& aCaption, const std::string& aPrompt, std::string& aValue) override;
-  bool SelectFromList(const std::string& aCaption, const std::vector<std::string>& aItems,
-                      int32_t& aIndex) override;
+  bool SelectFromList(const std::string& aCaption, const std::vector<std::string>& aItems, int32_t& aIndex) override;
   bool SelectDirectory(const std::string& aCaption, std::string& aDirectory) override;
   bool OpenFileDialog(const TFileDialogOptions& aOptions, std::string& aFileName) override;
   bool SaveFileDialog(const TFileDialogOptions& aOptions, std::string& aFileName) override;

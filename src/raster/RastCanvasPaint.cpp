@@ -261,33 +261,15 @@ void TRastCanvasPainter::PaintScreenTriMark1(TCanvas* cv, int32_t scrX, int32_t 
   const int64_t above = scrY - hm - th, middle = scrY - th2, below = scrY + hm;
   int64_t x = right, y = scrY;
   switch (textAlign) {
-    case maCentral:
-      x = centre, y = middle;
-      break;
-    case maLeft:
-      x = left, y = scrY;
-      break;
-    case maTop:
-      x = centre, y = above;
-      break;
-    case maRight:
-      x = right, y = scrY;
-      break;
-    case maBottom:
-      x = centre, y = below;
-      break;
-    case maLeftTop:
-      x = left, y = above;
-      break;
-    case maRightTop:
-      x = right, y = above;
-      break;
-    case maLeftBottom:
-      x = left, y = below;
-      break;
-    case maRightBottom:
-      x = right, y = below;
-      break;
+    case maCentral: x = centre, y = middle; break;
+    case maLeft: x = left, y = scrY; break;
+    case maTop: x = centre, y = above; break;
+    case maRight: x = right, y = scrY; break;
+    case maBottom: x = centre, y = below; break;
+    case maLeftTop: x = left, y = above; break;
+    case maRightTop: x = right, y = above; break;
+    case maLeftBottom: x = left, y = below; break;
+    case maRightBottom: x = right, y = below; break;
   }
   cv->Font.Color = acolor;  // left as it is afterwards
   TextTransparent(*cv, Coord(x), Coord(y), sText);

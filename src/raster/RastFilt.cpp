@@ -40,7 +40,7 @@ const std::array<T3DRasFilterBox, FilterMethodCount> FilterBoxTable = {{
 
 // fmGauss divides by 8 though its weights sum to 16: the result is twice as bright.
 const std::array<uint8_t, FilterMethodCount> FilterDivisorTable = {1, 1, 1, 1, 1, 16, 1, 8, 1, 1, 2, 2,
-                                                                   1, 9, 1, 4, 1, 1, 1, 1, 1, 1, 9};
+                                                                   1, 9, 1, 4, 1, 1,  1, 1, 1, 1, 9};
 
 std::array<TRasFilterBox, FilterMethodCount> FilterBoxes;
 
@@ -94,8 +94,8 @@ uint8_t Channel(int64_t aSum, uint8_t aDivisor) {
 
 // The pass on pixels of N bytes whose first three are blue, green, red; later bytes are not written.
 template <int N, class Rows>
-bool KernelPass(const Rows& oRows, const Rows& nRows, int32_t w, int32_t h, const TRasFilterBox& aBox,
-                uint8_t aDivisor, const TRect* pRect) {
+bool KernelPass(const Rows& oRows, const Rows& nRows, int32_t w, int32_t h, const TRasFilterBox& aBox, uint8_t aDivisor,
+                const TRect* pRect) {
   if (w < 1 || h < 1 || w > MaxRowPixels || aDivisor == 0 || !KernelUsable(aBox)) return false;
   if (oRows.size() < size_t(h) || nRows.size() < size_t(h)) return false;
   if (std::any_of(oRows.begin(), oRows.begin() + h, [](auto p) { return p == nullptr; }) ||
@@ -178,7 +178,8 @@ namespace {
 template <class Rows>
 bool FilterBitmap(TRastFilter* aFilter, TBitmap* oBmp, const TRasFilterBox& aBox, uint8_t aDivisor, TBitmap* nBmp,
                   TPixelFormat aFormat, bool (TRastManager::*aMakeRows)(TBitmap*, Rows&),
-                  bool (TRastFilter::*aPass)(const Rows&, const Rows&, int32_t, int32_t, const TRasFilterBox&, uint8_t)) {
+                  bool (TRastFilter::*aPass)(const Rows&, const Rows&, int32_t, int32_t, const TRasFilterBox&,
+                                             uint8_t)) {
   if (!oBmp || oBmp->PixelFormat() != aFormat || RastQueryer->IsEmpty_TBitmap(oBmp) || !nBmp) return false;
   if (aDivisor == 0 || !KernelUsable(aBox) || oBmp->Width() < 1 || oBmp->Height() < 1) return false;
   TBitmap copy;
@@ -195,20 +196,17 @@ bool FilterBitmap(TRastFilter* aFilter, TBitmap* oBmp, const TRasFilterBox& aBox
 
 }  // namespace
 
-bool TRastFilter::FilterBox_TBitmap24(TBitmap* oBmp, const TRasFilterBox& aFilterBox, uint8_t aDivisor,
-                                      TBitmap* nBmp) {
+bool TRastFilter::FilterBox_TBitmap24(TBitmap* oBmp, const TRasFilterBox& aFilterBox, uint8_t aDivisor, TBitmap* nBmp) {
   return FilterBitmap(this, oBmp, aFilterBox, aDivisor, nBmp, pf24bit, &TRastManager::CreateBGR24Scanlines_TBitmap,
                       &TRastFilter::Filter1_Scanline24);
 }
 
-bool TRastFilter::FilterBox_TBitmap32(TBitmap* oBmp, const TRasFilterBox& aFilterBox, uint8_t aDivisor,
-                                      TBitmap* nBmp) {
+bool TRastFilter::FilterBox_TBitmap32(TBitmap* oBmp, const TRasFilterBox& aFilterBox, uint8_t aDivisor, TBitmap* nBmp) {
   return FilterBitmap(this, oBmp, aFilterBox, aDivisor, nBmp, pf32bit, &TRastManager::CreateBGR32Scanlines_TBitmap,
                       &TRastFilter::Filter1_Scanline32);
 }
 
-bool TRastFilter::FilterBox_TBitmap8(TBitmap* oBmp, const TRasFilterBox& aFilterBox, uint8_t aDivisor,
-                                     TBitmap* nBmp) {
+bool TRastFilter::FilterBox_TBitmap8(TBitmap* oBmp, const TRasFilterBox& aFilterBox, uint8_t aDivisor, TBitmap* nBmp) {
   if (!oBmp || !nBmp || oBmp->PixelFormat() != pf8bit || nBmp->PixelFormat() != pf8bit) return false;
   if (RastQueryer->IsEmpty_TBitmap(oBmp) || aDivisor == 0 || !KernelUsable(aFilterBox)) return false;
   const TReleaseImage release1{RastScratchBmp1}, release2{RastScratchBmp2};

@@ -51,7 +51,7 @@ constinit const TColorTable GrayColorTable = MakeGrayColorTable();
 TBitmap* RastScratchBmp1 = nullptr;
 TBitmap* RastScratchBmp2 = nullptr;
 
-const std::array<std::string, 12> RasterFileExts = {".bmp", ".jpg", ".gif", ".png", ".tif",  ".pcx",
+const std::array<std::string, 12> RasterFileExts = {".bmp",  ".jpg", ".gif", ".png", ".tif",  ".pcx",
                                                     ".tiff", ".wmf", ".mvi", ".rle", ".rleb", ".rlex"};
 
 const uint8_t* TGrayMeanTable::Data() {

@@ -177,8 +177,8 @@ TBGR24 TRastManager::GetRGB_Normal(const TPConstBGR24sArray& aScanLines, int32_t
   return NearestPixel(aScanLines, ImageWidth, ImageHeight, x, y);
 }
 
-TBGR24 TRastManager::GetRGB_Interpolation(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, int32_t x, int32_t y) {
+TBGR24 TRastManager::GetRGB_Interpolation(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          int32_t x, int32_t y) {
   const auto [p00, p10, p01, p11] = Neighbours(aScanLines, ImageWidth, ImageHeight, x, y);
   return TBGR24{Mix(p00.B, p10.B, p01.B, p11.B), Mix(p00.G, p10.G, p01.G, p11.G), Mix(p00.R, p10.R, p01.R, p11.R)};
 }

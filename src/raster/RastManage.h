@@ -89,17 +89,17 @@ class TRastManager : public TAbstractRastManager, public TService<TRastManager, 
   // ---- Single rows (scanY from the top; nil and false outside 0..ImgHeight-1) ----
   bool GetOneScanLine_RGB8(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard, int32_t scanY,
                            PConstRGB8s& pScanLine);
-  bool GetOneScanLine_TBGR24(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard,
-                             int32_t scanY, PConstBGR24s& pScanLine);
-  bool GetOneScanLine_TBGR32(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard,
-                             int32_t scanY, PConstBGR32s& pScanLine);
+  bool GetOneScanLine_TBGR24(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard, int32_t scanY,
+                             PConstBGR24s& pScanLine);
+  bool GetOneScanLine_TBGR32(void* ImgScan0, int32_t ImgRowBytes, int32_t ImgHeight, bool ImgDIBUpWard, int32_t scanY,
+                             PConstBGR32s& pScanLine);
   bool GetOneScanLine_TBitmap(TBitmap* aBmp, int32_t scanY, void*& pScanLine);
 
   // ---- Samplers with edge clamping (interchangeable: same signature per pixel size) ----
   TBGR24 GetRGB_Normal(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x,
                        int32_t y);
-  TBGR24 GetRGB_Interpolation(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
-                              int32_t x, int32_t y);
+  TBGR24 GetRGB_Interpolation(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x,
+                              int32_t y);
   RGBQUAD GetRGB_Normal32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, int32_t x,
                           int32_t y);
   RGBQUAD GetRGB_Interpolation32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,

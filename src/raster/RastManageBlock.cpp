@@ -113,8 +113,8 @@ TCanvasWindow TurnedCanvasWindow(int32_t w, int32_t h, int32_t nw, int32_t nh, d
 
 // ---- Progress ----
 
-void TRastManager::ReportProgress(const std::string& aCaption, const std::string& aText, int32_t aStep,
-                                  int32_t aSteps, uint32_t) {
+void TRastManager::ReportProgress(const std::string& aCaption, const std::string& aText, int32_t aStep, int32_t aSteps,
+                                  uint32_t) {
   if (!ExternalProgressProc) return;
   int32_t percent = 0;
   if (aSteps >= 1) {
@@ -182,18 +182,18 @@ bool TRastManager::Scanlines_FlipX(void* pImageStart0, int32_t stride_BytesPerRo
                                    int32_t imageHeight, int32_t BitPerPixel) {
   if (!IsWalkableBlock(pImageStart0, stride_BytesPerRow, imageWidth, imageHeight, BitPerPixel)) return false;
   const double mb = MegaBytes(int64_t(stride_BytesPerRow) * imageHeight);
-  FlipReported(
-      [this](const std::string& aText, int32_t aStep) { ReportProgress("", aText, aStep, 2, 0); }, "X", mb, [&] {
-        auto* row = static_cast<uint8_t*>(pImageStart0);
-        for (int32_t y = 0; y < imageHeight; ++y, row += stride_BytesPerRow) {
-          switch (BitPerPixel) {
-            case 1: FlipBitRow(row, imageWidth); break;
-            case 8: std::reverse(row, row + imageWidth); break;
-            case 24: FlipPixelRow<3>(row, imageWidth); break;
-            default: FlipPixelRow<4>(row, imageWidth); break;
-          }
-        }
-      });
+  FlipReported([this](const std::string& aText, int32_t aStep) { ReportProgress("", aText, aStep, 2, 0); }, "X", mb,
+               [&] {
+                 auto* row = static_cast<uint8_t*>(pImageStart0);
+                 for (int32_t y = 0; y < imageHeight; ++y, row += stride_BytesPerRow) {
+                   switch (BitPerPixel) {
+                     case 1: FlipBitRow(row, imageWidth); break;
+                     case 8: std::reverse(row, row + imageWidth); break;
+                     case 24: FlipPixelRow<3>(row, imageWidth); break;
+                     default: FlipPixelRow<4>(row, imageWidth); break;
+                   }
+                 }
+               });
   return true;
 }
 
@@ -204,13 +204,13 @@ bool TRastManager::Scanlines_FlipY(void* pImageStart0, int32_t stride_BytesPerRo
   const int64_t need = RowBytesOfWidth(imageWidth, BitPerPixel);
   if (need > stride_BytesPerRow) return false;
   const double mb = MegaBytes(int64_t(stride_BytesPerRow) * imageHeight);
-  FlipReported(
-      [this](const std::string& aText, int32_t aStep) { ReportProgress("", aText, aStep, 2, 0); }, "Y", mb, [&] {
-        auto* base = static_cast<uint8_t*>(pImageStart0);
-        for (int64_t a = 0, b = imageHeight - 1; a < b; ++a, --b)
-          std::swap_ranges(base + a * stride_BytesPerRow, base + (a + 1) * stride_BytesPerRow,
-                           base + b * stride_BytesPerRow);
-      });
+  FlipReported([this](const std::string& aText, int32_t aStep) { ReportProgress("", aText, aStep, 2, 0); }, "Y", mb,
+               [&] {
+                 auto* base = static_cast<uint8_t*>(pImageStart0);
+                 for (int64_t a = 0, b = imageHeight - 1; a < b; ++a, --b)
+                   std::swap_ranges(base + a * stride_BytesPerRow, base + (a + 1) * stride_BytesPerRow,
+                                    base + b * stride_BytesPerRow);
+               });
   return true;
 }
 
@@ -257,8 +257,7 @@ bool TRastManager::Scanlines_Rotate(const void* pImageStart0, int32_t stride_Byt
   TRastView view;
   RastViewControler->InitialView(view);
   const TCanvasWindow win = TurnedCanvasWindow(imageWidth, imageHeight, nw, nh, rotateDegree);
-  RastViewControler->RefreshView1(view, 0, 0, imageWidth - 1, imageHeight - 1, win.MinX, win.MinY, win.MaxX,
-                                  win.MaxY);
+  RastViewControler->RefreshView1(view, 0, 0, imageWidth - 1, imageHeight - 1, win.MinX, win.MinY, win.MaxX, win.MaxY);
   view.ViewDegree = float(rotateDegree);
   RastViewControler->RefreshView4(view, 1);
   return PaintIntoNewBlock(view, pImageStart0, stride_BytesPerRow, imageWidth, imageHeight, BitPerPixel, nw, nh,
@@ -288,9 +287,8 @@ bool TRastManager::Scanlines_Scale(const void* pImageStart0, int32_t stride_Byte
 // ---- Blocks into bitmaps, thumbnails ----
 
 bool TRastManager::PaintBlockIntoBitmap(const void* pImgScan0, int32_t ImgRowBytes, int32_t ImageWidth,
-                                        int32_t ImageHeight, int32_t ImgBytesPerPixel, TBitmap* aBmp,
-                                        int32_t aBmpWidth, int32_t aBmpHeight, bool ImgDIBUpWard,
-                                        TRastView* pView) {
+                                        int32_t ImageHeight, int32_t ImgBytesPerPixel, TBitmap* aBmp, int32_t aBmpWidth,
+                                        int32_t aBmpHeight, bool ImgDIBUpWard, TRastView* pView) {
   if (!pImgScan0 || !aBmp || ImageWidth < 1 || ImageHeight < 1 || aBmpWidth < 1 || aBmpHeight < 1) return false;
   if (ImgBytesPerPixel != 1 && ImgBytesPerPixel != 3 && ImgBytesPerPixel != 4) return false;
   if (ImgRowBytes < int64_t(ImageWidth) * ImgBytesPerPixel) return false;
@@ -334,8 +332,8 @@ bool TRastManager::ConvertScan0_ToTBitmap(const void* pImgScan0, int32_t ImgRowB
                               ImgDIBUpWard, pDnSzRastView);
 }
 
-bool TRastManager::Get_ThumbImage(TBitmap* srcBmp, int32_t thumbWidth, TBitmap* thumbBmp,
-                                  TRastView* pGetThumbSrcView, const int32_t* pAtThumbHeight) {
+bool TRastManager::Get_ThumbImage(TBitmap* srcBmp, int32_t thumbWidth, TBitmap* thumbBmp, TRastView* pGetThumbSrcView,
+                                  const int32_t* pAtThumbHeight) {
   if (!srcBmp || srcBmp->Width() < 1 || srcBmp->Height() < 1 || !thumbBmp || thumbWidth < 1) return false;
   int32_t h = 0;
   if (pAtThumbHeight)

@@ -15,7 +15,9 @@ void TRastManager::TColorToRGB(TColor aColor, uint8_t& aR, uint8_t& aG, uint8_t&
   aB = GetBValue(aColor);
 }
 
-TBGR24 TRastManager::TColorToTBGR24(TColor aColor) { return TBGR24{GetBValue(aColor), GetGValue(aColor), GetRValue(aColor)}; }
+TBGR24 TRastManager::TColorToTBGR24(TColor aColor) {
+  return TBGR24{GetBValue(aColor), GetGValue(aColor), GetRValue(aColor)};
+}
 RGBQUAD TRastManager::TColorToTBGR32(TColor aColor) {
   return RGBQUAD{GetBValue(aColor), GetGValue(aColor), GetRValue(aColor), 255};
 }
@@ -35,7 +37,9 @@ int32_t TRastManager::TBGR32ToInteger(const RGBQUAD& c) {
                               uint32_t(c.rgbReserved) << 24);
 }
 TColor TRastManager::TBGR32ToTColor(const RGBQUAD& c) { return c.rgbRed + c.rgbGreen * 256 + c.rgbBlue * 65536; }
-void TRastManager::TRGBQuadToTBGr24(const RGBQUAD& q, TBGR24& bgr24) { bgr24 = TBGR24{q.rgbBlue, q.rgbGreen, q.rgbRed}; }
+void TRastManager::TRGBQuadToTBGr24(const RGBQUAD& q, TBGR24& bgr24) {
+  bgr24 = TBGR24{q.rgbBlue, q.rgbGreen, q.rgbRed};
+}
 void TRastManager::TRGBQuadToTColor(const RGBQUAD& q, TColor& aColor) { aColor = TBGR32ToTColor(q); }
 TBGR24 TRastManager::IntegerToTBGR24(int32_t aColor) {
   return TBGR24{GetBValue(aColor), GetGValue(aColor), GetRValue(aColor)};

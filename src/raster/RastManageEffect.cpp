@@ -9,17 +9,17 @@
 #include "utility/MscUtility.h"
 
 const std::array<std::string, ImageProcessModeCount> ImageProcessModeIdents = {
-    "ipNone",       "ipFilterBox",  "ipGray",        "ipSetRGB",    "ipColorLevel", "ipBriCtrSat", "ipReduceColor",
-    "ipMeanMedian", "ipPixel",      "ipEroDilation", "ipInvert",    "ipBlur",       "ipSFX",       "ipDifference",
-    "ipDetectSkin", "ipFillHole",   "ipPixelFormat", "ipRgbSegment", "ipAlphaValue"};
+    "ipNone",       "ipFilterBox", "ipGray",        "ipSetRGB",     "ipColorLevel", "ipBriCtrSat", "ipReduceColor",
+    "ipMeanMedian", "ipPixel",     "ipEroDilation", "ipInvert",     "ipBlur",       "ipSFX",       "ipDifference",
+    "ipDetectSkin", "ipFillHole",  "ipPixelFormat", "ipRgbSegment", "ipAlphaValue"};
 
 const std::vector<std::string>& ImageProcessSubModeIdents(TImageProcessMode aMainMode) {
   static const std::vector<std::string> none;
   static const std::vector<std::string> filters = {
-      "fmEdgeDetect", "fmEdgeDetectEX", "fmLaplace",    "fmHipass",      "fmSharpen", "fmSoften",
-      "fmEdgeEnhance", "fmGauss",       "fmDryPaint",   "fmDryPaintLight", "fmMonoType", "fmColorPencil",
-      "fmColorEmboss", "fmBlur",        "fmBurn",       "fmColorNoise",  "fmBump",    "fmPrewittV",
-      "fmPrewittH",    "fmSobelV",      "fmSobelH",     "fmDilation",    "fmMean"};
+      "fmEdgeDetect",  "fmEdgeDetectEX", "fmLaplace",  "fmHipass",        "fmSharpen",  "fmSoften",
+      "fmEdgeEnhance", "fmGauss",        "fmDryPaint", "fmDryPaintLight", "fmMonoType", "fmColorPencil",
+      "fmColorEmboss", "fmBlur",         "fmBurn",     "fmColorNoise",    "fmBump",     "fmPrewittV",
+      "fmPrewittH",    "fmSobelV",       "fmSobelH",   "fmDilation",      "fmMean"};
   static const std::vector<std::string> gray = {"gmDichotomy", "gmGrayScale", "gmGrayLevel", "gmGrayInterval",
                                                 "gmGrayWeight"};
   static const std::vector<std::string> setRgb = {"srAdd", "srDelete", "srExtract", "srSmooth", "srAverage"};
@@ -200,7 +200,8 @@ TImageProcessVar B(int v) { return TImageProcessVar(uint8_t(v)); }
 const std::vector<TDefaultEntry>& DefaultEntries() {
   static const std::vector<TDefaultEntry> table = [] {
     TRasFilterBox edge(3);
-    for (int i = 0; i < 3; ++i) edge[i].assign(FilterBoxTable[fmEdgeDetect][i].begin(), FilterBoxTable[fmEdgeDetect][i].end());
+    for (int i = 0; i < 3; ++i)
+      edge[i].assign(FilterBoxTable[fmEdgeDetect][i].begin(), FilterBoxTable[fmEdgeDetect][i].end());
     return std::vector<TDefaultEntry>{
         {ipFilterBox, -1, true, {edge, B(FilterDivisorTable[fmEdgeDetect])}},
         {ipReduceColor, rcPalette, true, {B(16)}},
@@ -254,8 +255,8 @@ void TRastManager::Assign_TDynImageProcess_Default(TDynImageProcesses& aImgPrcs,
   work.igStates = work.igStates + addStates;
   for (const TDefaultEntry& e : DefaultEntries()) {
     if (!addMainModes.Empty() && !addMainModes.Contains(e.Mode)) continue;
-    const bool asked = addSubModes.empty() ||
-                       std::find(addSubModes.begin(), addSubModes.end(), e.SubMode) != addSubModes.end();
+    const bool asked =
+        addSubModes.empty() || std::find(addSubModes.begin(), addSubModes.end(), e.SubMode) != addSubModes.end();
     if (!e.Always && !asked) continue;
     work.igMainMode = e.Mode;
     if (e.SubMode >= 0) work.igSubMode = uint8_t(e.SubMode);
@@ -282,7 +283,8 @@ void TRastManager::Add_TImageProcess2(TImageProcessList* aImgPrcLst, TImageProce
 
 void TRastManager::Add_TImageProcess_InOrder(TImageProcessList* aImgPrcLst, const TDynImageProcessModes& addMainModes,
                                              const std::vector<int32_t>& addSubModes, TShapeStates addStates) {
-  for (TImageProcessMode m : addMainModes) Add_TImageProcess2(aImgPrcLst, TImageProcessModes{m}, addSubModes, addStates);
+  for (TImageProcessMode m : addMainModes)
+    Add_TImageProcess2(aImgPrcLst, TImageProcessModes{m}, addSubModes, addStates);
 }
 
 // ---- Sub-modes ----
@@ -301,8 +303,16 @@ void TRastManager::Get_TImageProcess_SubMode(uint8_t mainMode, uint8_t& subMode,
   subMode = 0;
   subName.clear();
   switch (mainMode) {
-    case ipGray: case ipSetRGB: case ipBriCtrSat: case ipReduceColor: case ipMeanMedian: case ipPixel:
-    case ipEroDilation: case ipBlur: case ipSFX: case ipRgbSegment: break;
+    case ipGray:
+    case ipSetRGB:
+    case ipBriCtrSat:
+    case ipReduceColor:
+    case ipMeanMedian:
+    case ipPixel:
+    case ipEroDilation:
+    case ipBlur:
+    case ipSFX:
+    case ipRgbSegment: break;
     default: return;
   }
   TStringList items;

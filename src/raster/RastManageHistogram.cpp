@@ -49,7 +49,8 @@ inline void CheckedDec(uint32_t& c) {
 // bitmap goes last row first: walking memory backwards row by row defeats the hardware prefetch.
 template <int N, class A, class F>
 void ForRowsInMemoryOrder(const A& aScanLines, const TWindow& win, F&& aRow) {
-  const bool bottomUp = reinterpret_cast<uintptr_t>(aScanLines[win.y1]) < reinterpret_cast<uintptr_t>(aScanLines[win.y0]);
+  const bool bottomUp =
+      reinterpret_cast<uintptr_t>(aScanLines[win.y1]) < reinterpret_cast<uintptr_t>(aScanLines[win.y0]);
   for (int32_t i = 0, rows = win.y1 - win.y0 + 1; i < rows; ++i)
     aRow(reinterpret_cast<const uint8_t*>(aScanLines[bottomUp ? win.y1 - i : win.y0 + i]) + size_t(win.x0) * N);
 }
@@ -186,8 +187,8 @@ bool HistogramOfRows(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeigh
 
 // The sliding-window form: adds or takes away the pixels of one rectangle.
 template <int N, class A>
-bool UpdateRows(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, THistogramTable& R,
-                THistogramTable& G, THistogramTable& B, int32_t frX, int32_t toX, int32_t frY, int32_t toY, bool blAdd) {
+bool UpdateRows(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, THistogramTable& R, THistogramTable& G,
+                THistogramTable& B, int32_t frX, int32_t toX, int32_t frY, int32_t toY, bool blAdd) {
   if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
   const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
   const TWindow win = OrderedWindow(frX, toX, frY, toY, ImageWidth, h);

@@ -24,7 +24,8 @@ void AssignFromEntries(TRastManager* m, TBitmap* aBmp, const PALETTEENTRY* aEntr
   TMaxLogPalette p{};
   p.palVersion = 0x300;
   p.palNumEntries = 256;
-  for (int i = 0; i < 256; ++i) p.palPalEntry[i] = PALETTEENTRY{aEntries[i].peRed, aEntries[i].peGreen, aEntries[i].peBlue, 0};
+  for (int i = 0; i < 256; ++i)
+    p.palPalEntry[i] = PALETTEENTRY{aEntries[i].peRed, aEntries[i].peGreen, aEntries[i].peBlue, 0};
   aBmp->ReleasePalette();
   aBmp->SetPalette(m->Create_Palette(p));
   aBmp->PaletteModified = true;
@@ -47,7 +48,8 @@ void TRastManager::AssignPalette_TColorTable(TBitmap* aBmp, const TColorTable& a
   // One write of all 256 entries: entries beyond the image's own table are ignored, as one call per
   // entry would ignore them.
   TColorTable t;
-  for (int i = 0; i < 256; ++i) t[i] = RGBQUAD{aColorTable[i].rgbBlue, aColorTable[i].rgbGreen, aColorTable[i].rgbRed, 0};
+  for (int i = 0; i < 256; ++i)
+    t[i] = RGBQUAD{aColorTable[i].rgbBlue, aColorTable[i].rgbGreen, aColorTable[i].rgbRed, 0};
   aBmp->SetColorTable(0, 256, t.data());
 }
 

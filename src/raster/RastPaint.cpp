@@ -123,10 +123,9 @@ void TRastPainter::FillScan0(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWid
   if (!CnvScan0 || cnvBytesPerPixel < 1 || cnvBytesPerPixel > 4 || CnvWidth < 1 || CnvHeight < 1) return;
   if (int64_t(cnvRowBytes) < int64_t(CnvWidth) * cnvBytesPerPixel) return;
   // Blue in the low byte, then green, red and 0; an 8-bit block takes the colour's low byte as its index.
-  const uint32_t value = cnvBytesPerPixel == 1
-                             ? uint32_t(aColor) & 0xFFu
-                             : uint32_t(GetBValue(aColor)) | uint32_t(GetGValue(aColor)) << 8 |
-                                   uint32_t(GetRValue(aColor)) << 16;
+  const uint32_t value = cnvBytesPerPixel == 1 ? uint32_t(aColor) & 0xFFu
+                                               : uint32_t(GetBValue(aColor)) | uint32_t(GetGValue(aColor)) << 8 |
+                                                     uint32_t(GetRValue(aColor)) << 16;
   if (!pFillRect) {
     if (value == 0) {
       const int64_t total = int64_t(cnvRowBytes) * CnvHeight;
@@ -139,7 +138,8 @@ void TRastPainter::FillScan0(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWid
     BuildPattern(first, CnvWidth, value, cnvBytesPerPixel);
     const int32_t used = CnvWidth * cnvBytesPerPixel;
     std::memset(first + used, 0, size_t(cnvRowBytes - used));
-    for (int32_t y = 1; y < CnvHeight; ++y) std::memcpy(RowAddress(CnvScan0, cnvRowBytes, y), first, size_t(cnvRowBytes));
+    for (int32_t y = 1; y < CnvHeight; ++y)
+      std::memcpy(RowAddress(CnvScan0, cnvRowBytes, y), first, size_t(cnvRowBytes));
     return;
   }
   int32_t left, top, right, bottom;
@@ -152,8 +152,8 @@ void TRastPainter::FillScan0(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWid
                 pattern.size());
 }
 
-void TRastPainter::FillScan0_A(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
-                               TColor aColor, int32_t cnvBytesPerPixel, const TRect* pFillRect) {
+void TRastPainter::FillScan0_A(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, TColor aColor,
+                               int32_t cnvBytesPerPixel, const TRect* pFillRect) {
   FillScan0(CnvScan0, cnvRowBytes, CnvWidth, CnvHeight, aColor, cnvBytesPerPixel, pFillRect);
 }
 

@@ -100,8 +100,7 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
   void FillScan0_A(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, TColor aColor,
                    int32_t cnvBytesPerPixel, const TRect* pFillRect);
   // Width and height from the bitmap, memory and bytes per pixel from the record.
-  void FillScan0_TScan0Param(TBitmap* cnvBmp, const TScan0Param& cnvScan0Param, TColor aColor,
-                             const TRect* pFillRect);
+  void FillScan0_TScan0Param(TBitmap* cnvBmp, const TScan0Param& cnvScan0Param, TColor aColor, const TRect* pFillRect);
   // A 1-bit block: bit 1 for any non-zero colour. Pixel x is bit 7 - x mod 8 of byte x div 8.
   void FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, TColor aColor,
                       const TRect* pFillRect);
@@ -155,10 +154,10 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
                                const TBGR24* pTransparentColor);
   // The format dispatch of PaintTBitmap over blocks.
   void PaintScan0_A(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* cnvBmp, TBitmap* imgBmp,
-                    void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
-                    TPixelFormat cnvPxlFormat, const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth,
-                    int32_t ImgHeight, TPixelFormat imgPxlFormat, int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel,
-                    bool cnvDIBUpWard, bool ImgDIBUpWard);
+                    void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, TPixelFormat cnvPxlFormat,
+                    const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight,
+                    TPixelFormat imgPxlFormat, int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel, bool cnvDIBUpWard,
+                    bool ImgDIBUpWard);
   void PaintScan0_TScan0Param(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* cnvBmp,
                               TBitmap* imgBmp, const TScan0Param& cnvScan0Param, const TScan0Param& imgScan0Param);
   // Opaque colour copy of an 8, 24 or 32-bit image (8-bit through FActColorTable; p8bitColorTable is
@@ -169,9 +168,9 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
                   int32_t ImgHeight, int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel, bool cnvDIBUpWard,
                   bool ImgDIBUpWard, const TColorTable* p8bitColorTable);
   // A block into a canvas bitmap (a pfDevice canvas takes the format of imgBytesPerPixel).
-  void PaintScan0_B(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* cnvBmp,
-                    const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight,
-                    int32_t imgBytesPerPixel, bool ImgDIBUpWard);
+  void PaintScan0_B(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* cnvBmp, const void* ImgScan0,
+                    int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight, int32_t imgBytesPerPixel,
+                    bool ImgDIBUpWard);
   // An 8-bit image into a 24 or 32-bit canvas through ImgColorTable (the transform is not merged).
   void PaintScan0_TColorTable(const TImageTransform* pImgTransform, const TRastView& aView, void* CnvScan0,
                               int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, const void* ImgScan0,
@@ -195,8 +194,8 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
   void PaintScan0_AlphaBlend(const TImageTransform* pImgTransform, const TRastView& aView, void* CnvScan0,
                              int32_t CnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, const void* ImgScan0,
                              int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight, int32_t cnvBytesPerPixel,
-                             int32_t imgBytesPerPixel, bool CnvDIBUpWard, bool ImgDIBUpWard,
-                             const uint8_t* pAlphaValue, const TColorTable* p8bitColorTable);
+                             int32_t imgBytesPerPixel, bool CnvDIBUpWard, bool ImgDIBUpWard, const uint8_t* pAlphaValue,
+                             const TColorTable* p8bitColorTable);
   // 1, 8, 24 and 32-bit images blended into 24-bit canvases, 24 and 32-bit images into 32-bit ones, in
   // every view case: alpha from the alpha block (its first byte per pixel, the image's size and row
   // order), else *pImgAlpha; a 32-bit image's fourth byte weighs in too. Pixels equal to
@@ -207,9 +206,9 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
                                    int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, const void* ImgScan0,
                                    int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight, const void* AlphaScan0,
                                    int32_t AlphaRowBytes, int32_t AlphaWidth, int32_t AlphaHeight,
-                                   const uint8_t* pImgAlpha, const TBGR24* pTransparentColor,
-                                   int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel, int32_t alphaBytesPerPixel,
-                                   bool cnvDIBUpward, bool imgDIBUpward, const TColorTable* pImgColorTable);
+                                   const uint8_t* pImgAlpha, const TBGR24* pTransparentColor, int32_t cnvBytesPerPixel,
+                                   int32_t imgBytesPerPixel, int32_t alphaBytesPerPixel, bool cnvDIBUpward,
+                                   bool imgDIBUpward, const TColorTable* pImgColorTable);
   // A 32-bit image blended by its own fourth byte into a 24 or 32-bit canvas (whose fourth byte stays),
   // in every view case.
   void PaintScan0_AlphaBlend_32Bit(const TImageTransform* pImgTransform, const TRastView& aView, void* CnvScan0,
@@ -233,8 +232,8 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
   bool GetPaintCanvasRect(const TRastView& aView, int32_t CnvWidth, int32_t CnvHeight, int32_t ImgWidth,
                           int32_t ImgHeight, int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY);
   bool GetPaintCanvasRectTransform(const TImageTransform& aImgTransform, const TRastView& aView, int32_t CnvWidth,
-                                   int32_t CnvHeight, int32_t ImgWidth, int32_t ImgHeight, int32_t& minX,
-                                   int32_t& minY, int32_t& maxX, int32_t& maxY);
+                                   int32_t CnvHeight, int32_t ImgWidth, int32_t ImgHeight, int32_t& minX, int32_t& minY,
+                                   int32_t& maxX, int32_t& maxY);
 
   // ======== Colour pickers, canvas rectangles and text (RastPaintGradient.cpp) ========
   // The three pixel pictures fill the bitmap with the low 24 bits of BackgroundColor first and draw on
@@ -258,8 +257,7 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
                         float aThickness, uint8_t aAlpha, bool blBeginEndScene);
   // Text with its top-left corner at the rounded point; *pAtClr, when given, is the background for this
   // call only.
-  void Paint_Text(TCanvas* aCanvas, TPointF atXY, const std::string& sText, const TColor* pAtClr,
-                  bool blBeginEndScene);
+  void Paint_Text(TCanvas* aCanvas, TPointF atXY, const std::string& sText, const TColor* pAtClr, bool blBeginEndScene);
   void CanvasDraw(TCanvas* toCanvas, TBitmap* frBmp);
 
   // ======== Rulers and down-sized previews (RastPaintRuler.cpp) ========
@@ -276,10 +274,10 @@ class TRastPainter : public TAbstractRastPainter, public TService<TRastPainter, 
   // A ruler band 50 pixels thick from an image point; rulerLength_mm is rounded to whole major intervals
   // and getFloatingRulerCnvMinMax receives the band. Nothing for axsZ or a resolution or scale that is
   // not finite and above 0.
-  void PaintFloatingRuler(const TRastView& aView, TPoint& rulerStartImgXY, double aRes_Mm_Pxl,
-                          double& rulerLength_mm, TRect& getFloatingRulerCnvMinMax, TCanvas* aCanvas, float aCanvasW,
-                          float aCanvasH, TValueUnit aDisplayUnit, TAxisType rulerDirection, TColor aRulerClr,
-                          uint8_t aRulerAlpha, float aFontSize, bool doBeginEndScene);
+  void PaintFloatingRuler(const TRastView& aView, TPoint& rulerStartImgXY, double aRes_Mm_Pxl, double& rulerLength_mm,
+                          TRect& getFloatingRulerCnvMinMax, TCanvas* aCanvas, float aCanvasW, float aCanvasH,
+                          TValueUnit aDisplayUnit, TAxisType rulerDirection, TColor aRulerClr, uint8_t aRulerAlpha,
+                          float aFontSize, bool doBeginEndScene);
   // aFloatingRulerLengthMm when above 0, else a third of the canvas side in mm; 1 for axsZ.
   double Get_FloatingRulerLength(const TRastView& aView, TAxisType rulerDir, int32_t aCanvasW, int32_t aCanvasH,
                                  double mmPerPxlCnv, double aFloatingRulerLengthMm);

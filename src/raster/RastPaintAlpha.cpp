@@ -17,9 +17,9 @@ namespace {
 
 // Everything a blend needs besides the pixels, fixed for one paint.
 struct TBlendSetup {
-  const RGBQUAD* Table = nullptr;          // expands 8-bit images
-  const TBGR24* Transparent = nullptr;     // source pixels of this colour are skipped
-  int32_t ConstAlpha = -1;                 // -1: none
+  const RGBQUAD* Table = nullptr;                 // expands 8-bit images
+  const TBGR24* Transparent = nullptr;            // source pixels of this colour are skipped
+  int32_t ConstAlpha = -1;                        // -1: none
   const TPConstBGR24sArray* AlphaRows = nullptr;  // the alpha image's rows (first byte per pixel), or none
   int32_t AlphaBytesPerPixel = 0;
   bool UseAlpha = true;         // false: copy (the transparent colour still applies)
@@ -48,9 +48,10 @@ struct TBlendOp {
     if (S->Transparent && sb == S->Transparent->B && sg == S->Transparent->G && sr == S->Transparent->R) return;
     int a = -1;
     if (S->UseAlpha) {
-      const int ab = S->AlphaRows ? reinterpret_cast<const uint8_t*>((*S->AlphaRows)[size_t(r)])[int64_t(c) *
-                                                                                                 S->AlphaBytesPerPixel]
-                                  : -1;
+      const int ab =
+          S->AlphaRows
+              ? reinterpret_cast<const uint8_t*>((*S->AlphaRows)[size_t(r)])[int64_t(c) * S->AlphaBytesPerPixel]
+              : -1;
       const int k = S->ConstAlpha >= 0 ? S->ConstAlpha : 255;
       if constexpr (IB == 4)
         a = Product(k, ab >= 0 ? Product(ab, sa) : (S->IgnoreOwnAlpha ? 255 : sa));
@@ -114,14 +115,13 @@ void PaintAlpha8(TRastPainter& aPainter, TViewCase aCase, const TRastView& aView
 using namespace rastpaint;
 
 void TRastPainter::PaintScan0_AlphaBlend_24Bit(const TImageTransform* pImgTransform, const TRastView& aView,
-                                               void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth,
-                                               int32_t CnvHeight, const void* ImgScan0, int32_t ImgRowBytes,
-                                               int32_t ImgWidth, int32_t ImgHeight, const void* AlphaScan0,
-                                               int32_t AlphaRowBytes, int32_t AlphaWidth, int32_t AlphaHeight,
-                                               const uint8_t* pImgAlpha, const TBGR24* pTransparentColor,
-                                               int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel,
-                                               int32_t alphaBytesPerPixel, bool cnvDIBUpward, bool imgDIBUpward,
-                                               const TColorTable* pImgColorTable) {
+                                               void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
+                                               const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth,
+                                               int32_t ImgHeight, const void* AlphaScan0, int32_t AlphaRowBytes,
+                                               int32_t AlphaWidth, int32_t AlphaHeight, const uint8_t* pImgAlpha,
+                                               const TBGR24* pTransparentColor, int32_t cnvBytesPerPixel,
+                                               int32_t imgBytesPerPixel, int32_t alphaBytesPerPixel, bool cnvDIBUpward,
+                                               bool imgDIBUpward, const TColorTable* pImgColorTable) {
   const TColorTable& table = pImgColorTable ? *pImgColorTable : FActColorTable;
   if (!CnvScan0 || !ImgScan0 || cnvBytesPerPixel < 3 || CnvWidth < 1 || CnvHeight < 1) return;
   const TRastView view = FoldTransform(*this, aView, pImgTransform);
@@ -185,11 +185,11 @@ void TRastPainter::PaintScan0_AlphaBlend_24Bit(const TImageTransform* pImgTransf
 }
 
 void TRastPainter::PaintScan0_AlphaBlend_32Bit(const TImageTransform* pImgTransform, const TRastView& aView,
-                                               void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth,
-                                               int32_t CnvHeight, const void* ImgScan0, int32_t ImgRowBytes,
-                                               int32_t ImgWidth, int32_t ImgHeight, int32_t cnvBytesPerPixel,
-                                               int32_t imgBytesPerPixel, bool cnvDIBUpward, bool imgDIBUpward,
-                                               const TColorTable* pImgColorTable, const uint8_t* pSetAlphaValue) {
+                                               void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
+                                               const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth,
+                                               int32_t ImgHeight, int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel,
+                                               bool cnvDIBUpward, bool imgDIBUpward, const TColorTable* pImgColorTable,
+                                               const uint8_t* pSetAlphaValue) {
   if (!CnvScan0 || !ImgScan0 || cnvBytesPerPixel < 3 || CnvWidth < 1 || CnvHeight < 1) return;
   const TRastView view = FoldTransform(*this, aView, pImgTransform);
   RvAssert(int64_t(ImgWidth) - 1 <= MaxRowIndex,

@@ -21,8 +21,8 @@ struct TBltRegion {
 
 // Keeps the target inside the canvas and the source inside the image. 64-bit throughout, so no sum of
 // 32-bit arguments can overflow. A region of a single column or row is kept.
-bool ClipBlt(int32_t cnvX, int32_t cnvY, int32_t aWidth, int32_t aHeight, int32_t srcX, int32_t srcY,
-             int32_t CnvWidth, int32_t CnvHeight, int32_t ImgWidth, int32_t ImgHeight, TBltRegion& r) {
+bool ClipBlt(int32_t cnvX, int32_t cnvY, int32_t aWidth, int32_t aHeight, int32_t srcX, int32_t srcY, int32_t CnvWidth,
+             int32_t CnvHeight, int32_t ImgWidth, int32_t ImgHeight, TBltRegion& r) {
   const int64_t dx = int64_t(cnvX) - srcX, dy = int64_t(cnvY) - srcY;
   r.MinX = std::max({int64_t(cnvX), int64_t(0), dx});
   r.MaxX = std::min({int64_t(CnvWidth) - 1, int64_t(cnvX) + aWidth - 1, dx + ImgWidth - 1});
@@ -72,11 +72,11 @@ inline uint8_t BitSpanMask(int64_t a, int64_t b) { return uint8_t((0xFFu >> (a &
 }  // namespace
 
 void TRastPainter::BitBltScan0(void* CnvScan0, int32_t cnvX, int32_t cnvY, int32_t aWidth, int32_t aHeight,
-                               const void* ImgScan0, int32_t srcX, int32_t srcY, TRasPaintMode, int32_t cnvBytesPerPixel,
-                               int32_t imgBytesPerPixel, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
-                               int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight, bool cnvDIBUpWard,
-                               bool ImgDIBUpWard, const TColor* PTransparentColor, const uint8_t* PTransp8BitIndex,
-                               const uint8_t*) {
+                               const void* ImgScan0, int32_t srcX, int32_t srcY, TRasPaintMode,
+                               int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel, int32_t cnvRowBytes,
+                               int32_t CnvWidth, int32_t CnvHeight, int32_t ImgRowBytes, int32_t ImgWidth,
+                               int32_t ImgHeight, bool cnvDIBUpWard, bool ImgDIBUpWard, const TColor* PTransparentColor,
+                               const uint8_t* PTransp8BitIndex, const uint8_t*) {
   if (!CnvScan0 || !ImgScan0 || CnvWidth < 1 || CnvHeight < 1) return;
   if (cnvBytesPerPixel < 1 || cnvBytesPerPixel > 4 || imgBytesPerPixel < 1 || imgBytesPerPixel > 4) return;
   if (!CanTransfer(cnvBytesPerPixel, imgBytesPerPixel)) return;
@@ -177,8 +177,7 @@ void TRastPainter::BitBltScan0_1Bit(void* CnvScan0, int32_t cnvX, int32_t cnvY, 
 void TRastPainter::BitBltTBitmap(TBitmap* CnvBmp, int32_t cnvX, int32_t cnvY, int32_t aWidth, int32_t aHeight,
                                  TBitmap* ImgBmp, int32_t srcX, int32_t srcY, TRasPaintMode,
                                  const TColor* PTransparentColor) {
-  if (!CnvBmp || !ImgBmp || CnvBmp->Width() < 1 || CnvBmp->Height() < 1 || ImgBmp->Width() < 1 ||
-      ImgBmp->Height() < 1)
+  if (!CnvBmp || !ImgBmp || CnvBmp->Width() < 1 || CnvBmp->Height() < 1 || ImgBmp->Width() < 1 || ImgBmp->Height() < 1)
     return;
   void *cnvScan0, *imgScan0;
   int32_t cnvRowBytes, imgRowBytes, cnvBits, imgBits;
@@ -198,16 +197,15 @@ void TRastPainter::BitBltTBitmap(TBitmap* CnvBmp, int32_t cnvX, int32_t cnvY, in
     index = RastManager->Get8bitColorIndex(ImgBmp, *PTransparentColor);
     pIndex = &index;
   }
-  BitBltScan0(cnvScan0, cnvX, cnvY, aWidth, aHeight, imgScan0, srcX, srcY, rmSrc, cnvBits / 8, imgBits / 8,
-              cnvRowBytes, CnvBmp->Width(), CnvBmp->Height(), imgRowBytes, ImgBmp->Width(), ImgBmp->Height(), cnvUp,
-              imgUp, PTransparentColor, pIndex, nullptr);
+  BitBltScan0(cnvScan0, cnvX, cnvY, aWidth, aHeight, imgScan0, srcX, srcY, rmSrc, cnvBits / 8, imgBits / 8, cnvRowBytes,
+              CnvBmp->Width(), CnvBmp->Height(), imgRowBytes, ImgBmp->Width(), ImgBmp->Height(), cnvUp, imgUp,
+              PTransparentColor, pIndex, nullptr);
 }
 
 void TRastPainter::BitBltTBitmap_AlphaBlend(TBitmap* CnvBmp, int32_t cnvX, int32_t cnvY, int32_t aWidth,
                                             int32_t aHeight, TBitmap* ImgBmp, int32_t srcX, int32_t srcY,
                                             uint8_t aAlphaValue, const TColor* PTransparentColor) {
-  if (!CnvBmp || !ImgBmp || CnvBmp->Width() < 1 || CnvBmp->Height() < 1 || ImgBmp->Width() < 1 ||
-      ImgBmp->Height() < 1)
+  if (!CnvBmp || !ImgBmp || CnvBmp->Width() < 1 || CnvBmp->Height() < 1 || ImgBmp->Width() < 1 || ImgBmp->Height() < 1)
     return;
   if (CnvBmp->PixelFormat() != pf24bit || ImgBmp->PixelFormat() != pf24bit) {
     BitBltTBitmap(CnvBmp, cnvX, cnvY, aWidth, aHeight, ImgBmp, srcX, srcY, rmOr, PTransparentColor);
@@ -222,8 +220,8 @@ void TRastPainter::BitBltTBitmap_AlphaBlend(TBitmap* CnvBmp, int32_t cnvX, int32
   TRastView view;
   RastViewControler->InitialView(view);
   RastViewControler->RefreshView1(view, int32_t(r.SrcX0), int32_t(r.SrcY0), int32_t(r.SrcX0 + r.Width() - 1),
-                                  int32_t(r.SrcY0 + r.Height() - 1), int32_t(r.MinX), int32_t(r.MinY),
-                                  int32_t(r.MaxX), int32_t(r.MaxY));
+                                  int32_t(r.SrcY0 + r.Height() - 1), int32_t(r.MinX), int32_t(r.MinY), int32_t(r.MaxX),
+                                  int32_t(r.MaxY));
   TBGR24 key{};
   if (PTransparentColor) key = RastManager->TColorToTBGR24(*PTransparentColor);
   PaintTBitmap_AlphaBlend(nullptr, view, CnvBmp, ImgBmp, nullptr, &aAlphaValue, PTransparentColor ? &key : nullptr);

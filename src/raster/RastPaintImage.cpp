@@ -39,12 +39,11 @@ void TRastPainter::PaintTBitmap(const TImageTransform* pImgTransform, const TRas
   if (cnv.Bits < 8) return;
   PaintScan0_A(pImgTransform, aView, CnvBmp, ImgBmp, cnv.Block.Scan0, cnv.Block.RowBytes, cnv.Block.Width,
                cnv.Block.Height, CnvBmp->PixelFormat(), img.Block.Scan0, img.Block.RowBytes, ImgBmp->Width(),
-               ImgBmp->Height(), ImgBmp->PixelFormat(), cnv.Bits / 8, img.Bits / 8, cnv.Block.UpWard,
-               img.Block.UpWard);
+               ImgBmp->Height(), ImgBmp->PixelFormat(), cnv.Bits / 8, img.Bits / 8, cnv.Block.UpWard, img.Block.UpWard);
 }
 
-void TRastPainter::PaintScan0_TScan0Param(const TImageTransform* pImgTransform, const TRastView& aView,
-                                          TBitmap* cnvBmp, TBitmap* imgBmp, const TScan0Param& cnvScan0Param,
+void TRastPainter::PaintScan0_TScan0Param(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* cnvBmp,
+                                          TBitmap* imgBmp, const TScan0Param& cnvScan0Param,
                                           const TScan0Param& imgScan0Param) {
   if (!cnvBmp || !imgBmp) return;
   PaintScan0_A(pImgTransform, aView, cnvBmp, imgBmp, cnvScan0Param.spScan0, cnvScan0Param.spRowBytes, cnvBmp->Width(),
@@ -55,8 +54,8 @@ void TRastPainter::PaintScan0_TScan0Param(const TImageTransform* pImgTransform, 
 
 void TRastPainter::PaintScan0_A(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* cnvBmp,
                                 TBitmap* imgBmp, void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth,
-                                int32_t CnvHeight, TPixelFormat cnvPxlFormat, const void* ImgScan0,
-                                int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight, TPixelFormat imgPxlFormat,
+                                int32_t CnvHeight, TPixelFormat cnvPxlFormat, const void* ImgScan0, int32_t ImgRowBytes,
+                                int32_t ImgWidth, int32_t ImgHeight, TPixelFormat imgPxlFormat,
                                 int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel, bool cnvDIBUpWard,
                                 bool ImgDIBUpWard) {
   if (cnvBytesPerPixel < 1) return;
@@ -79,9 +78,9 @@ void TRastPainter::PaintScan0_A(const TImageTransform* pImgTransform, const TRas
           RastManager->GetTColorTable(&imgBmp->Canvas(), table, count);
         else
           table = FActColorTable;
-        PaintScan0_TColorTable(pImgTransform, aView, CnvScan0, cnvRowBytes, CnvWidth, CnvHeight, ImgScan0,
-                               ImgRowBytes, ImgWidth, ImgHeight, table, cnvBytesPerPixel, imgBytesPerPixel,
-                               cnvDIBUpWard, ImgDIBUpWard);
+        PaintScan0_TColorTable(pImgTransform, aView, CnvScan0, cnvRowBytes, CnvWidth, CnvHeight, ImgScan0, ImgRowBytes,
+                               ImgWidth, ImgHeight, table, cnvBytesPerPixel, imgBytesPerPixel, cnvDIBUpWard,
+                               ImgDIBUpWard);
       }
       break;
     case pf24bit:
@@ -113,18 +112,15 @@ void TRastPainter::PaintScan0_B(const TImageTransform* pImgTransform, const TRas
   const TBitmapBlock cnv = ReadBitmap(cnvBmp);
   if (cnv.Bits <= 7) return;
   PaintScan0(pImgTransform, aView, cnv.Block.Scan0, cnv.Block.RowBytes, cnv.Block.Width, cnv.Block.Height, ImgScan0,
-             ImgRowBytes, ImgWidth, ImgHeight, cnv.Bits / 8, imgBytesPerPixel, cnv.Block.UpWard, ImgDIBUpWard,
-             nullptr);
+             ImgRowBytes, ImgWidth, ImgHeight, cnv.Bits / 8, imgBytesPerPixel, cnv.Block.UpWard, ImgDIBUpWard, nullptr);
 }
 
-void TRastPainter::PaintScan0_TColorTable(const TImageTransform* pImgTransform, const TRastView& aView,
-                                          void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
+void TRastPainter::PaintScan0_TColorTable(const TImageTransform* pImgTransform, const TRastView& aView, void* CnvScan0,
+                                          int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
                                           const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth,
-                                          int32_t ImgHeight, const TColorTable& ImgColorTable,
-                                          int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel, bool cnvDIBUpWard,
-                                          bool ImgDIBUpWard) {
-  if (!CnvScan0 || !ImgScan0 || cnvBytesPerPixel < 3 || imgBytesPerPixel != 1 || CnvWidth < 1 || CnvHeight < 1)
-    return;
+                                          int32_t ImgHeight, const TColorTable& ImgColorTable, int32_t cnvBytesPerPixel,
+                                          int32_t imgBytesPerPixel, bool cnvDIBUpWard, bool ImgDIBUpWard) {
+  if (!CnvScan0 || !ImgScan0 || cnvBytesPerPixel < 3 || imgBytesPerPixel != 1 || CnvWidth < 1 || CnvHeight < 1) return;
   PaintCopy(*this, ChooseViewCase(aView, pImgTransform), aView, pImgTransform,
             MakeBlock(CnvScan0, cnvRowBytes, CnvWidth, CnvHeight, cnvBytesPerPixel, cnvDIBUpWard),
             MakeBlock(ImgScan0, ImgRowBytes, ImgWidth, ImgHeight, imgBytesPerPixel, ImgDIBUpWard), ImgColorTable);
@@ -158,9 +154,9 @@ void TRastPainter::PaintTBitmap_AlphaBlend(const TImageTransform* pImgTransform,
   const TBlock& a = alpha.Block;
   auto blend24 = [&](const TColorTable* pTable) {
     PaintScan0_AlphaBlend_24Bit(pImgTransform, aView, c.Scan0, c.RowBytes, c.Width, c.Height, i.Scan0, i.RowBytes,
-                                i.Width, i.Height, a.Scan0, a.RowBytes, a.Width, a.Height,
-                                pSetAndIgnore32BitAlphaValue, pTransparentColor, c.BytesPerPixel, i.BytesPerPixel,
-                                a.BytesPerPixel, c.UpWard, i.UpWard, pTable);
+                                i.Width, i.Height, a.Scan0, a.RowBytes, a.Width, a.Height, pSetAndIgnore32BitAlphaValue,
+                                pTransparentColor, c.BytesPerPixel, i.BytesPerPixel, a.BytesPerPixel, c.UpWard,
+                                i.UpWard, pTable);
   };
   switch (ImgBmp->PixelFormat()) {
     case pf1bit:
@@ -176,18 +172,18 @@ void TRastPainter::PaintTBitmap_AlphaBlend(const TImageTransform* pImgTransform,
       if (pSetAndIgnore32BitAlphaValue)
         blend24(nullptr);
       else  // the image's own alpha; the alpha bitmap and the transparent colour do not apply
-        PaintScan0_AlphaBlend_32Bit(pImgTransform, aView, c.Scan0, c.RowBytes, c.Width, c.Height, i.Scan0,
-                                    i.RowBytes, i.Width, i.Height, c.BytesPerPixel, i.BytesPerPixel, c.UpWard,
-                                    i.UpWard, nullptr, nullptr);
+        PaintScan0_AlphaBlend_32Bit(pImgTransform, aView, c.Scan0, c.RowBytes, c.Width, c.Height, i.Scan0, i.RowBytes,
+                                    i.Width, i.Height, c.BytesPerPixel, i.BytesPerPixel, c.UpWard, i.UpWard, nullptr,
+                                    nullptr);
       break;
     default: break;
   }
 }
 
-void TRastPainter::PaintScan0_AlphaBlend(const TImageTransform* pImgTransform, const TRastView& aView,
-                                         TBitmap* cnvBmp, const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth,
-                                         int32_t ImgHeight, int32_t imgBytesPerPixel, bool ImgDIBUpWard,
-                                         const uint8_t* pAlphaValue, const TColorTable* p8bitColorTable) {
+void TRastPainter::PaintScan0_AlphaBlend(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* cnvBmp,
+                                         const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight,
+                                         int32_t imgBytesPerPixel, bool ImgDIBUpWard, const uint8_t* pAlphaValue,
+                                         const TColorTable* p8bitColorTable) {
   if (!HasPixels(cnvBmp) || ImgWidth < 1 || ImgHeight < 1) return;
   if (imgBytesPerPixel <= 2) {
     PaintScan0_B(pImgTransform, aView, cnvBmp, ImgScan0, ImgRowBytes, ImgWidth, ImgHeight, imgBytesPerPixel,
@@ -209,11 +205,11 @@ void TRastPainter::PaintScan0_AlphaBlend(const TImageTransform* pImgTransform, c
                                 p8bitColorTable, nullptr);
 }
 
-void TRastPainter::PaintScan0_AlphaBlend(const TImageTransform* pImgTransform, const TRastView& aView,
-                                         void* CnvScan0, int32_t CnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
-                                         const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth,
-                                         int32_t ImgHeight, int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel,
-                                         bool CnvDIBUpWard, bool ImgDIBUpWard, const uint8_t* pAlphaValue,
+void TRastPainter::PaintScan0_AlphaBlend(const TImageTransform* pImgTransform, const TRastView& aView, void* CnvScan0,
+                                         int32_t CnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, const void* ImgScan0,
+                                         int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight,
+                                         int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel, bool CnvDIBUpWard,
+                                         bool ImgDIBUpWard, const uint8_t* pAlphaValue,
                                          const TColorTable* p8bitColorTable) {
   const uint8_t alpha = pAlphaValue ? *pAlphaValue : 100;
   if (imgBytesPerPixel == 1) {
@@ -223,13 +219,13 @@ void TRastPainter::PaintScan0_AlphaBlend(const TImageTransform* pImgTransform, c
                 MakeBlock(ImgScan0, ImgRowBytes, ImgWidth, ImgHeight, imgBytesPerPixel, ImgDIBUpWard),
                 p8bitColorTable ? *p8bitColorTable : FActColorTable, alpha);
   } else if (imgBytesPerPixel == 3) {
-    PaintScan0_AlphaBlend_24Bit(pImgTransform, aView, CnvScan0, CnvRowBytes, CnvWidth, CnvHeight, ImgScan0,
-                                ImgRowBytes, ImgWidth, ImgHeight, nullptr, 0, 0, 0, &alpha, nullptr,
-                                cnvBytesPerPixel, imgBytesPerPixel, 0, CnvDIBUpWard, ImgDIBUpWard, p8bitColorTable);
+    PaintScan0_AlphaBlend_24Bit(pImgTransform, aView, CnvScan0, CnvRowBytes, CnvWidth, CnvHeight, ImgScan0, ImgRowBytes,
+                                ImgWidth, ImgHeight, nullptr, 0, 0, 0, &alpha, nullptr, cnvBytesPerPixel,
+                                imgBytesPerPixel, 0, CnvDIBUpWard, ImgDIBUpWard, p8bitColorTable);
   } else {
-    PaintScan0_AlphaBlend_32Bit(pImgTransform, aView, CnvScan0, CnvRowBytes, CnvWidth, CnvHeight, ImgScan0,
-                                ImgRowBytes, ImgWidth, ImgHeight, cnvBytesPerPixel, imgBytesPerPixel, CnvDIBUpWard,
-                                ImgDIBUpWard, p8bitColorTable, nullptr);
+    PaintScan0_AlphaBlend_32Bit(pImgTransform, aView, CnvScan0, CnvRowBytes, CnvWidth, CnvHeight, ImgScan0, ImgRowBytes,
+                                ImgWidth, ImgHeight, cnvBytesPerPixel, imgBytesPerPixel, CnvDIBUpWard, ImgDIBUpWard,
+                                p8bitColorTable, nullptr);
   }
 }
 
@@ -242,8 +238,7 @@ void TRastPainter::PaintRGB8_TBitmap(const TRastView& aView, TBitmap* CnvBmp, TB
 }
 
 void TRastPainter::PaintBGR24_TBitmap(const TRastView& aView, TBitmap* CnvBmp, TBitmap* ImgBmp) {
-  if (!HasPixels(CnvBmp) || !HasPixels(ImgBmp) || CnvBmp->PixelFormat() != pf24bit ||
-      ImgBmp->PixelFormat() != pf24bit)
+  if (!HasPixels(CnvBmp) || !HasPixels(ImgBmp) || CnvBmp->PixelFormat() != pf24bit || ImgBmp->PixelFormat() != pf24bit)
     return;
   PaintRawUnrotated(*this, aView, ReadBitmap(CnvBmp).Block, ReadBitmap(ImgBmp).Block);
 }

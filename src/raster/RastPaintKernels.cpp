@@ -105,10 +105,10 @@ bool TPaintMapping::Setup(TRastPainter& aPainter, TViewCase aCase, const TRastVi
   FImgW = ImgWidth;
   FImgH = ImgHeight;
   if (transform) FTransform = *pImgTransform;
-  const bool rectOk = transform ? aPainter.GetPaintCanvasRectTransform(FTransform, aView, CnvWidth, CnvHeight, ImgWidth,
-                                                                       ImgHeight, MinX, MinY, MaxX, MaxY)
-                                : aPainter.GetPaintCanvasRect(aView, CnvWidth, CnvHeight, ImgWidth, ImgHeight, MinX,
-                                                              MinY, MaxX, MaxY);
+  const bool rectOk =
+      transform ? aPainter.GetPaintCanvasRectTransform(FTransform, aView, CnvWidth, CnvHeight, ImgWidth, ImgHeight,
+                                                       MinX, MinY, MaxX, MaxY)
+                : aPainter.GetPaintCanvasRect(aView, CnvWidth, CnvHeight, ImgWidth, ImgHeight, MinX, MinY, MaxX, MaxY);
   if (!rectOk) return false;
 
   const int32_t n = MaxX - MinX + 1;
@@ -185,7 +185,8 @@ void TPaintMapping::FindColumnRuns(int32_t n) {
   Runs.clear();
   for (int32_t i = 0; i < n; ++i) {
     if (Cols[i] < 0) continue;
-    if (!Runs.empty() && Runs.back().Index + Runs.back().Count == i && Runs.back().FirstCol + Runs.back().Count == Cols[i])
+    if (!Runs.empty() && Runs.back().Index + Runs.back().Count == i &&
+        Runs.back().FirstCol + Runs.back().Count == Cols[i])
       ++Runs.back().Count;
     else
       Runs.push_back({i, 1, Cols[i]});
@@ -241,9 +242,7 @@ bool TPaintMapping::MapRow(int32_t y) {
   const int32_t n = MaxX - MinX + 1;
   bool any = false;
   switch (FCase) {
-    case vcPlain:
-      Row = RastViewControler->CanvasToRealY(FView, y);
-      return Row >= 0 && Row < FImgH;
+    case vcPlain: Row = RastViewControler->CanvasToRealY(FView, y); return Row >= 0 && Row < FImgH;
     case vcRotatedView:
       TurnBackRow(y);
       for (int32_t i = 0; i < n; ++i) {
@@ -402,9 +401,8 @@ bool TRastPainter::GetPaintCanvasRect(const TRastView& aView, int32_t CnvWidth, 
 }
 
 bool TRastPainter::GetPaintCanvasRectTransform(const TImageTransform& aImgTransform, const TRastView& aView,
-                                               int32_t CnvWidth, int32_t CnvHeight, int32_t ImgWidth,
-                                               int32_t ImgHeight, int32_t& minX, int32_t& minY, int32_t& maxX,
-                                               int32_t& maxY) {
+                                               int32_t CnvWidth, int32_t CnvHeight, int32_t ImgWidth, int32_t ImgHeight,
+                                               int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) {
   if (!RastViewControler->HasTransformData(aImgTransform))
     return GetPaintCanvasRect(aView, CnvWidth, CnvHeight, ImgWidth, ImgHeight, minX, minY, maxX, maxY);
   if (CnvWidth < 1 || CnvHeight < 1 || ImgWidth < 1 || ImgHeight < 1) return false;

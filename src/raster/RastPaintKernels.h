@@ -94,12 +94,12 @@ class TPaintMapping {
   int32_t FImgW = 0, FImgH = 0;
   double FScale = 1;
   bool FMirror = false, FRotated = false;
-  double FViewCos = 1, FViewSin = 0;    // of -ViewDegree
-  double FImgCos = 1, FImgSin = 0;      // of -ImgZRotateDegree
-  int32_t FRowLo = 0;                   // first entry of FRowTable
-  std::vector<int32_t> FRowTable;       // image row of canvas rows FRowLo.., rotated view
-  std::vector<int32_t> FCols, FRows;    // one row's result
-  std::vector<double> FTurnX, FTurnY;   // one row turned back
+  double FViewCos = 1, FViewSin = 0;   // of -ViewDegree
+  double FImgCos = 1, FImgSin = 0;     // of -ImgZRotateDegree
+  int32_t FRowLo = 0;                  // first entry of FRowTable
+  std::vector<int32_t> FRowTable;      // image row of canvas rows FRowLo.., rotated view
+  std::vector<int32_t> FCols, FRows;   // one row's result
+  std::vector<double> FTurnX, FTurnY;  // one row turned back
 };
 
 // An operation that copies pixels of RunBytes bytes unchanged declares it: runs of following image
@@ -150,9 +150,8 @@ void PaintBits(TRastPainter& aPainter, TViewCase aCase, const TRastView& aView, 
                const TBlock& aCnv, const TBlock& aImg);
 // ---- Alpha kernels (RastPaintAlpha.cpp) ----
 // An 8-bit image through aTable into a 32-bit canvas, blue, green and red blended with aAlpha.
-void PaintAlpha8(TRastPainter& aPainter, TViewCase aCase, const TRastView& aView,
-                 const TImageTransform* pImgTransform, const TBlock& aCnv, const TBlock& aImg, const TColorTable& aTable,
-                 uint8_t aAlpha);
+void PaintAlpha8(TRastPainter& aPainter, TViewCase aCase, const TRastView& aView, const TImageTransform* pImgTransform,
+                 const TBlock& aCnv, const TBlock& aImg, const TColorTable& aTable, uint8_t aAlpha);
 
 // Raw bytes of equal-sized pixels through the view's scale and centre only (no rotation, no mirror).
 void PaintRawUnrotated(TRastPainter& aPainter, const TRastView& aView, const TBlock& aCnv, const TBlock& aImg);

@@ -26,7 +26,8 @@ bool TRastQueryer::IsEmpty_TBitmap(const TBitmap* aBmp) {
 bool TRastQueryer::IsEmpty_TImageEffect(const TImageEffect& aImgEff) { return aImgEff.ieImagePrcs.empty(); }
 
 bool TRastQueryer::IsEmpty_TImageTransform(TImageTransform aTransf) {
-  return aTransf.ImgZRotateDegree == 0.0f && aTransf.ImgMirrorX == 0 && aTransf.ImgShiftX == 0 && aTransf.ImgShiftY == 0;
+  return aTransf.ImgZRotateDegree == 0.0f && aTransf.ImgMirrorX == 0 && aTransf.ImgShiftX == 0 &&
+         aTransf.ImgShiftY == 0;
 }
 
 bool TRastQueryer::IsEmpty_TPatternData(const TPatternData& aPtn) {
@@ -56,16 +57,18 @@ bool WithinSquare(int aB, int aG, int aR, int bB, int bG, int bR, int32_t tol) {
 }
 }  // namespace
 
-bool TRastQueryer::IsEqual_TBGR24_Tolerance(const TBGR24& a, const TBGR24& b, uint8_t tolR, uint8_t tolG, uint8_t tolB) {
+bool TRastQueryer::IsEqual_TBGR24_Tolerance(const TBGR24& a, const TBGR24& b, uint8_t tolR, uint8_t tolG,
+                                            uint8_t tolB) {
   return WithinTolerance(a.B, a.G, a.R, b.B, b.G, b.R, tolR, tolG, tolB);
 }
 
-bool TRastQueryer::IsEqual_TBGR24_ToleranceA(const TBGR24& a, uint8_t bRed, uint8_t bGreen, uint8_t bBlue,
-                                             uint8_t tolR, uint8_t tolG, uint8_t tolB) {
+bool TRastQueryer::IsEqual_TBGR24_ToleranceA(const TBGR24& a, uint8_t bRed, uint8_t bGreen, uint8_t bBlue, uint8_t tolR,
+                                             uint8_t tolG, uint8_t tolB) {
   return WithinTolerance(a.B, a.G, a.R, bBlue, bGreen, bRed, tolR, tolG, tolB);
 }
 
-bool TRastQueryer::IsEqual_TBGR32_Tolerance(const RGBQUAD& a, const RGBQUAD& b, uint8_t tolR, uint8_t tolG, uint8_t tolB) {
+bool TRastQueryer::IsEqual_TBGR32_Tolerance(const RGBQUAD& a, const RGBQUAD& b, uint8_t tolR, uint8_t tolG,
+                                            uint8_t tolB) {
   return WithinTolerance(a.rgbBlue, a.rgbGreen, a.rgbRed, b.rgbBlue, b.rgbGreen, b.rgbRed, tolR, tolG, tolB);
 }
 
@@ -150,8 +153,8 @@ namespace {
 
 // Rows 1..H-2, columns 0..W-3; aColour(row, x) gives blue, green and red of one pixel.
 template <class A, class Colour>
-bool AverageOfRows(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, uint8_t& aR, uint8_t& aG,
-                   uint8_t& aB, const TBGR24* pIgnoreBGR24, Colour&& aColour) {
+bool AverageOfRows(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                   const TBGR24* pIgnoreBGR24, Colour&& aColour) {
   aR = aG = aB = 0;
   if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
   const int32_t h = int32_t(std::min<int64_t>(ImageHeight, aScanLines.size()));
@@ -187,9 +190,9 @@ bool TRastQueryer::GetAverageRGB_Scanline24(const TPConstBGR24sArray& aScanLines
                        [](PConstBGR24s r, int32_t x) { return reinterpret_cast<const TBGR24*>(r)[x]; });
 }
 
-bool TRastQueryer::GetAverageRGB_Scanline8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth,
-                                           int32_t ImageHeight, const TColorTable& aColorTable, uint8_t& aR,
-                                           uint8_t& aG, uint8_t& aB, const TBGR24* pIgnoreBGR24) {
+bool TRastQueryer::GetAverageRGB_Scanline8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                           const TColorTable& aColorTable, uint8_t& aR, uint8_t& aG, uint8_t& aB,
+                                           const TBGR24* pIgnoreBGR24) {
   return AverageOfRows(aScanLines, ImageWidth, ImageHeight, aR, aG, aB, pIgnoreBGR24, [&](PConstRGB8s r, int32_t x) {
     const RGBQUAD& q = aColorTable[reinterpret_cast<const uint8_t*>(r)[x]];
     return TBGR24{q.rgbBlue, q.rgbGreen, q.rgbRed};

@@ -58,14 +58,10 @@ bool TRastQueryer::GetAverageRGB_TBitmap_Polygon(TBitmap* aBmp, const TList* aPt
                                                  uint8_t& aB) {
   if (IsEmpty_TBitmap(aBmp)) return false;
   switch (aBmp->PixelFormat()) {
-    case pf8bit:
-      return GetAverageRGB_TBitmap8_Polygon(aBmp, aPtLst, aR, aG, aB);
-    case pf24bit:
-      return GetAverageRGB_TBitmap24_Polygon(aBmp, aPtLst, aR, aG, aB);
-    case pf32bit:
-      return GetAverageRGB_TBitmap32_Polygon(aBmp, aPtLst, aR, aG, aB);
-    default:
-      return false;
+    case pf8bit: return GetAverageRGB_TBitmap8_Polygon(aBmp, aPtLst, aR, aG, aB);
+    case pf24bit: return GetAverageRGB_TBitmap24_Polygon(aBmp, aPtLst, aR, aG, aB);
+    case pf32bit: return GetAverageRGB_TBitmap32_Polygon(aBmp, aPtLst, aR, aG, aB);
+    default: return false;
   }
 }
 
@@ -167,14 +163,10 @@ bool TRastQueryer::GetMostDifferRGB_TBitmap8(TBitmap* aBmp, TBitmap* bBmp, int16
 bool TRastQueryer::GetMostDifferRGB_TBitmap(TBitmap* aBmp, TBitmap* bBmp, int16_t& dR, int16_t& dG, int16_t& dB) {
   if (IsEmpty_TBitmap(aBmp) || IsEmpty_TBitmap(bBmp) || aBmp->PixelFormat() != bBmp->PixelFormat()) return false;
   switch (aBmp->PixelFormat()) {
-    case pf8bit:
-      return GetMostDifferRGB_TBitmap8(aBmp, bBmp, dR, dG, dB);
-    case pf24bit:
-      return GetMostDifferRGB_TBitmap24(aBmp, bBmp, dR, dG, dB);
-    case pf32bit:
-      return GetMostDifferRGB_TBitmap32(aBmp, bBmp, dR, dG, dB);
-    default:
-      return false;
+    case pf8bit: return GetMostDifferRGB_TBitmap8(aBmp, bBmp, dR, dG, dB);
+    case pf24bit: return GetMostDifferRGB_TBitmap24(aBmp, bBmp, dR, dG, dB);
+    case pf32bit: return GetMostDifferRGB_TBitmap32(aBmp, bBmp, dR, dG, dB);
+    default: return false;
   }
 }
 

@@ -44,9 +44,7 @@ struct TRastShapePainter::TBlock {
     const int64_t n = x1 - x0 + 1;
     const uint8_t b[4] = {uint8_t(aColor), uint8_t(aColor >> 8), uint8_t(aColor >> 16), uint8_t(aColor >> 24)};
     switch (bpp) {
-      case 1:
-        std::memset(p, b[0], size_t(n));
-        break;
+      case 1: std::memset(p, b[0], size_t(n)); break;
       case 2:
         for (int64_t i = 0; i < n; ++i, p += 2) p[0] = b[0], p[1] = b[1];
         break;

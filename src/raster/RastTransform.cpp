@@ -106,7 +106,8 @@ void Resample(const TBitmap* src, TBitmap* dest, int32_t aBytes) {
   // Rows go in memory order (a bottom-up bitmap's last row first): walking memory backwards row by
   // row defeats the hardware prefetch.
   const int32_t h = dest->Height();
-  const bool bottomUp = reinterpret_cast<uintptr_t>(dest->ScanLine(h - 1)) < reinterpret_cast<uintptr_t>(dest->ScanLine(0));
+  const bool bottomUp =
+      reinterpret_cast<uintptr_t>(dest->ScanLine(h - 1)) < reinterpret_cast<uintptr_t>(dest->ScanLine(0));
   for (int32_t k = 0; k < h; ++k) {
     const int32_t i = bottomUp ? h - 1 - k : k, before = bottomUp ? i + 1 : i - 1;
     uint8_t* d = dest->ScanLine(i);
@@ -186,7 +187,8 @@ bool TRastTransformer::BmpResizeEX(TBitmap* src, TBitmap* dest) {
       TMaxLogPalette p{};
       p.palVersion = 0x300;
       p.palNumEntries = uint16_t(n);
-      for (uint32_t i = 0; i < n; ++i) p.palPalEntry[i] = PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+      for (uint32_t i = 0; i < n; ++i)
+        p.palPalEntry[i] = PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
       if (n) dest->SetPalette(CreatePalette(p));
     }
     Resample(src, dest, bytes);

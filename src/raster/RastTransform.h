@@ -106,10 +106,8 @@ class TRastTransformer : public TAbstractRastTransformer, public TService<TRastT
   // Per pixel: entry [y][x] is the offset from destination (x, y) to its source. False (nBmp untouched)
   // as above, or when the table has fewer than h rows or a row shorter than w.
   bool ImageWarp_TBitmap(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aImageOffsets, const TColor* pBackColor);
-  bool ImageWarp_TBitmap24(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aImageOffsets,
-                           const TColor* pBackColor);
-  bool ImageWarp_TBitmap8(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aImageOffsets,
-                          const TColor* pBackColor);
+  bool ImageWarp_TBitmap24(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aImageOffsets, const TColor* pBackColor);
+  bool ImageWarp_TBitmap8(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aImageOffsets, const TColor* pBackColor);
   // (aGridNY + 1) x (aGridNX + 1) nodes; a refused call leaves the table as it was. Diamond and ellipse
   // need at least 2 x 2 cells; random at least 1 x 1 and a finite strength of 0 or more, and draws from the
   // process-wide generator (RandomValue).

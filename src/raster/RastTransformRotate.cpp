@@ -21,7 +21,10 @@ bool Turned(int32_t aDeg) { return aDeg != 0 && aDeg != 360; }
 // Fills the whole bitmap: the painter's fill for the formats it knows, the canvas for the others.
 void FillBitmap(TBitmap* aBmp, TColor aColor) {
   switch (aBmp->PixelFormat()) {
-    case pf1bit: case pf8bit: case pf24bit: case pf32bit: RastPainter->FillTBitmap(aBmp, aColor); break;
+    case pf1bit:
+    case pf8bit:
+    case pf24bit:
+    case pf32bit: RastPainter->FillTBitmap(aBmp, aColor); break;
     default:
       aBmp->Canvas().Brush.Color = aColor;
       aBmp->Canvas().Brush.Style = bsSolid;
@@ -113,8 +116,8 @@ bool TRastTransformer::BmpCanvasResize(TBitmap* src, TBitmap* dst, TM2dAlign ali
   return true;
 }
 
-bool TRastTransformer::ResizeCanvas(TBitmap* oBmp, TBitmap* nBmp, int32_t newWidth, int32_t newHeight,
-                                    TBmpAlign align, TColor aBackColor) {
+bool TRastTransformer::ResizeCanvas(TBitmap* oBmp, TBitmap* nBmp, int32_t newWidth, int32_t newHeight, TBmpAlign align,
+                                    TColor aBackColor) {
   if (RastQueryer->IsEmpty_TBitmap(oBmp) || !nBmp || newWidth < 1 || newHeight < 1) return false;
   TBitmap copy;
   if (oBmp == nBmp) {

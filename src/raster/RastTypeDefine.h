@@ -105,17 +105,53 @@ using THistogramTable = std::array<uint32_t, 256>;
 using TRasFilterBox = std::vector<std::vector<int16_t>>;
 using T3DRasFilterBox = std::array<std::array<int16_t, 3>, 3>;
 enum TFilterMethod : uint8_t {
-  fmEdgeDetect, fmEdgeDetectEX, fmLaplace, fmHipass, fmSharpen, fmSoften, fmEdgeEnhance, fmGauss,
-  fmDryPaint, fmDryPaintLight, fmMonoType, fmColorPencil, fmColorEmboss, fmBlur, fmBurn, fmColorNoise,
-  fmBump, fmPrewittV, fmPrewittH, fmSobelV, fmSobelH, fmDilation, fmMean
+  fmEdgeDetect,
+  fmEdgeDetectEX,
+  fmLaplace,
+  fmHipass,
+  fmSharpen,
+  fmSoften,
+  fmEdgeEnhance,
+  fmGauss,
+  fmDryPaint,
+  fmDryPaintLight,
+  fmMonoType,
+  fmColorPencil,
+  fmColorEmboss,
+  fmBlur,
+  fmBurn,
+  fmColorNoise,
+  fmBump,
+  fmPrewittV,
+  fmPrewittH,
+  fmSobelV,
+  fmSobelH,
+  fmDilation,
+  fmMean
 };
 
 // ---- Image operations ----
 
 enum TImageProcessMode : uint8_t {
-  ipNone, ipFilterBox, ipGray, ipSetRGB, ipColorLevel, ipBriCtrSat, ipReduceColor, ipMeanMedian, ipPixel,
-  ipEroDilation, ipInvert, ipBlur, ipSFX, ipDifference, ipDetectSkin, ipFillHole, ipPixelFormat,
-  ipRgbSegment, ipAlphaValue
+  ipNone,
+  ipFilterBox,
+  ipGray,
+  ipSetRGB,
+  ipColorLevel,
+  ipBriCtrSat,
+  ipReduceColor,
+  ipMeanMedian,
+  ipPixel,
+  ipEroDilation,
+  ipInvert,
+  ipBlur,
+  ipSFX,
+  ipDifference,
+  ipDetectSkin,
+  ipFillHole,
+  ipPixelFormat,
+  ipRgbSegment,
+  ipAlphaValue
 };
 constexpr int32_t ImageProcessModeCount = 19;
 
@@ -152,7 +188,15 @@ enum TLogicMode : uint8_t { lmOr, lmAnd, lmXor, lmNot };
 enum TRasPaintMode : uint8_t { rmOr, rmXor, rmSrc, rmAnd, rmNotSrc, rmAddition, rmSubtraction };
 enum TPatternType : uint8_t { pTImage, ptCrossMark, ptCircle, ptCorner, ptBlob, ptCrossMarkDirect, ptCircleDirect };
 enum TBmpAlign : uint8_t {
-  baCentral, baLeft, baTop, baRight, baBottom, baLeftTop, baRightTop, baLeftBottom, baRightBottom
+  baCentral,
+  baLeft,
+  baTop,
+  baRight,
+  baBottom,
+  baLeftTop,
+  baRightTop,
+  baLeftBottom,
+  baRightBottom
 };
 enum THSVMode : uint8_t { cHue, cSaturation, cValue };
 enum TRGBChannel : uint8_t { chRed, chGreen, chBlue };
@@ -161,8 +205,8 @@ enum TColorMode : uint8_t { cmMono, cmGray, cmColor };
 
 // A parameter of an image operation. The kind is kept exactly, because parameters are written to
 // effect files by kind (a signed byte stays a signed byte, an unsigned 32-bit number stays one).
-using TImageProcessVar = std::variant<std::monostate, bool, int8_t, uint8_t, int16_t, int32_t, uint32_t, double,
-                                      TRasFilterBox>;
+using TImageProcessVar =
+    std::variant<std::monostate, bool, int8_t, uint8_t, int16_t, int32_t, uint32_t, double, TRasFilterBox>;
 
 struct TImageProcess {
   std::string igName;

@@ -64,7 +64,6 @@ int32_t SaturatedNearest(double aValue, int32_t aNaNValue) {
   return RoundToInt32(std::clamp(aValue, lo, hi));
 }
 
-
 // Real offsets from the view centre (rl - ZC) to canvas.
 void RealToCanvasCore(const TRastView& v, double dx, double dy, const TTurn& aTurn, double twoCX, double& x,
                       double& y) {
@@ -147,8 +146,8 @@ void OrderRect(TFRect& r) {
 
 TPoint TRastViewControler::RealToCanvasXY(const TRastView& aView, int32_t rlX, int32_t rlY) {
   double x, y;
-  RealToCanvasCore(aView, CheckedSub(rlX, aView.ZCX), CheckedSub(rlY, aView.ZCY), Turn(aView.ViewDegree),
-                   TwoCX(aView), x, y);
+  RealToCanvasCore(aView, CheckedSub(rlX, aView.ZCX), CheckedSub(rlY, aView.ZCY), Turn(aView.ViewDegree), TwoCX(aView),
+                   x, y);
   return Nearest(x, y);
 }
 
@@ -204,8 +203,7 @@ TFPoint TRastViewControler::CanvasToRealXY_TFPoint(const TRastView& aView, doubl
 TPoint TRastViewControler::CanvasToRealXY_Quick(const TRastView& aView, int32_t cnvX, int32_t cnvY, int32_t _2ViewCX,
                                                 double ViewReverseCosTheta, double ViewReverseSinTheta) {
   double x, y;
-  CanvasToRealCore(aView, cnvX, cnvY, Turn(aView.ViewDegree, ViewReverseCosTheta, ViewReverseSinTheta), _2ViewCX,
-                   x, y);
+  CanvasToRealCore(aView, cnvX, cnvY, Turn(aView.ViewDegree, ViewReverseCosTheta, ViewReverseSinTheta), _2ViewCX, x, y);
   return Nearest(x, y);
 }
 
@@ -251,8 +249,8 @@ TPoint TRastViewControler::ImageToCanvasXY_Quick(const TImageTransform& aImgTran
                                                  double ViewSinTheta) {
   double x, y;
   ImageToRealCore(aImgTransform, rlX, rlY, Turn(aImgTransform.ImgZRotateDegree, CosTheta, SinTheta), _2CX, x, y);
-  RealToCanvasCore(aView, x - aView.ZCX, y - aView.ZCY, Turn(aView.ViewDegree, ViewCosTheta, ViewSinTheta), _2ViewCX,
-                   x, y);
+  RealToCanvasCore(aView, x - aView.ZCX, y - aView.ZCY, Turn(aView.ViewDegree, ViewCosTheta, ViewSinTheta), _2ViewCX, x,
+                   y);
   return Nearest(x, y);
 }
 
@@ -270,8 +268,7 @@ TPoint TRastViewControler::CanvasToImageXY_Quick(const TRastView& aView, const T
                                                  double ReverseSinTheta, int32_t _2ViewCX, double ViewReverseCosTheta,
                                                  double ViewReverseSinTheta) {
   double x, y;
-  CanvasToRealCore(aView, cnvX, cnvY, Turn(aView.ViewDegree, ViewReverseCosTheta, ViewReverseSinTheta), _2ViewCX, x,
-                   y);
+  CanvasToRealCore(aView, cnvX, cnvY, Turn(aView.ViewDegree, ViewReverseCosTheta, ViewReverseSinTheta), _2ViewCX, x, y);
   RealToImageCore(aImgTransform, x - aImgTransform.ImgShiftX, y - aImgTransform.ImgShiftY,
                   Turn(aImgTransform.ImgZRotateDegree, ReverseCosTheta, ReverseSinTheta), _2CX, x, y);
   return Nearest(x, y);
@@ -312,8 +309,8 @@ TPoint TRastViewControler::CanvasToRealDXY(const TRastView& aView, int32_t cnvDX
   return TPoint{SignedSize(cnvDX, size), SignedSize(cnvDY, size)};
 }
 
-TPoint TRastViewControler::CanvasToImageDXY(const TRastView& aView, const TImageTransform* pImgTransform,
-                                            int32_t cnvDX, int32_t cnvDY) {
+TPoint TRastViewControler::CanvasToImageDXY(const TRastView& aView, const TImageTransform* pImgTransform, int32_t cnvDX,
+                                            int32_t cnvDY) {
   const TPoint d = CanvasToRealDXY(aView, cnvDX, cnvDY);
   // A delta has no position: mirrors negate it and turns go about (0, 0); the shift does not apply.
   double a = d.X, b = d.Y;
@@ -367,8 +364,7 @@ void TRastViewControler::RealToCanvasMinMax_TRectF(const TRastView& aView, const
   cnvMinMax = ToRectF(RealBoxToCanvas(aView, rlMinMax));
 }
 
-void TRastViewControler::RealToCanvasMinMax_TRectF1(const TRastView& aView, const TFRect& rlMinMax,
-                                                    TRectF& cnvMinMax) {
+void TRastViewControler::RealToCanvasMinMax_TRectF1(const TRastView& aView, const TFRect& rlMinMax, TRectF& cnvMinMax) {
   cnvMinMax = ToRectF(RealBoxToCanvas(aView, M2dManager->TFRect_To_TRect(rlMinMax)));
 }
 
@@ -393,8 +389,7 @@ void TRastViewControler::CanvasToRealMinMax_TFRect(const TRastView& aView, const
   rlMinMax = ToFRect(CanvasBoxToReal(aView, cnvMinMax));
 }
 
-void TRastViewControler::CanvasToRealMinMax_TFRectA(const TRastView& aView, const TFRect& cnvMinMax,
-                                                    TFRect& rlMinMax) {
+void TRastViewControler::CanvasToRealMinMax_TFRectA(const TRastView& aView, const TFRect& cnvMinMax, TFRect& rlMinMax) {
   rlMinMax = ToFRect(CanvasBoxToReal(aView, M2dManager->TFRect_To_TRect(cnvMinMax)));
 }
 
@@ -433,7 +428,8 @@ void TRastViewControler::ImageToRealMinMax(const TImageTransform& aImgTransform,
   r.Top = aMinY * static_cast<double>(t.ImgScaleY);
   r.Right = aMaxX * static_cast<double>(t.ImgScaleX);
   r.Bottom = aMaxY * static_cast<double>(t.ImgScaleY);
-  if (!IsZeroAngle(t.ImgZRotateDegree)) M2dManager->RotateRect_Degree(t.ImgRotMrCX, t.ImgRotMrCY, r, t.ImgZRotateDegree, r);
+  if (!IsZeroAngle(t.ImgZRotateDegree))
+    M2dManager->RotateRect_Degree(t.ImgRotMrCX, t.ImgRotMrCY, r, t.ImgZRotateDegree, r);
   if (t.ImgMirrorX != 0) {
     r.Left = 2.0 * t.ImgRotMrCX - r.Left;
     r.Right = 2.0 * t.ImgRotMrCX - r.Right;

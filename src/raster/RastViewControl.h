@@ -24,8 +24,8 @@ class TList;
 // 23 four-byte fields. The window overlays read as TRect with Left = min x, Top = max y,
 // Right = max x, Bottom = min y (the y-up naming of the geometry library).
 struct TRastView {
-  float ViewDegree;         // canvas rotation about the canvas centre, degrees
-  int32_t ViewMirrorX;      // 32-bit Boolean: mirror about the vertical line through the canvas centre
+  float ViewDegree;          // canvas rotation about the canvas centre, degrees
+  int32_t ViewMirrorX;       // 32-bit Boolean: mirror about the vertical line through the canvas centre
   float ScaleCanvasDivReal;  // canvas pixels per real unit
   union {
     struct {
@@ -71,8 +71,17 @@ struct TRastView {
   };
 
   // All fields 0.
-  TRastView() : ViewDegree(0), ViewMirrorX(0), ScaleCanvasDivReal(0), VMinMax{}, ZMinMax{}, ZWH{}, ZCXY{},
-                ZCnvMinMax{}, ZCnvWH{}, ZCnvCXY{} {}
+  TRastView()
+      : ViewDegree(0),
+        ViewMirrorX(0),
+        ScaleCanvasDivReal(0),
+        VMinMax{},
+        ZMinMax{},
+        ZWH{},
+        ZCXY{},
+        ZCnvMinMax{},
+        ZCnvWH{},
+        ZCnvCXY{} {}
 };
 using PRastView = TRastView*;
 static_assert(sizeof(TRastView) == 23 * 4);
@@ -93,8 +102,7 @@ class TAbstractRastViewControler {
 class TRastViewControler;
 extern TRastViewControler* RastViewControler;
 
-class TRastViewControler : public TAbstractRastViewControler,
-                           public TService<TRastViewControler, &RastViewControler> {
+class TRastViewControler : public TAbstractRastViewControler, public TService<TRastViewControler, &RastViewControler> {
   RV_SERVICE(TRastViewControler, RastViewControler)
 
  public:
@@ -129,17 +137,16 @@ class TRastViewControler : public TAbstractRastViewControler,
   TPoint ImageToRealXY(const TImageTransform& aImgTransform, int32_t rlX, int32_t rlY);
   TPoint RealToImageXY(const TImageTransform& aImgTransform, int32_t rlX, int32_t rlY);
   TPoint ImageToCanvasXY(const TImageTransform& aImgTransform, const TRastView& aView, int32_t rlX, int32_t rlY);
-  TFPoint ImageToCanvasXY_TFPoint(const TImageTransform& aImgTransform, const TRastView& aView, double rlX,
-                                  double rlY);
+  TFPoint ImageToCanvasXY_TFPoint(const TImageTransform& aImgTransform, const TRastView& aView, double rlX, double rlY);
   // _2CX = 2 ImgRotMrCX with cos and sin of +ImgZRotateDegree; the view's likewise.
   TPoint ImageToCanvasXY_Quick(const TImageTransform& aImgTransform, const TRastView& aView, int32_t rlX, int32_t rlY,
                                int32_t _2CX, double CosTheta, double SinTheta, int32_t _2ViewCX, double ViewCosTheta,
                                double ViewSinTheta);
   TPoint CanvasToImageXY(const TRastView& aView, const TImageTransform& aImgTransform, int32_t cnvX, int32_t cnvY);
   // cos and sin of the negated angles.
-  TPoint CanvasToImageXY_Quick(const TRastView& aView, const TImageTransform& aImgTransform, int32_t cnvX,
-                               int32_t cnvY, int32_t _2CX, double ReverseCosTheta, double ReverseSinTheta,
-                               int32_t _2ViewCX, double ViewReverseCosTheta, double ViewReverseSinTheta);
+  TPoint CanvasToImageXY_Quick(const TRastView& aView, const TImageTransform& aImgTransform, int32_t cnvX, int32_t cnvY,
+                               int32_t _2CX, double ReverseCosTheta, double ReverseSinTheta, int32_t _2ViewCX,
+                               double ViewReverseCosTheta, double ViewReverseSinTheta);
 
   // ---- Lengths and deltas ----
   int32_t CanvasToRealSize(const TRastView& aView, int32_t cnvSize);
@@ -170,9 +177,9 @@ class TRastViewControler : public TAbstractRastViewControler,
   void CanvasToRealMinMax(const TRastView& aView, const TRect& cnvMinMax, TRect& rlMinMax);
   void CanvasToRealMinMax_TFRect(const TRastView& aView, const TRect& cnvMinMax, TFRect& rlMinMax);
   void CanvasToRealMinMax_TFRectA(const TRastView& aView, const TFRect& cnvMinMax, TFRect& rlMinMax);
-  void ImageToCanvasMinMax(const TImageTransform& aImgTransform, const TRastView& aView, int32_t rlMinX,
-                           int32_t rlMinY, int32_t rlMaxX, int32_t rlMaxY, int32_t& cnvMinX, int32_t& cnvMinY,
-                           int32_t& cnvMaxX, int32_t& cnvMaxY);
+  void ImageToCanvasMinMax(const TImageTransform& aImgTransform, const TRastView& aView, int32_t rlMinX, int32_t rlMinY,
+                           int32_t rlMaxX, int32_t rlMaxY, int32_t& cnvMinX, int32_t& cnvMinY, int32_t& cnvMaxX,
+                           int32_t& cnvMaxY);
   void CanvasToImageMinMax(const TRastView& aView, const TImageTransform& aImgTransform, int32_t cnvMinX,
                            int32_t cnvMinY, int32_t cnvMaxX, int32_t cnvMaxY, int32_t& rlMinX, int32_t& rlMinY,
                            int32_t& rlMaxX, int32_t& rlMaxY);
@@ -199,8 +206,8 @@ class TRastViewControler : public TAbstractRastViewControler,
   TRastView Merge_TRastView_TImageTransForm0(const TImageTransform& aImgTransform, const TRastView& aView);
 
   // Fits the real window into the canvas window (both inclusive, any corner order).
-  void RefreshView1(TRastView& aView, int32_t aVMinX, int32_t aVMinY, int32_t aVMaxX, int32_t aVMaxY,
-                    int32_t aCnvMinX, int32_t aCnvMinY, int32_t aCnvMaxX, int32_t aCnvMaxY);
+  void RefreshView1(TRastView& aView, int32_t aVMinX, int32_t aVMinY, int32_t aVMaxX, int32_t aVMaxY, int32_t aCnvMinX,
+                    int32_t aCnvMinY, int32_t aCnvMaxX, int32_t aCnvMaxY);
   void RefreshView1(TRastView& aView, int32_t aVMinX, int32_t aVMinY, int32_t aVMaxX, int32_t aVMaxY, float aCnvMinX,
                     float aCnvMinY, float aCnvMaxX, float aCnvMaxY);
   void RefreshView1_FloatIn(TRastView& aView, double aVMinX, double aVMinY, double aVMaxX, double aVMaxY,

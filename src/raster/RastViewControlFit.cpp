@@ -115,7 +115,7 @@ bool TRastViewControler::HasTransformData(const TImageTransform& aImgTransform) 
 }
 
 TRastView TRastViewControler::Merge_TRastView_TImageTransForm0(const TImageTransform& aImgTransform,
-                                                              const TRastView& aView) {
+                                                               const TRastView& aView) {
   TRastView r = aView;
   if (!HasTransformData(aImgTransform)) return r;
   const TImageTransform& t = aImgTransform;
@@ -156,9 +156,8 @@ TRastView TRastViewControler::Merge_TRastView_TImageTransForm0(const TImageTrans
 
 // ---- Refreshing ----
 
-void TRastViewControler::RefreshView1(TRastView& aView, int32_t aVMinX, int32_t aVMinY, int32_t aVMaxX,
-                                      int32_t aVMaxY, int32_t aCnvMinX, int32_t aCnvMinY, int32_t aCnvMaxX,
-                                      int32_t aCnvMaxY) {
+void TRastViewControler::RefreshView1(TRastView& aView, int32_t aVMinX, int32_t aVMinY, int32_t aVMaxX, int32_t aVMaxY,
+                                      int32_t aCnvMinX, int32_t aCnvMinY, int32_t aCnvMaxX, int32_t aCnvMaxY) {
   Order(aVMinX, aVMaxX);
   Order(aVMinY, aVMaxY);
   // Window sizes in 64 bits: only their ratio is used.
@@ -178,9 +177,8 @@ void TRastViewControler::RefreshView1(TRastView& aView, int32_t aVMinX, int32_t 
   aView = r;
 }
 
-void TRastViewControler::RefreshView1(TRastView& aView, int32_t aVMinX, int32_t aVMinY, int32_t aVMaxX,
-                                      int32_t aVMaxY, float aCnvMinX, float aCnvMinY, float aCnvMaxX,
-                                      float aCnvMaxY) {
+void TRastViewControler::RefreshView1(TRastView& aView, int32_t aVMinX, int32_t aVMinY, int32_t aVMaxX, int32_t aVMaxY,
+                                      float aCnvMinX, float aCnvMinY, float aCnvMaxX, float aCnvMaxY) {
   RefreshView1(aView, aVMinX, aVMinY, aVMaxX, aVMaxY, RoundToInt32(aCnvMinX), RoundToInt32(aCnvMinY),
                RoundToInt32(aCnvMaxX), RoundToInt32(aCnvMaxY));
 }
@@ -213,8 +211,7 @@ void TRastViewControler::RefreshView2(TRastView& aView, int32_t aVMinX, int32_t 
   RefreshView1(aView, aVMinX, aVMinY, aVMaxX, aVMaxY, aView.ZCnvMinX, aView.ZCnvMinY, aView.ZCnvMaxX, aView.ZCnvMaxY);
 }
 
-void TRastViewControler::RefreshView2A(TRastView& aView, double aVMinX, double aVMinY, double aVMaxX,
-                                       double aVMaxY) {
+void TRastViewControler::RefreshView2A(TRastView& aView, double aVMinX, double aVMinY, double aVMaxX, double aVMaxY) {
   RefreshView2(aView, RoundToInt32(aVMinX), RoundToInt32(aVMinY), RoundToInt32(aVMaxX), RoundToInt32(aVMaxY));
 }
 

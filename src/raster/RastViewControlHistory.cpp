@@ -34,9 +34,9 @@ constexpr int32_t kProgressLineStep = 5000;
 
 // Fields 1..20 of a line, in file order.
 std::array<int32_t*, 20> IntFields(TRastView& v) {
-  return {&v.VMinX,    &v.VMinY,    &v.VMaxX,    &v.VMaxY,    &v.ZMinX, &v.ZMinY, &v.ZMaxX,
-          &v.ZMaxY,    &v.ZW,       &v.ZH,       &v.ZCX,      &v.ZCY,   &v.ZCnvMinX, &v.ZCnvMinY,
-          &v.ZCnvMaxX, &v.ZCnvMaxY, &v.ZCnvW,    &v.ZCnvH,    &v.ZCnvCX, &v.ZCnvCY};
+  return {&v.VMinX,    &v.VMinY,    &v.VMaxX, &v.VMaxY, &v.ZMinX,  &v.ZMinY,    &v.ZMaxX,
+          &v.ZMaxY,    &v.ZW,       &v.ZH,    &v.ZCX,   &v.ZCY,    &v.ZCnvMinX, &v.ZCnvMinY,
+          &v.ZCnvMaxX, &v.ZCnvMaxY, &v.ZCnvW, &v.ZCnvH, &v.ZCnvCX, &v.ZCnvCY};
 }
 
 TRastView* Entry(TList* aList, int32_t i) { return static_cast<TRastView*>(aList->Get(i)); }
@@ -264,8 +264,7 @@ bool TRastViewControler::SaveViewHistry0(TList* aViewList, const std::string& aF
     if (FOnOutputLogInfo) {
       const uint32_t elapsed = GetSystemTickCount() - start;
       uint16_t hours, minutes, seconds, millis;
-      DecodeMilliSeconds(static_cast<int32_t>(std::min<uint32_t>(elapsed, INT32_MAX)), hours, minutes, seconds,
-                         millis);
+      DecodeMilliSeconds(static_cast<int32_t>(std::min<uint32_t>(elapsed, INT32_MAX)), hours, minutes, seconds, millis);
       FOnOutputLogInfo("    T: " + Format("%.*d:%.*d\"%.*d", {2, int(minutes), 2, int(seconds), 3, int(millis)}));
       FOnOutputLogInfo(Format("*** %s %s %s", {WordVerbs[1], aFn, WordAdjectives[4]}));
       FOnOutputLogInfo(" ");

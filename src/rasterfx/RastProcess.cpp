@@ -59,16 +59,15 @@ namespace {
 // writes 255 where grey >= aThreshold and 0 elsewhere. Returns the pixels done (a multiple of 16).
 #if defined(__x86_64__)
 __attribute__((target("ssse3"))) int32_t GreyRow24Wide(uint8_t* p, int32_t n, bool aMax, int32_t aThreshold) {
-  const __m128i gather[3][3] = {
-      {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-       _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
-       _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)},
-      {_mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-       _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
-       _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)},
-      {_mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-       _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
-       _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15)}};
+  const __m128i gather[3][3] = {{_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                                 _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
+                                 _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13)},
+                                {_mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                                 _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
+                                 _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14)},
+                                {_mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                                 _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
+                                 _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15)}};
   const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
   const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
   const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
@@ -87,10 +86,12 @@ __attribute__((target("ssse3"))) int32_t GreyRow24Wide(uint8_t* p, int32_t n, bo
     if (aMax) {
       grey = _mm_max_epu8(_mm_max_epu8(plane[0], plane[1]), plane[2]);
     } else {
-      const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(plane[0], zero), _mm_unpacklo_epi8(plane[1], zero)),
-                                       _mm_unpacklo_epi8(plane[2], zero));
-      const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(plane[0], zero), _mm_unpackhi_epi8(plane[1], zero)),
-                                       _mm_unpackhi_epi8(plane[2], zero));
+      const __m128i lo =
+          _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(plane[0], zero), _mm_unpacklo_epi8(plane[1], zero)),
+                        _mm_unpacklo_epi8(plane[2], zero));
+      const __m128i hi =
+          _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(plane[0], zero), _mm_unpackhi_epi8(plane[1], zero)),
+                        _mm_unpackhi_epi8(plane[2], zero));
       grey = _mm_packus_epi16(_mm_mulhi_epu16(lo, third), _mm_mulhi_epu16(hi, third));
     }
     if (aThreshold >= 0) grey = _mm_cmpeq_epi8(_mm_max_epu8(grey, limit), grey);
@@ -114,16 +115,15 @@ __attribute__((target("avx2"))) inline void Store2(uint8_t* q, __m256i v) {
 // The same, thirty-two pixels at a time where the processor has AVX2: each 128-bit lane does what the
 // SSSE3 form does for sixteen pixels. Returns the pixels done (a multiple of 32).
 __attribute__((target("avx2"))) int32_t GreyRow24Avx2(uint8_t* p, int32_t n, bool aMax, int32_t aThreshold) {
-  const __m256i gather[3][3] = {
-      {Both(_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1)),
-       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13))},
-      {Both(_mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1)),
-       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14))},
-      {Both(_mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
-       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1)),
-       Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15))}};
+  const __m256i gather[3][3] = {{Both(_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                 Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1)),
+                                 Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13))},
+                                {Both(_mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                 Both(_mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1)),
+                                 Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14))},
+                                {Both(_mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+                                 Both(_mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1)),
+                                 Both(_mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15))}};
   const __m256i spread0 = Both(_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5));
   const __m256i spread1 = Both(_mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10));
   const __m256i spread2 = Both(_mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15));
@@ -134,16 +134,19 @@ __attribute__((target("avx2"))) int32_t GreyRow24Avx2(uint8_t* p, int32_t n, boo
     const __m256i a = Load2(p), b = Load2(p + 16), c = Load2(p + 32);
     __m256i plane[3];
     for (int k = 0; k < 3; ++k)
-      plane[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, gather[k][0]), _mm256_shuffle_epi8(b, gather[k][1])),
-                                 _mm256_shuffle_epi8(c, gather[k][2]));
+      plane[k] =
+          _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, gather[k][0]), _mm256_shuffle_epi8(b, gather[k][1])),
+                          _mm256_shuffle_epi8(c, gather[k][2]));
     __m256i grey;
     if (aMax) {
       grey = _mm256_max_epu8(_mm256_max_epu8(plane[0], plane[1]), plane[2]);
     } else {
-      const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(plane[0], zero), _mm256_unpacklo_epi8(plane[1], zero)),
-                                          _mm256_unpacklo_epi8(plane[2], zero));
-      const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(plane[0], zero), _mm256_unpackhi_epi8(plane[1], zero)),
-                                          _mm256_unpackhi_epi8(plane[2], zero));
+      const __m256i lo =
+          _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(plane[0], zero), _mm256_unpacklo_epi8(plane[1], zero)),
+                           _mm256_unpacklo_epi8(plane[2], zero));
+      const __m256i hi =
+          _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(plane[0], zero), _mm256_unpackhi_epi8(plane[1], zero)),
+                           _mm256_unpackhi_epi8(plane[2], zero));
       grey = _mm256_packus_epi16(_mm256_mulhi_epu16(lo, third), _mm256_mulhi_epu16(hi, third));
     }
     if (aThreshold >= 0) grey = _mm256_cmpeq_epi8(_mm256_max_epu8(grey, limit), grey);
@@ -203,7 +206,8 @@ bool TRastProcessor::Invert_TBitmap(TBitmap* aBmp, TRect* pPrcMinMax, TList* aIn
 
 bool TRastProcessor::Invert_TBitmap8(TBitmap* aBmp) {
   return PalettePath(aBmp, [](TColorTable& t) {
-    for (RGBQUAD& q : t) q.rgbBlue = uint8_t(~q.rgbBlue), q.rgbGreen = uint8_t(~q.rgbGreen), q.rgbRed = uint8_t(~q.rgbRed);
+    for (RGBQUAD& q : t)
+      q.rgbBlue = uint8_t(~q.rgbBlue), q.rgbGreen = uint8_t(~q.rgbGreen), q.rgbRed = uint8_t(~q.rgbRed);
   });
 }
 
@@ -225,7 +229,8 @@ bool TRastProcessor::Invert_Scanline24(const TPConstBGR24sArray& aScanLines, int
 
 bool TRastProcessor::Invert_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight) {
   return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [](uint8_t* p, int32_t n) {
-    for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4) p[0] = uint8_t(~p[0]), p[1] = uint8_t(~p[1]), p[2] = uint8_t(~p[2]);
+    for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4)
+      p[0] = uint8_t(~p[0]), p[1] = uint8_t(~p[1]), p[2] = uint8_t(~p[2]);
   });
 }
 
@@ -243,17 +248,19 @@ bool TRastProcessor::GrayScale_TBitmap8(TBitmap* aBmp, TGrayScaleMethod aMethod)
 }
 
 bool TRastProcessor::GrayScale_TBitmap24(TBitmap* aBmp, TGrayScaleMethod aMethod) {
-  return PerFormat<TPConstBGR24sArray>(
-      this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) { return GrayScale_Scanline24(r, w, h, aMethod); });
+  return PerFormat<TPConstBGR24sArray>(this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) {
+    return GrayScale_Scanline24(r, w, h, aMethod);
+  });
 }
 
 bool TRastProcessor::GrayScale_TBitmap32(TBitmap* aBmp, TGrayScaleMethod aMethod) {
-  return PerFormat<TPConstBGR32sArray>(
-      this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) { return GrayScale_Scanline32(r, w, h, aMethod); });
+  return PerFormat<TPConstBGR32sArray>(this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) {
+    return GrayScale_Scanline32(r, w, h, aMethod);
+  });
 }
 
-bool TRastProcessor::GrayScale_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, TGrayScaleMethod aMethod) {
+bool TRastProcessor::GrayScale_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          TGrayScaleMethod aMethod) {
   const auto& div3 = GrayMeanOfSum;
   return ForWindow<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
     const int32_t done = GreyRow24(p, n, aMethod != gsRGB, -1);
@@ -262,8 +269,8 @@ bool TRastProcessor::GrayScale_Scanline24(const TPConstBGR24sArray& aScanLines, 
   });
 }
 
-bool TRastProcessor::GrayScale_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, TGrayScaleMethod aMethod) {
+bool TRastProcessor::GrayScale_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          TGrayScaleMethod aMethod) {
   const auto& div3 = GrayMeanOfSum;
   return ForWindow<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, [&](uint8_t* p, int32_t n) {
     for (uint8_t* e = p + size_t(n) * 4; p != e; p += 4) p[0] = p[1] = p[2] = GreyOf(p[0], p[1], p[2], aMethod, div3);
@@ -272,7 +279,8 @@ bool TRastProcessor::GrayScale_Scanline32(const TPConstBGR32sArray& aScanLines, 
 
 bool TRastProcessor::GrayScale_TColorTable(TColorTable& aColorTable, TGrayScaleMethod aMethod) {
   const auto& div3 = GrayMeanOfSum;
-  for (RGBQUAD& q : aColorTable) q.rgbBlue = q.rgbGreen = q.rgbRed = GreyOf(q.rgbBlue, q.rgbGreen, q.rgbRed, aMethod, div3);
+  for (RGBQUAD& q : aColorTable)
+    q.rgbBlue = q.rgbGreen = q.rgbRed = GreyOf(q.rgbBlue, q.rgbGreen, q.rgbRed, aMethod, div3);
   return true;
 }
 
@@ -292,7 +300,8 @@ bool TRastProcessor::GrayScale_TBitmap(TBitmap* oBmp, TBitmap*& nBmp, TGrayScale
   if (before != pf24bit) oBmp->SetPixelFormat(pf24bit);
   nBmp->Assign(oBmp);
   TPConstBGR24sArray rows;
-  if (RastManager->CreateBGR24Scanlines_TBitmap(nBmp, rows)) GrayScale_Scanline24(rows, nBmp->Width(), nBmp->Height(), aMethod);
+  if (RastManager->CreateBGR24Scanlines_TBitmap(nBmp, rows))
+    GrayScale_Scanline24(rows, nBmp->Width(), nBmp->Height(), aMethod);
   return true;
 }
 
@@ -341,12 +350,12 @@ bool TRastProcessor::Dichotomy_TBitmap(TBitmap* aBmp, uint8_t aDichotomyValue, T
   return FrontEnd(
       this, aBmp, pPrcMinMax, aInspectRoisList,
       [&] { return Dichotomy_TBitmap8(aBmp, aDichotomyValue, aRevisePaletteFor8Bit); },
-      [&] { return Dichotomy_TBitmap24(aBmp, aDichotomyValue); }, [&] { return Dichotomy_TBitmap32(aBmp, aDichotomyValue); });
+      [&] { return Dichotomy_TBitmap24(aBmp, aDichotomyValue); },
+      [&] { return Dichotomy_TBitmap32(aBmp, aDichotomyValue); });
 }
 
 bool TRastProcessor::Dichotomy_TBitmap8(TBitmap* aBmp, uint8_t aDichotomyValue, bool aRevisePalette) {
-  if (aRevisePalette)
-    return PalettePath(aBmp, [&](TColorTable& t) { Dichotomy_TColorTable(t, aDichotomyValue); });
+  if (aRevisePalette) return PalettePath(aBmp, [&](TColorTable& t) { Dichotomy_TColorTable(t, aDichotomyValue); });
   if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != pf8bit) return false;
   TColorTable table{};
   int32_t count = 0;
@@ -371,8 +380,8 @@ bool TRastProcessor::Dichotomy_TBitmap32(TBitmap* aBmp, uint8_t aDichotomyValue)
   });
 }
 
-bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, uint8_t aDichotomyValue) {
+bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          uint8_t aDichotomyValue) {
   // One table lookup per pixel: the sum of the three bytes decides.
   std::array<uint8_t, 766> level{};
   const auto& div3 = GrayMeanOfSum;
@@ -384,8 +393,8 @@ bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, 
   });
 }
 
-bool TRastProcessor::Dichotomy_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, uint8_t aDichotomyValue) {
+bool TRastProcessor::Dichotomy_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          uint8_t aDichotomyValue) {
   std::array<uint8_t, 766> level{};
   const auto& div3 = GrayMeanOfSum;
   for (int s = 0; s < 766; ++s) level[s] = div3[s] >= aDichotomyValue ? 255 : 0;

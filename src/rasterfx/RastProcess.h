@@ -89,7 +89,9 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
   bool GrayScale_TColorTable(TColorTable& aColorTable, TGrayScaleMethod aMethod);
   // Copying form: nBmp (existing) becomes a grey pf24bit copy of oBmp; oBmp keeps its format.
   bool GrayScale_TBitmap(TBitmap* oBmp, TBitmap*& nBmp, TGrayScaleMethod aMethod);
-  bool GrayScale(TBitmap* oBmp, TBitmap*& nBmp, TGrayScaleMethod aMethod) { return GrayScale_TBitmap(oBmp, nBmp, aMethod); }
+  bool GrayScale(TBitmap* oBmp, TBitmap*& nBmp, TGrayScaleMethod aMethod) {
+    return GrayScale_TBitmap(oBmp, nBmp, aMethod);
+  }
 
   // ---- GrayScaleWeight (32-bit only): grey = (R*wR + G*wG + B*wB) div (wR + wG + wB) with weights
   // Round(256 * average channel / sum of averages), equal weights (85) for a black average ----
@@ -351,10 +353,10 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
   bool FillHole_TBitmap8(TBitmap* aBmp, TColor clrHole, TColor clrFill);
   bool FillHole_TBitmap24(TBitmap* aBmp, TColor clrHole, TColor clrFill);
   bool FillHole_TBitmap32(TBitmap* aBmp, TColor clrHole, TColor clrFill);
-  bool FillHole_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, TColor clrHole,
-                           TColor clrFill);
-  bool FillHole_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight, TColor clrHole,
-                           TColor clrFill);
+  bool FillHole_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                           TColor clrHole, TColor clrFill);
+  bool FillHole_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                           TColor clrHole, TColor clrFill);
   bool FillHole_Scanlines8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
                            uint8_t clrHoleIndex, uint8_t clrFillIndex);
 
@@ -453,10 +455,10 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
   bool LogicMerge_TBitmap8(TBitmap* srcBmp, TBitmap* dstBmp, TLogicMode method, TRect* pValidRect, TBGR24* pRGBTol);
   bool LogicMerge_TBitmap01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, TLogicMode method, TRect* pValidRect,
                             TBGR24* pRGBTol);
-  bool LogicMerge_TBitmap24_01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, TLogicMode method,
-                               TRect* pValidRect, TBGR24* pRGBTol);
-  bool LogicMerge_TBitmap32_01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, TLogicMode method,
-                               TRect* pValidRect, TBGR24* pRGBTol);
+  bool LogicMerge_TBitmap24_01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, TLogicMode method, TRect* pValidRect,
+                               TBGR24* pRGBTol);
+  bool LogicMerge_TBitmap32_01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, TLogicMode method, TRect* pValidRect,
+                               TBGR24* pRGBTol);
   bool LogicMerge_TBitmap8_01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, TLogicMode method, TRect* pValidRect,
                               TBGR24* pRGBTol);
   bool LogicMerge_Scanline24(const TPConstBGR24sArray& srcScanLines, const TPConstBGR24sArray& dstScanLines,
@@ -489,14 +491,12 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
   bool Difference_TBitmap01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, double& aDifferPxls, uint8_t tolR,
                             uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect);
   bool Difference_TBitmap24_01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, double& aDifferPxls, uint8_t tolR,
-                               uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB,
-                               TRect* pValidRect, TList* aInspectRoisList);
+                               uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect,
+                               TList* aInspectRoisList);
   bool Difference_TBitmap32_01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, double& aDifferPxls, uint8_t tolR,
-                               uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB,
-                               TRect* pValidRect);
+                               uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect);
   bool Difference_TBitmap8_01(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, double& aDifferPxls, uint8_t tolR,
-                              uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB,
-                              TRect* pValidRect);
+                              uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect);
   bool Difference_Scanline24(const TPConstBGR24sArray& srcScanLines, const TPConstBGR24sArray& dstScanLines,
                              int32_t ImageWidth, int32_t ImageHeight, double& aDifferPxls, uint8_t tolR, uint8_t tolG,
                              uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect);
@@ -506,12 +506,12 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
   // Raises ERangeError for a negative (system) back or difference colour.
   bool Difference_Scanline8(const TPConstRGB8sArray& srcScanLines, const TPConstRGB8sArray& dstScanLines,
                             int32_t ImageWidth, int32_t ImageHeight, double& aDifferPxls, TColorTable srcColorTable,
-                            TColorTable dstColorTable, uint8_t tolR, uint8_t tolG, uint8_t tolB,
-                            TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect);
+                            TColorTable dstColorTable, uint8_t tolR, uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB,
+                            TColor* pBackRGB, TRect* pValidRect);
   // A bitmap against a caller's bottom-up buffer of the same size and bytes per pixel.
   bool Difference_TBitmap_Scan0(TBitmap* srcBmp, void* pDstScan0, int32_t dstImgWidth, int32_t dstImgHeight,
-                                int32_t dstImgRowBytes, int32_t dstImgBytesPerPixel, double& aDifferPxls,
-                                uint8_t tolR, uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB,
+                                int32_t dstImgRowBytes, int32_t dstImgBytesPerPixel, double& aDifferPxls, uint8_t tolR,
+                                uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB,
                                 TRect* pValidRect);
   // Two bottom-up buffers, compared over the smaller width and height.
   bool Difference_Scan0_Scan0(void* psrcScan0, int32_t srcImgWidth, int32_t srcImgHeight, int32_t srcImgRowBytes,
@@ -569,12 +569,12 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
   bool Mosaic_TBitmap24(TBitmap* oBmp, TBitmap* nBmp, int32_t tilePxls);
   bool Mosaic_TBitmap32(TBitmap* oBmp, TBitmap* nBmp, int32_t tilePxls);
   bool Mosaic_TBitmap8(TBitmap* oBmp, TBitmap* nBmp, int32_t tilePxls);
-  bool Mosaic_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines,
-                         int32_t ImageWidth, int32_t ImageHeight, int32_t tilePxls);
-  bool Mosaic_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines,
-                         int32_t ImageWidth, int32_t ImageHeight, int32_t tilePxls);
-  bool Mosaic_Scanlines8(const TPConstRGB8sArray& oScanLines, const TPConstRGB8sArray& nScanLines,
-                         int32_t ImageWidth, int32_t ImageHeight, int32_t tilePxls);
+  bool Mosaic_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines, int32_t ImageWidth,
+                         int32_t ImageHeight, int32_t tilePxls);
+  bool Mosaic_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines, int32_t ImageWidth,
+                         int32_t ImageHeight, int32_t tilePxls);
+  bool Mosaic_Scanlines8(const TPConstRGB8sArray& oScanLines, const TPConstRGB8sArray& nScanLines, int32_t ImageWidth,
+                         int32_t ImageHeight, int32_t tilePxls);
 
   // ==== Stored image operations (RastProcessDispatch) ====
 

@@ -144,13 +144,13 @@ bool TRastProcessor::SplitBlur_TBitmap32(TBitmap* aBmp, uint32_t offset) {
   });
 }
 
-bool TRastProcessor::SplitBlur_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, uint32_t offset) {
+bool TRastProcessor::SplitBlur_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          uint32_t offset) {
   return SplitBlurKernel<3>(aScanLines, ImageWidth, ImageHeight, offset, FPActImageProcessMinMax);
 }
 
-bool TRastProcessor::SplitBlur_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, uint32_t offset) {
+bool TRastProcessor::SplitBlur_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          uint32_t offset) {
   return SplitBlurKernel<4>(aScanLines, ImageWidth, ImageHeight, offset, FPActImageProcessMinMax);
 }
 

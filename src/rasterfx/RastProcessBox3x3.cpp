@@ -95,7 +95,6 @@ bool Box3x3Form(TRastProcessor* p, TBitmap* aBmp, const Func& aFunc) {
   }
 }
 
-
 }  // namespace
 
 bool TRastProcessor::Box3x3_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,

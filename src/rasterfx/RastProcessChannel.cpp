@@ -106,13 +106,15 @@ bool TRastProcessor::AddRGB_TBitmap8(TBitmap* aBmp, int16_t dR, int16_t dG, int1
 }
 
 bool TRastProcessor::AddRGB_TBitmap24(TBitmap* aBmp, int16_t dR, int16_t dG, int16_t dB) {
-  return PerFormat<TPConstBGR24sArray>(
-      this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) { return AddRGB_Scanline24(r, w, h, dR, dG, dB); });
+  return PerFormat<TPConstBGR24sArray>(this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) {
+    return AddRGB_Scanline24(r, w, h, dR, dG, dB);
+  });
 }
 
 bool TRastProcessor::AddRGB_TBitmap32(TBitmap* aBmp, int16_t dR, int16_t dG, int16_t dB) {
-  return PerFormat<TPConstBGR32sArray>(
-      this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) { return AddRGB_Scanline32(r, w, h, dR, dG, dB); });
+  return PerFormat<TPConstBGR32sArray>(this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) {
+    return AddRGB_Scanline32(r, w, h, dR, dG, dB);
+  });
 }
 
 bool TRastProcessor::AddRGB_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
@@ -132,7 +134,8 @@ bool TRastProcessor::AddRGB_TColorTable(TColorTable& aColorTable, int16_t dR, in
 
 // ---- Brightness ----
 
-bool TRastProcessor::Brightness_TBitmap(TBitmap* aBmp, int16_t incDecValue, TRect* pPrcMinMax, TList* aInspectRoisList) {
+bool TRastProcessor::Brightness_TBitmap(TBitmap* aBmp, int16_t incDecValue, TRect* pPrcMinMax,
+                                        TList* aInspectRoisList) {
   return FrontEnd(
       this, aBmp, pPrcMinMax, aInspectRoisList, [&] { return Brightness_TBitmap8(aBmp, incDecValue); },
       [&] { return Brightness_TBitmap24(aBmp, incDecValue); }, [&] { return Brightness_TBitmap32(aBmp, incDecValue); });
@@ -214,7 +217,8 @@ bool TRastProcessor::Contrast_TColorTable(TColorTable& aColorTable, int16_t incD
 
 // ---- Saturation ----
 
-bool TRastProcessor::Saturation_TBitmap(TBitmap* aBmp, int16_t incDecValue, TRect* pPrcMinMax, TList* aInspectRoisList) {
+bool TRastProcessor::Saturation_TBitmap(TBitmap* aBmp, int16_t incDecValue, TRect* pPrcMinMax,
+                                        TList* aInspectRoisList) {
   return FrontEnd(
       this, aBmp, pPrcMinMax, aInspectRoisList, [&] { return Saturation_TBitmap8(aBmp, incDecValue); },
       [&] { return Saturation_TBitmap24(aBmp, incDecValue); }, [&] { return Saturation_TBitmap32(aBmp, incDecValue); });

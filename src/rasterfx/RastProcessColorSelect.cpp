@@ -152,13 +152,15 @@ bool TRastProcessor::DeleteRGB_TBitmap32(TBitmap* aBmp, uint8_t aR, uint8_t aG, 
 }
 
 bool TRastProcessor::DeleteRGB_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
-                                          uint8_t aR, uint8_t aG, uint8_t aB, uint8_t tolR, uint8_t tolG, uint8_t tolB) {
+                                          uint8_t aR, uint8_t aG, uint8_t aB, uint8_t tolR, uint8_t tolG,
+                                          uint8_t tolB) {
   return BoxRows<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax,
                     TColorBox(aR, aG, aB, tolR, tolG, tolB), true);
 }
 
 bool TRastProcessor::DeleteRGB_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
-                                          uint8_t aR, uint8_t aG, uint8_t aB, uint8_t tolR, uint8_t tolG, uint8_t tolB) {
+                                          uint8_t aR, uint8_t aG, uint8_t aB, uint8_t tolR, uint8_t tolG,
+                                          uint8_t tolB) {
   return BoxRows<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax,
                     TColorBox(aR, aG, aB, tolR, tolG, tolB), true);
 }
@@ -184,15 +186,15 @@ bool TRastProcessor::ExtractRGB_TBitmap8(TBitmap* aBmp, uint8_t aR, uint8_t aG, 
   return PalettePath(aBmp, [&](TColorTable& t) { ExtractRGB_TColorTable(t, aR, aG, aB, tolR, tolG, tolB); });
 }
 
-bool TRastProcessor::ExtractRGB_TBitmap24(TBitmap* aBmp, uint8_t aR, uint8_t aG, uint8_t aB, uint8_t tolR,
-                                          uint8_t tolG, uint8_t tolB) {
+bool TRastProcessor::ExtractRGB_TBitmap24(TBitmap* aBmp, uint8_t aR, uint8_t aG, uint8_t aB, uint8_t tolR, uint8_t tolG,
+                                          uint8_t tolB) {
   return PerFormat<TPConstBGR24sArray>(this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) {
     return ExtractRGB_Scanline24(r, w, h, aR, aG, aB, tolR, tolG, tolB);
   });
 }
 
-bool TRastProcessor::ExtractRGB_TBitmap32(TBitmap* aBmp, uint8_t aR, uint8_t aG, uint8_t aB, uint8_t tolR,
-                                          uint8_t tolG, uint8_t tolB) {
+bool TRastProcessor::ExtractRGB_TBitmap32(TBitmap* aBmp, uint8_t aR, uint8_t aG, uint8_t aB, uint8_t tolR, uint8_t tolG,
+                                          uint8_t tolB) {
   return PerFormat<TPConstBGR32sArray>(this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) {
     return ExtractRGB_Scanline32(r, w, h, aR, aG, aB, tolR, tolG, tolB);
   });
@@ -228,7 +230,8 @@ bool TRastProcessor::ExtractSkinColor_TBitmap(TBitmap* aBmp, uint8_t Hmin, uint8
       [&] { return ExtractSkinColor_TBitmap32(aBmp, Hmin, Hmax, Vmin, vMax); });
 }
 
-bool TRastProcessor::ExtractSkinColor_TBitmap8(TBitmap* aBmp, uint8_t Hmin, uint8_t Hmax, uint16_t Vmin, uint16_t vMax) {
+bool TRastProcessor::ExtractSkinColor_TBitmap8(TBitmap* aBmp, uint8_t Hmin, uint8_t Hmax, uint16_t Vmin,
+                                               uint16_t vMax) {
   return PalettePath(aBmp, [&](TColorTable& t) { ExtractSkinColor_TColorTable(t, Hmin, Hmax, Vmin, vMax); });
 }
 

@@ -81,8 +81,9 @@ bool ContourRows(TRastProcessor* p, const std::vector<TConstRow<TPixel>*>& aScan
       }
       if (int32_t(points.size()) > kHullPoints) {
         TDynFPoints contour(points.size());
-        std::transform(points.begin(), points.end(), contour.begin(),
-                       [](const TPoint& q) { return TFPoint{double(q.X), double(q.Y)}; });
+        std::transform(points.begin(), points.end(), contour.begin(), [](const TPoint& q) {
+          return TFPoint{double(q.X), double(q.Y)};
+        });
         M2dPolygonManager->ConvexHull(contour);
         aContours.push_back(std::move(contour));
       }
@@ -125,11 +126,10 @@ bool TRastProcessor::GetContours_TBitmap8(TBitmap*, TDynDynFPoints&, TColor, TRe
 bool TRastProcessor::GetContours_TBitmap24(TBitmap* aBmp, TDynDynFPoints& aContours, TColor aInvalidClr,
                                            TRect* pValidRect) {
   const TBGR24 background = RastManager->TColorToTBGR24(aInvalidClr);
-  return ContourForm<TPConstBGR24sArray>(this, aBmp, pf24bit, aContours, pValidRect, Build24,
-                                         [&](const TPConstBGR24sArray& r, TRect* v) {
-                                           return GetContours_Scanline24(r, aBmp->Width(), aBmp->Height(), aContours,
-                                                                         background, v);
-                                         });
+  return ContourForm<TPConstBGR24sArray>(
+      this, aBmp, pf24bit, aContours, pValidRect, Build24, [&](const TPConstBGR24sArray& r, TRect* v) {
+        return GetContours_Scanline24(r, aBmp->Width(), aBmp->Height(), aContours, background, v);
+      });
 }
 
 bool TRastProcessor::GetContours_TBitmap32(TBitmap* aBmp, TDynDynFPoints& aContours, TColor aInvalidClr,
@@ -137,11 +137,10 @@ bool TRastProcessor::GetContours_TBitmap32(TBitmap* aBmp, TDynDynFPoints& aConto
   // The background pixel carries fourth byte 0, and so does every erased pixel.
   RGBQUAD background = RastManager->TColorToTBGR32(aInvalidClr);
   background.rgbReserved = 0;
-  return ContourForm<TPConstBGR32sArray>(this, aBmp, pf32bit, aContours, pValidRect, Build32,
-                                         [&](const TPConstBGR32sArray& r, TRect* v) {
-                                           return GetContours_Scanline32(r, aBmp->Width(), aBmp->Height(), aContours,
-                                                                         background, v);
-                                         });
+  return ContourForm<TPConstBGR32sArray>(
+      this, aBmp, pf32bit, aContours, pValidRect, Build32, [&](const TPConstBGR32sArray& r, TRect* v) {
+        return GetContours_Scanline32(r, aBmp->Width(), aBmp->Height(), aContours, background, v);
+      });
 }
 
 bool TRastProcessor::GetContours_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,

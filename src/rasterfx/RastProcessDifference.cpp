@@ -113,12 +113,12 @@ class TSavedBlock {
 
 // The kernel of N-byte pixels (the colour tables serve the 8-bit one only).
 template <int N>
-bool DifferenceKernel(TRastProcessor* p, const TRowsOf<N>& s, const TRowsOf<N>& d, int32_t W, int32_t H,
-                      double& aCount, const TColorTable& srcTable, const TColorTable& dstTable, uint8_t tolR,
-                      uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect) {
+bool DifferenceKernel(TRastProcessor* p, const TRowsOf<N>& s, const TRowsOf<N>& d, int32_t W, int32_t H, double& aCount,
+                      const TColorTable& srcTable, const TColorTable& dstTable, uint8_t tolR, uint8_t tolG,
+                      uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect) {
   if constexpr (N == 1)
-    return p->Difference_Scanline8(s, d, W, H, aCount, srcTable, dstTable, tolR, tolG, tolB, pDifferenceRGB,
-                                   pBackRGB, pValidRect);
+    return p->Difference_Scanline8(s, d, W, H, aCount, srcTable, dstTable, tolR, tolG, tolB, pDifferenceRGB, pBackRGB,
+                                   pValidRect);
   else if constexpr (N == 3)
     return p->Difference_Scanline24(s, d, W, H, aCount, tolR, tolG, tolB, pDifferenceRGB, pBackRGB, pValidRect);
   else
@@ -152,8 +152,7 @@ bool DifferenceForm(TRastProcessor* p, TBitmap* srcBmp, TBitmap* dstBmp, double&
   }
   const int32_t W = std::min(srcBmp->Width(), dstBmp->Width()), H = std::min(srcBmp->Height(), dstBmp->Height());
   auto kernel = [&](TRect* r, double& count) {
-    return DifferenceKernel<N>(p, s, d, W, H, count, srcTable, dstTable, tolR, tolG, tolB, pDifferenceRGB, pBackRGB,
-                               r);
+    return DifferenceKernel<N>(p, s, d, W, H, count, srcTable, dstTable, tolR, tolG, tolB, pDifferenceRGB, pBackRGB, r);
   };
   TList* list = aInspectRoisList;
   if (!list || list->Count() == 0) {
@@ -301,8 +300,7 @@ bool TRastProcessor::Difference_TBitmap8_01(TBitmap* srcBmp, TBitmap* dstBmp, TB
 bool TRastProcessor::Difference_Scanline24(const TPConstBGR24sArray& srcScanLines,
                                            const TPConstBGR24sArray& dstScanLines, int32_t ImageWidth,
                                            int32_t ImageHeight, double& aDifferPxls, uint8_t tolR, uint8_t tolG,
-                                           uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB,
-                                           TRect* pValidRect) {
+                                           uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect) {
   return DifferenceRows<3>(this, srcScanLines, dstScanLines, ImageWidth, ImageHeight, aDifferPxls,
                            TTolerance{tolB, tolG, tolR}, pDifferenceRGB, pBackRGB, pValidRect);
 }
@@ -310,8 +308,7 @@ bool TRastProcessor::Difference_Scanline24(const TPConstBGR24sArray& srcScanLine
 bool TRastProcessor::Difference_Scanline32(const TPConstBGR32sArray& srcScanLines,
                                            const TPConstBGR32sArray& dstScanLines, int32_t ImageWidth,
                                            int32_t ImageHeight, double& aDifferPxls, uint8_t tolR, uint8_t tolG,
-                                           uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB,
-                                           TRect* pValidRect) {
+                                           uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect) {
   return DifferenceRows<4>(this, srcScanLines, dstScanLines, ImageWidth, ImageHeight, aDifferPxls,
                            TTolerance{tolB, tolG, tolR}, pDifferenceRGB, pBackRGB, pValidRect);
 }
@@ -327,8 +324,8 @@ bool TRastProcessor::Difference_Scanline8(const TPConstRGB8sArray& srcScanLines,
   uint8_t diffIndex = pDifferenceRGB ? NearestGreyIndex(dstColorTable, *pDifferenceRGB) : 255;
   if (backIndex == diffIndex) backIndex = 0, diffIndex = 250;
   if (srcScanLines.empty() || dstScanLines.empty() || ImageWidth > MaxRowPixels) return false;
-  const int32_t h = int32_t(std::min<int64_t>(
-      {int64_t(ImageHeight), int64_t(srcScanLines.size()), int64_t(dstScanLines.size())}));
+  const int32_t h =
+      int32_t(std::min<int64_t>({int64_t(ImageHeight), int64_t(srcScanLines.size()), int64_t(dstScanLines.size())}));
   TWindow w{};
   if (!ValidWindow(this, ImageWidth, h, pValidRect, w)) return false;
   const TTolerance tol{tolB, tolG, tolR};
@@ -353,10 +350,9 @@ bool TRastProcessor::Difference_Scanline8(const TPConstRGB8sArray& srcScanLines,
 }
 
 bool TRastProcessor::Difference_TBitmap_Scan0(TBitmap* srcBmp, void* pDstScan0, int32_t dstImgWidth,
-                                              int32_t dstImgHeight, int32_t dstImgRowBytes,
-                                              int32_t dstImgBytesPerPixel, double& aDifferPxls, uint8_t tolR,
-                                              uint8_t tolG, uint8_t tolB, TColor* pDifferenceRGB, TColor* pBackRGB,
-                                              TRect* pValidRect) {
+                                              int32_t dstImgHeight, int32_t dstImgRowBytes, int32_t dstImgBytesPerPixel,
+                                              double& aDifferPxls, uint8_t tolR, uint8_t tolG, uint8_t tolB,
+                                              TColor* pDifferenceRGB, TColor* pBackRGB, TRect* pValidRect) {
   aDifferPxls = 0;
   if (RastQueryer->IsEmpty_TBitmap(srcBmp) || !pDstScan0 || dstImgWidth <= 0 || dstImgHeight <= 0) return false;
   if (RastQueryer->GetPixelFormatBytes(srcBmp->PixelFormat()) != dstImgBytesPerPixel ||

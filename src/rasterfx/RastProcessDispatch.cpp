@@ -23,11 +23,16 @@ int64_t VarInt64(const TImageProcessVar& v) {
   return std::visit(
       [](const auto& x) -> int64_t {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return 0;
-        else if constexpr (std::is_same_v<T, bool>) return x ? 1 : 0;
-        else if constexpr (std::is_same_v<T, double>) return RoundToInt64(x);
-        else if constexpr (std::is_same_v<T, TRasFilterBox>) throw EConvertError("Could not convert variant to integer");
-        else return int64_t(x);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return 0;
+        else if constexpr (std::is_same_v<T, bool>)
+          return x ? 1 : 0;
+        else if constexpr (std::is_same_v<T, double>)
+          return RoundToInt64(x);
+        else if constexpr (std::is_same_v<T, TRasFilterBox>)
+          throw EConvertError("Could not convert variant to integer");
+        else
+          return int64_t(x);
       },
       v);
 }
@@ -60,7 +65,8 @@ const std::array<std::vector<const char*>, ImageProcessModeCount>& SubModeNames(
     n[ipEroDilation] = {"edErosion", "edDilation"};
     n[ipBlur] = {"bmGaussian", "bmSplit"};
     n[ipSFX] = {"smSkeleton", "smRipple", "smFishEye", "smOutline", "smTwist", "smMelt", "smShear"};
-    n[ipPixelFormat] = {"pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit", "pf24bit", "pf32bit", "pfCustom"};
+    n[ipPixelFormat] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
+                        "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
     return n;
   }();
   return names;
@@ -168,8 +174,8 @@ bool TRastProcessor::ImageProcess0(TBitmap* aBmp, TImageProcess aImgPrc, TBitmap
       }
     case ipDifference: {
       double differ = 0;
-      return Difference_TBitmap(aBmp, aBmp2, differ, VarByte(v[0]), VarByte(v[1]), VarByte(v[2]), nullptr, nullptr,
-                                r, nullptr, true);
+      return Difference_TBitmap(aBmp, aBmp2, differ, VarByte(v[0]), VarByte(v[1]), VarByte(v[2]), nullptr, nullptr, r,
+                                nullptr, true);
     }
     case ipDetectSkin:
       return ExtractSkinColor_TBitmap(aBmp, VarByte(v[0]), VarByte(v[1]), VarWord(v[2]), VarWord(v[3]), r, nullptr);
@@ -180,8 +186,8 @@ bool TRastProcessor::ImageProcess0(TBitmap* aBmp, TImageProcess aImgPrc, TBitmap
       return true;
     case ipRgbSegment: {
       int32_t colours = 0;
-      return ColorSegment_TBitmap(aBmp, VarInt16(v[0]), VarInt16(v[1]), VarInt16(v[2]), colours,
-                                  TColorSegmentMode(sub), r, nullptr);
+      return ColorSegment_TBitmap(aBmp, VarInt16(v[0]), VarInt16(v[1]), VarInt16(v[2]), colours, TColorSegmentMode(sub),
+                                  r, nullptr);
     }
     default: return false;  // ipNone, ipAlphaValue
   }

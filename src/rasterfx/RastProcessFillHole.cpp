@@ -87,13 +87,13 @@ bool FillHoleRows(const std::vector<TConstRow<TPixel>*>& aScanLines, int32_t Ima
 
 // ---- Seed fills ----
 
-void TRastProcessor::FloodFill_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, const TPoint* aSeed, TBGR24 aFillColor) {
+void TRastProcessor::FloodFill_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          const TPoint* aSeed, TBGR24 aFillColor) {
   SeedFill(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, aSeed, aFillColor, SameBGR24, false);
 }
 
-void TRastProcessor::FloodFill_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, const TPoint* aSeed, RGBQUAD aFillColor) {
+void TRastProcessor::FloodFill_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          const TPoint* aSeed, RGBQUAD aFillColor) {
   SeedFill(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, aSeed, aFillColor, SameBGR32, false);
 }
 
@@ -108,7 +108,8 @@ bool TRastProcessor::FillHole_TBitmap(TBitmap* aBmp, TColor clrHole, TColor clrF
                                       TList* aInspectRoisList) {
   return FrontEnd(
       this, aBmp, pPrcMinMax, aInspectRoisList, [&] { return FillHole_TBitmap8(aBmp, clrHole, clrFill); },
-      [&] { return FillHole_TBitmap24(aBmp, clrHole, clrFill); }, [&] { return FillHole_TBitmap32(aBmp, clrHole, clrFill); });
+      [&] { return FillHole_TBitmap24(aBmp, clrHole, clrFill); },
+      [&] { return FillHole_TBitmap32(aBmp, clrHole, clrFill); });
 }
 
 bool TRastProcessor::FillHole_TBitmap8(TBitmap* aBmp, TColor clrHole, TColor clrFill) {
@@ -135,19 +136,17 @@ bool TRastProcessor::FillHole_TBitmap32(TBitmap* aBmp, TColor clrHole, TColor cl
 bool TRastProcessor::FillHole_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
                                          TColor clrHole, TColor clrFill) {
   const TBGR24 hole = RastManager->TColorToTBGR24(clrHole), fill = RastManager->TColorToTBGR24(clrFill);
-  return FillHoleRows(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, hole, fill, MarkerOf(hole), true,
-                      SameBGR24, [&](const TPoint& s, const TBGR24& c) {
-                        FloodFill_Scanline24(aScanLines, ImageWidth, ImageHeight, &s, c);
-                      });
+  return FillHoleRows(
+      aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, hole, fill, MarkerOf(hole), true, SameBGR24,
+      [&](const TPoint& s, const TBGR24& c) { FloodFill_Scanline24(aScanLines, ImageWidth, ImageHeight, &s, c); });
 }
 
 bool TRastProcessor::FillHole_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
                                          TColor clrHole, TColor clrFill) {
   const RGBQUAD hole = HolePixel32(clrHole), fill = HolePixel32(clrFill);
-  return FillHoleRows(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, hole, fill, MarkerOf(hole), true,
-                      SameBGR32, [&](const TPoint& s, const RGBQUAD& c) {
-                        FloodFill_Scanline32(aScanLines, ImageWidth, ImageHeight, &s, c);
-                      });
+  return FillHoleRows(
+      aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, hole, fill, MarkerOf(hole), true, SameBGR32,
+      [&](const TPoint& s, const RGBQUAD& c) { FloodFill_Scanline32(aScanLines, ImageWidth, ImageHeight, &s, c); });
 }
 
 bool TRastProcessor::FillHole_Scanlines8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,

@@ -39,7 +39,8 @@ bool ForWindow(const A& aScanLines, int32_t ImageWidth, int32_t ImageHeight, con
   const int32_t n = win.x1 - win.x0 + 1;
   // Rows go in memory order, so a bottom-up bitmap goes last row first: walking memory backwards
   // row by row defeats the hardware prefetch and takes about twice as long on a large image.
-  const bool bottomUp = reinterpret_cast<uintptr_t>(aScanLines[win.y1]) < reinterpret_cast<uintptr_t>(aScanLines[win.y0]);
+  const bool bottomUp =
+      reinterpret_cast<uintptr_t>(aScanLines[win.y1]) < reinterpret_cast<uintptr_t>(aScanLines[win.y0]);
   for (int32_t i = 0, rows = win.y1 - win.y0 + 1; i < rows; ++i)
     aRow(reinterpret_cast<uint8_t*>(aScanLines[bottomUp ? win.y1 - i : win.y0 + i]) + size_t(win.x0) * N, n);
   return true;
@@ -111,8 +112,8 @@ inline bool Build32(TBitmap* b, TPConstBGR32sArray& r) { return RastManager->Cre
 
 // The row array of N-byte pixels, its pixel format and its builder.
 template <int N>
-using TRowsOf = std::conditional_t<N == 1, TPConstRGB8sArray,
-                                   std::conditional_t<N == 3, TPConstBGR24sArray, TPConstBGR32sArray>>;
+using TRowsOf =
+    std::conditional_t<N == 1, TPConstRGB8sArray, std::conditional_t<N == 3, TPConstBGR24sArray, TPConstBGR32sArray>>;
 
 constexpr TPixelFormat FormatOf(int N) { return N == 1 ? pf8bit : N == 3 ? pf24bit : pf32bit; }
 

@@ -191,8 +191,8 @@ bool TRastProcessor::LogicMerge_Scanline8(const TPConstRGB8sArray& srcScanLines,
                                           int32_t ImageWidth, int32_t ImageHeight, TLogicMode aMethod,
                                           TRect* pValidRect, TBGR24*) {
   if (srcScanLines.empty() || dstScanLines.empty() || ImageWidth > MaxRowPixels || aMethod > lmNot) return false;
-  const int32_t h = int32_t(std::min<int64_t>(
-      {int64_t(ImageHeight), int64_t(srcScanLines.size()), int64_t(dstScanLines.size())}));
+  const int32_t h =
+      int32_t(std::min<int64_t>({int64_t(ImageHeight), int64_t(srcScanLines.size()), int64_t(dstScanLines.size())}));
   TWindow w{};
   if (!ValidWindow(this, ImageWidth, h, pValidRect, w)) return false;
   for (int32_t y = w.y0; y <= w.y1; ++y) {

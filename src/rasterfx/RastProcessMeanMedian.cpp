@@ -97,8 +97,8 @@ bool MeanMedianKernel(const Rows& aScanLines, const Rows& nScanLines, int32_t Im
                       TMeanMedianMode aMode, int32_t aRadius) {
   if (aScanLines.empty() || nScanLines.empty()) return false;
   const int32_t W = ImageWidth;
-  const int32_t H = int32_t(std::min<int64_t>({int64_t(ImageHeight), int64_t(aScanLines.size()),
-                                               int64_t(nScanLines.size())}));
+  const int32_t H =
+      int32_t(std::min<int64_t>({int64_t(ImageHeight), int64_t(aScanLines.size()), int64_t(nScanLines.size())}));
   int64_t r = aRadius;
   if (2 * r >= W || 2 * r >= H) r = std::min(W, H) / 2;
   if (r < 1 || W > MaxRowPixels) return false;

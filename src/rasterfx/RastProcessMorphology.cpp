@@ -80,15 +80,23 @@ bool TRastProcessor::Dilation_TBitmap(TBitmap* aBmp, int32_t aCount, TRect* pPrc
       [&] { return Dilation_TBitmap24(aBmp, aCount); }, [&] { return Dilation_TBitmap32(aBmp, aCount); });
 }
 
-bool TRastProcessor::Dilation_TBitmap8(TBitmap* aBmp, int32_t aCount) { return MorphologyForm<1, true>(this, aBmp, aCount); }
-bool TRastProcessor::Dilation_TBitmap24(TBitmap* aBmp, int32_t aCount) { return MorphologyForm<3, true>(this, aBmp, aCount); }
-bool TRastProcessor::Dilation_TBitmap32(TBitmap* aBmp, int32_t aCount) { return MorphologyForm<4, true>(this, aBmp, aCount); }
+bool TRastProcessor::Dilation_TBitmap8(TBitmap* aBmp, int32_t aCount) {
+  return MorphologyForm<1, true>(this, aBmp, aCount);
+}
+bool TRastProcessor::Dilation_TBitmap24(TBitmap* aBmp, int32_t aCount) {
+  return MorphologyForm<3, true>(this, aBmp, aCount);
+}
+bool TRastProcessor::Dilation_TBitmap32(TBitmap* aBmp, int32_t aCount) {
+  return MorphologyForm<4, true>(this, aBmp, aCount);
+}
 
-bool TRastProcessor::Dilation_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight) {
+bool TRastProcessor::Dilation_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                         int32_t ImageHeight) {
   return MorphologyPass<3, true>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax);
 }
 
-bool TRastProcessor::Dilation_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight) {
+bool TRastProcessor::Dilation_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
+                                         int32_t ImageHeight) {
   return MorphologyPass<4, true>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax);
 }
 
@@ -105,9 +113,15 @@ bool TRastProcessor::Erosion_TBitmap(TBitmap* aBmp, int32_t aCount, TRect* pPrcM
       [&] { return Erosion_TBitmap24(aBmp, aCount); }, [&] { return Erosion_TBitmap32(aBmp, aCount); });
 }
 
-bool TRastProcessor::Erosion_TBitmap8(TBitmap* aBmp, int32_t aCount) { return MorphologyForm<1, false>(this, aBmp, aCount); }
-bool TRastProcessor::Erosion_TBitmap24(TBitmap* aBmp, int32_t aCount) { return MorphologyForm<3, false>(this, aBmp, aCount); }
-bool TRastProcessor::Erosion_TBitmap32(TBitmap* aBmp, int32_t aCount) { return MorphologyForm<4, false>(this, aBmp, aCount); }
+bool TRastProcessor::Erosion_TBitmap8(TBitmap* aBmp, int32_t aCount) {
+  return MorphologyForm<1, false>(this, aBmp, aCount);
+}
+bool TRastProcessor::Erosion_TBitmap24(TBitmap* aBmp, int32_t aCount) {
+  return MorphologyForm<3, false>(this, aBmp, aCount);
+}
+bool TRastProcessor::Erosion_TBitmap32(TBitmap* aBmp, int32_t aCount) {
+  return MorphologyForm<4, false>(this, aBmp, aCount);
+}
 
 bool TRastProcessor::Erosion_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight) {
   return MorphologyPass<3, false>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax);

@@ -49,8 +49,8 @@ void CheckReplaceColors(TColor frClr, TColor toClr, const TColor* pNewElseClr) {
 }
 
 template <int N, class Rows>
-bool ReplaceRows(const TRastProcessor* p, const Rows& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
-                 TColor frClr, TColor toClr, const TColor* pNewElseClr) {
+bool ReplaceRows(const TRastProcessor* p, const Rows& aScanLines, int32_t ImageWidth, int32_t ImageHeight, TColor frClr,
+                 TColor toClr, const TColor* pNewElseClr) {
   if (aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
   CheckReplaceColors(frClr, toClr, pNewElseClr);
   const TBGR24 fr = ToBGR(frClr), to = ToBGR(toClr), other = ToBGR(pNewElseClr ? *pNewElseClr : 0);
@@ -75,15 +75,13 @@ bool TRastProcessor::Noise_TBitmap(TBitmap* aBmp, uint8_t amount, TRect* pPrcMin
 }
 
 bool TRastProcessor::Noise_TBitmap24(TBitmap* aBmp, uint8_t amount) {
-  return PerFormat<TPConstBGR24sArray>(this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) {
-    return Noise_Scanline24(r, w, h, amount);
-  });
+  return PerFormat<TPConstBGR24sArray>(
+      this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) { return Noise_Scanline24(r, w, h, amount); });
 }
 
 bool TRastProcessor::Noise_TBitmap32(TBitmap* aBmp, uint8_t amount) {
-  return PerFormat<TPConstBGR32sArray>(this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) {
-    return Noise_Scanline32(r, w, h, amount);
-  });
+  return PerFormat<TPConstBGR32sArray>(
+      this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) { return Noise_Scanline32(r, w, h, amount); });
 }
 
 bool TRastProcessor::Noise_TBitmap8(TBitmap* aBmp, uint8_t amount) {

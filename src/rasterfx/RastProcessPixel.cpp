@@ -57,8 +57,7 @@ bool MosaicRows(const TRastProcessor* p, const A& o, const A& n, int32_t W, int3
 // The two-bitmap per-format form: both of aFormat, equal size; the kernel once per region of the
 // active list (aRegions) or once with the active rectangle.
 template <class A, class K>
-bool TwoBitmapForm(TRastProcessor* p, TBitmap* oBmp, TBitmap* nBmp, TPixelFormat aFormat, bool aRegions,
-                   K&& aKernel) {
+bool TwoBitmapForm(TRastProcessor* p, TBitmap* oBmp, TBitmap* nBmp, TPixelFormat aFormat, bool aRegions, K&& aKernel) {
   if (RastQueryer->IsEmpty_TBitmap(oBmp) || RastQueryer->IsEmpty_TBitmap(nBmp) || oBmp->PixelFormat() != aFormat ||
       nBmp->PixelFormat() != aFormat || oBmp->Width() != nBmp->Width() || oBmp->Height() != nBmp->Height())
     return false;
@@ -99,12 +98,12 @@ bool TRastProcessor::Pixelize_TBitmap8(TBitmap* aBmp, int32_t shiftPxls) {
   return Pixelize_Scanline8(rows, aBmp->Width(), aBmp->Height(), shiftPxls);
 }
 
-bool TRastProcessor::Pixelize_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
-                                         int32_t ImageHeight, int32_t shiftPxls) {
+bool TRastProcessor::Pixelize_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                         int32_t shiftPxls) {
   return PixelizeRows<3>(this, aScanLines, ImageWidth, ImageHeight, shiftPxls);
 }
-bool TRastProcessor::Pixelize_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
-                                         int32_t ImageHeight, int32_t shiftPxls) {
+bool TRastProcessor::Pixelize_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                         int32_t shiftPxls) {
   return PixelizeRows<4>(this, aScanLines, ImageWidth, ImageHeight, shiftPxls);
 }
 bool TRastProcessor::Pixelize_Scanline8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
@@ -146,14 +145,14 @@ bool TRastProcessor::Mosaic_TBitmap0(TBitmap* oBmp, TBitmap* nBmp, int32_t tileP
 }
 
 bool TRastProcessor::Mosaic_TBitmap24(TBitmap* oBmp, TBitmap* nBmp, int32_t tilePxls) {
-  return TwoBitmapForm<TPConstBGR24sArray>(this, oBmp, nBmp, pf24bit, true, [&](auto& o, auto& n, int32_t w, int32_t h) {
-    return Mosaic_Scanline24(o, n, w, h, tilePxls);
-  });
+  return TwoBitmapForm<TPConstBGR24sArray>(
+      this, oBmp, nBmp, pf24bit, true,
+      [&](auto& o, auto& n, int32_t w, int32_t h) { return Mosaic_Scanline24(o, n, w, h, tilePxls); });
 }
 bool TRastProcessor::Mosaic_TBitmap32(TBitmap* oBmp, TBitmap* nBmp, int32_t tilePxls) {
-  return TwoBitmapForm<TPConstBGR32sArray>(this, oBmp, nBmp, pf32bit, true, [&](auto& o, auto& n, int32_t w, int32_t h) {
-    return Mosaic_Scanline32(o, n, w, h, tilePxls);
-  });
+  return TwoBitmapForm<TPConstBGR32sArray>(
+      this, oBmp, nBmp, pf32bit, true,
+      [&](auto& o, auto& n, int32_t w, int32_t h) { return Mosaic_Scanline32(o, n, w, h, tilePxls); });
 }
 bool TRastProcessor::Mosaic_TBitmap8(TBitmap* oBmp, TBitmap* nBmp, int32_t tilePxls) {
   return TwoBitmapForm<TPConstRGB8sArray>(this, oBmp, nBmp, pf8bit, false, [&](auto& o, auto& n, int32_t w, int32_t h) {

@@ -110,7 +110,8 @@ bool TRastProcessor::ColorLevelize_TBitmap(TBitmap* aBmp, uint8_t aColorLevel, T
                                            TList* aInspectRoisList) {
   return FrontEnd(
       this, aBmp, pPrcMinMax, aInspectRoisList, [&] { return ColorLevelize_TBitmap8(aBmp, aColorLevel); },
-      [&] { return ColorLevelize_TBitmap24(aBmp, aColorLevel); }, [&] { return ColorLevelize_TBitmap32(aBmp, aColorLevel); });
+      [&] { return ColorLevelize_TBitmap24(aBmp, aColorLevel); },
+      [&] { return ColorLevelize_TBitmap32(aBmp, aColorLevel); });
 }
 
 bool TRastProcessor::ColorLevelize_TBitmap8(TBitmap* aBmp, uint8_t aColorLevel) {
@@ -167,9 +168,8 @@ bool TRastProcessor::Posterize_TBitmap(TBitmap* aBmp, TRGBChannels colorSet, uin
 
 bool TRastProcessor::Posterize_TBitmap8(TBitmap* aBmp, TRGBChannels colorSet, uint8_t maskLevelR, uint8_t maskLevelG,
                                         uint8_t maskLevelB, bool enhance) {
-  return PalettePath(aBmp, [&](TColorTable& t) {
-    Posterize_TColorTable(t, colorSet, maskLevelR, maskLevelG, maskLevelB, enhance);
-  });
+  return PalettePath(
+      aBmp, [&](TColorTable& t) { Posterize_TColorTable(t, colorSet, maskLevelR, maskLevelG, maskLevelB, enhance); });
 }
 
 bool TRastProcessor::Posterize_TBitmap24(TBitmap* aBmp, TRGBChannels colorSet, uint8_t maskLevelR, uint8_t maskLevelG,
@@ -187,16 +187,16 @@ bool TRastProcessor::Posterize_TBitmap32(TBitmap* aBmp, TRGBChannels colorSet, u
   });
 }
 
-bool TRastProcessor::Posterize_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, TRGBChannels colorSet, uint8_t maskLevelR,
-                                          uint8_t maskLevelG, uint8_t maskLevelB, bool enhance) {
+bool TRastProcessor::Posterize_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          TRGBChannels colorSet, uint8_t maskLevelR, uint8_t maskLevelG,
+                                          uint8_t maskLevelB, bool enhance) {
   return MapChannelRows<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax,
                            PosterizeMap(colorSet, maskLevelR, maskLevelG, maskLevelB, enhance));
 }
 
-bool TRastProcessor::Posterize_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, TRGBChannels colorSet, uint8_t maskLevelR,
-                                          uint8_t maskLevelG, uint8_t maskLevelB, bool enhance) {
+bool TRastProcessor::Posterize_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          TRGBChannels colorSet, uint8_t maskLevelR, uint8_t maskLevelG,
+                                          uint8_t maskLevelB, bool enhance) {
   return MapChannelRows<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax,
                            PosterizeMap(colorSet, maskLevelR, maskLevelG, maskLevelB, enhance));
 }
@@ -212,7 +212,8 @@ bool TRastProcessor::Posterize_TColorTable(TColorTable& aColorTable, TRGBChannel
 bool TRastProcessor::GrayInterval_TBitmap(TBitmap* aBmp, uint8_t aMinGrayValue, uint8_t aMaxGrayValue,
                                           TRect* pPrcMinMax, TList* aInspectRoisList) {
   return FrontEnd(
-      this, aBmp, pPrcMinMax, aInspectRoisList, [&] { return GrayInterval_TBitmap8(aBmp, aMinGrayValue, aMaxGrayValue); },
+      this, aBmp, pPrcMinMax, aInspectRoisList,
+      [&] { return GrayInterval_TBitmap8(aBmp, aMinGrayValue, aMaxGrayValue); },
       [&] { return GrayInterval_TBitmap24(aBmp, aMinGrayValue, aMaxGrayValue); },
       [&] { return GrayInterval_TBitmap32(aBmp, aMinGrayValue, aMaxGrayValue); });
 }
@@ -235,12 +236,14 @@ bool TRastProcessor::GrayInterval_TBitmap32(TBitmap* aBmp, uint8_t aMinGrayValue
 
 bool TRastProcessor::GrayInterval_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
                                              int32_t ImageHeight, uint8_t aMinGrayValue, uint8_t aMaxGrayValue) {
-  return GrayIntervalRows<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, aMinGrayValue, aMaxGrayValue);
+  return GrayIntervalRows<3>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, aMinGrayValue,
+                             aMaxGrayValue);
 }
 
 bool TRastProcessor::GrayInterval_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
                                              int32_t ImageHeight, uint8_t aMinGrayValue, uint8_t aMaxGrayValue) {
-  return GrayIntervalRows<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, aMinGrayValue, aMaxGrayValue);
+  return GrayIntervalRows<4>(aScanLines, ImageWidth, ImageHeight, FPActImageProcessMinMax, aMinGrayValue,
+                             aMaxGrayValue);
 }
 
 bool TRastProcessor::GrayInterval_TColorTable(TColorTable& aColorTable, uint8_t aMinGrayValue, uint8_t aMaxGrayValue) {

@@ -139,15 +139,15 @@ bool TRastProcessor::ColorSegment_TBitmap(TBitmap* aBmp, int16_t tolR, int16_t t
       [&] { return ColorSegment_TBitmap32(aBmp, tolR, tolG, tolB, aColorNum, aClrSegMode); });
 }
 
-bool TRastProcessor::ColorSegment_TBitmap24(TBitmap* aBmp, int16_t tolR, int16_t tolG, int16_t tolB,
-                                            int32_t& aColorNum, TColorSegmentMode aClrSegMode) {
+bool TRastProcessor::ColorSegment_TBitmap24(TBitmap* aBmp, int16_t tolR, int16_t tolG, int16_t tolB, int32_t& aColorNum,
+                                            TColorSegmentMode aClrSegMode) {
   return PerFormat<TPConstBGR24sArray>(this, aBmp, pf24bit, Build24, [&](auto& r, int32_t w, int32_t h) {
     return ColorSegment_Scanline24(r, w, h, tolR, tolG, tolB, aColorNum, aClrSegMode);
   });
 }
 
-bool TRastProcessor::ColorSegment_TBitmap32(TBitmap* aBmp, int16_t tolR, int16_t tolG, int16_t tolB,
-                                            int32_t& aColorNum, TColorSegmentMode aClrSegMode) {
+bool TRastProcessor::ColorSegment_TBitmap32(TBitmap* aBmp, int16_t tolR, int16_t tolG, int16_t tolB, int32_t& aColorNum,
+                                            TColorSegmentMode aClrSegMode) {
   return PerFormat<TPConstBGR32sArray>(this, aBmp, pf32bit, Build32, [&](auto& r, int32_t w, int32_t h) {
     return ColorSegment_Scanline32(r, w, h, tolR, tolG, tolB, aColorNum, aClrSegMode);
   });

@@ -57,8 +57,8 @@ void RampFillRow(uint8_t* row, PVecPoint head) {
 }
 
 template <int N, class Rows>
-bool SmoothRows(const TRastProcessor* p, const Rows& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
-                uint8_t aTolR, uint8_t aTolG, uint8_t aTolB) {
+bool SmoothRows(const TRastProcessor* p, const Rows& aScanLines, int32_t ImageWidth, int32_t ImageHeight, uint8_t aTolR,
+                uint8_t aTolG, uint8_t aTolB) {
   if ((aTolR | aTolG | aTolB) == 0 || aScanLines.empty() || ImageWidth > MaxRowPixels) return false;
   const int32_t h = int32_t(std::min<int64_t>(ImageHeight, int64_t(aScanLines.size())));
   const TWindow win = KernelWindow(p->FPActImageProcessMinMax, ImageWidth, h);
@@ -96,8 +96,8 @@ bool SmoothRows(const TRastProcessor* p, const Rows& aScanLines, int32_t ImageWi
     }
     fitted.Release();
     int32_t inCount = 0, outCount = 0;
-    M2dVectorFitter->FitPolyLines_LeastSquare(&profile.front(), &profile.back(), tol, fitted.Head, fitted.Tail,
-                                              inCount, outCount);
+    M2dVectorFitter->FitPolyLines_LeastSquare(&profile.front(), &profile.back(), tol, fitted.Head, fitted.Tail, inCount,
+                                              outCount);
     RampFillRow<N>(mid, fitted.Head);
   }
   return true;
@@ -129,12 +129,12 @@ bool TRastProcessor::RGBSmooth_TBitmap32(TBitmap* aBmp, uint8_t aTolRGB) {
   });
 }
 
-bool TRastProcessor::RGBSmooth_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, uint8_t aTolR, uint8_t aTolG, uint8_t aTolB) {
+bool TRastProcessor::RGBSmooth_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          uint8_t aTolR, uint8_t aTolG, uint8_t aTolB) {
   return SmoothRows<3>(this, aScanLines, ImageWidth, ImageHeight, aTolR, aTolG, aTolB);
 }
 
-bool TRastProcessor::RGBSmooth_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth,
-                                          int32_t ImageHeight, uint8_t aTolR, uint8_t aTolG, uint8_t aTolB) {
+bool TRastProcessor::RGBSmooth_Scanline32(const TPConstBGR32sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                          uint8_t aTolR, uint8_t aTolG, uint8_t aTolB) {
   return SmoothRows<4>(this, aScanLines, ImageWidth, ImageHeight, aTolR, aTolG, aTolB);
 }

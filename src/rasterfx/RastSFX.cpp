@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 TRastSFXer* RastSFXer = nullptr;
 
 void TRastSFXer::RegisterUnitName() {

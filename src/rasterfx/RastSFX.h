@@ -70,10 +70,10 @@ class TRastSFXer : public TAbstractRastSFXer, public TService<TRastSFXer, &RastS
   bool Twist_TBitmap8(TBitmap* aBmp, uint8_t aMount);
   bool Twist_TBitmap24(TBitmap* aBmp, uint8_t aMount);
   bool Twist_TBitmap32(TBitmap* aBmp, uint8_t aMount);
-  bool Twist_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines,
-                        int32_t ImageWidth, int32_t ImageHeight, uint8_t aMount);
-  bool Twist_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines,
-                        int32_t ImageWidth, int32_t ImageHeight, uint8_t aMount);
+  bool Twist_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines, int32_t ImageWidth,
+                        int32_t ImageHeight, uint8_t aMount);
+  bool Twist_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines, int32_t ImageWidth,
+                        int32_t ImageHeight, uint8_t aMount);
   bool Twist_Scanline8(const TPConstRGB8sArray& oScanLines, const TPConstRGB8sArray& nScanLines, int32_t ImageWidth,
                        int32_t ImageHeight, uint8_t aMount);
 
@@ -117,28 +117,24 @@ class TRastSFXer : public TAbstractRastSFXer, public TService<TRastSFXer, &RastS
                           int32_t ImageWidth, int32_t ImageHeight, uint8_t aMount);
   bool FishEye_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines,
                           int32_t ImageWidth, int32_t ImageHeight, uint8_t aMount);
-  bool FishEye_Scanline8(const TPConstRGB8sArray& oScanLines, const TPConstRGB8sArray& nScanLines,
-                         int32_t ImageWidth, int32_t ImageHeight, uint8_t aMount);
-  bool Ripple_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines,
-                         int32_t ImageWidth, int32_t ImageHeight, uint8_t frequency, uint8_t amplitude);
-  bool Ripple_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines,
-                         int32_t ImageWidth, int32_t ImageHeight, uint8_t frequency, uint8_t amplitude);
+  bool FishEye_Scanline8(const TPConstRGB8sArray& oScanLines, const TPConstRGB8sArray& nScanLines, int32_t ImageWidth,
+                         int32_t ImageHeight, uint8_t aMount);
+  bool Ripple_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines, int32_t ImageWidth,
+                         int32_t ImageHeight, uint8_t frequency, uint8_t amplitude);
+  bool Ripple_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines, int32_t ImageWidth,
+                         int32_t ImageHeight, uint8_t frequency, uint8_t amplitude);
   bool Ripple_Scanline8(const TPConstRGB8sArray& oScanLines, const TPConstRGB8sArray& nScanLines, int32_t ImageWidth,
                         int32_t ImageHeight, uint8_t frequency, uint8_t amplitude);
-  bool Melt_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines,
-                       int32_t ImageWidth, int32_t ImageHeight, uint8_t frequency, uint8_t amplitude,
-                       TMeltMode method);
-  bool Melt_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines,
-                       int32_t ImageWidth, int32_t ImageHeight, uint8_t frequency, uint8_t amplitude,
-                       TMeltMode method);
+  bool Melt_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines, int32_t ImageWidth,
+                       int32_t ImageHeight, uint8_t frequency, uint8_t amplitude, TMeltMode method);
+  bool Melt_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines, int32_t ImageWidth,
+                       int32_t ImageHeight, uint8_t frequency, uint8_t amplitude, TMeltMode method);
   bool Melt_Scanline8(const TPConstRGB8sArray& oScanLines, const TPConstRGB8sArray& nScanLines, int32_t ImageWidth,
                       int32_t ImageHeight, uint8_t frequency, uint8_t amplitude, TMeltMode method);
-  bool Shear_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines,
-                        int32_t ImageWidth, int32_t ImageHeight, uint8_t strengthH, uint8_t strengthV,
-                        TShearSet shears);
-  bool Shear_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines,
-                        int32_t ImageWidth, int32_t ImageHeight, uint8_t strengthH, uint8_t strengthV,
-                        TShearSet shears);
+  bool Shear_Scanline24(const TPConstBGR24sArray& oScanLines, const TPConstBGR24sArray& nScanLines, int32_t ImageWidth,
+                        int32_t ImageHeight, uint8_t strengthH, uint8_t strengthV, TShearSet shears);
+  bool Shear_Scanline32(const TPConstBGR32sArray& oScanLines, const TPConstBGR32sArray& nScanLines, int32_t ImageWidth,
+                        int32_t ImageHeight, uint8_t strengthH, uint8_t strengthV, TShearSet shears);
   bool Shear_Scanline8(const TPConstRGB8sArray& oScanLines, const TPConstRGB8sArray& nScanLines, int32_t ImageWidth,
                        int32_t ImageHeight, uint8_t strengthH, uint8_t strengthV, TShearSet shears);
   // The random walk of random melt: W offsets; offset[0] below 10, then steps of 0..frequency - 1 in

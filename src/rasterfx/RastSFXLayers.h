@@ -35,8 +35,7 @@ inline int32_t ToIndex(float v, int32_t n) {
 // The inverse-mapping walk: every target pixel, rows top to bottom, from the source position aMap
 // gives for it. False for nil row arrays or rows over the limit.
 template <class T, class F>
-bool MapRows(const std::vector<TConstRow<T>*>& o, const std::vector<TConstRow<T>*>& n, int32_t W, int32_t H,
-             F&& aMap) {
+bool MapRows(const std::vector<TConstRow<T>*>& o, const std::vector<TConstRow<T>*>& n, int32_t W, int32_t H, F&& aMap) {
   if (o.empty() || n.empty() || W > MaxRowPixels) return false;
   H = int32_t(std::min<int64_t>(H, int64_t(std::min(o.size(), n.size()))));
   for (int32_t y = 0; y < H; ++y) {
@@ -101,32 +100,32 @@ bool MapPolar(const std::vector<TConstRow<T>*>& o, const std::vector<TConstRow<T
 
 // The three per-format forms and the front end of a mapping effect whose kernels are
 // <Name>_Scanline8/24/32; ARGS is the parameter list with types, CALL the names alone.
-#define RV_SFX_FORMS(Name, ARGS, CALL)                                                                       \
-  bool TRastSFXer::Name##_TBitmap8(TBitmap* aBmp RV_SFX_UNPAREN ARGS) {                                      \
-    return rastsfx::CopyForm<TPConstRGB8sArray>(aBmp, pf8bit, [&](auto& o, auto& n, int32_t w, int32_t h) { \
-      return Name##_Scanline8(o, n, w, h RV_SFX_UNPAREN CALL);                                               \
-    });                                                                                                      \
-  }                                                                                                          \
-  bool TRastSFXer::Name##_TBitmap24(TBitmap* aBmp RV_SFX_UNPAREN ARGS) {                                     \
+#define RV_SFX_FORMS(Name, ARGS, CALL)                                                                        \
+  bool TRastSFXer::Name##_TBitmap8(TBitmap* aBmp RV_SFX_UNPAREN ARGS) {                                       \
+    return rastsfx::CopyForm<TPConstRGB8sArray>(aBmp, pf8bit, [&](auto& o, auto& n, int32_t w, int32_t h) {   \
+      return Name##_Scanline8(o, n, w, h RV_SFX_UNPAREN CALL);                                                \
+    });                                                                                                       \
+  }                                                                                                           \
+  bool TRastSFXer::Name##_TBitmap24(TBitmap* aBmp RV_SFX_UNPAREN ARGS) {                                      \
     return rastsfx::CopyForm<TPConstBGR24sArray>(aBmp, pf24bit, [&](auto& o, auto& n, int32_t w, int32_t h) { \
-      return Name##_Scanline24(o, n, w, h RV_SFX_UNPAREN CALL);                                              \
-    });                                                                                                      \
-  }                                                                                                          \
-  bool TRastSFXer::Name##_TBitmap32(TBitmap* aBmp RV_SFX_UNPAREN ARGS) {                                     \
+      return Name##_Scanline24(o, n, w, h RV_SFX_UNPAREN CALL);                                               \
+    });                                                                                                       \
+  }                                                                                                           \
+  bool TRastSFXer::Name##_TBitmap32(TBitmap* aBmp RV_SFX_UNPAREN ARGS) {                                      \
     return rastsfx::CopyForm<TPConstBGR32sArray>(aBmp, pf32bit, [&](auto& o, auto& n, int32_t w, int32_t h) { \
-      return Name##_Scanline32(o, n, w, h RV_SFX_UNPAREN CALL);                                              \
-    });                                                                                                      \
-  }                                                                                                          \
-  bool TRastSFXer::Name##_TBitmap(TBitmap* aBmp RV_SFX_UNPAREN ARGS, TRect* pPrcMinMax) {                    \
-    return rastsfx::FrontEnd(                                                                                \
-        this, aBmp, pPrcMinMax, [&] { return Name##_TBitmap8(aBmp RV_SFX_UNPAREN CALL); },                   \
-        [&] { return Name##_TBitmap24(aBmp RV_SFX_UNPAREN CALL); },                                          \
-        [&] { return Name##_TBitmap32(aBmp RV_SFX_UNPAREN CALL); });                                         \
+      return Name##_Scanline32(o, n, w, h RV_SFX_UNPAREN CALL);                                               \
+    });                                                                                                       \
+  }                                                                                                           \
+  bool TRastSFXer::Name##_TBitmap(TBitmap* aBmp RV_SFX_UNPAREN ARGS, TRect* pPrcMinMax) {                     \
+    return rastsfx::FrontEnd(                                                                                 \
+        this, aBmp, pPrcMinMax, [&] { return Name##_TBitmap8(aBmp RV_SFX_UNPAREN CALL); },                    \
+        [&] { return Name##_TBitmap24(aBmp RV_SFX_UNPAREN CALL); },                                           \
+        [&] { return Name##_TBitmap32(aBmp RV_SFX_UNPAREN CALL); });                                          \
   }
 #define RV_SFX_UNPAREN(...) , __VA_ARGS__
 
 // The three kernels <Name>_Scanline8/24/32 of an effect whose body is the template Fn over the pixel.
-#define RV_SFX_KERNELS(Name, Fn, ARGS, CALL)                                                             \
+#define RV_SFX_KERNELS(Name, Fn, ARGS, CALL)                                                              \
   bool TRastSFXer::Name##_Scanline24(const TPConstBGR24sArray& o, const TPConstBGR24sArray& n, int32_t W, \
                                      int32_t H RV_SFX_UNPAREN ARGS) {                                     \
     return Fn(o, n, W, H RV_SFX_UNPAREN CALL);                                                            \

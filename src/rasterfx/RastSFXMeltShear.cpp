@@ -32,8 +32,8 @@ void TRastSFXer::MakeMeltOffsets(std::vector<float>& aOffsets, int32_t ImageWidt
 namespace {
 
 template <class T>
-bool Melt(const std::vector<TConstRow<T>*>& o, const std::vector<TConstRow<T>*>& n, int32_t W,
-          int32_t H, uint8_t frequency, uint8_t amplitude, TMeltMode method, std::vector<float>& offsets) {
+bool Melt(const std::vector<TConstRow<T>*>& o, const std::vector<TConstRow<T>*>& n, int32_t W, int32_t H,
+          uint8_t frequency, uint8_t amplitude, TMeltMode method, std::vector<float>& offsets) {
   if (o.empty() || n.empty() || W > MaxRowPixels) return false;
   if (method == mmSine) {
     const float k = float(M_PI / double(W) * frequency), a = float(amplitude);
@@ -61,13 +61,13 @@ bool Shear(const std::vector<TConstRow<T>*>& o, const std::vector<TConstRow<T>*>
 
 }  // namespace
 
-#define RV_MELT_KERNEL(Bits, Array)                                                                            \
+#define RV_MELT_KERNEL(Bits, Array)                                                                             \
   bool TRastSFXer::Melt_Scanline##Bits(const Array& o, const Array& n, int32_t W, int32_t H, uint8_t frequency, \
-                                       uint8_t amplitude, TMeltMode method) {                                  \
-    if (o.empty() || n.empty() || W > MaxRowPixels) return false;                                              \
-    std::vector<float> offsets;                                                                                \
-    if (method == mmRandom) MakeMeltOffsets(offsets, W, frequency);                                            \
-    return Melt(o, n, W, H, frequency, amplitude, method, offsets);                                      \
+                                       uint8_t amplitude, TMeltMode method) {                                   \
+    if (o.empty() || n.empty() || W > MaxRowPixels) return false;                                               \
+    std::vector<float> offsets;                                                                                 \
+    if (method == mmRandom) MakeMeltOffsets(offsets, W, frequency);                                             \
+    return Melt(o, n, W, H, frequency, amplitude, method, offsets);                                             \
   }
 RV_MELT_KERNEL(24, TPConstBGR24sArray)
 RV_MELT_KERNEL(32, TPConstBGR32sArray)

@@ -127,7 +127,8 @@ void TRastSFXer::ThinPointList(std::vector<uint8_t>& aGrid, int32_t aGridWidth, 
     for (int32_t cell : cells) {
       const int32_t r = cell / gw, c = cell % gw;
       for (int32_t y = std::max(0, r - 2); y <= std::min(gh - 1, r + 2); ++y)
-        std::memset(&nearRemoved[size_t(y) * gw + std::max(0, c - 2)], v, size_t(std::min(gw - 1, c + 2) - std::max(0, c - 2) + 1));
+        std::memset(&nearRemoved[size_t(y) * gw + std::max(0, c - 2)], v,
+                    size_t(std::min(gw - 1, c + 2) - std::max(0, c - 2) + 1));
     }
   };
   std::vector<uint8_t> marks;
@@ -182,8 +183,8 @@ using TThin = void (TRastSFXer::*)(std::vector<uint8_t>&, int32_t, std::vector<i
 
 // The shared skeleton body: shape = pixels for which aIsShape holds.
 template <class T, class S>
-bool Skeletonize(TRastSFXer* s, TThin aThin, const std::vector<TConstRow<T>*>& rows, int32_t W, int32_t H,
-                 S&& aIsShape, T aShape, T aBack) {
+bool Skeletonize(TRastSFXer* s, TThin aThin, const std::vector<TConstRow<T>*>& rows, int32_t W, int32_t H, S&& aIsShape,
+                 T aShape, T aBack) {
   if (rows.empty() || W > MaxRowPixels || int64_t(rows.size()) < H) return false;
   std::vector<uint8_t> grid;
   std::vector<int32_t> points;
@@ -225,8 +226,9 @@ bool TRastSFXer::Skeleton_TBitmap24(TBitmap* aBmp, PColor pCanvasColor) {
     const RGBQUAD q = ToBGR32(*pCanvasColor);
     canvas = TBGR24{q.rgbBlue, q.rgbGreen, q.rgbRed};
   }
-  return Skeletonize(this, &TRastSFXer::ThinPointList, rows, aBmp->Width(), aBmp->Height(),
-                     [&](const TBGR24& px) { return !SameBGR(px, canvas); }, TBGR24{0, 0, 0}, TBGR24{255, 255, 255});
+  return Skeletonize(
+      this, &TRastSFXer::ThinPointList, rows, aBmp->Width(), aBmp->Height(),
+      [&](const TBGR24& px) { return !SameBGR(px, canvas); }, TBGR24{0, 0, 0}, TBGR24{255, 255, 255});
 }
 
 bool TRastSFXer::Skeleton_TBitmap32(TBitmap* aBmp, PBGR32 pCanvasColor) {
@@ -234,9 +236,9 @@ bool TRastSFXer::Skeleton_TBitmap32(TBitmap* aBmp, PBGR32 pCanvasColor) {
   TPConstBGR32sArray rows;
   if (!BuildRows(aBmp, rows)) return false;
   const RGBQUAD canvas = pCanvasColor ? *pCanvasColor : Px(rows[0])[0];
-  return Skeletonize(this, &TRastSFXer::ThinPointList, rows, aBmp->Width(), aBmp->Height(),
-                     [&](const RGBQUAD& px) { return !SameBGR(px, canvas); }, RGBQUAD{0, 0, 0, 255},
-                     RGBQUAD{255, 255, 255, 255});
+  return Skeletonize(
+      this, &TRastSFXer::ThinPointList, rows, aBmp->Width(), aBmp->Height(),
+      [&](const RGBQUAD& px) { return !SameBGR(px, canvas); }, RGBQUAD{0, 0, 0, 255}, RGBQUAD{255, 255, 255, 255});
 }
 
 bool TRastSFXer::Skeleton_TBitmap(TBitmap* aBmp, PColor pCanvasColor, TRect* pPrcMinMax) {

@@ -187,8 +187,7 @@ TDIBReader::TDIBReader(TBitmap* ABitmap, TPixelFormat APixelFormat) : TDIB(ABitm
   SetBitmapPixelFormat(ABitmap, APixelFormat);
 }
 
-TDIBWriter::TDIBWriter(TBitmap* ABitmap, TPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight,
-                       HPALETTE APalette)
+TDIBWriter::TDIBWriter(TBitmap* ABitmap, TPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight, HPALETTE APalette)
     : TDIB(ABitmap, APixelFormat), FPalette(std::move(APalette)), FHeight(AHeight), FWidth(AWidth) {
   if (APixelFormat != pf8bit && APixelFormat != pf24bit) RaiseGIFError("Unsupported PixelFormat");
   if (AWidth <= 0 || AHeight <= 0) RaiseGIFError("Invalid image dimensions");

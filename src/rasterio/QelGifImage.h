@@ -381,8 +381,16 @@ class TBurkesDitherer : public TKernelDitherer {
 // ---- Quantizer and reductions ----
 
 enum TColorReduction : uint8_t {
-  rmNone, rmWindows20, rmWindows256, rmWindowsGray, rmMonochrome, rmGrayScale, rmNetscape, rmQuantize,
-  rmQuantizeWindows, rmPalette
+  rmNone,
+  rmWindows20,
+  rmWindows256,
+  rmWindowsGray,
+  rmMonochrome,
+  rmGrayScale,
+  rmNetscape,
+  rmQuantize,
+  rmQuantizeWindows,
+  rmPalette
 };
 enum TDitherMode : uint8_t { dmNearest, dmFloydSteinberg, dmStucki, dmSierra, dmJaJuNI, dmSteveArche, dmBurkes };
 
@@ -824,7 +832,7 @@ class TGIFEncoder {
   int16_t MaxCode = 0;
   int16_t ClearCode = 0, EOFCode = 0, BaseCode = 0;
   const uint8_t* Pixel = nullptr;  // start of the next run; null when done
-  int64_t cX = 0;                   // pixels in a run
+  int64_t cX = 0;                  // pixels in a run
   int32_t Y = 0;
   int32_t Pass = 0;
 };
@@ -1384,8 +1392,7 @@ class TGIFStreamImage : public TGIFImageOwner {
   bool Dithering = false;
   TGIFWarning OnWarning;
   std::function<void(const void* Sender)> OnChange;
-  std::function<void(const void* Sender, TProgressStage Stage, uint8_t PercentDone, const std::string& Msg)>
-      OnProgress;
+  std::function<void(const void* Sender, TProgressStage Stage, uint8_t PercentDone, const std::string& Msg)> OnProgress;
 
  private:
   std::unique_ptr<TGIFImageList> FImages;

@@ -61,7 +61,8 @@ void TGIFColorMap::ImportPalette(const HPALETTE& Palette) {
   const int32_t n = int32_t(GetPaletteEntries(Palette, 0, 256, entries));
   if (n == 0) return;
   SetCapacity(n);
-  for (int32_t i = 0; i < n; ++i) FColorMap[size_t(i)] = TGIFColor{entries[i].peRed, entries[i].peGreen, entries[i].peBlue};
+  for (int32_t i = 0; i < n; ++i)
+    FColorMap[size_t(i)] = TGIFColor{entries[i].peRed, entries[i].peGreen, entries[i].peBlue};
   FCount = n;
   Changed();
 }
@@ -309,9 +310,7 @@ void TGIFHeader::Prepare() {
       uint8_t(((uint32_t(ColorResolution()) << 4) & 0x70) | g | (uint32_t(BitsPerPixel() - 1) & 7));
 }
 
-TGIFVersion TGIFHeader::GetVersion() const {
-  return FColorMap->Optimized() || AspectRatio() != 0 ? gv89a : gv87a;
-}
+TGIFVersion TGIFHeader::GetVersion() const { return FColorMap->Optimized() || AspectRatio() != 0 ? gv89a : gv87a; }
 
 void TGIFHeader::SaveToStream(TStream& Stream) {
   const TGIFVersion version = FImage ? FImage->Version() : GetVersion();
@@ -321,8 +320,13 @@ void TGIFHeader::SaveToStream(TStream& Stream) {
   Stream.WriteBuffer(signature, 6);
   Prepare();
   const TLogicalScreenDescriptor& d = FLogicalScreenDescriptor;
-  const uint8_t bytes[7] = {uint8_t(d.ScreenWidth), uint8_t(d.ScreenWidth >> 8), uint8_t(d.ScreenHeight),
-                            uint8_t(d.ScreenHeight >> 8), d.PackedFields, d.BackgroundColorIndex, d.AspectRatio};
+  const uint8_t bytes[7] = {uint8_t(d.ScreenWidth),
+                            uint8_t(d.ScreenWidth >> 8),
+                            uint8_t(d.ScreenHeight),
+                            uint8_t(d.ScreenHeight >> 8),
+                            d.PackedFields,
+                            d.BackgroundColorIndex,
+                            d.AspectRatio};
   Stream.WriteBuffer(bytes, 7);
   if (d.PackedFields & 0x80) FColorMap->SaveToStream(Stream);
 }

@@ -9,7 +9,8 @@ namespace {
 const TRect kNoRect{0, 0, 0, 0};
 
 void ConvertProgress(TGIFFrame& Frame, TProgressStage Stage, uint8_t Percent, bool RedrawNow = false) {
-  if (TGIFImageOwner* image = Frame.Image()) image->NotifyProgress(&Frame, Stage, Percent, RedrawNow, kNoRect, "Converting");
+  if (TGIFImageOwner* image = Frame.Image())
+    image->NotifyProgress(&Frame, Stage, Percent, RedrawNow, kNoRect, "Converting");
 }
 
 void RowProgress(TGIFFrame& Frame, int32_t Row) {
@@ -157,7 +158,8 @@ struct TReductionSettings {
 };
 
 TReductionSettings ReductionOf(TGIFImageOwner* Image) {
-  if (auto* gif = dynamic_cast<TGIFImage*>(Image)) return {gif->ColorReduction(), gif->DitherMode(), gif->ReductionBits()};
+  if (auto* gif = dynamic_cast<TGIFImage*>(Image))
+    return {gif->ColorReduction(), gif->DitherMode(), gif->ReductionBits()};
   return {DefaultColorReduction, DefaultDitherMode, DefaultReductionBits};
 }
 
@@ -240,18 +242,10 @@ void TGIFFrame::Assign(const TBitmap* Source) {
   {
     TDIBReader reader(bitmap.get(), format);
     switch (format) {
-      case pf1bit:
-        Import1Bit(*this, reader);
-        break;
-      case pf4bit:
-        Import4Bit(*this, reader);
-        break;
-      case pf8bit:
-        Import8Bit(*this, reader);
-        break;
-      default:
-        Import24Bit(*this, reader);
-        break;
+      case pf1bit: Import1Bit(*this, reader); break;
+      case pf4bit: Import4Bit(*this, reader); break;
+      case pf8bit: Import8Bit(*this, reader); break;
+      default: Import24Bit(*this, reader); break;
     }
   }
   if (Source->Transparent) {
@@ -302,7 +296,9 @@ void TGIFFrame::Assign(const TGraphic* Source) {
   }
 }
 
-void TGIFFrame::Assign(const TPicture* Source) { Assign(Source ? static_cast<const TGraphic*>(Source->Graphic()) : nullptr); }
+void TGIFFrame::Assign(const TPicture* Source) {
+  Assign(Source ? static_cast<const TGraphic*>(Source->Graphic()) : nullptr);
+}
 
 // ---- Crop ----
 
@@ -353,7 +349,8 @@ void TGIFFrame::Merge(TGIFFrame* Previous) {
   if (TGIFGraphicControlExtension* gce = Previous->GraphicControlExtension())
     if (gce->Disposal() == dmBackground || gce->Disposal() == dmPrevious) return;
   const TRect a = BoundsRect(), b = Previous->BoundsRect();
-  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom)};
   if (r.Left >= r.Right || r.Top >= r.Bottom) return;
   bool known = Transparent();
   uint8_t T = known ? FGCE->TransparentColorIndex() : 0;

@@ -39,8 +39,7 @@ void TDitherEngine::NextLine() {
 
 // ---- Floyd-Steinberg ----
 
-TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TColorLookup* Lookup)
-    : TDitherEngine(AWidth, Lookup) {
+TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TColorLookup* Lookup) : TDitherEngine(AWidth, Lookup) {
   FillErrorLimit(16, 48);
   for (auto& e : FErrors) e.assign(size_t(AWidth) + 2, 0);
 }
@@ -51,8 +50,7 @@ void TFloydSteinbergDitherer::Reset() {
   for (int c = 0; c < 3; ++c) FCurrentError[c] = FBelowError[c] = FBelowPrevError[c] = 0;
 }
 
-uint8_t TFloydSteinbergDitherer::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G,
-                                        uint8_t& B) {
+uint8_t TFloydSteinbergDitherer::Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
   // The entry under the pointer collects the row below's sum for the column behind; this pixel's own
   // sum from the row above lies one entry ahead (entry column + 1 in both directions).
   const size_t at = size_t(Entry());
@@ -128,28 +126,27 @@ T5by3Ditherer::T5by3Ditherer(int32_t AWidth, TColorLookup* Lookup) : TKernelDith
 
 TStuckiDitherer::TStuckiDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) {
   FDivisor = 42;
-  FKernel = {{0, 1, 8}, {0, 2, 4}, {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
-             {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}};
+  FKernel = {{0, 1, 8}, {0, 2, 4},  {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4},
+             {1, 2, 2}, {2, -2, 1}, {2, -1, 2}, {2, 0, 4},  {2, 1, 2}, {2, 2, 1}};
 }
 
 TSierraDitherer::TSierraDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) {
   FDivisor = 32;
-  FKernel = {{0, 1, 5}, {0, 2, 3}, {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},
-             {2, -1, 2}, {2, 0, 3}, {2, 1, 2}};
+  FKernel = {{0, 1, 5}, {0, 2, 3}, {1, -2, 2}, {1, -1, 4}, {1, 0, 5},
+             {1, 1, 4}, {1, 2, 2}, {2, -1, 2}, {2, 0, 3},  {2, 1, 2}};
 }
 
 TJaJuNiDitherer::TJaJuNiDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) {
   FDivisor = 48;
-  FKernel = {{0, 1, 7}, {0, 2, 5}, {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},
-             {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}};
+  FKernel = {{0, 1, 7}, {0, 2, 5},  {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5},
+             {1, 2, 3}, {2, -2, 1}, {2, -1, 3}, {2, 0, 5},  {2, 1, 3}, {2, 2, 1}};
 }
 
-TSteveArcheDitherer::TSteveArcheDitherer(int32_t AWidth, TColorLookup* Lookup)
-    : TKernelDitherer(AWidth, Lookup, 4, 3) {
+TSteveArcheDitherer::TSteveArcheDitherer(int32_t AWidth, TColorLookup* Lookup) : TKernelDitherer(AWidth, Lookup, 4, 3) {
   FillErrorLimit(8, 16);
   FDivisor = 200;
-  FKernel = {{0, 2, 32}, {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16}, {2, -2, 12},
-             {2, 0, 26}, {2, 2, 12}, {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}};
+  FKernel = {{0, 2, 32}, {1, -3, 12}, {1, -1, 26}, {1, 1, 30},  {1, 3, 16}, {2, -2, 12},
+             {2, 0, 26}, {2, 2, 12},  {3, -3, 5},  {3, -1, 12}, {3, 1, 12}, {3, 3, 5}};
 }
 
 TBurkesDitherer::TBurkesDitherer(int32_t AWidth, TColorLookup* Lookup) : TKernelDitherer(AWidth, Lookup, 2, 2) {

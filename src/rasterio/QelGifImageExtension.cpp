@@ -111,7 +111,9 @@ void TGIFExtension::Assign(TGIFExtension& Source) {
   if (&Source != this) CopyThroughStream(Source, *this);
 }
 
-void TGIFExtension::RegisterExtension(uint8_t eLabel, TGIFExtensionClass eClass) { ExtensionRegistry().Add(eLabel, eClass); }
+void TGIFExtension::RegisterExtension(uint8_t eLabel, TGIFExtensionClass eClass) {
+  ExtensionRegistry().Add(eLabel, eClass);
+}
 
 TGIFExtensionClass TGIFExtension::FindExtension(TStream& Stream) {
   const int64_t start = Stream.Position();
@@ -146,8 +148,8 @@ void TGIFGraphicControlExtension::SaveToStream(TStream& Stream) {
   // The block is always 4 bytes and a terminator, whatever a damaged file had there: written as
   // read, another size or terminator would turn the blocks after it into this one's data.
   const TGIFGCERec& g = FGCExtension;
-  const uint8_t bytes[6] = {4, g.PackedFields, uint8_t(g.DelayTime), uint8_t(g.DelayTime >> 8),
-                            g.TransparentColorIndex, 0};
+  const uint8_t bytes[6] = {4, g.PackedFields, uint8_t(g.DelayTime), uint8_t(g.DelayTime >> 8), g.TransparentColorIndex,
+                            0};
   Stream.WriteBuffer(bytes, 6);
 }
 
@@ -211,10 +213,10 @@ TGIFTextExtension::~TGIFTextExtension() = default;
 void TGIFTextExtension::SaveToStream(TStream& Stream) {
   TGIFExtension::SaveToStream(Stream);
   const TGIFPlainTextExtensionRec& t = FPlainTextExtension;
-  const uint8_t bytes[13] = {t.BlockSize,          uint8_t(t.Left),   uint8_t(t.Left >> 8),  uint8_t(t.Top),
-                             uint8_t(t.Top >> 8),  uint8_t(t.Width),  uint8_t(t.Width >> 8), uint8_t(t.Height),
-                             uint8_t(t.Height >> 8), t.CellWidth,     t.CellHeight,          t.TextFGColorIndex,
-                             t.TextBGColorIndex};
+  const uint8_t bytes[13] = {
+      t.BlockSize,      uint8_t(t.Left),       uint8_t(t.Left >> 8), uint8_t(t.Top),         uint8_t(t.Top >> 8),
+      uint8_t(t.Width), uint8_t(t.Width >> 8), uint8_t(t.Height),    uint8_t(t.Height >> 8), t.CellWidth,
+      t.CellHeight,     t.TextFGColorIndex,    t.TextBGColorIndex};
   Stream.WriteBuffer(bytes, 13);
   WriteSubBlockStrings(Stream, *FText);
 }
@@ -369,8 +371,8 @@ void TGIFAppExtNSLoop::SaveData(TStream& Stream) {
   const uint8_t loops[4] = {3, 1, uint8_t(FLoops), uint8_t(FLoops >> 8)};
   Stream.WriteBuffer(loops, 4);
   if (FBufferSize != 0) {
-    const uint8_t buffer[6] = {5, 2, uint8_t(FBufferSize), uint8_t(FBufferSize >> 8), uint8_t(FBufferSize >> 16),
-                               uint8_t(FBufferSize >> 24)};
+    const uint8_t buffer[6] = {
+        5, 2, uint8_t(FBufferSize), uint8_t(FBufferSize >> 8), uint8_t(FBufferSize >> 16), uint8_t(FBufferSize >> 24)};
     Stream.WriteBuffer(buffer, 6);
   }
   WriteByteToStream(Stream, 0);

@@ -111,7 +111,8 @@ void TGIFFrame::SetPixel(int32_t x, int32_t y, uint8_t Value) {
 bool TGIFFrame::Transparent() const { return FGCE && FGCE->Transparent(); }
 
 void TGIFFrame::SetInterlaced(bool Value) {
-  FImageDescriptor.PackedFields = uint8_t(Value ? FImageDescriptor.PackedFields | 0x40 : FImageDescriptor.PackedFields & ~0x40u);
+  FImageDescriptor.PackedFields =
+      uint8_t(Value ? FImageDescriptor.PackedFields | 0x40 : FImageDescriptor.PackedFields & ~0x40u);
 }
 
 TGIFColorMap& TGIFFrame::ActiveColorMap() {
@@ -170,8 +171,8 @@ void TGIFFrame::SaveToStream(TStream& Stream) {
   if (Empty()) return;
   PrepareDescriptor();
   const TImageDescriptor& d = FImageDescriptor;
-  const uint8_t bytes[10] = {kImageSeparator,     uint8_t(d.Left),  uint8_t(d.Left >> 8),  uint8_t(d.Top),
-                             uint8_t(d.Top >> 8), uint8_t(d.Width), uint8_t(d.Width >> 8), uint8_t(d.Height),
+  const uint8_t bytes[10] = {kImageSeparator,        uint8_t(d.Left),  uint8_t(d.Left >> 8),  uint8_t(d.Top),
+                             uint8_t(d.Top >> 8),    uint8_t(d.Width), uint8_t(d.Width >> 8), uint8_t(d.Height),
                              uint8_t(d.Height >> 8), d.PackedFields};
   Stream.WriteBuffer(bytes, 10);
   FColorMap->SaveToStream(Stream);
@@ -189,8 +190,12 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
   uint8_t b[10];
   ReadExact(Stream, b, 10);
   if (b[0] != kImageSeparator) RaiseGIFError("Invalid GIF data");
-  TImageDescriptor d{b[0], uint16_t(b[1] | b[2] << 8), uint16_t(b[3] | b[4] << 8), uint16_t(b[5] | b[6] << 8),
-                     uint16_t(b[7] | b[8] << 8), b[9]};
+  TImageDescriptor d{b[0],
+                     uint16_t(b[1] | b[2] << 8),
+                     uint16_t(b[3] | b[4] << 8),
+                     uint16_t(b[5] | b[6] << 8),
+                     uint16_t(b[7] | b[8] << 8),
+                     b[9]};
   int32_t W = d.Width, H = d.Height;
   const int32_t screenW = FImage ? FImage->GetWidth() : 0, screenH = FImage ? FImage->GetHeight() : 0;
   if (W == 0 || H == 0) {
@@ -507,7 +512,8 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
     if (!FImage) Add(frame);
     LoadOrFree(*this, frame, Stream);
     if (FImage)
-      FImage->NotifyProgress(this, psRunning, StreamPercentOf(Stream), RenderFramesOnLoad, TRect{0, 0, 0, 0}, "Loading");
+      FImage->NotifyProgress(this, psRunning, StreamPercentOf(Stream), RenderFramesOnLoad, TRect{0, 0, 0, 0},
+                             "Loading");
     if (frame->Empty() && frame->Extensions().Count() == 0) {
       Remove(frame);
       delete frame;

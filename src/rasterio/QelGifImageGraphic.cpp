@@ -14,7 +14,8 @@ namespace {
 // Reads a caller's buffer in place: a picture file need not be copied to be read.
 class TBufferReadStream : public TStream {
  public:
-  TBufferReadStream(const void* aData, size_t aSize) : FData(static_cast<const uint8_t*>(aData)), FSize(int64_t(aSize)) {}
+  TBufferReadStream(const void* aData, size_t aSize)
+      : FData(static_cast<const uint8_t*>(aData)), FSize(int64_t(aSize)) {}
   int32_t Read(void* Buffer, int32_t Count) override {
     const int64_t n = std::clamp<int64_t>(FSize - FPosition, 0, std::max(Count, 0));
     if (n > 0) std::memcpy(Buffer, FData + FPosition, size_t(n));
@@ -136,8 +137,8 @@ void TGIFImage::SetBackgroundColorIndex(uint8_t Value) {
 
 void TGIFImage::SetBackgroundColor(TColor Value) {
   // An empty table has no background colour to compare with.
-  const bool same = GlobalColorMap().Count() > 0 && BackgroundColorIndex() < GlobalColorMap().Count() &&
-                    BackgroundColor() == Value;
+  const bool same =
+      GlobalColorMap().Count() > 0 && BackgroundColorIndex() < GlobalColorMap().Count() && BackgroundColor() == Value;
   if (!same) Repack([&] { FHeader->SetBackgroundColor(Value); });
 }
 

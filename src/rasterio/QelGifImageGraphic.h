@@ -135,8 +135,8 @@ class TGIFImage : public TGraphic, public TGIFImageOwner {
   // One global table of the colours in use (TColorMapOptimizer).
   void OptimizeColorMap();
   // The last three arguments are not used.
-  void Optimize(TGIFOptimizeOptions Options, TColorReduction ColorReduction = rmNone, TDitherMode DitherMode = dmNearest,
-                int32_t ReductionBits = 8);
+  void Optimize(TGIFOptimizeOptions Options, TColorReduction ColorReduction = rmNone,
+                TDitherMode DitherMode = dmNearest, int32_t ReductionBits = 8);
 
   // -- Drawing --
   // The first frame scaled to Rect as part of the logical screen, or, for several frames with Animate
@@ -198,7 +198,7 @@ class TGIFImage : public TGraphic, public TGIFImageOwner {
   // The picture changed (the renderer's ticks come here too): its owner repaints.
   std::function<void(const void* Sender)> OnChange;
   // Held for the owner; the unit raises none of them.
-  std::function<void(const void* Sender)> OnStartPaint, OnPaint, OnAfterPaint, OnLoop, OnEndPaint;
+  std::function<void(const void*Sender)> OnStartPaint, OnPaint, OnAfterPaint, OnLoop, OnEndPaint;
 
   // -- What the frames need (TGIFImageOwner) --
   TGIFHeader& Header() override { return *FHeader; }

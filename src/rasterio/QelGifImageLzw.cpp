@@ -146,7 +146,10 @@ namespace {
 class TLZWDecoder {
  public:
   TLZWDecoder(TGIFBitReader& Bits, int32_t CodeSize, std::function<void(const std::string&)> Warn)
-      : FBits(Bits), FInitCodeSize(CodeSize + 1), FClearCode(1 << CodeSize), FEOFCode(FClearCode + 1),
+      : FBits(Bits),
+        FInitCodeSize(CodeSize + 1),
+        FClearCode(1 << CodeSize),
+        FEOFCode(FClearCode + 1),
         FWarn(std::move(Warn)) {
     for (int32_t i = 0; i < FClearCode; ++i) {
       FPrefix[size_t(i)] = 0;
@@ -278,7 +281,9 @@ void ForEachInterlacedRow(int32_t Height, F&& Row) {
 
 }  // namespace
 
-void DecodeFrameData(TGIFFrame& Frame, TStream& Stream) { DecodeFrameData(Frame, Stream, Frame.Width(), Frame.Height()); }
+void DecodeFrameData(TGIFFrame& Frame, TStream& Stream) {
+  DecodeFrameData(Frame, Stream, Frame.Width(), Frame.Height());
+}
 
 void DecodeFrameData(TGIFFrame& Frame, TStream& Stream, int32_t StreamWidth, int32_t StreamHeight) {
   uint8_t codeSize = 0;

@@ -137,7 +137,8 @@ void TColorMapOptimizer::BuildColorMap() {
   std::stable_sort(FHistogram.begin(), FHistogram.end(), ByUseCount);
   const int32_t limit = FUseTransparency ? 255 : 256;
   FFinalCount = 0;
-  while (FFinalCount < int32_t(FHistogram.size()) && FFinalCount < limit && FHistogram[size_t(FFinalCount)]->UseCount != 0)
+  while (FFinalCount < int32_t(FHistogram.size()) && FFinalCount < limit &&
+         FHistogram[size_t(FFinalCount)]->UseCount != 0)
     ++FFinalCount;
   FColorMap.assign(256, TGIFColor{0, 0, 0});
   for (int32_t i = 0; i < FFinalCount; ++i) {

@@ -131,7 +131,8 @@ HPALETTE CreatePaletteFromRGBQuads(const RGBQUAD* Colors, int32_t Count, bool In
     first = 20;
   }
   for (int32_t i = 0; i < Count; ++i)
-    p.palPalEntry[first + i] = PALETTEENTRY{Colors[i].rgbRed, Colors[i].rgbGreen, Colors[i].rgbBlue, Colors[i].rgbReserved};
+    p.palPalEntry[first + i] =
+        PALETTEENTRY{Colors[i].rgbRed, Colors[i].rgbGreen, Colors[i].rgbBlue, Colors[i].rgbReserved};
   p.palNumEntries = uint16_t(first + Count);
   return CreatePalette(p);
 }
@@ -174,57 +175,39 @@ HPALETTE CreateScreenHalftonePalette() { return CheckGDIHandle(CreateHalftonePal
 
 HPALETTE CreateReductionPalette(TColorReduction ColorReduction, const HPALETTE& CustomPalette) {
   switch (ColorReduction) {
-    case rmWindows20:
-      return DEFAULT_PALETTE();
-    case rmWindows256:
-      return CreateScreenHalftonePalette();
-    case rmWindowsGray:
-      return CreateGray4Palette();
-    case rmMonochrome:
-      return CreateBlackWhitePalette();
-    case rmGrayScale:
-      return CreateGray256Palette();
-    case rmNetscape:
-      return CreateWebSafePalette();
+    case rmWindows20: return DEFAULT_PALETTE();
+    case rmWindows256: return CreateScreenHalftonePalette();
+    case rmWindowsGray: return CreateGray4Palette();
+    case rmMonochrome: return CreateBlackWhitePalette();
+    case rmGrayScale: return CreateGray256Palette();
+    case rmNetscape: return CreateWebSafePalette();
     case rmPalette: {
       HPALETTE copy = CustomPalette ? CreatePalette(*CustomPalette) : nullptr;
       if (!copy) RaiseGIFError("Missing, invalid or empty palette");
       return copy;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
 std::unique_ptr<TColorLookup> CreateColorLookup(const HPALETTE& Palette, TColorReduction ColorReduction) {
   switch (ColorReduction) {
-    case rmMonochrome:
-      return std::make_unique<TMonochromeLookup>(Palette);
-    case rmGrayScale:
-      return std::make_unique<TGrayScaleLookup>(Palette);
-    case rmNetscape:
-      return std::make_unique<TNetscapeColorLookup>(Palette);
-    default:
-      return std::make_unique<TSlowColorLookup>(Palette);
+    case rmMonochrome: return std::make_unique<TMonochromeLookup>(Palette);
+    case rmGrayScale: return std::make_unique<TGrayScaleLookup>(Palette);
+    case rmNetscape: return std::make_unique<TNetscapeColorLookup>(Palette);
+    default: return std::make_unique<TSlowColorLookup>(Palette);
   }
 }
 
 std::unique_ptr<TDitherEngine> CreateDitherer(TDitherMode DitherMode, int32_t Width, TColorLookup* Lookup) {
   switch (DitherMode) {
-    case dmNearest:
-      return std::make_unique<TDitherEngine>(Width, Lookup);
-    case dmFloydSteinberg:
-      return std::make_unique<TFloydSteinbergDitherer>(Width, Lookup);
-    case dmStucki:
-      return std::make_unique<TStuckiDitherer>(Width, Lookup);
-    case dmSierra:
-      return std::make_unique<TSierraDitherer>(Width, Lookup);
-    case dmJaJuNI:
-      return std::make_unique<TJaJuNiDitherer>(Width, Lookup);
-    case dmSteveArche:
-      return std::make_unique<TSteveArcheDitherer>(Width, Lookup);
-    case dmBurkes:
-      return std::make_unique<TBurkesDitherer>(Width, Lookup);
+    case dmNearest: return std::make_unique<TDitherEngine>(Width, Lookup);
+    case dmFloydSteinberg: return std::make_unique<TFloydSteinbergDitherer>(Width, Lookup);
+    case dmStucki: return std::make_unique<TStuckiDitherer>(Width, Lookup);
+    case dmSierra: return std::make_unique<TSierraDitherer>(Width, Lookup);
+    case dmJaJuNI: return std::make_unique<TJaJuNiDitherer>(Width, Lookup);
+    case dmSteveArche: return std::make_unique<TSteveArcheDitherer>(Width, Lookup);
+    case dmBurkes: return std::make_unique<TBurkesDitherer>(Width, Lookup);
   }
   return nullptr;
 }
@@ -293,7 +276,8 @@ std::unique_ptr<TBitmap> ReduceColorsToPalette(TBitmap* Bitmap, int32_t& ColorCo
     ColorCount = palette ? palette->palNumEntries : 0;
     if (ColorCount != 0) {
       GetPaletteEntries(palette, 0, uint32_t(ColorCount), PaletteEntries);
-      if (ColorCount <= 255) std::memset(PaletteEntries + ColorCount, 0, size_t(256 - ColorCount) * sizeof(PALETTEENTRY));
+      if (ColorCount <= 255)
+        std::memset(PaletteEntries + ColorCount, 0, size_t(256 - ColorCount) * sizeof(PALETTEENTRY));
     }
   }
   writer.UpdateBitmap();

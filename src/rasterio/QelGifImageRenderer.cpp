@@ -329,14 +329,11 @@ void TGIFRenderer::Render() {
   // The previous frame goes first; only then is the state to return to after this frame taken, so
   // that it holds what the previous frame's disposal left.
   switch (FPrevDisposal) {
-    case dmBackground:
-      RestoreBackground();
-      break;
+    case dmBackground: RestoreBackground(); break;
     case dmPrevious:
       if (FPreviousBuffer) canvas.Draw(0, 0, FPreviousBuffer.get());
       break;
-    default:
-      break;
+    default: break;
   }
   if (FDisposal == dmPrevious && FPrevDisposal != dmPrevious) {
     if (!FPreviousBuffer) FPreviousBuffer = std::make_unique<TBitmap>();

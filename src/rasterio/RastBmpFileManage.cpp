@@ -619,8 +619,8 @@ void TRastBmpFileManager::Progress(const std::string& aVerb, int64_t aDone, int6
   if (ExternalProgressProc) {
     ExternalProgressSubPercent = uint8_t(percent + 1);
     ExternalProgressSubCaption = Format("%s (%d/%d)", {aVerb, aDone, aTotal});
-    ExternalProgressProc(&ExternalProgressMainPercent, &ExternalProgressSubPercent,
-                         ExternalProgressMainCaption.c_str(), ExternalProgressSubCaption.c_str());
+    ExternalProgressProc(&ExternalProgressMainPercent, &ExternalProgressSubPercent, ExternalProgressMainCaption.c_str(),
+                         ExternalProgressSubCaption.c_str());
   }
 }
 
@@ -637,11 +637,11 @@ void TRastBmpFileManager::TimedProgress(int64_t aDone, int64_t aTotal, double aM
                        uint8_t(percent), nullptr, nullptr);
   if (ExternalProgressProc) {
     ExternalProgressSubPercent = uint8_t(percent + 1);
-    ExternalProgressSubCaption = Format("%s(%.3fMB)(Elapse:%.1f\", Remain:%.1f\") (%d/%d)",
-                                        {SaveImage(), aMegaBytes, sec, (estimate(percent + 1) - elapsed) / 1000.0,
-                                         aDone, aTotal});
-    ExternalProgressProc(&ExternalProgressMainPercent, &ExternalProgressSubPercent,
-                         ExternalProgressMainCaption.c_str(), ExternalProgressSubCaption.c_str());
+    ExternalProgressSubCaption =
+        Format("%s(%.3fMB)(Elapse:%.1f\", Remain:%.1f\") (%d/%d)",
+               {SaveImage(), aMegaBytes, sec, (estimate(percent + 1) - elapsed) / 1000.0, aDone, aTotal});
+    ExternalProgressProc(&ExternalProgressMainPercent, &ExternalProgressSubPercent, ExternalProgressMainCaption.c_str(),
+                         ExternalProgressSubCaption.c_str());
   }
 }
 
@@ -649,8 +649,8 @@ void TRastBmpFileManager::ReadComplete(double aMegaBytes) {
   if (ExternalProgressProc) {
     ExternalProgressSubPercent = 100;
     ExternalProgressSubCaption = Format("%s (%.3fMB) Complete.", {OpenImage(), aMegaBytes});
-    ExternalProgressProc(&ExternalProgressMainPercent, &ExternalProgressSubPercent,
-                         ExternalProgressMainCaption.c_str(), ExternalProgressSubCaption.c_str());
+    ExternalProgressProc(&ExternalProgressMainPercent, &ExternalProgressSubPercent, ExternalProgressMainCaption.c_str(),
+                         ExternalProgressSubCaption.c_str());
   }
   if (FOnRunningProgress) FOnRunningProgress("", 0, nullptr, nullptr);
 }

@@ -31,7 +31,7 @@ struct TRastFileManager::TFileFormat {
   // nothing); nullptr when the picture registry names it.
   const char* Description;
   bool (TRastFileManager::*Load)(const std::string&, TBitmap*, bool, bool);  // nullptr: the picture registry reads it
-  bool (TRastFileManager::*Save)(const std::string&, TBitmap*);               // nullptr: not written
+  bool (TRastFileManager::*Save)(const std::string&, TBitmap*);              // nullptr: not written
   const char* SaveCaption;  // the picture save dialog's entry; nullptr when it does not offer the format
 };
 

@@ -225,8 +225,7 @@ bool TRastFileManager::LoadRleFile(const std::string& fn, TBitmap* aBmp, bool aB
 
 bool TRastFileManager::LoadRleFile_RLEB(const std::string&, TBitmap*, bool, bool) { return false; }
 
-bool TRastFileManager::LoadRleFile_RLEX(const std::string& fn, TBitmap* aBmp, bool aBmpIn8Bit,
-                                        bool aFreeBmpDataFirst) {
+bool TRastFileManager::LoadRleFile_RLEX(const std::string& fn, TBitmap* aBmp, bool aBmpIn8Bit, bool aFreeBmpDataFirst) {
   return LoadBinaryRle(fn, aBmp, aBmpIn8Bit, aFreeBmpDataFirst, "RLEX");
 }
 

@@ -113,18 +113,13 @@ void TOpglCamerer::SetupProjection(TGLView& view) {
   double h;
   switch (view.ProjectionMode) {
     case pmOrtho2D:
-    case pmOrtho:
-      h = std::tan(half) * dist;
-      break;
-    case pmFrustum:
-      h = std::tan(half) * view.volumeNear;
-      break;
+    case pmOrtho: h = std::tan(half) * dist; break;
+    case pmFrustum: h = std::tan(half) * view.volumeNear; break;
     case pmPerspective:
       gluPerspective(view.FovDegree, static_cast<double>(view.PortWidth) / view.PortHeight, view.volumeNear,
                      view.volumeFar);
       return;
-    default:
-      return;
+    default: return;
   }
   const double w = FAutoVolume ? view.PortWidth * h / view.PortHeight : h;
   view.volumeLeft = static_cast<float>(-w);
@@ -199,8 +194,7 @@ void TOpglCamerer::RefreshView(TGLView& View, float volumeW, float volumeH, floa
       View.volumeTop = E.Z + D / 2;
       depth = H;
       break;
-    default:
-      return;
+    default: return;
   }
   View.volumeNear = 0.1f;
   View.volumeFar = (depth / 2) * 2 + View.volumeNear;
@@ -239,21 +233,11 @@ void TOpglCamerer::RefreshView(TGLView& view, const T3dPoint& Eye, const T3dPoin
   T3dPoint& e = view.EyePoint;
   const T3dPoint& v = view.ViewPoint;
   switch (view.ViewSide) {
-    case vsFront:
-      e.Z = v.Z + dist;
-      break;
-    case vsBack:
-      e.Z = v.Z - dist;
-      break;
-    case vsRight:
-      e.X = v.X + dist;
-      break;
-    case vsLeft:
-      e.X = v.X - dist;
-      break;
-    case vsTop:
-      e.Y = v.Y + dist;
-      break;
+    case vsFront: e.Z = v.Z + dist; break;
+    case vsBack: e.Z = v.Z - dist; break;
+    case vsRight: e.X = v.X + dist; break;
+    case vsLeft: e.X = v.X - dist; break;
+    case vsTop: e.Y = v.Y + dist; break;
     default:  // vsBottom
       e.Y = v.Y - dist;
       break;

@@ -140,8 +140,7 @@ void TOpglLighter::SetLightColor(int32_t Index, const TGLColor& Value) {
   glLightfv(id, GL_SPECULAR, c.data());
 }
 
-void TOpglLighter::SetOneLightColor(int32_t Index, TGLColor TGLLight::*aField, uint32_t aName,
-                                    const TGLColor& Value) {
+void TOpglLighter::SetOneLightColor(int32_t Index, TGLColor TGLLight::*aField, uint32_t aName, const TGLColor& Value) {
   int32_t i = 0;
   TGLLight* light = LightAt(Index, i);
   if (light == nullptr) return;
@@ -204,8 +203,7 @@ void TOpglLighter::SetLightType(int32_t Index, TLightType Value) {
       SetLightDirection(Index, copy.SpotToVector);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

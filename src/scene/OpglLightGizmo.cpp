@@ -144,17 +144,14 @@ void TOpglLighter::DrawLightBulbShape(const TGLLight& aLight, const T3dPoint& aP
       gluCylinder(GlobalQuadric, w, w, 2 * w, 4, 2);  // a square prism pointing at the world origin
       glPopMatrix();
       break;
-    case ltOmit:
-      gluSphere(GlobalQuadric, w, 10, 10);
-      break;
+    case ltOmit: gluSphere(GlobalQuadric, w, 10, 10); break;
     case ltSpot:
       DrawLightBulbDirection(Make3dPoint(0, 0, 1), aLight.SpotToVector);
       glPushMatrix();
       gluCylinder(GlobalQuadric, w / 3, w, 2 * w, 10, 2);  // a cone widening along the spot direction
       glPopMatrix();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -139,15 +139,12 @@ void TOpglManager::SetPolygonMode(uint16_t aMode) {
   FPolygonMode = aMode;
   switch (aMode) {
     case GL_POINT:
-    case GL_LINE:
-      glPolygonMode(GL_FRONT_AND_BACK, aMode);
-      break;
+    case GL_LINE: glPolygonMode(GL_FRONT_AND_BACK, aMode); break;
     case GL_FILL:
       glPolygonMode(GL_BACK, GL_FILL);
       glPolygonMode(GL_FRONT, GL_FILL);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -118,9 +118,8 @@ void TOpglManager::DrawWorldAxis(float AxL, const std::string& sAxisX, const std
     float X, Y, Z;
     const std::string* Label;
     const TGLMaterial* Material;
-  } labels[3] = {{AxL, 0, 0, &sAxisX, &RedMaterial},
-                 {0, AxL, 0, &sAxisY, &GreenMaterial},
-                 {0, 0, AxL, &sAxisZ, &BlueMaterial}};
+  } labels[3] = {
+      {AxL, 0, 0, &sAxisX, &RedMaterial}, {0, AxL, 0, &sAxisY, &GreenMaterial}, {0, 0, AxL, &sAxisZ, &BlueMaterial}};
   for (const auto& l : labels) {
     glPushMatrix();
     glTranslatef(l.X, l.Y, l.Z);

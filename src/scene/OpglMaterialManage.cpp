@@ -51,12 +51,11 @@ constexpr TGLColor kBlack{{0, 0, 0, 1}};
 
 }  // namespace
 
-const TGLMaterial WhiteMaterial = MakeMaterial("WhiteMaterial", {{0.5f, 0.5f, 0.5f, 1}}, {{0.7f, 0.7f, 0.7f, 1}},
-                                               {{1, 1, 1, 1}}, kBlack, 0.9f);
+const TGLMaterial WhiteMaterial =
+    MakeMaterial("WhiteMaterial", {{0.5f, 0.5f, 0.5f, 1}}, {{0.7f, 0.7f, 0.7f, 1}}, {{1, 1, 1, 1}}, kBlack, 0.9f);
 const TGLMaterial GrayMaterial = MakeMaterial("GrayMaterial", {{0.2f, 0.2f, 0.2f, 1}}, {{0.4f, 0.4f, 0.4f, 1}},
                                               {{0.5f, 0.5f, 0.5f, 1}}, kBlack, 0.9f);
-const TGLMaterial SelfIllumMaterial =
-    MakeMaterial("SelfIllumMaterial", kBlack, kBlack, kBlack, {{1, 1, 1, 1}}, 0.1f);
+const TGLMaterial SelfIllumMaterial = MakeMaterial("SelfIllumMaterial", kBlack, kBlack, kBlack, {{1, 1, 1, 1}}, 0.1f);
 const TGLMaterial RedMaterial =
     MakeMaterial("RedMaterial", {{1, 0, 0, 1}}, {{1, 0, 0, 1}}, {{1, 0, 0, 1}}, kBlack, 0.9f);
 const TGLMaterial GreenMaterial =
@@ -65,11 +64,10 @@ const TGLMaterial BlueMaterial =
     MakeMaterial("BlueMaterial", {{0, 0, 1, 1}}, {{0, 0, 1, 1}}, {{0, 0, 1, 1}}, kBlack, 0.9f);
 
 TGLMaterial TOpglMaterialManager::GetTGLMaterial(const std::string& aname, float ambR, float ambG, float ambB,
-                                                 float ambA, float difR, float difG, float difB, float difA,
-                                                 float spcR, float spcG, float spcB, float spcA,
-                                                 float ShinePercent) const {
-  return MakeMaterial(aname, {{ambR, ambG, ambB, ambA}}, {{difR, difG, difB, difA}}, {{spcR, spcG, spcB, spcA}},
-                      kBlack, ShinePercent);
+                                                 float ambA, float difR, float difG, float difB, float difA, float spcR,
+                                                 float spcG, float spcB, float spcA, float ShinePercent) const {
+  return MakeMaterial(aname, {{ambR, ambG, ambB, ambA}}, {{difR, difG, difB, difA}}, {{spcR, spcG, spcB, spcA}}, kBlack,
+                      ShinePercent);
 }
 
 TGLMaterial TOpglMaterialManager::GetTGLMaterial(const std::string& aname, const TGLColor& ambRGBA,
@@ -79,8 +77,8 @@ TGLMaterial TOpglMaterialManager::GetTGLMaterial(const std::string& aname, const
 }
 
 void TOpglMaterialManager::InitialGLMaterial(TGLMaterial& aMaterial) const {
-  aMaterial = MakeMaterial("WhitePlastic", {{0.2f, 0.2f, 0.25f, 1}}, {{0.5f, 0.5f, 0.5f, 1}},
-                           {{0.8f, 0.8f, 0.8f, 1}}, kBlack, 0.8f);
+  aMaterial = MakeMaterial("WhitePlastic", {{0.2f, 0.2f, 0.25f, 1}}, {{0.5f, 0.5f, 0.5f, 1}}, {{0.8f, 0.8f, 0.8f, 1}},
+                           kBlack, 0.8f);
 }
 
 void TOpglMaterialManager::InitialGLMaterials(TGLMaterials& aMaterials, int32_t matNum) const {

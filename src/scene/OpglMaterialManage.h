@@ -31,10 +31,10 @@ struct TShortString255 {
 
 struct TGLMaterial {
   TShortString255 mtName;
-  float mtAlpha;          // opacity, 1 = opaque
-  float mtShinePercent;   // GL shininess = this * 128, rounded
-  uint32_t mtTexture;     // GL texture name on unit 0; 0 = none
-  uint32_t mtTexture2;    // GL texture name on unit 1; 0 = none
+  float mtAlpha;         // opacity, 1 = opaque
+  float mtShinePercent;  // GL shininess = this * 128, rounded
+  uint32_t mtTexture;    // GL texture name on unit 0; 0 = none
+  uint32_t mtTexture2;   // GL texture name on unit 1; 0 = none
   union {
     struct {
       TGLColor mtAmbient;

@@ -36,7 +36,6 @@ GLenum DrawFormat(const TImageRaw& aDib) {
   return aDib.ImgTp == itRGBA32 ? GL_BGRA : GL_RGB;
 }
 
-
 // Blending on with the render context's factors, texture units 0 and 1 off, and optionally the depth
 // writes set, for the life of the scope. At its end, also when an error passes, units 0 and 1 are on
 // again (unit 0 active) and blending, its factors and the depth writes are as they were.

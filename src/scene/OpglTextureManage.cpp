@@ -22,11 +22,9 @@ namespace {
 using TActiveTextureProc = void (*)(GLenum);
 
 TActiveTextureProc ActiveTextureProc() {
-  static const TActiveTextureProc proc =
-      reinterpret_cast<TActiveTextureProc>(EglGetProcAddress("glActiveTextureARB"));
+  static const TActiveTextureProc proc = reinterpret_cast<TActiveTextureProc>(EglGetProcAddress("glActiveTextureARB"));
   return proc;
 }
-
 
 // Frees a raw buffer on every way out.
 class TDibHolder {
@@ -209,8 +207,8 @@ GLuint UploadDib(const TImageRaw& aDib, GLint aMagFilter, GLint aMinFilter, GLen
 
 }  // namespace
 
-bool TOpglTextureManager::UploadInto(const TImageRaw& aDib, const std::string& aImageFn,
-                                     const std::string& aTxtName, TGLTexture& aTexture) const {
+bool TOpglTextureManager::UploadInto(const TImageRaw& aDib, const std::string& aImageFn, const std::string& aTxtName,
+                                     TGLTexture& aTexture) const {
   aTexture = TGLTexture{};
   aTexture.ImageFn = aImageFn;
   aTexture.TxtWidth = aDib.ImgW;
@@ -351,8 +349,7 @@ bool TOpglTextureManager::TGLTextureToTBitmap(const TGLTexture& texture, TBitmap
   }
 }
 
-bool TOpglTextureManager::CaptureToTBitmap(int32_t left, int32_t bottom, int32_t width, int32_t height,
-                                           TBitmap* aBmp) {
+bool TOpglTextureManager::CaptureToTBitmap(int32_t left, int32_t bottom, int32_t width, int32_t height, TBitmap* aBmp) {
   if (!GLReady() || !PositiveArea(width, height) || aBmp == nullptr) return false;
   try {
     aBmp->FreeImage();

@@ -23,7 +23,7 @@ struct TGLTexture {
   std::string ImageFn;  // the file name as given; "TBitmap" for bitmaps; "RenderCanvas" for captures
   int32_t TxtWidth = 0;
   int32_t TxtHeight = 0;
-  std::string TxtName;  // file name without folder and extension, "TBitmap%d", "Capture%d" or the caller's
+  std::string TxtName;   // file name without folder and extension, "TBitmap%d", "Capture%d" or the caller's
   uint32_t hTxtObj = 0;  // GL texture name; 0 = none
 };
 using pGLTexture = TGLTexture*;
@@ -63,8 +63,7 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   bool CaptureToTBitmap(int32_t left, int32_t bottom, int32_t width, int32_t height, TBitmap* aBmp);
   // The rectangle at (left, top) of the source picture copied into a 24-bit bitmap of width x height
   // (parts outside the source stay black). No GL call.
-  bool CaptureToTBitmap(const TBitmap* srcdc, int32_t left, int32_t top, int32_t width, int32_t height,
-                        TBitmap* aBmp);
+  bool CaptureToTBitmap(const TBitmap* srcdc, int32_t left, int32_t top, int32_t width, int32_t height, TBitmap* aBmp);
   // The frame buffer rectangle copied into a new texture in the caller's record ("Capture%d" with
   // Count - 1), not listed; a texture the record held before is not deleted.
   bool CaptureToTGLTexture(int32_t left, int32_t bottom, int32_t width, int32_t height, TGLTexture& texture);

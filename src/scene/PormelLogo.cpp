@@ -159,8 +159,7 @@ void TGLPormelLogo::ApplyTypeMaterial() {
       FrontColours(GLColorBlack, GLColorBlack, GLColorGray);
       glMaterialf(GL_FRONT, GL_SHININESS, ShininessMid);
       break;
-    default:
-      break;
+    default: break;
   }
   glMaterialfv(GL_FRONT, GL_EMISSION, FClrEmission.data());
   glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, GLColorBlue.data());
@@ -215,22 +214,46 @@ void TGLPormelLogo::DrawFrameRing() {
   glBegin(GL_QUADS);
   // Outer sides, counter-clockwise seen from outside.
   glNormal3f(1, 1, 0);
-  V(h, 0, d); V(h, 0, -d); V(0, h, -d); V(0, h, d);
+  V(h, 0, d);
+  V(h, 0, -d);
+  V(0, h, -d);
+  V(0, h, d);
   glNormal3f(-1, 1, 0);
-  V(0, h, d); V(0, h, -d); V(-h, 0, -d); V(-h, 0, d);
+  V(0, h, d);
+  V(0, h, -d);
+  V(-h, 0, -d);
+  V(-h, 0, d);
   glNormal3f(-1, -1, 0);
-  V(-h, 0, d); V(-h, 0, -d); V(0, -h, -d); V(0, -h, d);
+  V(-h, 0, d);
+  V(-h, 0, -d);
+  V(0, -h, -d);
+  V(0, -h, d);
   glNormal3f(1, -1, 0);
-  V(0, -h, d); V(0, -h, -d); V(h, 0, -d); V(h, 0, d);
+  V(0, -h, d);
+  V(0, -h, -d);
+  V(h, 0, -d);
+  V(h, 0, d);
   // Inner sides, facing the hole.
   glNormal3f(-1, -1, 0);
-  V(i, 0, d); V(0, i, d); V(0, i, -d); V(i, 0, -d);
+  V(i, 0, d);
+  V(0, i, d);
+  V(0, i, -d);
+  V(i, 0, -d);
   glNormal3f(1, -1, 0);
-  V(0, i, d); V(-i, 0, d); V(-i, 0, -d); V(0, i, -d);
+  V(0, i, d);
+  V(-i, 0, d);
+  V(-i, 0, -d);
+  V(0, i, -d);
   glNormal3f(1, 1, 0);
-  V(-i, 0, d); V(0, -i, d); V(0, -i, -d); V(-i, 0, -d);
+  V(-i, 0, d);
+  V(0, -i, d);
+  V(0, -i, -d);
+  V(-i, 0, -d);
   glNormal3f(-1, 1, 0);
-  V(0, -i, d); V(i, 0, d); V(i, 0, -d); V(0, -i, -d);
+  V(0, -i, d);
+  V(i, 0, d);
+  V(i, 0, -d);
+  V(0, -i, -d);
   glEnd();
 
   const float ring[5][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}};
@@ -253,7 +276,7 @@ void TGLPormelLogo::DrawFrameRing() {
 void TGLPormelLogo::DrawChipBars() {
   const float h = FLogoWidth / 2;
   // Each move is relative to the previous bar: three rows of 3, 2 and 3 bars.
-  const float moves[8][2] = {{-0.4f, 0.2f}, {0.3f, 0},  {0.3f, 0},  {-0.45f, -0.2f},
+  const float moves[8][2] = {{-0.4f, 0.2f}, {0.3f, 0},       {0.3f, 0}, {-0.45f, -0.2f},
                              {0.3f, 0},     {-0.45f, -0.2f}, {0.3f, 0}, {0.3f, 0}};
   for (const auto& m : moves) DrawChipBar(m[0] * h, m[1] * h);
 }
@@ -278,7 +301,10 @@ void TGLPormelLogo::DrawChipBar(float dx, float dy) {
     const auto& a = hex[j];
     const auto& b = hex[(j + 1) % 6];
     glNormal3f(sideNormals[j][0], sideNormals[j][1], 0);
-    V(a[0], a[1], n); V(a[0], a[1], -n); V(b[0], b[1], -n); V(b[0], b[1], n);
+    V(a[0], a[1], n);
+    V(a[0], a[1], -n);
+    V(b[0], b[1], -n);
+    V(b[0], b[1], n);
   }
   glEnd();
 }

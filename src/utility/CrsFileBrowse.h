@@ -21,8 +21,7 @@ struct TBrowserRect {
 struct TCrsFileBrowserLayout {
   static constexpr int32_t ClientWidth = 314;
   static constexpr int32_t ClientHeight = 577;
-  TBrowserRect PathLabel, UpButton, IntoButton, FolderLabel, FolderList, FileLabel, FileList, OkButton,
-      CancelButton;
+  TBrowserRect PathLabel, UpButton, IntoButton, FolderLabel, FolderList, FileLabel, FileList, OkButton, CancelButton;
   // EIntOverflow for sizes whose sums leave 32 bits.
   static TCrsFileBrowserLayout Make(int32_t aWidth = ClientWidth, int32_t aHeight = ClientHeight);
 };

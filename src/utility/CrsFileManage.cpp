@@ -170,9 +170,9 @@ bool TCrsFileManager::GetFilesInDirectory(const std::string& aDir, TStringList* 
                              aIncludeChildDirDepth, nullptr);
 }
 
-bool TCrsFileManager::GetFilesInDirectory(const std::string& aDir, TStringList* FilesList,
-                                          TStringList* ValidExtensions, bool aClearFilesList,
-                                          int32_t aIncludeChildDirDepth, TStringList* excludeFolderNames) {
+bool TCrsFileManager::GetFilesInDirectory(const std::string& aDir, TStringList* FilesList, TStringList* ValidExtensions,
+                                          bool aClearFilesList, int32_t aIncludeChildDirDepth,
+                                          TStringList* excludeFolderNames) {
   if (aDir.empty() || !CrsDirectoryExists(aDir) || FilesList == nullptr) return false;
   if (aClearFilesList) FilesList->Clear();
   try {
@@ -190,8 +190,7 @@ bool TCrsFileManager::GetFilesInDirectory(const std::string& aDir, TStringList* 
                                           const std::vector<std::string>& ValidExtensions, bool aClearFilesList,
                                           int32_t aIncludeChildDirDepth, TStringList* excludeFolderNames) {
   TStringList extensions = ToList(ValidExtensions);
-  return GetFilesInDirectory(aDir, FilesList, &extensions, aClearFilesList, aIncludeChildDirDepth,
-                             excludeFolderNames);
+  return GetFilesInDirectory(aDir, FilesList, &extensions, aClearFilesList, aIncludeChildDirDepth, excludeFolderNames);
 }
 
 bool TCrsFileManager::GetFilesInDirectory(const std::string& aDir, TStringList* FilesList,
@@ -260,7 +259,9 @@ bool TCrsFileManager::CrsOpenFile(const std::string& aFileName, bool aIsTextFile
 
 void TCrsFileManager::CrsOpenUrL(const std::string& sWeb) { ShellOpenFile(sWeb); }
 
-void TCrsFileManager::CrsShowFileExplorer(const std::string& atDir) { ExecuteFile(nullptr, "explore", atDir, "", "", 1); }
+void TCrsFileManager::CrsShowFileExplorer(const std::string& atDir) {
+  ExecuteFile(nullptr, "explore", atDir, "", "", 1);
+}
 
 // ---- Sizes, version, user
 
@@ -334,9 +335,8 @@ bool TCrsFileManager::CrsSelectFile(std::string& aFile, const std::string& sTitl
                                     bool multiSelect) {
   TFileDialogOptions options;
   options.FilterIndex = pFilterIndex ? *pFilterIndex : 1;
-  options.Title = !sTitle.empty()
-                      ? sTitle
-                      : Format("%s %s %s %s", {WordVerbs[8], WordAdverbs[9], WordVerbs[7], WordNouns[0]});
+  options.Title =
+      !sTitle.empty() ? sTitle : Format("%s %s %s %s", {WordVerbs[8], WordAdverbs[9], WordVerbs[7], WordNouns[0]});
   options.Filter = !sFilter.empty() ? sFilter : "All File(*.*)|*.*";
   std::string startDir = CrsExtractFilePath(aFile);
   if (!CrsDirectoryExists(startDir)) startDir = DefaultStartFolder();
@@ -346,7 +346,8 @@ bool TCrsFileManager::CrsSelectFile(std::string& aFile, const std::string& sTitl
   int32_t chosenFilter = options.FilterIndex;
   options.ChosenFilterIndex = &chosenFilter;
   std::string chosen;
-  const bool ok = inSaveDialog ? UiServices().SaveFileDialog(options, chosen) : UiServices().OpenFileDialog(options, chosen);
+  const bool ok =
+      inSaveDialog ? UiServices().SaveFileDialog(options, chosen) : UiServices().OpenFileDialog(options, chosen);
   if (!ok || chosen.empty()) return false;
   aFile = chosen;
   if (pFilterIndex) *pFilterIndex = chosenFilter;

@@ -59,8 +59,8 @@ class TCrsFileManager : public TAbstractCrsFileManager, public TService<TCrsFile
                            const std::vector<std::string>& ExcludeFolderNames, bool aClearFilesList,
                            int32_t aIncludeChildDirDepth);
   // The number of files the core listing finds.
-  int32_t GetFilesCountInDirectory(const std::string& aDir, TStringList* ValidExtensions,
-                                   int32_t aIncludeChildDirDepth, TStringList* excludeFolderNames);
+  int32_t GetFilesCountInDirectory(const std::string& aDir, TStringList* ValidExtensions, int32_t aIncludeChildDirDepth,
+                                   TStringList* excludeFolderNames);
   int32_t GetFilesCountInDirectory(const std::string& aDir, const std::vector<std::string>& ValidExtensions,
                                    int32_t aIncludeChildDirDepth, TStringList* excludeFolderNames);
   // The subfolders of aDir (full paths, no trailing '/'), leaving out every name that starts with '.';
@@ -127,13 +127,15 @@ class TCrsFileManager : public TAbstractCrsFileManager, public TService<TCrsFile
   bool CrsUnZipFile(const std::string& fullUnCompressExe, const std::string& aFullCompressedFn,
                     const std::string& aUnCompressedFolder, const std::string& aUnZipPassword);
   // tar -xzvf <archive> in the target folder; the archive is read in place, never copied or deleted.
-  bool CrsUnZipFile_Tar(const std::string& fullTarExe, const std::string& aFullTgzFn, const std::string& aUnZippedFolder);
+  bool CrsUnZipFile_Tar(const std::string& fullTarExe, const std::string& aFullTgzFn,
+                        const std::string& aUnZippedFolder);
   // unzip [-P password] -o <archive> -d <target>; exit status 0 or 1 (warnings) counts as success.
-  bool CrsUnZipFile_Zip(const std::string& fullZipExe, const std::string& aFullZipFn, const std::string& aUnZippedFolder,
-                        const std::string& aUnZipPassword);
+  bool CrsUnZipFile_Zip(const std::string& fullZipExe, const std::string& aFullZipFn,
+                        const std::string& aUnZippedFolder, const std::string& aUnZipPassword);
   // <rar program> x -o+ <archive> <target>/ watched: every 100th turn OnRunningProgress, and the UI
   // stop request or a 3-minute wait asks whether to stop. False when stopped or when it failed.
-  bool CrsUnZipFile_Rar(const std::string& fullRarExe, const std::string& aFullRarFn, const std::string& aUnZippedFolder);
+  bool CrsUnZipFile_Rar(const std::string& fullRarExe, const std::string& aFullRarFn,
+                        const std::string& aUnZippedFolder);
   // The first path component of the first entry of tar -tzf <archive>.
   bool CrsGetTgzContents_FirstFolder(const std::string& fullTarExe, const std::string& aFullTgzFn,
                                      std::string& aFirstDirInTgzContent);

@@ -91,8 +91,10 @@ bool StartChild(const std::string& aProgram, const std::vector<std::string>& aAr
   posix_spawn_file_actions_destroy(&actions);
   if (aCapture) {
     ::close(fds[1]);
-    if (rc != 0) ::close(fds[0]);
-    else aChild.OutFd = fds[0];
+    if (rc != 0)
+      ::close(fds[0]);
+    else
+      aChild.OutFd = fds[0];
   }
   return rc == 0;
 }

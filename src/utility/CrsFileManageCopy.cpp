@@ -23,7 +23,7 @@ namespace {
 
 struct TEntry {
   std::string Name;
-  bool IsDir = false;   // a real folder, not a link to one
+  bool IsDir = false;  // a real folder, not a link to one
   bool IsLink = false;
 };
 
@@ -92,7 +92,6 @@ bool ExtensionIn(const std::string& aName, const std::vector<std::string>& aExte
 }
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 
 // The four stamps of TFileTimeType; false when path does not exist.
 bool FileTimes(const std::string& aPath, TDateTime (&aTimes)[4]) {

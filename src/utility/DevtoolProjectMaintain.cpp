@@ -10,8 +10,8 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
-#include "utility/MakerInfo.h"
 #include "utility/DevtoolProjectManage.h"
+#include "utility/MakerInfo.h"
 #include "utility/MscUtility.h"
 #include "utility/WinFileManage.h"
 
@@ -44,7 +44,7 @@ std::string QuotedValue(const std::string& aLine) {
 // The option letter of a "-X..." line, upper-cased; 0 for other lines.
 char OptionOf(const std::string& aLine) {
   return aLine.size() >= 2 && aLine[0] == '-' ? static_cast<char>(std::toupper(static_cast<unsigned char>(aLine[1])))
-                                               : '\0';
+                                              : '\0';
 }
 
 std::vector<std::string> Paths(const TStringList* aList) {
@@ -195,8 +195,10 @@ void TDevtoolProjectManager::UpdateProjectConfigFile(const std::string& aRelease
         const size_t open = line.find('"');
         for (const std::string& p : paths) {
           if (line.find(p) != std::string::npos) continue;
-          if (open == std::string::npos) line += "\"" + p + ";\"";
-          else line.insert(open + 1, p + ";");
+          if (open == std::string::npos)
+            line += "\"" + p + ";\"";
+          else
+            line.insert(open + 1, p + ";");
         }
       }
       lines.Put(i, line);

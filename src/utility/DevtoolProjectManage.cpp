@@ -25,8 +25,6 @@ std::string gSearchCandidate;
 std::optional<std::string> gApplicationTitle;
 bool gEraseMakerInfo = false;
 
-
-
 // ASCII-only case folding: other bytes compare by code.
 bool SameUnitName(const std::string& a, const std::string& b) { return SameText(a, b); }
 
@@ -126,8 +124,8 @@ std::string TDevtoolProjectManager::UserAppRoot() const {
     const char* home = std::getenv("HOME");
     base = std::string(home ? home : "") + "/.config";
   }
-  const std::string root = IncludeTrailingPathDelimiter(base) +
-                           ChangeFileExt(ExtractFileName(ApplicationFullFileName), "") + "/";
+  const std::string root =
+      IncludeTrailingPathDelimiter(base) + ChangeFileExt(ExtractFileName(ApplicationFullFileName), "") + "/";
   CreateDirEx(root);
   return root;
 }
@@ -148,8 +146,7 @@ std::string GetCurrentUserName() {
   struct passwd pw;
   struct passwd* found = nullptr;
   char buf[1024];
-  if (getpwuid_r(geteuid(), &pw, buf, sizeof(buf), &found) == 0 && found && found->pw_name &&
-      *found->pw_name)
+  if (getpwuid_r(geteuid(), &pw, buf, sizeof(buf), &found) == 0 && found && found->pw_name && *found->pw_name)
     return found->pw_name;
   const char* user = std::getenv("USER");
   if (user && *user) return user;

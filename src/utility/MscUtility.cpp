@@ -24,17 +24,14 @@ TStringList* AdvertisePages = nullptr;
 int32_t AdvertisePageIndex = 0;
 
 const std::array<TColor, 32> NamedColors = {
-    MakeColorRGB(255, 217, 217), MakeColorRGB(255, 128, 128), MakeColorRGB(255, 0, 0),
-    MakeColorRGB(200, 0, 0),     MakeColorRGB(255, 255, 193), MakeColorRGB(255, 255, 0),
-    MakeColorRGB(213, 213, 0),   MakeColorRGB(132, 132, 0),   MakeColorRGB(202, 255, 255),
-    MakeColorRGB(0, 255, 255),   MakeColorRGB(0, 185, 185),   MakeColorRGB(0, 108, 108),
-    MakeColorRGB(132, 132, 255), MakeColorRGB(0, 0, 255),     MakeColorRGB(0, 0, 193),
-    MakeColorRGB(0, 0, 147),     MakeColorRGB(255, 172, 255), MakeColorRGB(255, 0, 255),
-    MakeColorRGB(200, 0, 200),   MakeColorRGB(152, 0, 152),   MakeColorRGB(145, 85, 4),
-    MakeColorRGB(232, 206, 153), MakeColorRGB(176, 182, 208), MakeColorRGB(225, 98, 146),
-    MakeColorRGB(205, 149, 118), MakeColorRGB(196, 142, 191), MakeColorRGB(91, 159, 98),
-    MakeColorRGB(226, 220, 237), MakeColorRGB(136, 136, 136), MakeColorRGB(177, 104, 5),
-    MakeColorRGB(128, 255, 128), MakeColorRGB(111, 111, 111)};
+    MakeColorRGB(255, 217, 217), MakeColorRGB(255, 128, 128), MakeColorRGB(255, 0, 0),     MakeColorRGB(200, 0, 0),
+    MakeColorRGB(255, 255, 193), MakeColorRGB(255, 255, 0),   MakeColorRGB(213, 213, 0),   MakeColorRGB(132, 132, 0),
+    MakeColorRGB(202, 255, 255), MakeColorRGB(0, 255, 255),   MakeColorRGB(0, 185, 185),   MakeColorRGB(0, 108, 108),
+    MakeColorRGB(132, 132, 255), MakeColorRGB(0, 0, 255),     MakeColorRGB(0, 0, 193),     MakeColorRGB(0, 0, 147),
+    MakeColorRGB(255, 172, 255), MakeColorRGB(255, 0, 255),   MakeColorRGB(200, 0, 200),   MakeColorRGB(152, 0, 152),
+    MakeColorRGB(145, 85, 4),    MakeColorRGB(232, 206, 153), MakeColorRGB(176, 182, 208), MakeColorRGB(225, 98, 146),
+    MakeColorRGB(205, 149, 118), MakeColorRGB(196, 142, 191), MakeColorRGB(91, 159, 98),   MakeColorRGB(226, 220, 237),
+    MakeColorRGB(136, 136, 136), MakeColorRGB(177, 104, 5),   MakeColorRGB(128, 255, 128), MakeColorRGB(111, 111, 111)};
 
 namespace {
 
@@ -56,9 +53,7 @@ std::string Unquoted(const std::string& s) {
 }
 
 // "scheme://..." or "mailto:...": an address, not a file name.
-bool IsUrl(const std::string& s) {
-  return s.find("://") != std::string::npos || SameText(s.substr(0, 7), "mailto:");
-}
+bool IsUrl(const std::string& s) { return s.find("://") != std::string::npos || SameText(s.substr(0, 7), "mailto:"); }
 
 bool IsExecutableFile(const std::string& aFileName) {
   return FileExists(aFileName) && access(aFileName.c_str(), X_OK) == 0;
@@ -235,9 +230,8 @@ void CaptureConsoleOutput(const std::string& aCommand, const std::string& aParam
 }
 
 uint32_t SendMapiMail(const std::string& aRecipientName, const std::string& aRecipientAddress,
-                      const std::string& aSenderName, const std::string& aSenderAddress,
-                      const std::string& aSubject, const std::string& aBody, const std::string& aAttachment,
-                      bool aShowDialog) {
+                      const std::string& aSenderName, const std::string& aSenderAddress, const std::string& aSubject,
+                      const std::string& aBody, const std::string& aAttachment, bool aShowDialog) {
   std::string note = aBody;
   if (note.empty() && !aAttachment.empty()) note = "Please see the attached file.";
   if (Launcher().ComposeMail(aRecipientAddress, aSubject, note, aAttachment)) return SUCCESS_SUCCESS;
@@ -245,8 +239,7 @@ uint32_t SendMapiMail(const std::string& aRecipientName, const std::string& aRec
 }
 
 bool ComposeMailTo(const std::string& aAddress, const std::string& aSubject, const std::string& aBody) {
-  const std::string url = "mailto:" + PercentEncode(aAddress, "@+,!$'*") +
-                          "?subject=" + PercentEncode(aSubject, "") +
+  const std::string url = "mailto:" + PercentEncode(aAddress, "@+,!$'*") + "?subject=" + PercentEncode(aSubject, "") +
                           "&body=" + PercentEncode(aBody + '\r', "");
   return Launcher().Spawn("xdg-email", {url}, false, nullptr, nullptr);
 }
@@ -326,9 +319,9 @@ TListForm LayoutListForm(const std::string& aCaption, int32_t aCount) {
   return form;
 }
 
-void ShowInputQuery(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault,
-                    bool* pOK, const int32_t* aFontSize, const TPoint* aPosition,
-                    const TSetStringProc& aButtonClick, std::string& aText) {
+void ShowInputQuery(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault, bool* pOK,
+                    const int32_t* aFontSize, const TPoint* aPosition, const TSetStringProc& aButtonClick,
+                    std::string& aText) {
   if (pOK != nullptr) *pOK = true;
   StoredButtonClick() = aButtonClick;
   const int32_t fontSize = aFontSize != nullptr ? *aFontSize : 0;

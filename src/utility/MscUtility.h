@@ -26,8 +26,8 @@ class TStringList;
 // ---- 1. Shell, process and mail ---------------------------------------------------------------
 
 // The shell's result codes: above 32 is success.
-constexpr int32_t SE_ERR_FNF = 2;          // nothing could be started
-constexpr int32_t SE_ERR_NOASSOC = 31;     // a verb we cannot carry out
+constexpr int32_t SE_ERR_FNF = 2;       // nothing could be started
+constexpr int32_t SE_ERR_NOASSOC = 31;  // a verb we cannot carry out
 constexpr int32_t ShellExecuteSuccess = 42;
 
 // Opens aFileName with its default program (verbs "", "open", "edit", "explore"; xdg-open), or, with
@@ -71,9 +71,8 @@ constexpr uint32_t MAPI_E_FAILURE = 2;
 // sender have no place on that command line, and the mail client always shows its compose window.
 // 0 when handed over, 1 when no mail program is installed, 2 otherwise.
 uint32_t SendMapiMail(const std::string& aRecipientName, const std::string& aRecipientAddress,
-                      const std::string& aSenderName, const std::string& aSenderAddress,
-                      const std::string& aSubject, const std::string& aBody, const std::string& aAttachment,
-                      bool aShowDialog);
+                      const std::string& aSenderName, const std::string& aSenderAddress, const std::string& aSubject,
+                      const std::string& aBody, const std::string& aAttachment, bool aShowDialog);
 // Opens "mailto:<address>?subject=<subject>&body=<body><CR>" with the mail client. Subject and body are
 // percent-encoded, so '&', '?', '#' and '%' stay text. True when the mail client was started.
 bool ComposeMailTo(const std::string& aAddress, const std::string& aSubject, const std::string& aBody);
@@ -152,7 +151,7 @@ struct TListForm {
   std::string Caption;
   std::vector<std::string> Items;
   bool MultiSelect = false;
-  bool Selectable = true;  // false: the list is only shown (disabled, no current item)
+  bool Selectable = true;    // false: the list is only shown (disabled, no current item)
   int32_t ListFontSize = 0;  // points; 0 keeps the toolkit's font
   int32_t PreSelected = -1;  // the item selected when the form opens (-1: none)
   int32_t ItemIndex = 0;     // the current item when the form opens (-1: none)
@@ -186,9 +185,9 @@ class TCodeBuiltDialogs {
 // Asks for one line of text. aText receives the edit's text however the form closed (also after
 // Cancel); *pOK (when given) tells whether OK closed it. aFontSize (points) and aPosition are
 // optional; aButtonClick, when assigned, is called with the clicked TDialogButton as Sender.
-void ShowInputQuery(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault,
-                    bool* pOK, const int32_t* aFontSize, const TPoint* aPosition,
-                    const TSetStringProc& aButtonClick, std::string& aText);
+void ShowInputQuery(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault, bool* pOK,
+                    const int32_t* aFontSize, const TPoint* aPosition, const TSetStringProc& aButtonClick,
+                    std::string& aText);
 // Lets a person choose from AList. True when OK closed the dialog: aSelected has one flag per item
 // and AIndex the current item. Otherwise aSelected is all false and AIndex unchanged. False at once
 // for a missing or empty list.
@@ -199,8 +198,7 @@ int32_t SelectItemIndexFromList(const std::string& ACaption, const TStringList* 
                                 TDynBooleans& aSelected, bool bMultiSelect, bool bSelectable);
 // One item of AList: true with aString and AIndex set when an item was chosen; AIndex -1 after
 // Cancel. aString is empty unless an item was chosen.
-bool SelectStringFromList(const std::string& ACaption, const TStringList* AList, std::string& aString,
-                          int32_t& AIndex);
+bool SelectStringFromList(const std::string& ACaption, const TStringList* AList, std::string& aString, int32_t& AIndex);
 
 // ---- 4. TZqObject -----------------------------------------------------------------------------
 

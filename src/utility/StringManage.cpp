@@ -27,8 +27,7 @@ char At(const std::string& s, int32_t aPos) { return s[static_cast<size_t>(aPos)
 
 // Characters aFrom..aTo-1 (1-based).
 std::string Range(const std::string& s, int32_t aFrom, int32_t aTo) {
-  return aTo > aFrom ? s.substr(static_cast<size_t>(aFrom) - 1, static_cast<size_t>(aTo - aFrom))
-                     : std::string();
+  return aTo > aFrom ? s.substr(static_cast<size_t>(aFrom) - 1, static_cast<size_t>(aTo - aFrom)) : std::string();
 }
 
 // True when a scan from startID has nothing to read; a start before the text raises the range
@@ -273,8 +272,7 @@ void TStringManager::DivideString01(const std::string& divStr, const std::string
   for (const std::string& s : pieces) aStrs->Add(s);
 }
 
-void TStringManager::DivideString02(const std::string& sDivideChars, const std::string& Str,
-                                    TStringList* aStrs) {
+void TStringManager::DivideString02(const std::string& sDivideChars, const std::string& Str, TStringList* aStrs) {
   if (aStrs == nullptr) return;
   aStrs->Clear();
   if (sDivideChars.empty() || Str.empty()) return;
@@ -350,8 +348,8 @@ int32_t TStringManager::PosEx(const std::string& subStr, const std::string& str,
   return static_cast<int32_t>(at) + 2 - from;
 }
 
-bool TStringManager::GetSubString(const std::string& subStr, const std::string& str, int32_t& subSTrL,
-                                  int32_t& atId, const int32_t* pSttId, const int32_t* pEndId) {
+bool TStringManager::GetSubString(const std::string& subStr, const std::string& str, int32_t& subSTrL, int32_t& atId,
+                                  const int32_t* pSttId, const int32_t* pEndId) {
   subSTrL = 0;
   atId = -1;
   if (subStr.empty() || str.empty()) return false;
@@ -360,8 +358,6 @@ bool TStringManager::GetSubString(const std::string& subStr, const std::string& 
   const int32_t end = pEndId ? *pEndId : Len(str);
   if (stt > end || end > Len(str)) return false;
   const size_t at = str.find(subStr, static_cast<size_t>(stt) - 1);
-  atId = (at == std::string::npos || at + subStr.size() > static_cast<size_t>(end))
-             ? 0
-             : static_cast<int32_t>(at) + 1;
+  atId = (at == std::string::npos || at + subStr.size() > static_cast<size_t>(end)) ? 0 : static_cast<int32_t>(at) + 1;
   return atId > 0;
 }

@@ -39,30 +39,29 @@ class TStringManager : public TAbstractStringManager, public TService<TStringMan
   // dividers are skipped. startID ends on the divider after the field (or length + 1); with
   // JumpToNextFieldStart it moves on to the next field's first character when there is one.
   // True when sField is not empty.
-  bool GetNextField(const std::string& sMix, const std::string& sDivide, int32_t& startID,
-                    std::string& sField, bool JumpToNextFieldStart);
+  bool GetNextField(const std::string& sMix, const std::string& sDivide, int32_t& startID, std::string& sField,
+                    bool JumpToNextFieldStart);
 
   // The number at startID: an optional sign at startID itself, then digits and points. startID ends
   // after the number (JumpToNextStartID) or on its last character; JumpToNextNumberStart moves it on
   // to the next number character. True when sNumber is not empty.
-  bool GetNextNumber(const std::string& sMix, int32_t& startID, std::string& sNumber,
-                     bool JumpToNextNumberStart, bool JumpToNextStartID);
+  bool GetNextNumber(const std::string& sMix, int32_t& startID, std::string& sNumber, bool JumpToNextNumberStart,
+                     bool JumpToNextStartID);
   // As GetNextNumber, but a lone sign is joined to the number after it ("- 12" gives "-12"). A lone
   // sign with no number after it gives false and an empty sNumber.
-  bool GetNextNumber01(const std::string& sMix, int32_t& startID, std::string& sNumber,
-                       bool JumpToNextNumberStart, bool JumpToNextStartID);
+  bool GetNextNumber01(const std::string& sMix, int32_t& startID, std::string& sNumber, bool JumpToNextNumberStart,
+                       bool JumpToNextStartID);
 
   // The word at startID: characters up to a digit, a '.' or a sign directly followed by a digit.
-  bool GetNextAlphabet(const std::string& sMix, int32_t& startID, std::string& sAlphabet,
-                       bool JumpToNextAlphabetStart, bool JumpToNextStartID);
+  bool GetNextAlphabet(const std::string& sMix, int32_t& startID, std::string& sAlphabet, bool JumpToNextAlphabetStart,
+                       bool JumpToNextStartID);
   // The run of letters at startID.
   bool GetNextAlphabet_A2Z(const std::string& sMix, int32_t& startID, std::string& sAlphabet,
                            bool JumpToNextAlphabetStart, bool JumpToNextStartID);
   // As GetNextAlphabet, skipping numbers and the characters of sExtraDiv before the word; the word
   // also ends at a character of sExtraDiv, and at a '.' only when a digit follows.
   bool GetNextAlphabet01(const std::string& sMix, int32_t& startID, std::string& sAlphabet,
-                         const std::string& sExtraDiv, bool JumpToNextAlphabetStart,
-                         bool JumpToNextStartID);
+                         const std::string& sExtraDiv, bool JumpToNextAlphabetStart, bool JumpToNextStartID);
 
   // True when str is not empty and holds number characters only (in any order).
   bool IsNumber(const std::string& str);
@@ -70,8 +69,8 @@ class TStringManager : public TAbstractStringManager, public TService<TStringMan
   // Empties aStrs and stores the fields of mixStr (separated by any character of sDiv, no empty
   // fields) from entry 0, at most 256. With addDivStr every field after the first, and the first
   // when mixStr begins with sDiv, gets sDiv in front. True when incNum > 0.
-  bool GetT256Strings(const std::string& mixStr, const std::string& sDiv, int32_t& incNum,
-                      T256Strings& aStrs, bool addDivStr);
+  bool GetT256Strings(const std::string& mixStr, const std::string& sDiv, int32_t& incNum, T256Strings& aStrs,
+                      bool addDivStr);
   // Removes later duplicates (ASCII case ignored) among the first strNum entries, keeping the order;
   // strNum becomes the number of survivors. A strNum above 256 raises ERangeError.
   void Delete_DuplicateT256Strings(T256Strings& a256s, int32_t& strNum);

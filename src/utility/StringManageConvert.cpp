@@ -131,8 +131,7 @@ void TStringManager::ByteArrayToByteValueString(TOpenArray<const uint8_t> byteAr
   for (uint8_t b : byteAry) str += std::to_string(b) + ',';
 }
 
-void TStringManager::ByteArrayToHexString(TOpenArray<const uint8_t> byteAry, std::string& str,
-                                          int32_t byteAryLength) {
+void TStringManager::ByteArrayToHexString(TOpenArray<const uint8_t> byteAry, std::string& str, int32_t byteAryLength) {
   if (byteAryLength > byteAry.Length()) throw ERangeError();
   const int32_t n = byteAryLength > 0 ? byteAryLength : byteAry.Length();
   str.clear();
@@ -219,9 +218,13 @@ std::string TStringManager::UnicodeDecode(const std::u16string& Str, int32_t Cod
   return out;
 }
 
-std::string TStringManager::Gb2Big5(const std::string& Str) { return ThroughCodePage(*this, MapChinese("s2t.json", Str), 950); }
+std::string TStringManager::Gb2Big5(const std::string& Str) {
+  return ThroughCodePage(*this, MapChinese("s2t.json", Str), 950);
+}
 
-std::string TStringManager::Big52Gb(const std::string& Str) { return ThroughCodePage(*this, MapChinese("t2s.json", Str), 936); }
+std::string TStringManager::Big52Gb(const std::string& Str) {
+  return ThroughCodePage(*this, MapChinese("t2s.json", Str), 936);
+}
 
 std::string TStringManager::Utf8Encode(const std::u16string& WS) {
   std::string out;

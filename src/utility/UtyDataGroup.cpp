@@ -316,10 +316,9 @@ void TUtyDataManager::GroupingAndPathOptimize_TList(TList* xyList, int32_t Membe
 }
 
 void TUtyDataManager::GroupingAndPathOptimize_LinkList(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX,
-                                                       int32_t MemberOffsetY, int32_t MemberGroupId,
-                                                       int32_t& aGroupNum, double aGroupDist,
-                                                       int32_t aGroupMinObjCount, TList* aGrpMinMaxLst,
-                                                       int32_t startID, int32_t endID) {
+                                                       int32_t MemberOffsetY, int32_t MemberGroupId, int32_t& aGroupNum,
+                                                       double aGroupDist, int32_t aGroupMinObjCount,
+                                                       TList* aGrpMinMaxLst, int32_t startID, int32_t endID) {
   if (!head) return;
   TBusyCursor busy;
   OrderLinkList(head, tail, [&](TList& records) {
@@ -331,8 +330,8 @@ void TUtyDataManager::GroupingAndPathOptimize_LinkList(pBaseObject& head, pBaseO
 void TUtyDataManager::LinkAndGroupContinueLines_ByDoubleSEXYs(TList* xyList, int32_t MemberOffsetSX,
                                                               int32_t MemberOffsetSY, int32_t MemberOffsetEX,
                                                               int32_t MemberOffsetEY, int32_t MemberGroupId,
-                                                              int32_t MemberSwapId, int32_t& aGroupNum,
-                                                              double aEpsion, int32_t startID, int32_t endID) {
+                                                              int32_t MemberSwapId, int32_t& aGroupNum, double aEpsion,
+                                                              int32_t startID, int32_t endID) {
   aGroupNum = 0;
   if (!xyList || xyList->Count() < 2) return;
   const int32_t count = xyList->Count();

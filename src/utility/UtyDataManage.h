@@ -220,9 +220,9 @@ class TUtyDataManager : public TService<TUtyDataManager, &UtyDataManager> {
   // Increasing or decreasing per key as above. A middle or side mode for key 1 arranges the groups by
   // their first key 1, one for key 2 arranges each group (MiddleSortDataByFloatMember); the arranged
   // order is written back over the range.
-  void ValueSortDataBy2FloatMembers(TList* list, int32_t MemberOffset1, int32_t MemberOffset2,
-                                    TValueSortMode sortMode1, TValueSortMode sortMode2, double aTol1,
-                                    const int32_t* pStartID, const int32_t* pEndID);
+  void ValueSortDataBy2FloatMembers(TList* list, int32_t MemberOffset1, int32_t MemberOffset2, TValueSortMode sortMode1,
+                                    TValueSortMode sortMode2, double aTol1, const int32_t* pStartID,
+                                    const int32_t* pEndID);
   void ValueSort_TFloat(TList* list, int32_t MemberOffset, TValueSortMode sortMode, const int32_t* pStartID,
                         const int32_t* pEndID);
   // Ascending, then rearranged about the middle of the key range (whole list).
@@ -282,13 +282,11 @@ class TUtyDataManager : public TService<TUtyDataManager, &UtyDataManager> {
                         TCorner aStartCorner, bool aHorizontalFirst, double aSplitTol, double* pTotalLength);
   // The whole linked list, relinked in the new order; nothing for a nil head.
   void ZigZagByDoubleXY_LinkList(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX, int32_t MemberOffsetY,
-                                 TCorner aStartCorner, bool aHorizontalFirst, double aSplitTol,
-                                 double* pTotalLength);
+                                 TCorner aStartCorner, bool aHorizontalFirst, double aSplitTol, double* pTotalLength);
   // One of the orders above by xySortMode (spirals counter-clockwise); any other value does nothing.
-  void XYSort_TXYSortMode(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
-                          int32_t MemberOffsetY, int32_t MemberOffsetDummy1, int32_t MemberOffsetDummy2,
-                          TXYSortMode xySortMode, const TFPoint* pAssignedCenterXY, double aSplitTol,
-                          double* pTotalLength);
+  void XYSort_TXYSortMode(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                          int32_t MemberOffsetDummy1, int32_t MemberOffsetDummy2, TXYSortMode xySortMode,
+                          const TFPoint* pAssignedCenterXY, double aSplitTol, double* pTotalLength);
 
   // ---- Path linking and uncrossing (UtyDataPath.cpp) ----
   // Records hold X and Y as doubles at the byte offsets; the orders move list entries, never records.
@@ -359,9 +357,9 @@ class TUtyDataManager : public TService<TUtyDataManager, &UtyDataManager> {
   // group's box grown by aGroupDist / 2. Nothing happens (aGroupNum untouched) for an empty list,
   // startID > endID or a range that lists a record twice; a range outside the list raises EListError
   // before anything changes. Points that cannot be filed (NaN) keep -1 and follow the groups.
-  void GroupingAndPathOptimize_TList(TList* xyList, int32_t MemberOffsetX, int32_t MemberOffsetY,
-                                     int32_t MemberGroupId, int32_t& aGroupNum, double aGroupDist,
-                                     int32_t aGroupMinObjCount, TList* aGrpMinMaxLst, int32_t startID, int32_t endID);
+  void GroupingAndPathOptimize_TList(TList* xyList, int32_t MemberOffsetX, int32_t MemberOffsetY, int32_t MemberGroupId,
+                                     int32_t& aGroupNum, double aGroupDist, int32_t aGroupMinObjCount,
+                                     TList* aGrpMinMaxLst, int32_t startID, int32_t endID);
   // The same over the linked list's records (startID and endID index them), relinked in the new order.
   void GroupingAndPathOptimize_LinkList(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX,
                                         int32_t MemberOffsetY, int32_t MemberGroupId, int32_t& aGroupNum,

@@ -72,8 +72,7 @@ void TUtyDataManager::ZigZagByDoubleXY(TList* xyList, int32_t startID, int32_t e
       firstDescending = aHorizontalFirst;
       ascendingParity = aHorizontalFirst ? 0 : 1;
       break;
-    case cnLowerLeft:
-      break;
+    case cnLowerLeft: break;
     case cnLowerRight:
       firstDescending = !aHorizontalFirst;
       ascendingParity = aHorizontalFirst ? 1 : 0;
@@ -120,14 +119,14 @@ void TUtyDataManager::ZigZagByDoubleXY_LinkList(pBaseObject& head, pBaseObject& 
 }
 
 void TUtyDataManager::XYSort_TXYSortMode(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
-                                         int32_t MemberOffsetY, int32_t MemberOffsetDummy1,
-                                         int32_t MemberOffsetDummy2, TXYSortMode xySortMode,
-                                         const TFPoint* pAssignedCenterXY, double aSplitTol, double* pTotalLength) {
+                                         int32_t MemberOffsetY, int32_t MemberOffsetDummy1, int32_t MemberOffsetDummy2,
+                                         TXYSortMode xySortMode, const TFPoint* pAssignedCenterXY, double aSplitTol,
+                                         double* pTotalLength) {
   if (pTotalLength) *pTotalLength = 0;
   if (!IsValidPathRange(xyList, startID, endID)) return;
   const auto spiral = [&](bool blInOutward) {
-    InOutSpiralByDoubleXY(xyList, startID, endID, MemberOffsetX, MemberOffsetY, MemberOffsetDummy1,
-                          MemberOffsetDummy2, blInOutward, true, pAssignedCenterXY, aSplitTol, pTotalLength);
+    InOutSpiralByDoubleXY(xyList, startID, endID, MemberOffsetX, MemberOffsetY, MemberOffsetDummy1, MemberOffsetDummy2,
+                          blInOutward, true, pAssignedCenterXY, aSplitTol, pTotalLength);
   };
   const auto zigZag = [&](TCorner aCorner, bool aRows) {
     ZigZagByDoubleXY(xyList, startID, endID, MemberOffsetX, MemberOffsetY, aCorner, aRows, aSplitTol, pTotalLength);

@@ -124,8 +124,8 @@ void TUtyDataManager::OrderLinkList(pBaseObject& head, pBaseObject& tail, const 
 // ---- Linking ----
 
 void TUtyDataManager::LinkPathByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
-                                         int32_t MemberOffsetY, double* pTotalLength,
-                                         const double* pLimitLinkDistance, const TFPoint* pNearStartXY) {
+                                         int32_t MemberOffsetY, double* pTotalLength, const double* pLimitLinkDistance,
+                                         const TFPoint* pNearStartXY) {
   if (pTotalLength) *pTotalLength = 0;
   if (!IsValidPathRange(xyList, startID, endID)) return;
   TBusyCursor busy;
@@ -189,8 +189,8 @@ void TUtyDataManager::UncrossPathByDoubleXY(TList* xyList, int32_t startID, int3
     const TFPoint a1 = e[i].XY, a2 = e[i + 1].XY;
     for (std::size_t j = i + 2; j + 1 < n; ++j) {
       double xc, yc;
-      if (!M2dQueryer->Intersected_Line(a1.X, a1.Y, a2.X, a2.Y, e[j].XY.X, e[j].XY.Y, e[j + 1].XY.X, e[j + 1].XY.Y,
-                                        xc, yc, nullptr, 1e-8))
+      if (!M2dQueryer->Intersected_Line(a1.X, a1.Y, a2.X, a2.Y, e[j].XY.X, e[j].XY.Y, e[j + 1].XY.X, e[j + 1].XY.Y, xc,
+                                        yc, nullptr, 1e-8))
         continue;
       blHasCrossedLine = true;
       std::reverse(e.begin() + static_cast<std::ptrdiff_t>(i + 1), e.begin() + static_cast<std::ptrdiff_t>(j + 1));
@@ -289,10 +289,9 @@ void TUtyDataManager::LinkPathByDoubleXY_QuadTree(TList* xyList, int32_t MemberO
   *xyList = ordered;
 }
 
-void TUtyDataManager::LinkPathByDoubleXY_LinkList_QuadTree0(pBaseObject& head, pBaseObject& tail,
-                                                            int32_t MemberOffsetX, int32_t MemberOffsetY,
-                                                            int32_t IntMarkOffset, double* pTotalLength,
-                                                            const double* pMinLinkDistance) {
+void TUtyDataManager::LinkPathByDoubleXY_LinkList_QuadTree0(pBaseObject& head, pBaseObject& tail, int32_t MemberOffsetX,
+                                                            int32_t MemberOffsetY, int32_t IntMarkOffset,
+                                                            double* pTotalLength, const double* pMinLinkDistance) {
   OrderLinkList(head, tail, [&](TList& aList) {
     LinkPathByDoubleXY_QuadTree(&aList, MemberOffsetX, MemberOffsetY, IntMarkOffset, pTotalLength, pMinLinkDistance);
   });

@@ -249,8 +249,7 @@ void TUtyDataManager::DecSortDataByFloatMember_LinkList(pBaseObject& head, pBase
 
 void TUtyDataManager::IncDecSortDataBy2FloatMembers(TList* list, int32_t MemberOffset1, int32_t MemberOffset2,
                                                     bool blIncreasing1, bool blIncreasing2, double aTol1,
-                                                    const int32_t* pStartID, const int32_t* pEndID,
-                                                    TList* xyLstLst) {
+                                                    const int32_t* pStartID, const int32_t* pEndID, TList* xyLstLst) {
   if (xyLstLst) {
     for (int32_t k = 0; k < xyLstLst->Count(); ++k) delete static_cast<TList*>(xyLstLst->Items(k));
     xyLstLst->Clear();
@@ -368,8 +367,8 @@ void TUtyDataManager::MiddleSortDataByFloatMember(TList* list, int32_t MemberOff
   IncSortDataByFloatMember(list, MemberOffset, nullptr, nullptr);
   const int32_t n = list->Count();
   const int32_t last = n - 1;
-  const double mid = (MemberKey<double>(list->Items(0), MemberOffset) +
-                      MemberKey<double>(list->Items(last), MemberOffset)) / 2;
+  const double mid =
+      (MemberKey<double>(list->Items(0), MemberOffset) + MemberKey<double>(list->Items(last), MemberOffset)) / 2;
   const int32_t h = n / 2;
 
   std::vector<void*> arranged;
@@ -408,8 +407,7 @@ void TUtyDataManager::MiddleSortDataByFloatMember(TList* list, int32_t MemberOff
       for (int32_t k = 0; k < h; ++k) arranged.push_back(list->Items(k));
       for (int32_t k = last; k >= h; --k) arranged.push_back(list->Items(k));
       break;
-    default:
-      return;
+    default: return;
   }
   for (int32_t k = 0; k < n; ++k) list->Put(k, arranged[k]);
 }

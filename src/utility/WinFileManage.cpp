@@ -273,7 +273,8 @@ std::string TWinRegistryManager::ReadStringValue(uint32_t root, const std::strin
 
 int32_t TWinRegistryManager::ReadBinaryDataValue(uint32_t root, const std::string& rPath, const std::string& rValue,
                                                  void* Buffer, int32_t Buffersize) {
-  return WithKey(root, rPath, int32_t{0}, [&](TRegistry& reg) { return reg.ReadBinaryData(rValue, Buffer, Buffersize); });
+  return WithKey(root, rPath, int32_t{0},
+                 [&](TRegistry& reg) { return reg.ReadBinaryData(rValue, Buffer, Buffersize); });
 }
 
 bool TWinRegistryManager::ReadBoolValue(uint32_t root, const std::string& rPath, const std::string& rValue) {
@@ -419,8 +420,8 @@ bool TWinRegistryManager::DeleteRegKey(uint32_t root, const std::string& rPath, 
   // The shell's association-changed notice has no counterpart here.
   try {
     return WithKey(
-        root, rPath, false,
-        [&](TRegistry& reg) { return !rKey.empty() && rKey[0] != '\\' && reg.DeleteKey(rKey); }, false);
+        root, rPath, false, [&](TRegistry& reg) { return !rKey.empty() && rKey[0] != '\\' && reg.DeleteKey(rKey); },
+        false);
   } catch (const std::exception&) {
     return false;
   }
@@ -428,7 +429,8 @@ bool TWinRegistryManager::DeleteRegKey(uint32_t root, const std::string& rPath, 
 
 bool TWinRegistryManager::DeleteRegValue(uint32_t root, const std::string& rPath, const std::string& rValue) {
   try {
-    return WithKey(root, rPath, false, [&](TRegistry& reg) { return reg.DeleteValue(rValue); }, false);
+    return WithKey(
+        root, rPath, false, [&](TRegistry& reg) { return reg.DeleteValue(rValue); }, false);
   } catch (const std::exception&) {
     return false;
   }
@@ -529,8 +531,7 @@ std::string ProgramSettingsFileName() {
 }
 
 std::string TWinFileManager::UserAppRoot() {
-  const std::string root =
-      IncludeTrailingPathDelimiter(ConfigHome()) + ProgramName(ExecutableFileName()) + PathDelim;
+  const std::string root = IncludeTrailingPathDelimiter(ConfigHome()) + ProgramName(ExecutableFileName()) + PathDelim;
   CreateDirEx(root);
   return root;
 }
@@ -612,11 +613,12 @@ bool TWinFileManager::CopyFile_API(const std::string& frFn, const std::string& t
     close(src);
     throw ERangeError();
   }
-  fchmod(dst, 0666 & ~[] {
-    const mode_t m = umask(0);
-    umask(m);
-    return m;
-  }());
+  fchmod(
+      dst, 0666 & ~[] {
+        const mode_t m = umask(0);
+        umask(m);
+        return m;
+      }());
   std::vector<char> block(8192);
   bool ok = true;
   while (ok) {
@@ -630,8 +632,10 @@ bool TWinFileManager::CopyFile_API(const std::string& frFn, const std::string& t
     while (ok && done < static_cast<std::size_t>(got)) {
       const ssize_t put = write(dst, block.data() + done, static_cast<std::size_t>(got) - done);
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) ok = false;
-      else done += static_cast<std::size_t>(put);
+      if (put <= 0)
+        ok = false;
+      else
+        done += static_cast<std::size_t>(put);
     }
     if (static_cast<std::size_t>(got) < block.size()) break;
   }
@@ -644,8 +648,10 @@ bool TWinFileManager::CopyFile_API(const std::string& frFn, const std::string& t
 }
 
 void TWinFileManager::EnumerateFixedDrives(TStringList*& DrvsLst) {
-  if (DrvsLst == nullptr) DrvsLst = new TStringList();
-  else DrvsLst->Clear();
+  if (DrvsLst == nullptr)
+    DrvsLst = new TStringList();
+  else
+    DrvsLst->Clear();
   for (const TMountEntry& m : ListMounts()) {
     if (m.Source.rfind("/dev/", 0) != 0) continue;
     struct stat st;

@@ -144,13 +144,13 @@ class TWinRegistryManager {
   // The bytes copied into Buffer; 0 for a missing key or value.
   int32_t ReadBinaryDataValue(uint32_t root, const std::string& rPath, const std::string& rValue, void* Buffer,
                               int32_t Buffersize);
-  bool ReadBoolValue(uint32_t root, const std::string& rPath, const std::string& rValue);                 // false
-  Currency ReadCurrencyValue(uint32_t root, const std::string& rPath, const std::string& rValue);         // 0
-  TDateTime ReadDateTimeValue(uint32_t root, const std::string& rPath, const std::string& rValue);        // Now
-  TDateTime ReadDateValue(uint32_t root, const std::string& rPath, const std::string& rValue);            // Now
-  double ReadFloatValue(uint32_t root, const std::string& rPath, const std::string& rValue);              // 0
-  int32_t ReadIntegerValue(uint32_t root, const std::string& rPath, const std::string& rValue);           // 0
-  TDateTime ReadTimeValue(uint32_t root, const std::string& rPath, const std::string& rValue);            // Now
+  bool ReadBoolValue(uint32_t root, const std::string& rPath, const std::string& rValue);           // false
+  Currency ReadCurrencyValue(uint32_t root, const std::string& rPath, const std::string& rValue);   // 0
+  TDateTime ReadDateTimeValue(uint32_t root, const std::string& rPath, const std::string& rValue);  // Now
+  TDateTime ReadDateValue(uint32_t root, const std::string& rPath, const std::string& rValue);      // Now
+  double ReadFloatValue(uint32_t root, const std::string& rPath, const std::string& rValue);        // 0
+  int32_t ReadIntegerValue(uint32_t root, const std::string& rPath, const std::string& rValue);     // 0
+  TDateTime ReadTimeValue(uint32_t root, const std::string& rPath, const std::string& rValue);      // Now
   bool WriteBinaryDataValue(uint32_t root, const std::string& rPath, const std::string& rValue, const void* Buffer,
                             int32_t Buffersize);
   bool WriteBoolValue(uint32_t root, const std::string& rPath, const std::string& rValue, bool data);

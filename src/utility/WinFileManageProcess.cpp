@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "platform/Errors.h"
-#include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemQueries.h"
 #include "utility/WinFileManage.h"
@@ -21,7 +21,7 @@ constexpr std::size_t kMaxShortcutBytes = 1 << 20;
 
 uint32_t Saturated32(uint64_t aValue) {
   return aValue > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                        : static_cast<uint32_t>(aValue);
+                                                       : static_cast<uint32_t>(aValue);
 }
 
 void AppendUtf8(std::string& aOut, uint32_t aCode) {

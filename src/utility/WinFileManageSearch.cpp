@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemQueries.h"
 #include "platform/UiServices.h"
@@ -83,8 +83,10 @@ int32_t TWinFileManager::SearchBelow(const std::string& aRoot, bool aOneDevice) 
     for (const TEntry& e : ListVisible(dir)) {
       const bool hit = UpperCase(e.Name) == mFindDirFileName;
       if (e.Folder) {
-        if (hit) mFindList->Add(dir + e.Name + PathDelim);
-        else if (e.Device != 0 && (!aOneDevice || e.Device == rootStat.st_dev)) below.push_back(dir + e.Name + PathDelim);
+        if (hit)
+          mFindList->Add(dir + e.Name + PathDelim);
+        else if (e.Device != 0 && (!aOneDevice || e.Device == rootStat.st_dev))
+          below.push_back(dir + e.Name + PathDelim);
       } else if (hit) {
         mFindList->Add(dir + e.Name);
       }
@@ -97,8 +99,10 @@ int32_t TWinFileManager::SearchBelow(const std::string& aRoot, bool aOneDevice) 
 int32_t TWinFileManager::FindDirFile(const std::string& root, const std::string& findName) {
   if (findName.empty()) return 0;
   mFindDirFileName = UpperCase(findName);
-  if (!mFindList) mFindList = std::make_unique<TStringList>();
-  else mFindList->Clear();
+  if (!mFindList)
+    mFindList = std::make_unique<TStringList>();
+  else
+    mFindList->Clear();
   TBusyCursor busy;
   SearchBelow(root, false);
   return mFindList->Count();
@@ -107,12 +111,16 @@ int32_t TWinFileManager::FindDirFile(const std::string& root, const std::string&
 int32_t TWinFileManager::FindDirFile(const std::string& findName) {
   if (findName.empty()) return 0;
   TStringList* drives = nullptr;
-  if (mSearchAllDrives) EnumerateAllDrives(drives, true);
-  else EnumerateFixedDrives(drives);
+  if (mSearchAllDrives)
+    EnumerateAllDrives(drives, true);
+  else
+    EnumerateFixedDrives(drives);
   mDrvList.reset(drives);
   mFindDirFileName = UpperCase(findName);
-  if (!mFindList) mFindList = std::make_unique<TStringList>();
-  else mFindList->Clear();
+  if (!mFindList)
+    mFindList = std::make_unique<TStringList>();
+  else
+    mFindList->Clear();
   TBusyCursor busy;
   for (int32_t i = 0; i < mDrvList->Count(); ++i) SearchBelow((*mDrvList)[i], true);
   return mFindList->Count();
@@ -148,8 +156,10 @@ void TWinFileManager::GetFoldersInDirectory(const std::string& aDir, TStringList
 }
 
 void TWinFileManager::EnumerateAllDrives(TStringList*& DrvsLst, bool blGetOnlyDriveCharacter) {
-  if (DrvsLst == nullptr) DrvsLst = new TStringList();
-  else DrvsLst->Clear();
+  if (DrvsLst == nullptr)
+    DrvsLst = new TStringList();
+  else
+    DrvsLst->Clear();
   for (const TMountEntry& m : ListMounts()) {
     const std::string entry = blGetOnlyDriveCharacter ? m.MountPoint : IncludeTrailingPathDelimiter(m.MountPoint);
     if (DrvsLst->IndexOf(entry) < 0) DrvsLst->Add(entry);
@@ -221,7 +231,8 @@ int32_t TWinFileManager::ScanFile(const std::string& fn, const std::string& forS
   while (true) {
     std::size_t filled = 0;
     while (filled < kScanBlock) {
-      const ssize_t n = pread(fd, block.data() + filled, kScanBlock - filled, blockStart + static_cast<int64_t>(filled));
+      const ssize_t n =
+          pread(fd, block.data() + filled, kScanBlock - filled, blockStart + static_cast<int64_t>(filled));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         const int err = errno;
@@ -264,8 +275,10 @@ bool TWinFileManager::ReplaceStringInFile(const std::string& fn, const std::stri
   while (ok && done < aToString.size()) {
     const ssize_t n = pwrite(fd, aToString.data() + done, aToString.size() - done, pos + static_cast<int64_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<std::size_t>(n);
   }
   return close(fd) == 0 && ok;
 }

@@ -208,11 +208,11 @@ bool TWinRegistryManager::AddProgramGroup(const std::string& aFolderName) {
 void TWinRegistryManager::ShowFileProperties(const std::string& FullFn) {
   if (!WinFileExists(FullFn) && !WinDirectoryExists(FullFn)) return;
   // The URI is percent-escaped, so it holds no quote that could end the GVariant string.
-  Launcher().Spawn("gdbus",
-                   {"call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
-                    "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItemProperties",
-                    "['" + FileUri(Absolute(FullFn)) + "']", ""},
-                   false, nullptr, nullptr);
+  Launcher().Spawn(
+      "gdbus",
+      {"call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path", "/org/freedesktop/FileManager1",
+       "--method", "org.freedesktop.FileManager1.ShowItemProperties", "['" + FileUri(Absolute(FullFn)) + "']", ""},
+      false, nullptr, nullptr);
 }
 
 void TWinRegistryManager::EnumerateInstalledApplications(TStringList* appLst) {

@@ -71,7 +71,7 @@ TEST(MatrixText, EachLineIsOneRowOfTheColumnOrderedMatrix) {
 }
 
 TEST_F(DebugMenuTest, DebugEntryKeepsItsOrder) {
-  const std::vector<std::string> mine = {"GLQueryer", "GLManager",      "GLCamera", "GLXXXFont",      "GLTexture",
+  const std::vector<std::string> mine = {"GLQueryer",  "GLManager",    "GLCamera", "GLXXXFont",      "GLTexture",
                                          "WGLManager", "GLRasPainter", "-",        "RasRealityView", "Export Grid Bmp"};
   std::vector<std::string> seen;
   for (const std::string& caption : Captions(Form().DebugMenu()))
@@ -101,24 +101,27 @@ TEST_P(DebugSubmenu, HoldsItsItems) {
 INSTANTIATE_TEST_SUITE_P(
     Menus, DebugSubmenu,
     testing::Values(
-        SubmenuRow{"GLQueryer", "GLQueryer1",
+        SubmenuRow{"GLQueryer",
+                   "GLQueryer1",
                    {"Max ViewPort Size", "Projection Stack Num", "ModelView Stack Num", "Texture Stack Num",
                     "Color Stack Num", "Max Nested List Level", "Model View Matrix", "Projection Matrix",
                     "Texture Matrix", "Vendor", "Render", "Version", "GL Extension", "WGLExtension", "PBuffer"}},
-        SubmenuRow{"GLManager", "GLManager1",
-                   {"Smooth Shade", "Smooth Point", "Smooth Line", "Smooth Polygon", "Depth Enabled",
-                    "RenderQuality"}},
+        SubmenuRow{"GLManager",
+                   "GLManager1",
+                   {"Smooth Shade", "Smooth Point", "Smooth Line", "Smooth Polygon", "Depth Enabled", "RenderQuality"}},
         SubmenuRow{"GLCamera", "GLCamera1", {"Query View Port", "Clip Plane Num"}},
-        SubmenuRow{"GLXXXFont", "GLXXXFont1",
+        SubmenuRow{"GLXXXFont",
+                   "GLXXXFont1",
                    {"CheckAndAddToFontList", "Increase Font Size", "Decrease Font Size", "GLUniFont", "GLTxtFont"}},
-        SubmenuRow{"GLTexture", "GLTexture1",
+        SubmenuRow{"GLTexture",
+                   "GLTexture1",
                    {"MaxTextureUnit", "Current Texture Count", "MultiTexture Supported", " GL_TEXTURE_ENV_MODE",
                     " GL_TEXTURE_ENV_COLOR"}},
-        SubmenuRow{"Environment", "Environment1",
+        SubmenuRow{"Environment",
+                   "Environment1",
                    {"Blend", "AntiAliasing", "Smooth Shade", "Smooth Point", "Smooth Line", "Smooth Polygon",
                     "Background Color", "Font Color"}},
-        SubmenuRow{"Help", "pmHelp",
-                   {"About", "Email Me", "Home Web", "Tutorials", "Check Update", "Shortcut List"}}),
+        SubmenuRow{"Help", "pmHelp", {"About", "Email Me", "Home Web", "Tutorials", "Check Update", "Shortcut List"}}),
     [](const testing::TestParamInfo<SubmenuRow>& aInfo) { return std::string(aInfo.param.Name); });
 
 // The code-built prompt: every answer closes with Cancel after the box was set to the next text.

@@ -133,13 +133,12 @@ TEST_P(MaskItems, MaskIsTheCheckedChannelsInMenuAndGl) {
   EXPECT_EQ(PixelRgb(8, 8), 0xFFFFFFu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, MaskItems,
-    testing::Values(MaskRow{"All", {}, TGLRGBAs{glR, glG, glB, glA}, 0xFFFFFF},
-                    MaskRow{"NoGreen", {"Green1"}, TGLRGBAs{glR, glB, glA}, 0xFF00FF},
-                    MaskRow{"RedOnly", {"Green1", "Blue1", "Alpha1"}, TGLRGBAs{glR}, 0xFF0000},
-                    MaskRow{"Empty", {"Red1", "Green1", "Blue1", "Alpha1"}, TGLRGBAs{}, 0x000000}),
-    [](const auto& aInfo) { return std::string(aInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rows, MaskItems,
+                         testing::Values(MaskRow{"All", {}, TGLRGBAs{glR, glG, glB, glA}, 0xFFFFFF},
+                                         MaskRow{"NoGreen", {"Green1"}, TGLRGBAs{glR, glB, glA}, 0xFF00FF},
+                                         MaskRow{"RedOnly", {"Green1", "Blue1", "Alpha1"}, TGLRGBAs{glR}, 0xFF0000},
+                                         MaskRow{"Empty", {"Red1", "Green1", "Blue1", "Alpha1"}, TGLRGBAs{}, 0x000000}),
+                         [](const auto& aInfo) { return std::string(aInfo.param.Name); });
 
 // ---- show modes
 
@@ -188,10 +187,10 @@ TEST_P(OverlayItems, PrimitivesItemTogglesItsMemberAndTheMenusShowIt) {
   EXPECT_EQ(Form().ObjectsVisible(), TDisplayObjects{row.Member});
   Open("Primitives1");
   Open("ObjectsVisible1");
-  for (const OverlayRow& other : {OverlayRow{"", "Infomation1", "doInfomation1", doInfomation},
-                                  OverlayRow{"", "XYZAxies1", "doWorldAxis1", doWorldAxis},
-                                  OverlayRow{"", "ViewPoint1", "doViewPoint1", doViewPoint},
-                                  OverlayRow{"", "Lights1", "doLight1", doLight}}) {
+  for (const OverlayRow& other :
+       {OverlayRow{"", "Infomation1", "doInfomation1", doInfomation},
+        OverlayRow{"", "XYZAxies1", "doWorldAxis1", doWorldAxis},
+        OverlayRow{"", "ViewPoint1", "doViewPoint1", doViewPoint}, OverlayRow{"", "Lights1", "doLight1", doLight}}) {
     EXPECT_EQ(Item(other.PrimitivesItem)->isChecked(), other.Member == row.Member) << other.PrimitivesItem;
     EXPECT_EQ(Item(other.DebugItem)->isChecked(), other.Member == row.Member) << other.DebugItem;
   }

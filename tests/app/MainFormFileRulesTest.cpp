@@ -31,14 +31,14 @@ TEST_P(PictureSaveName, FollowsTheExtensionRule) {
   EXPECT_EQ(TMainForm::PictureSaveFileName(GetParam().Typed, GetParam().Filter), GetParam().Written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PictureSaveName,
-    testing::Values(TNameCase{"OtherExtensionTakesTheFilters", "/t/shot.png", 1, "/t/shot.bmp"},
-                    TNameCase{"KnownExtensionStaysWhateverTheFilter", "/t/shot.JPG", 1, "/t/shot.JPG"},
-                    TNameCase{"NoExtensionGetsGif", "/t/shot", 3, "/t/shot.gif"},
-                    TNameCase{"MixedCaseGifStays", "/t/a.Gif", 2, "/t/a.Gif"},
-                    TNameCase{"JpegFilter", "/t/a.jpeg", 2, "/t/a.jpg"}),
-    [](const testing::TestParamInfo<TNameCase>& aInfo) { return std::string(aInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Names, PictureSaveName,
+                         testing::Values(TNameCase{"OtherExtensionTakesTheFilters", "/t/shot.png", 1, "/t/shot.bmp"},
+                                         TNameCase{"KnownExtensionStaysWhateverTheFilter", "/t/shot.JPG", 1,
+                                                   "/t/shot.JPG"},
+                                         TNameCase{"NoExtensionGetsGif", "/t/shot", 3, "/t/shot.gif"},
+                                         TNameCase{"MixedCaseGifStays", "/t/a.Gif", 2, "/t/a.Gif"},
+                                         TNameCase{"JpegFilter", "/t/a.jpeg", 2, "/t/a.jpg"}),
+                         [](const testing::TestParamInfo<TNameCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 struct TModelNameCase {
   const char* Name;
@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Filters, ModelSaveName,
                                          TModelNameCase{"Md2", 4, "/t/scene.MD2", false},
                                          TModelNameCase{"BinaryStl", 5, "/t/scene.STL", true},
                                          TModelNameCase{"AsciiStl", 6, "/t/scene.STL", false}),
-                         [](const testing::TestParamInfo<TModelNameCase>& aInfo) { return std::string(aInfo.param.Name); });
+                         [](const testing::TestParamInfo<TModelNameCase>& aInfo) {
+                           return std::string(aInfo.param.Name);
+                         });
 
 // A closed 10 x 10 x 10 cube, twelve triangles.
 T3DModel Cube() {
@@ -182,7 +184,7 @@ TEST_F(FileRules, SizeThatIsNoNumberOrNotAboveZeroIsAskedAgain) {
   for (const char* width : {"ten", "0", "-3", "10"}) FUi.PushText(width);
   for (const char* answer : {"1.35", "0.2", "5"}) FUi.PushText(answer);
   FUi.PushAnswer(false);  // not a face
-  QTimer cancel;  // Cancel in the image-process dialog: the import goes on with the whole picture
+  QTimer cancel;          // Cancel in the image-process dialog: the import goes on with the whole picture
   QObject::connect(&cancel, &QTimer::timeout, [] {
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
   });

@@ -67,17 +67,18 @@ std::map<std::string, std::string> CaptionedTexts(QWidget& aForm) {
     const std::string name = o->objectName().toStdString();
     if (name.empty() || name.rfind("qt_", 0) == 0) continue;
     if (auto* a = qobject_cast<QAction*>(o)) {
-      if (!a->isSeparator() && !a->text().isEmpty())
-        texts[name] = a->text().toStdString();
+      if (!a->isSeparator() && !a->text().isEmpty()) texts[name] = a->text().toStdString();
       continue;
     }
     if (auto* l = qobject_cast<QLabel*>(o); l != nullptr && !l->text().isEmpty()) texts[name] = l->text().toStdString();
-    if (auto* b = qobject_cast<QAbstractButton*>(o); b != nullptr && !b->text().isEmpty() &&
-                                                     qobject_cast<QToolButton*>(o) == nullptr)
+    if (auto* b = qobject_cast<QAbstractButton*>(o);
+        b != nullptr && !b->text().isEmpty() && qobject_cast<QToolButton*>(o) == nullptr)
       texts[name] = b->text().toStdString();
-    if (auto* g = qobject_cast<QGroupBox*>(o); g != nullptr && !g->title().isEmpty()) texts[name] = g->title().toStdString();
+    if (auto* g = qobject_cast<QGroupBox*>(o); g != nullptr && !g->title().isEmpty())
+      texts[name] = g->title().toStdString();
     if (auto* r = qobject_cast<TRadioGroup*>(o))
-      for (int i = 0; i < r->Count(); ++i) texts[name + "Items" + std::to_string(i)] = r->Button(i)->text().toStdString();
+      for (int i = 0; i < r->Count(); ++i)
+        texts[name + "Items" + std::to_string(i)] = r->Button(i)->text().toStdString();
     auto* w = qobject_cast<QWidget*>(o);
     if (w != nullptr && !w->toolTip().isEmpty() &&
         (qobject_cast<QAbstractButton*>(o) != nullptr || qobject_cast<QListWidget*>(o) != nullptr))
@@ -129,7 +130,7 @@ TEST_F(MainFormLanguageTest, SwitchRenamesEveryCaptionedControlAndEnglishComesBa
 
 // The view-side menu's submenus and side items are keyed by name like every other item.
 TEST_F(MainFormLanguageTest, PseudoLanguageRenamesTheViewSideAndProjectionItems) {
-  const char* const names[] = {"ViewSide1", "vsUser1", "vsFront1", "vsBack1", "vsRight1",
+  const char* const names[] = {"ViewSide1", "vsUser1", "vsFront1",  "vsBack1",        "vsRight1",
                                "vsLeft1",   "vsTop1",  "vsBottom1", "ProjectionMode1"};
   std::ofstream file(Root() + "Pseudo.lang");
   file << "[TMainForm]\n";

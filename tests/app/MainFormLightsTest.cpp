@@ -26,7 +26,9 @@ QImage Picture(QToolButton* aButton) {
   return image;
 }
 
-bool Shows(const QImage& aImage, int x, int y, QRgb aColor) { return (aImage.pixel(x, y) & 0xFFFFFF) == (aColor & 0xFFFFFF); }
+bool Shows(const QImage& aImage, int x, int y, QRgb aColor) {
+  return (aImage.pixel(x, y) & 0xFFFFFF) == (aColor & 0xFFFFFF);
+}
 
 // ---- glyphs and the light menu's light
 

@@ -142,7 +142,7 @@ class NoDeadEnds : public MainFormMenuTest, public testing::WithParamInterface<T
     std::vector<QMenu*> chain;
     for (QMenu* menu = MenuHolding(aItem); menu != nullptr; menu = MenuHolding(menu->menuAction()))
       chain.push_back(menu);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) emit (*it)->aboutToShow();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) emit(*it)->aboutToShow();
   }
 
   // Runs aCommand; when nothing shows, the window may already be where the command puts it (a mode

@@ -25,11 +25,11 @@ namespace {
 
 // Misspellings seen in the program's English, as they were written.
 constexpr const char* kMisspellings[] = {
-    "Successed",  "Reste",      "Positoin",   "Axies",           "Foreward",   "Infomation",   "Vender",
-    "MaxNested",  "Backgroudn", "MutiTexture", "Dont ",          "Fiels",      "Rlease",       "Shinese",
-    "trnslated",  "Feautre",    "Omit Light", "Clip Plan ",      "ReNew",      "MoveOut",      "ShortCuts",
-    "tLibrary",   "CheckAndAdTo", "EngLish",  "Recommand",       "not exists", "were Added",   "view the save ",
-    "Are you sure to",
+    "Successed", "Reste",      "Positoin",   "Axies",          "Foreward",        "Infomation",
+    "Vender",    "MaxNested",  "Backgroudn", "MutiTexture",    "Dont ",           "Fiels",
+    "Rlease",    "Shinese",    "trnslated",  "Feautre",        "Omit Light",      "Clip Plan ",
+    "ReNew",     "MoveOut",    "ShortCuts",  "tLibrary",       "CheckAndAdTo",    "EngLish",
+    "Recommand", "not exists", "were Added", "view the save ", "Are you sure to",
 };
 
 // The misspellings in aText, and two blanks between words.

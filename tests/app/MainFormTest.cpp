@@ -229,8 +229,18 @@ std::string BinaryStl(uint32_t n) {
   std::string data(80, ' ');
   data.append(reinterpret_cast<const char*>(&n), 4);
   for (uint32_t i = 0; i < n; ++i) {
-    float values[12] = {0, 0, 1, float(i % 500), float(i / 500), 0, float(i % 500) + 1, float(i / 500), 0,
-                        float(i % 500), float(i / 500) + 1, 0};
+    float values[12] = {0,
+                        0,
+                        1,
+                        float(i % 500),
+                        float(i / 500),
+                        0,
+                        float(i % 500) + 1,
+                        float(i / 500),
+                        0,
+                        float(i % 500),
+                        float(i / 500) + 1,
+                        0};
     data.append(reinterpret_cast<const char*>(values), sizeof values);
     data.append(2, '\0');
   }
@@ -277,10 +287,10 @@ TEST_P(OpenBadFile, ShowsAMessageAndKeepsTheScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, OpenBadFile,
-    testing::Values(TBadFile{"EmptyStl", "empty.stl", ""}, TBadFile{"TruncatedStl", "cut.stl", "solid x\n facet normal 0 0"},
+    testing::Values(TBadFile{"EmptyStl", "empty.stl", ""},
+                    TBadFile{"TruncatedStl", "cut.stl", "solid x\n facet normal 0 0"},
                     TBadFile{"PictureNamed3ds", "photo.3ds", "\xFF\xD8\xFF\xE0 not a model"},
-                    TBadFile{"TextNamedObj", "notes.obj", "v 1 2\nf 1 2 9\n"},
-                    TBadFile{"EmptyMd2", "empty.md2", ""},
+                    TBadFile{"TextNamedObj", "notes.obj", "v 1 2\nf 1 2 9\n"}, TBadFile{"EmptyMd2", "empty.md2", ""},
                     // Pictures take the relief road, which says why before it asks anything.
                     TBadFile{"TextNamedJpg", "text.jpg", "hello, this is no picture", "text.jpg] not Opened: "},
                     TBadFile{"EmptyBmp", "empty.bmp", "", "empty.bmp] not Opened: it is empty."}),

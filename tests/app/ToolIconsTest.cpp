@@ -25,11 +25,10 @@ void EnsureApplication() {
 }
 
 const char* const kButtons[] = {
-    "tbOpenFile", "tbSaveModels",  "tbCharity",       "tbHelp",     "tbLanguages",   "tbRefresh",
-    "tbViewSide", "tbHome",        "tbZoomIn",        "tbZoomOut",  "tbWidth",       "tbMaskRGBA",
-    "tbShowModes", "tbSettings",   "tbInitialLights", "tbLighting", "tbRotateLight", "tbLit0",
-    "tbLit1",     "tbLit2",        "tbLit3",          "tbLit4",     "tbLit5",        "tbLit6",
-    "tbLit7",
+    "tbOpenFile",      "tbSaveModels", "tbCharity",     "tbHelp",  "tbLanguages", "tbRefresh",   "tbViewSide",
+    "tbHome",          "tbZoomIn",     "tbZoomOut",     "tbWidth", "tbMaskRGBA",  "tbShowModes", "tbSettings",
+    "tbInitialLights", "tbLighting",   "tbRotateLight", "tbLit0",  "tbLit1",      "tbLit2",      "tbLit3",
+    "tbLit4",          "tbLit5",       "tbLit6",        "tbLit7",
 };
 
 QImage Picture(const QIcon& aIcon, qreal aDevicePixelRatio) {

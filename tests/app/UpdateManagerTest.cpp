@@ -30,7 +30,8 @@ constexpr const char* kInfoPath = "/Tools/ReliefViewer_WebUpdateInfo.ini";
 constexpr const char* kReleasePath = "/Release/ReliefViewer.tar.gz";
 
 // An information file; "$ROOT" stands for the server's address.
-std::string InfoFile(const std::string& aVersion, const std::string& aDownloadUrl = "$ROOT/Release/ReliefViewer.tar.gz") {
+std::string InfoFile(const std::string& aVersion,
+                     const std::string& aDownloadUrl = "$ROOT/Release/ReliefViewer.tar.gz") {
   return "[Win32 Update Info]\nVersion=" + aVersion + "\nDateTime=2026/12/01 - 10:00\nDownloadUrl=" + aDownloadUrl +
          "\n[New Features]\nFeatureCount=40\nFeature0=Faster loading\nFeature2=STL colours\nFeature21=never shown\n"
          "[Adv Webs]\nAdvWebCount=40\nAdvWeb0=$ROOT/ad.html\nAdvWeb1=file:///etc/passwd\nAdvWeb11=$ROOT/never.html\n";
@@ -295,8 +296,7 @@ TEST_F(UpdateManagerTest, DeveloperFileIsWrittenInTheProjectFolderAndKeepsHandEd
   ASSERT_EQ(fileName, project + "/WebUpdateInfoFile/ReliefViewer_WebUpdateInfo.ini");
   TIniFile ini(fileName);
   EXPECT_EQ(ini.ReadString("Win32 Update Info", "Version", ""), "1.0.1.1");
-  EXPECT_EQ(ini.ReadString("Win32 Update Info", "DownloadUrl", ""),
-            FServer.Root() + "/Tools/ReleaseReliefViewer.rar");
+  EXPECT_EQ(ini.ReadString("Win32 Update Info", "DownloadUrl", ""), FServer.Root() + "/Tools/ReleaseReliefViewer.rar");
   EXPECT_EQ(ini.ReadString("Android Update Info", "Version", ""), "1.0.0");
   EXPECT_EQ(ini.ReadString("New Features", "Feature1", ""), "Feature1 Description.");
   EXPECT_EQ(ini.ReadInteger("Adv Webs", "AdvWebCount", 0), 4);
@@ -317,7 +317,8 @@ struct TStartCase {
   bool ExpectCheck;
 };
 
-class UpdateStartupTest : public MainFormTest, protected UpdateCheckFixture,
+class UpdateStartupTest : public MainFormTest,
+                          protected UpdateCheckFixture,
                           public testing::WithParamInterface<TStartCase> {
  protected:
   void SetUp() override {

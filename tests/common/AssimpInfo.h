@@ -40,9 +40,9 @@ inline TAssimpInfo ParseAssimpInfo(const std::string& aText) {
     count("Materials:", info.Materials);
     count("Vertices:", info.Vertices);
     count("Faces:", info.Faces);
-    float* dst = line.rfind("Minimum point", 0) == 0 ? info.Box.Min
+    float* dst = line.rfind("Minimum point", 0) == 0   ? info.Box.Min
                  : line.rfind("Maximum point", 0) == 0 ? info.Box.Max
-                                                          : nullptr;
+                                                       : nullptr;
     if (dst != nullptr) std::sscanf(line.c_str() + line.find('('), "(%f %f %f)", &dst[0], &dst[1], &dst[2]);
     if (line.rfind("Named Materials:", 0) == 0) {
       inMaterials = true;

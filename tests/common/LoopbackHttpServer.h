@@ -66,9 +66,8 @@ class TLoopbackHttpServer {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
-    if (FListen < 0 || bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(FListen, 8) != 0 || getsockname(FListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-        pipe2(FWake, O_CLOEXEC) != 0) {
+    if (FListen < 0 || bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(FListen, 8) != 0 ||
+        getsockname(FListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || pipe2(FWake, O_CLOEXEC) != 0) {
       throw std::runtime_error("loopback server could not start");
     }
     FPort = ntohs(addr.sin_port);

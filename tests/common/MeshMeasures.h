@@ -31,7 +31,8 @@ inline double VolumeUnderSurface(const T3DModel& m, uint32_t W, uint32_t H, doub
   double v = 0;
   auto tri = [&](uint32_t i, uint32_t j, uint32_t k) {
     const T3dPoint &a = m.Vertices[i], &b = m.Vertices[j], &c = m.Vertices[k];
-    const double area = std::fabs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(c.X) - a.X) * (double(b.Y) - a.Y)) / 2;
+    const double area =
+        std::fabs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(c.X) - a.X) * (double(b.Y) - a.Y)) / 2;
     v += area * ((double(a.Z) + b.Z + c.Z) / 3 - baseZ);
   };
   for (uint32_t y = 0; y + 1 < H; ++y)

@@ -11,6 +11,7 @@ class TTestSandbox {
   const std::string& Root() const { return FRoot; }
   // <root>/bin/, where the program's file name lies (with a trailing '/').
   std::string BinDir() const { return FRoot + "/bin/"; }
+
  private:
   std::string FRoot;
 };

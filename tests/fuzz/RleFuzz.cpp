@@ -1,8 +1,8 @@
 // libFuzzer target for the run-length readers: RV_FUZZ_EXTENSION ".rle" (text) or ".rlex" (binary).
 // The input goes to a file, as the readers take file names; they must return, never raise or crash.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "RasterFuzzSupport.h"

@@ -117,9 +117,8 @@ TEST_F(InputForm, EnterAtOnceKeepsTheDefaultWithTheCaretAfterIt) {
 
 TEST_F(InputForm, EscapeCancelsThroughTheCancelButton) {
   bool ok = true;
-  const std::string text = Ask("Width:", "7", ok, [](QWidget* form) {
-    QTest::keyClick(Child<QLineEdit>(form, "Edit"), Qt::Key_Escape);
-  });
+  const std::string text =
+      Ask("Width:", "7", ok, [](QWidget* form) { QTest::keyClick(Child<QLineEdit>(form, "Edit"), Qt::Key_Escape); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(text, "7");
   ASSERT_EQ(FClicks.size(), 1u);
@@ -143,11 +142,14 @@ TEST_F(InputForm, FontSizeAndPositionAreApplied) {
   bool ok = false;
   int pointSize = 0;
   QPoint topLeft;
-  Ask("Width:", "", ok, [&](QWidget* form) {
-    pointSize = Child<QLineEdit>(form, "Edit")->font().pointSize();
-    topLeft = form->frameGeometry().topLeft();
-    Child<QPushButton>(form, "OK")->click();
-  }, &fontSize, &position);
+  Ask(
+      "Width:", "", ok,
+      [&](QWidget* form) {
+        pointSize = Child<QLineEdit>(form, "Edit")->font().pointSize();
+        topLeft = form->frameGeometry().topLeft();
+        Child<QPushButton>(form, "OK")->click();
+      },
+      &fontSize, &position);
   EXPECT_EQ(pointSize, 17);
   EXPECT_EQ(topLeft, QPoint(40, 30));
 }
@@ -158,10 +160,13 @@ TEST_F(InputForm, PositionIsKeptOnTheScreen) {
   const TPoint position{metrics.ScreenWidth + 500, metrics.ScreenHeight + 500};
   bool ok = false;
   QRect frame;
-  Ask("Width:", "", ok, [&](QWidget* form) {
-    frame = form->frameGeometry();
-    Child<QPushButton>(form, "OK")->click();
-  }, nullptr, &position);
+  Ask(
+      "Width:", "", ok,
+      [&](QWidget* form) {
+        frame = form->frameGeometry();
+        Child<QPushButton>(form, "OK")->click();
+      },
+      nullptr, &position);
   EXPECT_EQ(frame.right() + 1, metrics.ScreenWidth);
   EXPECT_EQ(frame.bottom() + 1, metrics.ScreenHeight);
 }

@@ -3,11 +3,11 @@
 // delete item.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <sys/stat.h>
 
 #include "gui/LanguageFixture.h"
 #include "platform/IniFile.h"

@@ -202,7 +202,7 @@ TEST_F(LanguageTest, NewProgramVersionStartsInEnglishOnce) {
   EXPECT_EQ(T->LanguageFile(), english);
   EXPECT_EQ(s.Label->text().toStdString(), "Size");
   T->SwitchLanguage(s.Form.get(), german, false);  // chosen again in the new version
-  StopTranslater();  // the record now holds 1.0.1.1
+  StopTranslater();                                // the record now holds 1.0.1.1
 
   StartTranslater("Versioned");
   T->ScanAndSaveFormComponentsText(s.Form.get(), true, false);
@@ -219,8 +219,8 @@ TEST_F(LanguageTest, SettingsKeepOnlyFilesAndFoldersThatExist) {
   EXPECT_EQ(T->LastUnitFilePath(), FDir + "/");
   const std::string german = Write("Deutsch.lang", kGerman);
   StopTranslater();
-  std::ofstream(FDir + "/LangProgram.ini") << "[TMscLanguageTranslater]\nFLastLangFile=" << german
-                                           << "\nFLastUnitFilePath=" << Root() << "\n";
+  std::ofstream(FDir + "/LangProgram.ini")
+      << "[TMscLanguageTranslater]\nFLastLangFile=" << german << "\nFLastUnitFilePath=" << Root() << "\n";
   StartTranslater();
   EXPECT_EQ(T->LanguageFile(), german);
   EXPECT_EQ(T->LastUnitFilePath(), Root());
@@ -238,7 +238,8 @@ TEST_F(LanguageTest, PopupMenuTwiceGetsEveryLanguageTwiceWithDistinctNames) {
     names.push_back(a->objectName().toStdString());
     captions.push_back(a->text().toStdString());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Deutschlang_0", "EnglishDefault_1", "Deutschlang_2", "EnglishDefault_3"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Deutschlang_0", "EnglishDefault_1", "Deutschlang_2", "EnglishDefault_3"}));
   EXPECT_EQ(captions, (std::vector<std::string>{"Deutsch", "English", "Deutsch", "English"}));
 
   // A click switches the window that hosts the menu.

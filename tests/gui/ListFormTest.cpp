@@ -29,7 +29,6 @@ struct TSizeCase {
 };
 void PrintTo(const TSizeCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
 
-
 class ListFormSize : public TGuiTest, public testing::WithParamInterface<TSizeCase> {};
 
 TEST_P(ListFormSize, ClientHeightFollowsTheItemCount) {

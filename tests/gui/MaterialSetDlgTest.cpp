@@ -248,14 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryFileRead,
     testing::Values(
         TLibraryFileCase{"Plain", "[TMaterialSetDlg]\nMaterialNum=2\nMat0=%0\nMat1=%1\n", true, {"First", "Second"}},
-        TLibraryFileCase{"KeysOutOfOrder", "[TMaterialSetDlg]\nMaterialNum=2\nMat1=%1\nMat0=%0\n", true,
+        TLibraryFileCase{
+            "KeysOutOfOrder", "[TMaterialSetDlg]\nMaterialNum=2\nMat1=%1\nMat0=%0\n", true, {"First", "Second"}},
+        TLibraryFileCase{
+            "AbsentAndEmptySkipped", "[TMaterialSetDlg]\nMaterialNum=4\nMat0=\nMat2=%1\n", true, {"Second"}},
+        TLibraryFileCase{"OnlyTheCountedOnes", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=%0\nMat1=%1\n", true, {"First"}},
+        TLibraryFileCase{"HugeCount",
+                         "[TMaterialSetDlg]\nMaterialNum=2147483647\nMat0=%0\nMat2000000000=%1\n",
+                         true,
                          {"First", "Second"}},
-        TLibraryFileCase{"AbsentAndEmptySkipped", "[TMaterialSetDlg]\nMaterialNum=4\nMat0=\nMat2=%1\n", true,
-                         {"Second"}},
-        TLibraryFileCase{"OnlyTheCountedOnes", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=%0\nMat1=%1\n", true,
-                         {"First"}},
-        TLibraryFileCase{"HugeCount", "[TMaterialSetDlg]\nMaterialNum=2147483647\nMat0=%0\nMat2000000000=%1\n",
-                         true, {"First", "Second"}},
         TLibraryFileCase{"NoCount", "[TMaterialSetDlg]\nMat0=%0\n", true, {}},
         TLibraryFileCase{"LeadingZeroIsNoKey", "[TMaterialSetDlg]\nMaterialNum=2\nMat01=%1\n", true, {}},
         TLibraryFileCase{"ShortRecord", "[TMaterialSetDlg]\nMaterialNum=2\nMat0=%0\nMat1=00FF\n", false, {"Old"}},
@@ -335,7 +336,9 @@ QImage Picture(QToolButton* aButton) {
   return image;
 }
 
-bool Shows(const QImage& aImage, int x, int y, QRgb aColor) { return (aImage.pixel(x, y) & 0xFFFFFF) == (aColor & 0xFFFFFF); }
+bool Shows(const QImage& aImage, int x, int y, QRgb aColor) {
+  return (aImage.pixel(x, y) & 0xFFFFFF) == (aColor & 0xFFFFFF);
+}
 
 int DarkPixels(const QImage& aImage, const QRect& aArea) {
   int n = 0;
@@ -357,7 +360,8 @@ class LightButtonGlyphs : public MaterialSetDlgTest, public testing::WithParamIn
 
 TEST_P(LightButtonGlyphs, ButtonShowsItsLightsTypeInItsDiffuseColourAndItsNumber) {
   const LightGlyphRow& row = GetParam();
-  SetUpLights(row.Light, row.Tp, TGLColor{{qRed(row.Color) / 255.f, qGreen(row.Color) / 255.f, qBlue(row.Color) / 255.f, 1}});
+  SetUpLights(row.Light, row.Tp,
+              TGLColor{{qRed(row.Color) / 255.f, qGreen(row.Color) / 255.f, qBlue(row.Color) / 255.f, 1}});
   const std::string name = "tbLit" + std::to_string(row.Light);
   const QImage image = Picture(Child<QToolButton>(&Dialog(), name.c_str()));
   EXPECT_TRUE(Shows(image, 4, 4, row.Color));
@@ -418,7 +422,8 @@ TEST_F(MaterialSetDlgTest, RightPressedLightButtonsLightTakesTheMenusColour) {
   const TGLColor diffuse = OpglLighter->GetLightDiffuseColor(3);
   EXPECT_EQ(diffuse[0], 0.0f);
   EXPECT_EQ(diffuse[2], 1.0f);
-  for (int i : {0, 2, 7}) EXPECT_EQ(OpglLighter->GetLightDiffuseColor(i)[2], before[static_cast<size_t>(i)].DiffuseColor[2]) << i;
+  for (int i : {0, 2, 7})
+    EXPECT_EQ(OpglLighter->GetLightDiffuseColor(i)[2], before[static_cast<size_t>(i)].DiffuseColor[2]) << i;
   EXPECT_TRUE(Shows(Picture(button), 4, 4, qRgb(0, 0, 255)));
 }
 

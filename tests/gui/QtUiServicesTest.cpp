@@ -29,7 +29,6 @@ struct TAnswerCase {
 };
 void PrintTo(const TAnswerCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
 
-
 class QtAskYesNo : public TGuiTest, public testing::WithParamInterface<TAnswerCase> {};
 
 TEST_P(QtAskYesNo, AnswersWithTheButtonPressed) {
@@ -115,7 +114,6 @@ struct TFilterCase {
   std::vector<std::string> Expected;
 };
 void PrintTo(const TFilterCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
-
 
 class QtFilters : public testing::TestWithParam<TFilterCase> {};
 

@@ -33,8 +33,8 @@ struct TBuildCall {
 TRasRealityViewForm::TReliefBuilder Recorder(std::vector<TBuildCall>& aCalls) {
   return [&aCalls](TBitmap* aBmp, T3dModels&, TGLMaterials&, TBitmap* textureBmp, float aRes, float aHeightZ,
                    float aBase, int32_t aAvg, bool aRaise) {
-    aCalls.push_back(TBuildCall{aBmp->Width(), aBmp->Height(), textureBmp != nullptr, aRes, aHeightZ, aBase, aAvg,
-                                aRaise});
+    aCalls.push_back(
+        TBuildCall{aBmp->Width(), aBmp->Height(), textureBmp != nullptr, aRes, aHeightZ, aBase, aAvg, aRaise});
     return false;
   };
 }

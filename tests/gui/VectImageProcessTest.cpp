@@ -111,9 +111,16 @@ TEST_F(VectImageProcess, FrameIsDrawnAtCreationAndCancelKeepsItUnprocessed) {
   EXPECT_EQ(TVectImageProcessDlg::FramePenWidth(&bmp), 30);
   // Pen 30 centred on the outline of (15, 15)-(385, 285), whose right and bottom edges are excluded.
   const TColor black = clBlack, grey = RGB(100, 100, 100);
-  for (const auto& [x, y, colour] : std::vector<std::tuple<int, int, TColor>>{
-           {0, 0, black}, {29, 150, black}, {30, 150, grey}, {368, 150, grey}, {369, 150, black},
-           {398, 298, black}, {200, 29, black}, {200, 30, grey}, {200, 268, grey}, {200, 269, black}})
+  for (const auto& [x, y, colour] : std::vector<std::tuple<int, int, TColor>>{{0, 0, black},
+                                                                              {29, 150, black},
+                                                                              {30, 150, grey},
+                                                                              {368, 150, grey},
+                                                                              {369, 150, black},
+                                                                              {398, 298, black},
+                                                                              {200, 29, black},
+                                                                              {200, 30, grey},
+                                                                              {200, 268, grey},
+                                                                              {200, 269, black}})
     EXPECT_EQ(At(bmp, x, y), colour) << "at " << x << ", " << y;
   EXPECT_EQ(RunAndPress(dlg, "CancelBtn"), mrCancel);
   EXPECT_EQ(At(bmp, 200, 150), grey) << "Mono at 150 would have made it black";
@@ -202,10 +209,10 @@ TEST_P(VectImageProcessCropDrag, CropDragIsClampedIntoTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, VectImageProcessCropDrag,
-    testing::Values(TCropDragCase{"BelowAndRightOfTheImage", [](const QSize& s) { return QPoint(s.width() - 1, s.height() - 1); },
-                                  Rect(60, 30, 99, 99)},
-                    TCropDragCase{"LeftOfAndAboveTheImage", [](const QSize&) { return QPoint(1, 1); },
-                                  Rect(0, 0, 60, 30)}),
+    testing::Values(
+        TCropDragCase{"BelowAndRightOfTheImage", [](const QSize& s) { return QPoint(s.width() - 1, s.height() - 1); },
+                      Rect(60, 30, 99, 99)},
+        TCropDragCase{"LeftOfAndAboveTheImage", [](const QSize&) { return QPoint(1, 1); }, Rect(0, 0, 60, 30)}),
     [](const testing::TestParamInfo<TCropDragCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST_F(VectImageProcess, CropRectangleOutsideTheImageKeepsAPartOfIt) {
@@ -259,7 +266,7 @@ TEST(VectImageProcessCrop, An8BitTargetTakesTheSourcesColours) {
   src.SetPixelFormat(pf8bit);
   src.SetSize(8, 6);
   std::vector<RGBQUAD> table(256, RGBQUAD{0, 0, 0, 0});
-  table[1] = RGBQUAD{0, 0, 255, 0};   // red
+  table[1] = RGBQUAD{0, 0, 255, 0};    // red
   table[2] = RGBQUAD{255, 128, 0, 0};  // a blue
   src.SetColorTable(0, 256, table.data());
   for (int32_t y = 0; y < 6; ++y)

@@ -114,8 +114,8 @@ TEST(M2dEditConvert, SegmentStepsFollowTheSpacing) {
   // between them farthest from both: two of every three.
   const double fine = 0.0004;
   MinCurveSegmentMil = 0.4;
-  M2dEditor->Convert_BzCurveToTConstFPoints({0, 0}, {1.0 / 3, 0}, {2.0 / 3, 0}, {1, 0}, uInch,
-                                            TOpenArray<TFPoint>(buf), 0, n, &fine, btCubic, true);
+  M2dEditor->Convert_BzCurveToTConstFPoints({0, 0}, {1.0 / 3, 0}, {2.0 / 3, 0}, {1, 0}, uInch, TOpenArray<TFPoint>(buf),
+                                            0, n, &fine, btCubic, true);
   EXPECT_LT(n, 1700);
   EXPECT_GT(n, 1600);
   EXPECT_EQ(buf[0].X, 0);
@@ -170,20 +170,20 @@ TEST(M2dEditConvert, BSplineChains) {
   M2dManager->Add_VecPointList(head, tail, 4, 0);
   std::vector<TFPoint> buf(5000);
   int32_t n = 5;
-  EXPECT_FALSE(M2dEditor->Convert_BSplinesToTConstFPoints(head, tail, uInch, TOpenArray<TFPoint>(buf), 0, n, false,
-                                                          nullptr));
+  EXPECT_FALSE(
+      M2dEditor->Convert_BSplinesToTConstFPoints(head, tail, uInch, TOpenArray<TFPoint>(buf), 0, n, false, nullptr));
   EXPECT_EQ(n, 0);
   M2dManager->Add_VecPointList(head, tail, 4, 4);
   M2dManager->Add_VecPointList(head, tail, 0, 4);
   const double minLen = 0.05;
-  ASSERT_TRUE(M2dEditor->Convert_BSplinesToTConstFPoints(head, tail, uInch, TOpenArray<TFPoint>(buf), 0, n, false,
-                                                         &minLen));
+  ASSERT_TRUE(
+      M2dEditor->Convert_BSplinesToTConstFPoints(head, tail, uInch, TOpenArray<TFPoint>(buf), 0, n, false, &minLen));
   EXPECT_EQ(buf[0].X, 0);
   EXPECT_EQ(buf[size_t(n - 1)].X, 0);
   EXPECT_EQ(buf[size_t(n - 1)].Y, 4);
   // Closed: starts and ends at the middle of the first leg, and passes every leg's middle.
-  ASSERT_TRUE(M2dEditor->Convert_BSplinesToTConstFPoints(head, tail, uInch, TOpenArray<TFPoint>(buf), 0, n, true,
-                                                         &minLen));
+  ASSERT_TRUE(
+      M2dEditor->Convert_BSplinesToTConstFPoints(head, tail, uInch, TOpenArray<TFPoint>(buf), 0, n, true, &minLen));
   EXPECT_EQ(buf[0].X, 2);
   EXPECT_EQ(buf[0].Y, 0);
   EXPECT_EQ(buf[size_t(n - 1)].X, 2);
@@ -193,8 +193,8 @@ TEST(M2dEditConvert, BSplineChains) {
 
 // ---- NURBS against a textbook Cox-de Boor evaluation ----
 
-TFPoint TextbookNurbs(const std::vector<TFPoint>& P, const std::vector<double>& W, const std::vector<double>& U,
-                      int k, double u) {
+TFPoint TextbookNurbs(const std::vector<TFPoint>& P, const std::vector<double>& W, const std::vector<double>& U, int k,
+                      double u) {
   const size_t m = U.size();
   std::vector<double> N(m - 1);
   for (size_t i = 0; i + 1 < m; ++i) N[i] = (U[i] <= u && u < U[i + 1]) ? 1 : 0;

@@ -39,23 +39,23 @@ TEST_P(IsEqualTable, MatchesBoundaryRules) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dGVariable, IsEqualTable,
-    testing::Values(TIsEqualCase{"ExactlyTolerance", 0, 1e-8, kNaN, true},
-                    TIsEqualCase{"OnePlusTolerance", 1.0, 1.0 + 1e-8, kNaN, true},
-                    TIsEqualCase{"TwiceTolerance", 1.0, 1.0 + 2e-8, kNaN, false},
-                    TIsEqualCase{"JustAboveTolerance", 0, std::nextafter(1e-8, 1.0), kNaN, false},
-                    TIsEqualCase{"EqualInfinities", kInf, kInf, kNaN, true},
-                    TIsEqualCase{"InfinityAndZero", kInf, 0, kNaN, false},
-                    TIsEqualCase{"OppositeInfinities", kInf, -kInf, kNaN, false},
-                    TIsEqualCase{"NaNAndZero", kNaN, 0, kNaN, true},
-                    TIsEqualCase{"ToleranceZeroSame", 2.5, 2.5, 0.0, true},
-                    TIsEqualCase{"ToleranceZeroNeighbours", 2.5, std::nextafter(2.5, 3.0), 0.0, false},
-                    TIsEqualCase{"NegativeToleranceSame", 1.0, 1.0, -0.5, false},
-                    TIsEqualCase{"NegativeToleranceNaN", kNaN, 1.0, -0.5, true},
-                    TIsEqualCase{"ExplicitToleranceBound", 10.0, 10.5, 0.5, true},
-                    TIsEqualCase{"ExplicitToleranceAbove", 10.0, 10.5000001, 0.5, false}),
-    [](const testing::TestParamInfo<TIsEqualCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dGVariable, IsEqualTable,
+                         testing::Values(TIsEqualCase{"ExactlyTolerance", 0, 1e-8, kNaN, true},
+                                         TIsEqualCase{"OnePlusTolerance", 1.0, 1.0 + 1e-8, kNaN, true},
+                                         TIsEqualCase{"TwiceTolerance", 1.0, 1.0 + 2e-8, kNaN, false},
+                                         TIsEqualCase{"JustAboveTolerance", 0, std::nextafter(1e-8, 1.0), kNaN, false},
+                                         TIsEqualCase{"EqualInfinities", kInf, kInf, kNaN, true},
+                                         TIsEqualCase{"InfinityAndZero", kInf, 0, kNaN, false},
+                                         TIsEqualCase{"OppositeInfinities", kInf, -kInf, kNaN, false},
+                                         TIsEqualCase{"NaNAndZero", kNaN, 0, kNaN, true},
+                                         TIsEqualCase{"ToleranceZeroSame", 2.5, 2.5, 0.0, true},
+                                         TIsEqualCase{"ToleranceZeroNeighbours", 2.5, std::nextafter(2.5, 3.0), 0.0,
+                                                      false},
+                                         TIsEqualCase{"NegativeToleranceSame", 1.0, 1.0, -0.5, false},
+                                         TIsEqualCase{"NegativeToleranceNaN", kNaN, 1.0, -0.5, true},
+                                         TIsEqualCase{"ExplicitToleranceBound", 10.0, 10.5, 0.5, true},
+                                         TIsEqualCase{"ExplicitToleranceAbove", 10.0, 10.5000001, 0.5, false}),
+                         [](const testing::TestParamInfo<TIsEqualCase>& info) { return std::string(info.param.Name); });
 
 // ---- Start-up state ----
 
@@ -143,18 +143,19 @@ TEST_P(RotateIntPointTable, TurnsCounterClockwise) {
   EXPECT_EQ(r.Y, c.Expected.Y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dGVariable, RotateIntPointTable,
-    testing::Values(TIntRotateCase{"Zero", {0, 0}, {10, 3}, 0, {10, 3}},
-                    TIntRotateCase{"Quarter", {0, 0}, {1, 0}, 90, {0, 1}},
-                    TIntRotateCase{"FourFifty", {0, 0}, {10, 0}, 450, {0, 10}},
-                    TIntRotateCase{"MinusNinety", {0, 0}, {10, 0}, -90, {0, -10}},
-                    TIntRotateCase{"FortyFive", {0, 0}, {10, 0}, 45, {7, 7}},
-                    TIntRotateCase{"Half", {5, 5}, {7, 8}, 180, {3, 2}},
-                    TIntRotateCase{"ThreeQuarters", {1, 1}, {2, 1}, 270, {1, 0}},
-                    TIntRotateCase{"MinusSevenTwenty", {3, 4}, {9, -2}, -720, {9, -2}},
-                    TIntRotateCase{"ThirtyAboutCentre", {100, 100}, {110, 100}, 30, {109, 105}}),
-    [](const testing::TestParamInfo<TIntRotateCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dGVariable, RotateIntPointTable,
+                         testing::Values(TIntRotateCase{"Zero", {0, 0}, {10, 3}, 0, {10, 3}},
+                                         TIntRotateCase{"Quarter", {0, 0}, {1, 0}, 90, {0, 1}},
+                                         TIntRotateCase{"FourFifty", {0, 0}, {10, 0}, 450, {0, 10}},
+                                         TIntRotateCase{"MinusNinety", {0, 0}, {10, 0}, -90, {0, -10}},
+                                         TIntRotateCase{"FortyFive", {0, 0}, {10, 0}, 45, {7, 7}},
+                                         TIntRotateCase{"Half", {5, 5}, {7, 8}, 180, {3, 2}},
+                                         TIntRotateCase{"ThreeQuarters", {1, 1}, {2, 1}, 270, {1, 0}},
+                                         TIntRotateCase{"MinusSevenTwenty", {3, 4}, {9, -2}, -720, {9, -2}},
+                                         TIntRotateCase{"ThirtyAboutCentre", {100, 100}, {110, 100}, 30, {109, 105}}),
+                         [](const testing::TestParamInfo<TIntRotateCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(M2dGVariable, RotateIntPointOverflowAndRange) {
   // The difference, the negation at a right angle and the final sum are checked integer arithmetic.

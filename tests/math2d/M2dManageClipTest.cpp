@@ -38,20 +38,19 @@ TEST_P(M2dClipRectInteger, ClampsInPlace) {
   EXPECT_EQ(ey, c.NE[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, M2dClipRectInteger,
-    testing::Values(TIntClipCase{"Horizontal", {-10, 5}, {20, 5}, true, {0, 5}, {10, 5}},
-                    TIntClipCase{"Diagonal", {-10, -10}, {20, 20}, true, {0, 0}, {10, 10}},
-                    TIntClipCase{"DiagonalReversed", {20, 20}, {-10, -10}, true, {10, 10}, {0, 0}},
-                    TIntClipCase{"BothLeft", {-5, 3}, {-1, 8}, false, {}, {}},
-                    TIntClipCase{"PointInside", {5, 5}, {5, 5}, true, {5, 5}, {5, 5}},
-                    TIntClipCase{"PointOutside", {15, 5}, {15, 5}, false, {}, {}},
-                    TIntClipCase{"HalfRoundsToEvenDown", {-1, 0}, {3, 2}, true, {0, 0}, {3, 2}},
-                    TIntClipCase{"HalfRoundsToEvenUp", {-3, 0}, {1, 2}, true, {0, 2}, {1, 2}},
-                    TIntClipCase{"Vertical", {4, -5}, {4, 50}, true, {4, 0}, {4, 10}},
-                    TIntClipCase{"CornerOnly", {-5, 5}, {5, 15}, false, {}, {}},
-                    TIntClipCase{"Inside", {1, 2}, {3, 4}, true, {1, 2}, {3, 4}}),
-    [](const testing::TestParamInfo<TIntClipCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, M2dClipRectInteger,
+                         testing::Values(TIntClipCase{"Horizontal", {-10, 5}, {20, 5}, true, {0, 5}, {10, 5}},
+                                         TIntClipCase{"Diagonal", {-10, -10}, {20, 20}, true, {0, 0}, {10, 10}},
+                                         TIntClipCase{"DiagonalReversed", {20, 20}, {-10, -10}, true, {10, 10}, {0, 0}},
+                                         TIntClipCase{"BothLeft", {-5, 3}, {-1, 8}, false, {}, {}},
+                                         TIntClipCase{"PointInside", {5, 5}, {5, 5}, true, {5, 5}, {5, 5}},
+                                         TIntClipCase{"PointOutside", {15, 5}, {15, 5}, false, {}, {}},
+                                         TIntClipCase{"HalfRoundsToEvenDown", {-1, 0}, {3, 2}, true, {0, 0}, {3, 2}},
+                                         TIntClipCase{"HalfRoundsToEvenUp", {-3, 0}, {1, 2}, true, {0, 2}, {1, 2}},
+                                         TIntClipCase{"Vertical", {4, -5}, {4, 50}, true, {4, 0}, {4, 10}},
+                                         TIntClipCase{"CornerOnly", {-5, 5}, {5, 15}, false, {}, {}},
+                                         TIntClipCase{"Inside", {1, 2}, {3, 4}, true, {1, 2}, {3, 4}}),
+                         [](const testing::TestParamInfo<TIntClipCase>& i) { return std::string(i.param.Name); });
 
 TEST(M2dClipRectInteger, DifferenceBeyondInt32Overflows) {
   int32_t sx = std::numeric_limits<int32_t>::min(), sy = 0, ex = std::numeric_limits<int32_t>::max(), ey = 5;

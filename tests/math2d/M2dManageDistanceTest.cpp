@@ -44,8 +44,7 @@ TEST(M2dDistanceL2L, AgreesWithBoostOnRandomSegments) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> c(-10, 10);
   for (int n = 0; n < 2000; ++n) {
-    const double x1 = c(rng), y1 = c(rng), x2 = c(rng), y2 = c(rng), x3 = c(rng), y3 = c(rng), x4 = c(rng),
-                 y4 = c(rng);
+    const double x1 = c(rng), y1 = c(rng), x2 = c(rng), y2 = c(rng), x3 = c(rng), y3 = c(rng), x4 = c(rng), y4 = c(rng);
     double xa, ya, xb, yb, d;
     M2dManager->DistanceL2L(x1, y1, x2, y2, x3, y3, x4, y4, xa, ya, xb, yb, d);
     const BSegment a({x1, y1}, {x2, y2}), b({x3, y3}, {x4, y4});

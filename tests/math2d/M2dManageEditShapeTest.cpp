@@ -42,8 +42,7 @@ TEST(M2dEditShapeText, CircleGoldenLineAndBitExactRoundTrip) {
   M2dManager->Assign_TEditShape(c.S, TFPoint{10, 20}, 5, "C1", nullptr);
   std::string line;
   ASSERT_TRUE(M2dManager->Convert_TEditShapeToString(c.S, line, nullptr, true));
-  EXPECT_EQ(line,
-            "C1:4:(5,15,15,25):0:0:0:(0,1076101120,0,1077149696,0,1075052544,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,):");
+  EXPECT_EQ(line, "C1:4:(5,15,15,25):0:0:0:(0,1076101120,0,1077149696,0,1075052544,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,):");
 
   c.S.cirCXY = {0.1, -1.0 / 3};
   c.S.cirRad = 1e-300;
@@ -87,28 +86,21 @@ TEST_P(M2dEditShapeBadText, FailsWithTheStatedOutcome) {
   const TBadText& c = GetParam();
   TShape s;
   switch (c.Outcome) {
-    case TBadText::kFalse:
-      EXPECT_FALSE(M2dManager->Convert_StringToTEditShape(c.Text, s.S));
-      break;
-    case TBadText::kConvert:
-      EXPECT_THROW(M2dManager->Convert_StringToTEditShape(c.Text, s.S), EConvertError);
-      break;
-    case TBadText::kRange:
-      EXPECT_THROW(M2dManager->Convert_StringToTEditShape(c.Text, s.S), ERangeError);
-      break;
+    case TBadText::kFalse: EXPECT_FALSE(M2dManager->Convert_StringToTEditShape(c.Text, s.S)); break;
+    case TBadText::kConvert: EXPECT_THROW(M2dManager->Convert_StringToTEditShape(c.Text, s.S), EConvertError); break;
+    case TBadText::kRange: EXPECT_THROW(M2dManager->Convert_StringToTEditShape(c.Text, s.S), ERangeError); break;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, M2dEditShapeBadText,
-    testing::Values(TBadText{"SixFields", "A:4:(1,2,3,4):0:0:0:", TBadText::kFalse},
-                    TBadText{"TypeZero", "A:0:(1,2,3,4):0:0:0:(1,):", TBadText::kFalse},
-                    TBadText{"ShortBox", "A:4:(1,2,3):0:0:0:(1,):", TBadText::kFalse},
-                    TBadText{"BadType", "A:x:(1,2,3,4):0:0:0:(1,):", TBadText::kConvert},
-                    TBadText{"BadWord", "A:4:(1,2,3,4):0:0:0:(1,z,):", TBadText::kConvert},
-                    TBadText{"BadBoxNumber", "A:4:(1,2,3,4q):0:0:0:(1,):", TBadText::kConvert},
-                    TBadText{"ExtraIdOutOfByte", "A:4:(1,2,3,4):300:0:0:(1,):", TBadText::kRange}),
-    [](const testing::TestParamInfo<TBadText>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, M2dEditShapeBadText,
+                         testing::Values(TBadText{"SixFields", "A:4:(1,2,3,4):0:0:0:", TBadText::kFalse},
+                                         TBadText{"TypeZero", "A:0:(1,2,3,4):0:0:0:(1,):", TBadText::kFalse},
+                                         TBadText{"ShortBox", "A:4:(1,2,3):0:0:0:(1,):", TBadText::kFalse},
+                                         TBadText{"BadType", "A:x:(1,2,3,4):0:0:0:(1,):", TBadText::kConvert},
+                                         TBadText{"BadWord", "A:4:(1,2,3,4):0:0:0:(1,z,):", TBadText::kConvert},
+                                         TBadText{"BadBoxNumber", "A:4:(1,2,3,4q):0:0:0:(1,):", TBadText::kConvert},
+                                         TBadText{"ExtraIdOutOfByte", "A:4:(1,2,3,4):300:0:0:(1,):", TBadText::kRange}),
+                         [](const testing::TestParamInfo<TBadText>& i) { return std::string(i.param.Name); });
 
 // ---- Settings list ----
 

@@ -49,14 +49,14 @@ TEST_P(PackPoints, ItemsHoldAtMostThreeAndSkipRepeats) {
   M2dManager->Clear_TFLineArcList(&lst);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dManageList, PackPoints,
-    testing::Values(TPackCase{"ThreePerItem", 3, {A, B, B, C, D}, {{A, B, C}, {D}}},
-                    TPackCase{"OnePerDistinctPoint", 1, {A, A, B, B, C}, {{A}, {B}, {C}}},
-                    TPackCase{"TwoPerItem", 2, {A, B, C, C, D}, {{A, B}, {C, D}}},
-                    TPackCase{"AboveThreeIsThree", 10, {A, B, C, D, A}, {{A, B, C}, {D, A}}},
-                    TPackCase{"RepeatWithinToleranceSkipped", 3, {A, TFPoint{1e-9, 0}, B}, {{A, B}}}),
-    [](const testing::TestParamInfo<TPackCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dManageList, PackPoints,
+                         testing::Values(TPackCase{"ThreePerItem", 3, {A, B, B, C, D}, {{A, B, C}, {D}}},
+                                         TPackCase{"OnePerDistinctPoint", 1, {A, A, B, B, C}, {{A}, {B}, {C}}},
+                                         TPackCase{"TwoPerItem", 2, {A, B, C, C, D}, {{A, B}, {C, D}}},
+                                         TPackCase{"AboveThreeIsThree", 10, {A, B, C, D, A}, {{A, B, C}, {D, A}}},
+                                         TPackCase{
+                                             "RepeatWithinToleranceSkipped", 3, {A, TFPoint{1e-9, 0}, B}, {{A, B}}}),
+                         [](const testing::TestParamInfo<TPackCase>& info) { return std::string(info.param.Name); });
 
 TEST(M2dManageList, PackingAfterAnArcStartsAnItemAndBadCountsRaise) {
   TList lst;
@@ -146,7 +146,8 @@ TEST(M2dManageList, ArrayCopiesEmptyTheTargetAndSurviveSelfCopy) {
 
 TEST(M2dManageList, DeletePointsInsideARectangle) {
   TList lst;
-  for (const TFPoint& p : {TFPoint{0, 0}, TFPoint{5, 5}, TFPoint{5, 6}, TFPoint{9, 9}}) M2dManager->Add_TFPointList(&lst, p);
+  for (const TFPoint& p : {TFPoint{0, 0}, TFPoint{5, 5}, TFPoint{5, 6}, TFPoint{9, 9}})
+    M2dManager->Add_TFPointList(&lst, p);
   M2dManager->Delete_TFPointList(&lst, TFRect{4, 6, 6, 4}, true);
   ASSERT_EQ(lst.Count(), 2);
   EXPECT_EQ(*static_cast<PFPoint>(lst.Items(1)), (TFPoint{9, 9}));

@@ -192,9 +192,8 @@ TEST(M2dManageStepRepeat, RegroupingMatchesAnExactKeySortOnRandomPlacements) {
     return std::make_tuple(s.srCcwRotDeg, s.srMirrorX, s.srShiftXY.Y, s.srShiftXY.X);
   };
   TDynStepRepeats expect = src;
-  std::stable_sort(expect.begin(), expect.end(), [&](const TStepRepeat& a, const TStepRepeat& b) {
-    return key(a) < key(b);
-  });
+  std::stable_sort(expect.begin(), expect.end(),
+                   [&](const TStepRepeat& a, const TStepRepeat& b) { return key(a) < key(b); });
   TDynStepRepeats flat;
   M2dManager->Convert_TDynEditStepRepeat_To_TDynStepRepeat(pieces, flat);
   ASSERT_EQ(flat.size(), expect.size());

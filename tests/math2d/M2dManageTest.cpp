@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "math2d/M2dGVariable.h"
@@ -56,19 +56,20 @@ TEST_P(RoundingTable, EveryConverterRoundsTiesToEvenWithRangeCheck) {
   EXPECT_EQ(M2dManager->ToTRect(v, v, 0, 0), (TRect{c.Expected, c.Expected, 0, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dManage, RoundingTable,
-    testing::Values(TRoundCase{"Half", 0.5, 0, false}, TRoundCase{"OneAndHalf", 1.5, 2, false},
-                    TRoundCase{"TwoAndHalf", 2.5, 2, false}, TRoundCase{"MinusTwoAndHalf", -2.5, -2, false},
-                    TRoundCase{"JustAboveHalf", 2.5000000000000004, 3, false},
-                    TRoundCase{"MaxPlusPointFour", 2147483647.4, 2147483647, false},
-                    TRoundCase{"MaxPlusPointSix", 2147483647.6, 0, true},
-                    TRoundCase{"MaxMinusHalf", 2147483646.5, 2147483646, false},
-                    TRoundCase{"Min", -2147483648.0, INT32_MIN, false},
-                    TRoundCase{"MinMinusHalf", -2147483648.5, INT32_MIN, false},
-                    TRoundCase{"MinMinusPointSix", -2147483648.6, 0, true}, TRoundCase{"NaN", kNaN, 0, true},
-                    TRoundCase{"PlusInfinity", kInf, 0, true}, TRoundCase{"MinusInfinity", -kInf, 0, true}),
-    [](const testing::TestParamInfo<TRoundCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dManage, RoundingTable,
+                         testing::Values(TRoundCase{"Half", 0.5, 0, false}, TRoundCase{"OneAndHalf", 1.5, 2, false},
+                                         TRoundCase{"TwoAndHalf", 2.5, 2, false},
+                                         TRoundCase{"MinusTwoAndHalf", -2.5, -2, false},
+                                         TRoundCase{"JustAboveHalf", 2.5000000000000004, 3, false},
+                                         TRoundCase{"MaxPlusPointFour", 2147483647.4, 2147483647, false},
+                                         TRoundCase{"MaxPlusPointSix", 2147483647.6, 0, true},
+                                         TRoundCase{"MaxMinusHalf", 2147483646.5, 2147483646, false},
+                                         TRoundCase{"Min", -2147483648.0, INT32_MIN, false},
+                                         TRoundCase{"MinMinusHalf", -2147483648.5, INT32_MIN, false},
+                                         TRoundCase{"MinMinusPointSix", -2147483648.6, 0, true},
+                                         TRoundCase{"NaN", kNaN, 0, true}, TRoundCase{"PlusInfinity", kInf, 0, true},
+                                         TRoundCase{"MinusInfinity", -kInf, 0, true}),
+                         [](const testing::TestParamInfo<TRoundCase>& info) { return std::string(info.param.Name); });
 
 TEST(M2dManage, ConvertersKeepFieldOrder) {
   EXPECT_EQ(M2dManager->TFRect_To_TRect(TFRect{0.5, 1.5, 2.5, -2.5}), (TRect{0, 2, 2, -2}));
@@ -199,9 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TDegreeCase{"MinusFullTurn", -360, 0}, TDegreeCase{"MinusSevenTwenty", -720, 0},
                     TDegreeCase{"MinusZero", -0.0, -0.0}, TDegreeCase{"Fraction", 1080.25, 0.25},
                     TDegreeCase{"TinyNegative", -1e-20, 360}, TDegreeCase{"HugeTurns", 1e15 + 90, 10},
-                    TDegreeCase{"HugeNegativeTurns", -(3.6e14 + 30), 330},
-                    TDegreeCase{"NaN", kNaN, kNaN}, TDegreeCase{"PlusInfinity", kInf, kNaN},
-                    TDegreeCase{"MinusInfinity", -kInf, kNaN}),
+                    TDegreeCase{"HugeNegativeTurns", -(3.6e14 + 30), 330}, TDegreeCase{"NaN", kNaN, kNaN},
+                    TDegreeCase{"PlusInfinity", kInf, kNaN}, TDegreeCase{"MinusInfinity", -kInf, kNaN}),
     [](const testing::TestParamInfo<TDegreeCase>& info) { return std::string(info.param.Name); });
 
 TEST(M2dManage, RegularDegreeMatchesWholeTurnLoop) {
@@ -250,8 +250,8 @@ TEST(M2dManage, RegularRadianMatchesWholeTurnLoop) {
 }
 
 TEST(M2dManage, RegularDegreeInt) {
-  const std::pair<int32_t, int32_t> cases[] = {{-30, 330}, {720, 0}, {359, 359},
-                                               {-360, 0}, {INT32_MAX, 127}, {INT32_MIN, 232}};
+  const std::pair<int32_t, int32_t> cases[] = {{-30, 330}, {720, 0},         {359, 359},
+                                               {-360, 0},  {INT32_MAX, 127}, {INT32_MIN, 232}};
   for (const auto& [in, out] : cases) {
     int32_t a = in;
     M2dManager->RegularDegree_Int(a);
@@ -341,14 +341,15 @@ TEST_P(RotateQuickTable, TurnsTenZeroAboutOrigin) {
   EXPECT_NEAR(sy + 50, y, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dManage, RotateQuickTable,
-    testing::Values(TQuickCase{"Zero", 0, 10, 0, true}, TQuickCase{"Ninety", 90, 0, 10, true},
-                    TQuickCase{"FourFifty", 450, 0, 10, true}, TQuickCase{"MinusNinety", -90, 0, -10, true},
-                    TQuickCase{"OneEighty", 180, -10, 0, true}, TQuickCase{"TwoSeventy", 270, 0, -10, true},
-                    TQuickCase{"FortyFive", 45, 7.0710678, 7.0710678, false},
-                    TQuickCase{"MinusThreeFifteen", -315, 7.0710678, 7.0710678, false}),
-    [](const testing::TestParamInfo<TQuickCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dManage, RotateQuickTable,
+                         testing::Values(TQuickCase{"Zero", 0, 10, 0, true}, TQuickCase{"Ninety", 90, 0, 10, true},
+                                         TQuickCase{"FourFifty", 450, 0, 10, true},
+                                         TQuickCase{"MinusNinety", -90, 0, -10, true},
+                                         TQuickCase{"OneEighty", 180, -10, 0, true},
+                                         TQuickCase{"TwoSeventy", 270, 0, -10, true},
+                                         TQuickCase{"FortyFive", 45, 7.0710678, 7.0710678, false},
+                                         TQuickCase{"MinusThreeFifteen", -315, 7.0710678, 7.0710678, false}),
+                         [](const testing::TestParamInfo<TQuickCase>& info) { return std::string(info.param.Name); });
 
 TEST(M2dManage, RotateRectGivesYUpBoundingBox) {
   TFRect r{0, 10, 10, 0};

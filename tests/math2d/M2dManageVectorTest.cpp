@@ -20,9 +20,9 @@ constexpr double kDiagonal = 0.707106781186547;
 struct TAngleCase {
   const char* Name;
   double Ux, Uy, Vx, Vy;
-  double Degree;      // VectorsAngle_Degree(u, v)
-  double CcwRadian;   // VectorsAngle_Radian_ByOrient(u, v, oCCW)
-  double CwRadian;    // VectorsAngle_Radian_ByOrient(u, v, oCW)
+  double Degree;     // VectorsAngle_Degree(u, v)
+  double CcwRadian;  // VectorsAngle_Radian_ByOrient(u, v, oCCW)
+  double CwRadian;   // VectorsAngle_Radian_ByOrient(u, v, oCW)
 };
 void PrintTo(const TAngleCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -39,16 +39,16 @@ TEST_P(VectorsAngle, SignedAndByOrientation) {
   EXPECT_NEAR(cw, c.CwRadian, 1e-15);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dManageVector, VectorsAngle,
-    testing::Values(TAngleCase{"QuarterLeft", 1, 0, 0, 1, 90, kPi / 2, -3 * kPi / 2},
-                    TAngleCase{"QuarterRight", 1, 0, 0, -1, -90, 3 * kPi / 2, -kPi / 2},
-                    TAngleCase{"Opposite", 1, 0, -1, 0, -180, kPi, -kPi},
-                    TAngleCase{"Equal", 1, 0, 1, 0, 0, 0, -2 * kPi},
-                    TAngleCase{"SameDirection", 1, 0, 2, 0, 0, 0, -2 * kPi},
-                    // Zero-length vectors get a defined 0 rather than an unset output.
-                    TAngleCase{"ZeroU", 0, 0, 1, 1, 0, 0, 0}, TAngleCase{"ZeroV", 3, 1, 0, 0, 0, 0, 0}),
-    [](const testing::TestParamInfo<TAngleCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dManageVector, VectorsAngle,
+                         testing::Values(TAngleCase{"QuarterLeft", 1, 0, 0, 1, 90, kPi / 2, -3 * kPi / 2},
+                                         TAngleCase{"QuarterRight", 1, 0, 0, -1, -90, 3 * kPi / 2, -kPi / 2},
+                                         TAngleCase{"Opposite", 1, 0, -1, 0, -180, kPi, -kPi},
+                                         TAngleCase{"Equal", 1, 0, 1, 0, 0, 0, -2 * kPi},
+                                         TAngleCase{"SameDirection", 1, 0, 2, 0, 0, 0, -2 * kPi},
+                                         // Zero-length vectors get a defined 0 rather than an unset output.
+                                         TAngleCase{"ZeroU", 0, 0, 1, 1, 0, 0, 0},
+                                         TAngleCase{"ZeroV", 3, 1, 0, 0, 0, 0, 0}),
+                         [](const testing::TestParamInfo<TAngleCase>& info) { return std::string(info.param.Name); });
 
 TEST(M2dManageVector, DirectionAnglesAreExactOnTheAxes) {
   double a = -1;
@@ -133,7 +133,7 @@ TEST(M2dManageVector, MoveAlongIsExactOnAxes) {
   EXPECT_NEAR(y, -3, 1e-15);
   TPoint n{};
   M2dManager->VectorMoveAlong(TPoint{0, 0}, TPoint{3, 4}, TPoint{0, 0}, 2, n);
-  EXPECT_EQ(n, (TPoint{1, 2}));  // (1.2, 1.6) rounded
+  EXPECT_EQ(n, (TPoint{1, 2}));                                     // (1.2, 1.6) rounded
   M2dManager->VectorMoveAlong01(1, 1, 0, 0, std::sqrt(2.0), x, y);  // a zero u moves along the diagonal
   EXPECT_NEAR(x, 2, 1e-14);
   EXPECT_NEAR(y, 2, 1e-14);
@@ -159,14 +159,17 @@ TEST_P(LineShift, PositiveGoesRightOfTheDirection) {
   EXPECT_NEAR(ne.Y, c.NE.Y, 1e-14);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dManageVector, LineShift,
-    testing::Values(TShiftCase{"RightOfEast", {0, 0}, {10, 0}, 2, {0, -2}, {10, -2}},
-                    TShiftCase{"LeftOfEast", {0, 0}, {10, 0}, -2, {0, 2}, {10, 2}},
-                    TShiftCase{"RightOfNorth", {0, 0}, {0, 4}, 1, {1, 0}, {1, 4}},
-                    TShiftCase{"ZeroLengthAlongDiagonal", {1, 1}, {1, 1}, -2, {1 + 2 * kDiagonal, 1 + 2 * kDiagonal},
-                               {1 + 2 * kDiagonal, 1 + 2 * kDiagonal}}),
-    [](const testing::TestParamInfo<TShiftCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dManageVector, LineShift,
+                         testing::Values(TShiftCase{"RightOfEast", {0, 0}, {10, 0}, 2, {0, -2}, {10, -2}},
+                                         TShiftCase{"LeftOfEast", {0, 0}, {10, 0}, -2, {0, 2}, {10, 2}},
+                                         TShiftCase{"RightOfNorth", {0, 0}, {0, 4}, 1, {1, 0}, {1, 4}},
+                                         TShiftCase{"ZeroLengthAlongDiagonal",
+                                                    {1, 1},
+                                                    {1, 1},
+                                                    -2,
+                                                    {1 + 2 * kDiagonal, 1 + 2 * kDiagonal},
+                                                    {1 + 2 * kDiagonal, 1 + 2 * kDiagonal}}),
+                         [](const testing::TestParamInfo<TShiftCase>& info) { return std::string(info.param.Name); });
 
 TEST(M2dManageVector, SidePointsLeftOfMiddleAndRightOfAPoint) {
   TFPoint mid, side;

@@ -153,8 +153,7 @@ TEST_P(M2dPointInPolygon, EveryFormAgrees) {
     EXPECT_EQ(M2dPolygonManager->IsPtInPolygon(c.Pt, ring), c.Inside) << closed;
     TDynFPoints buf{{7, 7}};
     buf.insert(buf.end(), ring.begin(), ring.end());
-    EXPECT_EQ(M2dPolygonManager->IsPtInPolygon_TConstFPonts(c.Pt, TOpenArray<TFPoint>(buf), 1,
-                                                            int32_t(buf.size()) - 1),
+    EXPECT_EQ(M2dPolygonManager->IsPtInPolygon_TConstFPonts(c.Pt, TOpenArray<TFPoint>(buf), 1, int32_t(buf.size()) - 1),
               c.Inside);
     TFPointListOf lst(ring);
     EXPECT_EQ(M2dPolygonManager->IsPtInPolygon_TList(c.Pt, &lst.List), c.Inside);
@@ -174,16 +173,14 @@ TEST_P(M2dPointInPolygon, EveryFormAgrees) {
 const TDynFPoints kSquare{{0, 0}, {2, 0}, {2, 2}, {0, 2}};
 const TDynFPoints kDiamond{{1, 0}, {2, 1}, {1, 2}, {0, 1}};
 
-INSTANTIATE_TEST_SUITE_P(Boundary, M2dPointInPolygon,
-                         testing::Values(TInsideCase{"Centre", kSquare, {1, 1}, true},
-                                         TInsideCase{"LeftEdge", kSquare, {0, 1}, true},
-                                         TInsideCase{"BottomEdge", kSquare, {1, 0}, true},
-                                         TInsideCase{"RightEdge", kSquare, {2, 1}, false},
-                                         TInsideCase{"TopEdge", kSquare, {1, 2}, false},
-                                         TInsideCase{"Outside", kSquare, {3, 1}, false},
-                                         TInsideCase{"RayThroughVertexCountsOnce", kDiamond, {0.5, 1}, true},
-                                         TInsideCase{"LeftOfVertexLevel", kDiamond, {-1, 1}, false}),
-                         [](const auto& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, M2dPointInPolygon,
+    testing::Values(TInsideCase{"Centre", kSquare, {1, 1}, true}, TInsideCase{"LeftEdge", kSquare, {0, 1}, true},
+                    TInsideCase{"BottomEdge", kSquare, {1, 0}, true}, TInsideCase{"RightEdge", kSquare, {2, 1}, false},
+                    TInsideCase{"TopEdge", kSquare, {1, 2}, false}, TInsideCase{"Outside", kSquare, {3, 1}, false},
+                    TInsideCase{"RayThroughVertexCountsOnce", kDiamond, {0.5, 1}, true},
+                    TInsideCase{"LeftOfVertexLevel", kDiamond, {-1, 1}, false}),
+    [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(M2dPointInPolygon, MatchesBoostOffTheBoundary) {
   std::mt19937 rng(11);

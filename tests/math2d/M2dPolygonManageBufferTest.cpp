@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "math2d/M2dChainFixture.h"
-#include "math2d/M2dOutlineFixture.h"
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
+#include "math2d/M2dOutlineFixture.h"
 #include "math2d/M2dPolygonManage.h"
 #include "math2d/M2dQuery.h"
 #include "platform/List.h"
@@ -87,9 +87,9 @@ TEST(M2dPolygonBuffer, LineBuffersToAStadium) {
 
 // A vertex on a slanted straight edge adds no mitre point off the outline.
 TEST(M2dPolygonBuffer, CollinearVertexGivesNoMitreSpike) {
-  for (const TDynFPoints& ring : {TDynFPoints{{0, 0}, {3, 1}, {6, 2}, {0, 5}},
-                                  TDynFPoints{{0, 0}, {1.1, 0.7}, {3.3, 2.1}, {0, 5}},
-                                  TDynFPoints{{0, 0}, {0.3, 0.1}, {0.9, 0.3}, {0, 1}}}) {
+  for (const TDynFPoints& ring :
+       {TDynFPoints{{0, 0}, {3, 1}, {6, 2}, {0, 5}}, TDynFPoints{{0, 0}, {1.1, 0.7}, {3.3, 2.1}, {0, 5}},
+        TDynFPoints{{0, 0}, {0.3, 0.1}, {0.9, 0.3}, {0, 1}}}) {
     TDynFPoints in = ring, out;
     M2dPolygonManager->PolyXXXBuffer_TDynFPoints_TDynFPoints(in, true, 0.7, out, true, false, nullptr, nullptr);
     EXPECT_NEAR(Area(out), BoostBufferArea(ring, 0.7, false), 1e-9) << ring[1].X;
@@ -109,8 +109,8 @@ TEST(M2dPolygonBuffer, EveryContainerGivesTheSameOutline) {
   ASSERT_GT(fromArray.size(), 8u);
 
   TFPointListOf fromBuffer;
-  M2dPolygonManager->PolyXXXBuffer_TConstFPoints_TFPointList(TOpenArray<TFPoint>(square), 5, true, 1,
-                                                             &fromBuffer.List, true, true, nullptr, nullptr);
+  M2dPolygonManager->PolyXXXBuffer_TConstFPoints_TFPointList(TOpenArray<TFPoint>(square), 5, true, 1, &fromBuffer.List,
+                                                             true, true, nullptr, nullptr);
   TChain fromConst, fromChain, input(kClosedSquare);
   M2dPolygonManager->PolyXXXBuffer_TConstFPoints_TVecPoints(TOpenArray<TFPoint>(square), 5, true, 1, fromConst.Head,
                                                             fromConst.Tail, true, true, nullptr, nullptr);
@@ -132,8 +132,8 @@ TEST(M2dPolygonBuffer, ZeroShiftCopiesChains) {
                                                             fromConst.Tail, true, true, nullptr, nullptr);
   EXPECT_EQ(fromConst.Points(), input.Points());
   // The output may be the input chain itself.
-  M2dPolygonManager->PolyXXXBuffer_TVecPoints_TVecPoints(input.Head, input.Tail, true, 1, input.Head, input.Tail,
-                                                         true, false, nullptr, nullptr);
+  M2dPolygonManager->PolyXXXBuffer_TVecPoints_TVecPoints(input.Head, input.Tail, true, 1, input.Head, input.Tail, true,
+                                                         false, nullptr, nullptr);
   TDynFPoints buffered;
   M2dManager->Convert_TVecPoints_To_TDynFPoints(input.Head, buffered);
   EXPECT_NEAR(Area(buffered), BoostBufferArea(pts, 1, false), 1e-9);
@@ -210,8 +210,8 @@ TEST(M2dPolygonDecompose, FigureEightGivesOneLoopInEachSet) {
   TFPointListOf eight({{0, 0}, {2, 2}, {2, 0}, {0, 2}});
   TLoopSet A(true), B(true);
   int32_t crossings = -1;
-  ASSERT_TRUE(M2dPolygonManager->DeCompose_Self_Intersected_Polygon_TFPointList(&eight.List, &A.List, &B.List,
-                                                                                 crossings));
+  ASSERT_TRUE(
+      M2dPolygonManager->DeCompose_Self_Intersected_Polygon_TFPointList(&eight.List, &A.List, &B.List, crossings));
   EXPECT_EQ(crossings, 1);
   ASSERT_EQ(A.List.Count(), 1);
   ASSERT_EQ(B.List.Count(), 1);
@@ -233,8 +233,8 @@ TEST(M2dPolygonDecompose, TwoCrossingsAlternateTheSets) {
     for (int32_t i = 0; i < set->List.Count(); ++i) {
       TDynFPoints loop;
       M2dManager->Convert_TFPointList_To_TDynFPoints(static_cast<TList*>(set->List[i]), loop);
-      EXPECT_FALSE(M2dPolygonManager->IsPolygonSelfIntersected(loop, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                               nullptr));
+      EXPECT_FALSE(
+          M2dPolygonManager->IsPolygonSelfIntersected(loop, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
       total += Area(loop);
     }
   EXPECT_NEAR(total, 2.25 + 2.25 + 4.5, 1e-12);

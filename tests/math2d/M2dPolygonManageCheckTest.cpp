@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "math2d/M2dChainFixture.h"
-#include "math2d/M2dPolygonRingFixture.h"
 #include "math2d/M2dPolygonManage.h"
+#include "math2d/M2dPolygonRingFixture.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
 #include "utility/UtyDataManage.h"
@@ -152,10 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TClassifyCase{"NoteAtMaxDegreeZero", kLHexagon, 0, 0, false, {}, {0, 1, 2, 3, 4, 5}},
                     TClassifyCase{"ShortSideFails", kLHexagon, 180, 1.5, false, {}, {0, 1, 2, 3, 4, 5}},
                     TClassifyCase{"SideEqualToMinimumPasses", kLHexagon, 180, 1, true, {3}, {0, 1, 2, 4, 5}},
-                    TClassifyCase{"ClockwiseNeedsMaxAboveAngle", Reversed(kLHexagon), 180, 0, false, {},
-                                  {0, 1, 2, 3, 4, 5}},
-                    TClassifyCase{"ClockwiseUnderWideMax", Reversed(kLHexagon), 271, 0, true, {2},
-                                  {0, 1, 3, 4, 5}},
+                    TClassifyCase{
+                        "ClockwiseNeedsMaxAboveAngle", Reversed(kLHexagon), 180, 0, false, {}, {0, 1, 2, 3, 4, 5}},
+                    TClassifyCase{"ClockwiseUnderWideMax", Reversed(kLHexagon), 271, 0, true, {2}, {0, 1, 3, 4, 5}},
                     TClassifyCase{"ClosedRingListsBothEnds",
                                   {{1, 1}, {0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, 1}},
                                   180,
@@ -226,9 +225,8 @@ TEST_P(M2dPolygonCheckLineCross, EveryFormAgreesOpenOrClosed) {
     EXPECT_EQ(M2dPolygonManager->IsLineCrossPolygon(c.S.X, c.S.Y, c.E.X, c.E.Y, ring, c.Modes), c.Crosses) << closed;
     TDynFPoints buf{{5, 5}};
     buf.insert(buf.end(), ring.begin(), ring.end());
-    EXPECT_EQ(M2dPolygonManager->IsLineCrossPolygon_TConstFPoints(c.S.X, c.S.Y, c.E.X, c.E.Y,
-                                                                  TOpenArray<TFPoint>(buf), 1,
-                                                                  int32_t(buf.size()) - 1, c.Modes),
+    EXPECT_EQ(M2dPolygonManager->IsLineCrossPolygon_TConstFPoints(c.S.X, c.S.Y, c.E.X, c.E.Y, TOpenArray<TFPoint>(buf),
+                                                                  1, int32_t(buf.size()) - 1, c.Modes),
               c.Crosses);
     TFPointListOf lst(ring);
     EXPECT_EQ(M2dPolygonManager->IsLineCrossPolygon_TList(c.S.X, c.S.Y, c.E.X, c.E.Y, &lst.List, c.Modes), c.Crosses);
@@ -402,23 +400,23 @@ TEST(M2dPolygonCheckSelf, ShortAndSimpleRingsAreFalse) {
   TDynFPoints triangleClosed{{0, 0}, {2, 0}, {1, 1}, {0, 0}};
   TDynFPoints square = kSquare;
   TDynDynFPoints loops;
-  EXPECT_FALSE(M2dPolygonManager->IsPolygonSelfIntersected(triangleClosed, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                          &loops));
+  EXPECT_FALSE(
+      M2dPolygonManager->IsPolygonSelfIntersected(triangleClosed, nullptr, nullptr, nullptr, nullptr, nullptr, &loops));
   EXPECT_FALSE(
       M2dPolygonManager->IsPolygonSelfIntersected(square, nullptr, nullptr, nullptr, nullptr, nullptr, &loops));
   EXPECT_TRUE(loops.empty());
   EXPECT_FALSE(M2dPolygonManager->IsPolygonSelfIntersected_TFPointList(nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                      nullptr, nullptr));
+                                                                       nullptr, nullptr));
   TDynFPoints buf = kFigureEight;
   EXPECT_FALSE(M2dPolygonManager->IsPolygonSelfIntersected_TConstFPoints(TOpenArray<TFPoint>(buf), 1, 2, nullptr,
-                                                                        nullptr, nullptr, nullptr, nullptr, nullptr));
+                                                                         nullptr, nullptr, nullptr, nullptr, nullptr));
   EXPECT_THROW(M2dPolygonManager->IsPolygonSelfIntersected_TConstFPoints(TOpenArray<TFPoint>(buf), 0, 4, nullptr,
-                                                                        nullptr, nullptr, nullptr, nullptr, nullptr),
+                                                                         nullptr, nullptr, nullptr, nullptr, nullptr),
                ERangeError);
   // Edges that only touch (a vertex on another edge) are no crossing.
   TDynFPoints touching{{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}};
-  EXPECT_FALSE(M2dPolygonManager->IsPolygonSelfIntersected(touching, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                          nullptr));
+  EXPECT_FALSE(
+      M2dPolygonManager->IsPolygonSelfIntersected(touching, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
 }
 
 // Against Boost's is_simple; the loops of a split are simple and use every piece of the ring's
@@ -439,8 +437,8 @@ TEST(M2dPolygonCheckSelf, MatchesBoostAndSplitsIntoSimpleLoops) {
     double sum = 0;
     for (TDynFPoints& loop : loops) {
       EXPECT_GE(loop.size(), 3u);
-      EXPECT_FALSE(M2dPolygonManager->IsPolygonSelfIntersected(loop, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                              nullptr))
+      EXPECT_FALSE(
+          M2dPolygonManager->IsPolygonSelfIntersected(loop, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
           << k;
       sum += bg::length(ClosedLine(loop));
     }

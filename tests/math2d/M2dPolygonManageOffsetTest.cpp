@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "math2d/M2dChainFixture.h"
-#include "math2d/M2dOutlineFixture.h"
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
+#include "math2d/M2dOutlineFixture.h"
 #include "math2d/M2dPolygonManage.h"
 #include "math2d/M2dQuery.h"
 #include "platform/List.h"
@@ -184,8 +184,8 @@ TEST(M2dPolygonJoinItems, MitredSquareOutwardAndInward) {
     TRotateOrient orient;
     ASSERT_TRUE(M2dPolygonManager->GetPolygonShiftOutlines_TFPointList(&square.List, true, c.d, &lines, orient));
     EXPECT_EQ(lines.Count(), 4);
-    ASSERT_TRUE(M2dPolygonManager->OutlinesToArcLines_TFPointList(&square.List, c.d > 0, &lines, &out.List, true,
-                                                                  false));
+    ASSERT_TRUE(
+        M2dPolygonManager->OutlinesToArcLines_TFPointList(&square.List, c.d > 0, &lines, &out.List, true, false));
     M2dManager->Clear_TFLinesList(&lines, true);
     EXPECT_EQ(ItemPoints(out.List), c.points) << c.d;
     EXPECT_EQ(square.List.Count(), 5);
@@ -247,8 +247,7 @@ TEST(M2dPolygonShiftItems, ArcsGrowOutwardAndShrinkInward) {
     TItems outline, moved;
     RoundedRect(outline, 10, 6, 1);
     TRotateOrient orient;
-    ASSERT_TRUE(
-        M2dPolygonManager->GetPolygonShiftOutlines_TFLinearcList(&outline.List, true, d, &moved.List, orient));
+    ASSERT_TRUE(M2dPolygonManager->GetPolygonShiftOutlines_TFLinearcList(&outline.List, true, d, &moved.List, orient));
     EXPECT_EQ(orient, oCCW);
     ASSERT_EQ(moved.List.Count(), 8);
     ASSERT_EQ(outline.List.Count(), 8);  // normalised: four segments, four arcs, already closed
@@ -303,8 +302,8 @@ TEST(M2dPolygonShiftItems, OpenOutlineGetsItsClosingSegment) {
   ASSERT_TRUE(M2dPolygonManager->GetPolygonShiftOutlines_TFLinearcList(&outline.List, true, 1, &moved.List, orient));
   EXPECT_EQ(moved.List.Count(), 4);
   EXPECT_EQ(outline.List.Count(), 4);
-  EXPECT_EQ(ItemPoints(outline.List), (std::vector<std::pair<double, double>>{
-                                          {0, 0}, {4, 0}, {4, 0}, {4, 4}, {4, 4}, {0, 4}, {0, 4}, {0, 0}}));
+  EXPECT_EQ(ItemPoints(outline.List),
+            (std::vector<std::pair<double, double>>{{0, 0}, {4, 0}, {4, 0}, {4, 4}, {4, 4}, {0, 4}, {0, 4}, {0, 0}}));
 }
 
 // ---- Join of outline items ----
@@ -320,8 +319,8 @@ TEST(M2dPolygonJoinItems, RoundedRectangleBuffersToExactArea) {
     TRotateOrient orient;
     ASSERT_TRUE(
         M2dPolygonManager->GetPolygonShiftOutlines_TFLinearcList(&outline.List, true, c.d, &moved.List, orient));
-    ASSERT_TRUE(M2dPolygonManager->OutlinesToArcLines_TFLineArcList(&outline.List, c.d > 0, &moved.List,
-                                                                    &joined.List, true, c.rounded));
+    ASSERT_TRUE(M2dPolygonManager->OutlinesToArcLines_TFLineArcList(&outline.List, c.d > 0, &moved.List, &joined.List,
+                                                                    true, c.rounded));
     // The rounded rectangle's own area and perimeter: its buffer is again a rounded rectangle.
     const double A = 60 - (4 - M_PI), P = 32 - 8 + 2 * M_PI;
     const double exact = A + P * c.d + M_PI * c.d * c.d;
@@ -337,8 +336,7 @@ TEST(M2dPolygonJoinItems, ArcCutByItsNeighboursRunsBetweenTheCuts) {
     outline.Segment({-5, 0}, {5, 0});
     outline.Arc({5, 0}, {-5, 0}, {0, 0}, oCCW);
     TRotateOrient orient;
-    ASSERT_TRUE(
-        M2dPolygonManager->GetPolygonShiftOutlines_TFLinearcList(&outline.List, true, -2, &moved.List, orient));
+    ASSERT_TRUE(M2dPolygonManager->GetPolygonShiftOutlines_TFLinearcList(&outline.List, true, -2, &moved.List, orient));
     ASSERT_TRUE(M2dPolygonManager->OutlinesToArcLines_TFLineArcList(&outline.List, false, &moved.List, &joined.List,
                                                                     true, rounded));
     const double exact = 9 * std::acos(2.0 / 3) - 2 * std::sqrt(5.0);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "math2d/M2dChainFixture.h"
-#include "math2d/M2dPolygonRingFixture.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dPolygonManage.h"
+#include "math2d/M2dPolygonRingFixture.h"
 #include "math2d/M2dQuery.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
@@ -74,9 +74,9 @@ TEST(M2dPolygonSplit, LHexagonGivesThreePiecesInOrder) {
   buf.insert(buf.end(), kLHexagon.begin(), kLHexagon.end());
   TDynDynFPoints pieces{{{5, 5}}};
   ASSERT_TRUE(M2dPolygonManager->PolygonToConvexPolygons(TOpenArray<TFPoint>(buf), 1, 6, pieces));
-  EXPECT_EQ(PairsOf(pieces), (std::vector<TPairs>{{{1, 1}, {0, 2}, {0, 0}},
-                                                  {{0, 0}, {2, 0}, {2, 1}, {1, 1}},
-                                                  {{1, 1}, {1, 2}, {0, 2}}}));
+  EXPECT_EQ(
+      PairsOf(pieces),
+      (std::vector<TPairs>{{{1, 1}, {0, 2}, {0, 0}}, {{0, 0}, {2, 0}, {2, 1}, {1, 1}}, {{1, 1}, {1, 2}, {0, 2}}}));
 }
 
 TEST(M2dPolygonSplit, ConvexPolygonIsOnePieceCounterClockwiseAndOpen) {
@@ -142,14 +142,13 @@ TEST_P(M2dPolygonSplitWhole, KeepsTheRingAsOnePiece) {
   EXPECT_EQ(PairsOf(pieces), (std::vector<TPairs>{PairsOf(c.Ring)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rings, M2dPolygonSplitWhole,
-    testing::Values(TWholeCase{"SimpleConcaveInCrossingMode", kLHexagon, true, 0},
-                    TWholeCase{"AreaRatioOne", kLHexagon, false, 1},
-                    TWholeCase{"AreaRatioAboveOne", kLHexagon, false, 2.5},
-                    // Every chord leaves a piece of at most half the area: none qualifies.
-                    TWholeCase{"NoChordQualifies", kLHexagon, false, 0.5}),
-    [](const auto& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rings, M2dPolygonSplitWhole,
+                         testing::Values(TWholeCase{"SimpleConcaveInCrossingMode", kLHexagon, true, 0},
+                                         TWholeCase{"AreaRatioOne", kLHexagon, false, 1},
+                                         TWholeCase{"AreaRatioAboveOne", kLHexagon, false, 2.5},
+                                         // Every chord leaves a piece of at most half the area: none qualifies.
+                                         TWholeCase{"NoChordQualifies", kLHexagon, false, 0.5}),
+                         [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(M2dPolygonSplit, ShortInputsAnswerFalse) {
   TSplitSettings settings;

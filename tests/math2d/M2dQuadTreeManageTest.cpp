@@ -119,12 +119,14 @@ TEST_P(M2dQuadTreeBorder, CentreIsFiledInEveryChildThatHoldsIt) {
   EXPECT_EQ(holding, GetParam().Children);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, M2dQuadTreeBorder,
-    testing::Values(TBorderCase{"OnVerticalMidLine", {4, 2}, {0, 1}}, TBorderCase{"OnHorizontalMidLine", {2, 4}, {0, 3}},
-                    TBorderCase{"AtCentre", {4, 4}, {0, 1, 2, 3}}, TBorderCase{"InsideUpperRight", {6, 6}, {2}},
-                    TBorderCase{"OnRootCorner", {8, 8}, {2}}, TBorderCase{"OutsideRoot", {9, 1}, {}}),
-    [](const testing::TestParamInfo<TBorderCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Rows, M2dQuadTreeBorder,
+                         testing::Values(TBorderCase{"OnVerticalMidLine", {4, 2}, {0, 1}},
+                                         TBorderCase{"OnHorizontalMidLine", {2, 4}, {0, 3}},
+                                         TBorderCase{"AtCentre", {4, 4}, {0, 1, 2, 3}},
+                                         TBorderCase{"InsideUpperRight", {6, 6}, {2}},
+                                         TBorderCase{"OnRootCorner", {8, 8}, {2}},
+                                         TBorderCase{"OutsideRoot", {9, 1}, {}}),
+                         [](const testing::TestParamInfo<TBorderCase>& i) { return i.param.Name; });
 
 TEST_F(M2dQuadTree, OverFullChildSplitsAtNextInsertionElsewhere) {
   InitSquare8();

@@ -136,11 +136,11 @@ TEST_P(M2dRectUnionOverlap, GivesOverlapAndUnion) {
 
 INSTANTIATE_TEST_SUITE_P(
     YUp, M2dRectUnionOverlap,
-    testing::Values(TRectCase{"Overlapping", {{{0, 10, 10, 0}}}, {{{5, 20, 20, 5}}}, true, {{{5, 10, 10, 5}}}, true,
-                              {{{0, 20, 20, 0}}}},
-                    TRectCase{"Disjoint", {{{0, 1, 1, 0}}}, {{{5, 6, 6, 5}}}, false, {}, true, {{{0, 6, 6, 0}}}},
-                    TRectCase{"SamePoint", {{{2, 3, 2, 3}}}, {{{2, 3, 2, 3}}}, true, {{{2, 3, 2, 3}}}, false,
-                              {{{2, 3, 2, 3}}}}),
+    testing::Values(
+        TRectCase{
+            "Overlapping", {{{0, 10, 10, 0}}}, {{{5, 20, 20, 5}}}, true, {{{5, 10, 10, 5}}}, true, {{{0, 20, 20, 0}}}},
+        TRectCase{"Disjoint", {{{0, 1, 1, 0}}}, {{{5, 6, 6, 5}}}, false, {}, true, {{{0, 6, 6, 0}}}},
+        TRectCase{"SamePoint", {{{2, 3, 2, 3}}}, {{{2, 3, 2, 3}}}, true, {{{2, 3, 2, 3}}}, false, {{{2, 3, 2, 3}}}}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 // ---- Counts and lengths ----

@@ -59,30 +59,48 @@ INSTANTIATE_TEST_SUITE_P(
     Table, M2dQueryClearanceExamples,
     testing::Values(
         TSpaceCase{"DiscsApart",
-                   [](TFPoint* a, TFPoint* b) { return M2dQueryer->Space_CircleToCircle({0, 0}, 1, {5, 0}, 1, a, b); },
-                   3, {1, 0}, {4, 0}},
+                   [](TFPoint* a, TFPoint* b) {
+                     return M2dQueryer->Space_CircleToCircle({0, 0}, 1, {5, 0}, 1, a, b);
+                   },
+                   3,
+                   {1, 0},
+                   {4, 0}},
         TSpaceCase{"DiscsOverlapping",
-                   [](TFPoint* a, TFPoint* b) { return M2dQueryer->Space_CircleToCircle({0, 0}, 2, {3, 0}, 2, a, b); },
-                   -1, {2, 0}, {1, 0}},
+                   [](TFPoint* a, TFPoint* b) {
+                     return M2dQueryer->Space_CircleToCircle({0, 0}, 2, {3, 0}, 2, a, b);
+                   },
+                   -1,
+                   {2, 0},
+                   {1, 0}},
         TSpaceCase{"DiscAboveStroke",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_CircleToThickLine({0, 3}, 1, {-5, 0}, {5, 0}, 2, a, b);
                    },
-                   1, {0, 2}, {0, 1}},
+                   1,
+                   {0, 2},
+                   {0, 1}},
         TSpaceCase{"ParallelStrokes",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_ThickLineToThickLine({0, 0}, {10, 0}, 2, {0, 10}, {10, 10}, 4, a, b);
                    },
-                   7, {0, 1}, {0, 8}},
+                   7,
+                   {0, 1},
+                   {0, 8}},
         // Measured to the first of the two nearer long sides, from inside.
         TSpaceCase{"DiscAtRectCentre",
-                   [](TFPoint* a, TFPoint* b) { return M2dQueryer->Space_CircleToRect({0, 0}, 1, {0, 0}, 3, 5, a, b); },
-                   2, {1, 0}, {3, 0}},
+                   [](TFPoint* a, TFPoint* b) {
+                     return M2dQueryer->Space_CircleToRect({0, 0}, 1, {0, 0}, 3, 5, a, b);
+                   },
+                   2,
+                   {1, 0},
+                   {3, 0}},
         TSpaceCase{"StrokeBesideTurnedRect",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_ThickLineToRect({5, -5}, {5, 5}, 2, {0, 0}, 1, 1, 45, a, b);
                    },
-                   5 - kR2 - 1, {4, 0}, {kR2, 0}},
+                   5 - kR2 - 1,
+                   {4, 0},
+                   {kR2, 0}},
         TSpaceCase{"PolygonOfTwoPoints",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_CircleToPolygon({0, 0}, 1, {{5, 0}, {5, 5}}, nullptr, a, b);
@@ -92,24 +110,32 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_CircleToPolygon({3, 5}, 1, kSquare, nullptr, a, b);
                    },
-                   2, {2, 5}, {0, 5}},
+                   2,
+                   {2, 5},
+                   {0, 5}},
         // Half the width comes off once: 5 - 1 - 2/2.
         TSpaceCase{"DiscAbovePolyline",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_CircleToPolyLine({0, 5}, 1, {{-5, 0}, {5, 0}}, 2, nullptr, a, b);
                    },
-                   3, {0, 4}, {0, 1}},
+                   3,
+                   {0, 4},
+                   {0, 1}},
         // A polyline is open: the chord from (10, 10) back to (0, 0) is not there.
         TSpaceCase{"PolylineHasNoClosingSegment",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_CircleToPolyLine({2, 8}, 1, kElbow, 0, nullptr, a, b);
                    },
-                   7, {2, 7}, {2, 0}},
+                   7,
+                   {2, 7},
+                   {2, 0}},
         TSpaceCase{"PolylineOfOnePointIsADot",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_CircleToPolyLine({5, 0}, 1, {{0, 0}}, 2, nullptr, a, b);
                    },
-                   3, {4, 0}, {1, 0}},
+                   3,
+                   {4, 0},
+                   {1, 0}},
         TSpaceCase{"EmptyPolyline",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_CircleToPolyLine({5, 0}, 1, {}, 2, nullptr, a, b);
@@ -119,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_PolygonToPolygon(kSquare, kInner, nullptr, nullptr, a, b);
                    },
-                   2, {0, 3}, {2, 3}},
+                   2,
+                   {0, 3},
+                   {2, 3}},
         TSpaceCase{"EmptyPolygon",
                    [](TFPoint* a, TFPoint* b) {
                      return M2dQueryer->Space_PolygonToPolygon(kSquare, {}, nullptr, nullptr, a, b);

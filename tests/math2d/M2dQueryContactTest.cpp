@@ -70,52 +70,99 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Two parallel strokes 3 apart: half widths 1 + 2 only touch, 1 + 2.1 overlap.
         TContactCase{"StrokesThatOnlyTouch",
-                     [] { return M2dQueryer->Connected_ThickTwoLines({0, 0}, {10, 0}, 2, {0, 3}, {10, 3}, 4); },
+                     [] {
+                       return M2dQueryer->Connected_ThickTwoLines({0, 0}, {10, 0}, 2, {0, 3}, {10, 3}, 4);
+                     },
                      false},
         TContactCase{"StrokesThatOverlap",
-                     [] { return M2dQueryer->Connected_ThickTwoLines({0, 0}, {10, 0}, 2, {0, 3}, {10, 3}, 4.2); },
+                     [] {
+                       return M2dQueryer->Connected_ThickTwoLines({0, 0}, {10, 0}, 2, {0, 3}, {10, 3}, 4.2);
+                     },
                      true},
         // The stroke's edge reaches into the rectangle, but the width widens only the box tests.
         TContactCase{"StrokeAlongRectSideOutside",
-                     [] { return M2dQueryer->Intersected_LineRect({-5, 1.5}, {5, 1.5}, {0, 0}, 3, 1, 2); }, false},
+                     [] {
+                       return M2dQueryer->Intersected_LineRect({-5, 1.5}, {5, 1.5}, {0, 0}, 3, 1, 2);
+                     },
+                     false},
         TContactCase{"LineThroughRect",
-                     [] { return M2dQueryer->Intersected_LineRect({-5, 0}, {5, 0}, {0, 0}, 3, 1, 0); }, true},
+                     [] {
+                       return M2dQueryer->Intersected_LineRect({-5, 0}, {5, 0}, {0, 0}, 3, 1, 0);
+                     },
+                     true},
         TContactCase{"SegmentWhollyInsidePolygon",
-                     [] { return M2dQueryer->Connected_ThickLine2Polygon({1, 1}, {2, 2}, 0, kSquare, nullptr, 0); },
+                     [] {
+                       return M2dQueryer->Connected_ThickLine2Polygon({1, 1}, {2, 2}, 0, kSquare, nullptr, 0);
+                     },
                      true},
         TContactCase{"SegmentCrossingPolygon",
-                     [] { return M2dQueryer->Connected_ThickLine2Polygon({-5, 5}, {15, 5}, 0, kSquare, nullptr, 0); },
+                     [] {
+                       return M2dQueryer->Connected_ThickLine2Polygon({-5, 5}, {15, 5}, 0, kSquare, nullptr, 0);
+                     },
                      true},
         // Across the notch of the L: both ends outside, the line meets no edge.
         TContactCase{"SegmentAcrossTheNotch",
-                     [] { return M2dQueryer->Connected_ThickLine2Polygon({5, 11}, {11, 5}, 0, kEll, nullptr, 0); },
+                     [] {
+                       return M2dQueryer->Connected_ThickLine2Polygon({5, 11}, {11, 5}, 0, kEll, nullptr, 0);
+                     },
                      false},
         // Both ends outside; the line crosses the closing edge and the inner side of the upright arm.
         TContactCase{"CrossingTheUprightArm",
-                     [] { return M2dQueryer->Connected_ThickLine2Polygon({-1, 5}, {5, 5}, 0, kEll, nullptr, 0); },
+                     [] {
+                       return M2dQueryer->Connected_ThickLine2Polygon({-1, 5}, {5, 5}, 0, kEll, nullptr, 0);
+                     },
                      true},
         TContactCase{"PolygonOfTwoPoints",
                      [] {
-                       return M2dQueryer->Connected_ThickLine2Polygon({0, 0}, {5, 5}, 1, {{0, 5}, {5, 0}}, nullptr,
-                                                                      0);
+                       return M2dQueryer->Connected_ThickLine2Polygon({0, 0}, {5, 5}, 1, {{0, 5}, {5, 0}}, nullptr, 0);
                      },
                      false},
         TContactCase{"StrokeReachesDisc",
-                     [] { return M2dQueryer->Connected_ThickLine2Circle({-5, 0}, {5, 0}, 2, {0, 3}, 2.5); }, true},
+                     [] {
+                       return M2dQueryer->Connected_ThickLine2Circle({-5, 0}, {5, 0}, 2, {0, 3}, 2.5);
+                     },
+                     true},
         TContactCase{"StrokeTouchesDisc",
-                     [] { return M2dQueryer->Connected_ThickLine2Circle({-5, 0}, {5, 0}, 2, {0, 3}, 2); }, false},
+                     [] {
+                       return M2dQueryer->Connected_ThickLine2Circle({-5, 0}, {5, 0}, 2, {0, 3}, 2);
+                     },
+                     false},
         TContactCase{"TwoArcsAreNotComputed",
                      [] {
                        return M2dQueryer->Connected_ThickTwoArcs({10, 0}, {0, 10}, {0, 0}, oCCW, 2, {10, 0}, {0, 10},
                                                                  {0, 0}, oCCW, 2);
                      },
                      false},
-        TContactCase{"LineCrossingTheArc", [] { return QuarterArc({6, 6}, {9, 9}); }, true},
-        TContactCase{"LineCrossingTheCircleOffTheArc", [] { return QuarterArc({-6, -6}, {-9, -9}); }, false},
-        TContactCase{"LineInsideTheRing", [] { return QuarterArc({1, 1}, {2, 2}); }, false},
-        TContactCase{"LineFarOutside", [] { return QuarterArc({20, 0}, {20, 10}); }, false},
-        TContactCase{"LineSpanningTheArc", [] { return QuarterArc({0, 14}, {14, 0}); }, true},
-        TContactCase{"ChordOffTheArc", [] { return QuarterArc({0, -14}, {-14, 0}); }, false},
+        TContactCase{"LineCrossingTheArc",
+                     [] {
+                       return QuarterArc({6, 6}, {9, 9});
+                     },
+                     true},
+        TContactCase{"LineCrossingTheCircleOffTheArc",
+                     [] {
+                       return QuarterArc({-6, -6}, {-9, -9});
+                     },
+                     false},
+        TContactCase{"LineInsideTheRing",
+                     [] {
+                       return QuarterArc({1, 1}, {2, 2});
+                     },
+                     false},
+        TContactCase{"LineFarOutside",
+                     [] {
+                       return QuarterArc({20, 0}, {20, 10});
+                     },
+                     false},
+        TContactCase{"LineSpanningTheArc",
+                     [] {
+                       return QuarterArc({0, 14}, {14, 0});
+                     },
+                     true},
+        TContactCase{"ChordOffTheArc",
+                     [] {
+                       return QuarterArc({0, -14}, {-14, 0});
+                     },
+                     false},
         // Radius 1 stroked 6 wide: the ring has no hole, so a line near the centre reaches it.
         TContactCase{"RingThickerThanItsRadius",
                      [] {
@@ -124,22 +171,45 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true},
         TContactCase{"DiscFarFromRect",
-                     [] { return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxYUp, {20, 20}, 2); }, false},
+                     [] {
+                       return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxYUp, {20, 20}, 2);
+                     },
+                     false},
         TContactCase{"DiscOverRectSide",
-                     [] { return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxYUp, {11, 5}, 2); }, true},
+                     [] {
+                       return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxYUp, {11, 5}, 2);
+                     },
+                     true},
         TContactCase{"DiscInsideRect",
-                     [] { return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxYUp, {5, 5}, 1); }, true},
+                     [] {
+                       return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxYUp, {5, 5}, 1);
+                     },
+                     true},
         TContactCase{"DiscOverRectSideImageOrder",
-                     [] { return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxImage, {11, 5}, 2); }, true},
+                     [] {
+                       return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxImage, {11, 5}, 2);
+                     },
+                     true},
         // A quick test: near a corner it may answer true for a disc that misses (gap 0.034).
         TContactCase{"DiscNearCornerPasses",
-                     [] { return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxYUp, {11, 10.3}, 1.01); }, true},
+                     [] {
+                       return M2dQueryer->IntersectedOrInside_TFRect_Circle(kBoxYUp, {11, 10.3}, 1.01);
+                     },
+                     true},
         TContactCase{"IntegerDiscInside",
-                     [] { return M2dQueryer->IntersectedOrInside_TRect_Circle({0, 0, 10, 10}, {5, 5}, 1); }, true},
+                     [] {
+                       return M2dQueryer->IntersectedOrInside_TRect_Circle({0, 0, 10, 10}, {5, 5}, 1);
+                     },
+                     true},
         TContactCase{"IntegerDiscOverSide",
-                     [] { return M2dQueryer->IntersectedOrInside_TRect_Circle({0, 0, 10, 10}, {12, 5}, 3); }, true},
+                     [] {
+                       return M2dQueryer->IntersectedOrInside_TRect_Circle({0, 0, 10, 10}, {12, 5}, 3);
+                     },
+                     true},
         TContactCase{"IntegerDiscFar",
-                     [] { return M2dQueryer->IntersectedOrInside_TRect_Circle({0, 0, 10, 10}, {20, 20}, 3); },
+                     [] {
+                       return M2dQueryer->IntersectedOrInside_TRect_Circle({0, 0, 10, 10}, {20, 20}, 3);
+                     },
                      false}),
     [](const testing::TestParamInfo<TContactCase>& i) { return std::string(i.param.Name); });
 

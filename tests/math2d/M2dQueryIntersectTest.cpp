@@ -30,9 +30,9 @@ TEST_P(M2dIntersectSegmentIntersection, ModeAndPoint) {
   const TSegCase& c = GetParam();
   double xc = 0, yc = 0;
   TLineIntersectionMode mode = lOverlap;
-  EXPECT_EQ(M2dQueryer->Intersected_Line(c.P1.X, c.P1.Y, c.P2.X, c.P2.Y, c.P3.X, c.P3.Y, c.P4.X, c.P4.Y, xc, yc,
-                                         &mode, 1e-8),
-            c.Result);
+  EXPECT_EQ(
+      M2dQueryer->Intersected_Line(c.P1.X, c.P1.Y, c.P2.X, c.P2.Y, c.P3.X, c.P3.Y, c.P4.X, c.P4.Y, xc, yc, &mode, 1e-8),
+      c.Result);
   EXPECT_EQ(mode, c.Mode);
   EXPECT_NEAR(xc, c.At.X, 1e-9);
   EXPECT_NEAR(yc, c.At.Y, 1e-9);
@@ -40,25 +40,24 @@ TEST_P(M2dIntersectSegmentIntersection, ModeAndPoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, M2dIntersectSegmentIntersection,
-    testing::Values(
-        TSegCase{"Crossing", {0, 0}, {2, 2}, {0, 2}, {2, 0}, true, lIntersection, {1, 1}},
-        TSegCase{"SharedEndCorner", {0, 0}, {1, 0}, {1, 0}, {1, 5}, true, lTouch, {1, 0}},
-        TSegCase{"CollinearOverlap", {0, 0}, {4, 0}, {1, 0}, {6, 0}, true, lOverlap, {4, 0}},
-        TSegCase{"CollinearSharedEnd", {0, 0}, {4, 0}, {4, 0}, {6, 0}, true, lTouch, {4, 0}},
-        TSegCase{"ZeroLength", {1, 1}, {1, 1}, {0, 0}, {2, 2}, false, lNoIntersection, {kNone, kNone}},
-        TSegCase{"VerticalsWithinEpsilon", {0, 0}, {0, 4}, {1e-9, 2}, {1e-9, 6}, true, lOverlap, {0, 4}},
-        TSegCase{"ParallelOblique", {0, 0}, {2, 2}, {0, 1}, {2, 3}, false, lNoIntersection, {kNone, kNone}},
-        TSegCase{"CollinearOblique", {0, 0}, {4, 4}, {2, 2}, {6, 6}, true, lOverlap, {4, 4}},
-        TSegCase{"VerticalCrossesHorizontal", {1, -1}, {1, 1}, {0, 0}, {3, 0}, true, lIntersection, {1, 0}},
-        TSegCase{"VerticalCrossesOblique", {1, -5}, {1, 5}, {0, 0}, {4, 2}, true, lIntersection, {1, 0.5}},
-        TSegCase{"HorizontalCrossesOblique", {-5, 1}, {5, 1}, {0, 0}, {4, 2}, true, lIntersection, {2, 1}},
-        TSegCase{"ObliqueCrossesVertical", {0, 0}, {4, 2}, {1, -5}, {1, 5}, true, lIntersection, {1, 0.5}},
-        // An end point of one segment on the inside of the other is a touch, whichever way round.
-        TSegCase{"TJunctionOnVertical", {0, -5}, {0, 5}, {0, 0}, {3, 3}, true, lTouch, {0, 0}},
-        TSegCase{"TJunctionOnHorizontal", {-5, 0}, {5, 0}, {0, 0}, {3, 3}, true, lTouch, {0, 0}},
-        TSegCase{"TJunctionOblique", {0, 0}, {4, 4}, {2, 2}, {4, 0}, true, lTouch, {2, 2}},
-        TSegCase{"ObliqueEndOnOblique", {2, 2}, {4, 0}, {0, 0}, {4, 4}, true, lTouch, {2, 2}},
-        TSegCase{"Disjoint", {0, 0}, {1, 1}, {3, 0}, {4, -2}, false, lNoIntersection, {kNone, kNone}}),
+    testing::Values(TSegCase{"Crossing", {0, 0}, {2, 2}, {0, 2}, {2, 0}, true, lIntersection, {1, 1}},
+                    TSegCase{"SharedEndCorner", {0, 0}, {1, 0}, {1, 0}, {1, 5}, true, lTouch, {1, 0}},
+                    TSegCase{"CollinearOverlap", {0, 0}, {4, 0}, {1, 0}, {6, 0}, true, lOverlap, {4, 0}},
+                    TSegCase{"CollinearSharedEnd", {0, 0}, {4, 0}, {4, 0}, {6, 0}, true, lTouch, {4, 0}},
+                    TSegCase{"ZeroLength", {1, 1}, {1, 1}, {0, 0}, {2, 2}, false, lNoIntersection, {kNone, kNone}},
+                    TSegCase{"VerticalsWithinEpsilon", {0, 0}, {0, 4}, {1e-9, 2}, {1e-9, 6}, true, lOverlap, {0, 4}},
+                    TSegCase{"ParallelOblique", {0, 0}, {2, 2}, {0, 1}, {2, 3}, false, lNoIntersection, {kNone, kNone}},
+                    TSegCase{"CollinearOblique", {0, 0}, {4, 4}, {2, 2}, {6, 6}, true, lOverlap, {4, 4}},
+                    TSegCase{"VerticalCrossesHorizontal", {1, -1}, {1, 1}, {0, 0}, {3, 0}, true, lIntersection, {1, 0}},
+                    TSegCase{"VerticalCrossesOblique", {1, -5}, {1, 5}, {0, 0}, {4, 2}, true, lIntersection, {1, 0.5}},
+                    TSegCase{"HorizontalCrossesOblique", {-5, 1}, {5, 1}, {0, 0}, {4, 2}, true, lIntersection, {2, 1}},
+                    TSegCase{"ObliqueCrossesVertical", {0, 0}, {4, 2}, {1, -5}, {1, 5}, true, lIntersection, {1, 0.5}},
+                    // An end point of one segment on the inside of the other is a touch, whichever way round.
+                    TSegCase{"TJunctionOnVertical", {0, -5}, {0, 5}, {0, 0}, {3, 3}, true, lTouch, {0, 0}},
+                    TSegCase{"TJunctionOnHorizontal", {-5, 0}, {5, 0}, {0, 0}, {3, 3}, true, lTouch, {0, 0}},
+                    TSegCase{"TJunctionOblique", {0, 0}, {4, 4}, {2, 2}, {4, 0}, true, lTouch, {2, 2}},
+                    TSegCase{"ObliqueEndOnOblique", {2, 2}, {4, 0}, {0, 0}, {4, 4}, true, lTouch, {2, 2}},
+                    TSegCase{"Disjoint", {0, 0}, {1, 1}, {3, 0}, {4, -2}, false, lNoIntersection, {kNone, kNone}}),
     [](const testing::TestParamInfo<TSegCase>& i) { return std::string(i.param.Name); });
 
 TEST(M2dIntersectSegmentIntersection, AbsentModePointerIsAllowed) {
@@ -177,21 +176,20 @@ TEST_P(M2dIntersectLineCircle, CrossingsWhereTheSegmentReallyMeetsTheCircle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, M2dIntersectLineCircle,
-    testing::Values(TLineCircleCase{"Through", {-10, 0}, {10, 0}, 2, {-5, 0}, {5, 0}},
-                    TLineCircleCase{"Backwards", {10, 3}, {-10, 3}, 2, {4, 3}, {-4, 3}},
-                    // The nearest point of the segment is its start, inside the circle: the crossing
-                    // is still at (5, 0), not 4 past the start.
-                    TLineCircleCase{"StartInside", {3, 0}, {10, 0}, 1, {5, 0}, {}},
-                    TLineCircleCase{"EndInsideOblique", {-6, -8}, {0, 0}, 1, {-3, -4}, {}},
-                    TLineCircleCase{"Tangent", {-3, 5}, {3, 5}, 1, {0, 5}, {}},
-                    TLineCircleCase{"TangentPointOffSegment", {1, 5}, {3, 5}, 0, {}, {}},
-                    TLineCircleCase{"WhollyInside", {-1, 0}, {1, 0}, 0, {}, {}},
-                    TLineCircleCase{"Outside", {6, -1}, {6, 1}, 0, {}, {}},
-                    TLineCircleCase{"BeforeTheCircle", {-20, 0}, {-10, 0}, 0, {}, {}},
-                    TLineCircleCase{"EndOnCircle", {0, 0}, {5, 0}, 1, {5, 0}, {}}),
-    [](const testing::TestParamInfo<TLineCircleCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, M2dIntersectLineCircle,
+                         testing::Values(TLineCircleCase{"Through", {-10, 0}, {10, 0}, 2, {-5, 0}, {5, 0}},
+                                         TLineCircleCase{"Backwards", {10, 3}, {-10, 3}, 2, {4, 3}, {-4, 3}},
+                                         // The nearest point of the segment is its start, inside the circle: the
+                                         // crossing is still at (5, 0), not 4 past the start.
+                                         TLineCircleCase{"StartInside", {3, 0}, {10, 0}, 1, {5, 0}, {}},
+                                         TLineCircleCase{"EndInsideOblique", {-6, -8}, {0, 0}, 1, {-3, -4}, {}},
+                                         TLineCircleCase{"Tangent", {-3, 5}, {3, 5}, 1, {0, 5}, {}},
+                                         TLineCircleCase{"TangentPointOffSegment", {1, 5}, {3, 5}, 0, {}, {}},
+                                         TLineCircleCase{"WhollyInside", {-1, 0}, {1, 0}, 0, {}, {}},
+                                         TLineCircleCase{"Outside", {6, -1}, {6, 1}, 0, {}, {}},
+                                         TLineCircleCase{"BeforeTheCircle", {-20, 0}, {-10, 0}, 0, {}, {}},
+                                         TLineCircleCase{"EndOnCircle", {0, 0}, {5, 0}, 1, {5, 0}, {}}),
+                         [](const testing::TestParamInfo<TLineCircleCase>& i) { return std::string(i.param.Name); });
 
 TEST(M2dIntersectLineCircle01, InfiniteLineMeetsAndOnlyPointsOnTheSegmentAreWritten) {
   TFPoint a{77, 77}, b{77, 77};
@@ -229,8 +227,8 @@ TEST(M2dIntersectLineArc, CrossingsOfTheFlattenedArcInWalkingOrder) {
 TEST(M2dIntersectLineArc, MissingSegmentKeepsItsEndsInTheOutputs) {
   int32_t count = 9;
   TFPoint a, b;
-  EXPECT_FALSE(M2dQueryer->Intersected_LineArc({-20, -5}, {20, -5}, {10, 0}, {-10, 0}, {0, 0}, oCCW, count, a, b,
-                                               false, false, 1e-8));
+  EXPECT_FALSE(M2dQueryer->Intersected_LineArc({-20, -5}, {20, -5}, {10, 0}, {-10, 0}, {0, 0}, oCCW, count, a, b, false,
+                                               false, 1e-8));
   EXPECT_EQ(count, 0);
   EXPECT_EQ(a.X, -20);
   EXPECT_EQ(b.X, 20);
@@ -239,8 +237,8 @@ TEST(M2dIntersectLineArc, MissingSegmentKeepsItsEndsInTheOutputs) {
 TEST(M2dIntersectTwoArcs, NeverReportsACrossing) {
   int32_t count = 5;
   TFPoint a{1, 1}, b{2, 2};
-  EXPECT_FALSE(M2dQueryer->Intersected_TwoArcs({10, 0}, {-10, 0}, {0, 0}, oCCW, {0, -5}, {0, 15}, {0, 5}, oCW, count,
-                                               a, b, false, 1e-8));
+  EXPECT_FALSE(M2dQueryer->Intersected_TwoArcs({10, 0}, {-10, 0}, {0, 0}, oCCW, {0, -5}, {0, 15}, {0, 5}, oCW, count, a,
+                                               b, false, 1e-8));
   EXPECT_EQ(count, 5);
   EXPECT_EQ(a.X, 1);
 }

@@ -43,18 +43,17 @@ TEST_P(FootPoints, DistanceNearestAndFootPoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     M2dQueryMeasure, FootPoints,
-    testing::Values(
-        TFootCase{"HorizontalAbove", {0, 0}, {10, 0}, {5, 5}, 5, {5, 0}, {5, 0}},
-        TFootCase{"HorizontalBeyondEnd", {0, 0}, {10, 0}, {15, 5}, std::sqrt(50.0), {10, 0}, {10, 0}},
-        TFootCase{"VerticalBelowStart", {2, 0}, {2, 10}, {5, -4}, 5, {2, 0}, {2, 0}},
-        TFootCase{"VerticalBeside", {2, 10}, {2, 0}, {-1, 4}, 3, {2, 4}, {2, 4}},
-        TFootCase{"SlantedBeyondEnd", {0, 0}, {10, 10}, {20, 0}, std::sqrt(200.0), {10, 10}, {10, 10}},
-        TFootCase{"SlantedAbove", {0, 0}, {10, 10}, {0, 10}, std::sqrt(50.0), {5, 5}, {5, 5}},
-        TFootCase{"SlantedBeforeStartFootUnclamped", {0, 0}, {10, 10}, {-10, 0}, 10, {0, 0}, {-5, -5}},
-        TFootCase{"SlantedReversed", {10, 10}, {0, 0}, {-10, 0}, 10, {0, 0}, {-5, -5}},
-        TFootCase{"OnTheLineInside", {0, 0}, {4, 2}, {2, 1}, 0, {2, 1}, {2, 1}},
-        TFootCase{"OnTheLineBeyond", {0, 0}, {4, 2}, {8, 4}, std::sqrt(20.0), {4, 2}, {4, 2}},
-        TFootCase{"Degenerate", {3, 3}, {3, 3}, {6, 7}, 5, {3, 3}, {3, 3}}),
+    testing::Values(TFootCase{"HorizontalAbove", {0, 0}, {10, 0}, {5, 5}, 5, {5, 0}, {5, 0}},
+                    TFootCase{"HorizontalBeyondEnd", {0, 0}, {10, 0}, {15, 5}, std::sqrt(50.0), {10, 0}, {10, 0}},
+                    TFootCase{"VerticalBelowStart", {2, 0}, {2, 10}, {5, -4}, 5, {2, 0}, {2, 0}},
+                    TFootCase{"VerticalBeside", {2, 10}, {2, 0}, {-1, 4}, 3, {2, 4}, {2, 4}},
+                    TFootCase{"SlantedBeyondEnd", {0, 0}, {10, 10}, {20, 0}, std::sqrt(200.0), {10, 10}, {10, 10}},
+                    TFootCase{"SlantedAbove", {0, 0}, {10, 10}, {0, 10}, std::sqrt(50.0), {5, 5}, {5, 5}},
+                    TFootCase{"SlantedBeforeStartFootUnclamped", {0, 0}, {10, 10}, {-10, 0}, 10, {0, 0}, {-5, -5}},
+                    TFootCase{"SlantedReversed", {10, 10}, {0, 0}, {-10, 0}, 10, {0, 0}, {-5, -5}},
+                    TFootCase{"OnTheLineInside", {0, 0}, {4, 2}, {2, 1}, 0, {2, 1}, {2, 1}},
+                    TFootCase{"OnTheLineBeyond", {0, 0}, {4, 2}, {8, 4}, std::sqrt(20.0), {4, 2}, {4, 2}},
+                    TFootCase{"Degenerate", {3, 3}, {3, 3}, {6, 7}, 5, {3, 3}, {3, 3}}),
     [](const testing::TestParamInfo<TFootCase>& info) { return std::string(info.param.Name); });
 
 // Small integer inputs: the nearest point and the foot point against exact rational arithmetic.
@@ -126,8 +125,8 @@ TEST(M2dQueryMeasure, InsideAndOverlapMatchBoostOnAGrid) {
     ASSERT_EQ(M2dQueryer->IntersectedOrInSide_TFRect(ai, bi, nullptr, 0, true), hit) << k;
     ASSERT_EQ(M2dQueryer->InSideTFRect0(p.X, p.Y, ai, false), M2dQueryer->InSideTFRect(p, a)) << k;
     // The integer form in image order.
-    const TRect ia{int32_t(l1), int32_t(b1), int32_t(r1), int32_t(t1)}, ib{int32_t(l2), int32_t(b2), int32_t(r2),
-                                                                           int32_t(t2)};
+    const TRect ia{int32_t(l1), int32_t(b1), int32_t(r1), int32_t(t1)},
+        ib{int32_t(l2), int32_t(b2), int32_t(r2), int32_t(t2)};
     ASSERT_EQ(M2dQueryer->IntersectedOrInSide_TRect(ia, ib, nullptr), hit) << k;
     ASSERT_EQ(M2dQueryer->InSideTRect01(ia, ib), bg::covered_by(ba, bb)) << k;
   }
@@ -152,14 +151,14 @@ TEST_P(OverlapModes, SelectTheKindOfOverlap) {
   EXPECT_FALSE(M2dQueryer->IntersectedOrInSide_TFRectA(big, apart, nullptr, 0, false, c.Modes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dQueryMeasure, OverlapModes,
-    testing::Values(TModeCase{"Inside", {itmInside}, true, false}, TModeCase{"Intersected", {itmIntersected}, false, true},
-                    TModeCase{"Both", {itmInside, itmIntersected}, true, true},
-                    TModeCase{"NoneAndInside", {itmNone, itmInside}, true, false},
-                    TModeCase{"NoneAndIntersected", {itmNone, itmIntersected}, false, false},
-                    TModeCase{"Empty", {}, false, false}),
-    [](const testing::TestParamInfo<TModeCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dQueryMeasure, OverlapModes,
+                         testing::Values(TModeCase{"Inside", {itmInside}, true, false},
+                                         TModeCase{"Intersected", {itmIntersected}, false, true},
+                                         TModeCase{"Both", {itmInside, itmIntersected}, true, true},
+                                         TModeCase{"NoneAndInside", {itmNone, itmInside}, true, false},
+                                         TModeCase{"NoneAndIntersected", {itmNone, itmIntersected}, false, false},
+                                         TModeCase{"Empty", {}, false, false}),
+                         [](const testing::TestParamInfo<TModeCase>& info) { return std::string(info.param.Name); });
 
 TEST(M2dQueryMeasure, TouchingRectanglesOverlapOnTheirCommonEdge) {
   TFRect andRect{};

@@ -38,21 +38,20 @@ TEST_P(CompareTable, FollowsInclusiveEqualAndStrictBigger) {
   EXPECT_EQ(M2dQueryer->IsBigger_AthanB_Float01(c.A, c.B, -1e-8), c.Bigger);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M2dQuery, CompareTable,
-    testing::Values(TCompareCase{"Same", 5, 5, true, false},
-                    TCompareCase{"ExactlyEpsilonBelow", 0, 1e-8, true, false},
-                    TCompareCase{"ExactlyEpsilonAbove", 1e-8, 0, true, false},
-                    TCompareCase{"TwiceEpsilon", 0, 2e-8, false, false},
-                    TCompareCase{"TwiceEpsilonAbove", 2e-8, 0, false, true},
-                    TCompareCase{"OnePlusEpsilon", 1 + 1e-8, 1, true, false},
-                    TCompareCase{"PointThree", 0.3, 0.1 + 0.2, true, false},
-                    TCompareCase{"NaNAndZero", kNaN, 0, true, true},
-                    TCompareCase{"NaNAndNaN", kNaN, kNaN, true, true},
-                    TCompareCase{"EqualInfinities", kInf, kInf, true, true},
-                    TCompareCase{"InfinityAndZero", kInf, 0, false, true},
-                    TCompareCase{"ZeroAndInfinity", 0, kInf, false, false}),
-    [](const testing::TestParamInfo<TCompareCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dQuery, CompareTable,
+                         testing::Values(TCompareCase{"Same", 5, 5, true, false},
+                                         TCompareCase{"ExactlyEpsilonBelow", 0, 1e-8, true, false},
+                                         TCompareCase{"ExactlyEpsilonAbove", 1e-8, 0, true, false},
+                                         TCompareCase{"TwiceEpsilon", 0, 2e-8, false, false},
+                                         TCompareCase{"TwiceEpsilonAbove", 2e-8, 0, false, true},
+                                         TCompareCase{"OnePlusEpsilon", 1 + 1e-8, 1, true, false},
+                                         TCompareCase{"PointThree", 0.3, 0.1 + 0.2, true, false},
+                                         TCompareCase{"NaNAndZero", kNaN, 0, true, true},
+                                         TCompareCase{"NaNAndNaN", kNaN, kNaN, true, true},
+                                         TCompareCase{"EqualInfinities", kInf, kInf, true, true},
+                                         TCompareCase{"InfinityAndZero", kInf, 0, false, true},
+                                         TCompareCase{"ZeroAndInfinity", 0, kInf, false, false}),
+                         [](const testing::TestParamInfo<TCompareCase>& info) { return std::string(info.param.Name); });
 
 class M2dQueryEpsilon : public testing::Test {
  protected:

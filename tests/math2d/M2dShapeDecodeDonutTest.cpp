@@ -26,8 +26,8 @@ double ChordLoss(double aArcLength) { return aArcLength * ArcChordHeightTol; }
 struct TDonutCase {
   const char* Name;
   std::function<void(TOutlineBuffer&)> Draw;
-  double Area;                    // exact outer area minus exact hole area
-  double OuterArc, InnerArc;      // lengths of the curved parts of the outlines
+  double Area;                // exact outer area minus exact hole area
+  double OuterArc, InnerArc;  // lengths of the curved parts of the outlines
 };
 
 void PrintTo(const TDonutCase& c, std::ostream* os) { *os << c.Name; }
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.Start = 0;
                      D().CircleDonutToPolygon(1, 2, 1, 2, o.Out(), o.Num);
                    },
-                   kPi * (4 - 1), 4 * kPi, 2 * kPi},
+                   kPi*(4 - 1), 4 * kPi, 2 * kPi},
         TDonutCase{"Oval",
                    [](TOutlineBuffer& o) {
                      o.Start = 0;
@@ -65,13 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
                      o.Start = 0;
                      D().EllipseDonutToPolygon(0, 0, 3, 2, 0.5, o.Out(), o.Num);
                    },
-                   kPi * (6 - 2.5 * 1.5), 16, 13},
+                   kPi*(6 - 2.5 * 1.5), 16, 13},
         TDonutCase{"RectTurned",
                    [](TOutlineBuffer& o) { D().RectDonutToPolygon(1, 1, 2, 1, 0.5, 30, o.Out(), o.Num, o.Start); },
                    8 - 3, 0, 0},
-        TDonutCase{"Square",
-                   [](TOutlineBuffer& o) { D().SqrDonutToPolygon(0, 0, 1, 2, 0, o.Out(), o.Num, o.Start); }, 16 - 4, 0,
-                   0},
+        TDonutCase{"Square", [](TOutlineBuffer& o) { D().SqrDonutToPolygon(0, 0, 1, 2, 0, o.Out(), o.Num, o.Start); },
+                   16 - 4, 0, 0},
         TDonutCase{"RoundedRectRoundHole",
                    [](TOutlineBuffer& o) {
                      D().RndRectDonutToPolygon(0, 0, 2, 1.5, 1, 0.5, 0, o.Out(), o.Num, kAllCorners, o.Start);
@@ -263,8 +262,8 @@ class M2dSquareThermal : public ::testing::TestWithParam<TSqrThermalCase> {};
 TEST_P(M2dSquareThermal, GapsAreChannelsGapWWide) {
   const TSqrThermalCase& c = GetParam();
   TPieces t;
-  D().CircleThermalSqrToPolygon(2, -1, c.InnDia, c.OutDia, c.GapW, c.Spokes, c.RotDeg, t.Out.Out(), t.Out.Num,
-                                t.Starts, t.Out.Start);
+  D().CircleThermalSqrToPolygon(2, -1, c.InnDia, c.OutDia, c.GapW, c.Spokes, c.RotDeg, t.Out.Out(), t.Out.Num, t.Starts,
+                                t.Out.Start);
   ExpectPiecesFollowOneAnother(t, size_t(c.Spokes));
   for (size_t k = 0; k < size_t(c.Spokes); ++k) {
     // The gaps before and after piece k.

@@ -197,9 +197,9 @@ TEST(M2dPadShapes, FivePointStarAlternatesTipsAndNotches) {
 TEST(M2dPadShapes, ShortArrayRaisesRangeErrorAfterTheFittingPoints) {
   std::vector<TFPoint> buf(5, TOutlineBuffer::kGuard);
   int32_t n = -1;
-  EXPECT_THROW(M2dShapeDecoder->ChamfRectToPolygon(0, 0, 2, 1, 0.5, 0, TOpenArray<TFPoint>(buf), n, nullptr,
-                                                   kAllCorners, 1),
-               ERangeError);
+  EXPECT_THROW(
+      M2dShapeDecoder->ChamfRectToPolygon(0, 0, 2, 1, 0.5, 0, TOpenArray<TFPoint>(buf), n, nullptr, kAllCorners, 1),
+      ERangeError);
   EXPECT_EQ(n, 4);
   EXPECT_EQ(buf[0].X, TOutlineBuffer::kGuard.X);
   EXPECT_DOUBLE_EQ(buf[4].X, -2);

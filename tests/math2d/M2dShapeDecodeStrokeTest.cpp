@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         TSquareCase{"ExtendOblique", true, {0, 0}, {3, 4}, 2, {{-1.4, -0.2}, {0.2, -1.4}, {4.4, 4.2}, {2.8, 5.4}}},
         TSquareCase{"FlatOblique", false, {0, 0}, {3, 4}, 2, {{-0.8, 0.6}, {0.8, -0.6}, {3.8, 3.4}, {2.2, 4.6}}},
         // Reversed: the same corners, clockwise.
-        TSquareCase{"FlatObliqueReversed", false, {3, 4}, {0, 0}, 2, {{2.2, 4.6}, {3.8, 3.4}, {0.8, -0.6}, {-0.8, 0.6}}},
+        TSquareCase{
+            "FlatObliqueReversed", false, {3, 4}, {0, 0}, 2, {{2.2, 4.6}, {3.8, 3.4}, {0.8, -0.6}, {-0.8, 0.6}}},
         TSquareCase{"ExtendVerticalDown", true, {2, 5}, {2, 1}, 2, {{1, 0}, {3, 0}, {3, 6}, {1, 6}}},
         TSquareCase{"FlatVertical", false, {2, 5}, {2, 1}, 2, {{1, 1}, {3, 1}, {3, 5}, {1, 5}}},
         TSquareCase{"SinglePointFlat", false, {2, 2}, {2, 2}, 2, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}}),
@@ -238,8 +239,7 @@ TEST(M2dStrokeRect, CornerRadiusNeverExceedsAHalfSide) {
 TEST(M2dStrokeRect, ANonAdvancingStepFallsBackToTheMinimumCount) {
   TOutline o;
   const double zero = 0;
-  M2dShapeDecoder->RndRectToPolygon(0, 0, 5, 5, 2, 0, o.Out(), o.Num, &zero, TCorners{cnUpperRight},
-                                    TOutline::kStart);
+  M2dShapeDecoder->RndRectToPolygon(0, 0, 5, 5, 2, 0, o.Out(), o.Num, &zero, TCorners{cnUpperRight}, TOutline::kStart);
   // 8 segments per turn: the quarter has 3 points (0, 45 and 90 degrees).
   EXPECT_EQ(o.Num, 3 + 3);
 }

@@ -97,8 +97,8 @@ TEST_P(PlacementKinds, ThreePointPairsRecoverThePlacement) {
   const TFPoint o1{0, 0}, o2{1000, 0}, o3{0, 1000};
   for (const TStepRepeat& s : RandomPlacements(12, GetParam().Mirror, GetParam().Turn)) {
     const TStepRepeat got = M2dStepRepeater->GetStepRepeatInfo1(
-        s.srDatumnXY, o1, o2, o3, M2dStepRepeater->GetStepRepeatXY1(o1, s),
-        M2dStepRepeater->GetStepRepeatXY1(o2, s), M2dStepRepeater->GetStepRepeatXY1(o3, s));
+        s.srDatumnXY, o1, o2, o3, M2dStepRepeater->GetStepRepeatXY1(o1, s), M2dStepRepeater->GetStepRepeatXY1(o2, s),
+        M2dStepRepeater->GetStepRepeatXY1(o3, s));
     ExpectSamePlacement(got, s);
     EXPECT_EQ(got.srDatumnXY.X, s.srDatumnXY.X);
     EXPECT_EQ(got.srNX, 1);
@@ -108,8 +108,8 @@ TEST_P(PlacementKinds, ThreePointPairsRecoverThePlacement) {
   const TFPoint p1{3, -7}, p2{20, 5}, p3{-4, 30};
   for (const TStepRepeat& s : RandomPlacements(13, GetParam().Mirror, GetParam().Turn)) {
     const TStepRepeat got = M2dStepRepeater->GetStepRepeatInfo1(
-        s.srDatumnXY, p1, p2, p3, M2dStepRepeater->GetStepRepeatXY1(p1, s),
-        M2dStepRepeater->GetStepRepeatXY1(p2, s), M2dStepRepeater->GetStepRepeatXY1(p3, s));
+        s.srDatumnXY, p1, p2, p3, M2dStepRepeater->GetStepRepeatXY1(p1, s), M2dStepRepeater->GetStepRepeatXY1(p2, s),
+        M2dStepRepeater->GetStepRepeatXY1(p3, s));
     ExpectSamePlacement(got, s);
   }
 }
@@ -193,8 +193,7 @@ TEST_P(PlacementKinds, PointSetsArePlacedPointByPoint) {
 
 INSTANTIATE_TEST_SUITE_P(M2dStepRepeat, PlacementKinds,
                          testing::Values(TPlacementKind{"ShiftOnly", false, false},
-                                         TPlacementKind{"Mirrored", true, false},
-                                         TPlacementKind{"Turned", false, true},
+                                         TPlacementKind{"Mirrored", true, false}, TPlacementKind{"Turned", false, true},
                                          TPlacementKind{"TurnedMirrored", true, true}),
                          [](const testing::TestParamInfo<TPlacementKind>& i) { return std::string(i.param.Name); });
 
@@ -327,13 +326,13 @@ TEST_P(M2dStepRepeatText, WritesTheRotationWithOneDecimal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, M2dStepRepeatText,
-    testing::Values(
-        TTextCase{"ThreeDecimalsSemicolon", Record({1, -2.5}, 45.25, true, {3.1234, 4}), ";", 3,
-                  "1.000;-2.500;45.3;-1;3.123;4.000;"},
-        TTextCase{"OneDecimalComma", Record({1.5, 2}, 0, false, {0, 0}), ",", 1, "1.5,2.0,0.0,0,0.0,0.0,"},
-        TTextCase{"NoDecimals", Record({2.5, -7}, 271.125, false, {0.4, 9.6}), ";", 0, "3;-7;271.1;0;0;10;"},
-        TTextCase{"FiveDecimalsBlank", Record({0.125, 0}, 359.96, true, {1, -1}), " ", 5,
-                  "0.12500 0.00000 360.0 -1 1.00000 -1.00000 "}),
+    testing::Values(TTextCase{"ThreeDecimalsSemicolon", Record({1, -2.5}, 45.25, true, {3.1234, 4}), ";", 3,
+                              "1.000;-2.500;45.3;-1;3.123;4.000;"},
+                    TTextCase{"OneDecimalComma", Record({1.5, 2}, 0, false, {0, 0}), ",", 1, "1.5,2.0,0.0,0,0.0,0.0,"},
+                    TTextCase{"NoDecimals", Record({2.5, -7}, 271.125, false, {0.4, 9.6}), ";", 0,
+                              "3;-7;271.1;0;0;10;"},
+                    TTextCase{"FiveDecimalsBlank", Record({0.125, 0}, 359.96, true, {1, -1}), " ", 5,
+                              "0.12500 0.00000 360.0 -1 1.00000 -1.00000 "}),
     [](const testing::TestParamInfo<TTextCase>& i) { return std::string(i.param.Name); });
 
 TEST(M2dStepRepeat, TextKeepsThePointUnderADecimalCommaLocale) {
@@ -432,9 +431,9 @@ TEST(M2dStepRepeat, BreakingTurnsKeepsEveryPlacedPolygonAndSharesCopies) {
   a.esPiecePoints = {{0, 0}, {4, 0}, {4, 1}};
   a.esPieceMinMax = TFRect{{{0, 1, 4, 0}}};
   const TFPoint datum{2, 0.5};
-  a.esStepRepeats = {Placement(datum, 0, false, {0, 0}),      Placement(datum, 90, false, {10, 0}),
-                     Placement(datum, 90, false, {20, 5}),    Placement(datum, 0, true, {0, 30}),
-                     Placement(datum, 90, true, {40, 0}),     Placement({7, 7}, 90, false, {0, 50}),
+  a.esStepRepeats = {Placement(datum, 0, false, {0, 0}),   Placement(datum, 90, false, {10, 0}),
+                     Placement(datum, 90, false, {20, 5}), Placement(datum, 0, true, {0, 30}),
+                     Placement(datum, 90, true, {40, 0}),  Placement({7, 7}, 90, false, {0, 50}),
                      Placement(datum, 0, false, {60, 60})};
   TEditStepRepeat b{};
   b.esPiecePoints = {{-1, -1}, {1, -1}, {0, 2}};

@@ -44,22 +44,21 @@ TEST_P(SingleConversionTable, MatchesExtendedReference) {
 }
 
 using S = TM2dUnitSwitcher;
-INSTANTIATE_TEST_SUITE_P(
-    M2dUnitSwitch, SingleConversionTable,
-    testing::Values(TSingleCase{"MilToUM", &S::MilToUM, 3, 3 * 25.4L},
-                    TSingleCase{"UmToMil", &S::UmToMil, 100, 100 / 25.4L},
-                    TSingleCase{"MilToMM", &S::MilToMM, 7, 7 * 25.4L / 1000},
-                    TSingleCase{"UmToInch", &S::UmToInch, 1234, 1234 / 25.4L / 1000},
-                    TSingleCase{"InchToUM", &S::InchToUM, 2.5, 2.5L * 25400},
-                    TSingleCase{"InchToMM", &S::InchToMM, 0.1, 0.1L * 25.4L},
-                    TSingleCase{"InchToCM", &S::InchToCM, 3, 3 * 2.54L},
-                    TSingleCase{"MMToMil", &S::MMToMil, 1, 1000 / 25.4L},
-                    TSingleCase{"MMtoInch", &S::MMtoInch, 50.8, 2.0L},
-                    TSingleCase{"CMToMil", &S::CMToMil, 2.54, 1000.0L},
-                    TSingleCase{"CMToInch", &S::CMToInch, 2.54, 1.0L},
-                    TSingleCase{"UmPerPxlToMilPerPxl", &S::UmPerPxlToMilPerPxl, 50.8, 2.0L},
-                    TSingleCase{"MilPerPxlToUmPerPxl", &S::MilPerPxlToUmPerPxl, 0.5, 12.7L}),
-    [](const testing::TestParamInfo<TSingleCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(M2dUnitSwitch, SingleConversionTable,
+                         testing::Values(TSingleCase{"MilToUM", &S::MilToUM, 3, 3 * 25.4L},
+                                         TSingleCase{"UmToMil", &S::UmToMil, 100, 100 / 25.4L},
+                                         TSingleCase{"MilToMM", &S::MilToMM, 7, 7 * 25.4L / 1000},
+                                         TSingleCase{"UmToInch", &S::UmToInch, 1234, 1234 / 25.4L / 1000},
+                                         TSingleCase{"InchToUM", &S::InchToUM, 2.5, 2.5L * 25400},
+                                         TSingleCase{"InchToMM", &S::InchToMM, 0.1, 0.1L * 25.4L},
+                                         TSingleCase{"InchToCM", &S::InchToCM, 3, 3 * 2.54L},
+                                         TSingleCase{"MMToMil", &S::MMToMil, 1, 1000 / 25.4L},
+                                         TSingleCase{"MMtoInch", &S::MMtoInch, 50.8, 2.0L},
+                                         TSingleCase{"CMToMil", &S::CMToMil, 2.54, 1000.0L},
+                                         TSingleCase{"CMToInch", &S::CMToInch, 2.54, 1.0L},
+                                         TSingleCase{"UmPerPxlToMilPerPxl", &S::UmPerPxlToMilPerPxl, 50.8, 2.0L},
+                                         TSingleCase{"MilPerPxlToUmPerPxl", &S::MilPerPxlToUmPerPxl, 0.5, 12.7L}),
+                         [](const testing::TestParamInfo<TSingleCase>& info) { return std::string(info.param.Name); });
 
 TEST(M2dUnitSwitch, KnownValues) {
   EXPECT_EQ(M2dUnitSwitcher->InchToUM(1), 25400.0);

@@ -64,13 +64,12 @@ TEST_P(M2dFitPointsL2PCases, KeepsFirstLastAndFarPoints) {
   EXPECT_EQ(got, GetParam().Kept);  // shared records: out is not freed
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, M2dFitPointsL2PCases,
-    testing::Values(TL2PCase{"Collinear", {{0, 0}, {1, 1}, {2, 2}}, 0.1, {{0, 0}, {2, 2}}},
-                    TL2PCase{"Zigzag", {{0, 0}, {1, 2}, {2, 0}}, 1, {{0, 0}, {1, 2}, {2, 0}}},
-                    TL2PCase{"TwoPoints", {{0, 0}, {5, 5}}, 1, {{0, 0}, {5, 5}}},
-                    TL2PCase{"Empty", {}, 1, {}}),
-    [](const auto& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, M2dFitPointsL2PCases,
+                         testing::Values(TL2PCase{"Collinear", {{0, 0}, {1, 1}, {2, 2}}, 0.1, {{0, 0}, {2, 2}}},
+                                         TL2PCase{"Zigzag", {{0, 0}, {1, 2}, {2, 0}}, 1, {{0, 0}, {1, 2}, {2, 0}}},
+                                         TL2PCase{"TwoPoints", {{0, 0}, {5, 5}}, 1, {{0, 0}, {5, 5}}},
+                                         TL2PCase{"Empty", {}, 1, {}}),
+                         [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(M2dFitPointsL2P, SameListOnBothSidesIsRefused) {
   TFPointListOf src({{0, 0}, {1, 2}, {2, 0}});
@@ -243,19 +242,18 @@ const double kCrossSlope = std::sqrt(157.25) - 12.5;
 // The span's ends are the projections of (-5, 0) and (5, 0): +-5 cos^2 along x.
 const double kCrossU = 5 / (1 + kCrossSlope * kCrossSlope);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, M2dFitLine,
-    testing::Values(TLineCase{"Vertical", Column(), 1, 0, -5, {5, 0}, {5, 9}},
-                    TLineCase{"Diagonal", {{0, 0}, {1, 1}, {2, 2}}, -1, 1, 0, {0, 0}, {2, 2}},
-                    TLineCase{"Horizontal", {{0, 3}, {4, 3}, {9, 3}}, 0, 1, -3, {0, 3}, {9, 3}},
-                    TLineCase{"FlatCross",
-                              {{-5, 0}, {5, 0}, {1, 1}, {-1, -1}},
-                              -kCrossSlope,
-                              1,
-                              0,
-                              {-kCrossU, -kCrossU * kCrossSlope},
-                              {kCrossU, kCrossU * kCrossSlope}}),
-    [](const auto& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, M2dFitLine,
+                         testing::Values(TLineCase{"Vertical", Column(), 1, 0, -5, {5, 0}, {5, 9}},
+                                         TLineCase{"Diagonal", {{0, 0}, {1, 1}, {2, 2}}, -1, 1, 0, {0, 0}, {2, 2}},
+                                         TLineCase{"Horizontal", {{0, 3}, {4, 3}, {9, 3}}, 0, 1, -3, {0, 3}, {9, 3}},
+                                         TLineCase{"FlatCross",
+                                                   {{-5, 0}, {5, 0}, {1, 1}, {-1, -1}},
+                                                   -kCrossSlope,
+                                                   1,
+                                                   0,
+                                                   {-kCrossU, -kCrossU* kCrossSlope},
+                                                   {kCrossU, kCrossU* kCrossSlope}}),
+                         [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(M2dFitLine, DirectionIsThePrincipalAxisOfTheCovariance) {
   std::mt19937 rng(29);

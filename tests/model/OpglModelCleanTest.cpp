@@ -73,14 +73,13 @@ TEST_P(DeleteDuplicateFaces, KeepsFirstOfEachTripleInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DeleteDuplicateFaces,
-    ::testing::Values(DuplicateFaceRow{"Rotated", {Face(1, 2, 3), Face(3, 1, 2)}, {{1, 2, 3}}},
-                      DuplicateFaceRow{"OtherWinding", {Face(1, 2, 3), Face(1, 3, 2)}, {{1, 2, 3}}},
-                      DuplicateFaceRow{"Degenerate", {Face(4, 4, 7), Face(1, 2, 3)}, {{1, 2, 3}}},
-                      // A face sharing a corner in between must not hide the later repeat.
-                      DuplicateFaceRow{"RepeatAfterNeighbour",
-                                       {Face(1, 2, 3), Face(1, 4, 5), Face(1, 2, 3)},
-                                       {{1, 2, 3}, {1, 4, 5}}},
-                      DuplicateFaceRow{"Distinct", {Face(1, 2, 3), Face(2, 3, 4)}, {{1, 2, 3}, {2, 3, 4}}}),
+    ::testing::Values(
+        DuplicateFaceRow{"Rotated", {Face(1, 2, 3), Face(3, 1, 2)}, {{1, 2, 3}}},
+        DuplicateFaceRow{"OtherWinding", {Face(1, 2, 3), Face(1, 3, 2)}, {{1, 2, 3}}},
+        DuplicateFaceRow{"Degenerate", {Face(4, 4, 7), Face(1, 2, 3)}, {{1, 2, 3}}},
+        // A face sharing a corner in between must not hide the later repeat.
+        DuplicateFaceRow{"RepeatAfterNeighbour", {Face(1, 2, 3), Face(1, 4, 5), Face(1, 2, 3)}, {{1, 2, 3}, {1, 4, 5}}},
+        DuplicateFaceRow{"Distinct", {Face(1, 2, 3), Face(2, 3, 4)}, {{1, 2, 3}, {2, 3, 4}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModelClean, DuplicateVerticesCollapseSharedEdge) {

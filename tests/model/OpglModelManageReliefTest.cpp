@@ -101,13 +101,11 @@ TEST_P(ReliefSize, WorkSizeGivesTheLayoutCounts) {
   EXPECT_NEAR(minz, -maxz, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, ReliefSize,
-    testing::Values(TSizeCase{"Wide2000x1000", 2000, 1000, 1024, 512},  // 1414 x 707 first
-                    TSizeCase{"Vga640x480", 640, 480, 512, 512},
-                    TSizeCase{"Odd3x5", 3, 5, 4, 4},
-                    TSizeCase{"Smallest2x2", 2, 2, 2, 2}),
-    [](const testing::TestParamInfo<TSizeCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Images, ReliefSize,
+                         testing::Values(TSizeCase{"Wide2000x1000", 2000, 1000, 1024, 512},  // 1414 x 707 first
+                                         TSizeCase{"Vga640x480", 640, 480, 512, 512}, TSizeCase{"Odd3x5", 3, 5, 4, 4},
+                                         TSizeCase{"Smallest2x2", 2, 2, 2, 2}),
+                         [](const testing::TestParamInfo<TSizeCase>& i) { return std::string(i.param.Name); });
 
 TEST(Relief, WideImageCountsMatchTheWorkedExample) {
   auto bmp = Gradient(2000, 1000);
@@ -157,14 +155,13 @@ TEST_P(ReliefClosed, SignedVolumeEqualsHeightFieldPlusBase) {
   EXPECT_NEAR(minz + maxz, 0, 1e-4 * (maxz - minz));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RandomImages, ReliefClosed,
-    testing::Values(TClosedCase{"Square", 8, 8, 1.0f, 3.0f, 2.0f, 0, false, 1},
-                    TClosedCase{"WideSmoothed", 16, 4, 0.5f, 2.0f, 2.0f, 2, true, 2},
-                    TClosedCase{"TallFace", 4, 32, 0.25f, 10.0f, 0.5f, 0, true, 3},
-                    TClosedCase{"NegativeBase", 8, 2, 2.0f, 1.0f, -3.0f, 1, false, 4},
-                    TClosedCase{"ThinBase", 32, 16, 0.1f, 4.0f, 0.0f, 7, false, 5}),
-    [](const testing::TestParamInfo<TClosedCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(RandomImages, ReliefClosed,
+                         testing::Values(TClosedCase{"Square", 8, 8, 1.0f, 3.0f, 2.0f, 0, false, 1},
+                                         TClosedCase{"WideSmoothed", 16, 4, 0.5f, 2.0f, 2.0f, 2, true, 2},
+                                         TClosedCase{"TallFace", 4, 32, 0.25f, 10.0f, 0.5f, 0, true, 3},
+                                         TClosedCase{"NegativeBase", 8, 2, 2.0f, 1.0f, -3.0f, 1, false, 4},
+                                         TClosedCase{"ThinBase", 32, 16, 0.1f, 4.0f, 0.0f, 7, false, 5}),
+                         [](const testing::TestParamInfo<TClosedCase>& i) { return std::string(i.param.Name); });
 
 // Winding of each block: the face normals (right-handed) point out of the solid.
 TEST(Relief, EveryBlockFacesOutward) {
@@ -185,8 +182,11 @@ TEST(Relief, EveryBlockFacesOutward) {
     uint32_t Segments;
     int Axis;
     double Sign;
-  } walls[] = {{"row 0", W - 1, 1, 1}, {"last row", W - 1, 1, -1}, {"column 0", H - 1, 0, -1},
-               {"last column", H - 1, 0, 1}, {"base", W + H - 3, 2, -1}};
+  } walls[] = {{"row 0", W - 1, 1, 1},
+               {"last row", W - 1, 1, -1},
+               {"column 0", H - 1, 0, -1},
+               {"last column", H - 1, 0, 1},
+               {"base", W + H - 3, 2, -1}};
   for (const auto& w : walls)
     for (uint32_t i = 0; i < 2 * w.Segments; ++i, ++fi) EXPECT_GT(normal(m.Faces[fi])[w.Axis] * w.Sign, 0) << w.Name;
   EXPECT_EQ(fi, m.Faces.size());
@@ -207,8 +207,8 @@ std::vector<uint32_t> WeldedIds(const T3DModel& m, uint32_t& aDistinct) {
   std::vector<uint32_t> ids(m.Vertices.size());
   for (size_t i = 0; i < ids.size(); ++i) {
     const T3dPoint& p = m.Vertices[i];
-    ids[i] = position.emplace(std::array<float, 3>{p.X, p.Y, p.Z}, static_cast<uint32_t>(position.size()))
-                 .first->second;
+    ids[i] =
+        position.emplace(std::array<float, 3>{p.X, p.Y, p.Z}, static_cast<uint32_t>(position.size())).first->second;
   }
   aDistinct = static_cast<uint32_t>(position.size());
   return ids;
@@ -319,16 +319,15 @@ TEST_P(ReliefSolid, VolumeIsTheHeightFieldDownToTheBase) {
   EXPECT_NEAR(SignedVolume(m), expected, 1e-5 * expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ReliefSolid,
-    testing::Values(TSolidCase{"Smallest2x2", 2, 2, 2, 2, 0, false},
-                    TSolidCase{"Odd3x5", 3, 5, 4, 4, 0, false},
-                    TSolidCase{"OneRowHigh64x2", 64, 2, 64, 2, 0, false},
-                    TSolidCase{"OneColumnWide2x64", 2, 64, 2, 64, 1, true},
-                    TSolidCase{"Wide300x77", 300, 77, 256, 64, 3, false},
-                    TSolidCase{"Tall5x100", 5, 100, 4, 128, 0, true},
-                    TSolidCase{"Vga640x480", 640, 480, 512, 512, 2, false}),
-    [](const testing::TestParamInfo<TSolidCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ReliefSolid,
+                         testing::Values(TSolidCase{"Smallest2x2", 2, 2, 2, 2, 0, false},
+                                         TSolidCase{"Odd3x5", 3, 5, 4, 4, 0, false},
+                                         TSolidCase{"OneRowHigh64x2", 64, 2, 64, 2, 0, false},
+                                         TSolidCase{"OneColumnWide2x64", 2, 64, 2, 64, 1, true},
+                                         TSolidCase{"Wide300x77", 300, 77, 256, 64, 3, false},
+                                         TSolidCase{"Tall5x100", 5, 100, 4, 128, 0, true},
+                                         TSolidCase{"Vga640x480", 640, 480, 512, 512, 2, false}),
+                         [](const testing::TestParamInfo<TSolidCase>& i) { return std::string(i.param.Name); });
 
 // The numbers after a label in admesh's report ("Edges fixed        :      0").
 bool ReportNumber(const std::string& aReport, const std::string& aLabel, double& aValue) {
@@ -402,9 +401,8 @@ TEST(Relief, TextureCoordinatesSpanThePictureAndWallsShowItsCorner) {
     }
   // Lower copies: the coordinate of the surface vertex they copy (same X and Y).
   for (uint32_t k = W * H; k < m.VerticeNum; ++k) {
-    const auto same = std::find_if(m.Vertices.begin(), m.Vertices.begin() + W * H, [&](const T3dPoint& p) {
-      return p.X == m.Vertices[k].X && p.Y == m.Vertices[k].Y;
-    });
+    const auto same = std::find_if(m.Vertices.begin(), m.Vertices.begin() + W * H,
+                                   [&](const T3dPoint& p) { return p.X == m.Vertices[k].X && p.Y == m.Vertices[k].Y; });
     ASSERT_NE(same, m.Vertices.begin() + W * H);
     const TTextureST& want = m.TextureCoords[same - m.Vertices.begin()];
     EXPECT_EQ(m.TextureCoords[k].tS, want.tS);
@@ -435,7 +433,7 @@ TEST(Relief, FaceOptionPutsBlackAtThePlateAndLiftsTheRest) {
     const bool black = x >= 4 && x < 8 && y >= 4 && y < 8;
     const uint8_t v = black ? 3 : (x == 12 && y == 12 ? 255 : 40);
     p[0] = p[1] = p[2] = v;
-    if (black) p[1] = 4;  // all channels below 5
+    if (black) p[1] = 4;                                   // all channels below 5
     if (x == 10 && y == 10) p[0] = 4, p[1] = 5, p[2] = 4;  // one channel at 5: not black, so lifted
   });
   const float heightMm = 6, baseMm = 2;
@@ -474,8 +472,7 @@ TEST_P(ReliefRejects, ReturnsFalseAndAppendsNothing) {
   T3dModels models(1);
   models[0].Name = "Kept";
   TGLMaterials materials(1);
-  EXPECT_FALSE(
-      OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, c.Face));
+  EXPECT_FALSE(OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, c.Face));
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Kept");
   EXPECT_EQ(materials.size(), 1u);

@@ -152,14 +152,14 @@ TEST_P(OpglModelRename, RenamesLaterDuplicatesByPosition) {
   EXPECT_EQ(Names(list), GetParam().After);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, OpglModelRename,
-    testing::Values(TRenameRow{"CaseVariants", {"Box", "box", "BOX"}, {"Box", "Mat1", "Mat2"}},
-                    TRenameRow{"NewNameMayRepeat", {"A", "Mat2", "A"}, {"A", "Mat2", "Mat2"}},
-                    TRenameRow{"NewNameCountsForLaterOnes", {"X", "X", "Mat1"}, {"X", "Mat1", "Mat2"}},
-                    TRenameRow{"EmptyNamesAreEqual", {"", ""}, {"", "Mat1"}},
-                    TRenameRow{"DistinctStay", {"A", "B"}, {"A", "B"}}),
-    [](const testing::TestParamInfo<TRenameRow>& i) { return i.param.Label; });
+INSTANTIATE_TEST_SUITE_P(Names, OpglModelRename,
+                         testing::Values(TRenameRow{"CaseVariants", {"Box", "box", "BOX"}, {"Box", "Mat1", "Mat2"}},
+                                         TRenameRow{"NewNameMayRepeat", {"A", "Mat2", "A"}, {"A", "Mat2", "Mat2"}},
+                                         TRenameRow{
+                                             "NewNameCountsForLaterOnes", {"X", "X", "Mat1"}, {"X", "Mat1", "Mat2"}},
+                                         TRenameRow{"EmptyNamesAreEqual", {"", ""}, {"", "Mat1"}},
+                                         TRenameRow{"DistinctStay", {"A", "B"}, {"A", "B"}}),
+                         [](const testing::TestParamInfo<TRenameRow>& i) { return i.param.Label; });
 
 TEST(OpglModelManage, SingleModelStatesSkipEmptyModelsListFormsDoNot) {
   T3dModels list{Model("Full", {Make3dPoint(0, 0, 0)}), T3DModel{}};
@@ -210,8 +210,8 @@ TEST(OpglModelManage, EmptyModelAndListExtents) {
 }
 
 TEST(OpglModelManage, StateBoxTakesOnlyFacesCarryingTheState) {
-  T3DModel m = Model("M", {Make3dPoint(0, 0, 0), Make3dPoint(1, 1, 1), Make3dPoint(2, 2, 2), Make3dPoint(9, 9, 9)},
-                     {0, 0});
+  T3DModel m =
+      Model("M", {Make3dPoint(0, 0, 0), Make3dPoint(1, 1, 1), Make3dPoint(2, 2, 2), Make3dPoint(9, 9, 9)}, {0, 0});
   m.Faces[0].V1 = 0, m.Faces[0].V2 = 1, m.Faces[0].V3 = 2;
   m.Faces[1].V1 = 1, m.Faces[1].V2 = 2, m.Faces[1].V3 = 3;
   float x0, y0, z0, x1, y1, z1;

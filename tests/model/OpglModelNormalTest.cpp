@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/OpglModelManage.h"
@@ -347,7 +347,7 @@ TEST(ModelNormals, LargeModelMatchesOnePlainPassBitForBit) {
   T3DModel m = Sphere(260, 300);  // about 470k corners
   const float nan = std::numeric_limits<float>::quiet_NaN();
   AddFace(m, P(0, 2, 0), P(nan, 0, 0), P(-0.0f, -2, 0));  // a NaN corner; -0 meets the pole's +0
-  m.Vertices.push_back(P(0, 2, 0));                        // a vertex no face uses, at a used position
+  m.Vertices.push_back(P(0, 2, 0));                       // a vertex no face uses, at a used position
   m.VerticeNum = static_cast<uint32_t>(m.Vertices.size());
   m.Normals.assign(m.Vertices.size(), P(7, 7, 7));
   m.NormalNum = m.VerticeNum;

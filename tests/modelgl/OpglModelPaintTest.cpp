@@ -228,14 +228,18 @@ TEST_P(ModelPaintBadIndex, RaisesBeforeAnythingIsSent) {
   EXPECT_TRUE(NoGlError());  // no glBegin left open
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Indices, ModelPaintBadIndex,
-    testing::Values(TBadCase{"MaterialPastTheList", [](T3DModel& m) { m.Faces[1].MatID = 3; }},
-                    TBadCase{"NegativeMaterial", [](T3DModel& m) { m.Faces[0].MatID = -1; }},
-                    TBadCase{"VertexPastTheArray", [](T3DModel& m) { m.Faces[1].V3 = 4; }},
-                    TBadCase{"NormalPastTheArray", [](T3DModel& m) { m.Faces[0].N2 = 99; }},
-                    TBadCase{"TexturePastTheArray", [](T3DModel& m) { m.Faces[1].T1 = 0xFFFFFFFFu; }},
-                    TBadCase{"VerticesButNoFaces", [](T3DModel& m) { m.Faces.clear(); m.FaceNum = 0; }}),
-    [](const testing::TestParamInfo<TBadCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Indices, ModelPaintBadIndex,
+                         testing::Values(TBadCase{"MaterialPastTheList", [](T3DModel& m) { m.Faces[1].MatID = 3; }},
+                                         TBadCase{"NegativeMaterial", [](T3DModel& m) { m.Faces[0].MatID = -1; }},
+                                         TBadCase{"VertexPastTheArray", [](T3DModel& m) { m.Faces[1].V3 = 4; }},
+                                         TBadCase{"NormalPastTheArray", [](T3DModel& m) { m.Faces[0].N2 = 99; }},
+                                         TBadCase{"TexturePastTheArray",
+                                                  [](T3DModel& m) { m.Faces[1].T1 = 0xFFFFFFFFu; }},
+                                         TBadCase{"VerticesButNoFaces",
+                                                  [](T3DModel& m) {
+                                                    m.Faces.clear();
+                                                    m.FaceNum = 0;
+                                                  }}),
+                         [](const testing::TestParamInfo<TBadCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

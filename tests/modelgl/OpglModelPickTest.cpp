@@ -30,9 +30,7 @@ class ModelPickGl : public TGlFixture {
     return View;
   }
   // Half the visible side at the origin's depth in the orthographic views.
-  float OrthoHalfSide() const {
-    return static_cast<float>(std::tan(26.0 * M_PI / 180) * std::fabs(View.EyePoint.Z));
-  }
+  float OrthoHalfSide() const { return static_cast<float>(std::tan(26.0 * M_PI / 180) * std::fabs(View.EyePoint.Z)); }
 
   TGLMaterials Materials;
   TGLView View{};
@@ -201,7 +199,7 @@ TEST_F(ModelPickGl, FacePositionsBeyondSixteenBitsDecode) {
   big.Name = "Big";
   big.CoordSystem = csWorld;
   while (big.Faces.size() < 70000) AddQuad(big, 50, 50, 51, 51, 0, 0);  // out of sight
-  AddQuad(big, -1, -1, 1, 1, 0, 0);                                      // faces 70000 and 70001
+  AddQuad(big, -1, -1, 1, 1, 0, 0);                                     // faces 70000 and 70001
   const T3dModels models = {filler, filler, big};
   int32_t model = -1, face = -1;
   ASSERT_TRUE(OpglModelPicker->PickFace(models, Materials, TPoint{30, 30}, View, model, face));

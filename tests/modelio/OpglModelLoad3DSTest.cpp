@@ -80,14 +80,17 @@ TBytes3 Version(uint32_t v) {
   PutU32(b, v);
   return Chunk(0x0002, b);
 }
-TBytes3 File(const TBytes3& editor, uint32_t version = 3) { return Chunk(0x4D4D, Version(version) + Chunk(0x3D3D, editor)); }
+TBytes3 File(const TBytes3& editor, uint32_t version = 3) {
+  return Chunk(0x4D4D, Version(version) + Chunk(0x3D3D, editor));
+}
 
 // One object with one triangle using a material "Glass" of 25% transparency and 40% shininess,
 // followed by a second object without material.
 TBytes3 SampleFile(uint32_t version = 3) {
-  const TBytes3 material = Chunk(0xAFFF, Chunk(0xA000, Str("Glass")) + Colour(0xA020, 255, 0, 51) +
-                                             Percent(0xA040, 40) + Percent(0xA050, 25));
-  const TBytes3 tri = Object("Tri", Vertices({1, 2, 3, 4, 2, 3, 1, 5, 3}) + Faces({0, 1, 2}, FaceMaterial("glass", {0})));
+  const TBytes3 material = Chunk(
+      0xAFFF, Chunk(0xA000, Str("Glass")) + Colour(0xA020, 255, 0, 51) + Percent(0xA040, 40) + Percent(0xA050, 25));
+  const TBytes3 tri =
+      Object("Tri", Vertices({1, 2, 3, 4, 2, 3, 1, 5, 3}) + Faces({0, 1, 2}, FaceMaterial("glass", {0})));
   const TBytes3 quad = Object("Quad", Vertices({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}) + Faces({0, 1, 2, 0, 2, 3}));
   return File(material + tri + quad, version);
 }
@@ -171,7 +174,8 @@ TEST(Load3DS, NewerVersionWarnsOnceAndStillLoads) {
 // The mesh matrix places the object only when the reader is asked to take it.
 TEST(Load3DS, MeshMatrixGivesThePlacementOnlyWhenEnabled) {
   TBytes3 matrix;
-  for (float f : {0.8660254f, 0.5f, 0.0f, -0.5f, 0.8660254f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f}) PutF32(matrix, f);
+  for (float f : {0.8660254f, 0.5f, 0.0f, -0.5f, 0.8660254f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f})
+    PutF32(matrix, f);
   const std::string file = WriteFile(
       "m.3ds", File(Object("T", Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0}) + Chunk(0x4160, matrix) + Faces({0, 1, 2}))));
   for (bool enabled : {false, true}) {
@@ -213,11 +217,11 @@ TBytes3 WithU16At(TBytes3 b, std::size_t at, uint16_t v) {
 std::vector<HostileRow> HostileRows() {
   const TBytes3 good = SampleFile();
   const std::size_t object = good.find(std::string("Tri\0", 4)) - 6;  // the 0x4000 header
-  const std::size_t mesh = object + 6 + 4;                              // the 0x4100 header
-  const std::size_t verts = mesh + 6;                                   // the 0x4110 header
-  const std::size_t faces = verts + 6 + 2 + 36;                         // the 0x4120 header
-  const std::size_t group = faces + 6 + 2 + 8;                          // the 0x4130 header
-  const std::size_t matName = 22 + 6;                                   // the 0xA000 header
+  const std::size_t mesh = object + 6 + 4;                            // the 0x4100 header
+  const std::size_t verts = mesh + 6;                                 // the 0x4110 header
+  const std::size_t faces = verts + 6 + 2 + 36;                       // the 0x4120 header
+  const std::size_t group = faces + 6 + 2 + 8;                        // the 0x4130 header
+  const std::size_t matName = 22 + 6;                                 // the 0xA000 header
   std::vector<HostileRow> rows = {
       {"NotA3dsFile", TBytes3("PK\3\4 not a model at all")},
       {"EmptyFile", TBytes3()},
@@ -233,7 +237,8 @@ std::vector<HostileRow> HostileRows() {
       {"FaceIndexBeyondVertices", WithU16At(good, faces + 8, 3)},
       {"FaceMaterialIndexBeyondFaces", WithU16At(good, group + 6 + 6 + 2, 1)},
       {"FaceMaterialCountBeyondChunk", WithU16At(good, group + 6 + 6, 50)},
-      {"UnterminatedObjectName", [] {
+      {"UnterminatedObjectName",
+       [] {
          TBytes3 longName = Chunk(0x4000, std::string(300, 'N'));
          return File(longName);
        }()},
@@ -242,7 +247,8 @@ std::vector<HostileRow> HostileRows() {
       {"ColourSubChunkBeyondMaterial", WithU32At(good, matName + 6 + 6 + 6 + 2, 0x1000)},
   };
   // Every truncation of the sample at a chunk boundary or inside a record.
-  for (std::size_t cut : {std::size_t{3}, std::size_t{10}, std::size_t{30}, object + 3, verts + 20, faces + 9, good.size() - 1})
+  for (std::size_t cut :
+       {std::size_t{3}, std::size_t{10}, std::size_t{30}, object + 3, verts + 20, faces + 9, good.size() - 1})
     rows.push_back({"", good.substr(0, cut)});
   return rows;
 }
@@ -312,7 +318,8 @@ namespace {
 T3DModel Quad(const std::string& aName, int32_t aMatA, int32_t aMatB) {
   T3DModel m;
   m.Name = aName;
-  m.Vertices = {T3dPoint{{{0, 0, 0, 1}}}, T3dPoint{{{1, 0, 0, 1}}}, T3dPoint{{{1, 2, -3, 1}}}, T3dPoint{{{0, 2, 0, 1}}}};
+  m.Vertices = {T3dPoint{{{0, 0, 0, 1}}}, T3dPoint{{{1, 0, 0, 1}}}, T3dPoint{{{1, 2, -3, 1}}},
+                T3dPoint{{{0, 2, 0, 1}}}};
   m.VerticeNum = 4;
   TTriangle a{}, b{};
   a.MatID = aMatA;
@@ -569,14 +576,15 @@ TEST(Save3DS, OneTriangleSceneBytes) {
   };
   const TBytes3 material =
       Chunk(0xAFFF, Chunk(0xA000, Str("Red")) + Colour(0xA010, 51, 51, 51) + Colour(0xA020, 255, 0, 0) +
-                        Colour(0xA030, 102, 102, 102) + Percent(0xA040, 40) + Percent(0xA041, 0) +
-                        Percent(0xA050, 25) + Percent(0xA052, 0) + Percent(0xA053, 0) + Chunk(0xA100, u16(3)) +
-                        Percent(0xA084, 0) + Chunk(0xA087, f32s({0})) + Chunk(0xA08A, ""));
+                        Colour(0xA030, 102, 102, 102) + Percent(0xA040, 40) + Percent(0xA041, 0) + Percent(0xA050, 25) +
+                        Percent(0xA052, 0) + Percent(0xA053, 0) + Chunk(0xA100, u16(3)) + Percent(0xA084, 0) +
+                        Chunk(0xA087, f32s({0})) + Chunk(0xA08A, ""));
   const TBytes3 mesh = Vertices({1, 2, 3, 4, 2, 3, 1, 2, 5}) +
                        Chunk(0x4160, f32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})) +
                        Faces({0, 1, 2}, FaceMaterial("Red", {0}) + Chunk(0x4150, u32(1)));
-  const TBytes3 want = Chunk(0x4D4D, Version(3) + Chunk(0x3D3D, Chunk(0x3D3E, u32(3)) + material +
-                                                                  Chunk(0x0100, f32s({1})) + Object("Triangle", mesh)));
+  const TBytes3 want =
+      Chunk(0x4D4D, Version(3) + Chunk(0x3D3D, Chunk(0x3D3E, u32(3)) + material + Chunk(0x0100, f32s({1})) +
+                                                   Object("Triangle", mesh)));
   std::string got;
   ASSERT_TRUE(ReadWholeFile(file, got));
   ASSERT_EQ(got.size(), want.size());

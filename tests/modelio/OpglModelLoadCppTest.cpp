@@ -18,9 +18,7 @@ namespace {
 
 const std::string kCppDir = std::string(RV_FIXTURE_DIR) + "/cpp/";
 
-std::string WriteFile(const std::string& aName, const std::string& aData) {
-  return WriteTempFile("cpp", aName, aData);
-}
+std::string WriteFile(const std::string& aName, const std::string& aData) { return WriteTempFile("cpp", aName, aData); }
 
 // A C-source model in the exporters' layout; each part is the body of its array, "" leaves the array out.
 struct TCppParts {
@@ -154,8 +152,7 @@ const TLineCase kLineCases[] = {
     {"CapitalExponentReadsLikeSmall",
      [](TCppParts& p) { p.Vertices = "{-0.5f,0.25f,1.5E-005f},\n{1.0f,0.0f,0.0f},\n{0.0f,1.0f,0.0f},\n"; },
      [](const T3DModel& m, const TGLMaterials&) { EXPECT_FLOAT_EQ(m.Vertices[0].Z, 1.5e-5f); }},
-    {"NineValueFaceCountsFromZero",
-     [](TCppParts& p) { p.Faces = "{2,1,0 ,0,1,2 ,1,2,0 },\n"; },
+    {"NineValueFaceCountsFromZero", [](TCppParts& p) { p.Faces = "{2,1,0 ,0,1,2 ,1,2,0 },\n"; },
      [](const T3DModel& m, const TGLMaterials&) {
        EXPECT_EQ(m.Faces[0].V1, 2u);
        EXPECT_EQ(m.Faces[0].V3, 0u);
@@ -252,8 +249,7 @@ const TLineCase kLineCases[] = {
        ASSERT_EQ(ms.size(), 2u);
        for (int f = 0; f < 16; ++f) EXPECT_EQ(m.Faces[f].MatID, f < 12 ? 0 : 1) << f;
      }},
-    {"WithoutMaterialsAVisibleDefault",
-     [](TCppParts&) {},
+    {"WithoutMaterialsAVisibleDefault", [](TCppParts&) {},
      [](const T3DModel& m, const TGLMaterials& ms) {
        ASSERT_EQ(ms.size(), 1u);
        EXPECT_EQ(ms[0].mtName.str(), "WhitePlastic");
@@ -261,14 +257,12 @@ const TLineCase kLineCases[] = {
        EXPECT_FLOAT_EQ(ms[0].mtDiffuse[3], 1.0f);
        EXPECT_EQ(m.Faces[0].MatID, 0);
      }},
-    {"FewerVerticesThanDeclared",
-     [](TCppParts& p) { p.DeclaredVertices = 8; },
+    {"FewerVerticesThanDeclared", [](TCppParts& p) { p.DeclaredVertices = 8; },
      [](const T3DModel& m, const TGLMaterials&) {
        EXPECT_EQ(m.Vertices.size(), 3u);
        EXPECT_EQ(m.VerticeNum, 3u);
      }},
-    {"WithoutNormalsSmoothOnes",
-     [](TCppParts& p) { p.Normals.clear(); },
+    {"WithoutNormalsSmoothOnes", [](TCppParts& p) { p.Normals.clear(); },
      [](const T3DModel& m, const TGLMaterials&) {
        // A flat triangle in the XY plane: every smooth normal is the plane's.
        ASSERT_EQ(m.Normals.size(), 3u);

@@ -56,20 +56,18 @@ TEST_P(DoorExtension, PicksReaderWithoutRegardToCase) {
   EXPECT_EQ(!models.empty(), c.Loads);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, DoorExtension,
-                         testing::Values(TDoorCase{"model.3ds", "3ds/box.3ds", true},
-                                         TDoorCase{"MODEL.3DS", "3ds/box.3ds", true},
-                                         TDoorCase{"Model.3Ds", "3ds/box.3ds", true},
-                                         TDoorCase{"part.Stl", "stl/cube-binary.stl", true},
-                                         TDoorCase{"model", "3ds/box.3ds", false},
-                                         TDoorCase{"model.txt", "3ds/box.3ds", false},
-                                         TDoorCase{"model.3ds.bak", "3ds/box.3ds", false}),
-                         [](const auto& i) {
-                           std::string s = i.param.Name;
-                           for (char& ch : s)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, DoorExtension,
+    testing::Values(TDoorCase{"model.3ds", "3ds/box.3ds", true}, TDoorCase{"MODEL.3DS", "3ds/box.3ds", true},
+                    TDoorCase{"Model.3Ds", "3ds/box.3ds", true}, TDoorCase{"part.Stl", "stl/cube-binary.stl", true},
+                    TDoorCase{"model", "3ds/box.3ds", false}, TDoorCase{"model.txt", "3ds/box.3ds", false},
+                    TDoorCase{"model.3ds.bak", "3ds/box.3ds", false}),
+    [](const auto& i) {
+      std::string s = i.param.Name;
+      for (char& ch : s)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return s;
+    });
 
 TEST(Door, MissingFileLoadsNothing) {
   T3dModels models;
@@ -238,8 +236,8 @@ TEST(Door, SecondLoadAppendsBehindTheFirst) {
 TEST(Door, ReportsStartAndEndOfEveryLoad) {
   std::vector<int> positions;
   int ends = 0;
-  OpglModelLoader->FOnProgress = [&](void*, const std::string&, const std::string&, const std::string&,
-                                     uint8_t aMain, uint8_t) { positions.push_back(aMain); };
+  OpglModelLoader->FOnProgress = [&](void*, const std::string&, const std::string&, const std::string&, uint8_t aMain,
+                                     uint8_t) { positions.push_back(aMain); };
   std::vector<std::string> endTexts;
   OpglModelLoader->FOnProgressEnd = [&](void*, const std::string& aText, int32_t) {
     ++ends;
@@ -263,8 +261,8 @@ TEST(Door, ReportsStartAndEndOfEveryLoad) {
 
 TEST(Door, FormatServicesReportThroughTheShellsHandlers) {
   std::vector<int> positions;
-  OpglModelLoader->FOnProgress = [&](void*, const std::string&, const std::string&, const std::string&,
-                                     uint8_t aMain, uint8_t) { positions.push_back(aMain); };
+  OpglModelLoader->FOnProgress = [&](void*, const std::string&, const std::string&, const std::string&, uint8_t aMain,
+                                     uint8_t) { positions.push_back(aMain); };
   OpglModelLoader->AssignProgressEvents();
   T3dModels models;
   TGLMaterials materials;
@@ -356,7 +354,7 @@ TEST_F(CsvFile, DatumScaleAndRadiusApplyToLaterPoints) {
   EXPECT_NEAR(c2.X, 1, 1e-5);
   EXPECT_NEAR(c2.Y, 1, 1e-5);
   EXPECT_NEAR(c2.Z, 1, 1e-5);
-  EXPECT_NEAR(m.Vertices[8].X - m.Vertices[9].X, -1, 1e-5);  // radius 0.5: one unit wide
+  EXPECT_NEAR(m.Vertices[8].X - m.Vertices[9].X, -1, 1e-5);     // radius 0.5: one unit wide
   EXPECT_NEAR(m.Vertices[0].X - m.Vertices[1].X, -0.02, 1e-5);  // made before: keeps its size
 }
 

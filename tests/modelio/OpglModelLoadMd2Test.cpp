@@ -56,9 +56,23 @@ TMd2Bytes WithU16At(TMd2Bytes b, std::size_t at, uint16_t v) {
 
 // Header fields by byte offset.
 enum : std::size_t {
-  hIdent = 0, hVersion = 4, hSkinWidth = 8, hSkinHeight = 12, hFrameSize = 16, hNumSkins = 20, hNumVertices = 24,
-  hNumCoords = 28, hNumTriangles = 32, hNumGlCmds = 36, hNumFrames = 40, hOfsSkins = 44, hOfsCoords = 48,
-  hOfsTriangles = 52, hOfsFrames = 56, hOfsGlCmds = 60, hOfsEnd = 64
+  hIdent = 0,
+  hVersion = 4,
+  hSkinWidth = 8,
+  hSkinHeight = 12,
+  hFrameSize = 16,
+  hNumSkins = 20,
+  hNumVertices = 24,
+  hNumCoords = 28,
+  hNumTriangles = 32,
+  hNumGlCmds = 36,
+  hNumFrames = 40,
+  hOfsSkins = 44,
+  hOfsCoords = 48,
+  hOfsTriangles = 52,
+  hOfsFrames = 56,
+  hOfsGlCmds = 60,
+  hOfsEnd = 64
 };
 
 struct TMd2File {
@@ -232,14 +246,13 @@ TEST_P(LoadMd2Axes, EachAxisTakesItsOwnScaleAndTranslation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LoadMd2Axes,
-    ::testing::Values(
-        // (2*0.5+10, 4*2-3, 6*4+7) = (11, 5, 31); (20*0.5+10, 40*2-3, 60*4+7) = (20, 77, 247)
-        Md2AxesRow{"ThreeScales", {0.5f, 2, 4}, {10, -3, 7}, {{{11, 31, -5}, {20, 247, -77}}}},
-        // (2*3, 4*0.25, 6*-1) = (6, 1, -6); (20*3, 40*0.25, 60*-1) = (60, 10, -60)
-        Md2AxesRow{"NegativeZScale", {3, 0.25f, -1}, {0, 0, 0}, {{{6, -6, -1}, {60, -60, -10}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LoadMd2Axes,
+                         ::testing::Values(
+                             // (2*0.5+10, 4*2-3, 6*4+7) = (11, 5, 31); (20*0.5+10, 40*2-3, 60*4+7) = (20, 77, 247)
+                             Md2AxesRow{"ThreeScales", {0.5f, 2, 4}, {10, -3, 7}, {{{11, 31, -5}, {20, 247, -77}}}},
+                             // (2*3, 4*0.25, 6*-1) = (6, 1, -6); (20*3, 40*0.25, 60*-1) = (60, 10, -60)
+                             Md2AxesRow{"NegativeZScale", {3, 0.25f, -1}, {0, 0, 0}, {{{6, -6, -1}, {60, -60, -10}}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadMd2, FileWithoutSkinsGetsOneWhitePlasticAndKeepsTheFileNameWithoutFrameName) {
   TMd2File f = Sample(false);

@@ -83,8 +83,8 @@ TEST(LoadObj, PointsTurnIntoSceneAxesAndKeepTheFilesNumbering) {
 // 1, and one too small for a double as 0.
 TEST(LoadObj, CoordinateWords) {
   const std::vector<std::pair<const char*, float>> words = {
-      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7}, {"1E2", 100}, {"1e999", 1}, {"1e-400", 0}, {"nan", 1},
-      {"inf", 1},     {"1,5", 1},     {"0x10", 1}, {"1e", 1},  {"--1", 1},    {".", 1}};
+      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7},   {"1E2", 100}, {"1e999", 1}, {"1e-400", 0}, {"nan", 1},
+      {"inf", 1},     {"1,5", 1},     {"0x10", 1}, {"1e", 1},    {"--1", 1},   {".", 1}};
   std::string text = "g a\n";
   for (const auto& w : words) text += std::string("v 0 0 ") + w.first + "\n";
   text += "f 1 2 3";
@@ -92,7 +92,8 @@ TEST(LoadObj, CoordinateWords) {
   const TLoaded r = LoadText(text + "\n");
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Models[0].Vertices.size(), words.size());
-  for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(r.Models[0].Vertices[i].Y, words[i].second) << words[i].first;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    EXPECT_EQ(r.Models[0].Vertices[i].Y, words[i].second) << words[i].first;
 }
 
 struct FanRow {
@@ -127,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FanRow{"Triangle", "1 2 3", {{0, 1, 2}}, {1, 2, 3}},
                       FanRow{"Quad", "1 2 3 4", {{0, 1, 2}, {2, 3, 0}}, {1, 2, 3, 4}},
                       FanRow{"Pentagon", "1 2 3 4 5", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}, {1, 2, 3, 4, 5}},
-                      FanRow{"Hexagon", "1 2 3 4 5 6", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}},
-                             {1, 2, 3, 4, 5, 6}},
+                      FanRow{
+                          "Hexagon", "1 2 3 4 5 6", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}, {1, 2, 3, 4, 5, 6}},
                       // A file of no faces is refused: a good face follows the ignored line (its model keeps only the
                       // vertices it uses, numbered from 0).
                       FanRow{"TwoCornersGiveNothing", "1 2\nf 4 5 6", {{0, 1, 2}}, {4, 5, 6}},
@@ -142,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadObj, CornerFieldsKeepTheirPlaces) {
-  const TLoaded r = LoadText("g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1 0 0\nvn 0 1 0\nvn 0 0 1\nvn 1 2 3\nvn 4 5 6\n"
-                             "vn 7 8 9\nf 1//4 2//5 3//6\n");
+  const TLoaded r = LoadText(
+      "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1 0 0\nvn 0 1 0\nvn 0 0 1\nvn 1 2 3\nvn 4 5 6\n"
+      "vn 7 8 9\nf 1//4 2//5 3//6\n");
   ASSERT_TRUE(r.Ok);
   const T3DModel& m = r.Models[0];
   const TTriangle& f = m.Faces[0];
@@ -177,8 +179,9 @@ TEST(LoadObj, KeywordsInAnyCaseTabsLeadingBlanksAndCarriageReturns) {
 }
 
 TEST(LoadObj, GroupsBecomeModelsHoldingOnlyTheirOwnElements) {
-  const TLoaded r = LoadText("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nv 6 5 5\n"
-                             "g a\nf 1 2 3\ng b\nf 3 4 5\n");
+  const TLoaded r = LoadText(
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 5 5\nv 6 5 5\n"
+      "g a\nf 1 2 3\ng b\nf 3 4 5\n");
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Models.size(), 2u);
   EXPECT_EQ(r.Models[0].Name, "a");
@@ -234,9 +237,10 @@ TEST(LoadObj, MaterialsOfEveryNewmtlWithGrayFirst) {
   const std::string mtl =
       "# comment\nKa 0.3\nnewmtl A\nKd 1 0 0\nnewmtl B\n\tKd\t0 1 0\n  Ks 0.1 0.2 0.3\nillum 2\nNs 64\nd 0.5\n"
       "newmtl Red Plastic\nKd 0.9 0.1 0.1\n";
-  const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl B\nf 1 2 3\n"
-                             "usemtl nothing\nf 1 2 3\nusemtl RED PLASTIC\nf 1 2 3\nusemtl A\ng b\nf 1 2 3\n",
-                             mtl);
+  const TLoaded r = LoadText(
+      "mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl B\nf 1 2 3\n"
+      "usemtl nothing\nf 1 2 3\nusemtl RED PLASTIC\nf 1 2 3\nusemtl A\ng b\nf 1 2 3\n",
+      mtl);
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Materials.size(), 4u);
   EXPECT_EQ(r.Materials[0].mtName.str(), "GrayMaterial");
@@ -312,19 +316,31 @@ TEST_P(LoadObjMtlLine, IsSkippedAndTheRestRead) {
   EXPECT_FLOAT_EQ(materials[1].mtDiffuse[1], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LoadObjMtlLine,
-    ::testing::Values(MtlLineRow{"ColourWord", "Ka red", false},
-                      MtlLineRow{"IllumBeyondFloat", "illum 1" "000000000000000000000000000000000000000000000", false},
-                      MtlLineRow{"ColourBeyondFloat", "Ks 0 1" "000000000000000000000000000000000000000000000 0", false},
-                      MtlLineRow{"ShineBeyondFloat", "Ns 9" "000000000000000000000000000000000000000000000.5", false},
-                      MtlLineRow{"MapOptionBeyondFloat", "map_Kd -o 1" "000000000000000000000000000000000000000000 x.png", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LoadObjMtlLine,
+                         ::testing::Values(MtlLineRow{"ColourWord", "Ka red", false},
+                                           MtlLineRow{"IllumBeyondFloat",
+                                                      "illum 1"
+                                                      "000000000000000000000000000000000000000000000",
+                                                      false},
+                                           MtlLineRow{"ColourBeyondFloat",
+                                                      "Ks 0 1"
+                                                      "000000000000000000000000000000000000000000000 0",
+                                                      false},
+                                           MtlLineRow{"ShineBeyondFloat",
+                                                      "Ns 9"
+                                                      "000000000000000000000000000000000000000000000.5",
+                                                      false},
+                                           MtlLineRow{"MapOptionBeyondFloat",
+                                                      "map_Kd -o 1"
+                                                      "000000000000000000000000000000000000000000 x.png",
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadObj, NormalsFromTheFileOrSmooth) {
   const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\n";
-  const TLoaded r = LoadText(points + "g file\nf 1//1 2//1 3//1\ng none\nf 1 2 3\nf 2 4 3\ng refless\nf 1/ 2 3\n"
-                                      "g mixed\nf 1//1 2//1 3//1\nf 2 4 3\n");
+  const TLoaded r = LoadText(points +
+                             "g file\nf 1//1 2//1 3//1\ng none\nf 1 2 3\nf 2 4 3\ng refless\nf 1/ 2 3\n"
+                             "g mixed\nf 1//1 2//1 3//1\nf 2 4 3\n");
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Models.size(), 4u);
   const T3DModel& file = r.Models[0];
@@ -415,7 +431,8 @@ std::vector<HostileRow> HostileRows() {
   return {
       {"EmptyFile", ""},
       {"NoFacesNoGroups", "v 1 2 3\nv 4 5 6\n# nothing else\n"},
-      {"BinaryBytes", [] {
+      {"BinaryBytes",
+       [] {
          const char bytes[] = "\x00\x01\xff\xfe PK\x03\x04 \x7f\n\x80\x90";
          return std::string(bytes, sizeof bytes - 1);
        }()},
@@ -433,11 +450,13 @@ std::vector<HostileRow> HostileRows() {
       {"FourFields", Triangle() + "f 1/1/1/1 2 3\n"},
       {"NoVertexField", Triangle() + "f /1 2 3\n"},
       {"CoordinateBeyondFloat", Triangle() + "v 1" + std::string(60, '0') + " 0 0\nf 1 2 3\n"},
-      {"MegabyteFaceLineBeyondTheCount", Triangle() + "f 1 2" + [] {
-         std::string s;
-         for (int i = 0; i < 300000; ++i) s += " 3";
-         return s;
-       }() + " 4\n"},
+      {"MegabyteFaceLineBeyondTheCount", Triangle() + "f 1 2" +
+                                             [] {
+                                               std::string s;
+                                               for (int i = 0; i < 300000; ++i) s += " 3";
+                                               return s;
+                                             }() +
+                                             " 4\n"},
       {"BadFaceAfterGoodGroups", Triangle() + "f 1 2 3\ng b\nf 1 2 3\ng c\nf 3 2 7\n"},
       {"TooManyMaterials", "mtllib m.mtl many.mtl\n" + Triangle() + "f 1 2 3\n"},
   };
@@ -483,8 +502,9 @@ TEST(LoadObj, EveryPrefixReadsOrFailsCleanly) {
 
 TEST(LoadObj, CountingPassAlone) {
   const std::string dir = MakeTempDir("count") + "/";
-  const std::string obj = Put(dir + "c.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvt 0 0\nvt 1 1\n"
-                                             "g a\nf 1 2 3\ng b\nf 1 2 3 1 2\n");
+  const std::string obj = Put(dir + "c.obj",
+                              "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvt 0 0\nvt 1 1\n"
+                              "g a\nf 1 2 3\ng b\nf 1 2 3 1 2\n");
   T3dModels models(3);
   TGLMaterials materials(2);
   uint32_t v = 9, n = 9, t = 9, f = 9;
@@ -579,8 +599,7 @@ TEST(LoadObjFixtures, AllFixturesAreListed) {
 TEST(LoadObjBlender, ObjectsRelativeNumbersAndMaterialValues) {
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(
-      OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", models, materials));
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", models, materials));
   ASSERT_EQ(models.size(), 3u);
   EXPECT_EQ(models[0].Name, "Cube");
   EXPECT_EQ(models[1].Name, "Hexagon");
@@ -874,21 +893,11 @@ TEST_P(SaveObjRefuses, NothingIsWritten) {
   int32_t id = 5;
   const int32_t* which = nullptr;
   switch (GetParam().kind) {
-    case 0:
-      models.clear();
-      break;
-    case 1:
-      models[1].Faces[0].MatID = 1;
-      break;
-    case 2:
-      models[0].Faces[0].MatID = -1;
-      break;
-    case 3:
-      models[1].Faces[0].V3 = 3;
-      break;
-    case 4:
-      which = &id;
-      break;
+    case 0: models.clear(); break;
+    case 1: models[1].Faces[0].MatID = 1; break;
+    case 2: models[0].Faces[0].MatID = -1; break;
+    case 3: models[1].Faces[0].V3 = 3; break;
+    case 4: which = &id; break;
   }
   const std::string dir = MakeTempDir("refuse") + "/";
   EXPECT_FALSE(OpglModelLoadObjAer->SaveToFile(dir + "r.obj", models, materials, which));
@@ -954,8 +963,7 @@ void FillBlock(TBitmap& aBmp, uint8_t r, uint8_t g, uint8_t b) {
 TEST_F(ObjTextureGl, BlenderMapFoundBesideTheMaterialFile) {
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(
-      OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", models, materials));
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", models, materials));
   ASSERT_EQ(materials[1].mtName.str(), "Glass");
   ASSERT_NE(materials[1].mtTexture, 0u);
   const pGLTexture t = OpglTextureManager->GetTexture(OpglTextureManager->IndexOf(materials[1].mtTexture));

@@ -137,16 +137,16 @@ TEST_P(CutShort, IsRefusedWithAReason) {
       << OpglModelLoader->LastError();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, CutShort,
-    testing::Values(TCutRow{"BinaryStl", "stl/cube-binary.stl", "", 0, 0},
-                    TCutRow{"AsciiStlInsideItsFirstFacet", "stl/cube-ascii.stl", "endloop", 0, 0},
-                    TCutRow{"AsciiStlInsideALaterFacet", "stl/tube-ascii.stl", "endloop", 900, 3},
-                    TCutRow{"ThreeDs", "3ds/box.3ds", "", 0, 0}, TCutRow{"Md2", "md2/crate.md2", "", 0, 0},
-                    TCutRow{"ObjBeforeItsFaces", "obj/blender.obj", "\nf ", 0, 1},
-                    TCutRow{"SmfInsideAFace", "smf/quad.smf", "f 1 3", 0, 3},
-                    TCutRow{"CppInsideTheVertices", "cpp/cube.cpp", "{0.5f,0.5f,-0.5f}", 0, 0}),
-    [](const testing::TestParamInfo<TCutRow>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rows, CutShort,
+                         testing::Values(TCutRow{"BinaryStl", "stl/cube-binary.stl", "", 0, 0},
+                                         TCutRow{"AsciiStlInsideItsFirstFacet", "stl/cube-ascii.stl", "endloop", 0, 0},
+                                         TCutRow{"AsciiStlInsideALaterFacet", "stl/tube-ascii.stl", "endloop", 900, 3},
+                                         TCutRow{"ThreeDs", "3ds/box.3ds", "", 0, 0},
+                                         TCutRow{"Md2", "md2/crate.md2", "", 0, 0},
+                                         TCutRow{"ObjBeforeItsFaces", "obj/blender.obj", "\nf ", 0, 1},
+                                         TCutRow{"SmfInsideAFace", "smf/quad.smf", "f 1 3", 0, 3},
+                                         TCutRow{"CppInsideTheVertices", "cpp/cube.cpp", "{0.5f,0.5f,-0.5f}", 0, 0}),
+                         [](const testing::TestParamInfo<TCutRow>& i) { return std::string(i.param.Name); });
 
 // ---- the binary STL size rule ----
 
@@ -180,8 +180,8 @@ TEST(DoorStl, TrailingBytesAfterTheLastRecordStillOpen) {
   const TAssimpInfo want = ParseAssimpInfo(report);
   ASSERT_EQ(want.Faces, 3u) << report;
   const std::string fixture = ReadFile(kFixtures + "stl/cube-binary.stl");
-  for (const std::string& trailing : {std::string(1, '\0'), std::string(49, 'x'), std::string(50, '\0'),
-                                      std::string(1000, '\x55')}) {
+  for (const std::string& trailing :
+       {std::string(1, '\0'), std::string(49, 'x'), std::string(50, '\0'), std::string(1000, '\x55')}) {
     const std::string padded = Put(dir + "/padded.stl", BinaryStl(3, 3, trailing));
     T3dModels models;
     TGLMaterials materials;

@@ -16,9 +16,7 @@ namespace {
 
 const std::string kSmfDir = std::string(RV_FIXTURE_DIR) + "/smf/";
 
-std::string WriteFile(const std::string& aName, const std::string& aData) {
-  return WriteTempFile("smf", aName, aData);
-}
+std::string WriteFile(const std::string& aName, const std::string& aData) { return WriteTempFile("smf", aName, aData); }
 
 // ---- reading ----
 
@@ -83,8 +81,8 @@ TEST(LoadSmf, QuadFixtureWithTabsAndSkippedLines) {
 struct TLineCase {
   const char* Name;
   const char* Text;
-  float X, Y, Z;            // vertex 0
-  uint32_t F1, F2, F3;      // face 0
+  float X, Y, Z;        // vertex 0
+  uint32_t F1, F2, F3;  // face 0
   uint32_t Vertices;
 };
 
@@ -116,8 +114,8 @@ const TLineCase kLineCases[] = {
     {"CapitalKeywords", "V 1 2 3\nV 0 0 0\nV 0 1 0\nF 3 2 1\n", 1, 2, 3, 2, 1, 0, 3},
     {"FourCornersTakeTheFirstTriangle", "v 1 2 3\nv 0 0 0\nv 0 1 0\nv 5 5 5\nf 1 2 3 4\n", 1, 2, 3, 0, 1, 2, 4},
     {"VnLineIsAVertexLine", "v 1 2 3\nvn 0 0 1\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
-    {"SkipsCommentsBlankAndIndentedLines",
-     "# v 9 9 9\n\n  v 7 7 7\n\tf 1 1 1\nv 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
+    {"SkipsCommentsBlankAndIndentedLines", "# v 9 9 9\n\n  v 7 7 7\n\tf 1 1 1\nv 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1,
+     2, 3, 0, 1, 2, 3},
     {"TabsAndRunsOfBlanks", "v\t1 \t 2\t\t3  \r\nv 0 0 0\r\nv 0 1 0\r\nf\t1  2\t3\r\n", 1, 2, 3, 0, 1, 2, 3},
     {"ExtraFieldsIgnored", "v 1 2 3 4 5\nv 0 0 0\nv 0 1 0\nf 1 2 3 x\n", 1, 2, 3, 0, 1, 2, 3},
     {"ExponentsAndSigns", "v -1.5e2 +0.25 2E-1\nv 0 0 0\nv 0 1 0\nf +1 2 3\n", -150, 0.25f, 0.2f, 0, 1, 2, 3},

@@ -213,7 +213,8 @@ std::string AsciiFacets(int aCount, int aBlankLinesFirst = 0) {
   std::string s = "solid part\n";
   s.append(static_cast<size_t>(aBlankLinesFirst), '\n');
   for (int i = 0; i < aCount; ++i)
-    s += "facet normal 0 0 1\n outer loop\n  vertex 0 0 " + std::to_string(i) + "\n  vertex 1 0 0\n  vertex 0 1 0\n"
+    s += "facet normal 0 0 1\n outer loop\n  vertex 0 0 " + std::to_string(i) +
+         "\n  vertex 1 0 0\n  vertex 0 1 0\n"
          " endloop\nendfacet\n";
   return s + "endsolid part\n";
 }
@@ -232,17 +233,19 @@ TEST_P(StlDetect, TellsAsciiFromBinary) {
   EXPECT_EQ(OpglModelLoader->IsAscii_STL(fn), GetParam().Ascii);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, StlDetect,
-    testing::Values(TDetectCase{"Ascii", [] { return AsciiFacets(1); }, true},
-                    TDetectCase{"AsciiWithBlankLines", [] { return AsciiFacets(1, 40); }, true},
-                    TDetectCase{"AsciiWithTabs", [] { return Tabbed(AsciiFacets(1)); }, true},
-                    TDetectCase{"FacetAfterLine52", [] { return AsciiFacets(1, 60); }, false},
-                    TDetectCase{"NoSolidLine", [] { return AsciiFacets(1).substr(11); }, false},
-                    TDetectCase{"BinaryHeaderStartingWithSolid",
-                                [] { return BinaryStl({kTri, kTri}, 2, "solid made by a tool"); }, false},
-                    TDetectCase{"Missing", [] { return std::string(); }, false}),
-    [](const testing::TestParamInfo<TDetectCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, StlDetect,
+                         testing::Values(TDetectCase{"Ascii", [] { return AsciiFacets(1); }, true},
+                                         TDetectCase{"AsciiWithBlankLines", [] { return AsciiFacets(1, 40); }, true},
+                                         TDetectCase{"AsciiWithTabs", [] { return Tabbed(AsciiFacets(1)); }, true},
+                                         TDetectCase{"FacetAfterLine52", [] { return AsciiFacets(1, 60); }, false},
+                                         TDetectCase{"NoSolidLine", [] { return AsciiFacets(1).substr(11); }, false},
+                                         TDetectCase{"BinaryHeaderStartingWithSolid",
+                                                     [] {
+                                                       return BinaryStl({kTri, kTri}, 2, "solid made by a tool");
+                                                     },
+                                                     false},
+                                         TDetectCase{"Missing", [] { return std::string(); }, false}),
+                         [](const testing::TestParamInfo<TDetectCase>& i) { return std::string(i.param.Name); });
 
 TEST(Stl, AsciiReaderGrowsInStepsAndEndsWithExactSizes) {
   const std::string fn = MakeTempDir() + "/many.stl";
@@ -357,15 +360,18 @@ TEST(Stl, MissingFileLeavesTheMarks) {
   EXPECT_TRUE(materials.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, StlHostile,
-    testing::Values(THostileCase{"Empty", [] { return std::string(); }},
-                    THostileCase{"Only83Bytes", [] { return std::string(83, 'x'); }},
-                    THostileCase{"CountLargerThanTheFile", [] { return BinaryStl({kTri, kTri}, 3); }},
-                    THostileCase{"CountAllOnes", [] { return BinaryStl({kTri}, 0xFFFFFFFFu); }},
-                    THostileCase{"CountTimesThreeWrapsIn32Bits", [] { return BinaryStl({kTri}, 0x55555556u); }},
-                    THostileCase{"OneByte", [] { return std::string("\x01"); }}),
-    [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, StlHostile,
+                         testing::Values(THostileCase{"Empty", [] { return std::string(); }},
+                                         THostileCase{"Only83Bytes", [] { return std::string(83, 'x'); }},
+                                         THostileCase{"CountLargerThanTheFile",
+                                                      [] {
+                                                        return BinaryStl({kTri, kTri}, 3);
+                                                      }},
+                                         THostileCase{"CountAllOnes", [] { return BinaryStl({kTri}, 0xFFFFFFFFu); }},
+                                         THostileCase{"CountTimesThreeWrapsIn32Bits",
+                                                      [] { return BinaryStl({kTri}, 0x55555556u); }},
+                                         THostileCase{"OneByte", [] { return std::string("\x01"); }}),
+                         [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
 
 TEST(Stl, EveryTruncationOfABinaryFileFailsCleanly) {
   const std::string whole = ReadFile(kStlDir + "cube-binary.stl");
@@ -420,8 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TLineCase{"OneWord", "  endloop", {"endloop"}},
                     TLineCase{"TabsBetweenWords", "solid\tpart", {"solid", "part"}},
                     TLineCase{"TabsAndBlanksMixed", "vertex\t1 \t 2\t\t3", {"vertex", "1", "2", "3"}},
-                    TLineCase{"Empty", "", {}},
-                    TLineCase{"BlanksOnly", " \t  ", {}}),
+                    TLineCase{"Empty", "", {}}, TLineCase{"BlanksOnly", " \t  ", {}}),
     [](const testing::TestParamInfo<TLineCase>& i) { return std::string(i.param.Name); });
 
 // ---- the number parser ----
@@ -443,18 +448,14 @@ TEST_P(TextToSingleTable, ConvertsOrRaises) {
     EXPECT_EQ(OpglModelLoader->TextToSingle(c.Text), c.Value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextToSingleTable,
-                         testing::Values(TNumberCase{"Exponent", "1.5e2", 150, false},
-                                         TNumberCase{"UpperExponent", "-2.5E-1", -0.25f, false},
-                                         TNumberCase{"Integer", "2", 2, false},
-                                         TNumberCase{"Negative", "-0.25", -0.25f, false},
-                                         TNumberCase{"PlusSign", "+3", 3, false},
-                                         TNumberCase{"BadWithE", "1e2x", 1, false},
-                                         TNumberCase{"BadWithUpperE", "E", 1, false},
-                                         TNumberCase{"NotANumber", "abc", 0, true},
-                                         TNumberCase{"Empty", "", 0, true},
-                                         TNumberCase{"Infinity", "inf", 0, true},
-                                         TNumberCase{"Comma", "1,5", 0, true}),
-                         [](const testing::TestParamInfo<TNumberCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextToSingleTable,
+    testing::Values(TNumberCase{"Exponent", "1.5e2", 150, false},
+                    TNumberCase{"UpperExponent", "-2.5E-1", -0.25f, false}, TNumberCase{"Integer", "2", 2, false},
+                    TNumberCase{"Negative", "-0.25", -0.25f, false}, TNumberCase{"PlusSign", "+3", 3, false},
+                    TNumberCase{"BadWithE", "1e2x", 1, false}, TNumberCase{"BadWithUpperE", "E", 1, false},
+                    TNumberCase{"NotANumber", "abc", 0, true}, TNumberCase{"Empty", "", 0, true},
+                    TNumberCase{"Infinity", "inf", 0, true}, TNumberCase{"Comma", "1,5", 0, true}),
+    [](const testing::TestParamInfo<TNumberCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

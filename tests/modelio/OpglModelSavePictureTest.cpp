@@ -44,19 +44,18 @@ TEST_P(PictureName, FollowsTheModelFileAndTheMaterial) {
   EXPECT_TRUE(isNew);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, PictureName,
-    testing::Values(TNameRow{"Relief", "/d/relief.obj", "Bitmap1", 0, "relief_Bitmap1.bmp"},
-                    TNameRow{"BlanksAndUnderscores", "/d/my relief.obj", "Polished_Gold", 0,
-                             "my_relief_Polished-Gold.bmp"},
-                    TNameRow{"ReservedCharacters", "/d/a:b#.obj", "x/y*z~", 0, "a_b__x-y-z-.bmp"},
-                    TNameRow{"LeadingDashOrDot", "/d/-x.obj", "M", 0, "_x_M.bmp"},
-                    TNameRow{"HiddenName", "/d/.x.md2", "M", 0, "_x_M.bmp"},
-                    TNameRow{"NoMaterialName", "/d/a.obj", "", 0, "a_Texture.bmp"},
-                    TNameRow{"Utf8Stays", "/d/\xE6\xB5\xAE\xE9\x9B\x95.obj", "Bitmap1", 0,
-                             "\xE6\xB5\xAE\xE9\x9B\x95_Bitmap1.bmp"},
-                    TNameRow{"FitsIn83", "/d/a.3ds", "Mat", 8, "a_Mat.bmp"}),
-    [](const testing::TestParamInfo<TNameRow>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rows, PictureName,
+                         testing::Values(TNameRow{"Relief", "/d/relief.obj", "Bitmap1", 0, "relief_Bitmap1.bmp"},
+                                         TNameRow{"BlanksAndUnderscores", "/d/my relief.obj", "Polished_Gold", 0,
+                                                  "my_relief_Polished-Gold.bmp"},
+                                         TNameRow{"ReservedCharacters", "/d/a:b#.obj", "x/y*z~", 0, "a_b__x-y-z-.bmp"},
+                                         TNameRow{"LeadingDashOrDot", "/d/-x.obj", "M", 0, "_x_M.bmp"},
+                                         TNameRow{"HiddenName", "/d/.x.md2", "M", 0, "_x_M.bmp"},
+                                         TNameRow{"NoMaterialName", "/d/a.obj", "", 0, "a_Texture.bmp"},
+                                         TNameRow{"Utf8Stays", "/d/\xE6\xB5\xAE\xE9\x9B\x95.obj", "Bitmap1", 0,
+                                                  "\xE6\xB5\xAE\xE9\x9B\x95_Bitmap1.bmp"},
+                                         TNameRow{"FitsIn83", "/d/a.3ds", "Mat", 8, "a_Mat.bmp"}),
+                         [](const testing::TestParamInfo<TNameRow>& i) { return std::string(i.param.Name); });
 
 TEST(PictureNames, OnePicturePerTextureAndNoNameTwiceInOneSave) {
   TPictureNamer names("/d/m.obj", ".jpg", 0);

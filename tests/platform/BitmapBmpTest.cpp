@@ -102,7 +102,8 @@ TEST_P(BitmapBmpRoundTrip, SavesInTheOwnFormatAndReadsTheSamePixels) {
   bmp.SetPixelFormat(GetParam());
   bmp.SetSize(7, 3);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 7; ++x) bmp.Canvas().SetPixels(x, y, (x + y) % 3 == 0 ? clWhite : ((x * y) % 2 ? clRed : clBlack));
+    for (int x = 0; x < 7; ++x)
+      bmp.Canvas().SetPixels(x, y, (x + y) % 3 == 0 ? clWhite : ((x * y) % 2 ? clRed : clBlack));
   const std::vector<uint8_t> file = bmp.SaveToBuffer();
   TBitmap back;
   back.LoadFromBuffer(file.data(), file.size());
@@ -226,16 +227,16 @@ TEST_P(BitmapBmpLyingHeader, IsRefusedWithoutACrash) {
   EXPECT_TRUE(bmp.Empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, BitmapBmpLyingHeader,
-    testing::Values(TLieCase{"Magic", 0, 'X', 1}, TLieCase{"OffsetPastEnd", 10, 5000, 4},
-                    TLieCase{"OffsetInsideHeader", 10, 20, 4}, TLieCase{"HeaderSize", 14, 41, 4},
-                    TLieCase{"HugeWidth", 18, 0x7FFFFFFF, 4}, TLieCase{"WidthZero", 18, 0, 4},
-                    TLieCase{"NegativeWidth", 18, 0xFFFFFFFB, 4}, TLieCase{"TallerThanData", 22, 4, 4},
-                    TLieCase{"HeightZero", 22, 0, 4}, TLieCase{"MinimumHeight", 22, 0x80000000u, 4},
-                    TLieCase{"Planes", 26, 2, 2}, TLieCase{"BitCount", 28, 7, 2},
-                    TLieCase{"RleWith24Bits", 30, 1, 4}, TLieCase{"UnknownCompression", 30, 9, 4}),
-    [](const testing::TestParamInfo<TLieCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Fields, BitmapBmpLyingHeader,
+                         testing::Values(TLieCase{"Magic", 0, 'X', 1}, TLieCase{"OffsetPastEnd", 10, 5000, 4},
+                                         TLieCase{"OffsetInsideHeader", 10, 20, 4}, TLieCase{"HeaderSize", 14, 41, 4},
+                                         TLieCase{"HugeWidth", 18, 0x7FFFFFFF, 4}, TLieCase{"WidthZero", 18, 0, 4},
+                                         TLieCase{"NegativeWidth", 18, 0xFFFFFFFB, 4},
+                                         TLieCase{"TallerThanData", 22, 4, 4}, TLieCase{"HeightZero", 22, 0, 4},
+                                         TLieCase{"MinimumHeight", 22, 0x80000000u, 4}, TLieCase{"Planes", 26, 2, 2},
+                                         TLieCase{"BitCount", 28, 7, 2}, TLieCase{"RleWith24Bits", 30, 1, 4},
+                                         TLieCase{"UnknownCompression", 30, 9, 4}),
+                         [](const testing::TestParamInfo<TLieCase>& i) { return i.param.Name; });
 
 // A 2 x 2 RLE8 file, entry 0 black and entry 1 white, whose pixel data is aRle.
 std::vector<uint8_t> TwoByTwoRle8(std::initializer_list<uint8_t> aRle) {
@@ -320,13 +321,13 @@ INSTANTIATE_TEST_SUITE_P(
         TAboveTopCase{"Rle8RunAfterEndOfLine", 8, {3, 1, 0, 0, 3, 2, 0, 0, 3, 3, 0, 1}, {2, 2, 2}, {1, 1, 1}},
         // Bottom row 1 1 1, an end of line, a delta five rows up and a literal 4 5 6 there: the top row
         // stays 0.
-        TAboveTopCase{"Rle8LiteralAfterDelta", 8, {3, 1, 0, 0, 0, 2, 0, 5, 0, 3, 4, 5, 6, 0, 0, 1}, {0, 0, 0},
-                      {1, 1, 1}},
+        TAboveTopCase{
+            "Rle8LiteralAfterDelta", 8, {3, 1, 0, 0, 0, 2, 0, 5, 0, 3, 4, 5, 6, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}},
         // Runs of alternating nibbles: bottom 1 2 1, top 3 4 3, then 5 6 5 above the top.
         TAboveTopCase{"Rle4RunAfterEndOfLine", 4, {3, 0x12, 0, 0, 3, 0x34, 0, 0, 3, 0x56, 0, 1}, {3, 4, 3}, {1, 2, 1}},
         // Bottom 1 2 1, an end of line, a delta up past the top and a literal 7 8 9 there.
-        TAboveTopCase{"Rle4LiteralAfterDelta", 4, {3, 0x12, 0, 0, 0, 2, 0, 5, 0, 3, 0x78, 0x90, 0, 1}, {0, 0, 0},
-                      {1, 2, 1}}),
+        TAboveTopCase{
+            "Rle4LiteralAfterDelta", 4, {3, 0x12, 0, 0, 0, 2, 0, 5, 0, 3, 0x78, 0x90, 0, 1}, {0, 0, 0}, {1, 2, 1}}),
     [](const testing::TestParamInfo<TAboveTopCase>& i) { return std::string(i.param.Name); });
 
 TEST(BitmapBmp, ReadsFourBitRunLengthAsEightBitIndices) {

@@ -31,14 +31,14 @@ TEST_P(BitmapLayout, RowsAreBottomUpInOneBlockPaddedToFourBytes) {
   EXPECT_EQ(bmp.PixelFormat(), c.Format);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFormat, BitmapLayout,
-    testing::Values(TLayoutCase{"Device", pfDevice, 3, 12}, TLayoutCase{"Mono", pf1bit, 33, 8},
-                    TLayoutCase{"Bits4", pf4bit, 9, 8}, TLayoutCase{"Bits8", pf8bit, 5, 8},
-                    TLayoutCase{"Bits15", pf15bit, 3, 8}, TLayoutCase{"Bits16", pf16bit, 2, 4},
-                    TLayoutCase{"Bits24", pf24bit, 3, 12}, TLayoutCase{"Bits24Odd", pf24bit, 5, 16},
-                    TLayoutCase{"Bits32", pf32bit, 3, 12}),
-    [](const testing::TestParamInfo<TLayoutCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(EveryFormat, BitmapLayout,
+                         testing::Values(TLayoutCase{"Device", pfDevice, 3, 12}, TLayoutCase{"Mono", pf1bit, 33, 8},
+                                         TLayoutCase{"Bits4", pf4bit, 9, 8}, TLayoutCase{"Bits8", pf8bit, 5, 8},
+                                         TLayoutCase{"Bits15", pf15bit, 3, 8}, TLayoutCase{"Bits16", pf16bit, 2, 4},
+                                         TLayoutCase{"Bits24", pf24bit, 3, 12},
+                                         TLayoutCase{"Bits24Odd", pf24bit, 5, 16},
+                                         TLayoutCase{"Bits32", pf32bit, 3, 12}),
+                         [](const testing::TestParamInfo<TLayoutCase>& i) { return i.param.Name; });
 
 TEST(Bitmap, NewBitmapIsDeviceFormatAndEmpty) {
   TBitmap bmp;

@@ -36,8 +36,6 @@ void Prepare(TBitmap& aBmp, TPixelFormat aFormat, int32_t aWidth, int32_t aHeigh
   aBmp.Canvas().Pen.Color = clWhite;
 }
 
-
-
 class CanvasEdges : public testing::TestWithParam<canvastest::TFormatCase> {};
 
 TEST_P(CanvasEdges, FillRectExcludesRightAndBottom) {
@@ -47,10 +45,10 @@ TEST_P(CanvasEdges, FillRectExcludesRightAndBottom) {
   bmp.Canvas().FillRect(Rect(1, 1, 4, 3));
   bmp.Canvas().FillRect(Rect(7, 3, 20, 20));  // clipped
   bmp.Canvas().FillRect(Rect(5, 1, 5, 4));    // empty
-  EXPECT_EQ(Map(bmp), Rows({".........",  //
-                            ".###.....",  //
-                            ".###.....",  //
-                            ".......##",  //
+  EXPECT_EQ(Map(bmp), Rows({".........",      //
+                            ".###.....",      //
+                            ".###.....",      //
+                            ".......##",      //
                             ".......##"}));
 }
 
@@ -58,7 +56,7 @@ TEST_P(CanvasEdges, RectangleOutlinesWithThePenAndFillsInsideWithTheBrush) {
   TBitmap bmp;
   Prepare(bmp, GetParam().Format, 8, 6);
   TCanvas& c = bmp.Canvas();
-  c.Rectangle(6, 5, 1, 1);  // corners in either order
+  c.Rectangle(6, 5, 1, 1);               // corners in either order
   EXPECT_EQ(Map(bmp), Rows({"........",  //
                             ".#####..",  //
                             ".#...#..",  //
@@ -310,8 +308,7 @@ TEST_P(CanvasPenMode, CombinesPenAndPixelValues) {
   EXPECT_EQ(bmp8.ScanLine(0)[0], uint8_t(m.Expect(penIndex, 0x4B)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CanvasPenMode, testing::ValuesIn(kPenModes),
-                         canvastest::RowName<TPenModeCase>);
+INSTANTIATE_TEST_SUITE_P(Modes, CanvasPenMode, testing::ValuesIn(kPenModes), canvastest::RowName<TPenModeCase>);
 
 TEST(CanvasPen, ShapesFillThroughThePenModeButFillRectCopies) {
   TBitmap bmp;
@@ -405,7 +402,7 @@ TEST(CanvasPen, ArcRunsCounterClockwiseFromTheStartRay) {
         EXPECT_FALSE(on) << x << "," << y;
       }
     }
-    }
+  }
   EXPECT_GT(inQuarter, 4);
   // Equal rays draw the whole outline.
   arc.Canvas().Brush.Color = clBlack;
@@ -476,8 +473,7 @@ TEST_P(CanvasCopyMode, CombinesBrushSourceAndDestination) {
   EXPECT_EQ(uint32_t(c.Pixels(2, 0)), m.Expect(p, 0x550AA0, d) & 0xFFFFFF);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CanvasCopyMode, testing::ValuesIn(kCopyModes),
-                         canvastest::RowName<TCopyCase>);
+INSTANTIATE_TEST_SUITE_P(Modes, CanvasCopyMode, testing::ValuesIn(kCopyModes), canvastest::RowName<TCopyCase>);
 
 TEST(CanvasCopy, SourceInvertTwiceRestoresIndexedAndTrueColourBitmaps) {
   for (TPixelFormat f : {pf1bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit}) {

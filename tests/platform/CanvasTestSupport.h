@@ -13,8 +13,8 @@ struct TFormatCase {
   TPixelFormat Format;
 };
 
-inline const TFormatCase kFormats[] = {{"pf1bit", pf1bit},   {"pf4bit", pf4bit},   {"pf8bit", pf8bit},
-                                       {"pf15bit", pf15bit}, {"pf16bit", pf16bit}, {"pf24bit", pf24bit},
+inline const TFormatCase kFormats[] = {{"pf1bit", pf1bit},   {"pf4bit", pf4bit},    {"pf8bit", pf8bit},
+                                       {"pf15bit", pf15bit}, {"pf16bit", pf16bit},  {"pf24bit", pf24bit},
                                        {"pf32bit", pf32bit}, {"pfDevice", pfDevice}};
 
 // A table row's name: its Name field.

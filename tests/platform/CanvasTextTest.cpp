@@ -80,7 +80,6 @@ TEST(CanvasText, Utf8IsDecodedAndStrayBytesStandForThemselves) {
   EXPECT_EQ(c.TextWidth("a\xC3"), c.TextWidth("a") + c.TextWidth("\xC3\x83"));
 }
 
-
 class CanvasTextFormats : public testing::TestWithParam<canvastest::TFormatCase> {};
 
 TEST_P(CanvasTextFormats, InkLandsInsideTheCellAtTheTopLeftCorner) {
@@ -126,7 +125,6 @@ TEST_P(CanvasTextFormats, SolidBrushFillsTheCell) {
   EXPECT_GT(white, 5);
   EXPECT_LT(white, e.cx * e.cy / 2);
 }
-
 
 INSTANTIATE_TEST_SUITE_P(Formats, CanvasTextFormats, testing::ValuesIn(canvastest::kFormats),
                          canvastest::RowName<canvastest::TFormatCase>);
@@ -206,11 +204,10 @@ TEST_P(CanvasTextTurned, InkStaysInTheTurnedCell) {
   EXPECT_GT(uMax - uMin, e.cx * 0.8);
 }
 
-const TTurnCase kTurns[] = {{"deg0", 0},     {"deg30", 300},   {"deg45", 450},   {"deg90", 900},
+const TTurnCase kTurns[] = {{"deg0", 0},      {"deg30", 300},   {"deg45", 450},   {"deg90", 900},
                             {"deg180", 1800}, {"deg270", 2700}, {"deg315", 3150}, {"degMinus90", -900}};
 
-INSTANTIATE_TEST_SUITE_P(Orientations, CanvasTextTurned, testing::ValuesIn(kTurns),
-                         canvastest::RowName<TTurnCase>);
+INSTANTIATE_TEST_SUITE_P(Orientations, CanvasTextTurned, testing::ValuesIn(kTurns), canvastest::RowName<TTurnCase>);
 
 TEST(CanvasText, TurnedOpaqueTextFillsTheTurnedCell) {
   TBitmap bmp;

@@ -56,16 +56,16 @@ TEST_P(DateTimeTable, EncodesAndDecodes) {
             (std::vector<int32_t>{c.Year, c.Month, c.Day, c.Hour, c.Min, c.Sec, c.MSec}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DateTimeTable,
-    testing::Values(DateCase{"DayZero", 1899, 12, 30, 0, 0, 0, 0, 0.0},
-                    DateCase{"Year1900", 1900, 1, 1, 0, 0, 0, 0, 2.0},
-                    DateCase{"UnixEpoch", 1970, 1, 1, 0, 0, 0, 0, 25569.0},
-                    DateCase{"Millennium", 2000, 1, 1, 12, 0, 0, 0, 36526.5},
-                    DateCase{"LeapDay", 2000, 2, 29, 6, 0, 0, 0, 36585.25},
-                    DateCase{"BeforeDayZero", 1899, 12, 29, 6, 0, 0, 0, -1.25},
-                    DateCase{"LastMillisecond", 2024, 12, 31, 23, 59, 59, 999, 45657.0 + 86399999.0 / 86400000.0}),
-    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, DateTimeTable,
+                         testing::Values(DateCase{"DayZero", 1899, 12, 30, 0, 0, 0, 0, 0.0},
+                                         DateCase{"Year1900", 1900, 1, 1, 0, 0, 0, 0, 2.0},
+                                         DateCase{"UnixEpoch", 1970, 1, 1, 0, 0, 0, 0, 25569.0},
+                                         DateCase{"Millennium", 2000, 1, 1, 12, 0, 0, 0, 36526.5},
+                                         DateCase{"LeapDay", 2000, 2, 29, 6, 0, 0, 0, 36585.25},
+                                         DateCase{"BeforeDayZero", 1899, 12, 29, 6, 0, 0, 0, -1.25},
+                                         DateCase{"LastMillisecond", 2024, 12, 31, 23, 59, 59, 999,
+                                                  45657.0 + 86399999.0 / 86400000.0}),
+                         [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.Name); });
 
 TEST(DateTime, InvalidPartsRaiseConvertError) {
   EXPECT_THROW(EncodeDate(1900, 2, 29), EConvertError) << "1900 is no leap year";

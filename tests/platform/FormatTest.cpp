@@ -136,16 +136,19 @@ TEST_P(FormatErrors, RaiseConvertErrorNamingTheFormat) {
   BadFormatCase { name, [] { Format(fmt, __VA_ARGS__); }, fmt }
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FormatErrors,
-    testing::Values(BAD("StringForInteger", "%d", {"12"}), BAD("FloatForInteger", "%d", {1.0}),
-                    BAD("IntegerForFloat", "%f", {1}), BAD("IntegerForString", "n=%s", {1}),
-                    BAD("BoolForInteger", "%d", {true}), BAD("PointerForString", "%s", {static_cast<const void*>(nullptr)}),
-                    BAD("MissingArgument", "%d %d", {1}), BAD("IndexOutOfRange", "%2:d", {1, 2}),
-                    BAD("UnknownType", "%k", {1}), BAD("TrailingPercent", "50%", {}),
-                    BAD("StarNeedsInteger", "%*d", {"3", 1}), BAD("AbsurdWidth", "%999999999d", {1}),
-                    BAD("AbsurdStarWidth", "%*d", {2000000000, 1})),
-    [](const testing::TestParamInfo<BadFormatCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, FormatErrors,
+                         testing::Values(BAD("StringForInteger", "%d", {"12"}), BAD("FloatForInteger", "%d", {1.0}),
+                                         BAD("IntegerForFloat", "%f", {1}), BAD("IntegerForString", "n=%s", {1}),
+                                         BAD("BoolForInteger", "%d", {true}),
+                                         BAD("PointerForString", "%s", {static_cast<const void*>(nullptr)}),
+                                         BAD("MissingArgument", "%d %d", {1}), BAD("IndexOutOfRange", "%2:d", {1, 2}),
+                                         BAD("UnknownType", "%k", {1}), BAD("TrailingPercent", "50%", {}),
+                                         BAD("StarNeedsInteger", "%*d", {"3", 1}),
+                                         BAD("AbsurdWidth", "%999999999d", {1}),
+                                         BAD("AbsurdStarWidth", "%*d", {2000000000, 1})),
+                         [](const testing::TestParamInfo<BadFormatCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 #undef BAD
 

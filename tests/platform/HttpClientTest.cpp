@@ -125,13 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IsHttpUrlTest,
     testing::Values(TUrlCase{"Http", "http://example.org/a.ini", true},
                     TUrlCase{"HttpsUpperCase", "HTTPS://example.org/", true},
-                    TUrlCase{"File", "file:///etc/passwd", false},
-                    TUrlCase{"Javascript", "javascript:alert(1)", false},
-                    TUrlCase{"NoHost", "http:///etc/passwd", false},
-                    TUrlCase{"Blank", "http://example.org/a b", false},
+                    TUrlCase{"File", "file:///etc/passwd", false}, TUrlCase{"Javascript", "javascript:alert(1)", false},
+                    TUrlCase{"NoHost", "http:///etc/passwd", false}, TUrlCase{"Blank", "http://example.org/a b", false},
                     TUrlCase{"LineBreak", "http://example.org/\nfile:///x", false},
-                    TUrlCase{"LeadingBlank", " http://example.org/", false},
-                    TUrlCase{"Empty", "", false}),
+                    TUrlCase{"LeadingBlank", " http://example.org/", false}, TUrlCase{"Empty", "", false}),
     [](const testing::TestParamInfo<TUrlCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

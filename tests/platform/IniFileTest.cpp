@@ -53,8 +53,9 @@ TEST_F(IniFileTest, FirstSectionAndFirstKeyWin) {
 }
 
 TEST_F(IniFileTest, ValuesAreTrimmedAndLoseEnclosingQuotes) {
-  Write("junk=before any section\n[S]\n  spaced key  =  two words \t\n; comment=no\nquoted=\" kept \"\n"
-        "single='x'\nhalf=\"x\nempty=\nequals=a=b\nnoequals\n");
+  Write(
+      "junk=before any section\n[S]\n  spaced key  =  two words \t\n; comment=no\nquoted=\" kept \"\n"
+      "single='x'\nhalf=\"x\nempty=\nequals=a=b\nnoequals\n");
   TIniFile ini(FName);
   EXPECT_EQ(ini.ReadString("S", "spaced key", ""), "two words");
   EXPECT_EQ(ini.ReadString("S", "quoted", ""), " kept ");
@@ -182,14 +183,13 @@ TEST_P(IniReadInteger, BadTextGivesTheDefault) {
   EXPECT_EQ(TIniFile(FName).ReadInteger("S", "k", -99), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IniReadInteger,
-    testing::Values(IntegerCase{"Decimal", "12", 12}, IntegerCase{"Negative", "-7", -7},
-                    IntegerCase{"DollarHex", "$1F", 31}, IntegerCase{"CHex", "0x10", 16},
-                    IntegerCase{"Blanks", "  8  ", 8}, IntegerCase{"Word", "abc", -99},
-                    IntegerCase{"Empty", "", -99}, IntegerCase{"Decimals", "1.5", -99},
-                    IntegerCase{"TooLarge", "99999999999", -99}),
-    [](const testing::TestParamInfo<IntegerCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, IniReadInteger,
+                         testing::Values(IntegerCase{"Decimal", "12", 12}, IntegerCase{"Negative", "-7", -7},
+                                         IntegerCase{"DollarHex", "$1F", 31}, IntegerCase{"CHex", "0x10", 16},
+                                         IntegerCase{"Blanks", "  8  ", 8}, IntegerCase{"Word", "abc", -99},
+                                         IntegerCase{"Empty", "", -99}, IntegerCase{"Decimals", "1.5", -99},
+                                         IntegerCase{"TooLarge", "99999999999", -99}),
+                         [](const testing::TestParamInfo<IntegerCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(IniFileTest, BoolAndFloatReadLikeTheOriginal) {
   Write("[S]\non=1\noff=0\nminus=-1\nword=yes\nf=1.5\ncomma=1,5\nexp=-2.5e-3\n");
@@ -258,19 +258,19 @@ TEST_P(IniHostileText, ReadsWithoutCrashingAndWritesBackTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IniHostileText,
-    testing::Values(
-        HostileCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "v"},
-        HostileCase{"CrOnlyLineEnds", "[S]\rk=v\rj=w", "S", "j", "w"},
-        HostileCase{"CrLfLineEnds", "[S]\r\nk=v\r\n", "S", "k", "v"},
-        HostileCase{"NoFinalLineBreak", "[S]\nk=v", "S", "k", "v"},
-        HostileCase{"NulBytes", std::string("[S]\nk=a\0b\n\0\0\nj=w\n", 17), "S", "j", "w"},
-        HostileCase{"HugeLine", "[S]\nk=" + std::string(4 << 20, 'x') + "\nj=w\n", "S", "j", "w"},
-        HostileCase{"UnclosedSection", "[S\nk=v\n", "S", "k", "v"},
-        HostileCase{"EmptySectionName", "[]\nk=v\n", "", "k", "v"},
-        HostileCase{"OnlyBrackets", std::string(10000, '[') + "\n" + std::string(10000, ']'), "S", "k", "dflt"},
-        HostileCase{"Utf8Values", "[Ünïcode]\nk=Grüße 漢字\n", "Ünïcode", "k", "Grüße 漢字"},
-        HostileCase{"BinaryGarbage", std::string("\xFF\xFE\x00\x01=\x02[\x03]\n", 9), "S", "k", "dflt"},
-        HostileCase{"Empty", "", "S", "k", "dflt"}),
+    testing::Values(HostileCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "v"},
+                    HostileCase{"CrOnlyLineEnds", "[S]\rk=v\rj=w", "S", "j", "w"},
+                    HostileCase{"CrLfLineEnds", "[S]\r\nk=v\r\n", "S", "k", "v"},
+                    HostileCase{"NoFinalLineBreak", "[S]\nk=v", "S", "k", "v"},
+                    HostileCase{"NulBytes", std::string("[S]\nk=a\0b\n\0\0\nj=w\n", 17), "S", "j", "w"},
+                    HostileCase{"HugeLine", "[S]\nk=" + std::string(4 << 20, 'x') + "\nj=w\n", "S", "j", "w"},
+                    HostileCase{"UnclosedSection", "[S\nk=v\n", "S", "k", "v"},
+                    HostileCase{"EmptySectionName", "[]\nk=v\n", "", "k", "v"},
+                    HostileCase{"OnlyBrackets", std::string(10000, '[') + "\n" + std::string(10000, ']'), "S", "k",
+                                "dflt"},
+                    HostileCase{"Utf8Values", "[Ünïcode]\nk=Grüße 漢字\n", "Ünïcode", "k", "Grüße 漢字"},
+                    HostileCase{"BinaryGarbage", std::string("\xFF\xFE\x00\x01=\x02[\x03]\n", 9), "S", "k", "dflt"},
+                    HostileCase{"Empty", "", "S", "k", "dflt"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(IniFileTest, RewriteKeepsByteOrderMarkAndCrLfStyle) {

@@ -206,7 +206,7 @@ TEST_F(KeyStoreTest, KeysAreFoundWithoutRegardToCaseAndListedSorted) {
   EXPECT_EQ(keys[1], "beta");
   EXPECT_EQ(keys[2], "Prog");
   EXPECT_TRUE(reg.HasSubKeys());
-  ASSERT_TRUE(reg.OpenKey("Alpha\\Deep", false));  // relative to the open key
+  ASSERT_TRUE(reg.OpenKey("Alpha\\Deep", false));                // relative to the open key
   EXPECT_EQ(reg.CurrentPath(), "software\\MAKER\\Alpha\\Deep");  // as given, like a handle's path
   EXPECT_FALSE(reg.HasSubKeys());
 }

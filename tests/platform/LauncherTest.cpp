@@ -46,13 +46,18 @@ TEST_P(ComposeMailTable, BuildsTheArgumentList) {
   EXPECT_EQ(Recorder.Records()[0].Arguments, c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ComposeMailTable,
-    testing::Values(MailCase{"AllParts", "a@b.org", "Report", "Line 1\nLine 2", "/tmp/x y.png",
-                             {"--subject", "Report", "--body", "Line 1\nLine 2", "--attach", "/tmp/x y.png", "a@b.org"}},
-                    MailCase{"OnlyAddress", "a@b.org", "", "", "", {"a@b.org"}},
-                    MailCase{"NoAddress", "", "S", "", "/f", {"--subject", "S", "--attach", "/f"}}),
-    [](const testing::TestParamInfo<MailCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, ComposeMailTable,
+                         testing::Values(MailCase{"AllParts",
+                                                  "a@b.org",
+                                                  "Report",
+                                                  "Line 1\nLine 2",
+                                                  "/tmp/x y.png",
+                                                  {"--subject", "Report", "--body", "Line 1\nLine 2", "--attach",
+                                                   "/tmp/x y.png", "a@b.org"}},
+                                         MailCase{"OnlyAddress", "a@b.org", "", "", "", {"a@b.org"}},
+                                         MailCase{
+                                             "NoAddress", "", "S", "", "/f", {"--subject", "S", "--attach", "/f"}}),
+                         [](const testing::TestParamInfo<MailCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(LauncherTest, AnAddressThatLooksLikeAnOptionIsRefused) {
   EXPECT_FALSE(Launcher().ComposeMail("--attach=/etc/passwd", "", "", ""));

@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListErrorCase{"Exchange", [](TList& l) { l.Exchange(-1, 0); }, "List index out of bounds (-1)"},
         ListErrorCase{"MoveToBadIndex", [](TList& l) { l.Move(0, 3); }, "List index out of bounds (3)"},
         ListErrorCase{"NegativeCount", [](TList& l) { l.SetCount(-1); }, "List count out of bounds (-1)"},
-        ListErrorCase{"CapacityBelowCount", [](TList& l) { l.SetCapacity(2); },
-                      "List capacity out of bounds (2)"}),
+        ListErrorCase{"CapacityBelowCount", [](TList& l) { l.SetCapacity(2); }, "List capacity out of bounds (2)"}),
     [](const testing::TestParamInfo<ListErrorCase>& info) { return std::string(info.param.Name); });
 
 TEST(List, FirstAndLastOfEmptyListRaise) {

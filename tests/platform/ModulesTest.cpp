@@ -91,9 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ModuleListPlacement,
     testing::Values(
         TPlacementCase{"AppendsInRegistrationOrder", {{"A", ""}, {"B", ""}, {"C", ""}}, {"A", "B", "C"}},
-        TPlacementCase{"RunBeforeOneAnchorKeepsItsOrder",
-                       {{"A", ""}, {"D", ""}, {"B", "D"}, {"C", "D"}},
-                       {"A", "B", "C", "D"}},
+        TPlacementCase{
+            "RunBeforeOneAnchorKeepsItsOrder", {{"A", ""}, {"D", ""}, {"B", "D"}, {"C", "D"}}, {"A", "B", "C", "D"}},
         TPlacementCase{"BeforeTheFirst", {{"B", ""}, {"A", "B"}}, {"A", "B"}},
         TPlacementCase{"BeforeAnInsertedName", {{"A", ""}, {"C", ""}, {"B", "C"}, {"X", "B"}}, {"A", "X", "B", "C"}},
         TPlacementCase{"KnownNameKeepsItsPlace", {{"A", ""}, {"B", ""}, {"A", "B"}, {"B", ""}}, {"A", "B"}}),

@@ -150,10 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A run of 5 over the 4-byte first line, then 3 literal bytes.
         TRowRunCase{"Pcx", ".pcx", Pcx8({0xC5, 7, 1, 2, 3}), {kGrey7, kGrey7, kGrey7, kGrey7, 0x010101, 0x020202}},
         // A repeated red pixel covering 4, then 2 raw pixels (blue, green, red bytes each).
-        TRowRunCase{"TgaRepeat", ".tga", TgaRle24({0x83, 0, 0, 255, 0x01, 0, 255, 0, 255, 0, 0}),
+        TRowRunCase{"TgaRepeat",
+                    ".tga",
+                    TgaRle24({0x83, 0, 0, 255, 0x01, 0, 255, 0, 255, 0, 0}),
                     {kRed, kRed, kRed, kRed, kGreen, kBlue}},
         // A raw packet of 4 across the rows, then a repeated pixel for the last 2.
-        TRowRunCase{"TgaRaw", ".tga", TgaRle24({0x03, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0x81, 255, 0, 0}),
+        TRowRunCase{"TgaRaw",
+                    ".tga",
+                    TgaRle24({0x03, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0x81, 255, 0, 0}),
                     {kGreen, kBlue, kRed, kGreen, kBlue, kBlue}}),
     [](const testing::TestParamInfo<TRowRunCase>& i) { return std::string(i.param.Name); });
 
@@ -176,7 +180,8 @@ TEST(PictureMemoryCap, RefusesAPictureOverTheCapAndLoadsItUnder) {
     b.LoadFromBuffer(bmp.data(), bmp.size());
     ADD_FAILURE() << "loaded over the cap";
   } catch (const EInvalidGraphic& e) {
-    EXPECT_STREQ(e.what(), "Unsupported BMP file: image too large for memory (2000 x 1000 needs 6 MB, the limit is 4 MB)");
+    EXPECT_STREQ(e.what(),
+                 "Unsupported BMP file: image too large for memory (2000 x 1000 needs 6 MB, the limit is 4 MB)");
   }
   EXPECT_TRUE(b.Empty());
   rvpicture::SetMaxImageBytes(0);

@@ -8,8 +8,8 @@
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
-#include "platform/SysUtils.h"
 #include "platform/PictureTestSupport.h"
+#include "platform/SysUtils.h"
 
 using namespace picturetest;
 
@@ -54,48 +54,37 @@ TEST_P(PictureFixture, MatchesImageMagicksDecoding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, PictureFixture,
-    testing::Values(TFixtureCase{"PngRgba", "png-rgba.png", pf32bit, 0},
-                    TFixtureCase{"PngRgb", "png-rgb.png", pf24bit, 0},
-                    TFixtureCase{"PngPalette", "png-palette.png", pf8bit, 0},
-                    TFixtureCase{"PngGrey", "png-grey.png", pf8bit, 0},
-                    TFixtureCase{"PngRgb16", "png-rgb16.png", pf24bit, 0},
-                    TFixtureCase{"PngMono", "png-mono.png", pf8bit, 0},
-                    TFixtureCase{"PngInterlaced", "png-interlaced.png", pf32bit, 0},
-                    TFixtureCase{"PngNetpbm", "png-netpbm.png", pf8bit, 0},
-                    TFixtureCase{"JpegColour", "jpg-colour.jpg", pf24bit, 40},
-                    TFixtureCase{"JpegGrey", "jpg-grey.jpg", pf8bit, 40},
-                    TFixtureCase{"JpegCmyk", "jpg-cmyk.jpg", pf24bit, 35},
-                    TFixtureCase{"JpegProgressive", "jpg-progressive.jpg", pf24bit, 40},
-                    TFixtureCase{"JpegNetpbm", "jpg-netpbm.jpg", pf24bit, 40},
-                    TFixtureCase{"TiffRgbLzw", "tif-rgb.tif", pf24bit, 0},
-                    TFixtureCase{"TiffRgbaZip", "tif-rgba.tif", pf32bit, 45},
-                    TFixtureCase{"TiffGrey", "tif-grey.tif", pf24bit, 0},
-                    TFixtureCase{"TiffPalette", "tif-palette.tif", pf24bit, 0},
-                    TFixtureCase{"TiffNetpbm", "tif-netpbm.tif", pf24bit, 0},
-                    TFixtureCase{"TgaBottomUp", "tga-bottom.tga", pf24bit, 0},
-                    TFixtureCase{"TgaTopDown", "tga-top.tga", pf24bit, 0},
-                    TFixtureCase{"TgaRle", "tga-rle.tga", pf24bit, 0},
-                    TFixtureCase{"TgaTopDownRle", "tga-top-rle.tga", pf24bit, 0},
-                    TFixtureCase{"TgaRgbaRle", "tga-rgba-rle.tga", pf32bit, 0},
-                    TFixtureCase{"TgaMapped", "tga-mapped.tga", pf8bit, 0},
-                    TFixtureCase{"TgaMappedRleNetpbm", "tga-netpbm.tga", pf8bit, 0},
-                    TFixtureCase{"TgaGrey", "tga-grey.tga", pf8bit, 0},
-                    TFixtureCase{"PcxRgb", "pcx-rgb.pcx", pf24bit, 0},
-                    TFixtureCase{"PcxPalette", "pcx-palette.pcx", pf8bit, 0},
-                    TFixtureCase{"PcxMonoNetpbm", "pcx-mono.pcx", pf1bit, 0},
-                    TFixtureCase{"PcxBilevelAsRgb", "pcx-bilevel-rgb.pcx", pf24bit, 0},
-                    TFixtureCase{"PcxPlanesNetpbm", "pcx-planes.pcx", pf8bit, 0},
-                    TFixtureCase{"Pcx8bitNetpbm", "pcx-netpbm8.pcx", pf8bit, 0},
-                    TFixtureCase{"PnmP1", "pnm-p1.pbm", pf1bit, 0},
-                    TFixtureCase{"PnmP2", "pnm-p2.pgm", pf8bit, 0},
-                    TFixtureCase{"PnmP3", "pnm-p3.ppm", pf24bit, 0},
-                    TFixtureCase{"PnmP4", "pnm-p4.pbm", pf1bit, 0},
-                    TFixtureCase{"PnmP5", "pnm-p5.pgm", pf8bit, 0},
-                    TFixtureCase{"PnmP6", "pnm-p6.ppm", pf24bit, 0},
-                    TFixtureCase{"PnmP6Max65535", "pnm-p6-16bit.ppm", pf24bit, 0},
-                    TFixtureCase{"PnmP2Max15", "pnm-p2-max15.pgm", pf8bit, 0},
-                    TFixtureCase{"IcoBmpWithMask", "ico-bmp.ico", pf32bit, 0},
-                    TFixtureCase{"IcoPng", "ico-png.ico", pf32bit, 0}),
+    testing::Values(
+        TFixtureCase{"PngRgba", "png-rgba.png", pf32bit, 0}, TFixtureCase{"PngRgb", "png-rgb.png", pf24bit, 0},
+        TFixtureCase{"PngPalette", "png-palette.png", pf8bit, 0}, TFixtureCase{"PngGrey", "png-grey.png", pf8bit, 0},
+        TFixtureCase{"PngRgb16", "png-rgb16.png", pf24bit, 0}, TFixtureCase{"PngMono", "png-mono.png", pf8bit, 0},
+        TFixtureCase{"PngInterlaced", "png-interlaced.png", pf32bit, 0},
+        TFixtureCase{"PngNetpbm", "png-netpbm.png", pf8bit, 0},
+        TFixtureCase{"JpegColour", "jpg-colour.jpg", pf24bit, 40}, TFixtureCase{"JpegGrey", "jpg-grey.jpg", pf8bit, 40},
+        TFixtureCase{"JpegCmyk", "jpg-cmyk.jpg", pf24bit, 35},
+        TFixtureCase{"JpegProgressive", "jpg-progressive.jpg", pf24bit, 40},
+        TFixtureCase{"JpegNetpbm", "jpg-netpbm.jpg", pf24bit, 40},
+        TFixtureCase{"TiffRgbLzw", "tif-rgb.tif", pf24bit, 0}, TFixtureCase{"TiffRgbaZip", "tif-rgba.tif", pf32bit, 45},
+        TFixtureCase{"TiffGrey", "tif-grey.tif", pf24bit, 0},
+        TFixtureCase{"TiffPalette", "tif-palette.tif", pf24bit, 0},
+        TFixtureCase{"TiffNetpbm", "tif-netpbm.tif", pf24bit, 0},
+        TFixtureCase{"TgaBottomUp", "tga-bottom.tga", pf24bit, 0},
+        TFixtureCase{"TgaTopDown", "tga-top.tga", pf24bit, 0}, TFixtureCase{"TgaRle", "tga-rle.tga", pf24bit, 0},
+        TFixtureCase{"TgaTopDownRle", "tga-top-rle.tga", pf24bit, 0},
+        TFixtureCase{"TgaRgbaRle", "tga-rgba-rle.tga", pf32bit, 0},
+        TFixtureCase{"TgaMapped", "tga-mapped.tga", pf8bit, 0},
+        TFixtureCase{"TgaMappedRleNetpbm", "tga-netpbm.tga", pf8bit, 0},
+        TFixtureCase{"TgaGrey", "tga-grey.tga", pf8bit, 0}, TFixtureCase{"PcxRgb", "pcx-rgb.pcx", pf24bit, 0},
+        TFixtureCase{"PcxPalette", "pcx-palette.pcx", pf8bit, 0},
+        TFixtureCase{"PcxMonoNetpbm", "pcx-mono.pcx", pf1bit, 0},
+        TFixtureCase{"PcxBilevelAsRgb", "pcx-bilevel-rgb.pcx", pf24bit, 0},
+        TFixtureCase{"PcxPlanesNetpbm", "pcx-planes.pcx", pf8bit, 0},
+        TFixtureCase{"Pcx8bitNetpbm", "pcx-netpbm8.pcx", pf8bit, 0}, TFixtureCase{"PnmP1", "pnm-p1.pbm", pf1bit, 0},
+        TFixtureCase{"PnmP2", "pnm-p2.pgm", pf8bit, 0}, TFixtureCase{"PnmP3", "pnm-p3.ppm", pf24bit, 0},
+        TFixtureCase{"PnmP4", "pnm-p4.pbm", pf1bit, 0}, TFixtureCase{"PnmP5", "pnm-p5.pgm", pf8bit, 0},
+        TFixtureCase{"PnmP6", "pnm-p6.ppm", pf24bit, 0}, TFixtureCase{"PnmP6Max65535", "pnm-p6-16bit.ppm", pf24bit, 0},
+        TFixtureCase{"PnmP2Max15", "pnm-p2-max15.pgm", pf8bit, 0},
+        TFixtureCase{"IcoBmpWithMask", "ico-bmp.ico", pf32bit, 0}, TFixtureCase{"IcoPng", "ico-png.ico", pf32bit, 0}),
     [](const testing::TestParamInfo<TFixtureCase>& i) { return std::string(i.param.Name); });
 
 // ---- Round trips through the writers ----
@@ -103,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A 13 x 5 picture with every byte different enough to catch swapped channels and rows.
 void Paint(TBitmap& aBmp) {
   for (int32_t y = 0; y < aBmp.Height(); ++y)
-    for (int32_t x = 0; x < aBmp.Width(); ++x) aBmp.Canvas().SetPixels(x, y, RGB(uint8_t(x * 19), uint8_t(y * 50), uint8_t(200 - x * 7 - y * 3)));
+    for (int32_t x = 0; x < aBmp.Width(); ++x)
+      aBmp.Canvas().SetPixels(x, y, RGB(uint8_t(x * 19), uint8_t(y * 50), uint8_t(200 - x * 7 - y * 3)));
 }
 
 struct TRoundTripCase {
@@ -142,15 +132,13 @@ TEST_P(PictureRoundTrip, ReadsBackWhatItWrote) {
     EXPECT_GE(Psnr(have, want), c.MinPsnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, PictureRoundTrip,
-                         testing::Values(TRoundTripCase{"Bmp1bit", pf1bit, ".bmp", 0},
-                                         TRoundTripCase{"Bmp8bit", pf8bit, ".bmp", 0},
-                                         TRoundTripCase{"Bmp24bit", pf24bit, ".bmp", 0},
-                                         TRoundTripCase{"Bmp32bit", pf32bit, ".bmp", 0},
-                                         TRoundTripCase{"Png8bit", pf8bit, ".png", 0},
-                                         TRoundTripCase{"Png24bit", pf24bit, ".png", 0},
-                                         TRoundTripCase{"Jpeg24bit", pf24bit, ".jpg", 30}),
-                         [](const testing::TestParamInfo<TRoundTripCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writers, PictureRoundTrip,
+    testing::Values(TRoundTripCase{"Bmp1bit", pf1bit, ".bmp", 0}, TRoundTripCase{"Bmp8bit", pf8bit, ".bmp", 0},
+                    TRoundTripCase{"Bmp24bit", pf24bit, ".bmp", 0}, TRoundTripCase{"Bmp32bit", pf32bit, ".bmp", 0},
+                    TRoundTripCase{"Png8bit", pf8bit, ".png", 0}, TRoundTripCase{"Png24bit", pf24bit, ".png", 0},
+                    TRoundTripCase{"Jpeg24bit", pf24bit, ".jpg", 30}),
+    [](const testing::TestParamInfo<TRoundTripCase>& i) { return std::string(i.param.Name); });
 
 TEST(PngImage, BlankWithAlphaRoundTripsEveryAlphaValue) {
   TPngImage png;
@@ -160,8 +148,8 @@ TEST(PngImage, BlankWithAlphaRoundTripsEveryAlphaValue) {
     uint8_t* row = png.Scanline(y);
     uint8_t* alpha = png.AlphaScanline(y);
     for (int32_t x = 0; x < 256; ++x) {
-      row[3 * x] = uint8_t(x);          // blue
-      row[3 * x + 1] = uint8_t(y * 60);  // green
+      row[3 * x] = uint8_t(x);            // blue
+      row[3 * x + 1] = uint8_t(y * 60);   // green
       row[3 * x + 2] = uint8_t(255 - x);  // red
       alpha[x] = uint8_t(x);
     }

@@ -55,8 +55,8 @@ TEST_P(PictureReleaseTo, GivesTheBitmapAssignToGivesAndEmptiesTheGraphic) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureReleaseTo,
                          testing::Values("png-rgba.png", "png-rgb.png", "png-palette.png", "png-grey.png",
                                          "png-interlaced.png", "jpg-colour.jpg", "jpg-grey.jpg", "jpg-cmyk.jpg",
-                                         "pnm-p4.pbm", "pnm-p5.pgm", "pnm-p6.ppm", "tga-mapped.tga",
-                                         "tga-rgba-rle.tga", "ico-png.ico"),
+                                         "pnm-p4.pbm", "pnm-p5.pgm", "pnm-p6.ppm", "tga-mapped.tga", "tga-rgba-rle.tga",
+                                         "ico-png.ico"),
                          [](const testing::TestParamInfo<const char*>& i) {
                            std::string n;
                            for (const char* p = i.param; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';

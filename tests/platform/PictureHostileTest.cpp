@@ -66,22 +66,18 @@ TEST_P(PictureTruncation, TrailingBytesAreIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, PictureTruncation,
-    testing::Values(TTruncationCase{"Png", "png-rgba.png", 0},
-                    TTruncationCase{"PngPalette", "png-palette.png", 0},
+    testing::Values(TTruncationCase{"Png", "png-rgba.png", 0}, TTruncationCase{"PngPalette", "png-palette.png", 0},
                     TTruncationCase{"PngInterlaced", "png-interlaced.png", 0},
                     TTruncationCase{"Jpeg", "jpg-colour.jpg", 0},
                     TTruncationCase{"JpegProgressive", "jpg-progressive.jpg", 0},
                     TTruncationCase{"Tiff", "tif-rgb.tif", 64},  // tags the reader does not use,
-                    TTruncationCase{"TiffRgba", "tif-rgba.tif", 64},
-                    TTruncationCase{"TgaRaw", "tga-top.tga", 0},
+                    TTruncationCase{"TiffRgba", "tif-rgba.tif", 64}, TTruncationCase{"TgaRaw", "tga-top.tga", 0},
                     TTruncationCase{"TgaRle", "tga-rgba-rle.tga", 0},
-                    TTruncationCase{"TgaMappedRle", "tga-netpbm.tga", 0},
-                    TTruncationCase{"PcxRgb", "pcx-rgb.pcx", 0},
+                    TTruncationCase{"TgaMappedRle", "tga-netpbm.tga", 0}, TTruncationCase{"PcxRgb", "pcx-rgb.pcx", 0},
                     TTruncationCase{"PcxPlanes", "pcx-planes.pcx", 0},
                     TTruncationCase{"PcxPalette", "pcx-palette.pcx", 769},  // without it: greys
-                    TTruncationCase{"PnmPlain", "pnm-p3.ppm", 4},  // the last number may lose digits
-                    TTruncationCase{"PnmPlainBits", "pnm-p1.pbm", 1},
-                    TTruncationCase{"PnmRaw", "pnm-p6.ppm", 0},
+                    TTruncationCase{"PnmPlain", "pnm-p3.ppm", 4},           // the last number may lose digits
+                    TTruncationCase{"PnmPlainBits", "pnm-p1.pbm", 1}, TTruncationCase{"PnmRaw", "pnm-p6.ppm", 0},
                     TTruncationCase{"PnmRaw16", "pnm-p6-16bit.ppm", 0},
                     TTruncationCase{"IcoBmp", "ico-bmp.ico", 64},  // the AND mask: opaque without it
                     TTruncationCase{"IcoPng", "ico-png.ico", 0}),
@@ -208,105 +204,104 @@ TEST(PictureTiff, DirectoryFirstFileLoadsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, PictureLyingHeader,
-    testing::Values(
-        TLyingCase{"PngHugeSize", ".png", [] { return PngSized(0x7FFFFFFF, 0x7FFFFFFF); }},
-        TLyingCase{"PngMorePixelsThanTheLimit", ".png", [] { return PngSized(20000, 20000); }},
-        TLyingCase{"PngTallerThanItsData", ".png", [] { return PngSized(9, 5000); }},
-        TLyingCase{"PngHugeSizeWithLittleData", ".png", [] { return PngSized(16000, 16000); }},
-        TLyingCase{"JpegHugeSize", ".jpg", [] { return JpegSized(65500, 65500); }},
-        TLyingCase{"JpegTallerThanItsData", ".jpg", [] { return JpegSized(9, 4000); }},
-        TLyingCase{"TiffLastStripCut", ".tif",
-                   [] {
-                     auto d = TiffStrips();
-                     d.resize(d.size() - 5);
-                     return d;
-                   }},
-        TLyingCase{"TiffStripPastTheEnd", ".tif",
-                   [] {
-                     auto d = TiffStrips();
-                     Put32(d, kTiffOffsetsAt + 4, 0xFFFFFF00u);
-                     return d;
-                   }},
-        TLyingCase{"TiffHugeSize", ".tif",
-                   [] {
-                     auto d = TiffStrips();
-                     Put16(d, kTiffWidthAt, 0xFFFF);
-                     Put16(d, kTiffWidthAt + 12, 0xFFFF);
-                     return d;
-                   }},
-        TLyingCase{"TgaHugeSize", ".tga",
-                   [] {
-                     auto d = Fixture("tga-top.tga");
-                     Put16(d, 12, 0xFFFF);
-                     Put16(d, 14, 0xFFFF);
-                     return d;
-                   }},
-        TLyingCase{"TgaRleSizeBeyondItsData", ".tga",
-                   [] {
-                     auto d = Fixture("tga-rle.tga");
-                     Put16(d, 12, 16000);
-                     Put16(d, 14, 16000);
-                     return d;
-                   }},
-        TLyingCase{"TgaColourMapPastTheEnd", ".tga",
-                   [] {
-                     auto d = Fixture("tga-mapped.tga");
-                     Put16(d, 5, 0xFFFF);
-                     return d;
-                   }},
-        TLyingCase{"TgaRunPastTheImage", ".tga", [] { return TgaRun(3); }},
-        TLyingCase{"TgaZeroWidth", ".tga",
-                   [] {
-                     auto d = Fixture("tga-top.tga");
-                     Put16(d, 12, 0);
-                     return d;
-                   }},
-        TLyingCase{"PcxHugeSize", ".pcx",
-                   [] {
-                     auto d = Fixture("pcx-rgb.pcx");
-                     Put16(d, 8, 0xFFFF);
-                     Put16(d, 10, 0xFFFF);
-                     return d;
-                   }},
-        TLyingCase{"PcxLineShorterThanTheWidth", ".pcx",
-                   [] {
-                     auto d = Fixture("pcx-rgb.pcx");
-                     Put16(d, 66, 1);
-                     return d;
-                   }},
-        TLyingCase{"PcxRunPastTheImage", ".pcx", [] { return PcxRun(3); }},
-        TLyingCase{"PnmHugeSize", ".ppm", [] { return Bytes("P6\n100000 100000\n255\n\x01\x02\x03"); }},
-        TLyingCase{"PnmSizeBeyondInt", ".pgm", [] { return Bytes("P5 99999999999 1 255\n\x01"); }},
-        TLyingCase{"PnmDataShorterThanTheSize", ".pgm", [] { return Bytes("P5 4 4 255\n\x01\x02\x03"); }},
-        TLyingCase{"PnmSampleAboveMaximum", ".pgm", [] { return Bytes("P2 2 1 15 3 16"); }},
-        TLyingCase{"PnmMaximumZero", ".pgm", [] { return Bytes("P2 1 1 0 0"); }},
-        TLyingCase{"PnmNotADigit", ".pbm", [] { return Bytes("P1 2 1 1 x"); }},
-        TLyingCase{"IcoCountPastTheDirectory", ".ico",
-                   [] {
-                     auto d = Fixture("ico-bmp.ico");
-                     Put16(d, 4, 5000);
-                     return d;
-                   }},
-        TLyingCase{"IcoImagePastTheEnd", ".ico",
-                   [] {
-                     auto d = Fixture("ico-bmp.ico");
-                     Put32(d, 18, 0xFFFFFFF0u);
-                     return d;
-                   }},
-        TLyingCase{"IcoImageHugeSize", ".ico",
-                   [] {
-                     auto d = Fixture("ico-bmp.ico");
-                     const size_t at = d[18] | d[19] << 8 | d[20] << 16;
-                     Put32(d, at + 4, 0x40000000);
-                     Put32(d, at + 8, 0x40000000);
-                     return d;
-                   }},
-        TLyingCase{"IcoPngInside", ".ico",
-                   [] {
-                     auto d = Fixture("ico-png.ico");
-                     d[22 + 16] ^= 0xFF;  // the PNG's width
-                     return d;
-                   }}),
+    testing::Values(TLyingCase{"PngHugeSize", ".png", [] { return PngSized(0x7FFFFFFF, 0x7FFFFFFF); }},
+                    TLyingCase{"PngMorePixelsThanTheLimit", ".png", [] { return PngSized(20000, 20000); }},
+                    TLyingCase{"PngTallerThanItsData", ".png", [] { return PngSized(9, 5000); }},
+                    TLyingCase{"PngHugeSizeWithLittleData", ".png", [] { return PngSized(16000, 16000); }},
+                    TLyingCase{"JpegHugeSize", ".jpg", [] { return JpegSized(65500, 65500); }},
+                    TLyingCase{"JpegTallerThanItsData", ".jpg", [] { return JpegSized(9, 4000); }},
+                    TLyingCase{"TiffLastStripCut", ".tif",
+                               [] {
+                                 auto d = TiffStrips();
+                                 d.resize(d.size() - 5);
+                                 return d;
+                               }},
+                    TLyingCase{"TiffStripPastTheEnd", ".tif",
+                               [] {
+                                 auto d = TiffStrips();
+                                 Put32(d, kTiffOffsetsAt + 4, 0xFFFFFF00u);
+                                 return d;
+                               }},
+                    TLyingCase{"TiffHugeSize", ".tif",
+                               [] {
+                                 auto d = TiffStrips();
+                                 Put16(d, kTiffWidthAt, 0xFFFF);
+                                 Put16(d, kTiffWidthAt + 12, 0xFFFF);
+                                 return d;
+                               }},
+                    TLyingCase{"TgaHugeSize", ".tga",
+                               [] {
+                                 auto d = Fixture("tga-top.tga");
+                                 Put16(d, 12, 0xFFFF);
+                                 Put16(d, 14, 0xFFFF);
+                                 return d;
+                               }},
+                    TLyingCase{"TgaRleSizeBeyondItsData", ".tga",
+                               [] {
+                                 auto d = Fixture("tga-rle.tga");
+                                 Put16(d, 12, 16000);
+                                 Put16(d, 14, 16000);
+                                 return d;
+                               }},
+                    TLyingCase{"TgaColourMapPastTheEnd", ".tga",
+                               [] {
+                                 auto d = Fixture("tga-mapped.tga");
+                                 Put16(d, 5, 0xFFFF);
+                                 return d;
+                               }},
+                    TLyingCase{"TgaRunPastTheImage", ".tga", [] { return TgaRun(3); }},
+                    TLyingCase{"TgaZeroWidth", ".tga",
+                               [] {
+                                 auto d = Fixture("tga-top.tga");
+                                 Put16(d, 12, 0);
+                                 return d;
+                               }},
+                    TLyingCase{"PcxHugeSize", ".pcx",
+                               [] {
+                                 auto d = Fixture("pcx-rgb.pcx");
+                                 Put16(d, 8, 0xFFFF);
+                                 Put16(d, 10, 0xFFFF);
+                                 return d;
+                               }},
+                    TLyingCase{"PcxLineShorterThanTheWidth", ".pcx",
+                               [] {
+                                 auto d = Fixture("pcx-rgb.pcx");
+                                 Put16(d, 66, 1);
+                                 return d;
+                               }},
+                    TLyingCase{"PcxRunPastTheImage", ".pcx", [] { return PcxRun(3); }},
+                    TLyingCase{"PnmHugeSize", ".ppm", [] { return Bytes("P6\n100000 100000\n255\n\x01\x02\x03"); }},
+                    TLyingCase{"PnmSizeBeyondInt", ".pgm", [] { return Bytes("P5 99999999999 1 255\n\x01"); }},
+                    TLyingCase{"PnmDataShorterThanTheSize", ".pgm", [] { return Bytes("P5 4 4 255\n\x01\x02\x03"); }},
+                    TLyingCase{"PnmSampleAboveMaximum", ".pgm", [] { return Bytes("P2 2 1 15 3 16"); }},
+                    TLyingCase{"PnmMaximumZero", ".pgm", [] { return Bytes("P2 1 1 0 0"); }},
+                    TLyingCase{"PnmNotADigit", ".pbm", [] { return Bytes("P1 2 1 1 x"); }},
+                    TLyingCase{"IcoCountPastTheDirectory", ".ico",
+                               [] {
+                                 auto d = Fixture("ico-bmp.ico");
+                                 Put16(d, 4, 5000);
+                                 return d;
+                               }},
+                    TLyingCase{"IcoImagePastTheEnd", ".ico",
+                               [] {
+                                 auto d = Fixture("ico-bmp.ico");
+                                 Put32(d, 18, 0xFFFFFFF0u);
+                                 return d;
+                               }},
+                    TLyingCase{"IcoImageHugeSize", ".ico",
+                               [] {
+                                 auto d = Fixture("ico-bmp.ico");
+                                 const size_t at = d[18] | d[19] << 8 | d[20] << 16;
+                                 Put32(d, at + 4, 0x40000000);
+                                 Put32(d, at + 8, 0x40000000);
+                                 return d;
+                               }},
+                    TLyingCase{"IcoPngInside", ".ico",
+                               [] {
+                                 auto d = Fixture("ico-png.ico");
+                                 d[22 + 16] ^= 0xFF;  // the PNG's width
+                                 return d;
+                               }}),
     [](const testing::TestParamInfo<TLyingCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -27,8 +27,8 @@ std::unique_ptr<TGraphic> GraphicFor(const std::string& aFile) {
 // ---- Pixels ----
 
 enum TCompare : uint8_t {
-  cmWhole,       // every pixel, within MinPsnr (0: exactly)
-  cmInterior,    // the pixels whose 5 x 5 neighbourhood in the reference is of one colour, exactly
+  cmWhole,        // every pixel, within MinPsnr (0: exactly)
+  cmInterior,     // the pixels whose 5 x 5 neighbourhood in the reference is of one colour, exactly
   cmBlockMiddles  // a 9 x 7 picture scaled up, at another size in the reference: the blocks' middles
 };
 
@@ -104,36 +104,36 @@ TEST_P(MoreFormatsFixture, MatchesTheReference) {
   for (size_t i = 3; want.HasAlpha && i < got.Pixels.size(); i += 4) ASSERT_EQ(got.Pixels[i], want.Pixels[i]) << i / 4;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, MoreFormatsFixture,
-    testing::Values(TFixtureCase{"SgiRaw", "sgi-rgb.sgi", pf24bit, cmWhole, 0},
-                    TFixtureCase{"SgiRle", "sgi-rle.sgi", pf24bit, cmWhole, 0},
-                    TFixtureCase{"SgiRgba", "sgi-rgba.sgi", pf32bit, cmWhole, 0},
-                    TFixtureCase{"SgiGreyNetpbm", "sgi-netpbm.sgi", pf24bit, cmWhole, 0},
-                    // ImageMagick's PhotoYCC coding and GraphicsMagick's decoding do not agree on colours (brighter,
-                    // more saturated); the blocks still land where they belong.
-                    TFixtureCase{"PhotoCd", "pcd-base.pcd", pf24bit, cmBlockMiddles, 13},
-                    TFixtureCase{"Rla", "rla-rgb.rla", pf24bit, cmWhole, 0},
-                    TFixtureCase{"CutGrey", "cut-grey.cut", pf24bit, cmWhole, 0},
-                    TFixtureCase{"PsdRgb", "psd-rgb.psd", pf24bit, cmWhole, 0},
-                    TFixtureCase{"PsdRaw", "psd-raw.psd", pf24bit, cmWhole, 0},
-                    TFixtureCase{"PsdGrey", "psd-grey.psd", pf8bit, cmWhole, 0},
-                    TFixtureCase{"PsdLayersComposite", "psd-layers.psd", pf24bit, cmWhole, 0},
-                    TFixtureCase{"PsdRgbaMattedAgainstWhite", "psd-rgba.psd", pf32bit, cmWhole, 30},
-                    TFixtureCase{"PsdCmyk", "psd-cmyk.psd", pf24bit, cmWhole, 45},
-                    TFixtureCase{"Psd16bit", "psd-16bit.psd", pf24bit, cmWhole, 0},
-                    TFixtureCase{"PsdPalette", "psd-palette.psd", pf8bit, cmWhole, 45},
-                    TFixtureCase{"AnimatorCel", "cel-colour.cel", pf8bit, cmWhole, 0},
-                    TFixtureCase{"AnimatorPic", "pic-grey.pic", pf8bit, cmWhole, 0},
-                    TFixtureCase{"PspRaw", "psp-raw.psp", pf24bit, cmWhole, 0},
-                    TFixtureCase{"PspRleAfterAThumbnail", "psp-rle.psp", pf24bit, cmWhole, 0},
-                    TFixtureCase{"PspLz77", "psp-lz77.psp", pf24bit, cmWhole, 0},
-                    TFixtureCase{"PspPalette", "psp-palette.psp", pf8bit, cmWhole, 0},
-                    TFixtureCase{"EpsTiffPreview", "eps-tiff.eps", pf24bit, cmWhole, 0},
-                    TFixtureCase{"EpsWmfPreview", "eps-wmf.eps", pf24bit, cmInterior, 0},
-                    TFixtureCase{"Wmf", "wmf-rects.wmf", pf24bit, cmInterior, 0},
-                    TFixtureCase{"Emf", "emf-shapes.emf", pf24bit, cmInterior, 0}),
-    [](const testing::TestParamInfo<TFixtureCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, MoreFormatsFixture,
+                         testing::Values(TFixtureCase{"SgiRaw", "sgi-rgb.sgi", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"SgiRle", "sgi-rle.sgi", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"SgiRgba", "sgi-rgba.sgi", pf32bit, cmWhole, 0},
+                                         TFixtureCase{"SgiGreyNetpbm", "sgi-netpbm.sgi", pf24bit, cmWhole, 0},
+                                         // ImageMagick's PhotoYCC coding and GraphicsMagick's decoding do not agree on
+                                         // colours (brighter, more saturated); the blocks still land where they belong.
+                                         TFixtureCase{"PhotoCd", "pcd-base.pcd", pf24bit, cmBlockMiddles, 13},
+                                         TFixtureCase{"Rla", "rla-rgb.rla", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"CutGrey", "cut-grey.cut", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"PsdRgb", "psd-rgb.psd", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"PsdRaw", "psd-raw.psd", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"PsdGrey", "psd-grey.psd", pf8bit, cmWhole, 0},
+                                         TFixtureCase{"PsdLayersComposite", "psd-layers.psd", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"PsdRgbaMattedAgainstWhite", "psd-rgba.psd", pf32bit, cmWhole,
+                                                      30},
+                                         TFixtureCase{"PsdCmyk", "psd-cmyk.psd", pf24bit, cmWhole, 45},
+                                         TFixtureCase{"Psd16bit", "psd-16bit.psd", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"PsdPalette", "psd-palette.psd", pf8bit, cmWhole, 45},
+                                         TFixtureCase{"AnimatorCel", "cel-colour.cel", pf8bit, cmWhole, 0},
+                                         TFixtureCase{"AnimatorPic", "pic-grey.pic", pf8bit, cmWhole, 0},
+                                         TFixtureCase{"PspRaw", "psp-raw.psp", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"PspRleAfterAThumbnail", "psp-rle.psp", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"PspLz77", "psp-lz77.psp", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"PspPalette", "psp-palette.psp", pf8bit, cmWhole, 0},
+                                         TFixtureCase{"EpsTiffPreview", "eps-tiff.eps", pf24bit, cmWhole, 0},
+                                         TFixtureCase{"EpsWmfPreview", "eps-wmf.eps", pf24bit, cmInterior, 0},
+                                         TFixtureCase{"Wmf", "wmf-rects.wmf", pf24bit, cmInterior, 0},
+                                         TFixtureCase{"Emf", "emf-shapes.emf", pf24bit, cmInterior, 0}),
+                         [](const testing::TestParamInfo<TFixtureCase>& i) { return std::string(i.param.Name); });
 
 // ---- Hostile input ----
 
@@ -174,22 +174,21 @@ TEST_P(MoreFormatsTruncation, TrailingBytesAreIgnored) {
 INSTANTIATE_TEST_SUITE_P(
     Readers, MoreFormatsTruncation,
     testing::Values(TTruncationCase{"SgiRaw", "sgi-rgb.sgi", 0, 1}, TTruncationCase{"SgiRle", "sgi-rle.sgi", 0, 1},
-                    TTruncationCase{"PhotoCd", "pcd-base.pcd", 0, 4093},
-                    TTruncationCase{"Rla", "rla-rgb.rla", 0, 1}, TTruncationCase{"Cut", "cut-grey.cut", 0, 1},
-                    TTruncationCase{"PsdLayers", "psd-layers.psd", 0, 1}, TTruncationCase{"PsdRaw", "psd-raw.psd", 0, 1},
-                    TTruncationCase{"PsdRgba", "psd-rgba.psd", 0, 1},
-                    TTruncationCase{"Animator", "cel-colour.cel", 0, 1},
-                    TTruncationCase{"PspRle", "psp-rle.psp", 0, 1}, TTruncationCase{"PspLz77", "psp-lz77.psp", 0, 1},
+                    TTruncationCase{"PhotoCd", "pcd-base.pcd", 0, 4093}, TTruncationCase{"Rla", "rla-rgb.rla", 0, 1},
+                    TTruncationCase{"Cut", "cut-grey.cut", 0, 1}, TTruncationCase{"PsdLayers", "psd-layers.psd", 0, 1},
+                    TTruncationCase{"PsdRaw", "psd-raw.psd", 0, 1}, TTruncationCase{"PsdRgba", "psd-rgba.psd", 0, 1},
+                    TTruncationCase{"Animator", "cel-colour.cel", 0, 1}, TTruncationCase{"PspRle", "psp-rle.psp", 0, 1},
+                    TTruncationCase{"PspLz77", "psp-lz77.psp", 0, 1},
                     TTruncationCase{"PspPalette", "psp-palette.psp", 0, 1},
-                    TTruncationCase{"Eps", "eps-tiff.eps", 0, 1},
-                    TTruncationCase{"EpsWmf", "eps-wmf.eps", 0, 1}, TTruncationCase{"Wmf", "wmf-rects.wmf", 0, 1},
-                    TTruncationCase{"Emf", "emf-shapes.emf", 0, 1}),
+                    TTruncationCase{"Eps", "eps-tiff.eps", 0, 1}, TTruncationCase{"EpsWmf", "eps-wmf.eps", 0, 1},
+                    TTruncationCase{"Wmf", "wmf-rects.wmf", 0, 1}, TTruncationCase{"Emf", "emf-shapes.emf", 0, 1}),
     [](const testing::TestParamInfo<TTruncationCase>& i) { return std::string(i.param.Name); });
 
 // The offset of the first block with id aId inside [aFrom, end) of a PSP file (its header's start).
 size_t PspBlock(const std::vector<uint8_t>& d, uint16_t aId, size_t aFrom = 36) {
   for (size_t i = aFrom; i + 10 <= d.size(); ++i)
-    if (d[i] == '~' && d[i + 1] == 'B' && d[i + 2] == 'K' && d[i + 3] == 0 && (d[i + 4] | d[i + 5] << 8) == aId) return i;
+    if (d[i] == '~' && d[i + 1] == 'B' && d[i + 2] == 'K' && d[i + 3] == 0 && (d[i + 4] | d[i + 5] << 8) == aId)
+      return i;
   return 0;
 }
 

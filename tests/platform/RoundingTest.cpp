@@ -17,20 +17,18 @@ struct RoundCase {
 
 class RoundToInt32Test : public testing::TestWithParam<RoundCase> {};
 
-TEST_P(RoundToInt32Test, RoundsToNearestTiesToEven) {
-  EXPECT_EQ(RoundToInt32(GetParam().Value), GetParam().Expected);
-}
+TEST_P(RoundToInt32Test, RoundsToNearestTiesToEven) { EXPECT_EQ(RoundToInt32(GetParam().Value), GetParam().Expected); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RoundToInt32Test,
-    testing::Values(RoundCase{"Half", 0.5, 0}, RoundCase{"OneAndHalf", 1.5, 2},
-                    RoundCase{"TwoAndHalf", 2.5, 2}, RoundCase{"MinusTwoAndHalf", -2.5, -2},
-                    RoundCase{"MinusHalf", -0.5, 0}, RoundCase{"JustBelowHalf", 0.49999999999999994, 0},
-                    RoundCase{"MaxInt", 2147483647.0, 2147483647},
-                    RoundCase{"MaxIntPlusFraction", 2147483647.4, 2147483647},
-                    RoundCase{"MinInt", -2147483648.0, -2147483647 - 1},
-                    RoundCase{"MinIntMinusFraction", -2147483648.4, -2147483647 - 1}),
-    [](const testing::TestParamInfo<RoundCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, RoundToInt32Test,
+                         testing::Values(RoundCase{"Half", 0.5, 0}, RoundCase{"OneAndHalf", 1.5, 2},
+                                         RoundCase{"TwoAndHalf", 2.5, 2}, RoundCase{"MinusTwoAndHalf", -2.5, -2},
+                                         RoundCase{"MinusHalf", -0.5, 0},
+                                         RoundCase{"JustBelowHalf", 0.49999999999999994, 0},
+                                         RoundCase{"MaxInt", 2147483647.0, 2147483647},
+                                         RoundCase{"MaxIntPlusFraction", 2147483647.4, 2147483647},
+                                         RoundCase{"MinInt", -2147483648.0, -2147483647 - 1},
+                                         RoundCase{"MinIntMinusFraction", -2147483648.4, -2147483647 - 1}),
+                         [](const testing::TestParamInfo<RoundCase>& info) { return std::string(info.param.Name); });
 
 TEST(RoundToInt32, OutOfRangeRaisesRangeError) {
   for (double v : {2147483647.6, -2147483648.6, 1e300, std::numeric_limits<double>::quiet_NaN(),

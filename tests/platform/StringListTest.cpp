@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,12 +189,13 @@ TEST_P(StringListDuplicates, AddOfAnEqualString) {
   EXPECT_EQ(Items(list), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StringListDuplicates,
-    testing::Values(DuplicateCase{"Ignore", dupIgnore, 1, {"a", "b", "c"}},
-                    DuplicateCase{"Accept", dupAccept, 1, {"a", "B", "b", "c"}},
-                    DuplicateCase{"Error", dupError, -1, {"a", "b", "c"}}),
-    [](const testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, StringListDuplicates,
+                         testing::Values(DuplicateCase{"Ignore", dupIgnore, 1, {"a", "b", "c"}},
+                                         DuplicateCase{"Accept", dupAccept, 1, {"a", "B", "b", "c"}},
+                                         DuplicateCase{"Error", dupError, -1, {"a", "b", "c"}}),
+                         [](const testing::TestParamInfo<DuplicateCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(StringList, SortAndCustomSortCarryObjects) {
   int o1 = 1, o2 = 2, o3 = 3;
@@ -230,16 +231,15 @@ TEST_P(StringListSetText, SplitsAtAnyLineBreak) {
   EXPECT_EQ(Items(list), GetParam().Lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StringListSetText,
-    testing::Values(TextCase{"Empty", "", {}}, TextCase{"OneLineNoBreak", "abc", {"abc"}},
-                    TextCase{"FinalBreakAddsNoLine", "a\n", {"a"}},
-                    TextCase{"Lf", "a\nb", {"a", "b"}}, TextCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-                    TextCase{"Cr", "a\rb\r", {"a", "b"}},
-                    TextCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
-                    TextCase{"EmptyLinesKept", "\n\na\r\n\r\n", {"", "", "a", ""}},
-                    TextCase{"BlanksKept", " a \t\n", {" a \t"}}),
-    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, StringListSetText,
+                         testing::Values(TextCase{"Empty", "", {}}, TextCase{"OneLineNoBreak", "abc", {"abc"}},
+                                         TextCase{"FinalBreakAddsNoLine", "a\n", {"a"}},
+                                         TextCase{"Lf", "a\nb", {"a", "b"}}, TextCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                                         TextCase{"Cr", "a\rb\r", {"a", "b"}},
+                                         TextCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+                                         TextCase{"EmptyLinesKept", "\n\na\r\n\r\n", {"", "", "a", ""}},
+                                         TextCase{"BlanksKept", " a \t\n", {" a \t"}}),
+                         [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.Name); });
 
 TEST(StringList, TextEndsEveryLineWithLf) {
   EXPECT_EQ(ListOf({}).Text(), "");
@@ -265,17 +265,16 @@ TEST_P(StringListSetCommaText, Splits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StringListSetCommaText,
-    testing::Values(
-        DelimitedCase{"Empty", "", {}}, DelimitedCase{"BlanksOnly", "  ", {}},
-        DelimitedCase{"Plain", "a,b,c", {"a", "b", "c"}},
-        DelimitedCase{"BlanksSplitUnlessStrict", " a b , c ", {"a", "b", "c"}},
-        DelimitedCase{"Strict", " a b , c ", {" a b ", " c "}, true},
-        DelimitedCase{"EmptyFields", "a,,b,", {"a", "", "b", ""}},
-        DelimitedCase{"Quoted", "\"a b\",\"x,y\",\"say \"\"hi\"\"\"", {"a b", "x,y", "say \"hi\""}},
-        DelimitedCase{"QuotedEmpty", "\"\"", {""}},
-        DelimitedCase{"UnclosedQuoteTakesRest", "a,\"b,c", {"a", "b,c"}},
-        DelimitedCase{"TextAfterQuoteIsNextItem", "\"ab\"cd,e", {"ab", "cd", "e"}},
-        DelimitedCase{"EndsAtNul", std::string("a,b\0,c", 6), {"a", "b"}}),
+    testing::Values(DelimitedCase{"Empty", "", {}}, DelimitedCase{"BlanksOnly", "  ", {}},
+                    DelimitedCase{"Plain", "a,b,c", {"a", "b", "c"}},
+                    DelimitedCase{"BlanksSplitUnlessStrict", " a b , c ", {"a", "b", "c"}},
+                    DelimitedCase{"Strict", " a b , c ", {" a b ", " c "}, true},
+                    DelimitedCase{"EmptyFields", "a,,b,", {"a", "", "b", ""}},
+                    DelimitedCase{"Quoted", "\"a b\",\"x,y\",\"say \"\"hi\"\"\"", {"a b", "x,y", "say \"hi\""}},
+                    DelimitedCase{"QuotedEmpty", "\"\"", {""}},
+                    DelimitedCase{"UnclosedQuoteTakesRest", "a,\"b,c", {"a", "b,c"}},
+                    DelimitedCase{"TextAfterQuoteIsNextItem", "\"ab\"cd,e", {"ab", "cd", "e"}},
+                    DelimitedCase{"EndsAtNul", std::string("a,b\0,c", 6), {"a", "b"}}),
     [](const testing::TestParamInfo<DelimitedCase>& info) { return std::string(info.param.Name); });
 
 TEST(StringList, CommaTextQuotesOnlyWhereNeededAndRoundTrips) {

@@ -51,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"Plus", "+7", true, 7}, IntCase{"LeadingBlanks", "  42", true, 42},
                     IntCase{"DollarHex", "$fF", true, 255}, IntCase{"CHex", "0x1F", true, 31},
                     IntCase{"HexAllBits", "$FFFFFFFF", true, -1}, IntCase{"NegativeHex", "-$10", true, -16},
-                    IntCase{"MaxInt", "2147483647", true, INT32_MAX},
-                    IntCase{"MinInt", "-2147483648", true, INT32_MIN}, IntCase{"Empty", "", false, 0},
-                    IntCase{"OnlyBlanks", "   ", false, 0}, IntCase{"TrailingBlank", "12 ", false, 0},
-                    IntCase{"TrailingGarbage", "1a", false, 0}, IntCase{"Decimal", "1.0", false, 0},
-                    IntCase{"AboveMaxInt", "2147483648", false, 0},
-                    IntCase{"BelowMinInt", "-2147483649", false, 0}, IntCase{"HugeDigits", "99999999999999999999999", false, 0},
-                    IntCase{"DollarOnly", "$", false, 0}, IntCase{"HexTooWide", "$1FFFFFFFF", false, 0},
-                    IntCase{"BlankAfterSign", "- 1", false, 0}, IntCase{"SignOnly", "-", false, 0}),
+                    IntCase{"MaxInt", "2147483647", true, INT32_MAX}, IntCase{"MinInt", "-2147483648", true, INT32_MIN},
+                    IntCase{"Empty", "", false, 0}, IntCase{"OnlyBlanks", "   ", false, 0},
+                    IntCase{"TrailingBlank", "12 ", false, 0}, IntCase{"TrailingGarbage", "1a", false, 0},
+                    IntCase{"Decimal", "1.0", false, 0}, IntCase{"AboveMaxInt", "2147483648", false, 0},
+                    IntCase{"BelowMinInt", "-2147483649", false, 0},
+                    IntCase{"HugeDigits", "99999999999999999999999", false, 0}, IntCase{"DollarOnly", "$", false, 0},
+                    IntCase{"HexTooWide", "$1FFFFFFFF", false, 0}, IntCase{"BlankAfterSign", "- 1", false, 0},
+                    IntCase{"SignOnly", "-", false, 0}),
     RowName<IntCase>);
 
 TEST(StrToInt, ErrorTextNamesTheInput) {
@@ -88,9 +88,7 @@ struct FloatTextCase {
 
 class FloatToStrTable : public testing::TestWithParam<FloatTextCase> {};
 
-TEST_P(FloatToStrTable, GeneralFormatWith15Digits) {
-  EXPECT_EQ(FloatToStr(GetParam().Value), GetParam().Text);
-}
+TEST_P(FloatToStrTable, GeneralFormatWith15Digits) { EXPECT_EQ(FloatToStr(GetParam().Value), GetParam().Text); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FloatToStrTable,
@@ -99,9 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatTextCase{"NegativeHalf", -2.5, "-2.5"}, FloatTextCase{"Third", 1.0 / 3, "0.333333333333333"},
                     FloatTextCase{"TwoThirds", 2.0 / 3, "0.666666666666667"},
                     FloatTextCase{"FifteenDigits", 123456789012345.0, "123456789012345"},
-                    FloatTextCase{"SixteenDigitsGoScientific", 1e15, "1E15"},
-                    FloatTextCase{"Large", 1.5e20, "1.5E20"}, FloatTextCase{"SmallFixed", 0.0001, "0.0001"},
-                    FloatTextCase{"SmallScientific", 0.00001, "1E-5"},
+                    FloatTextCase{"SixteenDigitsGoScientific", 1e15, "1E15"}, FloatTextCase{"Large", 1.5e20, "1.5E20"},
+                    FloatTextCase{"SmallFixed", 0.0001, "0.0001"}, FloatTextCase{"SmallScientific", 0.00001, "1E-5"},
                     FloatTextCase{"TinyNegative", -1.5e-7, "-1.5E-7"},
                     FloatTextCase{"RoundsTo15", 1.23456789012345678, "1.23456789012346"},
                     FloatTextCase{"CarryToNextDecade", 9.999999999999999, "10"},
@@ -208,16 +205,16 @@ TEST_P(StringReplaceTable, Replaces) {
   EXPECT_EQ(StringReplace(c.Text, c.Old, c.New, c.Flags), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StringReplaceTable,
-    testing::Values(ReplaceCase{"FirstOnly", "a-b-c", "-", "+", 0, "a+b-c"},
-                    ReplaceCase{"All", "a-b-c", "-", "+", rfReplaceAll, "a+b+c"},
-                    ReplaceCase{"CaseSensitiveMiss", "Abc", "a", "x", rfReplaceAll, "Abc"},
-                    ReplaceCase{"IgnoreCase", "Abc aBC", "ABC", "x", rfReplaceAll | rfIgnoreCase, "x x"},
-                    ReplaceCase{"NewContainsOld", "aa", "a", "aa", rfReplaceAll, "aaaa"},
-                    ReplaceCase{"EmptyOld", "abc", "", "x", rfReplaceAll, "abc"},
-                    ReplaceCase{"Delete", "a, b, c", ", ", "", rfReplaceAll, "abc"}),
-    RowName<ReplaceCase>);
+INSTANTIATE_TEST_SUITE_P(Table, StringReplaceTable,
+                         testing::Values(ReplaceCase{"FirstOnly", "a-b-c", "-", "+", 0, "a+b-c"},
+                                         ReplaceCase{"All", "a-b-c", "-", "+", rfReplaceAll, "a+b+c"},
+                                         ReplaceCase{"CaseSensitiveMiss", "Abc", "a", "x", rfReplaceAll, "Abc"},
+                                         ReplaceCase{"IgnoreCase", "Abc aBC", "ABC", "x", rfReplaceAll | rfIgnoreCase,
+                                                     "x x"},
+                                         ReplaceCase{"NewContainsOld", "aa", "a", "aa", rfReplaceAll, "aaaa"},
+                                         ReplaceCase{"EmptyOld", "abc", "", "x", rfReplaceAll, "abc"},
+                                         ReplaceCase{"Delete", "a, b, c", ", ", "", rfReplaceAll, "abc"}),
+                         RowName<ReplaceCase>);
 
 struct CopyCase {
   const char* Name;
@@ -274,16 +271,16 @@ TEST_P(PathTable, SplitsAtTheLastSlash) {
   EXPECT_EQ(ChangeFileExt(c.Path, ".txt"), c.WithTxt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PathTable,
-    testing::Values(PathCase{"Full", "/a/b.obj", "/a/", "/a", "b.obj", ".obj", "/a/b.txt"},
-                    PathCase{"DotInFolder", "/a.d/b", "/a.d/", "/a.d", "b", "", "/a.d/b.txt"},
-                    PathCase{"TwoDots", "x/a.tar.gz", "x/", "x", "a.tar.gz", ".gz", "x/a.tar.txt"},
-                    PathCase{"NoFolder", "name.ini", "", "", "name.ini", ".ini", "name.txt"},
-                    PathCase{"InRoot", "/x", "/", "/", "x", "", "/x.txt"},
-                    PathCase{"Folder", "/a/b/", "/a/b/", "/a/b", "", "", "/a/b/.txt"},
-                    PathCase{"HiddenFile", "/h/.bashrc", "/h/", "/h", ".bashrc", ".bashrc", "/h/.txt"}),
-    RowName<PathCase>);
+INSTANTIATE_TEST_SUITE_P(Table, PathTable,
+                         testing::Values(PathCase{"Full", "/a/b.obj", "/a/", "/a", "b.obj", ".obj", "/a/b.txt"},
+                                         PathCase{"DotInFolder", "/a.d/b", "/a.d/", "/a.d", "b", "", "/a.d/b.txt"},
+                                         PathCase{"TwoDots", "x/a.tar.gz", "x/", "x", "a.tar.gz", ".gz", "x/a.tar.txt"},
+                                         PathCase{"NoFolder", "name.ini", "", "", "name.ini", ".ini", "name.txt"},
+                                         PathCase{"InRoot", "/x", "/", "/", "x", "", "/x.txt"},
+                                         PathCase{"Folder", "/a/b/", "/a/b/", "/a/b", "", "", "/a/b/.txt"},
+                                         PathCase{"HiddenFile", "/h/.bashrc", "/h/", "/h", ".bashrc", ".bashrc",
+                                                  "/h/.txt"}),
+                         RowName<PathCase>);
 
 TEST(PathDelimiter, IncludeAndExcludeOnce) {
   EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");

@@ -43,12 +43,14 @@ TEST_P(RastFiltKernels, MatchDirectConvolutionInsideRandomRectangles) {
     EXPECT_EQ(RastFilter->FPActImageProcessMinMax, nullptr);
     // The rectangle clipped as the filter clips it.
     const int l = std::max(std::min(r.Left, src.Width() - 1), 0), t = std::max(std::min(r.Top, src.Height() - 1), 0);
-    const int rt = std::min(std::max(r.Right, 0), src.Width() - 1), b = std::min(std::max(r.Bottom, 0), src.Height() - 1);
+    const int rt = std::min(std::max(r.Right, 0), src.Width() - 1),
+              b = std::min(std::max(r.Bottom, 0), src.Height() - 1);
     for (int y = 0; y < src.Height(); ++y)
       for (int x = 0; x < src.Width(); ++x) {
         uint8_t want[4];
         std::memcpy(want, src.ScanLine(y) + n * x, n);  // outside the rectangle, and every fourth byte
-        if (x >= l && x <= rt && y >= t && y <= b) Reference(src, x, y, FilterBoxTable[m], FilterDivisorTable[m], n, want);
+        if (x >= l && x <= rt && y >= t && y <= b)
+          Reference(src, x, y, FilterBoxTable[m], FilterDivisorTable[m], n, want);
         ASSERT_EQ(std::memcmp(dst.ScanLine(y) + n * x, want, n), 0) << "format " << n << " at " << x << "," << y;
       }
   }

@@ -70,14 +70,12 @@ TEST_P(RastManageBlockAllocate, GivesStrideAndSize) {
   EXPECT_EQ(rows.size(), size_t(c.Stride) * c.Height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RastManageBlockAllocate,
-                         testing::Values(TAllocCase{"Rgb24Aligned", 10, 3, 24, true, 32},
-                                         TAllocCase{"Rgb24Unaligned", 10, 3, 24, false, 30},
-                                         TAllocCase{"Bit1Width10", 10, 2, 1, true, 2},
-                                         TAllocCase{"Bit1Width16", 16, 2, 1, false, 2},
-                                         TAllocCase{"Gray8Width5Aligned", 5, 1, 8, true, 8},
-                                         TAllocCase{"Rgb32", 3, 4, 32, true, 12}),
-                         [](const auto& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RastManageBlockAllocate,
+    testing::Values(TAllocCase{"Rgb24Aligned", 10, 3, 24, true, 32}, TAllocCase{"Rgb24Unaligned", 10, 3, 24, false, 30},
+                    TAllocCase{"Bit1Width10", 10, 2, 1, true, 2}, TAllocCase{"Bit1Width16", 16, 2, 1, false, 2},
+                    TAllocCase{"Gray8Width5Aligned", 5, 1, 8, true, 8}, TAllocCase{"Rgb32", 3, 4, 32, true, 12}),
+    [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(RastManageBlock, AllocateRefusesEmptySidesAndOddDepths) {
   TDynBytes rows(3, 9);
@@ -176,13 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TFlipCase{"X8bit", 4, 1, 8, 4, true, {1, 2, 3, 4}, {4, 3, 2, 1}},
         TFlipCase{"X8bitPaddingStays", 3, 2, 8, 4, true, {1, 2, 3, 9, 4, 5, 6, 8}, {3, 2, 1, 9, 6, 5, 4, 8}},
-        TFlipCase{"X24bitKeepsPixelBytes", 3, 1, 24, 12, true,
-                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAA, 0xBB, 0xCC}, {7, 8, 9, 4, 5, 6, 1, 2, 3, 0xAA, 0xBB, 0xCC}},
+        TFlipCase{"X24bitKeepsPixelBytes",
+                  3,
+                  1,
+                  24,
+                  12,
+                  true,
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAA, 0xBB, 0xCC},
+                  {7, 8, 9, 4, 5, 6, 1, 2, 3, 0xAA, 0xBB, 0xCC}},
         TFlipCase{"X32bit", 2, 1, 32, 8, true, {1, 2, 3, 4, 5, 6, 7, 8}, {5, 6, 7, 8, 1, 2, 3, 4}},
         TFlipCase{"X1bitFullBytes", 16, 1, 1, 2, true, {1, 2}, {64, 128}},
         // Width 10: pixels 0..9 are 1,0,1,0,0,1,0,1,1,0 and bits beyond the width stay as they are.
         TFlipCase{"X1bitWidth10", 10, 1, 1, 4, true, {0xA5, 0xBF, 0x77, 0x77}, {0x69, 0x7F, 0x77, 0x77}},
-        TFlipCase{"YOddHeight", 2, 3, 8, 4, false, {1, 1, 0, 0, 2, 2, 0, 0, 3, 3, 9, 9},
+        TFlipCase{"YOddHeight",
+                  2,
+                  3,
+                  8,
+                  4,
+                  false,
+                  {1, 1, 0, 0, 2, 2, 0, 0, 3, 3, 9, 9},
                   {3, 3, 9, 9, 2, 2, 0, 0, 1, 1, 0, 0}},
         TFlipCase{"YEvenHeight24bit", 1, 2, 24, 4, false, {1, 2, 3, 0, 4, 5, 6, 0}, {4, 5, 6, 0, 1, 2, 3, 0}}),
     [](const auto& i) { return std::string(i.param.Name); });
@@ -286,7 +296,7 @@ struct TTurnCase {
   int32_t Width, Height, Bits;
   double Degree;
   bool SrcUp, DstUp;
-  std::vector<uint8_t> Picture;   // source pixels, top row first, rows packed
+  std::vector<uint8_t> Picture;  // source pixels, top row first, rows packed
   int32_t NewWidth, NewHeight;
   std::vector<uint8_t> Expected;  // turned pixels, top row first, rows packed
 };
@@ -314,8 +324,8 @@ TEST_P(RastManageBlockTurn, MatchesTheHandArray) {
   const std::vector<uint8_t> src = ToBlock(c.Picture, rowLen, rowLen, c.Height, c.SrcUp);
   TDynBytes out{9, 9};
   int32_t stride = -1, w = -1, h = -1;
-  ASSERT_TRUE(RastManager->Scanlines_Rotate(src.data(), rowLen, c.Width, c.Height, c.Bits, c.Degree, out, stride, w,
-                                            h, c.DstUp, c.SrcUp));
+  ASSERT_TRUE(RastManager->Scanlines_Rotate(src.data(), rowLen, c.Width, c.Height, c.Bits, c.Degree, out, stride, w, h,
+                                            c.DstUp, c.SrcUp));
   ASSERT_EQ(w, c.NewWidth);
   ASSERT_EQ(h, c.NewHeight);
   EXPECT_EQ(stride % 4, 0);
@@ -326,19 +336,46 @@ TEST_P(RastManageBlockTurn, MatchesTheHandArray) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RastManageBlockTurn,
     testing::Values(
-        TTurnCase{"NoTurn5x3", 5, 3, 8, 0, false, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 5, 3,
+        TTurnCase{"NoTurn5x3",
+                  5,
+                  3,
+                  8,
+                  0,
+                  false,
+                  false,
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                  5,
+                  3,
                   {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
         TTurnCase{"Quarter3x2", 3, 2, 8, 90, false, false, {1, 2, 3, 4, 5, 6}, 2, 3, {4, 1, 5, 2, 6, 3}},
-        TTurnCase{"Quarter5x3", 5, 3, 8, 90, true, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 3, 5,
+        TTurnCase{"Quarter5x3",
+                  5,
+                  3,
+                  8,
+                  90,
+                  true,
+                  true,
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                  3,
+                  5,
                   {11, 6, 1, 12, 7, 2, 13, 8, 3, 14, 9, 4, 15, 10, 5}},
         TTurnCase{"Half4x2", 4, 2, 8, 180, false, true, {1, 2, 3, 4, 5, 6, 7, 8}, 4, 2, {8, 7, 6, 5, 4, 3, 2, 1}},
         TTurnCase{"ThreeQuarters3x2", 3, 2, 8, 270, true, false, {1, 2, 3, 4, 5, 6}, 2, 3, {3, 6, 2, 5, 1, 4}},
-        TTurnCase{"BackQuarter4x2", 4, 2, 8, -90, false, false, {1, 2, 3, 4, 5, 6, 7, 8}, 2, 4,
-                  {4, 8, 3, 7, 2, 6, 1, 5}},
-        TTurnCase{"Quarter24bit2x2", 2, 2, 24, 90, true, false, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}, 2, 2,
+        TTurnCase{
+            "BackQuarter4x2", 4, 2, 8, -90, false, false, {1, 2, 3, 4, 5, 6, 7, 8}, 2, 4, {4, 8, 3, 7, 2, 6, 1, 5}},
+        TTurnCase{"Quarter24bit2x2",
+                  2,
+                  2,
+                  24,
+                  90,
+                  true,
+                  false,
+                  {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4},
+                  2,
+                  2,
                   {3, 3, 3, 1, 1, 1, 4, 4, 4, 2, 2, 2}},
-        TTurnCase{"Half32bit2x1", 2, 1, 32, 180, false, false, {1, 2, 3, 4, 5, 6, 7, 8}, 2, 1,
-                  {5, 6, 7, 8, 1, 2, 3, 4}}),
+        TTurnCase{
+            "Half32bit2x1", 2, 1, 32, 180, false, false, {1, 2, 3, 4, 5, 6, 7, 8}, 2, 1, {5, 6, 7, 8, 1, 2, 3, 4}}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 // A scaled copy of a top-down block.
@@ -456,8 +493,8 @@ TEST(RastManageBlock, BlockIntoBitmapRefusals) {
   EXPECT_FALSE(RastManager->ConvertScan0_ToTBitmap(block.data(), 12, 4, 4, 3, nullptr, true));
   EXPECT_FALSE(RastManager->ConvertScan0_ToTBitmap(block.data(), 12, 0, 4, 3, &bmp, true));
   EXPECT_FALSE(RastManager->ConvertScan0_ToTBitmap(block.data(), 12, 0, 4, 3, 2, &bmp, true, nullptr));
-  EXPECT_FALSE(RastManager->ConvertScan0_ToTBitmap(block.data(), 12, 4, 4, 2, &bmp, true));   // 2 bytes a pixel
-  EXPECT_FALSE(RastManager->ConvertScan0_ToTBitmap(block.data(), 8, 4, 4, 3, &bmp, true));    // rows too short
+  EXPECT_FALSE(RastManager->ConvertScan0_ToTBitmap(block.data(), 12, 4, 4, 2, &bmp, true));  // 2 bytes a pixel
+  EXPECT_FALSE(RastManager->ConvertScan0_ToTBitmap(block.data(), 8, 4, 4, 3, &bmp, true));   // rows too short
   bmp.SetPixelFormat(pf1bit);
   EXPECT_FALSE(RastManager->ConvertScan0_ToTBitmap(block.data(), 12, 4, 4, 3, &bmp, true));
   EXPECT_EQ(bmp.Width(), 7);

@@ -52,7 +52,8 @@ TEST_P(RastManageHsv, FromRgb) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Primaries, RastManageHsv,
-                         testing::Values(THsvCase{"Red", 255, 0, 0, 0, 255, 255}, THsvCase{"Green", 0, 255, 0, 120, 255, 255},
+                         testing::Values(THsvCase{"Red", 255, 0, 0, 0, 255, 255},
+                                         THsvCase{"Green", 0, 255, 0, 120, 255, 255},
                                          THsvCase{"Blue", 0, 0, 255, 240, 255, 255},
                                          THsvCase{"Magenta", 255, 0, 255, 300, 255, 255},
                                          THsvCase{"Grey", 128, 128, 128, 0, 0, 128},
@@ -63,12 +64,18 @@ TEST(RastManageColor, HsvToRgbEdges) {
   uint8_t r, g, b, r0, g0, b0;
   RastManager->ColorHSV2RGB(360, 255, 255, r, g, b);
   RastManager->ColorHSV2RGB(0, 255, 255, r0, g0, b0);
-  EXPECT_EQ(r, 255); EXPECT_EQ(g, 0); EXPECT_EQ(b, 0);
-  EXPECT_EQ(r0, r); EXPECT_EQ(g0, g); EXPECT_EQ(b0, b);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(r0, r);
+  EXPECT_EQ(g0, g);
+  EXPECT_EQ(b0, b);
   RastManager->ColorHSV2RGB(400, 255, 255, r, g, b);
   EXPECT_EQ(r + g + b, 0);
   RastManager->ColorHSV2RGB(100, 0, 77, r, g, b);
-  EXPECT_EQ(r, 77); EXPECT_EQ(g, 77); EXPECT_EQ(b, 77);
+  EXPECT_EQ(r, 77);
+  EXPECT_EQ(g, 77);
+  EXPECT_EQ(b, 77);
   uint16_t h = 360;
   RastManager->Regular_HSV(h, 0, 0);
   EXPECT_EQ(h, 359);
@@ -152,12 +159,20 @@ TEST(RastManageColor, HslMatchesAnotherImplementation) {
 TEST(RastManageColor, CmykLumaWebSafe) {
   uint8_t c = 100, m = 150, y = 200, k = 200;
   RastManager->ColorCMYKCorrect(c, m, y, k);
-  EXPECT_EQ(c, 45); EXPECT_EQ(m, 95); EXPECT_EQ(y, 145); EXPECT_EQ(k, 255);
+  EXPECT_EQ(c, 45);
+  EXPECT_EQ(m, 95);
+  EXPECT_EQ(y, 145);
+  EXPECT_EQ(k, 255);
   RastManager->ColorRGB2CMYK(255, 128, 0, c, m, y, k);
-  EXPECT_EQ(c, 0); EXPECT_EQ(m, 127); EXPECT_EQ(y, 255); EXPECT_EQ(k, 0);
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(m, 127);
+  EXPECT_EQ(y, 255);
+  EXPECT_EQ(k, 0);
   uint8_t r, g, b;
   RastManager->ColorCMYK2RGB(c, m, y, k, r, g, b);
-  EXPECT_EQ(r, 255); EXPECT_EQ(g, 128); EXPECT_EQ(b, 0);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 128);
+  EXPECT_EQ(b, 0);
   EXPECT_EQ(RastManager->ColorDensity(255, 255, 255), 255);
   uint8_t id;
   RastManager->ColorRGBtoWebColorId(255, 255, 255, id);
@@ -166,7 +181,9 @@ TEST(RastManageColor, CmykLumaWebSafe) {
   EXPECT_EQ(r & g & b, 255);
   r = 100, g = 239, b = 47;
   RastManager->ColorRGb_WebSafeRGB(r, g, b);
-  EXPECT_EQ(r, 102); EXPECT_EQ(g, 204); EXPECT_EQ(b, 0);
+  EXPECT_EQ(r, 102);
+  EXPECT_EQ(g, 204);
+  EXPECT_EQ(b, 0);
   TColor n;
   RastManager->ColorBirghten_TColor(0x7F10F0, 20, n);
   EXPECT_EQ(n, 0x9324FF);

@@ -107,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TSelectCase{"GrayLevel", {ipGray}, {2}, {"gmGrayLevel"}, -1},
                     TSelectCase{"PosterizeBringsPalette", {ipReduceColor}, {1}, {"rcPalette", "rcPosterize"}, -1},
                     TSelectCase{"SkinAfterSegmentCarriesItsSubMode",
-                                {ipRgbSegment, ipDetectSkin}, {}, {"csRgbTol", "csSqrRgbTol", "ipDetectSkin"}, 1},
+                                {ipRgbSegment, ipDetectSkin},
+                                {},
+                                {"csRgbTol", "csSqrRgbTol", "ipDetectSkin"},
+                                1},
                     TSelectCase{"SkinAlone", {ipDetectSkin}, {}, {"ipDetectSkin"}, 0},
                     TSelectCase{"NoBlockForPixelFormat", {ipPixelFormat}, {}, {}, -1}),
     [](const testing::TestParamInfo<TSelectCase>& i) { return i.param.Name; });
@@ -179,7 +182,7 @@ TEST(RastManageEffect, ListsNameDeleteAndOwn) {
 TEST(RastManageEffect, SubModeNames) {
   std::string s = "old";
   const std::vector<std::tuple<TImageProcessMode, int, std::string>> rows = {
-      {ipGray, 3, "gmGrayInterval"}, {ipFilterBox, 0, "fmEdgeDetect"}, {ipPixelFormat, 6, "pf24bit"},
+      {ipGray, 3, "gmGrayInterval"}, {ipFilterBox, 0, "fmEdgeDetect"},  {ipPixelFormat, 6, "pf24bit"},
       {ipInvert, 0, "ipInvert"},     {ipDetectSkin, 9, "ipDetectSkin"}, {ipGray, 5, ""},
       {ipFilterBox, 23, ""}};
   for (const auto& [mode, sub, want] : rows) {

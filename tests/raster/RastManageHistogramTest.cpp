@@ -79,7 +79,8 @@ TEST(RastManageHistogram, SlidingWindowAddsAndSubtracts) {
   ASSERT_TRUE(RastManager->UpdateHistogramTable_Scanline24(rows, 4, 4, h.R, h.G, h.B, 3, 3, 2, 3, false));
   EXPECT_EQ(h.R[9], 0u);
   EXPECT_EQ(h.R[0], 6u);
-  EXPECT_THROW(RastManager->UpdateHistogramTable_Scanline24(rows, 4, 4, h.R, h.G, h.B, 3, 3, 3, 3, false), EIntOverflow);
+  EXPECT_THROW(RastManager->UpdateHistogramTable_Scanline24(rows, 4, 4, h.R, h.G, h.B, 3, 3, 3, 3, false),
+               EIntOverflow);
   EXPECT_FALSE(RastManager->UpdateHistogramTable_Scanline24({}, 4, 4, h.R, h.G, h.B, 0, 0, 0, 0, true));
 }
 
@@ -188,7 +189,8 @@ TEST_P(RastManageHistogramRandom, CountsEqualAPlainCount) {
       for (const RGBQUAD& q : palette) count(q.rgbBlue, q.rgbGreen, q.rgbRed);  // the colour table is counted
     } else {
       for (int y = r.Top; y <= r.Bottom; ++y)
-        for (int x = r.Left; x <= r.Right; ++x) count(b.ScanLine(y)[n * x], b.ScanLine(y)[n * x + 1], b.ScanLine(y)[n * x + 2]);
+        for (int x = r.Left; x <= r.Right; ++x)
+          count(b.ScanLine(y)[n * x], b.ScanLine(y)[n * x + 1], b.ScanLine(y)[n * x + 2]);
     }
     THistograms h;
     ASSERT_TRUE(RastManager->GetHistogramTable(&b, h.R, h.G, h.B, h.Grey, &r));
@@ -202,11 +204,13 @@ TEST_P(RastManageHistogramRandom, CountsEqualAPlainCount) {
     if (c.Format == pf24bit) {
       TPConstBGR24sArray rows;
       ASSERT_TRUE(RastManager->CreateBGR24Scanlines_TBitmap(&b, rows));
-      ok = RastManager->UpdateHistogramTable_Scanline24(rows, c.W, c.H, s.R, s.G, s.B, r.Left, r.Right, r.Top, r.Bottom, true);
+      ok = RastManager->UpdateHistogramTable_Scanline24(rows, c.W, c.H, s.R, s.G, s.B, r.Left, r.Right, r.Top, r.Bottom,
+                                                        true);
     } else {
       TPConstBGR32sArray rows;
       ASSERT_TRUE(RastManager->CreateBGR32Scanlines_TBitmap(&b, rows));
-      ok = RastManager->UpdateHistogramTable_Scanline32(rows, c.W, c.H, s.R, s.G, s.B, r.Left, r.Right, r.Top, r.Bottom, true);
+      ok = RastManager->UpdateHistogramTable_Scanline32(rows, c.W, c.H, s.R, s.G, s.B, r.Left, r.Right, r.Top, r.Bottom,
+                                                        true);
     }
     ASSERT_TRUE(ok);
     EXPECT_EQ(s.R, want.R);
@@ -216,8 +220,10 @@ TEST_P(RastManageHistogramRandom, CountsEqualAPlainCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RastManageHistogramRandom,
-                         testing::Values(TRandomCase{"Small24", pf24bit, 37, 9}, TRandomCase{"Large24", pf24bit, 601, 499},
-                                         TRandomCase{"Small32", pf32bit, 36, 11}, TRandomCase{"Large32", pf32bit, 600, 501},
+                         testing::Values(TRandomCase{"Small24", pf24bit, 37, 9},
+                                         TRandomCase{"Large24", pf24bit, 601, 499},
+                                         TRandomCase{"Small32", pf32bit, 36, 11},
+                                         TRandomCase{"Large32", pf32bit, 600, 501},
                                          TRandomCase{"Palette8", pf8bit, 33, 5}),
                          [](const testing::TestParamInfo<TRandomCase>& i) { return i.param.Name; });
 

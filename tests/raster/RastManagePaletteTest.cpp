@@ -108,7 +108,8 @@ TEST(RastManagePalette, GreyPaletteAndNearestIndexWithTies) {
   EXPECT_EQ(b.ScanLine(0)[0], 42);  // the borrowed pixel is restored
   // Ties go to the lower index: a table of 0, 10, 20 and a grey of 15.
   TColorTable t{};
-  for (int i = 0; i < 256; ++i) t[i] = RGBQUAD{uint8_t(i < 3 ? i * 10 : 255), uint8_t(i < 3 ? i * 10 : 255), uint8_t(i < 3 ? i * 10 : 255), 0};
+  for (int i = 0; i < 256; ++i)
+    t[i] = RGBQUAD{uint8_t(i < 3 ? i * 10 : 255), uint8_t(i < 3 ? i * 10 : 255), uint8_t(i < 3 ? i * 10 : 255), 0};
   RastManager->AssignPalette_TColorTable(&b, t);
   EXPECT_EQ(RastManager->Get8bitColorIndex(&b, RGB(15, 15, 15)), 1);
   TBitmap empty;

@@ -152,16 +152,32 @@ INSTANTIATE_TEST_SUITE_P(
         // a = the raw-block form's default 100
         TWorkedCase{"RawBlockDefault100", weRawBlock, 3, 3, kSrc24, -1, -1, false, false, {139, 156, 100}},
         // a = T[128][200] = 100: constant times own alpha
-        TWorkedCase{"ConstTimesOwn32To24", weAlpha24, 4, 3, {200, 10, 255, 200}, 128, -1, false, false,
-                    {139, 156, 100}},
+        TWorkedCase{
+            "ConstTimesOwn32To24", weAlpha24, 4, 3, {200, 10, 255, 200}, 128, -1, false, false, {139, 156, 100}},
         // a = T[255][T[128][200]] = 100: constant times alpha image times own alpha
-        TWorkedCase{"ConstTimesAlphaImageTimesOwn32To24", weAlpha24, 4, 3, {200, 10, 255, 200}, 255, 128, false,
-                    false, {139, 156, 100}},
+        TWorkedCase{"ConstTimesAlphaImageTimesOwn32To24",
+                    weAlpha24,
+                    4,
+                    3,
+                    {200, 10, 255, 200},
+                    255,
+                    128,
+                    false,
+                    false,
+                    {139, 156, 100}},
         // The plain case does not weigh by the own alpha: a = T[128][255] = 128, fourth byte 3 | 200 = 203.
-        TWorkedCase{"PlainConst32To32", weAlpha24, 4, 4, {200, 10, 255, 200}, 128, -1, false, false,
-                    {150, 130, 128, 203}},
+        TWorkedCase{
+            "PlainConst32To32", weAlpha24, 4, 4, {200, 10, 255, 200}, 128, -1, false, false, {150, 130, 128, 203}},
         // Mirrored it does: a = T[128][200] = 100, fourth byte kept.
-        TWorkedCase{"MirroredConstTimesOwn32To32", weAlpha24, 4, 4, {200, 10, 255, 200}, 128, -1, true, false,
+        TWorkedCase{"MirroredConstTimesOwn32To32",
+                    weAlpha24,
+                    4,
+                    4,
+                    {200, 10, 255, 200},
+                    128,
+                    -1,
+                    true,
+                    false,
                     {139, 156, 100, 3}},
         TWorkedCase{"Const24To32", weAlpha24, 3, 4, kSrc24, 128, -1, false, false, {150, 130, 128, 3}},
         // The 32-bit family: a = the own alpha 64, fourth byte kept.
@@ -170,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The 8-bit constant-alpha kernel: a = the constant 64 when mirrored, and in the plain case when the
         // image's own (zero) fourth byte is ignored.
         TWorkedCase{"Const8To32Mirrored", weRawBlock, 1, 4, kIndex5, 64, -1, true, false, {125, 190, 64, 3}},
-        TWorkedCase{"Const8To32IgnoringOwnAlpha", weRawBlock, 1, 4, kIndex5, 64, -1, false, true,
-                    {125, 190, 64, 3}}),
+        TWorkedCase{"Const8To32IgnoringOwnAlpha", weRawBlock, 1, 4, kIndex5, 64, -1, false, true, {125, 190, 64, 3}}),
     [](const testing::TestParamInfo<TWorkedCase>& i) { return std::string(i.param.Name); });
 
 TEST(RastPaintAlpha, TableIdentitiesHoldForEveryByte) {
@@ -216,8 +231,8 @@ TEST(RastPaintAlpha, ZeroOwnAlphaAtConstantAlphaFull) {
     for (int x = 0; x < 2; ++x) std::memcpy(img.Pixel(x, 0), "\x50\x60\x70\x00", 4);
     std::fill(cnv.Bytes.begin(), cnv.Bytes.end(), 5);
     RastPainter->PaintScan0_AlphaBlend_24Bit(nullptr, OneToOne(2, 1), cnv.Scan0(), cnv.RowBytes, 2, 1, img.Scan0(),
-                                             img.RowBytes, 2, 1, nullptr, 0, 0, 0, &alpha, nullptr, cnvBpp, 4, 0,
-                                             true, true, nullptr);
+                                             img.RowBytes, 2, 1, nullptr, 0, 0, 0, &alpha, nullptr, cnvBpp, 4, 0, true,
+                                             true, nullptr);
     EXPECT_EQ(cnv.Pixel(1, 0)[2], cnvBpp == 3 ? 5 : 0x70) << cnvBpp;
   }
 }
@@ -239,15 +254,15 @@ TEST(RastPaintAlpha, SizeAssertionTexts) {
   const TRastView v = OneToOne(4, 4);
   EXPECT_EQ(AssertionText([&] {
               RastPainter->PaintScan0_AlphaBlend_24Bit(nullptr, v, cnv.Scan0(), cnv.RowBytes, 4, 4, img.Scan0(),
-                                                       img.RowBytes, 4, 4, alpha.Scan0(), alpha.RowBytes, 4, 3,
-                                                       nullptr, nullptr, 3, 3, 3, true, true, nullptr);
+                                                       img.RowBytes, 4, 4, alpha.Scan0(), alpha.RowBytes, 4, 3, nullptr,
+                                                       nullptr, 3, 3, 3, true, true, nullptr);
             }),
             "Alpha Bitmap and Image Bimtap must be same size");
   // Widths are checked before any pixel is read.
   EXPECT_EQ(AssertionText([&] {
               RastPainter->PaintScan0_AlphaBlend_24Bit(nullptr, v, cnv.Scan0(), cnv.RowBytes, 4, 4, img.Scan0(),
-                                                       img.RowBytes, 5000001, 4, nullptr, 0, 0, 0, nullptr, nullptr,
-                                                       3, 3, 0, true, true, nullptr);
+                                                       img.RowBytes, 5000001, 4, nullptr, 0, 0, 0, nullptr, nullptr, 3,
+                                                       3, 0, true, true, nullptr);
             }),
             "5000000 (ImageWidth-1) must <= 4999999 (High(TConstBGR24s))");
   EXPECT_EQ(AssertionText([&] {
@@ -266,7 +281,15 @@ TEST(RastPaintAlpha, SizeAssertionTexts) {
 
 // ---- Every family against the reference ----
 
-enum TAlphaMode { amConst, amAlphaImage, amConstAndAlphaImage, amTransparent, amTransparentAndConst, amOwn32, amConst8 };
+enum TAlphaMode {
+  amConst,
+  amAlphaImage,
+  amConstAndAlphaImage,
+  amTransparent,
+  amTransparentAndConst,
+  amOwn32,
+  amConst8
+};
 
 struct TAlphaCase {
   std::string Name;
@@ -366,15 +389,15 @@ TEST_P(RastPaintAlphaFamilies, EveryViewCaseMatchesTheReference) {
     const TImageTransform* t = d.HasTransform ? &d.Transform : nullptr;
     const bool plain = !t && v.ViewDegree == 0 && v.ViewMirrorX == 0;
     TTestBlock expected = cnv;
-    const TRefBlend ref{k, table, img, useAlphaImage ? &alpha : nullptr, constant,
-                        transparent ? &*transparent : nullptr, plain};
+    const TRefBlend ref{
+        k, table, img, useAlphaImage ? &alpha : nullptr, constant, transparent ? &*transparent : nullptr, plain};
     RefPaint(v, t, cnv.W, cnv.H, img.W, img.H, [&](int x, int y, int c, int r) { ref(expected, x, y, c, r); });
 
     const uint8_t constByte = uint8_t(constant.value_or(0));
     if (k.Mode == amOwn32)
-      RastPainter->PaintScan0_AlphaBlend_32Bit(t, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(),
-                                               img.RowBytes, img.W, img.H, cnv.Bpp, img.Bpp, cnv.UpWard, img.UpWard,
-                                               nullptr, nullptr);
+      RastPainter->PaintScan0_AlphaBlend_32Bit(t, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes,
+                                               img.W, img.H, cnv.Bpp, img.Bpp, cnv.UpWard, img.UpWard, nullptr,
+                                               nullptr);
     else if (k.Mode == amConst8)
       RastPainter->PaintScan0_AlphaBlend(t, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes,
                                          img.W, img.H, cnv.Bpp, img.Bpp, cnv.UpWard, img.UpWard, &constByte, &table);
@@ -407,11 +430,10 @@ TEST(RastPaintAlpha, NoAlphaNoTransparentPaintsOpaquely) {
       RastPainter->PaintScan0_TColorTable(nullptr, v, expected.Scan0(), expected.RowBytes, 9, 8, img.Scan0(),
                                           img.RowBytes, 7, 5, table, 3, 1, true, true);
     else
-      RastPainter->PaintScan0(nullptr, v, expected.Scan0(), expected.RowBytes, 9, 8, img.Scan0(), img.RowBytes, 7, 5,
-                              3, imgBpp, true, true, nullptr);
-    RastPainter->PaintScan0_AlphaBlend_24Bit(nullptr, v, cnv.Scan0(), cnv.RowBytes, 9, 8, img.Scan0(), img.RowBytes,
-                                             7, 5, nullptr, 0, 0, 0, nullptr, nullptr, 3, imgBpp, 0, true, true,
-                                             &table);
+      RastPainter->PaintScan0(nullptr, v, expected.Scan0(), expected.RowBytes, 9, 8, img.Scan0(), img.RowBytes, 7, 5, 3,
+                              imgBpp, true, true, nullptr);
+    RastPainter->PaintScan0_AlphaBlend_24Bit(nullptr, v, cnv.Scan0(), cnv.RowBytes, 9, 8, img.Scan0(), img.RowBytes, 7,
+                                             5, nullptr, 0, 0, 0, nullptr, nullptr, 3, imgBpp, 0, true, true, &table);
     EXPECT_EQ(cnv.Bytes, expected.Bytes);
     EXPECT_NE(cnv.Bytes, TTestBlock(9, 8, 3, true, 2).Bytes);
   }

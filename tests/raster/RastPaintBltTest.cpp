@@ -94,8 +94,8 @@ TEST_P(RastPaintBltRandom, MatchesThePerPixelReference) {
     TTestBlock cnv(pick(1, 17), pick(1, 13), c.CnvBpp, pick(0, 5), rng() % 2);
     // Every fourth trial gives both blocks the same stride, which once meant a raw byte copy.
     TTestBlock img(pick(1, 17), pick(1, 13), c.ImgBpp, pick(0, 5), rng() % 2);
-    if (trial % 4 == 0 && c.CnvBpp != c.ImgBpp && cnv.Stride >= c.ImgBpp) img = TTestBlock(cnv.Stride / c.ImgBpp, img.H, c.ImgBpp,
-                                                                 cnv.Stride % c.ImgBpp, img.Up);
+    if (trial % 4 == 0 && c.CnvBpp != c.ImgBpp && cnv.Stride >= c.ImgBpp)
+      img = TTestBlock(cnv.Stride / c.ImgBpp, img.H, c.ImgBpp, cnv.Stride % c.ImgBpp, img.Up);
     FillRandom(cnv, rng);
     FillRandom(img, rng);
     const int32_t cnvX = pick(-8, 18), cnvY = pick(-8, 14), w = pick(-1, 20), h = pick(-1, 16);
@@ -106,20 +106,19 @@ TEST_P(RastPaintBltRandom, MatchesThePerPixelReference) {
     const uint8_t index = img.Mem[0];
     TTestBlock expected = cnv;
     ReferenceBlt(expected, img, cnvX, cnvY, w, h, srcX, srcY, c.Mode, key, index, table);
-    RastPainter->BitBltScan0(cnv.Mem.data(), cnvX, cnvY, w, h, img.Mem.data(), srcX, srcY, rmSrc, c.CnvBpp,
-                             c.ImgBpp, cnv.Stride, cnv.W, cnv.H, img.Stride, img.W, img.H, cnv.Up, img.Up,
+    RastPainter->BitBltScan0(cnv.Mem.data(), cnvX, cnvY, w, h, img.Mem.data(), srcX, srcY, rmSrc, c.CnvBpp, c.ImgBpp,
+                             cnv.Stride, cnv.W, cnv.H, img.Stride, img.W, img.H, cnv.Up, img.Up,
                              c.Mode == bmTransparentColor ? &keyColor : nullptr,
                              c.Mode == bmTransparentIndex ? &index : nullptr, nullptr);
-    ASSERT_EQ(cnv.Mem, expected.Mem) << "trial " << trial << ": canvas " << cnv.W << "x" << cnv.H << " image "
-                                     << img.W << "x" << img.H << " rect (" << cnvX << "," << cnvY << ") " << w
-                                     << "x" << h << " from (" << srcX << "," << srcY << ")";
+    ASSERT_EQ(cnv.Mem, expected.Mem) << "trial " << trial << ": canvas " << cnv.W << "x" << cnv.H << " image " << img.W
+                                     << "x" << img.H << " rect (" << cnvX << "," << cnvY << ") " << w << "x" << h
+                                     << " from (" << srcX << "," << srcY << ")";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RastPaintBltRandom,
                          testing::Values(TBltCase{"Raw8", bmPlain, 1, 1}, TBltCase{"Raw24", bmPlain, 3, 3},
-                                         TBltCase{"Raw32", bmPlain, 4, 4},
-                                         TBltCase{"GreyOf8Into24", bmPlain, 3, 1},
+                                         TBltCase{"Raw32", bmPlain, 4, 4}, TBltCase{"GreyOf8Into24", bmPlain, 3, 1},
                                          TBltCase{"GreyOf8Into32", bmPlain, 4, 1},
                                          TBltCase{"Convert24Into32", bmPlain, 4, 3},
                                          TBltCase{"Convert32Into24", bmPlain, 3, 4},
@@ -193,16 +192,15 @@ TEST(RastPaintBlt, OneBitCopiesAreBitExactAtAnyOffset) {
     for (int32_t y = 0; y < cnv.H; ++y)
       for (int32_t x = 0; x < cnv.W; ++x) {
         const int32_t sx = x - cnvX + srcX, sy = y - cnvY + srcY;
-        if (x < cnvX || x >= cnvX + w || y < cnvY || y >= cnvY + h || sx < 0 || sx >= img.W || sy < 0 ||
-            sy >= img.H)
+        if (x < cnvX || x >= cnvX + w || y < cnvY || y >= cnvY + h || sx < 0 || sx >= img.W || sy < 0 || sy >= img.H)
           continue;
         expected.SetBit(x, y, img.Bit(sx, sy));
       }
     RastPainter->BitBltScan0_1Bit(cnv.Mem.data(), cnvX, cnvY, w, h, img.Mem.data(), srcX, srcY, cnv.Stride, cnv.W,
                                   cnv.H, img.Stride, img.W, img.H, cnv.Up, img.Up);
-    ASSERT_EQ(cnv.Mem, expected.Mem) << "trial " << trial << ": canvas " << cnv.W << "x" << cnv.H << " image "
-                                     << img.W << "x" << img.H << " rect (" << cnvX << "," << cnvY << ") " << w
-                                     << "x" << h << " from (" << srcX << "," << srcY << ")";
+    ASSERT_EQ(cnv.Mem, expected.Mem) << "trial " << trial << ": canvas " << cnv.W << "x" << cnv.H << " image " << img.W
+                                     << "x" << img.H << " rect (" << cnvX << "," << cnvY << ") " << w << "x" << h
+                                     << " from (" << srcX << "," << srcY << ")";
   }
 }
 

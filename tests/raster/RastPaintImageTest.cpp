@@ -66,23 +66,22 @@ TEST_P(RastPaintImagePairs, PaintTBitmapByFormat) {
   if (k.At21.empty()) EXPECT_EQ(PixelBytes(cnv, 0, 0), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, RastPaintImagePairs,
-    testing::Values(TPairCase{"Bit1To8", pf1bit, pf8bit, {255}},
-                    TPairCase{"Bit1To24", pf1bit, pf24bit, {255, 255, 255}},
-                    TPairCase{"Bit1To32", pf1bit, pf32bit, {255, 255, 255, 0x7F}},
-                    TPairCase{"Index8To8KeepsTheIndex", pf8bit, pf8bit, {7}},
-                    TPairCase{"Index8To24ThroughItsOwnTable", pf8bit, pf24bit, {1, 2, 3}},
-                    TPairCase{"Index8To32PaintsNothing", pf8bit, pf32bit, {}},
-                    TPairCase{"Rgb24To24", pf24bit, pf24bit, {11, 22, 33}},
-                    TPairCase{"Rgb24To32PaintsNothing", pf24bit, pf32bit, {}},
-                    TPairCase{"Rgb24To8PaintsNothing", pf24bit, pf8bit, {}},
-                    TPairCase{"Rgb32To24", pf32bit, pf24bit, {11, 22, 33}},
-                    TPairCase{"Rgb32To32", pf32bit, pf32bit, {11, 22, 33, 44}},
-                    TPairCase{"Rgb32To8PaintsNothing", pf32bit, pf8bit, {}},
-                    TPairCase{"Nibble4To24PaintsNothing", pf4bit, pf24bit, {}},
-                    TPairCase{"Bit1To1PaintsNothing", pf1bit, pf1bit, {}}),
-    [](const testing::TestParamInfo<TPairCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Formats, RastPaintImagePairs,
+                         testing::Values(TPairCase{"Bit1To8", pf1bit, pf8bit, {255}},
+                                         TPairCase{"Bit1To24", pf1bit, pf24bit, {255, 255, 255}},
+                                         TPairCase{"Bit1To32", pf1bit, pf32bit, {255, 255, 255, 0x7F}},
+                                         TPairCase{"Index8To8KeepsTheIndex", pf8bit, pf8bit, {7}},
+                                         TPairCase{"Index8To24ThroughItsOwnTable", pf8bit, pf24bit, {1, 2, 3}},
+                                         TPairCase{"Index8To32PaintsNothing", pf8bit, pf32bit, {}},
+                                         TPairCase{"Rgb24To24", pf24bit, pf24bit, {11, 22, 33}},
+                                         TPairCase{"Rgb24To32PaintsNothing", pf24bit, pf32bit, {}},
+                                         TPairCase{"Rgb24To8PaintsNothing", pf24bit, pf8bit, {}},
+                                         TPairCase{"Rgb32To24", pf32bit, pf24bit, {11, 22, 33}},
+                                         TPairCase{"Rgb32To32", pf32bit, pf32bit, {11, 22, 33, 44}},
+                                         TPairCase{"Rgb32To8PaintsNothing", pf32bit, pf8bit, {}},
+                                         TPairCase{"Nibble4To24PaintsNothing", pf4bit, pf24bit, {}},
+                                         TPairCase{"Bit1To1PaintsNothing", pf1bit, pf1bit, {}}),
+                         [](const testing::TestParamInfo<TPairCase>& i) { return std::string(i.param.Name); });
 
 TEST(RastPaintImage, DeviceCanvasTakesTheImageFormat) {
   TBitmap img, cnv;

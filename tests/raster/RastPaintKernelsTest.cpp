@@ -155,8 +155,8 @@ TEST(RastPaintKernels, MergedTransformPaintsThroughTheMergedView) {
   ASSERT_FALSE(merged.ViewDegree == 0.0f);
   RefPaint(merged, nullptr, cnv.W, cnv.H, img.W, img.H,
            [&](int x, int y, int c, int r) { ExpectedPixel(f, TColorTable{}, img, expected, x, y, c, r); });
-  RastPainter->PaintScan0(&t, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W, img.H, 3,
-                          3, true, true, nullptr);
+  RastPainter->PaintScan0(&t, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W, img.H, 3, 3,
+                          true, true, nullptr);
   EXPECT_EQ(FirstDifference(cnv, expected), "");
   EXPECT_NE(cnv.Bytes, TTestBlock(23, 17, 3, true, 2).Bytes);
 }
@@ -191,8 +191,8 @@ TEST(RastPaintKernels, UnturnedViewAtScaleOneShowsPixelForPixel) {
   RastViewControler->InitialView(v);
   RastViewControler->RefreshView1(v, 0, 0, 5, 4, 0, 0, 5, 4);
   ASSERT_EQ(v.ScaleCanvasDivReal, 1.0f);
-  RastPainter->PaintScan0(nullptr, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W,
-                          img.H, 4, 4, false, true, nullptr);
+  RastPainter->PaintScan0(nullptr, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W, img.H,
+                          4, 4, false, true, nullptr);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(std::memcmp(cnv.Pixel(x, y), img.Pixel(x, y), 4), 0) << x << "," << y;
 }
@@ -202,8 +202,8 @@ TEST(RastPaintKernels, OnePixelWideCanvasAndImageArePainted) {
   TRastView v;
   RastViewControler->InitialView(v);
   RastViewControler->RefreshView1(v, 0, 0, 0, 6, 0, 0, 0, 6);
-  RastPainter->PaintScan0(nullptr, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W,
-                          img.H, 3, 3, true, true, nullptr);
+  RastPainter->PaintScan0(nullptr, v, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W, img.H,
+                          3, 3, true, true, nullptr);
   for (int y = 0; y < 7; ++y) EXPECT_EQ(std::memcmp(cnv.Pixel(0, y), img.Pixel(0, y), 3), 0) << y;
 }
 
@@ -232,8 +232,8 @@ TEST(RastPaintKernels, BadBlocksPaintNothing) {
   TRastView zero = v;
   zero.ScaleCanvasDivReal = 0;
   paint(zero, cnv.RowBytes, 3, 3);
-  RastPainter->PaintScan0(nullptr, v, nullptr, cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W, img.H,
-                          3, 3, true, true, nullptr);
+  RastPainter->PaintScan0(nullptr, v, nullptr, cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W, img.H, 3,
+                          3, true, true, nullptr);
   EXPECT_EQ(cnv.Bytes, before);
 }
 
@@ -258,8 +258,8 @@ TEST_P(RastPaintScale, RepeatsOrSkipsWholePixels) {
       p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 1;  // never the canvas's 0, 0, 0
     }
   TRastView got;
-  RastPainter->PaintScan0_Scale(k.Scale, got, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes,
-                                img.W, img.H, 3, 3, true, true, nullptr);
+  RastPainter->PaintScan0_Scale(k.Scale, got, cnv.Scan0(), cnv.RowBytes, cnv.W, cnv.H, img.Scan0(), img.RowBytes, img.W,
+                                img.H, 3, 3, true, true, nullptr);
   // The returned view: the painted image range on the painted canvas range.
   const int imgX0 = got.VMinX, imgY0 = got.VMinY, cnvX0 = got.ZCnvMinX, cnvY0 = got.ZCnvMinY;
   ASSERT_LE(cnvX0, got.ZCnvMaxX);

@@ -119,8 +119,8 @@ inline TRastView MakeView(const TViewCaseDef& d, int imgW, int imgH, int cnvW, i
   return v;
 }
 
-inline TImageTransform Transform(double aScaleX, double aScaleY, double aDegree, bool aMirror, int aShiftX,
-                                 int aShiftY, int aCX, int aCY) {
+inline TImageTransform Transform(double aScaleX, double aScaleY, double aDegree, bool aMirror, int aShiftX, int aShiftY,
+                                 int aCX, int aCY) {
   TImageTransform t{};
   RastViewControler->SetTransform1(t, aScaleX, aScaleY, aDegree, aMirror, aShiftX, aShiftY, aCX, aCY);
   return t;

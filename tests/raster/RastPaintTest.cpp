@@ -113,23 +113,22 @@ TEST_P(RastPaintFillRect, OrderedAndClipped) {
   for (int y = 0; y < h; ++y) EXPECT_EQ(block[size_t(y * stride + 18)], 0x11);  // padding untouched
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rects, RastPaintFillRect,
-    testing::Values(TRectCase{"Inside", {1, 1, 3, 2}, 1, 1, 3, 2},
-                    TRectCase{"CornersSwapped", {3, 2, 1, 1}, 1, 1, 3, 2},
-                    TRectCase{"BeyondTheBlock", {-5, -2, 40, 30}, 0, 0, 5, 3},
-                    TRectCase{"SinglePixel", {5, 3, 5, 3}, 5, 3, 5, 3},
-                    TRectCase{"WhollyLeft", {-9, 0, -1, 3}, 1, 0, 0, 0},
-                    TRectCase{"WhollyRight", {6, 0, 9, 3}, 1, 0, 0, 0},
-                    TRectCase{"WhollyBelow", {0, 4, 5, 8}, 1, 0, 0, 0}),
-    [](const testing::TestParamInfo<TRectCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rects, RastPaintFillRect,
+                         testing::Values(TRectCase{"Inside", {1, 1, 3, 2}, 1, 1, 3, 2},
+                                         TRectCase{"CornersSwapped", {3, 2, 1, 1}, 1, 1, 3, 2},
+                                         TRectCase{"BeyondTheBlock", {-5, -2, 40, 30}, 0, 0, 5, 3},
+                                         TRectCase{"SinglePixel", {5, 3, 5, 3}, 5, 3, 5, 3},
+                                         TRectCase{"WhollyLeft", {-9, 0, -1, 3}, 1, 0, 0, 0},
+                                         TRectCase{"WhollyRight", {6, 0, 9, 3}, 1, 0, 0, 0},
+                                         TRectCase{"WhollyBelow", {0, 4, 5, 8}, 1, 0, 0, 0}),
+                         [](const testing::TestParamInfo<TRectCase>& i) { return std::string(i.param.Name); });
 
 TEST(RastPaintFill1Bit, SpanThreeToTwelveChangesOnlyItsBits) {
   std::vector<uint8_t> block(4 * 3, 0);
   const TRect rect{3, 1, 12, 1};
   RastPainter->FillScan0_1Bit(block.data(), 4, 20, 3, clMaroon, &rect);  // a dark colour still sets bits
-  EXPECT_EQ(block[4], 0x1F);  // bits 4..0 of byte 0
-  EXPECT_EQ(block[5], 0xF8);  // bits 7..3 of byte 1
+  EXPECT_EQ(block[4], 0x1F);                                             // bits 4..0 of byte 0
+  EXPECT_EQ(block[5], 0xF8);                                             // bits 7..3 of byte 1
   for (int i : {0, 1, 2, 3, 6, 7, 8, 9, 10, 11}) EXPECT_EQ(block[size_t(i)], 0) << i;
   std::fill(block.begin(), block.end(), 0xFF);
   RastPainter->FillScan0_1Bit(block.data(), 4, 20, 3, clBlack, &rect);

@@ -57,16 +57,15 @@ TEST_P(RastQueryTolerance, ChannelsCompareStrictlyWithTheirOwnTolerance) {
   EXPECT_EQ(RastQueryer->IsEqual_TBGR32_Tolerance(qa, qb, c.TolR, c.TolG, c.TolB), c.Equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RastQueryTolerance,
-    testing::Values(TTolCase{"ZeroNeverMatches", {1, 2, 3}, {1, 2, 3}, 0, 0, 0, false},
-                    TTolCase{"OneMeansEqual", {1, 2, 3}, {1, 2, 3}, 1, 1, 1, true},
-                    TTolCase{"RedOffByThreeNeedsFour", {1, 2, 3}, {1, 2, 6}, 3, 1, 1, false},
-                    TTolCase{"RedOffByThreeWithFour", {1, 2, 3}, {1, 2, 6}, 4, 1, 1, true},
-                    TTolCase{"BlueBoundToTolB", {10, 0, 0}, {0, 0, 0}, 255, 255, 10, false},
-                    TTolCase{"BlueWithinTolB", {10, 0, 0}, {0, 0, 0}, 1, 1, 11, true},
-                    TTolCase{"FullRangeRefused", {0, 0, 0}, {0, 255, 0}, 255, 255, 255, false}),
-    [](const testing::TestParamInfo<TTolCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RastQueryTolerance,
+                         testing::Values(TTolCase{"ZeroNeverMatches", {1, 2, 3}, {1, 2, 3}, 0, 0, 0, false},
+                                         TTolCase{"OneMeansEqual", {1, 2, 3}, {1, 2, 3}, 1, 1, 1, true},
+                                         TTolCase{"RedOffByThreeNeedsFour", {1, 2, 3}, {1, 2, 6}, 3, 1, 1, false},
+                                         TTolCase{"RedOffByThreeWithFour", {1, 2, 3}, {1, 2, 6}, 4, 1, 1, true},
+                                         TTolCase{"BlueBoundToTolB", {10, 0, 0}, {0, 0, 0}, 255, 255, 10, false},
+                                         TTolCase{"BlueWithinTolB", {10, 0, 0}, {0, 0, 0}, 1, 1, 11, true},
+                                         TTolCase{"FullRangeRefused", {0, 0, 0}, {0, 255, 0}, 255, 255, 255, false}),
+                         [](const testing::TestParamInfo<TTolCase>& i) { return i.param.Name; });
 
 TEST(RastQuery, SquaredDistanceIsStrict) {
   const TBGR24 a{10, 10, 10}, b{11, 11, 11};
@@ -95,14 +94,13 @@ TEST_P(RastQueryFormats, BytesAndSizes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllNine, RastQueryFormats,
-    testing::Values(TFormatCase{"Device", pfDevice, 0, 0}, TFormatCase{"Mono", pf1bit, 1, 1.125},
-                    TFormatCase{"Bits4", pf4bit, 1, 4.5}, TFormatCase{"Bits8", pf8bit, 1, 9},
-                    TFormatCase{"Bits15", pf15bit, 2, 18}, TFormatCase{"Bits16", pf16bit, 2, 18},
-                    TFormatCase{"Bits24", pf24bit, 3, 27}, TFormatCase{"Bits32", pf32bit, 4, 36},
-                    TFormatCase{"Custom", pfCustom, 0, 0}),
-    [](const testing::TestParamInfo<TFormatCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(AllNine, RastQueryFormats,
+                         testing::Values(TFormatCase{"Device", pfDevice, 0, 0}, TFormatCase{"Mono", pf1bit, 1, 1.125},
+                                         TFormatCase{"Bits4", pf4bit, 1, 4.5}, TFormatCase{"Bits8", pf8bit, 1, 9},
+                                         TFormatCase{"Bits15", pf15bit, 2, 18}, TFormatCase{"Bits16", pf16bit, 2, 18},
+                                         TFormatCase{"Bits24", pf24bit, 3, 27}, TFormatCase{"Bits32", pf32bit, 4, 36},
+                                         TFormatCase{"Custom", pfCustom, 0, 0}),
+                         [](const testing::TestParamInfo<TFormatCase>& i) { return i.param.Name; });
 
 TEST(RastQuery, StridesAndLargeSizes) {
   EXPECT_EQ(RastQueryer->BytesPerScanline(3, 24, 32), 12);

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "raster/RastPaint.h"
-#include "raster/RastTransform.h"
 #include "raster/RastTestPixels.h"
+#include "raster/RastTransform.h"
 
 namespace {
 

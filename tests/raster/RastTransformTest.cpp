@@ -72,7 +72,8 @@ TEST_P(RastTransformResample, EveryPixelComesFromItsNearestSource) {
   };
   for (int y = 0; y < c.DstH; ++y)
     for (int x = 0; x < c.DstW; ++x)
-      ASSERT_EQ(std::memcmp(dst.ScanLine(y) + n * x, src.ScanLine(nearest(y, c.SrcH, c.DstH)) + n * nearest(x, c.SrcW, c.DstW), n),
+      ASSERT_EQ(std::memcmp(dst.ScanLine(y) + n * x,
+                            src.ScanLine(nearest(y, c.SrcH, c.DstH)) + n * nearest(x, c.SrcW, c.DstW), n),
                 0)
           << x << "," << y;
 }
@@ -98,7 +99,7 @@ TEST(RastTransform, RefusalsLeaveTheTargetAlone) {
   EXPECT_EQ(dst.Width(), 7);
   EXPECT_THROW(RastTransformer->BmpResize(&src, &dst, 1e10), ERangeError);
   ASSERT_TRUE(RastTransformer->BmpResize(&src, &dst, 2.5));
-  EXPECT_EQ(dst.Width(), 10);  // 4 * 2.5
+  EXPECT_EQ(dst.Width(), 10);                           // 4 * 2.5
   EXPECT_FALSE(RastTransformer->BmpResize(&src, 0.5));  // the height rounds to 0: the image stays
   EXPECT_EQ(Reds(src), (std::vector<int>{0, 1, 2, 3}));
   src.SetHeight(2);
@@ -122,7 +123,7 @@ TEST(RastTransform, FailedResizesKeepTheImage) {
   dst.SetSize(7, 7);
   EXPECT_FALSE(RastTransformer->BmpResize(&src, &dst, -3, 5));
   EXPECT_EQ(dst.Width(), 7);
-  ASSERT_TRUE(RastTransformer->BmpResize(&src, &src, 8, 1));  // into itself
+  ASSERT_TRUE(RastTransformer->BmpResize(&src, &src, 8, 1));         // into itself
   EXPECT_EQ(Reds(src), (std::vector<int>{0, 0, 1, 2, 2, 2, 3, 3}));  // halves to even
 }
 
@@ -145,7 +146,7 @@ TEST(RastTransform, StretchTakesTheSourceFormat) {
 }
 
 TEST(RastTransform, NearestPowerOfTwo) {
-  const int cases[][2] = {{-5, 1}, {1, 1},  {2, 2},  {3, 4},   {5, 4},    {6, 8},
+  const int cases[][2] = {{-5, 1},  {1, 1},   {2, 2},    {3, 4},     {5, 4},       {6, 8},
                           {12, 16}, {24, 32}, {96, 128}, {100, 128}, {3000, 2048}, {4000, 4096}};
   for (auto& c : cases) EXPECT_EQ(RastTransformer->NearestPowerOf2(c[0]), c[1]) << c[0];
   EXPECT_THROW(RastTransformer->NearestPowerOf2((1 << 30) + 1), EIntOverflow);

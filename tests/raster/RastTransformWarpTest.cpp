@@ -4,9 +4,9 @@
 #include <cstring>
 #include <random>
 
+#include "raster/RastTestPixels.h"
 #include "raster/RastTransform.h"
 #include "utility/MscUtility.h"
-#include "raster/RastTestPixels.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "math2d/M2dQuery.h"
 #include "platform/Errors.h"
 #include "platform/Rounding.h"
+#include "platform/StringList.h"
 #include "raster/RastGVariable.h"
 #include "raster/RastTypeDefine.h"
-#include "platform/StringList.h"
 #include "utility/MscUtility.h"
 #include "utility/StringManage.h"
 
@@ -101,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RastNeighbourContract,
                          testing::Values(TNumberScan{"Three", "10 20 30", "10|20|30"},
                                          TNumberScan{"RunsOfBlanks", "  1    2 3  ", "1|2|3"},
                                          TNumberScan{"SignFirstOnly", "-5 7 -8", "-5|7|-8"},
-                                         TNumberScan{"Decimal", "1.5 2", "1.5|2"},
-                                         TNumberScan{"NoNumber", "abc", ""}),
+                                         TNumberScan{"Decimal", "1.5 2", "1.5|2"}, TNumberScan{"NoNumber", "abc", ""}),
                          [](const testing::TestParamInfo<TNumberScan>& i) { return i.param.Name; });
 
 TEST(RastNeighbourContract, FieldScannersAndMemoryCopy) {

@@ -82,7 +82,8 @@ TEST(RastViewFit, FixedScaleKeepsTheCentreAndStoresTheScaleExactly) {
 }
 
 TEST(RastViewFit, ScalesThatCannotBeUsedChangeNothing) {
-  for (double s : {0.0, 1e-9, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+  for (double s :
+       {0.0, 1e-9, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     TRastView v = Initial();
     Ctl().RefreshView4(v, s);
     EXPECT_EQ(v, Initial()) << s;
@@ -193,7 +194,7 @@ TEST(RastViewFit, TransformsAndTheirMerge) {
   EXPECT_EQ(Ctl().Merge_TRastView_TImageTransForm0(t, v), v);
 
   Ctl().SetTransform1(t, 0, 2, 0, false, 0, 0, 7, 8);
-  EXPECT_EQ(t.ImgScaleX, 1.0f);  // a zero scale is stored as 1
+  EXPECT_EQ(t.ImgScaleX, 1.0f);            // a zero scale is stored as 1
   EXPECT_TRUE(Ctl().HasTransformData(t));  // scaling alone counts here
   Ctl().SetTransform2(t, 3, 4);
   EXPECT_EQ(t.ImgRotMrCX, 3);
@@ -231,7 +232,10 @@ TEST(RastViewFit, RandomOperationsKeepTheInvariants) {
       case 2: Ctl().RefreshView3(v, size(rng), size(rng), 0, 0); break;
       case 3: Ctl().RefreshView4(v, scale(rng)); break;
       case 4: Ctl().ViewAt(v, TPoint{coord(rng), coord(rng)}); break;
-      case 5: Ctl().ViewLeft(v, ratio(rng)); Ctl().ViewDown(v, ratio(rng)); break;
+      case 5:
+        Ctl().ViewLeft(v, ratio(rng));
+        Ctl().ViewDown(v, ratio(rng));
+        break;
       case 6: Ctl().ViewZoomIn(v); break;
       case 7: Ctl().ViewZoomOut(v); break;
       case 8: Ctl().ViewLimit(v, coord(rng), coord(rng), coord(rng), coord(rng)); break;

@@ -45,9 +45,7 @@ void PrintTo(const TExample& e, std::ostream* os) { *os << e.Name; }
 
 class ViewExamples : public testing::TestWithParam<TExample> {};
 
-TEST_P(ViewExamples, MapAsWorkedOut) {
-  EXPECT_EQ(GetParam().Map(), GetParam().Want);
-}
+TEST_P(ViewExamples, MapAsWorkedOut) { EXPECT_EQ(GetParam().Map(), GetParam().Want); }
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, ViewExamples,
@@ -155,9 +153,9 @@ TEST_P(ViewRoundTrip, QuickFormsEqualPlainForms) {
       ASSERT_EQ(Ctl().CanvasToRealXY_Quick(v, x, y, twoViewCX, CosOf(-dv), SinOf(-dv)), Ctl().CanvasToRealXY(v, x, y));
       ASSERT_EQ(Ctl().ImageToCanvasXY_Quick(t, v, x, y, twoCX, CosOf(di), SinOf(di), twoViewCX, CosOf(dv), SinOf(dv)),
                 Ctl().ImageToCanvasXY(t, v, x, y));
-      ASSERT_EQ(Ctl().CanvasToImageXY_Quick(v, t, x, y, twoCX, CosOf(-di), SinOf(-di), twoViewCX, CosOf(-dv),
-                                            SinOf(-dv)),
-                Ctl().CanvasToImageXY(v, t, x, y));
+      ASSERT_EQ(
+          Ctl().CanvasToImageXY_Quick(v, t, x, y, twoCX, CosOf(-di), SinOf(-di), twoViewCX, CosOf(-dv), SinOf(-dv)),
+          Ctl().CanvasToImageXY(v, t, x, y));
     }
   }
 }
@@ -205,19 +203,15 @@ TEST_P(ViewRoundTrip, CanvasBoxHoldsEveryMappedCorner) {
   EXPECT_LE(r.Top, r.Bottom);
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, ViewRoundTrip,
-                         testing::Values(TTurnCase{"Plain", 0, false, 0, false},
-                                         TTurnCase{"ViewMirror", 0, true, 0, false},
-                                         TTurnCase{"View90", 90, false, 0, false},
-                                         TTurnCase{"View180Mirror", 180, true, 0, false},
-                                         TTurnCase{"View270", 270, false, 0, false},
-                                         TTurnCase{"View33Mirror", 33, true, 0, false},
-                                         TTurnCase{"ImageMirror", 0, false, 0, true},
-                                         TTurnCase{"Image90", 0, false, 90, false},
-                                         TTurnCase{"Image270Mirror", 0, false, 270, true},
-                                         TTurnCase{"Image17", 0, false, 17, false},
-                                         TTurnCase{"BothTurnedAndMirrored", 120, true, 45, true}),
-                         [](const testing::TestParamInfo<TTurnCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Turns, ViewRoundTrip,
+    testing::Values(TTurnCase{"Plain", 0, false, 0, false}, TTurnCase{"ViewMirror", 0, true, 0, false},
+                    TTurnCase{"View90", 90, false, 0, false}, TTurnCase{"View180Mirror", 180, true, 0, false},
+                    TTurnCase{"View270", 270, false, 0, false}, TTurnCase{"View33Mirror", 33, true, 0, false},
+                    TTurnCase{"ImageMirror", 0, false, 0, true}, TTurnCase{"Image90", 0, false, 90, false},
+                    TTurnCase{"Image270Mirror", 0, false, 270, true}, TTurnCase{"Image17", 0, false, 17, false},
+                    TTurnCase{"BothTurnedAndMirrored", 120, true, 45, true}),
+    [](const testing::TestParamInfo<TTurnCase>& i) { return std::string(i.param.Name); });
 
 // ---- Faults mended ----
 

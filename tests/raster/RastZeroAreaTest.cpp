@@ -59,8 +59,9 @@ TEST_P(RastZeroArea, EveryOperationIsSafe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RastZeroArea,
-                         testing::Values(TZeroCase{"NoColumns24", pf24bit, 0, 10}, TZeroCase{"NoRows32", pf32bit, 10, 0},
-                                         TZeroCase{"NoColumns8", pf8bit, 0, 4}, TZeroCase{"NoRows8", pf8bit, 4, 0}),
+                         testing::Values(TZeroCase{"NoColumns24", pf24bit, 0, 10},
+                                         TZeroCase{"NoRows32", pf32bit, 10, 0}, TZeroCase{"NoColumns8", pf8bit, 0, 4},
+                                         TZeroCase{"NoRows8", pf8bit, 4, 0}),
                          [](const testing::TestParamInfo<TZeroCase>& i) { return i.param.Name; });
 
 }  // namespace

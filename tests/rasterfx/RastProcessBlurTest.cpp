@@ -149,15 +149,14 @@ TEST_P(RastProcessBlurReference, GaussianMatchesPassByPass) {
   EXPECT_EQ(AllBytes(b), AllBytes(a));  // the fourth bytes of 32-bit pixels included
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, RastProcessBlurReference,
-    testing::Values(TReferenceCase{"Wide24", pf24bit, 131, 17, 4, false},
-                    TReferenceCase{"Wide32", pf32bit, 77, 13, 3, false},
-                    TReferenceCase{"Rect24", pf24bit, 90, 20, 5, true},
-                    TReferenceCase{"Rect32", pf32bit, 60, 15, 2, true},
-                    TReferenceCase{"OffsetsPastHalf", pf24bit, 11, 7, 9, false},
-                    TReferenceCase{"OddMiddleRow", pf24bit, 64, 9, 6, false}),
-    [](const testing::TestParamInfo<TReferenceCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Images, RastProcessBlurReference,
+                         testing::Values(TReferenceCase{"Wide24", pf24bit, 131, 17, 4, false},
+                                         TReferenceCase{"Wide32", pf32bit, 77, 13, 3, false},
+                                         TReferenceCase{"Rect24", pf24bit, 90, 20, 5, true},
+                                         TReferenceCase{"Rect32", pf32bit, 60, 15, 2, true},
+                                         TReferenceCase{"OffsetsPastHalf", pf24bit, 11, 7, 9, false},
+                                         TReferenceCase{"OddMiddleRow", pf24bit, 64, 9, 6, false}),
+                         [](const testing::TestParamInfo<TReferenceCase>& i) { return i.param.Name; });
 
 TEST(RastProcessBlur, RegionsEachGetAllPasses) {
   // Two overlapping regions: the second blurs what the first left.

@@ -238,18 +238,19 @@ TEST_P(DispatchName, NameAndVariableCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DispatchName,
-    ::testing::Values(TNameRow{"Blur", ipBlur, bmSplit, "Blur-bmSplit", 1}, TNameRow{"Noise", ipPixel, pmNoise, "Noise-pmNoise", 1},
-                      TNameRow{"Noise", ipRgbSegment, 1, "Noise", 2}, TNameRow{"", ipGray, gmDichotomy, "-gmDichotomy", 1},
-                      TNameRow{"G", ipGray, gmGrayInterval, "G-gmGrayInterval", 2},
-                      TNameRow{"S", ipSetRGB, srDelete, "S-srDelete", 6}, TNameRow{"S", ipSetRGB, srAverage, "S-srAverage", 3},
-                      TNameRow{"B", ipBriCtrSat, bcsSaturation, "B-bcsSaturation", 1},
-                      TNameRow{"R", ipReduceColor, rcPosterize, "R-rcPosterize", 4},
-                      TNameRow{"M", ipPixel, pmMosaic, "M-pmMosaic", 0}, TNameRow{"X", ipSFX, smOutline, "X-smOutline", 0},
-                      TNameRow{"X", ipSFX, smShear, "X-smShear", 2}, TNameRow{"F", ipPixelFormat, pf24bit, "F-pf24bit", 1},
-                      TNameRow{"I", ipInvert, 0, "I", 0}, TNameRow{"D", ipDifference, 0, "D", 3},
-                      TNameRow{"K", ipDetectSkin, 0, "K", 4}, TNameRow{"H", ipFillHole, 0, "H", 0},
-                      TNameRow{"Box", ipFilterBox, 0, "Box", 2}, TNameRow{"A", ipAlphaValue, 0, "A", 1},
-                      TNameRow{"U", ipGray, 9, "U-9", 1}),
+    ::testing::Values(
+        TNameRow{"Blur", ipBlur, bmSplit, "Blur-bmSplit", 1}, TNameRow{"Noise", ipPixel, pmNoise, "Noise-pmNoise", 1},
+        TNameRow{"Noise", ipRgbSegment, 1, "Noise", 2}, TNameRow{"", ipGray, gmDichotomy, "-gmDichotomy", 1},
+        TNameRow{"G", ipGray, gmGrayInterval, "G-gmGrayInterval", 2},
+        TNameRow{"S", ipSetRGB, srDelete, "S-srDelete", 6}, TNameRow{"S", ipSetRGB, srAverage, "S-srAverage", 3},
+        TNameRow{"B", ipBriCtrSat, bcsSaturation, "B-bcsSaturation", 1},
+        TNameRow{"R", ipReduceColor, rcPosterize, "R-rcPosterize", 4},
+        TNameRow{"M", ipPixel, pmMosaic, "M-pmMosaic", 0}, TNameRow{"X", ipSFX, smOutline, "X-smOutline", 0},
+        TNameRow{"X", ipSFX, smShear, "X-smShear", 2}, TNameRow{"F", ipPixelFormat, pf24bit, "F-pf24bit", 1},
+        TNameRow{"I", ipInvert, 0, "I", 0}, TNameRow{"D", ipDifference, 0, "D", 3},
+        TNameRow{"K", ipDetectSkin, 0, "K", 4}, TNameRow{"H", ipFillHole, 0, "H", 0},
+        TNameRow{"Box", ipFilterBox, 0, "Box", 2}, TNameRow{"A", ipAlphaValue, 0, "A", 1},
+        TNameRow{"U", ipGray, 9, "U-9", 1}),
     [](const auto& i) { return std::to_string(i.index) + "_" + std::to_string(int(i.param.mode)); });
 
 }  // namespace

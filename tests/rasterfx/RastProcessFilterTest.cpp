@@ -122,17 +122,17 @@ const TBgra kRed{0, 0, 255, 0}, kGreen{0, 255, 0, 0}, kBlue{255, 0, 0, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RastProcessMedianColour,
-    testing::Combine(
-        testing::Values(TMedianColourCase{"ThreeEachGiveBlack",
-                                          {kRed, kGreen, kBlue, kBlue, kRed, kGreen, kGreen, kBlue, kRed},
-                                          TBgra{0, 0, 0, 0}},
-                        TMedianColourCase{"FiveRedFourBlueGiveRed",
-                                          {kRed, kBlue, kRed, kBlue, kRed, kBlue, kRed, kBlue, kRed}, kRed},
-                        TMedianColourCase{"LoneWhiteVanishes",
-                                          {Grey(0), Grey(0), Grey(0), Grey(0), Grey(255), Grey(0), Grey(0), Grey(0),
-                                           Grey(0)},
-                                          Grey(0)}),
-        testing::Values(pf24bit, pf32bit)),
+    testing::Combine(testing::Values(TMedianColourCase{"ThreeEachGiveBlack",
+                                                       {kRed, kGreen, kBlue, kBlue, kRed, kGreen, kGreen, kBlue, kRed},
+                                                       TBgra{0, 0, 0, 0}},
+                                     TMedianColourCase{"FiveRedFourBlueGiveRed",
+                                                       {kRed, kBlue, kRed, kBlue, kRed, kBlue, kRed, kBlue, kRed},
+                                                       kRed},
+                                     TMedianColourCase{"LoneWhiteVanishes",
+                                                       {Grey(0), Grey(0), Grey(0), Grey(0), Grey(255), Grey(0), Grey(0),
+                                                        Grey(0), Grey(0)},
+                                                       Grey(0)}),
+                     testing::Values(pf24bit, pf32bit)),
     [](const auto& i) { return std::string(std::get<0>(i.param).Name) + FormatName(std::get<1>(i.param)); });
 
 TEST(RastProcessMedian3x3Refusals, OtherFormatsAndEmptyGiveFalse) {
@@ -173,8 +173,7 @@ const char* ModeName(TMeanMedianMode m) {
   }
 }
 
-class RastProcessWindowFilter
-    : public testing::TestWithParam<std::tuple<TMeanMedianMode, int, TPixelFormat>> {};
+class RastProcessWindowFilter : public testing::TestWithParam<std::tuple<TMeanMedianMode, int, TPixelFormat>> {};
 
 // Every filtered pixel equals the statistic of its window, on rows scanned both ways; the margin
 // (r + 1 on the top and left, r on the bottom and right) keeps nBmp's own pixels, fourth bytes included.

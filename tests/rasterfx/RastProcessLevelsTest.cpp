@@ -70,14 +70,15 @@ TEST_P(RastProcessGreyLevels, RampGivesTheLevelTable) {
 }
 
 // The table restarts above the top band: for 16 levels 239 becomes 255 but 240 becomes 240.
-const std::vector<TLevelCase::TRange> kSixteen{{0, 14, 0}, {15, 224, -1}, {225, 239, 255}, {240, 254, 240}, {255, 255, 255}};
+const std::vector<TLevelCase::TRange> kSixteen{
+    {0, 14, 0}, {15, 224, -1}, {225, 239, 255}, {240, 254, 240}, {255, 255, 255}};
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, RastProcessGreyLevels,
-    testing::Values(
-        TLevelCase{"Sixteen", 16, pf24bit, kSixteen, 15}, TLevelCase{"SixteenIn32Bits", 16, pf32bit, kSixteen, 15},
-        TLevelCase{"Three", 3, pf24bit, {{0, 84, 0}, {85, 169, 85}, {170, 255, 255}}, 85},
-        TLevelCase{"Two", 2, pf24bit, {{0, 126, 0}, {127, 253, 255}, {254, 255, 254}}, 127}),
+    testing::Values(TLevelCase{"Sixteen", 16, pf24bit, kSixteen, 15},
+                    TLevelCase{"SixteenIn32Bits", 16, pf32bit, kSixteen, 15},
+                    TLevelCase{"Three", 3, pf24bit, {{0, 84, 0}, {85, 169, 85}, {170, 255, 255}}, 85},
+                    TLevelCase{"Two", 2, pf24bit, {{0, 126, 0}, {127, 253, 255}, {254, 255, 254}}, 127}),
     [](const testing::TestParamInfo<TLevelCase>& i) { return i.param.Name; });
 
 TEST(RastProcessGreyLevels, MethodPicksTheGrey) {
@@ -99,9 +100,9 @@ TEST(RastProcessGreyLevels, EightBitChangesThePaletteToBandMiddles) {
   b.SetPixelFormat(pf8bit);
   b.SetSize(3, 1);
   RGBQUAD t[256] = {};
-  t[1] = RGBQUAD{200, 0, 10, 0};    // blue stands for the grey: band 195..209, middle 202
+  t[1] = RGBQUAD{200, 0, 10, 0};  // blue stands for the grey: band 195..209, middle 202
   t[2] = RGBQUAD{255, 255, 255, 0};
-  t[3] = RGBQUAD{247, 0, 0, 0};     // band 240..254 past the top band: middle 248
+  t[3] = RGBQUAD{247, 0, 0, 0};  // band 240..254 past the top band: middle 248
   b.SetColorTable(0, 256, t);
   const uint8_t px[3] = {1, 2, 3};
   std::memcpy(b.ScanLine(0), px, 3);

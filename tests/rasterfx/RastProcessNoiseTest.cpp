@@ -61,7 +61,7 @@ TEST_P(RastProcessNoise, BrightPixelsNeverWrapToDark) {
     for (int x = 0; x < 40; ++x) {
       const TBgra p = Px(b, x, y);
       EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);  // grey stays grey
-      EXPECT_GE(p[0], 160);                         // at most 0.9 * 100 down
+      EXPECT_GE(p[0], 160);                       // at most 0.9 * 100 down
       held += p[0] == 255;
       if (GetParam() == pf32bit) {
         EXPECT_EQ(p[3], 7);

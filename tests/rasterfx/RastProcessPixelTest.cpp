@@ -123,12 +123,13 @@ TEST_P(Pixelize, MatchesModelWithFixedSeed) {
     for (int x = 0; x < w; ++x) ASSERT_EQ(From(b, x, y), model[size_t(y * w + x)]) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, Pixelize,
-    ::testing::Values(TPixelizeRow{"Full24", pf24bit, 255, {0, 0, 9, 19}}, TPixelizeRow{"Full32", pf32bit, 200, {0, 0, 9, 19}},
-                      TPixelizeRow{"Full8", pf8bit, 255, {0, 0, 9, 19}}, TPixelizeRow{"Rect24", pf24bit, 255, {2, 3, 6, 12}},
-                      TPixelizeRow{"Shift300As44", pf24bit, 300, {0, 0, 9, 19}}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, Pixelize,
+                         ::testing::Values(TPixelizeRow{"Full24", pf24bit, 255, {0, 0, 9, 19}},
+                                           TPixelizeRow{"Full32", pf32bit, 200, {0, 0, 9, 19}},
+                                           TPixelizeRow{"Full8", pf8bit, 255, {0, 0, 9, 19}},
+                                           TPixelizeRow{"Rect24", pf24bit, 255, {2, 3, 6, 12}},
+                                           TPixelizeRow{"Shift300As44", pf24bit, 300, {0, 0, 9, 19}}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(PixelizeShift, ZeroAnd256LeaveImage) {
   for (int s : {0, 256}) {

@@ -37,7 +37,7 @@ std::vector<std::string> Text(TBitmap& b) {
     std::string s;
     for (int x = 0; x < b.Width(); ++x) {
       const TBgra c = Px(b, x, y);
-      s += c[0] == 0 && c[1] == 0 && c[2] == 0       ? '#'
+      s += c[0] == 0 && c[1] == 0 && c[2] == 0         ? '#'
            : c[0] == 255 && c[1] == 255 && c[2] == 255 ? '.'
            : c[0] == 0 && c[1] == 0 && c[2] == 255     ? 'r'
            : c[0] == 0 && c[1] == 255 && c[2] == 0     ? 'g'
@@ -74,20 +74,28 @@ TEST_P(RastProcessSeedFill, FillsTheFourConnectedRegion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RastProcessSeedFill,
-    testing::Values(
-        TFillCase{"SeedLeftOfTheImage", {"...", "..."}, {-1, 0}, false, {}, {"...", "..."}},
-        TFillCase{"SeedRightOfTheImage", {"...", "..."}, {3, 0}, false, {}, {"...", "..."}},
-        TFillCase{"SeedAlreadyFillColour", {"rr.", "..."}, {0, 0}, false, {}, {"rr.", "..."}},
-        TFillCase{"LonePixel", {"###", "#.#", "###"}, {1, 1}, false, {}, {"###", "#r#", "###"}},
-        TFillCase{"CornersDoNotJoin", {"..#", "..#", "##."}, {0, 0}, false, {}, {"rr#", "rr#", "##."}},
-        TFillCase{"AroundAWall", {"..#..", ".##..", "....."}, {0, 0}, false, {}, {"rr#rr", "r##rr", "rrrrr"}},
-        TFillCase{"StaysInTheRectangle", {".....", ".....", "....."}, {2, 1}, true, {1, 0, 3, 1},
-                  {".rrr.", ".rrr.", "....."}},
-        // A seed left of the rectangle is recoloured and spreads right, up and down, never left.
-        TFillCase{"SeedLeftOfTheRectangle", {".....", ".....", "....."}, {1, 1}, true, {2, 0, 3, 2},
-                  {".rrr.", ".rrr.", ".rrr."}},
-        TFillCase{"OneColumn", {".", ".", "#", "."}, {0, 0}, false, {}, {"r", "r", "#", "."}},
-        TFillCase{"OneRow", {"...#."}, {2, 0}, false, {}, {"rrr#."}}),
+    testing::Values(TFillCase{"SeedLeftOfTheImage", {"...", "..."}, {-1, 0}, false, {}, {"...", "..."}},
+                    TFillCase{"SeedRightOfTheImage", {"...", "..."}, {3, 0}, false, {}, {"...", "..."}},
+                    TFillCase{"SeedAlreadyFillColour", {"rr.", "..."}, {0, 0}, false, {}, {"rr.", "..."}},
+                    TFillCase{"LonePixel", {"###", "#.#", "###"}, {1, 1}, false, {}, {"###", "#r#", "###"}},
+                    TFillCase{"CornersDoNotJoin", {"..#", "..#", "##."}, {0, 0}, false, {}, {"rr#", "rr#", "##."}},
+                    TFillCase{
+                        "AroundAWall", {"..#..", ".##..", "....."}, {0, 0}, false, {}, {"rr#rr", "r##rr", "rrrrr"}},
+                    TFillCase{"StaysInTheRectangle",
+                              {".....", ".....", "....."},
+                              {2, 1},
+                              true,
+                              {1, 0, 3, 1},
+                              {".rrr.", ".rrr.", "....."}},
+                    // A seed left of the rectangle is recoloured and spreads right, up and down, never left.
+                    TFillCase{"SeedLeftOfTheRectangle",
+                              {".....", ".....", "....."},
+                              {1, 1},
+                              true,
+                              {2, 0, 3, 2},
+                              {".rrr.", ".rrr.", ".rrr."}},
+                    TFillCase{"OneColumn", {".", ".", "#", "."}, {0, 0}, false, {}, {"r", "r", "#", "."}},
+                    TFillCase{"OneRow", {"...#."}, {2, 0}, false, {}, {"rrr#."}}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(RastProcessSeedFill, ThirtyTwoBitIgnoresTheFourthByteAndWritesIt) {
@@ -145,24 +153,39 @@ void Ramp(TBitmap& b, TPixelFormat f) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RastProcessSegment,
-    testing::Combine(
-        testing::Values(
-            TSegmentCase{"WhiteIsOneRegion", [](TBitmap& b, TPixelFormat f) { Draw(b, f, {"...", "..."}); }, 10, csRgbTol,
-                         1, [](TBitmap& b) { EXPECT_EQ(Text(b), (std::vector<std::string>{"...", "..."})); }},
-            TSegmentCase{"NearBlackMergesWithBlack", [](TBitmap& b, TPixelFormat f) { Draw(b, f, {"55", "55"}); }, 0,
-                         csRgbTol, 1, [](TBitmap& b) { EXPECT_EQ(Px(b, 1, 1)[1], 2); }},
-            TSegmentCase{"CheckerboardGroupsByColour",
-                         [](TBitmap& b, TPixelFormat f) { Draw(b, f, {"rgrg", "grgr", "rgrg"}); }, 10, csSqrRgbTol, 3,
-                         [](TBitmap& b) { EXPECT_EQ(Text(b), (std::vector<std::string>{"rgrg", "grgr", "rgrg"})); }},
-            TSegmentCase{"RampGivesBandsOfTenColumns", Ramp, 10, csRgbTol, 4,
-                         [](TBitmap& b) {
-                           // Regions start at columns 0, 10, 20, 30, each the mean of its ten columns.
-                           for (int x = 0; x < 40; ++x) {
-                             const int band = x / 10 * 10;
-                             ASSERT_EQ(Px(b, x, 1)[2], band == 30 ? 20 + 34 : 20 + band + 4) << x;
-                           }
-                         }}),
-        testing::Values(pf24bit, pf32bit)),
+    testing::Combine(testing::Values(TSegmentCase{"WhiteIsOneRegion",
+                                                  [](TBitmap& b, TPixelFormat f) {
+                                                    Draw(b, f, {"...", "..."});
+                                                  },
+                                                  10, csRgbTol, 1,
+                                                  [](TBitmap& b) {
+                                                    EXPECT_EQ(Text(b), (std::vector<std::string>{"...", "..."}));
+                                                  }},
+                                     TSegmentCase{"NearBlackMergesWithBlack",
+                                                  [](TBitmap& b, TPixelFormat f) {
+                                                    Draw(b, f, {"55", "55"});
+                                                  },
+                                                  0, csRgbTol, 1, [](TBitmap& b) { EXPECT_EQ(Px(b, 1, 1)[1], 2); }},
+                                     TSegmentCase{
+                                         "CheckerboardGroupsByColour",
+                                         [](TBitmap& b, TPixelFormat f) {
+                                           Draw(b, f, {"rgrg", "grgr", "rgrg"});
+                                         },
+                                         10, csSqrRgbTol, 3,
+                                         [](TBitmap& b) {
+                                           EXPECT_EQ(Text(b), (std::vector<std::string>{"rgrg", "grgr", "rgrg"}));
+                                         }},
+                                     TSegmentCase{"RampGivesBandsOfTenColumns", Ramp, 10, csRgbTol, 4,
+                                                  [](TBitmap& b) {
+                                                    // Regions start at columns 0, 10, 20, 30, each the mean of its ten
+                                                    // columns.
+                                                    for (int x = 0; x < 40; ++x) {
+                                                      const int band = x / 10 * 10;
+                                                      ASSERT_EQ(Px(b, x, 1)[2], band == 30 ? 20 + 34 : 20 + band + 4)
+                                                          << x;
+                                                    }
+                                                  }}),
+                     testing::Values(pf24bit, pf32bit)),
     [](const auto& i) {
       return std::string(std::get<0>(i.param).Name) + (std::get<1>(i.param) == pf24bit ? "24" : "32");
     });
@@ -257,22 +280,41 @@ TEST_P(RastProcessFillHole, FillsEnclosedHolesAndKeepsTheBorder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RastProcessFillHole,
     testing::Combine(
-        testing::Values(
-            THoleCase{"RingIsFilled", {".......", ".#####.", ".#...#.", ".#...#.", ".#####.", "......."}, false, {}, true,
-                      {".......", ".#####.", ".#####.", ".#####.", ".#####.", "......."}},
-            // The outermost rows and columns come back as they were: the ring touching them stays.
-            THoleCase{"BorderIsKept", {"rrrrr", "r###r", "r#.#r", "r###g", "rrrrr"}, false, {}, true,
-                      {"rrrrr", "r###r", "r###r", "r###g", "rrrrr"}},
-            // (2, 2) meets the outside white (3, 3) only at a corner.
-            THoleCase{"DiagonalOnlyIsAHole", {"......", ".###..", ".#.#..", ".##.#.", "..#...", "......"}, false, {}, true,
-                      {"......", ".###..", ".###..", ".##.#.", "..#...", "......"}},
-            // A window away from the edges: only the white joined to its left-column seed is outside.
-            // (3, 3) touches the window's bottom edge: it is still a hole.
-            THoleCase{"WindowInside", {"#######", "#.....#", "#.###.#", "#.#.#.#", "#######"}, true, {1, 1, 5, 3}, true,
-                      {"#######", "#.....#", "#.###.#", "#.###.#", "#######"}},
-            // No hole colour on the window's left or right column: false, and the frame is undone.
-            THoleCase{"NoSeedLeavesTheImage", {"#####", "##.##", "#####"}, true, {1, 1, 3, 1}, false,
-                      {"#####", "##.##", "#####"}}),
+        testing::Values(THoleCase{"RingIsFilled",
+                                  {".......", ".#####.", ".#...#.", ".#...#.", ".#####.", "......."},
+                                  false,
+                                  {},
+                                  true,
+                                  {".......", ".#####.", ".#####.", ".#####.", ".#####.", "......."}},
+                        // The outermost rows and columns come back as they were: the ring touching them stays.
+                        THoleCase{"BorderIsKept",
+                                  {"rrrrr", "r###r", "r#.#r", "r###g", "rrrrr"},
+                                  false,
+                                  {},
+                                  true,
+                                  {"rrrrr", "r###r", "r###r", "r###g", "rrrrr"}},
+                        // (2, 2) meets the outside white (3, 3) only at a corner.
+                        THoleCase{"DiagonalOnlyIsAHole",
+                                  {"......", ".###..", ".#.#..", ".##.#.", "..#...", "......"},
+                                  false,
+                                  {},
+                                  true,
+                                  {"......", ".###..", ".###..", ".##.#.", "..#...", "......"}},
+                        // A window away from the edges: only the white joined to its left-column seed is outside.
+                        // (3, 3) touches the window's bottom edge: it is still a hole.
+                        THoleCase{"WindowInside",
+                                  {"#######", "#.....#", "#.###.#", "#.#.#.#", "#######"},
+                                  true,
+                                  {1, 1, 5, 3},
+                                  true,
+                                  {"#######", "#.....#", "#.###.#", "#.###.#", "#######"}},
+                        // No hole colour on the window's left or right column: false, and the frame is undone.
+                        THoleCase{"NoSeedLeavesTheImage",
+                                  {"#####", "##.##", "#####"},
+                                  true,
+                                  {1, 1, 3, 1},
+                                  false,
+                                  {"#####", "##.##", "#####"}}),
         testing::Values(pf24bit, pf32bit, pf8bit)),
     [](const auto& i) {
       const TPixelFormat f = std::get<1>(i.param);

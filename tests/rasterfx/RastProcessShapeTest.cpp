@@ -141,7 +141,9 @@ std::vector<TBgra> Expected(TBitmap& before, bool aOr, int L, int T, int R, int 
     TBgra v = aOr ? TBgra{0, 0, 0, 0} : TBgra{255, 255, 255, 255};
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        for (int k = 0; k < 3; ++k) v[size_t(k)] = uint8_t(aOr ? v[size_t(k)] | O(cx + dx, cy + dy)[size_t(k)] : v[size_t(k)] & O(cx + dx, cy + dy)[size_t(k)]);
+        for (int k = 0; k < 3; ++k)
+          v[size_t(k)] = uint8_t(aOr ? v[size_t(k)] | O(cx + dx, cy + dy)[size_t(k)]
+                                     : v[size_t(k)] & O(cx + dx, cy + dy)[size_t(k)]);
     v[3] = n == 4 ? O(cx - 1, cy - 1)[3] : 0;
     return v;
   };
@@ -184,7 +186,9 @@ TEST_P(RastProcessMorphology, OnePassFollowsTheDelayedWriteRule) {
       for (int x = 0; x < c.W; ++x) b.ScanLine(y)[x] = uint8_t(rng());
   } else {
     // Coordinate-coded (red = x, green = y): a pixel moved by the shift back tells where it came from.
-    Make(b, format, c.W, c.H, [&](int x, int y) { return TBgra{uint8_t(rng()), uint8_t(y), uint8_t(x), uint8_t(rng())}; });
+    Make(b, format, c.W, c.H, [&](int x, int y) {
+      return TBgra{uint8_t(rng()), uint8_t(y), uint8_t(x), uint8_t(rng())};
+    });
   }
   const int L = c.HasRect ? c.Rect.Left : 0, T = c.HasRect ? c.Rect.Top : 0;
   const int R = c.HasRect ? c.Rect.Right : c.W - 1, B = c.HasRect ? c.Rect.Bottom : c.H - 1;
@@ -193,30 +197,35 @@ TEST_P(RastProcessMorphology, OnePassFollowsTheDelayedWriteRule) {
     for (TBgra& v : want) v[1] = v[2] = v[3] = 0;
   TRect rect = c.Rect;
   TRect* pr = c.HasRect ? &rect : nullptr;
-  ASSERT_TRUE(dilate ? RastProcessor->Dilation_TBitmap(&b, 1, pr, nullptr) : RastProcessor->Erosion_TBitmap(&b, 1, pr, nullptr));
+  ASSERT_TRUE(dilate ? RastProcessor->Dilation_TBitmap(&b, 1, pr, nullptr)
+                     : RastProcessor->Erosion_TBitmap(&b, 1, pr, nullptr));
   for (int y = 0; y < c.H; ++y)
     for (int x = 0; x < c.W; ++x) ASSERT_EQ(Px(b, x, y), want[size_t(y) * c.W + x]) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RastProcessMorphology,
-    testing::Combine(testing::Values(TMorphCase{"Whole", 37, 11, false, {}}, TMorphCase{"Window", 30, 12, true, {3, 2, 25, 9}},
-                                     TMorphCase{"TwoRows", 9, 6, true, {1, 2, 7, 3}},
-                                     TMorphCase{"TwoColumns", 9, 6, true, {4, 0, 5, 5}},
-                                     TMorphCase{"OneRow", 9, 6, true, {0, 3, 8, 3}}),
-                     testing::Values(pf24bit, pf32bit, pf8bit), testing::Bool()),
-    [](const auto& i) {
-      const TPixelFormat f = std::get<1>(i.param);
-      return std::string(std::get<0>(i.param).Name) + (f == pf8bit ? "8" : f == pf24bit ? "24" : "32") +
-             (std::get<2>(i.param) ? "Dilation" : "Erosion");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, RastProcessMorphology,
+                         testing::Combine(testing::Values(TMorphCase{"Whole", 37, 11, false, {}},
+                                                          TMorphCase{"Window", 30, 12, true, {3, 2, 25, 9}},
+                                                          TMorphCase{"TwoRows", 9, 6, true, {1, 2, 7, 3}},
+                                                          TMorphCase{"TwoColumns", 9, 6, true, {4, 0, 5, 5}},
+                                                          TMorphCase{"OneRow", 9, 6, true, {0, 3, 8, 3}}),
+                                          testing::Values(pf24bit, pf32bit, pf8bit), testing::Bool()),
+                         [](const auto& i) {
+                           const TPixelFormat f = std::get<1>(i.param);
+                           return std::string(std::get<0>(i.param).Name) +
+                                  (f == pf8bit    ? "8"
+                                   : f == pf24bit ? "24"
+                                                  : "32") +
+                                  (std::get<2>(i.param) ? "Dilation" : "Erosion");
+                         });
 
 TEST(RastProcessMorphologyExamples, SinglePixels) {
   TBitmap b;
   Make(b, pf24bit, 7, 7, [](int x, int y) { return x == 3 && y == 3 ? kWhite : kBlack; });
   ASSERT_TRUE(RastProcessor->Dilation_TBitmap(&b, 1, nullptr, nullptr));
   for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 7; ++x) EXPECT_EQ(Px(b, x, y), (x >= 2 && x <= 4 && y >= 2 && y <= 4 ? kWhite : kBlack)) << x << y;
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(Px(b, x, y), (x >= 2 && x <= 4 && y >= 2 && y <= 4 ? kWhite : kBlack)) << x << y;
 
   Make(b, pf24bit, 7, 7, [](int x, int y) { return x == 1 && y == 1 ? kWhite : kBlack; });
   ASSERT_TRUE(RastProcessor->Dilation_TBitmap(&b, 1, nullptr, nullptr));
@@ -227,7 +236,8 @@ TEST(RastProcessMorphologyExamples, SinglePixels) {
   Make(b, pf24bit, 7, 7, [](int x, int y) { return x == 3 && y == 3 ? kBlack : kWhite; });
   ASSERT_TRUE(RastProcessor->Erosion_TBitmap(&b, 1, nullptr, nullptr));
   for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 7; ++x) EXPECT_EQ(Px(b, x, y), (x >= 2 && x <= 4 && y >= 2 && y <= 4 ? kBlack : kWhite)) << x << y;
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(Px(b, x, y), (x >= 2 && x <= 4 && y >= 2 && y <= 4 ? kBlack : kWhite)) << x << y;
 }
 
 TEST(RastProcessMorphologyExamples, RampEdgesAndBitwiseValues) {
@@ -288,7 +298,8 @@ TEST_P(RastProcessMorphologyReference, InnerPixelsMatchImageMagick) {
   ASSERT_TRUE(dilate ? RastProcessor->Dilation_TBitmap(&b, 1, nullptr, nullptr)
                      : RastProcessor->Erosion_TBitmap(&b, 1, nullptr, nullptr));
   for (int y = 1; y < want.Height() - 1; ++y)
-    for (int x = 1; x < want.Width() - 1; ++x) ASSERT_EQ(b.Canvas().Pixels(x, y), want.Canvas().Pixels(x, y)) << x << "," << y;
+    for (int x = 1; x < want.Width() - 1; ++x)
+      ASSERT_EQ(b.Canvas().Pixels(x, y), want.Canvas().Pixels(x, y)) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(References, RastProcessMorphologyReference,

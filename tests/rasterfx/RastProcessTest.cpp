@@ -96,13 +96,13 @@ TEST_P(RastProcessWindow, ExactlyTheClampedWindowChanges) {
   EXPECT_EQ(RastProcessor->FPActImageProcessMinMax, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rects, RastProcessWindow,
-    testing::Values(TWindowCase{"SinglePixel", {3, 5, 3, 5}, 3, 3, 5, 5}, TWindowCase{"Reversed", {5, 4, 2, 1}, 1, 0, 0, 0},
-                    TWindowCase{"RightOfImage", {20, 1, 30, 2}, 7, 7, 1, 2},
-                    TWindowCase{"AboveImage", {0, -9, 1, -5}, 0, 1, 0, 0},
-                    TWindowCase{"Covering", {-5, -5, 100, 100}, 0, 7, 0, 5}),
-    [](const testing::TestParamInfo<TWindowCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Rects, RastProcessWindow,
+                         testing::Values(TWindowCase{"SinglePixel", {3, 5, 3, 5}, 3, 3, 5, 5},
+                                         TWindowCase{"Reversed", {5, 4, 2, 1}, 1, 0, 0, 0},
+                                         TWindowCase{"RightOfImage", {20, 1, 30, 2}, 7, 7, 1, 2},
+                                         TWindowCase{"AboveImage", {0, -9, 1, -5}, 0, 1, 0, 0},
+                                         TWindowCase{"Covering", {-5, -5, 100, 100}, 0, 7, 0, 5}),
+                         [](const testing::TestParamInfo<TWindowCase>& i) { return i.param.Name; });
 
 TEST(RastProcess, OverlappingRegionsAreProcessedTwice) {
   TBitmap a, b;
@@ -224,16 +224,16 @@ TEST_P(RastProcessImageMagick, MatchesTheOtherToolExactly) {
       ASSERT_EQ(b.Canvas().Pixels(x, y), want.Canvas().Pixels(x, y)) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    References, RastProcessImageMagick,
-    testing::Combine(testing::Values(TReferenceCase{"Negate", "fx-negate.bmp", 0},
-                                     TReferenceCase{"GreyMean", "fx-grey-mean.bmp", 1},
-                                     TReferenceCase{"GreyMax", "fx-grey-max.bmp", 2},
-                                     TReferenceCase{"Threshold128", "fx-threshold128.bmp", 3}),
-                     testing::Values(pf24bit, pf32bit)),
-    [](const testing::TestParamInfo<std::tuple<TReferenceCase, TPixelFormat>>& i) {
-      return std::string(std::get<0>(i.param).Name) + (std::get<1>(i.param) == pf24bit ? "24" : "32");
-    });
+INSTANTIATE_TEST_SUITE_P(References, RastProcessImageMagick,
+                         testing::Combine(testing::Values(TReferenceCase{"Negate", "fx-negate.bmp", 0},
+                                                          TReferenceCase{"GreyMean", "fx-grey-mean.bmp", 1},
+                                                          TReferenceCase{"GreyMax", "fx-grey-max.bmp", 2},
+                                                          TReferenceCase{"Threshold128", "fx-threshold128.bmp", 3}),
+                                          testing::Values(pf24bit, pf32bit)),
+                         [](const testing::TestParamInfo<std::tuple<TReferenceCase, TPixelFormat>>& i) {
+                           return std::string(std::get<0>(i.param).Name) +
+                                  (std::get<1>(i.param) == pf24bit ? "24" : "32");
+                         });
 
 TEST(RastProcess, GreyTruncatesAndInvertTwiceRestores) {
   TBitmap b;

@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
             TMergeCase{"Or", lmOr, {}, Rgb(1, 2, 4), Rgb(8, 16, 32), Rgb(9, 18, 36)},
             TMergeCase{"OrToleranceIsBitwise", lmOr, 10, Rgb(1, 2, 4), Rgb(8, 16, 32), Rgb(9, 18, 36)},
             TMergeCase{"AndToleranceKeepsClose", lmAnd, 10, Rgb(100, 50, 50), Rgb(105, 50, 50), Rgb(105, 50, 50)},
-            TMergeCase{"AndToleranceEqualDropsChannel", lmAnd, 10, Rgb(100, 50, 50), Rgb(110, 50, 50),
-                       Rgb(0, 50, 50)},
+            TMergeCase{"AndToleranceEqualDropsChannel", lmAnd, 10, Rgb(100, 50, 50), Rgb(110, 50, 50), Rgb(0, 50, 50)},
             TMergeCase{"XorToleranceKeepsFarPixel", lmXor, 10, Grey(100), Grey(200), Grey(200)},
             TMergeCase{"XorToleranceBlacksCloseChannel", lmXor, 10, Grey(100), Rgb(105, 200, 200), Grey(0)},
             TMergeCase{"NotToleranceKeeps", lmNot, 10, Grey(250), Grey(100), Grey(100)},
@@ -92,11 +91,11 @@ TEST_P(RastProcessLogicMask, EightBitIndicesAreMasks) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RastProcessLogicMask,
                          testing::Values(TMaskCase{"XorIntoEmpty", lmXor, 5, 0, 5},
-                                         TMaskCase{"XorSame", lmXor, 5, 5, 0},
-                                         TMaskCase{"XorOther", lmXor, 7, 5, 5}, TMaskCase{"XorEmpty", lmXor, 0, 5, 5},
-                                         TMaskCase{"OrIntoEmpty", lmOr, 3, 0, 3}, TMaskCase{"OrKeeps", lmOr, 3, 4, 4},
-                                         TMaskCase{"AndTakes", lmAnd, 3, 4, 3}, TMaskCase{"AndEmpty", lmAnd, 3, 0, 0},
-                                         TMaskCase{"NotClears", lmNot, 3, 4, 0}, TMaskCase{"NotKeeps", lmNot, 0, 4, 4}),
+                                         TMaskCase{"XorSame", lmXor, 5, 5, 0}, TMaskCase{"XorOther", lmXor, 7, 5, 5},
+                                         TMaskCase{"XorEmpty", lmXor, 0, 5, 5}, TMaskCase{"OrIntoEmpty", lmOr, 3, 0, 3},
+                                         TMaskCase{"OrKeeps", lmOr, 3, 4, 4}, TMaskCase{"AndTakes", lmAnd, 3, 4, 3},
+                                         TMaskCase{"AndEmpty", lmAnd, 3, 0, 0}, TMaskCase{"NotClears", lmNot, 3, 4, 0},
+                                         TMaskCase{"NotKeeps", lmNot, 0, 4, 4}),
                          [](const auto& i) { return std::string(i.param.Name); });
 
 // The valid rectangle counts both ends; it must be strictly wider and higher than one pixel.
@@ -172,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, RastProcessLogicMerge01, testing::Values(pf8bi
 struct TDiffCase {
   const char* Name;
   TBgra Src, Dst;
-  int Tol;                       // every channel
-  std::optional<TColor> Diff;    // difference colour
-  bool Single;                   // FAssignDifferPixelsInSingleColor
+  int Tol;                     // every channel
+  std::optional<TColor> Diff;  // difference colour
+  bool Single;                 // FAssignDifferPixelsInSingleColor
   double Count;
-  TBgra Want24, Want32;          // the destination pixel afterwards
+  TBgra Want24, Want32;  // the destination pixel afterwards
 };
 
 class RastProcessDifference : public testing::TestWithParam<TDiffCase> {};
@@ -203,10 +202,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The front end's default back colour is TColor black: fourth byte 0 at 32 bits.
         TDiffCase{"IdenticalGiveBack", Rgb(9, 8, 7, 3), Rgb(9, 8, 7, 3), 0, {}, true, 0, Grey(0), Rgb(0, 0, 0, 0)},
-        TDiffCase{"DifferenceEqualToToleranceMatches", Rgb(10, 10, 10), Rgb(20, 10, 10), 10, {}, true, 0, Grey(0),
+        TDiffCase{"DifferenceEqualToToleranceMatches",
+                  Rgb(10, 10, 10),
+                  Rgb(20, 10, 10),
+                  10,
+                  {},
+                  true,
+                  0,
+                  Grey(0),
                   Rgb(0, 0, 0, 0)},
-        TDiffCase{"DifferenceAboveToleranceKeepsOwnColour", Rgb(10, 10, 10), Rgb(20, 10, 10, 4), 9, {}, true, 1,
-                  Rgb(20, 10, 10), Rgb(20, 10, 10, 4)},
+        TDiffCase{"DifferenceAboveToleranceKeepsOwnColour",
+                  Rgb(10, 10, 10),
+                  Rgb(20, 10, 10, 4),
+                  9,
+                  {},
+                  true,
+                  1,
+                  Rgb(20, 10, 10),
+                  Rgb(20, 10, 10, 4)},
         TDiffCase{"SingleDifferenceColour", Rgb(10, 10, 10), Rgb(20, 10, 10, 4), 0, TColor(0x0000FF), true, 1,
                   Rgb(255, 0, 0), Rgb(255, 0, 0, 0)},
         TDiffCase{"GradedBySum60", Rgb(10, 20, 30), Rgb(20, 40, 60), 0, TColor(0x0000FF), false, 1, Rgb(255, 0, 0),
@@ -315,17 +328,17 @@ TEST(RastProcessDifferenceCases, RawBufferMustMatchTheBitmap) {
   bool upward = true;
   ASSERT_TRUE(RastManager->GetTBitmapScan0Data(&dst, scan0, rowBytes, bits, upward));
   double count = 9;
-  EXPECT_FALSE(RastProcessor->Difference_TBitmap_Scan0(&src, scan0, 6, 5, rowBytes, 3, count, 0, 0, 0, nullptr,
-                                                       nullptr, nullptr));
+  EXPECT_FALSE(RastProcessor->Difference_TBitmap_Scan0(&src, scan0, 6, 5, rowBytes, 3, count, 0, 0, 0, nullptr, nullptr,
+                                                       nullptr));
   EXPECT_EQ(count, 0);
-  EXPECT_FALSE(RastProcessor->Difference_TBitmap_Scan0(&src, scan0, 7, 5, rowBytes, 4, count, 0, 0, 0, nullptr,
-                                                       nullptr, nullptr));
+  EXPECT_FALSE(RastProcessor->Difference_TBitmap_Scan0(&src, scan0, 7, 5, rowBytes, 4, count, 0, 0, 0, nullptr, nullptr,
+                                                       nullptr));
   TColor red = 0xFF;
-  ASSERT_TRUE(RastProcessor->Difference_TBitmap_Scan0(&src, scan0, 7, 5, rowBytes, 3, count, 30, 30, 30, &red,
-                                                      nullptr, nullptr));
+  ASSERT_TRUE(RastProcessor->Difference_TBitmap_Scan0(&src, scan0, 7, 5, rowBytes, 3, count, 30, 30, 30, &red, nullptr,
+                                                      nullptr));
   double expected = 0;
-  ASSERT_TRUE(RastProcessor->Difference_TBitmap24(&src, &viaBitmap, expected, 30, 30, 30, &red, nullptr, nullptr,
-                                                  nullptr));
+  ASSERT_TRUE(
+      RastProcessor->Difference_TBitmap24(&src, &viaBitmap, expected, 30, 30, 30, &red, nullptr, nullptr, nullptr));
   EXPECT_EQ(count, expected);
   EXPECT_EQ(Bytes(dst), Bytes(viaBitmap));  // same rows: the buffer is read bottom-up
 }

@@ -3,8 +3,8 @@
 
 #include <random>
 #include <string>
-#include <utility>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "raster/RastManage.h"
@@ -21,7 +21,8 @@ using TPicture = std::vector<std::string>;
 // palette).
 void Draw(TBitmap& b, TPixelFormat f, const TPicture& p, TBgra aShape = {0, 0, 0, 255},
           TBgra aCanvas = {255, 255, 255, 255}) {
-  Make(b, f, int(p[0].size()), int(p.size()), [&](int x, int y) { return p[size_t(y)][size_t(x)] == '#' ? aShape : aCanvas; });
+  Make(b, f, int(p[0].size()), int(p.size()),
+       [&](int x, int y) { return p[size_t(y)][size_t(x)] == '#' ? aShape : aCanvas; });
   if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
 }
 
@@ -47,7 +48,9 @@ std::vector<TSkeletonRow> SkeletonRows() {
   return {
       {"SinglePixel", {".....", "..#..", "....."}, {".....", "..#..", "....."}},
       {"ThinLine", {".........", ".#######.", "........."}, {".........", ".#######.", "........."}},
-      {"LShape", {"......", ".#....", ".#....", ".####.", "......"}, {"......", ".#....", ".#....", ".####.", "......"}},
+      {"LShape",
+       {"......", ".#....", ".#....", ".####.", "......"},
+       {"......", ".#....", ".#....", ".####.", "......"}},
       {"Bar3x8",
        {"..........", ".########.", ".########.", ".########.", ".........."},
        {"..........", "..........", "..######..", "..........", ".........."}},
@@ -71,7 +74,8 @@ TEST_P(SfxSkeleton, ThinsToExpectedPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SfxSkeleton,
-                         ::testing::Combine(::testing::ValuesIn(SkeletonRows()), ::testing::Values(pf8bit, pf24bit, pf32bit)),
+                         ::testing::Combine(::testing::ValuesIn(SkeletonRows()),
+                                            ::testing::Values(pf8bit, pf24bit, pf32bit)),
                          [](const auto& i) {
                            const TPixelFormat f = std::get<1>(i.param);
                            return std::get<0>(i.param).name + (f == pf8bit ? "_8" : f == pf24bit ? "_24" : "_32");
@@ -102,7 +106,8 @@ TEST(RastSFXSkeleton, ReportsProgressAndRefusesTinyImages) {
   const bool ok = RastSFXer->Skeleton_TBitmap(&b, nullptr, nullptr);
   RastSFXer->SetOnRunningProgress(nullptr);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(captions, (std::vector<std::string>{"Bmp8 Thining (1)...", "Bmp8 Thining (2)...", "Bmp8 Thining (3)...", ""}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"Bmp8 Thining (1)...", "Bmp8 Thining (2)...", "Bmp8 Thining (3)...", ""}));
   for (auto [w, h] : {std::pair{1, 5}, std::pair{5, 1}}) {
     Make(b, pf8bit, w, h, [](int x, int) { return TBgra{uint8_t(x), 0, 0, 0}; });
     const auto bytes = Bytes(b);
@@ -162,10 +167,13 @@ TEST(RastSFXSkeleton, MatchesPlainRuleOnRandomBlobs) {
 // bottom edges; its top edge lies on the background index and is cleared but for its ends.
 TEST(RastSFXOutline, EightBitSquare) {
   TBitmap b;
-  Make(b, pf8bit, 8, 8, [](int x, int y) { return TBgra{uint8_t(x >= 2 && x <= 5 && y >= 2 && y <= 5 ? 5 : 0), 0, 0, 0}; });
+  Make(b, pf8bit, 8, 8, [](int x, int y) {
+    return TBgra{uint8_t(x >= 2 && x <= 5 && y >= 2 && y <= 5 ? 5 : 0), 0, 0, 0};
+  });
   RastManager->AssignGrayLevePalette(&b);
   ASSERT_TRUE(RastSFXer->Outline_TBitmap(&b, nullptr));
-  const TPicture expected = {"........", "........", "..#..#..", "..#..#..", "..#..#..", "..####..", "........", "........"};
+  const TPicture expected = {"........", "........", "..#..#..", "..#..#..",
+                             "..#..#..", "..####..", "........", "........"};
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
       EXPECT_EQ(Px(b, x, y)[0], expected[size_t(y)][size_t(x)] == '#' ? 5 : 0) << x << "," << y;

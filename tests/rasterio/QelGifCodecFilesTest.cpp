@@ -137,7 +137,8 @@ TEST_P(GifToolFiles, SurviveARoundTrip) {
     EXPECT_EQ(b.BoundsRect(), a.BoundsRect());
     EXPECT_EQ(b.Interlaced(), a.Interlaced());
     ASSERT_EQ(b.DataSize(), a.DataSize());
-    EXPECT_EQ(std::vector<uint8_t>(b.Data(), b.Data() + b.DataSize()), std::vector<uint8_t>(a.Data(), a.Data() + a.DataSize()));
+    EXPECT_EQ(std::vector<uint8_t>(b.Data(), b.Data() + b.DataSize()),
+              std::vector<uint8_t>(a.Data(), a.Data() + a.DataSize()));
     EXPECT_EQ(b.ActiveColorMap().Count(), a.ActiveColorMap().Count());
     ASSERT_EQ(b.Extensions().Count(), a.Extensions().Count());
     for (int32_t e = 0; e < a.Extensions().Count(); ++e)
@@ -397,28 +398,32 @@ const THostileCase kHostile[] = {
        PutWord(b, 0 + 8, 2);
      },
      nullptr, "Image exceeds Logical Screen size", TRect{0, 0, 3, 2}},
-    {"FrameOffTheScreen",
-     [](std::vector<uint8_t>& b) { PutWord(b, kDescriptor + 1, 60000); }, nullptr,
+    {"FrameOffTheScreen", [](std::vector<uint8_t>& b) { PutWord(b, kDescriptor + 1, 60000); }, nullptr,
      "Image exceeds Logical Screen size", TRect{0, 0, 0, 0}},
-    {"ZeroSizeFrameTakesTheScreen",
-     [](std::vector<uint8_t>& b) { PutWord(b, kDescriptor + 5, 0); }, nullptr, "Image exceeds Logical Screen size",
-     TRect{0, 0, 4, 3}},
+    {"ZeroSizeFrameTakesTheScreen", [](std::vector<uint8_t>& b) { PutWord(b, kDescriptor + 5, 0); }, nullptr,
+     "Image exceeds Logical Screen size", TRect{0, 0, 4, 3}},
     {"FrameOfGigabytesOnAGreatScreen",
      [](std::vector<uint8_t>& b) {
        for (size_t at : {size_t(6), size_t(8), kDescriptor + 5, kDescriptor + 7}) PutWord(b, at, 65535);
      },
-     "Invalid image size", nullptr, {}},
+     "Invalid image size",
+     nullptr,
+     {}},
     {"FrameOfGigabytesWithoutAScreen",
      [](std::vector<uint8_t>& b) {
        for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 0);
        for (size_t at : {kDescriptor + 5, kDescriptor + 7}) PutWord(b, at, 40000);
      },
-     "Invalid image size", nullptr, {}},
+     "Invalid image size",
+     nullptr,
+     {}},
     {"GreatScreenWithATinyFrame",
      [](std::vector<uint8_t>& b) {
        for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 16384);  // 2^28 pixels for 12
      },
-     "Invalid image size", nullptr, {}},
+     "Invalid image size",
+     nullptr,
+     {}},
     {"ScreenAtTheBlankLimitWithATinyFrame",
      [](std::vector<uint8_t>& b) {
        for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 4096);
@@ -435,13 +440,17 @@ const THostileCase kHostile[] = {
        for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 16384);
        PutWord(b, kDescriptor + 5, 0);
      },
-     "Invalid image size", nullptr, {}},
+     "Invalid image size",
+     nullptr,
+     {}},
     {"TinyFrameFarOutRaisesAScreenOfNoSize",
      [](std::vector<uint8_t>& b) {
        for (size_t at : {size_t(6), size_t(8)}) PutWord(b, at, 0);
        for (size_t at : {kDescriptor + 1, kDescriptor + 3}) PutWord(b, at, 16000);
      },
-     "Invalid image size", nullptr, {}},
+     "Invalid image size",
+     nullptr,
+     {}},
     {"CodeSizeOfTwelve", [](std::vector<uint8_t>& b) { b[kDescriptor + 10] = 12; }, nullptr, "Invalid GIF data",
      TRect{0, 0, 0, 0}},
     {"SubBlockCutShort",
@@ -449,12 +458,18 @@ const THostileCase kHostile[] = {
        b[kDescriptor + 11] = 200;  // the data's length byte claims more than the file holds
      },
      nullptr, "Premature end of data", TRect{0, 0, 4, 3}},
-    {"BadSeparator", [](std::vector<uint8_t>& b) { b.insert(b.begin() + kDescriptor, {0x21, 0xFE, 0, 0x77}); },
-     "Invalid GIF data", nullptr, {}},
+    {"BadSeparator",
+     [](std::vector<uint8_t>& b) {
+       b.insert(b.begin() + kDescriptor, {0x21, 0xFE, 0, 0x77});
+     },
+     "Invalid GIF data",
+     nullptr,
+     {}},
     {"NotAGif", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "Invalid GIF signature", nullptr, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(, GifHostileFiles, testing::ValuesIn(kHostile), [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(, GifHostileFiles, testing::ValuesIn(kHostile),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(GifDamagedFiles, CodesPastTheTableEndTheFrame) {
   // 2-bit codes (3 bits wide): clear, pixel 1, then 7 where the next free code is 6.

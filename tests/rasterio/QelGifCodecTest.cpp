@@ -181,7 +181,8 @@ const THeaderCase kHeaders[] = {
     {"DescriptorCutShort", std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 1, 0}, -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(, GifHeaderLoad, testing::ValuesIn(kHeaders), [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(, GifHeaderLoad, testing::ValuesIn(kHeaders),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(GifHeader, BackgroundIndexOutsideTheMapWarns) {
   TRecordingGif gif;
@@ -289,10 +290,14 @@ TEST_P(GifLzw, RoundTrips) {
 }
 
 const TLzwCase kLzw[] = {
-    {"OnePixel", 2, 1, 1, false, 1},       {"TwoColoursNoise", 1, 61, 37, false, 1},
-    {"FourColoursRuns", 2, 100, 100, true, 9}, {"SixteenNoise", 4, 300, 300, false, 1},
-    {"SixtyFourInterlaced", 6, 33, 3, true, 1}, {"Noise256ForcesClears", 8, 300, 300, false, 1},
-    {"Runs256Interlaced", 8, 257, 190, true, 40}, {"LongRuns", 8, 300, 300, false, 5000},
+    {"OnePixel", 2, 1, 1, false, 1},
+    {"TwoColoursNoise", 1, 61, 37, false, 1},
+    {"FourColoursRuns", 2, 100, 100, true, 9},
+    {"SixteenNoise", 4, 300, 300, false, 1},
+    {"SixtyFourInterlaced", 6, 33, 3, true, 1},
+    {"Noise256ForcesClears", 8, 300, 300, false, 1},
+    {"Runs256Interlaced", 8, 257, 190, true, 40},
+    {"LongRuns", 8, 300, 300, false, 5000},
     {"OneColumn", 3, 1, 300, true, 1},
 };
 
@@ -452,7 +457,8 @@ const TExtensionCase kExtensions[] = {
      {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 5, 2, 1, 2, 3, 4, 0},
      0xFF},
     {"AnimExts", {0x21, 0xFF, 11, 'A', 'N', 'I', 'M', 'E', 'X', 'T', 'S', '1', '.', '0', 3, 1, 2, 0, 0}, 0xFF},
-    {"UnknownApplication", {0x21, 0xFF, 11, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '9', '9', '9', 2, 7, 8, 1, 9, 0},
+    {"UnknownApplication",
+     {0x21, 0xFF, 11, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '9', '9', '9', 2, 7, 8, 1, 9, 0},
      0xFF},
     {"PrivateLabel", {0x21, 0x42, 3, 1, 2, 3, 0}, 0x42},
 };
@@ -489,7 +495,8 @@ TEST(GifExtensions, ApplicationBlockOfTenIsKeptAsUnknown) {
 TEST(GifExtensions, LoopingBlockReadsItsCountAndWritesNoEmptyBuffer) {
   TRecordingGif gif;
   auto* loop = new TGIFAppExtNSLoop(new TGIFFrame(&gif));
-  TBytesStream s(std::vector<uint8_t>{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
+  TBytesStream s(
+      std::vector<uint8_t>{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
   loop->SetLoops(9);
   loop->LoadFromStream(s);
   EXPECT_EQ(loop->Loops(), 0);
@@ -497,7 +504,8 @@ TEST(GifExtensions, LoopingBlockReadsItsCountAndWritesNoEmptyBuffer) {
   TMemoryStream out;
   loop->SaveToStream(out);
   EXPECT_EQ(out.Size(), 19);
-  TBytesStream bad(std::vector<uint8_t>{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 2, 1, 0, 0});
+  TBytesStream bad(
+      std::vector<uint8_t>{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 2, 1, 0, 0});
   EXPECT_THROW(loop->LoadFromStream(bad), GIFException);
 }
 

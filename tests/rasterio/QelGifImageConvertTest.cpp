@@ -10,7 +10,8 @@ using namespace giftest;
 // ---- Assign ----
 
 TEST(GifFrameAssign, DeepBitmapWithoutReductionOverflowsPast256Colours) {
-  std::unique_ptr<TBitmap> many = MakeBitmap(17, 16, [](int32_t x, int32_t y) { return RGB(uint8_t(x * 15), uint8_t(y * 16), 7); });
+  std::unique_ptr<TBitmap> many =
+      MakeBitmap(17, 16, [](int32_t x, int32_t y) { return RGB(uint8_t(x * 15), uint8_t(y * 16), 7); });
   TGIFImage gif;
   gif.SetColorReduction(rmNone);
   try {
@@ -31,7 +32,9 @@ TEST(GifFrameAssign, DeepBitmapWithoutReductionOverflowsPast256Colours) {
 // Without reduction each new colour is added in the order the pixels show it, whatever the ring of
 // recent colours answers.
 TEST(GifFrameAssign, RingOfRecentColoursGivesTheTableAddUniqueGives) {
-  auto color = [](int32_t x, int32_t y) { return RGB(uint8_t((x * 7 + y * 3) % 11 * 20), uint8_t((x / 3 + y) % 5 * 50), uint8_t(x % 2 * 200)); };
+  auto color = [](int32_t x, int32_t y) {
+    return RGB(uint8_t((x * 7 + y * 3) % 11 * 20), uint8_t((x / 3 + y) % 5 * 50), uint8_t(x % 2 * 200));
+  };
   std::unique_ptr<TBitmap> bmp = MakeBitmap(23, 9, color);
   TGIFImage gif;
   gif.SetColorReduction(rmNone);
@@ -42,14 +45,16 @@ TEST(GifFrameAssign, RingOfRecentColoursGivesTheTableAddUniqueGives) {
   for (int32_t y = 0; y < 9; ++y)
     for (int32_t x = 0; x < 23; ++x) expected.ColorMap().AddUnique(color(x, y));
   ASSERT_EQ(f.ColorMap().Count(), expected.ColorMap().Count());
-  for (int32_t i = 0; i < f.ColorMap().Count(); ++i) EXPECT_EQ(f.ColorMap().Colors(i), expected.ColorMap().Colors(i)) << i;
+  for (int32_t i = 0; i < f.ColorMap().Count(); ++i)
+    EXPECT_EQ(f.ColorMap().Colors(i), expected.ColorMap().Colors(i)) << i;
   for (int32_t y = 0; y < 9; ++y)
     for (int32_t x = 0; x < 23; ++x) ASSERT_EQ(FrameColor(f, x, y), color(x, y)) << x << "," << y;
 }
 
 TEST(GifFrameAssign, IndexedBitmapsAreTakenAsTheyAre) {
   for (TPixelFormat format : {pf1bit, pf4bit, pf8bit}) {
-    std::unique_ptr<TBitmap> bmp = MakeBitmap(11, 3, [](int32_t x, int32_t y) { return (x + y) % 3 ? clBlack : clWhite; }, format);
+    std::unique_ptr<TBitmap> bmp = MakeBitmap(
+        11, 3, [](int32_t x, int32_t y) { return (x + y) % 3 ? clBlack : clWhite; }, format);
     TGIFImage gif;
     gif.Assign(bmp.get());
     TGIFFrame& f = *gif.Frames(0);
@@ -60,7 +65,8 @@ TEST(GifFrameAssign, IndexedBitmapsAreTakenAsTheyAre) {
 }
 
 TEST(GifFrameAssign, TransparentEightBitBitmapUsesItsPaletteEntry) {
-  std::unique_ptr<TBitmap> bmp = MakeBitmap(4, 4, [](int32_t x, int32_t) { return x == 0 ? clLime : clMaroon; }, pf8bit);
+  std::unique_ptr<TBitmap> bmp = MakeBitmap(
+      4, 4, [](int32_t x, int32_t) { return x == 0 ? clLime : clMaroon; }, pf8bit);
   bmp->Transparent = true;
   bmp->SetTransparentColor(clLime);
   TGIFImage gif;
@@ -74,7 +80,8 @@ TEST(GifFrameAssign, TransparentEightBitBitmapUsesItsPaletteEntry) {
 }
 
 TEST(GifFrameAssign, TransparentTrueColourBitmapGetsAMask) {
-  std::unique_ptr<TBitmap> bmp = MakeBitmap(6, 5, [](int32_t x, int32_t y) { return x == y ? clFuchsia : RGB(uint8_t(x * 40), 90, uint8_t(y * 50)); });
+  std::unique_ptr<TBitmap> bmp = MakeBitmap(
+      6, 5, [](int32_t x, int32_t y) { return x == y ? clFuchsia : RGB(uint8_t(x * 40), 90, uint8_t(y * 50)); });
   bmp->Transparent = true;
   bmp->SetTransparentColor(clFuchsia);
   TGIFImage gif;

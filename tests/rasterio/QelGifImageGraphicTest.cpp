@@ -109,7 +109,9 @@ TEST(GifImage, WarningsWithoutAHandlerOnlyRaiseErrors) {
 
 TEST(GifImage, SingleFrameRoundTrip) {
   TGIFImage gif;
-  gif.Assign(MakeBitmap(7, 5, [](int32_t x, int32_t y) { return (x + y) % 3 == 0 ? clRed : x < 3 ? clNavy : clYellow; }).get());
+  gif.Assign(MakeBitmap(7, 5, [](int32_t x, int32_t y) {
+               return (x + y) % 3 == 0 ? clRed : x < 3 ? clNavy : clYellow;
+             }).get());
   ASSERT_EQ(gif.Count(), 1);
   TGIFImage back;
   const std::vector<uint8_t> bytes = gif.SaveToBuffer();
@@ -285,7 +287,8 @@ TEST(GifImage, FrontEndSavesA24BitPictureQuantizedAndReadsItBack) {
       for (int32_t y = by; y < by + 4; ++y)
         for (int32_t x = bx; x < bx + 4; ++x) {
           const TColor a = photo->Canvas().Pixels(x, y), b = back.Canvas().Pixels(x, y);
-          const int32_t ca[3] = {GetRValue(a), GetGValue(a), GetBValue(a)}, cb[3] = {GetRValue(b), GetGValue(b), GetBValue(b)};
+          const int32_t ca[3] = {GetRValue(a), GetGValue(a), GetBValue(a)},
+                        cb[3] = {GetRValue(b), GetGValue(b), GetBValue(b)};
           for (int k = 0; k < 3; ++k) {
             sum[0][k] += ca[k];
             sum[1][k] += cb[k];
@@ -338,7 +341,8 @@ TEST(GifImage, ClipboardRoundTripThroughTheMemoryClipboard) {
 
 TEST(GifImage, ClipboardBitmapBecomesAFrame) {
   TMemoryClipboard clipboard;
-  std::unique_ptr<TBitmap> bmp = MakeBitmap(5, 4, [](int32_t x, int32_t) { return x < 2 ? clRed : clBlue; }, pf8bit);
+  std::unique_ptr<TBitmap> bmp = MakeBitmap(
+      5, 4, [](int32_t x, int32_t) { return x < 2 ? clRed : clBlue; }, pf8bit);
   clipboard.SetAsHandle(CF_BITMAP, bmp->SaveToBuffer());
   TGIFImage gif;
   gif.AssignFromClipboard(clipboard);

@@ -59,7 +59,8 @@ TEST_P(GifColorMapOverflow, KeepsTheMostUsedColours) {
     std::vector<uint8_t> pixels;
     for (int32_t k = 0; k < 150; ++k) pixels.insert(pixels.end(), size_t(1 + k % 150), uint8_t(k));
     if (transparent && frame == 1) pixels.push_back(150);
-    TGIFFrame* f = AddFrame(gif, 0, 0, int32_t(pixels.size()), 1, pixels, 0, dmNone, transparent && frame == 1 ? 150 : -1);
+    TGIFFrame* f =
+        AddFrame(gif, 0, 0, int32_t(pixels.size()), 1, pixels, 0, dmNone, transparent && frame == 1 ? 150 : -1);
     for (int32_t k = 0; k < 150; ++k) f->ColorMap().Add(color(frame * 150 + k));
     if (transparent && frame == 1) f->ColorMap().Add(clWhite);
   }

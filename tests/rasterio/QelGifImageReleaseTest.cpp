@@ -15,7 +15,6 @@ namespace {
 
 using namespace giftest;
 
-
 class GifReleaseTo : public testing::TestWithParam<const char*> {};
 
 TEST_P(GifReleaseTo, GivesTheBitmapAssignToGives) {

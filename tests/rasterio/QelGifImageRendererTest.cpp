@@ -88,7 +88,7 @@ TEST_F(GifRendererTest, DrawingTimeIsTakenFromTheDelay) {
 
 struct TLoopCase {
   const char* Name;
-  int32_t Loops;  // -1: no looping extension
+  int32_t Loops;           // -1: no looping extension
   int32_t TicksUntilHalt;  // -1: never halts
 };
 

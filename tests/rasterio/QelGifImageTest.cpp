@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "platform/Streams.h"
@@ -17,14 +17,17 @@ namespace {
 // ---- Helpers ----
 
 TEST(GifHelpers, BitsForColorCount) {
-  const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {255, 8}, {256, 8}, {257, 9}};
+  const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {1, 1},   {2, 1},   {3, 2},  {4, 2},
+                                               {5, 3}, {255, 8}, {256, 8}, {257, 9}};
   for (auto [count, bits] : cases) EXPECT_EQ(BitsForColorCount(count), bits) << count;
 }
 
 TEST(GifHelpers, WebSafePalette) {
   HPALETTE p = CreateWebSafePalette();
   ASSERT_EQ(p->palNumEntries, 216);
-  auto rgb = [&](int i) { return std::array<int, 3>{p->palPalEntry[i].peRed, p->palPalEntry[i].peGreen, p->palPalEntry[i].peBlue}; };
+  auto rgb = [&](int i) {
+    return std::array<int, 3>{p->palPalEntry[i].peRed, p->palPalEntry[i].peGreen, p->palPalEntry[i].peBlue};
+  };
   EXPECT_EQ(rgb(215), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(rgb(1), (std::array<int, 3>{0, 0, 51}));
   EXPECT_EQ(rgb(36), (std::array<int, 3>{51, 0, 0}));
@@ -190,7 +193,8 @@ TEST(ColorLookup, NearestEntryMatchesBruteForce) {
     const uint8_t c[3] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
     int best = 0, bestD = 1 << 30;
     for (int i = 0; i < 40; ++i) {
-      const int dr = c[0] - p.palPalEntry[i].peRed, dg = c[1] - p.palPalEntry[i].peGreen, db = c[2] - p.palPalEntry[i].peBlue;
+      const int dr = c[0] - p.palPalEntry[i].peRed, dg = c[1] - p.palPalEntry[i].peGreen,
+                db = c[2] - p.palPalEntry[i].peBlue;
       if (dr * dr + dg * dg + db * db < bestD) bestD = dr * dr + dg * dg + db * db, best = i;
     }
     uint8_t r, g, b;
@@ -221,7 +225,8 @@ TEST(Ditherer, SerpentineOrder) {
 TEST(Ditherer, ErrorLimitTables) {
   TGrayScaleLookup grey(nullptr);
   TFloydSteinbergDitherer fs(2, &grey);
-  const std::pair<int, int> fsCases[] = {{15, 15}, {16, 16}, {17, 16}, {18, 17}, {47, 31}, {48, 32}, {255, 32}, {-17, -16}, {-255, -32}};
+  const std::pair<int, int> fsCases[] = {{15, 15}, {16, 16},  {17, 16},   {18, 17},   {47, 31},
+                                         {48, 32}, {255, 32}, {-17, -16}, {-255, -32}};
   for (auto [i, v] : fsCases) EXPECT_EQ(fs.ErrorLimit(i), v) << i;
   TStuckiDitherer stucki(2, &grey);
   EXPECT_EQ(stucki.ErrorLimit(9), 8);
@@ -235,7 +240,8 @@ TEST(Ditherer, ErrorLimitTables) {
 }
 
 // Maps a w x h grey image through the ditherer and returns the chosen grey levels.
-std::vector<uint8_t> DitherImage(TDitherEngine& d, int32_t w, int32_t h, const std::function<uint8_t(int, int)>& aGrey) {
+std::vector<uint8_t> DitherImage(TDitherEngine& d, int32_t w, int32_t h,
+                                 const std::function<uint8_t(int, int)>& aGrey) {
   std::vector<uint8_t> out(size_t(w) * h);
   d.Reset();
   uint8_t r, g, b;
@@ -273,12 +279,14 @@ TEST_P(DitherModes, BlockMeansFollowAGradient) {
 }
 
 std::string ModeName(const testing::TestParamInfo<TDitherMode>& i) {
-  static const char* const names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra", "JaJuNi", "SteveArche", "Burkes"};
+  static const char* const names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra",
+                                      "JaJuNi",  "SteveArche",     "Burkes"};
   return names[i.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DitherModes,
-                         testing::Values(dmNearest, dmFloydSteinberg, dmStucki, dmSierra, dmJaJuNI, dmSteveArche, dmBurkes),
+                         testing::Values(dmNearest, dmFloydSteinberg, dmStucki, dmSierra, dmJaJuNI, dmSteveArche,
+                                         dmBurkes),
                          ModeName);
 
 TEST(Ditherer, FloydSteinbergExactAndHalfGrey) {
@@ -300,7 +308,8 @@ TEST(Ditherer, FloydSteinbergExactAndHalfGrey) {
 TEST(Ditherer, FloydSteinbergZeroErrorKeepsColumns) {
   TSlowColorLookup bw(CreateBlackWhitePalette());
   TFloydSteinbergDitherer fs(2, &bw);
-  std::vector<uint8_t> out = DitherImage(fs, 2, 2, [](int x, int y) { return uint8_t(y == 0 ? (x == 0 ? 0 : 100) : 110); });
+  std::vector<uint8_t> out =
+      DitherImage(fs, 2, 2, [](int x, int y) { return uint8_t(y == 0 ? (x == 0 ? 0 : 100) : 110); });
   // Row 0: 0 exact, 100 -> black (error 100). Row 1 (right to left) starts at x = 1 with 5/16 of the
   // error above it (31, limited to 23): 110 + 23 comes out white; without it 110 stays black.
   EXPECT_EQ(out[0], 0);
@@ -316,9 +325,9 @@ TEST(Octree, FewColoursGiveTheRequestedCountLeavesFirst) {
   TBitmap bmp;
   bmp.SetPixelFormat(pf24bit);
   bmp.SetSize(3, 1);
-  bmp.Canvas().SetPixels(0, 0, RGB(220, 10, 70));   // red's top bit: child 4
-  bmp.Canvas().SetPixels(1, 0, RGB(20, 180, 90));   // green's: child 2
-  bmp.Canvas().SetPixels(2, 0, RGB(30, 60, 200));   // blue's: child 1
+  bmp.Canvas().SetPixels(0, 0, RGB(220, 10, 70));  // red's top bit: child 4
+  bmp.Canvas().SetPixels(1, 0, RGB(20, 180, 90));  // green's: child 2
+  bmp.Canvas().SetPixels(2, 0, RGB(30, 60, 200));  // blue's: child 1
   TDIBReader reader(&bmp, pf24bit);
   HPALETTE p = BuildOctreePalette(reader, 16, 6, false);
   ASSERT_EQ(p->palNumEntries, 16);
@@ -349,7 +358,7 @@ TEST(Octree, LowBitTwinsShareALeafWithTheTruncatedMean) {
 TEST(Octree, MergesTheDeepestLastMadeNodeFirst) {
   TColorQuantizer q(2, 6);
   q.InsertColor(0, 0, 0);
-  q.InsertColor(0, 0, 4);   // a twin of black at the deepest level
+  q.InsertColor(0, 0, 4);  // a twin of black at the deepest level
   q.InsertColor(255, 255, 255);
   EXPECT_EQ(q.ColorCount(), 2);  // the 0/4 pair merged, white kept
   TRGBQuadArray t{};
@@ -394,7 +403,8 @@ TEST(ReduceColorsToPalette, RaisesSmallCountsReportsThePaletteAndLeavesTheSource
   std::unique_ptr<TBitmap> sixteen = ReduceColorsToPalette(&src, count, entries);
   EXPECT_EQ(count, 16);
   EXPECT_EQ(sixteen->Width(), 40);
-  for (int i = 16; i < 256; ++i) ASSERT_EQ(entries[i].peRed | entries[i].peGreen | entries[i].peBlue | entries[i].peFlags, 0) << i;
+  for (int i = 16; i < 256; ++i)
+    ASSERT_EQ(entries[i].peRed | entries[i].peGreen | entries[i].peBlue | entries[i].peFlags, 0) << i;
   // Every pixel carries an index below 16.
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 40; ++x) ASSERT_LT(sixteen->ScanLine(y)[x], 16);
@@ -430,7 +440,8 @@ TEST(ReduceBitmapColors, NoneCopiesAndOthersConvertTheSource) {
   ASSERT_TRUE(p);
   EXPECT_EQ(windows->ColorTableCount(), 256);
   EXPECT_THROW(ReduceBitmapColors(&src, rmPalette, dmNearest, 8, nullptr), GIFException);
-  for (TColorReduction r : {rmWindows20, rmWindows256, rmWindowsGray, rmMonochrome, rmGrayScale, rmNetscape, rmQuantize})
+  for (TColorReduction r :
+       {rmWindows20, rmWindows256, rmWindowsGray, rmMonochrome, rmGrayScale, rmNetscape, rmQuantize})
     EXPECT_EQ(ReduceBitmapColors(&src, r, dmStucki, 4, nullptr)->Width(), 20) << int(r);
 }
 
@@ -443,7 +454,8 @@ TEST(ReduceBitmapColors, EveryModeKeepsWhatItsPaletteCanShow) {
   src.SetSize(16, 4);
   for (int32_t x = 0; x < 16; ++x)
     for (int32_t y = 0; y < 4; ++y) src.Canvas().SetPixels(x, y, blocks[x / 4]);
-  for (TColorReduction r : {rmWindows20, rmWindows256, rmWindowsGray, rmMonochrome, rmGrayScale, rmNetscape, rmQuantize}) {
+  for (TColorReduction r :
+       {rmWindows20, rmWindows256, rmWindowsGray, rmMonochrome, rmGrayScale, rmNetscape, rmQuantize}) {
     TBitmap copy;
     copy.Assign(&src);
     std::unique_ptr<TBitmap> out = ReduceBitmapColors(&copy, r, dmNearest, 16, nullptr);

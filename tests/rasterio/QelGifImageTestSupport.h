@@ -30,8 +30,8 @@ inline std::unique_ptr<TBitmap> MakeBitmap(int32_t W, int32_t H, const std::func
 // A frame of the picture at (Left, Top) holding Pixels (rows top-down); with Delay, Disposal or a
 // transparent index (Transparent >= 0) it gets a graphic control extension.
 inline TGIFFrame* AddFrame(TGIFImage& Gif, int32_t Left, int32_t Top, int32_t W, int32_t H,
-                           const std::vector<uint8_t>& Pixels, int32_t Delay = -1,
-                           TDisposalMethod Disposal = dmNone, int32_t Transparent = -1) {
+                           const std::vector<uint8_t>& Pixels, int32_t Delay = -1, TDisposalMethod Disposal = dmNone,
+                           int32_t Transparent = -1) {
   auto* f = new TGIFFrame(&Gif);
   f->SetBounds(Left, Top, W, H);
   std::copy(Pixels.begin(), Pixels.end(), f->Data());

@@ -31,7 +31,6 @@ uint32_t U32(const std::string& s, size_t at) {
 
 int32_t I32(const std::string& s, size_t at) { return int32_t(U32(s, at)); }
 
-
 bool SamePixels(const TBitmap& a, const TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   for (int y = 0; y < a.Height(); ++y)
@@ -165,7 +164,8 @@ TEST(RastBmpFileManage, RawBuffersUpAndDownGiveTheSameFile) {
   std::mt19937 rng(7);
   for (auto& b : up) b = uint8_t(rng());
   for (int r = 0; r < 4; ++r) std::memcpy(down.data() + 15 * r, up.data() + 15 * (3 - r), 15);
-  ASSERT_TRUE(RastBmpFileManager->SaveToFile(dir + "/up.raw", up.data(), 5, 4, up.size(), 15, 24, true, nullptr, false));
+  ASSERT_TRUE(
+      RastBmpFileManager->SaveToFile(dir + "/up.raw", up.data(), 5, 4, up.size(), 15, 24, true, nullptr, false));
   ASSERT_TRUE(
       RastBmpFileManager->SaveToFile(dir + "/down.raw", down.data(), 5, 4, down.size(), 15, 24, false, nullptr, false));
   const std::string a = Bytes(dir + "/up.bmp");
@@ -246,16 +246,13 @@ TEST_P(RastBmpFileManageFixtures, ReadsWhatImageMagickWroteOrRefuses) {
   EXPECT_TRUE(SamePixels(ours, platform));
 }
 
-INSTANTIATE_TEST_SUITE_P(ImageMagick, RastBmpFileManageFixtures,
-                         testing::Values(TFixtureCase{"Rgb24", "rgb24.bmp", true},
-                                         TFixtureCase{"Palette8", "pal8.bmp", true},
-                                         TFixtureCase{"Mono1", "mono1.bmp", true},
-                                         TFixtureCase{"Palette4", "pal4.bmp", false},
-                                         TFixtureCase{"Rle8", "rle8.bmp", false},
-                                         TFixtureCase{"Bitfields32", "argb32.bmp", false},
-                                         TFixtureCase{"Rgb565", "rgb565.bmp", false},
-                                         TFixtureCase{"CoreHeader", "core24.bmp", false}),
-                         [](const testing::TestParamInfo<TFixtureCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    ImageMagick, RastBmpFileManageFixtures,
+    testing::Values(TFixtureCase{"Rgb24", "rgb24.bmp", true}, TFixtureCase{"Palette8", "pal8.bmp", true},
+                    TFixtureCase{"Mono1", "mono1.bmp", true}, TFixtureCase{"Palette4", "pal4.bmp", false},
+                    TFixtureCase{"Rle8", "rle8.bmp", false}, TFixtureCase{"Bitfields32", "argb32.bmp", false},
+                    TFixtureCase{"Rgb565", "rgb565.bmp", false}, TFixtureCase{"CoreHeader", "core24.bmp", false}),
+    [](const testing::TestParamInfo<TFixtureCase>& i) { return i.param.Name; });
 
 // A valid 8-bit file with a colour table of 256 entries, 6 x 3.
 std::string ValidFile() {
@@ -296,24 +293,18 @@ TEST_P(RastBmpFileManageHostile, FailsAndLeavesTheCallersData) {
   EXPECT_EQ(w, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, RastBmpFileManageHostile,
-                         testing::Values(THostileCase{"NotBM", 0, 0x4142, 2},
-                                         THostileCase{"InfoHeaderTooSmall", 14, 12, 4},
-                                         THostileCase{"InfoHeaderBeyondTheFile", 14, 0x7FFFFFF0, 4},
-                                         THostileCase{"ZeroWidth", 18, 0, 4},
-                                         THostileCase{"NegativeWidth", 18, uint32_t(-6), 4},
-                                         THostileCase{"HugeWidth", 18, 0x7FFFFFFF, 4},
-                                         THostileCase{"ZeroHeight", 22, 0, 4},
-                                         THostileCase{"LowestHeight", 22, 0x80000000u, 4},
-                                         THostileCase{"RowsBeyondTheFile", 22, 4, 4},
-                                         THostileCase{"TwoPlanes", 26, 2, 2},
-                                         THostileCase{"SixteenBits", 28, 16, 2},
-                                         THostileCase{"SixtyFourBits", 28, 64, 2},
-                                         THostileCase{"Compressed", 30, 1, 4},
-                                         THostileCase{"MoreThan256Colours", 46, 257, 4},
-                                         THostileCase{"PixelsInsideTheTable", 10, 100, 4},
-                                         THostileCase{"PixelsBeyondTheFile", 10, 0xFFFFFF00u, 4}),
-                         [](const testing::TestParamInfo<THostileCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Headers, RastBmpFileManageHostile,
+    testing::Values(THostileCase{"NotBM", 0, 0x4142, 2}, THostileCase{"InfoHeaderTooSmall", 14, 12, 4},
+                    THostileCase{"InfoHeaderBeyondTheFile", 14, 0x7FFFFFF0, 4}, THostileCase{"ZeroWidth", 18, 0, 4},
+                    THostileCase{"NegativeWidth", 18, uint32_t(-6), 4}, THostileCase{"HugeWidth", 18, 0x7FFFFFFF, 4},
+                    THostileCase{"ZeroHeight", 22, 0, 4}, THostileCase{"LowestHeight", 22, 0x80000000u, 4},
+                    THostileCase{"RowsBeyondTheFile", 22, 4, 4}, THostileCase{"TwoPlanes", 26, 2, 2},
+                    THostileCase{"SixteenBits", 28, 16, 2}, THostileCase{"SixtyFourBits", 28, 64, 2},
+                    THostileCase{"Compressed", 30, 1, 4}, THostileCase{"MoreThan256Colours", 46, 257, 4},
+                    THostileCase{"PixelsInsideTheTable", 10, 100, 4},
+                    THostileCase{"PixelsBeyondTheFile", 10, 0xFFFFFF00u, 4}),
+    [](const testing::TestParamInfo<THostileCase>& i) { return i.param.Name; });
 
 TEST(RastBmpFileManage, EveryTruncatedPrefixFailsCleanly) {
   const std::string f = ValidFile();

@@ -9,8 +9,8 @@
 #include "platform/List.h"
 #include "platform/SysUtils.h"
 #include "raster/RastFilt.h"
-#include "rasterio/RastFileManage.h"
 #include "raster/RastTestPixels.h"
+#include "rasterio/RastFileManage.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST(RastFileManageEffect, DefaultsRoundTripWithEveryValue) {
     if (a.igMainMode != ipFilterBox) {
       EXPECT_EQ(b.igSubMode, a.igSubMode);
     }
-    for (int k = a.igMainMode == ipFilterBox ? 1 : 0; k < 6; ++k) EXPECT_EQ(ParamNumber(b.igVars[k]), ParamNumber(a.igVars[k]));
+    for (int k = a.igMainMode == ipFilterBox ? 1 : 0; k < 6; ++k)
+      EXPECT_EQ(ParamNumber(b.igVars[k]), ParamNumber(a.igVars[k]));
   }
   EXPECT_EQ(std::get<TRasFilterBox>(back.E.ieImagePrcs[0].igVars[0]),
             std::get<TRasFilterBox>(src.E.ieImagePrcs[0].igVars[0]));
@@ -83,8 +84,8 @@ TEST(RastFileManageEffect, OnlySelectedOperationsAndTheFileNameAreWritten) {
 struct TLineCase {
   const char* Name;
   std::string Line;
-  int Ops;           // operations read from the line
-  long P0;           // their first parameter (filter boxes: the top-left weight)
+  int Ops;  // operations read from the line
+  long P0;  // their first parameter (filter boxes: the top-left weight)
 };
 
 class RastFileManageEffectLines : public testing::TestWithParam<TLineCase> {};
@@ -105,22 +106,21 @@ TEST_P(RastFileManageEffectLines, ReadsOrSkipsTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RastFileManageEffectLines,
-    testing::Values(
-        TLineCase{"FilterWeights", "ieIP,s,1,1,7,0,1,0,0,0,0,FB,0,-1,0,-1,5,-1,0,-1,0,", 1, 0},
-        TLineCase{"FilterCutAfterField20Softens", "ieIP,s,1,1,7,0,1,0,0,0,0,FB,0,-1,0,-1,5,-1,0,-1,", 1, 2},
-        TLineCase{"KeysInAnyCase", "IEIP,g,2,0,0,-80,0,0,0,0,0,3,", 1, -80},
-        TLineCase{"FullColour", "ieip,g,12,0,0,4294967295,0,0,0,0,0,0,", 1, 4294967295L},
-        TLineCase{"HugeOperationCount", "ieIPNum,2000000000", 0, 0},
-        TLineCase{"ModeBeyondTheEnumeration", "ieIP,g,19,0,0,1,0,0,0,0,0,0,", 0, 0},
-        TLineCase{"NegativeMode", "ieIP,g,-1,0,0,1,0,0,0,0,0,0,", 0, 0},
-        TLineCase{"SubModeBeyondItsEnumeration", "ieIP,g,2,0,0,1,0,0,0,0,0,5,", 0, 0},
-        TLineCase{"SubModeAboveAByte", "ieIP,g,10,0,0,1,0,0,0,0,0,256,", 0, 0},
-        TLineCase{"MissingSubMode", "ieIP,g,2,0,0,1,0,0,0,0,0,", 0, 0},
-        TLineCase{"NotANumber", "ieIP,g,2,0,0,1x,0,0,0,0,0,0,", 0, 0},
-        TLineCase{"ParameterBeyond32Bits", "ieIP,g,2,0,0,4294967296,0,0,0,0,0,0,", 0, 0},
-        TLineCase{"WeightBeyond16Bits", "ieIP,s,1,0,0,0,1,0,0,0,0,FB,40000,0,0,0,0,0,0,0,0,", 0, 0},
-        TLineCase{"TooFewFields", "ieIP,g,2,0,0,1,", 0, 0},
-        TLineCase{"NotAKey", "xIP,g,2,0,0,1,0,0,0,0,0,0,", 0, 0}),
+    testing::Values(TLineCase{"FilterWeights", "ieIP,s,1,1,7,0,1,0,0,0,0,FB,0,-1,0,-1,5,-1,0,-1,0,", 1, 0},
+                    TLineCase{"FilterCutAfterField20Softens", "ieIP,s,1,1,7,0,1,0,0,0,0,FB,0,-1,0,-1,5,-1,0,-1,", 1, 2},
+                    TLineCase{"KeysInAnyCase", "IEIP,g,2,0,0,-80,0,0,0,0,0,3,", 1, -80},
+                    TLineCase{"FullColour", "ieip,g,12,0,0,4294967295,0,0,0,0,0,0,", 1, 4294967295L},
+                    TLineCase{"HugeOperationCount", "ieIPNum,2000000000", 0, 0},
+                    TLineCase{"ModeBeyondTheEnumeration", "ieIP,g,19,0,0,1,0,0,0,0,0,0,", 0, 0},
+                    TLineCase{"NegativeMode", "ieIP,g,-1,0,0,1,0,0,0,0,0,0,", 0, 0},
+                    TLineCase{"SubModeBeyondItsEnumeration", "ieIP,g,2,0,0,1,0,0,0,0,0,5,", 0, 0},
+                    TLineCase{"SubModeAboveAByte", "ieIP,g,10,0,0,1,0,0,0,0,0,256,", 0, 0},
+                    TLineCase{"MissingSubMode", "ieIP,g,2,0,0,1,0,0,0,0,0,", 0, 0},
+                    TLineCase{"NotANumber", "ieIP,g,2,0,0,1x,0,0,0,0,0,0,", 0, 0},
+                    TLineCase{"ParameterBeyond32Bits", "ieIP,g,2,0,0,4294967296,0,0,0,0,0,0,", 0, 0},
+                    TLineCase{"WeightBeyond16Bits", "ieIP,s,1,0,0,0,1,0,0,0,0,FB,40000,0,0,0,0,0,0,0,0,", 0, 0},
+                    TLineCase{"TooFewFields", "ieIP,g,2,0,0,1,", 0, 0},
+                    TLineCase{"NotAKey", "xIP,g,2,0,0,1,0,0,0,0,0,0,", 0, 0}),
     [](const testing::TestParamInfo<TLineCase>& i) { return i.param.Name; });
 
 TEST(RastFileManageEffect, EveryPrefixOfAFileLoads) {

@@ -57,21 +57,21 @@ std::string Lines(int aBlank) { return std::string(size_t(aBlank), '\n'); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RleText,
-    testing::Values(
-        TTextCase{"Basic", "W 4\nH 2\n0 1 2\n", true, {".##.", "...."}},
-        TTextCase{"LowerCaseSizes", "w 4\r\nh 2\r\n1 0 1\r\n", true, {"....", "#..."}},
-        TTextCase{"NoSpaceGivesNoWidth", "W4\nH 2\n0 1 2\n", false, {}},
-        TTextCase{"TwoSpacesGiveNoWidth", "W  4\nH 2\n", false, {}},
-        TTextCase{"FractionGivesNoWidth", "W 4.5\nH 2\n", false, {}},
-        TTextCase{"OverlappingPairs", "W 4\nH 2\n1 0 3 2 1\n", true, {"....", "###."}},
-        TTextCase{"RowBeyondTheHeightIgnored", "W 3\nH 2\n5 0 3\n-1 0 3\n", true, {"...", "..."}},
-        TTextCase{"RowsBeforeSizesAndSplitLines", "0 0 1\nW 3\n0 2 1\nH 1\n", true, {"#.#"}},
-        TTextCase{"RunsClippedToTheRow", "W 4\nH 2\n0 -2 3\n1 3 100\n", true, {"#...", "...#"}},
-        TTextCase{"NonIntegerFieldSkipsTheLine", "W 3\nH 2\n0 0 x\n1 0 1 2 1.5\n1 2 1\n", true, {"...", "..#"}},
-        TTextCase{"LeftoverFieldIgnored", "W 3\nH 1\n0 1 1 2\n", true, {".#."}},
-        TTextCase{"LongRunsUseWholeBytes", "W 20\nH 1\n0 3 15\n", true, {"...###############.."}},
-        TTextCase{"SizesAfterLine100Fail", Lines(100) + "W 2\nH 2\n", false, {}},
-        TTextCase{"HugeSizeRefused", "W 100000\nH 100000\n", false, {}}),
+    testing::Values(TTextCase{"Basic", "W 4\nH 2\n0 1 2\n", true, {".##.", "...."}},
+                    TTextCase{"LowerCaseSizes", "w 4\r\nh 2\r\n1 0 1\r\n", true, {"....", "#..."}},
+                    TTextCase{"NoSpaceGivesNoWidth", "W4\nH 2\n0 1 2\n", false, {}},
+                    TTextCase{"TwoSpacesGiveNoWidth", "W  4\nH 2\n", false, {}},
+                    TTextCase{"FractionGivesNoWidth", "W 4.5\nH 2\n", false, {}},
+                    TTextCase{"OverlappingPairs", "W 4\nH 2\n1 0 3 2 1\n", true, {"....", "###."}},
+                    TTextCase{"RowBeyondTheHeightIgnored", "W 3\nH 2\n5 0 3\n-1 0 3\n", true, {"...", "..."}},
+                    TTextCase{"RowsBeforeSizesAndSplitLines", "0 0 1\nW 3\n0 2 1\nH 1\n", true, {"#.#"}},
+                    TTextCase{"RunsClippedToTheRow", "W 4\nH 2\n0 -2 3\n1 3 100\n", true, {"#...", "...#"}},
+                    TTextCase{
+                        "NonIntegerFieldSkipsTheLine", "W 3\nH 2\n0 0 x\n1 0 1 2 1.5\n1 2 1\n", true, {"...", "..#"}},
+                    TTextCase{"LeftoverFieldIgnored", "W 3\nH 1\n0 1 1 2\n", true, {".#."}},
+                    TTextCase{"LongRunsUseWholeBytes", "W 20\nH 1\n0 3 15\n", true, {"...###############.."}},
+                    TTextCase{"SizesAfterLine100Fail", Lines(100) + "W 2\nH 2\n", false, {}},
+                    TTextCase{"HugeSizeRefused", "W 100000\nH 100000\n", false, {}}),
     [](const testing::TestParamInfo<TTextCase>& i) { return std::string(i.param.Name); });
 
 // ---- Binary ----

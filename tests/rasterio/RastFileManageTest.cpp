@@ -22,7 +22,9 @@ std::string Slurp(const std::string& aPath) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteText(const std::string& aPath, const std::string& aText) { AtomicWriteFile(aPath, aText.data(), aText.size()); }
+void WriteText(const std::string& aPath, const std::string& aText) {
+  AtomicWriteFile(aPath, aText.data(), aText.size());
+}
 
 // A copy of a fixture under another name.
 std::string CopyAs(const std::string& aFixture, const std::string& aDir, const std::string& aName) {
@@ -60,20 +62,19 @@ TEST_P(RastFileLoad, DispatchesByExtensionIgnoringCase) {
   EXPECT_EQ(bmp.Width(), c.Width);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extensions, RastFileLoad,
-    testing::Values(TLoadCase{"PngLower", "png-rgb.png", "a.png", true, 9},
-                    TLoadCase{"PngUpper", "png-rgb.png", "a.PNG", true, 9},
-                    TLoadCase{"PngMixed", "png-rgb.png", "a.Png", true, 9},
-                    TLoadCase{"JpegLongName", "jpg-colour.jpg", "a.jpeg", true, 9},
-                    TLoadCase{"TgaUpper", "tga-top.tga", "sky.TGA", true, 9},
-                    TLoadCase{"TiffLong", "tif-rgb.tif", "a.tiff", true, 9},
-                    TLoadCase{"PnmPlain", "pnm-p3.ppm", "a.ppm", true, 9},
-                    TLoadCase{"PngNamedJpg", "png-rgb.png", "a.jpg", false, 0},
-                    TLoadCase{"RlebRefused", "png-rgb.png", "a.rleb", false, 0},
-                    TLoadCase{"GifThatIsNoPicture", "", "a.gif", false, 0},
-                    TLoadCase{"MetafileWithoutReader", "", "a.wmf", false, 0}),
-    [](const testing::TestParamInfo<TLoadCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Extensions, RastFileLoad,
+                         testing::Values(TLoadCase{"PngLower", "png-rgb.png", "a.png", true, 9},
+                                         TLoadCase{"PngUpper", "png-rgb.png", "a.PNG", true, 9},
+                                         TLoadCase{"PngMixed", "png-rgb.png", "a.Png", true, 9},
+                                         TLoadCase{"JpegLongName", "jpg-colour.jpg", "a.jpeg", true, 9},
+                                         TLoadCase{"TgaUpper", "tga-top.tga", "sky.TGA", true, 9},
+                                         TLoadCase{"TiffLong", "tif-rgb.tif", "a.tiff", true, 9},
+                                         TLoadCase{"PnmPlain", "pnm-p3.ppm", "a.ppm", true, 9},
+                                         TLoadCase{"PngNamedJpg", "png-rgb.png", "a.jpg", false, 0},
+                                         TLoadCase{"RlebRefused", "png-rgb.png", "a.rleb", false, 0},
+                                         TLoadCase{"GifThatIsNoPicture", "", "a.gif", false, 0},
+                                         TLoadCase{"MetafileWithoutReader", "", "a.wmf", false, 0}),
+                         [](const testing::TestParamInfo<TLoadCase>& i) { return std::string(i.param.Name); });
 
 TEST(RastFileManage, MissingFileOrNilBitmapGivesFalseAndTouchesNothing) {
   TBitmap bmp;
@@ -204,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Extensions, RastFileSave,
                                          TSaveCase{"Jpg", "a.Jpg", true}, TSaveCase{"Png", "a.png", true},
                                          TSaveCase{"JpegRefused", "a.jpeg", false},
                                          TSaveCase{"TifRefused", "a.tif", false},
-                                         TSaveCase{"MviRefused", "a.mvi", false},
-                                         TSaveCase{"Gif", "a.gif", true},
+                                         TSaveCase{"MviRefused", "a.mvi", false}, TSaveCase{"Gif", "a.gif", true},
                                          TSaveCase{"NoExtension", "a", false}),
                          [](const testing::TestParamInfo<TSaveCase>& i) { return std::string(i.param.Name); });
 

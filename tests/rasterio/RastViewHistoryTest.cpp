@@ -18,8 +18,8 @@
 
 namespace {
 
-const char* const kInitialLine = "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1.00000,0.00000,0,";
-
+const char* const kInitialLine =
+    "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1.00000,0.00000,0,";
 
 // A view centred on (cx, cy) with the initial sizes.
 TRastView At(int32_t cx, int32_t cy, float degree = 0) {
@@ -93,8 +93,7 @@ TEST_P(ViewListLimit, CutsTheOldestEntries) {
 INSTANTIATE_TEST_SUITE_P(Limits, ViewListLimit,
                          testing::Values(TLimitCase{"NoLimit", false, 0, {0, 1000, 2000, 3000}},
                                          TLimitCase{"LimitThree", true, 3, {1000, 2000, 3000}},
-                                         TLimitCase{"LimitOne", true, 1, {3000}},
-                                         TLimitCase{"LimitZero", true, 0, {}},
+                                         TLimitCase{"LimitOne", true, 1, {3000}}, TLimitCase{"LimitZero", true, 0, {}},
                                          TLimitCase{"LimitMinusOneCountsAsZero", true, -1, {}},
                                          TLimitCase{"LimitAboveCount", true, 9, {0, 1000, 2000, 3000}}),
                          [](const testing::TestParamInfo<TLimitCase>& i) { return std::string(i.param.Name); });
@@ -252,7 +251,8 @@ TEST_F(ViewHistory, SaveReportsToTheLogAndEndsItsProgress) {
 
 TEST_F(ViewHistory, SaveIntoAMissingFolderRaisesAndCleansUp) {
   bool finished = false;
-  Ctl().SetOnRunningProgress([&](const std::string& c, uint8_t p, uint32_t*, uint32_t*) { finished = c.empty() && p == 0; });
+  Ctl().SetOnRunningProgress(
+      [&](const std::string& c, uint8_t p, uint32_t*, uint32_t*) { finished = c.empty() && p == 0; });
   TViewList l;
   Ctl().Add_TRastView(&l.List, Initial(), true, nullptr);
   EXPECT_THROW(Ctl().SaveViewHistry0(&l.List, MakeTempDir("vhi") + "/no/such/folder/x.vhi"), EInOutError);
@@ -280,15 +280,15 @@ TEST_F(ViewHistory, LoadReportsProgressEvery5000Lines) {
 TEST_F(ViewHistory, MalformedLinesAreShownAndSkipped) {
   const std::string good = kInitialLine;
   const std::vector<std::string> bad = {
-      ",,1,2,3",                                                                               // three fields only
-      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,0.00000,0.00000,0,",  // scale 0
+      ",,1,2,3",                                                                                  // three fields only
+      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,0.00000,0.00000,0,",   // scale 0
       "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,-1.00000,0.00000,0,",  // negative scale
-      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1,00000,0.00000,0,",  // decimal comma
-      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1.0,0.0,yes,",       // not a number
-      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1e40,0.0,0,",        // beyond Single
-      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1.0,NAN,0,",         // not finite
+      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1,00000,0.00000,0,",   // decimal comma
+      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1.0,0.0,yes,",         // not a number
+      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1e40,0.0,0,",          // beyond Single
+      "0,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1.0,NAN,0,",           // not finite
       "9999999999,0,800,600,0,0,800,600,801,601,400,300,0,0,800,600,801,601,400,300,1.0,0.0,0,",  // beyond int32
-      "",                                                                                      // blank line
+      "",                                                                                         // blank line
   };
   std::string text = good + "\r\n";
   for (const std::string& b : bad) text += b + "\r\n";
@@ -321,7 +321,7 @@ TEST_F(ViewHistory, FailedLoadsLeaveTheListAsItWas) {
 struct THostileCase {
   const char* Name;
   std::string Data;
-  int32_t WantViews;     // -1: the load fails
+  int32_t WantViews;  // -1: the load fails
   std::size_t MaxMessages;
 };
 
@@ -352,19 +352,20 @@ std::string Repeat(const std::string& s, int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileViewHistory,
-    testing::Values(
-        THostileCase{"OneHugeLine", std::string(5 << 20, '7'), -1, 1},
-        THostileCase{"HugeLineThenAGoodOne", std::string(1 << 20, ',') + "\n" + kInitialLine, 1, 1},
-        THostileCase{"BinaryNoise", std::string("\0\xff\x01,\r\r\n\x80,,\0", 11), -1, 11},
-        THostileCase{"ManyBadLines", Repeat("1,2,3\r\n", 100000), -1, 11},
-        THostileCase{"OnlyCommas", Repeat(",", 10000), -1, 1},
-        THostileCase{"OnlyLineBreaks", Repeat("\r\n", 1000), -1, 11},
-        THostileCase{"FieldsAtTheirLimits",
-                     "2147483647,-2147483648,2147483647,-2147483648,2147483647,-2147483648,2147483647,"
-                     "-2147483648,2147483647,2147483647,2147483647,-2147483648,-2147483648,-2147483648,"
-                     "2147483647,2147483647,1,1,0,0,340282346638528859811704183484516925440.00000,-1e30,-7,",
-                     1, 0},
-        THostileCase{"NoFinalLineBreakAndNoFinalComma", std::string(kInitialLine).substr(0, std::strlen(kInitialLine) - 1), 1, 0}),
+    testing::Values(THostileCase{"OneHugeLine", std::string(5 << 20, '7'), -1, 1},
+                    THostileCase{"HugeLineThenAGoodOne", std::string(1 << 20, ',') + "\n" + kInitialLine, 1, 1},
+                    THostileCase{"BinaryNoise", std::string("\0\xff\x01,\r\r\n\x80,,\0", 11), -1, 11},
+                    THostileCase{"ManyBadLines", Repeat("1,2,3\r\n", 100000), -1, 11},
+                    THostileCase{"OnlyCommas", Repeat(",", 10000), -1, 1},
+                    THostileCase{"OnlyLineBreaks", Repeat("\r\n", 1000), -1, 11},
+                    THostileCase{
+                        "FieldsAtTheirLimits",
+                        "2147483647,-2147483648,2147483647,-2147483648,2147483647,-2147483648,2147483647,"
+                        "-2147483648,2147483647,2147483647,2147483647,-2147483648,-2147483648,-2147483648,"
+                        "2147483647,2147483647,1,1,0,0,340282346638528859811704183484516925440.00000,-1e30,-7,",
+                        1, 0},
+                    THostileCase{"NoFinalLineBreakAndNoFinalComma",
+                                 std::string(kInitialLine).substr(0, std::strlen(kInitialLine) - 1), 1, 0}),
     [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(ViewHistory, EveryPrefixOfALineLoadsOrFailsCleanly) {

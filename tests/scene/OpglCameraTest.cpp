@@ -323,10 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, (kF + kN) / (kN - kF), -1, 0, 0, 2 * kF* kN / (kN - kF), 0},
                         0},
         // A mode value beyond the four leaves the identity and the record as it was.
-        TProjectionCase{"UnknownMode",
-                        static_cast<TProjectionMode>(7),
-                        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-                        0}),
+        TProjectionCase{
+            "UnknownMode", static_cast<TProjectionMode>(7), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0}),
     [](const testing::TestParamInfo<TProjectionCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(OpglCameraGl, SetupModelViewLooksFromTheEyeExceptInOrtho2D) {
@@ -643,16 +641,16 @@ TEST_P(OpglCameraFit, PictureHoldsAllTheViewportShowsInItsProportions) {
   EXPECT_TRUE(NoGlError());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, OpglCameraFit,
-    testing::Values(TFitCase{"PerspectiveWideViewIntoSquare", pmPerspective, 300, 100, 64, 64},
-                    TFitCase{"PerspectiveTallViewIntoSquare", pmPerspective, 100, 300, 64, 64},
-                    TFitCase{"PerspectiveSameAspect", pmPerspective, 128, 64, 64, 32},
-                    TFitCase{"PerspectiveWideWindowIntoExportSize", pmPerspective, 1200, 400, 4096, 3200},
-                    TFitCase{"OrthoWideViewIntoSquare", pmOrtho, 300, 100, 64, 64},
-                    TFitCase{"OrthoTallViewIntoWide", pmOrtho, 100, 300, 64, 32},
-                    TFitCase{"FrustumWideViewIntoTall", pmFrustum, 300, 100, 32, 64},
-                    TFitCase{"Ortho2DTallViewIntoSquare", pmOrtho2D, 90, 300, 64, 64}),
-    [](const testing::TestParamInfo<TFitCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, OpglCameraFit,
+                         testing::Values(TFitCase{"PerspectiveWideViewIntoSquare", pmPerspective, 300, 100, 64, 64},
+                                         TFitCase{"PerspectiveTallViewIntoSquare", pmPerspective, 100, 300, 64, 64},
+                                         TFitCase{"PerspectiveSameAspect", pmPerspective, 128, 64, 64, 32},
+                                         TFitCase{"PerspectiveWideWindowIntoExportSize", pmPerspective, 1200, 400, 4096,
+                                                  3200},
+                                         TFitCase{"OrthoWideViewIntoSquare", pmOrtho, 300, 100, 64, 64},
+                                         TFitCase{"OrthoTallViewIntoWide", pmOrtho, 100, 300, 64, 32},
+                                         TFitCase{"FrustumWideViewIntoTall", pmFrustum, 300, 100, 32, 64},
+                                         TFitCase{"Ortho2DTallViewIntoSquare", pmOrtho2D, 90, 300, 64, 64}),
+                         [](const testing::TestParamInfo<TFitCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

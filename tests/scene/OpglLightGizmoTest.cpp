@@ -9,10 +9,10 @@
 
 #include "common/GlFixture.h"
 #include "scene/OpglLight.h"
-#include "scene/SceneTestSupport.h"
 #include "scene/OpglManage.h"
 #include "scene/OpglTextureManage.h"
 #include "scene/OpglUniFontManage.h"
+#include "scene/SceneTestSupport.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(OpglLightGizmoTest, WithoutBulbsNothingIsDrawnButTheLightsArePositioned) 
   ASSERT_TRUE(NoGlError());
   EXPECT_EQ(CountPixelsNear(0, 0, 0, 0), kWidth * kHeight);
   ExpectLightAt(GL_LIGHT0, 13, 3, -50, 1);
-  ExpectLightAt(GL_LIGHT1, 0, 0, 1, 0);  // switched off: GL's default stays
+  ExpectLightAt(GL_LIGHT1, 0, 0, 1, 0);      // switched off: GL's default stays
   ExpectLightAt(GL_LIGHT2, 3, -12, -46, 1);  // a direct light, too, is positional at its place
 }
 
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TStateCase {
   const char* Name;
   bool Blend;
-  GLenum Src, Dst;  // GL's factors
+  GLenum Src, Dst;              // GL's factors
   uint32_t FieldSrc, FieldDst;  // the render-context service's factors
   bool ColorMaterial;
   bool Texture0, Texture1;
@@ -238,13 +238,13 @@ TEST_P(OpglGizmoStateTest, BlendingColourMaterialAndTexturesComeBack) {
   EXPECT_EQ(Enabled(GL_TEXTURE_2D), c.Texture0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, OpglGizmoStateTest,
-    testing::Values(TStateCase{"BlendOffTexturesOff", false, GL_DST_COLOR, GL_ZERO, GL_ONE, GL_ONE, false, false,
-                               false},
-                    TStateCase{"BlendOnColourMaterialOn", true, GL_ONE, GL_ONE, GL_ONE, GL_ONE, true, true, false},
-                    TStateCase{"BothTexturesOn", false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA,
-                               GL_ONE_MINUS_SRC_ALPHA, true, true, true}),
-    [](const testing::TestParamInfo<TStateCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(States, OpglGizmoStateTest,
+                         testing::Values(TStateCase{"BlendOffTexturesOff", false, GL_DST_COLOR, GL_ZERO, GL_ONE, GL_ONE,
+                                                    false, false, false},
+                                         TStateCase{"BlendOnColourMaterialOn", true, GL_ONE, GL_ONE, GL_ONE, GL_ONE,
+                                                    true, true, false},
+                                         TStateCase{"BothTexturesOn", false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                                    GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, true, true, true}),
+                         [](const testing::TestParamInfo<TStateCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -39,22 +39,22 @@ TEST_P(LogoAngleTest, AngleIsBroughtIntoRange) {
   EXPECT_EQ(c.Rule(c.Degree), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, LogoAngleTest,
-    testing::Values(TAngleCase{"Part725", LogoPartAngle, 725, 5}, TAngleCase{"PartMinus725", LogoPartAngle, -725, -5},
-                    TAngleCase{"Part360Stays", LogoPartAngle, 360, 360},
-                    TAngleCase{"PartMinus360Stays", LogoPartAngle, -360, -360},
-                    TAngleCase{"Part720EndsAt360", LogoPartAngle, 720, 360},
-                    TAngleCase{"Part45", LogoPartAngle, 45, 45},
-                    // 10^7 turns and 96 degrees: a float this large, less 360, rounds.
-                    TAngleCase{"PartHugeExact", LogoPartAngle, 3600001536.0f, 96},
-                    TAngleCase{"PartNaNUnturned", LogoPartAngle, kNaN, 0},
-                    TAngleCase{"PartInfinityUnturned", LogoPartAngle, -kInf, 0},
-                    TAngleCase{"Ball400Unturned", LogoBallAngle, 400, 0},
-                    TAngleCase{"BallMinus300", LogoBallAngle, -300, -300},
-                    TAngleCase{"Ball360", LogoBallAngle, 360, 360},
-                    TAngleCase{"BallNaNUnturned", LogoBallAngle, kNaN, 0}),
-    [](const testing::TestParamInfo<TAngleCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rules, LogoAngleTest,
+                         testing::Values(TAngleCase{"Part725", LogoPartAngle, 725, 5},
+                                         TAngleCase{"PartMinus725", LogoPartAngle, -725, -5},
+                                         TAngleCase{"Part360Stays", LogoPartAngle, 360, 360},
+                                         TAngleCase{"PartMinus360Stays", LogoPartAngle, -360, -360},
+                                         TAngleCase{"Part720EndsAt360", LogoPartAngle, 720, 360},
+                                         TAngleCase{"Part45", LogoPartAngle, 45, 45},
+                                         // 10^7 turns and 96 degrees: a float this large, less 360, rounds.
+                                         TAngleCase{"PartHugeExact", LogoPartAngle, 3600001536.0f, 96},
+                                         TAngleCase{"PartNaNUnturned", LogoPartAngle, kNaN, 0},
+                                         TAngleCase{"PartInfinityUnturned", LogoPartAngle, -kInf, 0},
+                                         TAngleCase{"Ball400Unturned", LogoBallAngle, 400, 0},
+                                         TAngleCase{"BallMinus300", LogoBallAngle, -300, -300},
+                                         TAngleCase{"Ball360", LogoBallAngle, 360, 360},
+                                         TAngleCase{"BallNaNUnturned", LogoBallAngle, kNaN, 0}),
+                         [](const testing::TestParamInfo<TAngleCase>& i) { return std::string(i.param.Name); });
 
 // ---- drawing ----
 
@@ -108,15 +108,9 @@ std::vector<float> FeedbackVertices(TLogoPart aPart, float aDegree) {
   glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
   glRenderMode(GL_FEEDBACK);
   switch (aPart) {
-    case lpFrame:
-      GLPormelLogo->DrawFrame(aDegree);
-      break;
-    case lpChip:
-      GLPormelLogo->DrawChip(aDegree);
-      break;
-    case lpBall:
-      GLPormelLogo->DrawBall(aDegree);
-      break;
+    case lpFrame: GLPormelLogo->DrawFrame(aDegree); break;
+    case lpChip: GLPormelLogo->DrawChip(aDegree); break;
+    case lpBall: GLPormelLogo->DrawBall(aDegree); break;
   }
   const GLint n = glRenderMode(GL_RENDER);
   std::vector<float> xy;
@@ -169,16 +163,15 @@ TEST_P(OpglLogoTurnTest, PartTurnsAboutItsAxes) {
   EXPECT_NEAR(turn, c.Turn, 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, OpglLogoTurnTest,
-    testing::Values(TTurnCase{"Frame725", lpFrame, TRotateAxisSet{raZ}, 725, 5},
-                    TTurnCase{"FrameMinus725", lpFrame, TRotateAxisSet{raZ}, -725, -5},
-                    TTurnCase{"FrameWithoutAxes", lpFrame, TRotateAxisSet{}, 30, 0},
-                    TTurnCase{"ChipTurnsTheOtherWay", lpChip, TRotateAxisSet{raZ}, 725, -5},
-                    TTurnCase{"Ball40", lpBall, TRotateAxisSet{raZ}, 40, 40},
-                    TTurnCase{"Ball400Unturned", lpBall, TRotateAxisSet{raZ}, 400, 0},
-                    TTurnCase{"BallMinus300", lpBall, TRotateAxisSet{raZ}, -300, 60}),
-    [](const testing::TestParamInfo<TTurnCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Parts, OpglLogoTurnTest,
+                         testing::Values(TTurnCase{"Frame725", lpFrame, TRotateAxisSet{raZ}, 725, 5},
+                                         TTurnCase{"FrameMinus725", lpFrame, TRotateAxisSet{raZ}, -725, -5},
+                                         TTurnCase{"FrameWithoutAxes", lpFrame, TRotateAxisSet{}, 30, 0},
+                                         TTurnCase{"ChipTurnsTheOtherWay", lpChip, TRotateAxisSet{raZ}, 725, -5},
+                                         TTurnCase{"Ball40", lpBall, TRotateAxisSet{raZ}, 40, 40},
+                                         TTurnCase{"Ball400Unturned", lpBall, TRotateAxisSet{raZ}, 400, 0},
+                                         TTurnCase{"BallMinus300", lpBall, TRotateAxisSet{raZ}, -300, 60}),
+                         [](const testing::TestParamInfo<TTurnCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(OpglLogoTest, BallCoversTheCentreAndLeavesTheMatrixAsItWas) {
   glClearColor(0, 0, 0, 1);

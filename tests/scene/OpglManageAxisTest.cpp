@@ -77,9 +77,8 @@ class OpglManageAxisTest : public TGlFixture {
         if (std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8)
           return testing::AssertionSuccess();
       }
-    return testing::AssertionFailure() << "no pixel near (" << r << ", " << g << ", " << b << ") around (" << x
-                                       << ", " << y << "); picture: "
-                                       << SavePicture(rgba, kWidth, kHeight, "axis-colour");
+    return testing::AssertionFailure() << "no pixel near (" << r << ", " << g << ", " << b << ") around (" << x << ", "
+                                       << y << "); picture: " << SavePicture(rgba, kWidth, kHeight, "axis-colour");
   }
 
   bool FShowPlane = true;

@@ -24,7 +24,8 @@ std::vector<uint8_t> Bytes(const TGLMaterial& m) {
 
 std::vector<uint8_t> Hex(const char* aHex) {
   std::vector<uint8_t> out;
-  for (const char* p = aHex; p[0] && p[1]; p += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+  for (const char* p = aHex; p[0] && p[1]; p += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
   return out;
 }
 
@@ -40,12 +41,18 @@ TEST(OpglMaterialRecord, BrassHasItsGoldenBytes) {
   const std::vector<uint8_t> b = Bytes(DefaultGLMaterials[0]);
   EXPECT_EQ(Slice(b, 0, 6), (std::vector<uint8_t>{5, 'B', 'r', 'a', 's', 's'}));
   EXPECT_EQ(Slice(b, 6, 250), std::vector<uint8_t>(250, 0));  // unused name bytes are zero
-  EXPECT_EQ(Slice(b, 256, 16), Hex("0000803f" "aed58e3e" "00000000" "00000000"));
-  EXPECT_EQ(Slice(b, 272, 4), Hex("b1a8a83e"));   // ambient red 0.329412
-  EXPECT_EQ(Slice(b, 288, 4), Hex("c5c7473f"));   // diffuse red 0.780392
-  EXPECT_EQ(Slice(b, 304, 4), Hex("00fe7d3f"));   // specular red 0.992157
-  EXPECT_EQ(Slice(b, 316, 4), Hex("0000803f"));   // specular alpha 1
-  EXPECT_EQ(Slice(b, 320, 16), Hex("00000000" "00000000" "00000000" "0000803f"));  // emission
+  EXPECT_EQ(Slice(b, 256, 16), Hex("0000803f"
+                                   "aed58e3e"
+                                   "00000000"
+                                   "00000000"));
+  EXPECT_EQ(Slice(b, 272, 4), Hex("b1a8a83e"));  // ambient red 0.329412
+  EXPECT_EQ(Slice(b, 288, 4), Hex("c5c7473f"));  // diffuse red 0.780392
+  EXPECT_EQ(Slice(b, 304, 4), Hex("00fe7d3f"));  // specular red 0.992157
+  EXPECT_EQ(Slice(b, 316, 4), Hex("0000803f"));  // specular alpha 1
+  EXPECT_EQ(Slice(b, 320, 16), Hex("00000000"
+                                   "00000000"
+                                   "00000000"
+                                   "0000803f"));  // emission
 }
 
 TEST(OpglMaterialRecord, AnyStoredRecordRoundTripsByteForByte) {
@@ -78,14 +85,14 @@ TEST_P(OpglMaterialName, IsCutToTheShortStringForm) {
   EXPECT_EQ(m.mtName.Len, GetParam().Stored.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, OpglMaterialName,
-    testing::Values(TNameRow{"Short", "Brass", "Brass"}, TNameRow{"Empty", "", ""},
-                    TNameRow{"Exactly255", std::string(255, 'x'), std::string(255, 'x')},
-                    TNameRow{"LongIsCut", std::string(300, 'y'), std::string(255, 'y')},
-                    // a two-byte character across the limit is dropped whole, never halved
-                    TNameRow{"CutKeepsWholeCharacters", std::string(254, 'z') + "\xC3\xA9", std::string(254, 'z')}),
-    [](const testing::TestParamInfo<TNameRow>& i) { return i.param.Label; });
+INSTANTIATE_TEST_SUITE_P(Names, OpglMaterialName,
+                         testing::Values(TNameRow{"Short", "Brass", "Brass"}, TNameRow{"Empty", "", ""},
+                                         TNameRow{"Exactly255", std::string(255, 'x'), std::string(255, 'x')},
+                                         TNameRow{"LongIsCut", std::string(300, 'y'), std::string(255, 'y')},
+                                         // a two-byte character across the limit is dropped whole, never halved
+                                         TNameRow{"CutKeepsWholeCharacters", std::string(254, 'z') + "\xC3\xA9",
+                                                  std::string(254, 'z')}),
+                         [](const testing::TestParamInfo<TNameRow>& i) { return i.param.Label; });
 
 TEST(OpglMaterialManage, BuildersDifferOnlyInEmission) {
   const TGLMaterial a = OpglMaterialManager->GetTGLMaterial("a", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0.25f);
@@ -197,8 +204,8 @@ TEST_P(OpglMaterialPreset, AppliedToGLReadsBack) {
   const struct {
     GLenum Param;
     const TGLColor& Colour;
-  } colours[] = {{GL_AMBIENT, m.mtAmbient}, {GL_DIFFUSE, m.mtDiffuse}, {GL_SPECULAR, m.mtSpecular},
-                 {GL_EMISSION, m.mtEmission}};
+  } colours[] = {
+      {GL_AMBIENT, m.mtAmbient}, {GL_DIFFUSE, m.mtDiffuse}, {GL_SPECULAR, m.mtSpecular}, {GL_EMISSION, m.mtEmission}};
   for (const auto& c : colours) {
     GLfloat v[4] = {-1, -1, -1, -1};
     glGetMaterialfv(GL_BACK, c.Param, v);

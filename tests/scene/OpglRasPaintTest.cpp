@@ -317,8 +317,7 @@ TEST_F(OpglRasPaintGl, GetImageReadsBottomRowFirstWithRowsPaddedToFourBytes) {
   ASSERT_EQ(got.Dib.DataByte, 32u);  // 15 pixel bytes and 1 pad byte a row
   for (int32_t y = 0; y < 2; ++y) {
     const uint8_t* row = got.Dib.pData + 16 * y;
-    for (int32_t x = 0; x < 3; ++x)
-      EXPECT_EQ(0, std::memcmp(row + 3 * x, kPicture[y][x], 3)) << x << "," << y;
+    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(0, std::memcmp(row + 3 * x, kPicture[y][x], 3)) << x << "," << y;
     const uint8_t black[6] = {0, 0, 0, 0, 0, 0};
     EXPECT_EQ(0, std::memcmp(row + 9, black, 6)) << y;
   }

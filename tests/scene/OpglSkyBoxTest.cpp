@@ -22,8 +22,7 @@ struct TRgb {
 };
 
 // Each face in its own colour with a white top-left quadrant, so a turned or mirrored face shows.
-constexpr TRgb kFaceColours[6] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
-                                  {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
+constexpr TRgb kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
 constexpr TRgb kMarker = {255, 255, 255};
 constexpr int32_t kFaceSide = 8;
 
@@ -290,7 +289,8 @@ TEST_P(OpglSkyBoxShipped, AllFacesLoadAndMeetWithoutSeams) {
       const std::vector<uint8_t> px = ReadRgbaPixels(kWidth, kHeight);
       // Rows whose middle column stays on the edge (its ends show the third faces).
       const double seam = MeanColumnStep(px, kWidth / 2 - 1, 16, 48);
-      const double beside = std::max(MeanColumnStep(px, kWidth / 2 - 3, 16, 48), MeanColumnStep(px, kWidth / 2 + 1, 16, 48));
+      const double beside =
+          std::max(MeanColumnStep(px, kWidth / 2 - 3, 16, 48), MeanColumnStep(px, kWidth / 2 + 1, 16, 48));
       EXPECT_LE(seam, 2 * beside + 4) << "step across the edge " << seam << ", beside it " << beside << "; picture "
                                       << SavePicture(px, kWidth, kHeight, std::string("sky-") + c.Name);
     }

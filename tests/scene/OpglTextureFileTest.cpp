@@ -161,7 +161,7 @@ TEST_F(OpglTextureFileTest, RecordReloadedWithAnImageGLRefusesLeavesTheList) {
   EXPECT_FALSE(OpglTextureManager->Add(huge, sky));
   EXPECT_EQ(sky.hTxtObj, 0u);
   EXPECT_EQ(OpglTextureManager->Count(), 0);  // no entry without a texture
-  NoGlError();  // takes GL's own complaint off
+  NoGlError();                                // takes GL's own complaint off
 
   EXPECT_FALSE(OpglTextureManager->Add(FDir + "/none.bmp", sky));  // a missing file touches nothing
   EXPECT_EQ(sky.ImageFn, huge);

@@ -137,8 +137,7 @@ TEST_F(OpglTextureTest, Bitmap32KeepsByteOrderAndAlpha) {
   ASSERT_EQ(back.PixelFormat(), pf32bit);
   ASSERT_EQ(back.Width(), 2);
   ASSERT_EQ(back.Height(), 2);
-  for (int32_t y = 0; y < 2; ++y)
-    EXPECT_EQ(std::memcmp(back.ScanLine(y), bmp.ScanLine(y), 8), 0) << "row " << y;
+  for (int32_t y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(back.ScanLine(y), bmp.ScanLine(y), 8), 0) << "row " << y;
 }
 
 TEST_F(OpglTextureTest, BitmapSidesGoToNearestPowersOfTwoAndNamesCount) {

@@ -35,15 +35,15 @@ TEST_P(FontDeleteSameCharacter, KeepsEachWholeCharacterOnce) {
   EXPECT_EQ(txt, c.Out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FontDeleteSameCharacter,
-    testing::Values(TDedupCase{"Empty", "", ""}, TDedupCase{"Latin", "abcab", "abc"},
-                    // 丰 (A4 A5) straddles 弘 (A5 A4) and 世: it is a character of its own.
-                    TDedupCase{"Straddling", "\xA5\xA4" + kShi + kFeng + kShi, "\xA5\xA4" + kShi + kFeng},
-                    TDedupCase{"ZeroBytes", std::string("a\0b\0a", 5) + kShi + kShi, "ab" + kShi},
-                    // A lone lead byte at the end: the text stays as it was.
-                    TDedupCase{"LoneLeadByte", kShi + kShi + "\xA4", kShi + kShi + "\xA4"}),
-    [](const testing::TestParamInfo<TDedupCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FontDeleteSameCharacter,
+                         testing::Values(TDedupCase{"Empty", "", ""}, TDedupCase{"Latin", "abcab", "abc"},
+                                         // 丰 (A4 A5) straddles 弘 (A5 A4) and 世: it is a character of its own.
+                                         TDedupCase{"Straddling", "\xA5\xA4" + kShi + kFeng + kShi,
+                                                    "\xA5\xA4" + kShi + kFeng},
+                                         TDedupCase{"ZeroBytes", std::string("a\0b\0a", 5) + kShi + kShi, "ab" + kShi},
+                                         // A lone lead byte at the end: the text stays as it was.
+                                         TDedupCase{"LoneLeadByte", kShi + kShi + "\xA4", kShi + kShi + "\xA4"}),
+                         [](const testing::TestParamInfo<TDedupCase>& i) { return std::string(i.param.Name); });
 
 // ---- atlas geometry ----
 

@@ -55,15 +55,14 @@ TEST_P(ClampedGLColorToColorTest, KeepsChannelsInRangeInsteadOfRaising) {
   EXPECT_EQ(ClampedGLColorToColor(GetParam().In), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ClampedGLColorToColorTest,
-    testing::Values(ColorCase{"InRangeAsPlain", {{1, 0.5f, 0, 0.3f}}, 0x0080FF},
-                    ColorCase{"AboveOneIs255", {{7, 0, 1.01f, 1}}, 0xFF00FF},
-                    ColorCase{"NegativeIsZero", {{-3, 1, -0.01f, 1}}, 0x00FF00},
-                    ColorCase{"NaNIsZero", {{std::nanf(""), 1, 1, 1}}, 0xFFFF00},
-                    ColorCase{"InfinitiesClamp", {{INFINITY, -INFINITY, 0, 1}}, 0x0000FF},
-                    ColorCase{"AlphaIgnored", {{0, 0, 1, std::nanf("")}}, 0xFF0000}),
-    [](const testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, ClampedGLColorToColorTest,
+                         testing::Values(ColorCase{"InRangeAsPlain", {{1, 0.5f, 0, 0.3f}}, 0x0080FF},
+                                         ColorCase{"AboveOneIs255", {{7, 0, 1.01f, 1}}, 0xFF00FF},
+                                         ColorCase{"NegativeIsZero", {{-3, 1, -0.01f, 1}}, 0x00FF00},
+                                         ColorCase{"NaNIsZero", {{std::nanf(""), 1, 1, 1}}, 0xFFFF00},
+                                         ColorCase{"InfinitiesClamp", {{INFINITY, -INFINITY, 0, 1}}, 0x0000FF},
+                                         ColorCase{"AlphaIgnored", {{0, 0, 1, std::nanf("")}}, 0xFF0000}),
+                         [](const testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.Name); });
 
 TEST(ColorToGLColor, UsesLowThreeBytesAndHalfAlpha) {
   const TGLColor red = ColorToGLColor(0x0000FF);

@@ -83,8 +83,8 @@ TEST_F(CrsFileBrowseTree, OkDeliversFileOrFolder) {
   CrsFileBrowser->Update_FFolderListBox(FRoot);
   Form().FolderIndex = 0;
   CrsFileBrowser->BrowserOkBtnClick(nullptr);
-  EXPECT_EQ(FChosen, (std::vector<std::string>{FRoot + "/b dir/inner/leaf.txt", FRoot + "/b dir/inner/",
-                                               FRoot + "/a dir"}));
+  EXPECT_EQ(FChosen,
+            (std::vector<std::string>{FRoot + "/b dir/inner/leaf.txt", FRoot + "/b dir/inner/", FRoot + "/a dir"}));
   EXPECT_FALSE(CrsFileBrowser->ShowBrowser(FRoot, "t", ffFile, nullptr));
 }
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/TestEnv.h"
-#include "utility/TestFiles.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "utility/CrsFileManage.h"
+#include "utility/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +28,7 @@ struct TRecorder {
     Program = aDir + "/" + aName;
     Record = aDir + "/record.txt";
     WriteTestFile(Program, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" + Record +
-                       "'\nexit " + std::to_string(aExitCode) + "\n");
+                               "'\nexit " + std::to_string(aExitCode) + "\n");
     ::chmod(Program.c_str(), 0755);
   }
   std::vector<std::string> Lines() const {
@@ -125,7 +125,9 @@ TEST_P(ArchiverArgumentsTest, RunsWithTheArgumentListInItsOwnFolder) {
       ok = !CrsFileManager->CrsCompressZipFile_Files(rec.Program, &files, dir + "/out.tgz", c.Password);
       break;
     }
-    case 1: ok = !CrsFileManager->CrsCompressZipFile_Folder(rec.Program, dir + "/data/", dir + "/o.zip", c.Password); break;
+    case 1:
+      ok = !CrsFileManager->CrsCompressZipFile_Folder(rec.Program, dir + "/data/", dir + "/o.zip", c.Password);
+      break;
     case 2: ok = CrsFileManager->CrsUnZipFile_Zip(rec.Program, dir + "/in.arc", dir + "/t", c.Password); break;
     case 3: ok = CrsFileManager->CrsUnZipFile_Tar(rec.Program, dir + "/in.arc", dir + "/t"); break;
     case 4: ok = CrsFileManager->CrsUnZipFile_Rar(rec.Program, dir + "/in.arc", dir + "/t"); break;
@@ -143,14 +145,16 @@ TEST_P(ArchiverArgumentsTest, RunsWithTheArgumentListInItsOwnFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiverArgumentsTest,
-    testing::Values(
-        TArgvCase{"ZipFiles", 0, "", {"$CWD", "-r", "$D/out.zip", "$D/data/a b.txt", "$D/data/c.txt"}},
-        TArgvCase{"ZipFilesPassword", 0, "pw", {"$CWD", "-P", "pw", "-r", "$D/out.zip", "$D/data/a b.txt", "$D/data/c.txt"}},
-        TArgvCase{"ZipFolder", 1, "pw", {"$D", "-P", "pw", "-r", "$D/o.zip", "data"}},
-        TArgvCase{"Unzip", 2, "", {"$D/t", "-o", "$D/in.arc", "-d", "."}},
-        TArgvCase{"UnzipPassword", 2, "pw", {"$D/t", "-P", "pw", "-o", "$D/in.arc", "-d", "."}},
-        TArgvCase{"Untar", 3, "", {"$D/t", "-xzvf", "$D/in.arc"}},
-        TArgvCase{"Unrar", 4, "", {"$D/t", "x", "-r", "-o-", "-y", "$D/in.arc", "$D/t/"}}),
+    testing::Values(TArgvCase{"ZipFiles", 0, "", {"$CWD", "-r", "$D/out.zip", "$D/data/a b.txt", "$D/data/c.txt"}},
+                    TArgvCase{"ZipFilesPassword",
+                              0,
+                              "pw",
+                              {"$CWD", "-P", "pw", "-r", "$D/out.zip", "$D/data/a b.txt", "$D/data/c.txt"}},
+                    TArgvCase{"ZipFolder", 1, "pw", {"$D", "-P", "pw", "-r", "$D/o.zip", "data"}},
+                    TArgvCase{"Unzip", 2, "", {"$D/t", "-o", "$D/in.arc", "-d", "."}},
+                    TArgvCase{"UnzipPassword", 2, "pw", {"$D/t", "-P", "pw", "-o", "$D/in.arc", "-d", "."}},
+                    TArgvCase{"Untar", 3, "", {"$D/t", "-xzvf", "$D/in.arc"}},
+                    TArgvCase{"Unrar", 4, "", {"$D/t", "x", "-r", "-o-", "-y", "$D/in.arc", "$D/t/"}}),
     [](const testing::TestParamInfo<TArgvCase>& i) { return std::string(i.param.Name); });
 
 TEST(CrsFileManageArchive, RarWatchReportsProgressAndTheExitStatus) {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "common/TestEnv.h"
-#include "utility/TestFiles.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "utility/CrsFileManage.h"
+#include "utility/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -107,7 +107,7 @@ TEST(CrsFileManageCopy, RoamingIsLeftAlone) {
 
 struct TScanCase {
   const char* Name;
-  size_t At;          // where the text is put into a file of 70000 'x'
+  size_t At;  // where the text is put into a file of 70000 'x'
   std::string Put;
   std::string Find;
   bool CaseSensitive;
@@ -125,16 +125,16 @@ TEST_P(ScanFileTest, FindsTheFirstByteOffset) {
   EXPECT_EQ(CrsFileManager->ScanFile(fn, c.Find, c.CaseSensitive), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScanFileTest,
-    testing::Values(TScanCase{"StraddlesFirstBlock", 32765, "needle", "needle", true, 32765},
-                    TScanCase{"InSecondBlock", 40000, "needle", "needle", true, 40000},
-                    TScanCase{"CaseIgnored", 100, "NEEDLE", "needle", false, 100},
-                    TScanCase{"CaseKept", 100, "NEEDLE", "needle", true, -1},
-                    TScanCase{"NotAcrossAZero", 100, std::string("nee\0dle", 7), "needle", true, -1},
-                    TScanCase{"PatternLongerThanFile", 0, "y", std::string(100000, 'x'), true, -1},
-                    TScanCase{"EmptyPattern", 0, "y", "", true, -1}),
-    [](const testing::TestParamInfo<TScanCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScanFileTest,
+                         testing::Values(TScanCase{"StraddlesFirstBlock", 32765, "needle", "needle", true, 32765},
+                                         TScanCase{"InSecondBlock", 40000, "needle", "needle", true, 40000},
+                                         TScanCase{"CaseIgnored", 100, "NEEDLE", "needle", false, 100},
+                                         TScanCase{"CaseKept", 100, "NEEDLE", "needle", true, -1},
+                                         TScanCase{"NotAcrossAZero", 100, std::string("nee\0dle", 7), "needle", true,
+                                                   -1},
+                                         TScanCase{"PatternLongerThanFile", 0, "y", std::string(100000, 'x'), true, -1},
+                                         TScanCase{"EmptyPattern", 0, "y", "", true, -1}),
+                         [](const testing::TestParamInfo<TScanCase>& i) { return std::string(i.param.Name); });
 
 TEST(CrsFileManageCopy, ScanFileRaisesForAMissingFile) {
   EXPECT_THROW(CrsFileManager->ScanFile(MakeTempDir("scan") + "/none", "a", true), EInOutError);

@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, CrsPathTest,
                          testing::Values(PathCase{"Full", "/home/u/a.txt", "a.txt", "/home/u/"},
                                          PathCase{"ColonIsAName", "/data/C:b.txt", "C:b.txt", "/data/"},
                                          PathCase{"BareName", "name.obj", "name.obj", ""},
-                                         PathCase{"Folder", "/home/u/", "", "/home/u/"},
-                                         PathCase{"Root", "/", "", "/"}, PathCase{"Empty", "", "", ""}),
+                                         PathCase{"Folder", "/home/u/", "", "/home/u/"}, PathCase{"Root", "/", "", "/"},
+                                         PathCase{"Empty", "", "", ""}),
                          [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.Name); });
 
 // ---- Listings over one tree:

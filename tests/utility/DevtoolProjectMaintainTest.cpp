@@ -2,15 +2,14 @@
 // the compiler-options and project-options rewrites, and that nothing is touched without a debugger.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "common/TestEnv.h"
-#include "utility/TestFiles.h"
 #include "math2d/M2dGVariable.h"
 #include "platform/IniFile.h"
 #include "platform/Launcher.h"
@@ -18,6 +17,7 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "utility/DevtoolProjectManage.h"
+#include "utility/TestFiles.h"
 #include "utility/WinFileManage.h"
 
 namespace fs = std::filesystem;
@@ -249,8 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TCacheCase{"QuotedKeyAndNumberCountAsOn", "# EXTERNAL cache entries\n\"RV_SANITIZE\":BOOL=1\n\n",
                                true, nullptr, true},
                     TCacheCase{"WithoutTheFlagNothingIsWritten", kCacheOff, false, nullptr, false},
-                    TCacheCase{"TypelessEntryIsReplaced", "# EXTERNAL cache entries\nRV_SANITIZE=no\nA:BOOL=1\n",
-                               true,
+                    TCacheCase{"TypelessEntryIsReplaced", "# EXTERNAL cache entries\nRV_SANITIZE=no\nA:BOOL=1\n", true,
                                "# EXTERNAL cache entries\n"
                                "//Build with AddressSanitizer and UndefinedBehaviorSanitizer\n"
                                "RV_SANITIZE:BOOL=ON\nA:BOOL=1\n",

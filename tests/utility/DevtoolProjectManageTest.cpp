@@ -42,6 +42,7 @@ class TEarlyService : public TService<TEarlyService, &EarlyService> {
   RV_SERVICE(TEarlyService, EarlyService)
  public:
   static constexpr const char* UnitName = "EarlyManage";
+
  private:
   TEarlyService() = default;
   ~TEarlyService() = default;
@@ -53,6 +54,7 @@ class TLateService : public TService<TLateService, &LateService> {
   RV_SERVICE(TLateService, LateService)
  public:
   static constexpr const char* UnitName = "LateManage";
+
  private:
   TLateService() = default;
   ~TLateService() = default;
@@ -81,8 +83,7 @@ TEST(DevtoolProjectManager, NamesCompareWithoutAsciiCase) {
   DevtoolProjectManager->AddUnitFileName("CAF\xc3\x89");  // differs only in an accented letter
   DevtoolProjectManager->AddUnitFileName("");
   DevtoolProjectManager->AddUnitFileName("");
-  const std::vector<std::string> expected = {"DevtoolProjectManage", "RastManage", "Caf\xc3\xa9",
-                                             "CAF\xc3\x89", ""};
+  const std::vector<std::string> expected = {"DevtoolProjectManage", "RastManage", "Caf\xc3\xa9", "CAF\xc3\x89", ""};
   EXPECT_EQ(Lines(DevtoolProjectManager->UnitsList()), expected);
 }
 

@@ -357,7 +357,10 @@ TEST_F(MscDialogs, ModalResultOkIsConfirmation) {
 }
 
 TEST_F(MscDialogs, InputValuesAreStoredTrimmed) {
-  ZqObject->Event_InputValue(mrOk, {"  12 \t", "\x01" "a b\r\n", "\xC3\xA9"});
+  ZqObject->Event_InputValue(mrOk, {"  12 \t",
+                                    "\x01"
+                                    "a b\r\n",
+                                    "\xC3\xA9"});
   EXPECT_TRUE(ZqObject->FBooleanResult);
   EXPECT_EQ(InputValues[0], "12");
   EXPECT_EQ(InputValues[1], "a b");

@@ -40,12 +40,17 @@ TEST_P(WordTables, IndexOutsideTheTableRaisesRangeError) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, WordTables,
     testing::Values(
-        TTableCase{"Verbs", &WordVerbs, 82,
-                   {"Open", "Clear", "Rotate", "UnDo", "Remain", "Inspect", "Missing", "Finish", "Display"}, "Get"},
-        TTableCase{"Nouns", &WordNouns, 109,
-                   {"File", "Height", "Task", "System", "Count", "Target", "Position", "Back", "Mode", "Board",
-                    "Camera"},
-                   "Report"},
+        TTableCase{"Verbs",
+                   &WordVerbs,
+                   82,
+                   {"Open", "Clear", "Rotate", "UnDo", "Remain", "Inspect", "Missing", "Finish", "Display"},
+                   "Get"},
+        TTableCase{
+            "Nouns",
+            &WordNouns,
+            109,
+            {"File", "Height", "Task", "System", "Count", "Target", "Position", "Back", "Mode", "Board", "Camera"},
+            "Report"},
         TTableCase{"Adjectives", &WordAdjectives, 41, {"New", "Theory", "Max.", "Near", "Horizontal"}, "Horizontal"},
         TTableCase{"Adverbs", &WordAdverbs, 21, {"Please", "Has", "At Least"}, "At Least"}),
     [](const testing::TestParamInfo<TTableCase>& i) { return i.param.Name; });

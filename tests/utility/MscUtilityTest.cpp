@@ -69,20 +69,23 @@ void PrintTo(const TSplitCase& aCase, std::ostream* aOut) { *aOut << aCase.Name;
 
 class CommandLineSplit : public testing::TestWithParam<TSplitCase> {};
 
-TEST_P(CommandLineSplit, FollowsTheWindowsRules) { EXPECT_EQ(SplitCommandLine(GetParam().CommandLine), GetParam().Expected); }
+TEST_P(CommandLineSplit, FollowsTheWindowsRules) {
+  EXPECT_EQ(SplitCommandLine(GetParam().CommandLine), GetParam().Expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, CommandLineSplit,
-    testing::Values(TSplitCase{"Empty", "", {}}, TSplitCase{"OnlyBlanks", " \t ", {}},
-                    TSplitCase{"BlanksSeparate", "  x  -y\tz ", {"x", "-y", "z"}},
-                    TSplitCase{"QuotesGroup", "e \"C:\\My Files\\a b.zip\" -o", {"e", "C:\\My Files\\a b.zip", "-o"}},
-                    TSplitCase{"QuotesInsideAWord", "a\"b c\"d", {"ab cd"}},
-                    TSplitCase{"EmptyQuotedArgument", "a \"\" b", {"a", "", "b"}},
-                    TSplitCase{"BackslashesWithoutQuoteAreLiteral", "a\\\\b\\", {"a\\\\b\\"}},
-                    TSplitCase{"EvenBackslashesThenQuote", "\"a\\\\\" b", {"a\\", "b"}},
-                    TSplitCase{"OddBackslashesThenQuote", "a\\\"b", {"a\"b"}},
-                    TSplitCase{"DoubledQuoteInsideGroup", "\"a \"\"q\"\" b\"", {"a \"q\" b"}},
-                    TSplitCase{"ShellCharactersStayText", "-c 'exit 7' ; rm $HOME", {"-c", "'exit", "7'", ";", "rm", "$HOME"}}),
+    testing::Values(
+        TSplitCase{"Empty", "", {}}, TSplitCase{"OnlyBlanks", " \t ", {}},
+        TSplitCase{"BlanksSeparate", "  x  -y\tz ", {"x", "-y", "z"}},
+        TSplitCase{"QuotesGroup", "e \"C:\\My Files\\a b.zip\" -o", {"e", "C:\\My Files\\a b.zip", "-o"}},
+        TSplitCase{"QuotesInsideAWord", "a\"b c\"d", {"ab cd"}},
+        TSplitCase{"EmptyQuotedArgument", "a \"\" b", {"a", "", "b"}},
+        TSplitCase{"BackslashesWithoutQuoteAreLiteral", "a\\\\b\\", {"a\\\\b\\"}},
+        TSplitCase{"EvenBackslashesThenQuote", "\"a\\\\\" b", {"a\\", "b"}},
+        TSplitCase{"OddBackslashesThenQuote", "a\\\"b", {"a\"b"}},
+        TSplitCase{"DoubledQuoteInsideGroup", "\"a \"\"q\"\" b\"", {"a \"q\" b"}},
+        TSplitCase{"ShellCharactersStayText", "-c 'exit 7' ; rm $HOME", {"-c", "'exit", "7'", ";", "rm", "$HOME"}}),
     [](const testing::TestParamInfo<TSplitCase>& i) { return i.param.Name; });
 
 // ---- Starting programs and documents ----------------------------------------------------------
@@ -198,16 +201,34 @@ INSTANTIATE_TEST_SUITE_P(
     Verbs, ExecuteFileCases,
     testing::Values(
         TExecuteCase{"DefaultVerbOpensTheDocument", "", "/data/a b.pdf", "", "", 42, "xdg-open", {"/data/a b.pdf"}},
-        TExecuteCase{"OpenVerbInAnyCase", "OPEN", "https://127.0.0.1/x?a=1&b=2", "", "", 42, "xdg-open",
+        TExecuteCase{"OpenVerbInAnyCase",
+                     "OPEN",
+                     "https://127.0.0.1/x?a=1&b=2",
+                     "",
+                     "",
+                     42,
+                     "xdg-open",
                      {"https://127.0.0.1/x?a=1&b=2"}},
         TExecuteCase{"ExploreOpensTheFolder", "explore", "/data", "", "", 42, "xdg-open", {"/data"}},
-        TExecuteCase{"RelativeNameIsTakenInTheFolder", "open", "notes.txt", "", "/data", 42, "xdg-open",
-                     {"/data/notes.txt"}},
-        TExecuteCase{"AddressIsNotJoinedToTheFolder", "open", "https://127.0.0.1/", "", "/data", 42, "xdg-open",
+        TExecuteCase{
+            "RelativeNameIsTakenInTheFolder", "open", "notes.txt", "", "/data", 42, "xdg-open", {"/data/notes.txt"}},
+        TExecuteCase{"AddressIsNotJoinedToTheFolder",
+                     "open",
+                     "https://127.0.0.1/",
+                     "",
+                     "/data",
+                     42,
+                     "xdg-open",
                      {"https://127.0.0.1/"}},
         TExecuteCase{"OptionLikeNameCannotBecomeAnOption", "", "-rf", "", "", 42, "xdg-open", {"./-rf"}},
-        TExecuteCase{"ParametersRunTheQuotedProgram", "", "\"/opt/my zip/unzip\"", "x \"a b.zip\" -d /t", "", 42,
-                     "/opt/my zip/unzip", {"x", "a b.zip", "-d", "/t"}},
+        TExecuteCase{"ParametersRunTheQuotedProgram",
+                     "",
+                     "\"/opt/my zip/unzip\"",
+                     "x \"a b.zip\" -d /t",
+                     "",
+                     42,
+                     "/opt/my zip/unzip",
+                     {"x", "a b.zip", "-d", "/t"}},
         TExecuteCase{"ProgramFileIsRun", "open", "/bin/sh", "", "", 42, "/bin/sh", {}},
         TExecuteCase{"UnknownVerbStartsNothing", "print", "/data/a.pdf", "", "", 31, "", {}},
         TExecuteCase{"EmptyNameStartsNothing", "open", "", "", "", 2, "", {}}),
@@ -255,8 +276,7 @@ TEST_F(MscUtility, SendMapiMailWithOnlyAnAttachmentAddsTheNote) {
 }
 
 TEST_F(MscUtility, SendMapiMailHandsOverRecipientSubjectAndBody) {
-  EXPECT_EQ(SendMapiMail("Support", "support@example.com", "Me", "me@example.com", "Settings", "Hello", "", false),
-            0u);
+  EXPECT_EQ(SendMapiMail("Support", "support@example.com", "Me", "me@example.com", "Settings", "Hello", "", false), 0u);
   EXPECT_EQ(OnlyRecord().Arguments, (TArgs{"--subject", "Settings", "--body", "Hello", "support@example.com"}));
 }
 
@@ -403,10 +423,9 @@ TEST_F(MscUtility, MakerAddressFromTheSettingsGivesFivePages) {
   MscUtilityStartup();
   DeleteFile(ini);
   ASSERT_NE(AdvertisePages, nullptr);
-  const std::vector<std::string> expected = {"http://127.0.0.1:9/", "http://127.0.0.1:9/hot_news.html",
-                                             "http://127.0.0.1:9/Razadav.html",
-                                             "http://127.0.0.1:9/index_VostridWeb.htm",
-                                             "http://127.0.0.1:9/index_Tools.htm"};
+  const std::vector<std::string> expected = {
+      "http://127.0.0.1:9/", "http://127.0.0.1:9/hot_news.html", "http://127.0.0.1:9/Razadav.html",
+      "http://127.0.0.1:9/index_VostridWeb.htm", "http://127.0.0.1:9/index_Tools.htm"};
   std::vector<std::string> pages;
   for (int32_t i = 0; i < AdvertisePages->Count(); ++i) pages.push_back((*AdvertisePages)[i]);
   EXPECT_EQ(pages, expected);

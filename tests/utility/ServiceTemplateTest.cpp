@@ -90,7 +90,7 @@ TEST_F(ServiceTemplate, ReleaseAtZeroOverflows) {
   EXPECT_THROW(DummyService->FreeInstance(), EIntOverflow);
   EXPECT_EQ(TDummyService::RefCount(), 0);
   EXPECT_NE(DummyService, nullptr);
-  EXPECT_TRUE(gSteps.empty());  // nothing was destroyed
+  EXPECT_TRUE(gSteps.empty());   // nothing was destroyed
   TDummyService::NewInstance();  // countable again for the tear-down
 }
 

@@ -89,20 +89,19 @@ TEST_P(StringToDecimalTest, Reads) {
   EXPECT_EQ(v, c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringToDecimalTest,
-    testing::Values(TDecimalCase{"Decimal", 0, "2.5", 0, 0, 2.5},
-                    TDecimalCase{"LeadExactPowerOfTen", 1, "1234", 0, 3, 1.234},
-                    TDecimalCase{"LeadWithPoint", 1, "1.5", 0, 3, 1.5},
-                    TDecimalCase{"LeadNegativeN", 1, "12", 0, -2, 1200},
-                    TDecimalCase{"LeadInvalidUnchanged", 1, "12a", 0, 3, 99},
-                    TDecimalCase{"TailNegative", 2, "-12", 2, 4, -12},
-                    TDecimalCase{"TailOneDigit", 2, "5", 2, 4, 50},
-                    TDecimalCase{"TailFull", 2, "123456", 2, 4, 12.3456},
-                    TDecimalCase{"TailEmptyUnchanged", 2, "", 2, 4, 99},
-                    TDecimalCase{"TailOverflowUnchanged", 2, "9", 12, 0, 99},
-                    TDecimalCase{"TailHugeCountOfZero", 2, "0", 2000000000, 2000000000, 0}),
-    [](const testing::TestParamInfo<TDecimalCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StringToDecimalTest,
+                         testing::Values(TDecimalCase{"Decimal", 0, "2.5", 0, 0, 2.5},
+                                         TDecimalCase{"LeadExactPowerOfTen", 1, "1234", 0, 3, 1.234},
+                                         TDecimalCase{"LeadWithPoint", 1, "1.5", 0, 3, 1.5},
+                                         TDecimalCase{"LeadNegativeN", 1, "12", 0, -2, 1200},
+                                         TDecimalCase{"LeadInvalidUnchanged", 1, "12a", 0, 3, 99},
+                                         TDecimalCase{"TailNegative", 2, "-12", 2, 4, -12},
+                                         TDecimalCase{"TailOneDigit", 2, "5", 2, 4, 50},
+                                         TDecimalCase{"TailFull", 2, "123456", 2, 4, 12.3456},
+                                         TDecimalCase{"TailEmptyUnchanged", 2, "", 2, 4, 99},
+                                         TDecimalCase{"TailOverflowUnchanged", 2, "9", 12, 0, 99},
+                                         TDecimalCase{"TailHugeCountOfZero", 2, "0", 2000000000, 2000000000, 0}),
+                         [](const testing::TestParamInfo<TDecimalCase>& i) { return std::string(i.param.Name); });
 
 TEST(StringManageConvert, DecimalRejectsText) {
   double v = 0;
@@ -127,19 +126,18 @@ TEST_P(CodePageTest, MatchesTheIconvProgramBothWays) {
   EXPECT_EQ(StringManager->UnicodeDecode(wide, c.CodePage), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CodePageTest,
-    testing::Values(TCodePageCase{"Gb936", 936, "CP936", "简体中文 abc"},
-                    TCodePageCase{"Big5_950", 950, "CP950", "繁體中文 abc"},
-                    TCodePageCase{"Ansi", 0, "WINDOWS-1252", "caf\xC3\xA9 \xE2\x82\xAC"},
-                    TCodePageCase{"Ebcdic037", 37, "IBM037", "HELLO 123"}),
-    [](const testing::TestParamInfo<TCodePageCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CodePageTest,
+                         testing::Values(TCodePageCase{"Gb936", 936, "CP936", "简体中文 abc"},
+                                         TCodePageCase{"Big5_950", 950, "CP950", "繁體中文 abc"},
+                                         TCodePageCase{"Ansi", 0, "WINDOWS-1252", "caf\xC3\xA9 \xE2\x82\xAC"},
+                                         TCodePageCase{"Ebcdic037", 37, "IBM037", "HELLO 123"}),
+                         [](const testing::TestParamInfo<TCodePageCase>& i) { return std::string(i.param.Name); });
 
 TEST(StringManageConvert, CodePageEdges) {
   EXPECT_THROW(StringManager->UnicodeEncode("a", -1), ERangeError);
   EXPECT_EQ(StringManager->UnicodeEncode(std::string("ab\0cd", 5), 936), u"ab");
   EXPECT_EQ(StringManager->UnicodeDecode(u"a\u4E2Db", 1252), "a?b");  // not in the code page
-  EXPECT_EQ(StringManager->UnicodeEncode("a", 99999), u"");            // unknown code page
+  EXPECT_EQ(StringManager->UnicodeEncode("a", 99999), u"");           // unknown code page
   EXPECT_EQ(StringManager->Utf8Encode(u""), "");
   EXPECT_EQ(StringManager->Utf8Encode(std::u16string(1, char16_t(0xD800))), "");  // lone surrogate
 }

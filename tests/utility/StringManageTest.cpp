@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,7 +34,7 @@ struct ScanCase {
   TScanner Scanner;
   std::string Text;
   int32_t Start;
-  bool JumpToNextStart;  // JumpToNextFieldStart / ...NumberStart / ...AlphabetStart
+  bool JumpToNextStart;    // JumpToNextFieldStart / ...NumberStart / ...AlphabetStart
   bool JumpToNextStartID;  // not used by GetNextField
   bool Result;
   std::string Token;
@@ -54,12 +54,8 @@ TEST_P(StringScanner, TokenResultAndPosition) {
   switch (c.Scanner) {
     case scField: result = sm.GetNextField(c.Text, c.Div, id, token, c.JumpToNextStart); break;
     case scNumber: result = sm.GetNextNumber(c.Text, id, token, c.JumpToNextStart, c.JumpToNextStartID); break;
-    case scNumber01:
-      result = sm.GetNextNumber01(c.Text, id, token, c.JumpToNextStart, c.JumpToNextStartID);
-      break;
-    case scAlphabet:
-      result = sm.GetNextAlphabet(c.Text, id, token, c.JumpToNextStart, c.JumpToNextStartID);
-      break;
+    case scNumber01: result = sm.GetNextNumber01(c.Text, id, token, c.JumpToNextStart, c.JumpToNextStartID); break;
+    case scAlphabet: result = sm.GetNextAlphabet(c.Text, id, token, c.JumpToNextStart, c.JumpToNextStartID); break;
     case scAlphabetA2Z:
       result = sm.GetNextAlphabet_A2Z(c.Text, id, token, c.JumpToNextStart, c.JumpToNextStartID);
       break;
@@ -278,8 +274,7 @@ TEST(StringSplitter, DeleteDuplicatesKeepsFirstAndOrder) {
   int32_t n = static_cast<int32_t>(in.size());
   StringManager->Delete_DuplicateT256Strings(strs, n);
   ASSERT_EQ(n, 4);
-  EXPECT_EQ(std::vector<std::string>(strs.begin(), strs.begin() + 4),
-            (std::vector<std::string>{"Ab", "x", "", "c"}));
+  EXPECT_EQ(std::vector<std::string>(strs.begin(), strs.begin() + 4), (std::vector<std::string>{"Ab", "x", "", "c"}));
   EXPECT_EQ(strs[4], "X");  // entries after the survivors keep their old contents
   EXPECT_EQ(strs[7], "tail");
   n = 257;
@@ -411,8 +406,7 @@ TEST_P(StringPosEx, PositionInWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StringPosEx,
     testing::Values(PosCase{"Whole", "b", "abcb", 1, 4, 2}, PosCase{"CountedFromWindow", "b", "abcb", 3, 4, 2},
-                    PosCase{"ToLoweredToLength", "b", "abcb", 3, 99, 2},
-                    PosCase{"EmptyWindow", "b", "abc", 3, 2, -1},
+                    PosCase{"ToLoweredToLength", "b", "abcb", 3, 99, 2}, PosCase{"EmptyWindow", "b", "abc", 3, 2, -1},
                     PosCase{"FromPastEnd", "b", "abc", 5, 9, -1}, PosCase{"Absent", "x", "abc", 1, 3, 0},
                     PosCase{"CrossesWindowEnd", "cb", "abcb", 1, 3, 0}),
     [](const testing::TestParamInfo<PosCase>& info) { return std::string(info.param.Name); });
@@ -434,22 +428,21 @@ class StringGetSubString : public testing::TestWithParam<SubCase> {};
 TEST_P(StringGetSubString, PositionInText) {
   const SubCase& c = GetParam();
   int32_t length = 99, atId = 99;
-  const bool result = StringManager->GetSubString(c.Sub, c.Text, length, atId, c.Stt ? &c.Stt : nullptr,
-                                                  c.End ? &c.End : nullptr);
+  const bool result =
+      StringManager->GetSubString(c.Sub, c.Text, length, atId, c.Stt ? &c.Stt : nullptr, c.End ? &c.End : nullptr);
   EXPECT_EQ(result, c.Result);
   EXPECT_EQ(length, c.Length);
   EXPECT_EQ(atId, c.AtId);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StringGetSubString,
-    testing::Values(SubCase{"WholeText", "cb", "abcb", 0, 0, true, 2, 3},
-                    SubCase{"FromStart", "b", "abcb", 3, 0, true, 1, 4},
-                    SubCase{"NotInWindow", "b", "abcb", 1, 1, false, 1, 0},
-                    SubCase{"WindowPastText", "b", "abcb", 1, 5, false, 1, -1},
-                    SubCase{"EmptyWindow", "b", "abcb", 3, 2, false, 1, -1},
-                    SubCase{"EmptySub", "", "abc", 0, 0, false, 0, -1},
-                    SubCase{"EmptyText", "a", "", 0, 0, false, 0, -1}),
-    [](const testing::TestParamInfo<SubCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, StringGetSubString,
+                         testing::Values(SubCase{"WholeText", "cb", "abcb", 0, 0, true, 2, 3},
+                                         SubCase{"FromStart", "b", "abcb", 3, 0, true, 1, 4},
+                                         SubCase{"NotInWindow", "b", "abcb", 1, 1, false, 1, 0},
+                                         SubCase{"WindowPastText", "b", "abcb", 1, 5, false, 1, -1},
+                                         SubCase{"EmptyWindow", "b", "abcb", 3, 2, false, 1, -1},
+                                         SubCase{"EmptySub", "", "abc", 0, 0, false, 0, -1},
+                                         SubCase{"EmptyText", "a", "", 0, 0, false, 0, -1}),
+                         [](const testing::TestParamInfo<SubCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

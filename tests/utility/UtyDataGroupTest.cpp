@@ -281,14 +281,13 @@ class UtyDataChain : public testing::Test {
 
   void Fill(const std::vector<std::vector<double>>& aSegs) {
     Store.clear();
-    for (const auto& s : aSegs)
-      Store.push_back(TSeg{s[0], s[1], s[2], s[3], 9, 9, static_cast<int32_t>(Store.size())});
+    for (const auto& s : aSegs) Store.push_back(TSeg{s[0], s[1], s[2], s[3], 9, 9, static_cast<int32_t>(Store.size())});
     List.Clear();
     for (TSeg& s : Store) List.Add(&s);
   }
   void Chain(double aEps, int32_t startID, int32_t endID) {
     UtyDataManager->LinkAndGroupContinueLines_ByDoubleSEXYs(&List, kSX, kSY, kEX, kEY, kChain, kSwap, ChainNum, aEps,
-                                                           startID, endID);
+                                                            startID, endID);
   }
   const TSeg& At(int32_t i) const { return *static_cast<const TSeg*>(List.Items(i)); }
   // "id:sx,sy>ex,ey cChain tTurned" per entry, in list order.
@@ -339,7 +338,8 @@ TEST_F(UtyDataChain, ShuffledPolylinesComeBackAsJoinedChains) {
   // Three polylines far apart: an open zigzag, a closed square and an open hook. Each segment is
   // turned at random and its ends moved by up to a quarter of the tolerance.
   const double eps = 0.01;
-  std::vector<std::vector<TFPoint>> lines{{}, {{100, 0}, {110, 0}, {110, 10}, {100, 10}, {100, 0}},
+  std::vector<std::vector<TFPoint>> lines{{},
+                                          {{100, 0}, {110, 0}, {110, 10}, {100, 10}, {100, 0}},
                                           {{0, 100}, {5, 100}, {5, 104}, {2, 104}, {2, 102}, {3, 102}}};
   for (int k = 0; k <= 10; ++k) lines[0].push_back({double(k), double(k % 2)});
   std::mt19937 rng(21);

@@ -188,15 +188,14 @@ TEST_P(ZigZagModes, VisitsTheThreeByThreeGrid) {
 
 INSTANTIATE_TEST_SUITE_P(
     UtyDataOrder, ZigZagModes,
-    testing::Values(
-        TModeCase{"UpDn_LeftRight", xysmZigZag_UpDn_LeftRight, "0,2 1,2 2,2 2,1 1,1 0,1 0,0 1,0 2,0"},
-        TModeCase{"UpDn_RightLeft", xysmZigZag_UpDn_RightLeft, "2,2 1,2 0,2 0,1 1,1 2,1 2,0 1,0 0,0"},
-        TModeCase{"DnUp_LeftRight", xysmZigZag_DnUp_LeftRight, "0,0 1,0 2,0 2,1 1,1 0,1 0,2 1,2 2,2"},
-        TModeCase{"DnUp_RightLeft", xysmZigZag_DnUp_RightLeft, "2,0 1,0 0,0 0,1 1,1 2,1 2,2 1,2 0,2"},
-        TModeCase{"LeftRight_UpDn", xysmZigZag_LeftRight_UpDn, "0,2 0,1 0,0 1,0 1,1 1,2 2,2 2,1 2,0"},
-        TModeCase{"LeftRight_DnUp", xysmZigZag_LeftRight_DnUp, "0,0 0,1 0,2 1,2 1,1 1,0 2,0 2,1 2,2"},
-        TModeCase{"RightLeft_UpDn", xysmZigZag_RightLeft_UpDn, "2,2 2,1 2,0 1,0 1,1 1,2 0,2 0,1 0,0"},
-        TModeCase{"RightLeft_DnUp", xysmZigZag_RightLeft_DnUp, "2,0 2,1 2,2 1,2 1,1 1,0 0,0 0,1 0,2"}),
+    testing::Values(TModeCase{"UpDn_LeftRight", xysmZigZag_UpDn_LeftRight, "0,2 1,2 2,2 2,1 1,1 0,1 0,0 1,0 2,0"},
+                    TModeCase{"UpDn_RightLeft", xysmZigZag_UpDn_RightLeft, "2,2 1,2 0,2 0,1 1,1 2,1 2,0 1,0 0,0"},
+                    TModeCase{"DnUp_LeftRight", xysmZigZag_DnUp_LeftRight, "0,0 1,0 2,0 2,1 1,1 0,1 0,2 1,2 2,2"},
+                    TModeCase{"DnUp_RightLeft", xysmZigZag_DnUp_RightLeft, "2,0 1,0 0,0 0,1 1,1 2,1 2,2 1,2 0,2"},
+                    TModeCase{"LeftRight_UpDn", xysmZigZag_LeftRight_UpDn, "0,2 0,1 0,0 1,0 1,1 1,2 2,2 2,1 2,0"},
+                    TModeCase{"LeftRight_DnUp", xysmZigZag_LeftRight_DnUp, "0,0 0,1 0,2 1,2 1,1 1,0 2,0 2,1 2,2"},
+                    TModeCase{"RightLeft_UpDn", xysmZigZag_RightLeft_UpDn, "2,2 2,1 2,0 1,0 1,1 1,2 0,2 0,1 0,0"},
+                    TModeCase{"RightLeft_DnUp", xysmZigZag_RightLeft_DnUp, "2,0 2,1 2,2 1,2 1,1 1,0 0,0 0,1 0,2"}),
     [](const testing::TestParamInfo<TModeCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(UtyDataOrder, ZigZagLinkListRelinksEveryRecord) {

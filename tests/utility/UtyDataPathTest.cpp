@@ -67,9 +67,7 @@ class UtyDataPath : public testing::Test {
     }));
   }
   // Links the records into a chain in list order.
-  void Chain(pBaseObject& head, pBaseObject& tail) {
-    UtyDataManager->Convert_TListToLinkList(&List, head, tail);
-  }
+  void Chain(pBaseObject& head, pBaseObject& tail) { UtyDataManager->Convert_TListToLinkList(&List, head, tail); }
   static std::vector<int> ChainTags(pBaseObject head, pBaseObject tail) {
     std::vector<int> v;
     pBaseObject last = nullptr;
@@ -124,10 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
         TLinkCase{"TieTakesFirstInScan", {{0, 0}, {0, 1}, {1, 0}}, false, {}, {0, 1, 2}, 1 + std::sqrt(2.0)},
         TLinkCase{"TieOtherWayRound", {{0, 0}, {1, 0}, {0, 1}}, false, {}, {0, 1, 2}, 1 + std::sqrt(2.0)},
         // (10,0) and (0,0) are equally near the start point: the first of them moves to the front.
-        TLinkCase{"EqualStartDistancesTakeTheFirst", {{5, 9}, {10, 0}, {0, 0}}, true, {5, 0}, {1, 2, 0},
+        TLinkCase{"EqualStartDistancesTakeTheFirst",
+                  {{5, 9}, {10, 0}, {0, 0}},
+                  true,
+                  {5, 0},
+                  {1, 2, 0},
                   10 + std::hypot(5.0, 9.0)},
-        TLinkCase{"CoincidentPoints", {{2, 2}, {0, 0}, {2, 2}, {0, 0}}, false, {}, {0, 2, 1, 3},
-                  std::sqrt(8.0)}),
+        TLinkCase{"CoincidentPoints", {{2, 2}, {0, 0}, {2, 2}, {0, 0}}, false, {}, {0, 2, 1, 3}, std::sqrt(8.0)}),
     [](const testing::TestParamInfo<TLinkCase>& i) { return i.param.Name; });
 
 // The greedy chain by exhaustive search: always the strictly nearest remaining point.
@@ -221,7 +222,8 @@ TEST_P(UtyDataPathBadRange, OrdersNothing) {
 INSTANTIATE_TEST_SUITE_P(Rows, UtyDataPathBadRange,
                          testing::Values(TRangeCase{"NilList", -1, 0, 3}, TRangeCase{"OneEntry", 1, 0, 0},
                                          TRangeCase{"StartNegative", 6, -1, 4}, TRangeCase{"EndPastList", 6, 0, 6},
-                                         TRangeCase{"EndBeforeStart", 6, 4, 2}, TRangeCase{"SingleEntryRange", 6, 3, 3}),
+                                         TRangeCase{"EndBeforeStart", 6, 4, 2},
+                                         TRangeCase{"SingleEntryRange", 6, 3, 3}),
                          [](const testing::TestParamInfo<TRangeCase>& i) { return i.param.Name; });
 
 TEST_F(UtyDataPath, ErrorInsideAnOrderingRestoresTheCursor) {

@@ -43,7 +43,8 @@ class UtyDataSort : public testing::Test {
   }
   std::string Tags() const {
     std::string s;
-    for (int32_t i = 0; i < List.Count(); ++i) s += static_cast<char>('a' + static_cast<const TItem*>(List.Items(i))->Tag);
+    for (int32_t i = 0; i < List.Count(); ++i)
+      s += static_cast<char>('a' + static_cast<const TItem*>(List.Items(i))->Tag);
     return s;
   }
   std::vector<double> Keys() const {
@@ -103,16 +104,17 @@ std::function<void(TList*)> ChainForm(TChainSort aSort, int32_t aOffset) {
 INSTANTIATE_TEST_SUITE_P(
     UtyDataSort, SortMembers,
     testing::Values(
-        TMemberCase{"IncByIntMember", [](TList* l) { UtyDataManager->IncSortDataByIntMember(l, kInt, nullptr, nullptr); },
-                    true},
-        TMemberCase{"DecByIntMember", [](TList* l) { UtyDataManager->DecSortDataByIntMember(l, kInt, nullptr, nullptr); },
-                    false},
+        TMemberCase{"IncByIntMember",
+                    [](TList* l) { UtyDataManager->IncSortDataByIntMember(l, kInt, nullptr, nullptr); }, true},
+        TMemberCase{"DecByIntMember",
+                    [](TList* l) { UtyDataManager->DecSortDataByIntMember(l, kInt, nullptr, nullptr); }, false},
         TMemberCase{"IncByFloatMember",
                     [](TList* l) { UtyDataManager->IncSortDataByFloatMember(l, kFloat, nullptr, nullptr); }, true},
         TMemberCase{"DecByFloatMember",
                     [](TList* l) { UtyDataManager->DecSortDataByFloatMember(l, kFloat, nullptr, nullptr); }, false},
         TMemberCase{"IncByIntMemberLinkList", ChainForm(&TUtyDataManager::IncSortDataByIntMember_LinkList, kInt), true},
-        TMemberCase{"DecByIntMemberLinkList", ChainForm(&TUtyDataManager::DecSortDataByIntMember_LinkList, kInt), false},
+        TMemberCase{"DecByIntMemberLinkList", ChainForm(&TUtyDataManager::DecSortDataByIntMember_LinkList, kInt),
+                    false},
         TMemberCase{"IncByFloatMemberLinkList", ChainForm(&TUtyDataManager::IncSortDataByFloatMember_LinkList, kFloat),
                     true},
         TMemberCase{"DecByFloatMemberLinkList", ChainForm(&TUtyDataManager::DecSortDataByFloatMember_LinkList, kFloat),

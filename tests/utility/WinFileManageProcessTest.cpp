@@ -16,8 +16,8 @@
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/ProcessInfo.h"
-#include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "utility/WinFileManage.h"
 
@@ -159,7 +159,7 @@ std::string MakeShellLink(bool aUnicode) {
   const uint32_t header = aUnicode ? 0x24 : 0x1C;
   std::string li(header, '\0');
   Put32(li, 4, header);
-  Put32(li, 8, 1);  // VolumeIDAndLocalBasePath
+  Put32(li, 8, 1);                // VolumeIDAndLocalBasePath
   li += std::string(16, '\x10');  // a volume id stand-in
   Put32(li, 12, header);
   const auto addAnsi = [&](const std::string& t) {
@@ -173,7 +173,9 @@ std::string MakeShellLink(bool aUnicode) {
     return at;
   };
   Put32(li, 16, addAnsi("C:\\Data\\"));
-  Put32(li, 24, addAnsi("M\xFC" "de.txt"));
+  Put32(li, 24,
+        addAnsi("M\xFC"
+                "de.txt"));
   if (aUnicode) {
     Put32(li, 28, addWide(u"C:\\Daten\\"));
     Put32(li, 32, addWide(u"\u00c4pfel.txt"));
@@ -191,7 +193,9 @@ TEST(WinFileShortcut, TargetsOfLinksAndShellLinks) {
   EXPECT_EQ(WinFileManager->GetOriginalNameOfShortCut(dir + "/link.LNK"), "/usr/share/target");
 
   std::ofstream(dir + "/ansi.lnk", std::ios::binary) << MakeShellLink(false);
-  EXPECT_EQ(WinFileManager->GetOriginalNameOfShortCut(dir + "/ansi.lnk"), "C:\\Data\\M\xC3\xBC" "de.txt");
+  EXPECT_EQ(WinFileManager->GetOriginalNameOfShortCut(dir + "/ansi.lnk"),
+            "C:\\Data\\M\xC3\xBC"
+            "de.txt");
   std::ofstream(dir + "/wide.lnk", std::ios::binary) << MakeShellLink(true);
   EXPECT_EQ(WinFileManager->GetOriginalNameOfShortCut(dir + "/wide.lnk"), "C:\\Daten\\\xC3\x84pfel.txt");
   EXPECT_EQ(WinFileManager->GetOriginalNameOfShortCut(dir + "/missing.lnk"), "");

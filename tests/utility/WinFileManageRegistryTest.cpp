@@ -141,7 +141,7 @@ TEST_F(RegistryServiceTest, WholeRootSearchFindsKeysUpToTwentyLevelsDown) {
   Wfm->CreateRegPathKey(HKEY_CURRENT_USER, "Software\\Alpha\\Beta\\Needle");
   std::string deep = "Deep";
   for (int level = 2; level <= 19; ++level) deep += "\\L" + std::to_string(level);
-  Wfm->CreateRegPathKey(HKEY_CURRENT_USER, deep + "\\Level20");      // 20 levels below the root
+  Wfm->CreateRegPathKey(HKEY_CURRENT_USER, deep + "\\Level20");       // 20 levels below the root
   Wfm->CreateRegPathKey(HKEY_CURRENT_USER, deep + "\\L20\\Level21");  // 21 levels below the root
 
   EXPECT_EQ(Wfm->RegKeyExists(HKEY_CURRENT_USER, "SOFTWARE"), "HKEY_CURRENT_USER\\Software");
@@ -187,7 +187,7 @@ TEST_F(RegistryServiceTest, ProbeFailsWhereNothingCanBeCreated) {
 
 TEST_F(RegistryServiceTest, StartupProbeLooksAtTheProgramsFolderNotTheCurrentOne) {
   const std::string before = ExecutableFileName();
-  std::ofstream("Test.ini") << "user data";  // in the current folder
+  std::ofstream("Test.ini") << "user data";     // in the current folder
   EXPECT_TRUE(Wfm->ApplicationRootWritable());  // the sandbox's bin folder
   SetExecutableFileName("/proc/no-such-folder/ReliefViewer");
   Wfm->CheckApplicationRootWritable();
@@ -214,7 +214,10 @@ TEST_F(RegistryServiceTest, PerUserFolderIsInTheConfigHome) {
 std::string MakeProgram(const std::string& aDir, const std::string& aName, const std::string& aVersion) {
   const std::string file = aDir + "/" + aName;
   std::ofstream out(file, std::ios::binary);
-  out << std::string("\x7f" "ELF junk\0", 10);
+  out << std::string(
+      "\x7f"
+      "ELF junk\0",
+      10);
   // Made at run time: a literal marker would give this test program that version.
   std::string marker = "@(#)FILEVERSION_ ";
   marker.erase(15, 1);
@@ -310,7 +313,7 @@ TEST_F(ExeRecordTest, DamagedRecordNeverThrows) {
   const std::string exe = MakeProgram(Dir, "Viewer", "1.0.1.1");
   Wfm->CreateRegPathKey(HKEY_CURRENT_USER, RecordKey());
   ASSERT_TRUE(Wfm->WriteStringValue(HKEY_CURRENT_USER, RecordKey(), "rFullFileName", exe));
-  ASSERT_TRUE(Wfm->WriteIntegerValue(HKEY_CURRENT_USER, RecordKey(), "rVersion", 5));  // wrong type
+  ASSERT_TRUE(Wfm->WriteIntegerValue(HKEY_CURRENT_USER, RecordKey(), "rVersion", 5));   // wrong type
   ASSERT_TRUE(Wfm->WriteIntegerValue(HKEY_CURRENT_USER, RecordKey(), "rVerMajor", 3));  // other parts missing
   ASSERT_TRUE(Wfm->WriteStringValue(HKEY_CURRENT_USER, RecordKey(), "rLastRunTime", "yesterday"));
   TRegExeInfo stored;
@@ -342,17 +345,16 @@ TEST_P(VersionCompareTest, ComparesPartsAsNumbers) {
   EXPECT_EQ(WinFileManager->Version_A_GreaterThan_B(GetParam().A, GetParam().B), GetParam().Greater);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, VersionCompareTest,
-    testing::Values(VersionCase{"Equal", "1.0.1.1", "1.0.1.1", false},
-                    VersionCase{"TenAfterOne", "1.0.10.0", "1.1.0.0", false},
-                    VersionCase{"MinorBeatsRelease", "1.1.0.0", "1.0.10.0", true},
-                    VersionCase{"WholeNumberAgainstDotted", "2", "1.9.9.9", true},
-                    VersionCase{"MissingPartsAreZero", "1.0.1.1", "1.0.1", true},
-                    VersionCase{"TrailingZeroEqual", "1.0.1.0", "1.0.1", false},
-                    VersionCase{"BuildDecides", "1.0.1.2", "1.0.1.10", false},
-                    VersionCase{"LargeParts", "2147483647", "2147483646.9", true}),
-    [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Versions, VersionCompareTest,
+                         testing::Values(VersionCase{"Equal", "1.0.1.1", "1.0.1.1", false},
+                                         VersionCase{"TenAfterOne", "1.0.10.0", "1.1.0.0", false},
+                                         VersionCase{"MinorBeatsRelease", "1.1.0.0", "1.0.10.0", true},
+                                         VersionCase{"WholeNumberAgainstDotted", "2", "1.9.9.9", true},
+                                         VersionCase{"MissingPartsAreZero", "1.0.1.1", "1.0.1", true},
+                                         VersionCase{"TrailingZeroEqual", "1.0.1.0", "1.0.1", false},
+                                         VersionCase{"BuildDecides", "1.0.1.2", "1.0.1.10", false},
+                                         VersionCase{"LargeParts", "2147483647", "2147483646.9", true}),
+                         [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.Name); });
 
 TEST(VersionCompare, TextThatIsNoVersionRaisesConvertError) {
   for (const char* bad : {"", "1..2", "1.2.", ".1", "a.b", "1.0 beta", "2147483648", "-1"}) {

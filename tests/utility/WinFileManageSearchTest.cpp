@@ -37,8 +37,7 @@ TEST(WinFileSearch, FindsFilesAndFoldersByWholeNameWithoutEnteringHits) {
   ASSERT_EQ(symlink(outside.c_str(), (root + "/link").c_str()), 0);  // never followed
 
   EXPECT_EQ(WinFileManager->FindDirFile(root, "target"), 3);
-  EXPECT_EQ(Lines(*WinFileManager->FindList()),
-            root + "/a/Target/\n" + root + "/b/target\n" + root + "/b/c/TARGET\n");
+  EXPECT_EQ(Lines(*WinFileManager->FindList()), root + "/a/Target/\n" + root + "/b/target\n" + root + "/b/c/TARGET\n");
   // An empty name does nothing and leaves the hits.
   EXPECT_EQ(WinFileManager->FindDirFile(root, ""), 0);
   EXPECT_EQ(WinFileManager->FindList()->Count(), 3);
@@ -69,13 +68,13 @@ TEST_P(FileFilterTest, ListsTheVisibleFilesOfOneFolder) {
   EXPECT_EQ(Lines(files), Lines(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filters, FileFilterTest,
-    testing::Values(TFilterCase{"NoFilter", {}, true, {"a.jpg", "b.JPG", "c.jpeg"}},
-                    TFilterCase{"Jpg", {".JPG"}, false, {"a.jpg", "b.JPG"}},
-                    TFilterCase{"JpgAndJpeg", {".jpeg", ".jpg"}, false, {"a.jpg", "b.JPG", "c.jpeg"}},
-                    TFilterCase{"EmptyFilter", {}, false, {}}),
-    [](const testing::TestParamInfo<TFilterCase>& i) { return std::string(i.param.Row); });
+INSTANTIATE_TEST_SUITE_P(Filters, FileFilterTest,
+                         testing::Values(TFilterCase{"NoFilter", {}, true, {"a.jpg", "b.JPG", "c.jpeg"}},
+                                         TFilterCase{"Jpg", {".JPG"}, false, {"a.jpg", "b.JPG"}},
+                                         TFilterCase{
+                                             "JpgAndJpeg", {".jpeg", ".jpg"}, false, {"a.jpg", "b.JPG", "c.jpeg"}},
+                                         TFilterCase{"EmptyFilter", {}, false, {}}),
+                         [](const testing::TestParamInfo<TFilterCase>& i) { return std::string(i.param.Row); });
 
 TEST(WinFileSearch, ListsFoldersAndLeavesListsAloneForMissingFolders) {
   const std::string dir = MakeTempDir("folders");
@@ -108,8 +107,10 @@ TEST_P(HiddenTest, LeadingDotHidesAName) {
   Touch(dir + "/.cfg/sub/file");
   Touch(dir + "/plain/.secret");
   const std::string path = dir + "/" + c.Path;
-  if (DirectoryExists(path)) EXPECT_EQ(WinFileManager->DirectoryHidden(path, c.IncludeParent), c.Hidden);
-  else EXPECT_EQ(WinFileManager->FileHidden(path), c.Hidden);
+  if (DirectoryExists(path))
+    EXPECT_EQ(WinFileManager->DirectoryHidden(path, c.IncludeParent), c.Hidden);
+  else
+    EXPECT_EQ(WinFileManager->FileHidden(path), c.Hidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HiddenTest,
@@ -177,16 +178,15 @@ TEST_P(ScanTest, AgreesWithFindOverTheWholeFile) {
             expected == std::string::npos ? -1 : static_cast<int32_t>(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, ScanTest,
-    testing::Values(TScanCase{"EndsThreeBytesBeforeBlockEnd", 70000, 3, 32765},
-                    TScanCase{"CrossesFirstBoundary", 70000, 8, 32764},
-                    TScanCase{"StartsAtSecondBlock", 70000, 8, 32768},
-                    TScanCase{"CrossesSecondBoundary", 100000, 64, 65536 - 63},
-                    TScanCase{"WholeBlockLongCrossing", 90000, 32768, 20000},
-                    TScanCase{"AtTheVeryEnd", 40000, 5, 40000 - 5},
-                    TScanCase{"Absent", 80000, 40, std::string::npos}),
-    [](const testing::TestParamInfo<TScanCase>& i) { return std::string(i.param.Row); });
+INSTANTIATE_TEST_SUITE_P(Edges, ScanTest,
+                         testing::Values(TScanCase{"EndsThreeBytesBeforeBlockEnd", 70000, 3, 32765},
+                                         TScanCase{"CrossesFirstBoundary", 70000, 8, 32764},
+                                         TScanCase{"StartsAtSecondBlock", 70000, 8, 32768},
+                                         TScanCase{"CrossesSecondBoundary", 100000, 64, 65536 - 63},
+                                         TScanCase{"WholeBlockLongCrossing", 90000, 32768, 20000},
+                                         TScanCase{"AtTheVeryEnd", 40000, 5, 40000 - 5},
+                                         TScanCase{"Absent", 80000, 40, std::string::npos}),
+                         [](const testing::TestParamInfo<TScanCase>& i) { return std::string(i.param.Row); });
 
 TEST(WinFileSearch, ScanIgnoresAsciiCaseOnRequestAndRefusesWhatCannotMatch) {
   const std::string file = MakeTempDir("scan") + "/t.txt";
@@ -223,13 +223,13 @@ TEST_P(ReplaceTest, OverwritesInPlace) {
   EXPECT_EQ(after, c.After);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReplaceTest,
-    testing::Values(TReplaceCase{"Shorter", "zabz", "ab", "x", true, "zxbz"},
-                    TReplaceCase{"Longer", "zabz", "AB", "xyz", true, "zxyz"},
-                    TReplaceCase{"PastTheEnd", "zabz", "bz", "\xC3\xA4\xC3\xB6", true, "za\xC3\xA4\xC3\xB6"},
-                    TReplaceCase{"Absent", "zabz", "q", "x", false, "zabz"}),
-    [](const testing::TestParamInfo<TReplaceCase>& i) { return std::string(i.param.Row); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceTest,
+                         testing::Values(TReplaceCase{"Shorter", "zabz", "ab", "x", true, "zxbz"},
+                                         TReplaceCase{"Longer", "zabz", "AB", "xyz", true, "zxyz"},
+                                         TReplaceCase{"PastTheEnd", "zabz", "bz", "\xC3\xA4\xC3\xB6", true,
+                                                      "za\xC3\xA4\xC3\xB6"},
+                                         TReplaceCase{"Absent", "zabz", "q", "x", false, "zabz"}),
+                         [](const testing::TestParamInfo<TReplaceCase>& i) { return std::string(i.param.Row); });
 
 TEST(WinFileSearch, ReplaceInAMissingFileIsFalse) {
   EXPECT_FALSE(WinFileManager->ReplaceStringInFile(MakeTempDir("replace") + "/gone", "a", "b", true));

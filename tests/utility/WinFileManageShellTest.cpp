@@ -65,8 +65,8 @@ class ShellRegistrationTest : public XdgEnvTest {
 
 struct TExtCase {
   const char* Row;
-  const char* Ext;      // as given to the association
-  const char* LookUp;   // as given to the look-up
+  const char* Ext;     // as given to the association
+  const char* LookUp;  // as given to the look-up
   friend void PrintTo(const TExtCase& c, std::ostream* os) { *os << c.Row; }
 };
 
@@ -103,8 +103,7 @@ TEST_F(ShellRegistrationTest, AssociationNeedsTheProgramAndAPlainExtension) {
 
 TEST_F(ShellRegistrationTest, PerUserAssociationRoundTripsAndUndoesOnlyItsOwn) {
   ASSERT_TRUE(W->ExtAssociatedByExe("xyz", Program));
-  EXPECT_EQ(StoredString(HKEY_CURRENT_USER,
-                         "\\Software\\Classes\\Applications\\relieftool\\Shell\\Open\\Command", ""),
+  EXPECT_EQ(StoredString(HKEY_CURRENT_USER, "\\Software\\Classes\\Applications\\relieftool\\Shell\\Open\\Command", ""),
             "\"" + Program + "\" \"%1\"");
   const std::string fileExts = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.xyz";
   EXPECT_EQ(StoredString(HKEY_CURRENT_USER, fileExts, "Application"), "relieftool");

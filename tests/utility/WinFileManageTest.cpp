@@ -25,9 +25,7 @@ std::string ReadAll(const std::string& aFile) {
   return text;
 }
 
-void WriteAll(const std::string& aFile, const std::string& aData) {
-  std::ofstream(aFile, std::ios::binary) << aData;
-}
+void WriteAll(const std::string& aFile, const std::string& aData) { std::ofstream(aFile, std::ios::binary) << aData; }
 
 // A version marker made at run time: a literal one would make this test program carry that version.
 std::string Marker(const std::string& aVersion) {

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackTest,
 
 TEST(WinFileTimes, UnpackingRefusesFieldsOutOfRange) {
   TDateTime t = 7;
-  EXPECT_FALSE(DosDateTimeToDateTime(0, t));                             // month 0
+  EXPECT_FALSE(DosDateTimeToDateTime(0, t));                            // month 0
   EXPECT_FALSE(DosDateTimeToDateTime((0x21u << 16) | (24u << 11), t));  // hour 24
   EXPECT_EQ(t, 7);
 }
@@ -163,7 +163,8 @@ class WinFileTrashTest : public XdgEnvTest {
     const std::string trash = DataHome + "/Trash";
     EXPECT_TRUE(Exists(trash + "/files/" + aName)) << aName;
     const std::string info = ReadText(trash + "/info/" + aName + ".trashinfo");
-    static const std::regex kInfo("\\[Trash Info\\]\nPath=([^\n]+)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    static const std::regex kInfo(
+        "\\[Trash Info\\]\nPath=([^\n]+)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(info, m, kInfo)) << info;
     std::string path;

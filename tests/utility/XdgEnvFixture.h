@@ -23,8 +23,10 @@ class XdgEnvTest : public testing::Test {
   }
   void TearDown() override {
     for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
-      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-      else unsetenv(it->first.c_str());
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
     }
     FSaved.clear();
   }

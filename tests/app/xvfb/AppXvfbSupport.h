@@ -35,8 +35,8 @@ inline void SaveScreenshot(QWidget& aWindow, const char* aName) {
 // A fresh program folder in the test sandbox, one per test so that no test meets another's links or
 // settings file: the shipped data (aItems, beside the built program) linked next to a program file name
 // the process takes as its own. Returns the folder.
-inline std::filesystem::path PrepareProgramFolder(
-    std::initializer_list<const char*> aItems = {"DemoFile", "SkyBox", "FontFile"}) {
+inline std::filesystem::path PrepareProgramFolder(std::initializer_list<const char*> aItems = {"DemoFile", "SkyBox",
+                                                                                               "FontFile"}) {
   const std::filesystem::path bin = MakeTempDir("bin");
   for (const char* item : aItems) std::filesystem::create_symlink(std::filesystem::path(RV_APP_DIR) / item, bin / item);
   SetExecutableFileName((bin / "ReliefViewer").string());

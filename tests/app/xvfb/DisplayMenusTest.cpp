@@ -5,11 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>

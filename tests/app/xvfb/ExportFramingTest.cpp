@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
@@ -130,8 +130,8 @@ TEST(MainWindow, ExportKeepsTheWindowsFraming) {
   // Without the settings panel the window can be made as wide and low, or as narrow and high, as asked.
   form->findChild<QPushButton*>("sbPnlSettingVisible")->click();
 
-  const TMode modes[] = {{"Perspective", pmPerspective}, {"Ortho", pmOrtho}, {"Frustum", pmFrustum},
-                         {"Ortho2D", pmOrtho2D}};
+  const TMode modes[] = {
+      {"Perspective", pmPerspective}, {"Ortho", pmOrtho}, {"Frustum", pmFrustum}, {"Ortho2D", pmOrtho2D}};
   for (const TShape& shape : shapes) {
     SCOPED_TRACE(shape.Name);
     form->setGeometry(shape.Geometry);

@@ -82,8 +82,8 @@ class TEventProbe : public QObject {
 // and the view's frame count at the first and the last value under way.
 struct TBarLog {
   std::vector<int> Values;
-  bool AlwaysBusy = true;    // the wait cursor at every value under way
-  bool AlwaysShown = true;   // the bar visible at every value under way
+  bool AlwaysBusy = true;   // the wait cursor at every value under way
+  bool AlwaysShown = true;  // the bar visible at every value under way
   int64_t FirstFrame = -1, LastFrame = -1;
   void Clear() { *this = TBarLog(); }
   std::set<int> Between() const {
@@ -228,7 +228,7 @@ TEST(MainWindow, ModelSaveAndLoadShowProgress) {
   // Open it again in place of the relief: the reader's percents reach the bar.
   work.Ui.PushAnswer(true);
   ASSERT_TRUE(work.Form->OpenFile(file)) << saved << "\n"
-                                          << (work.Ui.Calls().empty() ? "" : work.Ui.Calls().back().Texts.at(0));
+                                         << (work.Ui.Calls().empty() ? "" : work.Ui.Calls().back().Texts.at(0));
   ASSERT_EQ(work.Form->Models().size(), 1u);
   EXPECT_EQ(work.Form->Models()[0].FaceNum, faces);
   EXPECT_GE(work.Log.Between().size(), 5u) << "loading";

@@ -17,8 +17,8 @@
 #include <fstream>
 
 #include "app/MainForm.h"
-#include "app/xvfb/AppXvfbSupport.h"
 #include "app/StatusPanels.h"
+#include "app/xvfb/AppXvfbSupport.h"
 #include "common/TestEnv.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "platform/IniFile.h"

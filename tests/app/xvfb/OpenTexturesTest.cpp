@@ -41,8 +41,8 @@ std::string Chunk(uint16_t aId, const std::string& aData, uint32_t aLength = 0) 
 // A 3DS file whose material maps bark.bmp and whose object chunk then claims more than the file holds:
 // the reader has listed the texture by the time it fails.
 std::string BrokenTextured3ds() {
-  const std::string material =
-      Chunk(0xAFFF, Chunk(0xA000, std::string("Bark") + '\0') + Chunk(0xA200, Chunk(0xA300, std::string("bark.bmp") + '\0')));
+  const std::string material = Chunk(
+      0xAFFF, Chunk(0xA000, std::string("Bark") + '\0') + Chunk(0xA200, Chunk(0xA300, std::string("bark.bmp") + '\0')));
   const std::string object = Chunk(0x4000, std::string("Box") + '\0', 4000);
   const std::string editor = Chunk(0x3D3D, material + object);
   return Chunk(0x4D4D, editor);

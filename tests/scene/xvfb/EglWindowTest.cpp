@@ -100,7 +100,6 @@ TEST(EglWindow, ClearedColourShowsOnNativeWindow) {
   EXPECT_EQ(EglCurrentContext(), canvas.GLRC);
   OpglManager->StoreCanvase(canvas);
   EXPECT_EQ(canvas.GLRC, nullptr);
-
 }
 
 // The views of the program share its one context: each gets a surface of its own, and the context
