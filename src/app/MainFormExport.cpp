@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <memory>
 
 #include "app/MainForm.h"
@@ -33,11 +32,6 @@ namespace {
 constexpr char kViewQuestion[] = "Do you want to view the saved file [ %s ]?";
 constexpr char kNotSaved[] = "File [%s] was not saved.";
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 // The picture save dialog's filter: one entry per format the picture writer offers, in its order.
 std::string PictureSaveFilter() {
   std::string filter;
@@ -54,7 +48,7 @@ void TMainForm::DeveloperMessage(const std::string& aMsg) {
 
 std::string TMainForm::PictureSaveFileName(const std::string& aFileName, int32_t aFilterIndex) {
   const std::vector<TRastFileManager::TSaveDialogFormat> offered = RastFileManager->SaveDialogFormats();
-  const std::string ext = Lower(ExtractFileExt(aFileName));
+  const std::string ext = LowerCase(ExtractFileExt(aFileName));
   if (std::any_of(offered.begin(), offered.end(), [&](const auto& f) { return f.Extension == ext; })) return aFileName;
   const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(offered.size()));
   return ChangeFileExt(aFileName, offered[static_cast<size_t>(filter - 1)].Extension);

@@ -1,7 +1,6 @@
 // The file commands: open models (or a picture, which becomes a relief), save the scene, close all models.
 #include <QWidget>
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,11 +31,6 @@ std::string SaveFilter() {
   for (const TModelFileFormat* f : SaveRows())
     filter += (filter.empty() ? "" : "|") + std::string(f->SaveCaption) + "|" + f->SavePattern;
   return filter;
-}
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
 }
 
 // Models first (the dialog opens on them), then pictures, which Open imports, then everything.
@@ -130,7 +124,8 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   if (!loaded) {
     DropTexturesListedSince(listed);
     if (reason.empty()) reason = OpglModelLoader->LastError();
-    if (reason.empty()) reason = Format("it is cut short, damaged or not in the %s format.", {Upper(ext.substr(1))});
+    if (reason.empty())
+      reason = Format("it is cut short, damaged or not in the %s format.", {UpperCase(ext.substr(1))});
     UiServices().ShowMessageCentred(Format(kNotOpened, {aFileName, reason}));
     Render();
     return false;
