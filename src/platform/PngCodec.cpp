@@ -94,21 +94,27 @@ bool ReadPngRows(png_structp png, png_infop info, png_bytepp aRows) {
   return true;
 }
 
-// The compressed image data (all IDAT chunks) cannot hold the pixels the header promises: deflate
-// gives at most 1032 bytes for each byte it reads, so a small file claiming a huge image is refused
-// before the image is allocated.
-bool IdatTooShort(const uint8_t* aData, size_t aSize, const TPngLayout& aLayout) {
-  uint64_t idat = 0;
-  for (size_t at = 8; at + 12 <= aSize;) {
+// Walks the chunks up to IEND and adds up the IDAT lengths. False when a chunk says it is longer
+// than what the file still holds: libpng would allocate that length before finding the file short.
+bool WalkChunks(const uint8_t* aData, size_t aSize, uint64_t& aIdatBytes) {
+  aIdatBytes = 0;
+  for (size_t at = 8; at + 8 <= aSize;) {
     const uint32_t len =
         uint32_t(aData[at]) << 24 | uint32_t(aData[at + 1]) << 16 | uint32_t(aData[at + 2]) << 8 | aData[at + 3];
-    const size_t avail = aSize - at - 8;  // what the file still holds after the length and the type
-    if (std::memcmp(aData + at + 4, "IDAT", 4) == 0) idat += std::min<size_t>(len, avail);
-    if (len > avail - 4) break;
+    if (len > aSize - at - 8) return false;
+    if (std::memcmp(aData + at + 4, "IDAT", 4) == 0) aIdatBytes += len;
+    if (std::memcmp(aData + at + 4, "IEND", 4) == 0) break;
     at += 12 + size_t(len);
   }
+  return true;
+}
+
+// The compressed image data cannot hold the pixels the header promises: deflate gives at most 1032
+// bytes for each byte it reads, so a small file claiming a huge image is refused before the image
+// is allocated.
+bool IdatTooShort(uint64_t aIdatBytes, const TPngLayout& aLayout) {
   const uint64_t rawBytes = (uint64_t(aLayout.Width) * aLayout.FileBitsPerPixel + 7) / 8 * aLayout.Height;
-  return idat * 1032 + 64 < rawBytes;
+  return aIdatBytes * 1032 + 64 < rawBytes;
 }
 
 struct TPngReadGuard {
@@ -121,6 +127,8 @@ struct TPngReadGuard {
 
 void rvpicture::DecodePng(const uint8_t* aData, size_t aSize, TBitmap& aBmp, std::vector<uint8_t>& aAlpha) {
   if (!aData || aSize < 8 || png_sig_cmp(aData, 0, 8) != 0) Unsupported(kPng, "not a PNG file");
+  uint64_t idatBytes = 0;
+  if (!WalkChunks(aData, aSize, idatBytes)) Corrupt(kPng, "a chunk runs past the end of the file");
   TPngContext ctx;
   TPngSource src{aData, aSize, 0};
   TPngReadGuard g;
@@ -134,7 +142,7 @@ void rvpicture::DecodePng(const uint8_t* aData, size_t aSize, TBitmap& aBmp, std
   if (!ReadPngHeader(g.Png, g.Info, layout)) Corrupt(kPng, ctx.Message);
   CheckSize(kPng, layout.Width, layout.Height);
   if (layout.Channels == 0) Corrupt(kPng, "bad header");
-  if (IdatTooShort(aData, aSize, layout)) Corrupt(kPng, "image data too short for the size");
+  if (IdatTooShort(idatBytes, layout)) Corrupt(kPng, "image data too short for the size");
   const int32_t w = int32_t(layout.Width), h = int32_t(layout.Height);
 
   std::vector<png_bytep> rows(static_cast<size_t>(h));

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         TBombCase{"EmfHeaderOnly", "emf-header-only.emf", "^Corrupt EMF file: truncated record"},
         TBombCase{"BmpRle8", "bmp-rle8.bmp", "^Corrupt BMP file: pixel data too short for the image size"},
         TBombCase{"PcxRle", "pcx-rle.pcx", "^Corrupt PCX file: truncated image data"},
-        TBombCase{"TgaRle", "tga-rle.tga", "^Corrupt TGA file: truncated image data"}),
+        TBombCase{"TgaRle", "tga-rle.tga", "^Corrupt TGA file: truncated image data"},
+        TBombCase{"PngLongText", "png-long-text.png", "^Corrupt PNG file: a chunk runs past the end of the file"}),
     [](const testing::TestParamInfo<TBombCase>& i) { return std::string(i.param.Name); });
 
 // An enhanced metafile whose bounds exceed the cap is drawn scaled, its shapes where they belong: a
