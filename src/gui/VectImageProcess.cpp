@@ -352,7 +352,9 @@ void TVectImageProcessDlg::DrawFrame(TBitmap* aBmp, int32_t aPenWidth) {
   canvas.Pen.Style = psSolid;
   canvas.Pen.Mode = pmCopy;
   canvas.Brush.Style = bsClear;
-  canvas.Rectangle(half, half, aBmp->Width() - half, aBmp->Height() - half);
+  // The pen is centred on the outline through width - half; the canvas leaves a rectangle's right and
+  // bottom edge out, so one more makes the border reach the last column and row.
+  canvas.Rectangle(half, half, aBmp->Width() - half + 1, aBmp->Height() - half + 1);
   canvas.Pen = savedPen;
   canvas.Brush = savedBrush;
 }

@@ -109,18 +109,21 @@ TEST_F(VectImageProcess, FrameIsDrawnAtCreationAndCancelKeepsItUnprocessed) {
   Paint24(bmp, 400, 300, [](int32_t, int32_t) { return RGB(100, 100, 100); });
   TVectImageProcessDlg dlg(nullptr, &bmp, 150, true);
   EXPECT_EQ(TVectImageProcessDlg::FramePenWidth(&bmp), 30);
-  // Pen 30 centred on the outline of (15, 15)-(385, 285), whose right and bottom edges are excluded.
+  // Pen 30 centred on the outline of (15, 15)-(385, 285): a 30-pixel band on every side, out to the
+  // last column and row.
   const TColor black = clBlack, grey = RGB(100, 100, 100);
   for (const auto& [x, y, colour] : std::vector<std::tuple<int, int, TColor>>{{0, 0, black},
                                                                               {29, 150, black},
                                                                               {30, 150, grey},
-                                                                              {368, 150, grey},
-                                                                              {369, 150, black},
-                                                                              {398, 298, black},
+                                                                              {369, 150, grey},
+                                                                              {370, 150, black},
+                                                                              {399, 150, black},
+                                                                              {399, 299, black},
                                                                               {200, 29, black},
                                                                               {200, 30, grey},
-                                                                              {200, 268, grey},
-                                                                              {200, 269, black}})
+                                                                              {200, 269, grey},
+                                                                              {200, 270, black},
+                                                                              {200, 299, black}})
     EXPECT_EQ(At(bmp, x, y), colour) << "at " << x << ", " << y;
   EXPECT_EQ(RunAndPress(dlg, "CancelBtn"), mrCancel);
   EXPECT_EQ(At(bmp, 200, 150), grey) << "Mono at 150 would have made it black";
