@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -402,6 +403,60 @@ TEST(Stl, BinaryCountOfThreeThousandReadsEveryRecord) {
   ASSERT_EQ(models[0].FaceNum, 3000u);
   EXPECT_EQ(models[0].Vertices[3 * 2999].X, 77.0f);
   EXPECT_EQ(models[0].Faces[2999].V3, 3u * 2999 + 2);
+}
+
+// The binary reader splits its records into runs of at least 65536, one per thread. A file of five
+// such runs and a little more, read as on an eight-processor machine whatever this one has, comes in
+// five slices; every record is distinct and must land in its own place, the records on both sides of
+// each slice boundary included.
+TEST(Stl, BinaryReadInSlicesPlacesEveryRecord) {
+  const TParallelProcessorsScope split(8);
+  constexpr uint32_t kCount = 5 * 65536 + 1234;
+  // Record i: corners (i, 1, 2), (3, i, 4), (5, 6, i) and a unit normal turning with i, all exact in
+  // floats, so each record is told apart from its neighbours.
+  auto record = [](uint32_t i) {
+    const float f = static_cast<float>(i);
+    const float a = static_cast<float>(i % 360) * 0.0174532925f;
+    return std::array<float, 12>{std::cos(a), std::sin(a), 0, f, 1, 2, 3, f, 4, 5, 6, f};
+  };
+  std::string data(84, '\0');
+  std::memcpy(data.data() + 80, &kCount, 4);
+  data.reserve(84 + size_t{50} * kCount);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    char rec[50];
+    const std::array<float, 12> r = record(i);
+    std::memcpy(rec, r.data(), 48);
+    rec[48] = static_cast<char>(i);  // the attribute word is not read
+    rec[49] = 1;
+    data.append(rec, 50);
+  }
+  const std::string fn = MakeTempDir("slices") + "/slices.stl";
+  WriteFile(fn, data);
+  data.clear();
+  data.shrink_to_fit();
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Binary(fn, models, materials));
+  const T3DModel& m = models.at(0);
+  ASSERT_EQ(m.FaceNum, kCount);
+  ASSERT_EQ(m.Faces.size(), kCount);
+  ASSERT_EQ(m.Vertices.size(), 3u * kCount);
+  ASSERT_EQ(m.Normals.size(), 3u * kCount);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const std::array<float, 12> r = record(i);
+    const TTriangle& f = m.Faces[i];
+    ASSERT_EQ(f.V1, 3 * i) << "record " << i;
+    ASSERT_EQ(f.V2, 3 * i + 1) << "record " << i;
+    ASSERT_EQ(f.V3, 3 * i + 2) << "record " << i;
+    ASSERT_EQ(f.N1, 3 * i) << "record " << i;
+    for (int c = 0; c < 3; ++c) {
+      // In the scene's axes: file (x, y, z) is (x, z, -y).
+      const T3dPoint& v = m.Vertices[3 * i + c];
+      ASSERT_TRUE(v.X == r[3 + 3 * c] && v.Y == r[5 + 3 * c] && v.Z == -r[4 + 3 * c]) << "record " << i;
+      const T3dPoint& n = m.Normals[3 * i + c];
+      ASSERT_TRUE(n.X == r[0] && n.Y == r[2] && n.Z == -r[1]) << "record " << i;
+    }
+  }
 }
 
 // ---- line splitting ----
