@@ -2,11 +2,13 @@
 // threads.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
@@ -35,6 +37,54 @@ bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; 
 
 // File axes (Z up) into the scene's (Y up): (x, z, -y), W = 1.
 T3dPoint FromFile(float x, float y, float z) { return T3dPoint{{{x, z, -y, 1}}}; }
+
+// A stored normal whose squared length is this close to 1 is kept as it is: components printed with
+// five or six digits land this close, and shading cannot tell the rest.
+constexpr float kUnitLength2Tolerance = 1e-4f;
+// A stored normal shorter than this has no direction left in it, only rounding.
+constexpr double kShortestNormal = 1e-3;
+
+T3dPoint UnitOrZero(double x, double y, double z) {
+  const double len = std::sqrt(x * x + y * y + z * z);
+  if (!(len > 0 && std::isfinite(len))) return Make3dPoint4(0, 0, 0, 1);
+  return Make3dPoint4(static_cast<float>(x / len), static_cast<float>(y / len), static_cast<float>(z / len), 1);
+}
+
+// The unit normal of the facet a, b, c by the right-hand rule, or (0, 0, 0) for a facet without
+// area. Axes turned by a rotation give the same normal turned, so either the file's or the scene's
+// axes will do.
+T3dPoint OwnNormal(const T3dPoint& a, const T3dPoint& b, const T3dPoint& c) {
+  const double ux = double{b.X} - a.X, uy = double{b.Y} - a.Y, uz = double{b.Z} - a.Z;
+  const double vx = double{c.X} - a.X, vy = double{c.Y} - a.Y, vz = double{c.Z} - a.Z;
+  return UnitOrZero(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx);
+}
+
+bool IsZero(const T3dPoint& n) { return n.X == 0 && n.Y == 0 && n.Z == 0; }
+
+// The stored normal n of the facet a, b, c when it is not of unit length: normalised, or when it is
+// zero, not finite or tiny (exporters that do not compute normals write 0 0 0), the facet's own.
+[[gnu::noinline]] T3dPoint MendedNormal(const T3dPoint& n, const T3dPoint& a, const T3dPoint& b, const T3dPoint& c) {
+  const double len = std::sqrt(double{n.X} * n.X + double{n.Y} * n.Y + double{n.Z} * n.Z);
+  if (len >= kShortestNormal && std::isfinite(len)) return UnitOrZero(n.X, n.Y, n.Z);
+  const T3dPoint own = OwnNormal(a, b, c);
+  // A facet without area keeps what direction its stored normal has.
+  return IsZero(own) ? UnitOrZero(n.X, n.Y, n.Z) : own;
+}
+
+// The normal the model keeps for a facet a, b, c stored with normal n: n itself when it is of unit
+// length, the common case, checked without leaving floats.
+inline T3dPoint FacetNormal(const T3dPoint& n, const T3dPoint& a, const T3dPoint& b, const T3dPoint& c) {
+  const float len2 = n.X * n.X + n.Y * n.Y + n.Z * n.Z;
+  if (len2 >= 1 - kUnitLength2Tolerance && len2 <= 1 + kUnitLength2Tolerance) return n;  // false for NaN
+  return MendedNormal(n, a, b, c);
+}
+
+// A normal's word as some tools print a value that is no number ("nan", "-nan(ind)", "inf",
+// "-1.#IND00"), lower-cased: it reads as NaN, so that the facet's own normal takes its place.
+bool IsNonFiniteWord(std::string_view s) {
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  return s.starts_with("nan") || s == "inf" || s == "infinity" || s.starts_with("1.#");
+}
 
 void SetStlFace(TTriangle& f, uint32_t b) {
   f.MatID = 0;
@@ -92,20 +142,28 @@ TStlSelection SelectForSave(const std::string& fn, const T3dModels& aModels, con
   return sel;
 }
 
-// The face's normal at N1 and its three corners, in file axes (x, -z, y).
+// The face's own unit normal and its three corners, in file axes (x, -z, y). The model's normals are
+// its corners' (smoothed ones, after a normals pass); only a face without area, which has no normal
+// of its own, takes the one at N1 (or 0 0 0 when there is none or it is not finite).
 void FaceInFileAxes(const T3DModel& m, const TTriangle& f, float aOut[12]) {
-  T3dPoint n = Make3dPoint4(0, 0, 0, 1);
-  if (!m.Normals.empty() && f.N1 < m.Normals.size()) n = m.Normals[f.N1];
-  aOut[0] = n.X;
-  aOut[1] = -n.Z;
-  aOut[2] = n.Y;
+  T3dPoint corner[3];
   for (int j = 0; j < 3; ++j) {
     if (f.VertexIDs[j] >= m.Vertices.size()) throw ERangeError("model " + m.Name + ": vertex index out of range");
     const T3dPoint& v = m.Vertices[f.VertexIDs[j]];
-    aOut[3 + 3 * j] = v.X;
-    aOut[4 + 3 * j] = -v.Z;
-    aOut[5 + 3 * j] = v.Y;
+    corner[j] = Make3dPoint4(v.X, -v.Z, v.Y, 1);
+    aOut[3 + 3 * j] = corner[j].X;
+    aOut[4 + 3 * j] = corner[j].Y;
+    aOut[5 + 3 * j] = corner[j].Z;
   }
+  T3dPoint n = OwnNormal(corner[0], corner[1], corner[2]);
+  if (IsZero(n) && f.N1 < m.Normals.size()) {
+    const T3dPoint& stored = m.Normals[f.N1];
+    if (std::isfinite(stored.X) && std::isfinite(stored.Y) && std::isfinite(stored.Z))
+      n = Make3dPoint4(stored.X, -stored.Z, stored.Y, 1);
+  }
+  aOut[0] = n.X;
+  aOut[1] = n.Y;
+  aOut[2] = n.Z;
 }
 
 // "%E" of the file: one digit, '.', 14 digits, E, sign, at least three exponent digits.
@@ -221,7 +279,10 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
         if (t0 == "facet") {
           if (n < 2) throw EConvertError("facet without a second word");
           if (t[1] == "normal" && n >= 5) {
-            const T3dPoint normal = FromFile(TextToSingle(t[2]), TextToSingle(t[3]), TextToSingle(t[4]));
+            auto value = [&](const std::string& aWord) {
+              return IsNonFiniteWord(aWord) ? std::numeric_limits<float>::quiet_NaN() : TextToSingle(aWord);
+            };
+            const T3dPoint normal = FromFile(value(t[2]), value(t[3]), value(t[4]));
             k = 0;
             room();
             SetStlFace(m.Faces[f], static_cast<uint32_t>(b));
@@ -239,6 +300,12 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
         }
       } else if (StartsWith(t0, 'e')) {
         if (t0 == "endfacet") {
+          // The corners are all read now: the stored normal can be checked against them.
+          if (f < m.Faces.size()) {
+            T3dPoint* normal = m.Normals.data() + b;
+            const T3dPoint* v = m.Vertices.data() + b;
+            normal[0] = normal[1] = normal[2] = FacetNormal(normal[0], v[0], v[1], v[2]);
+          }
           ++f;
           b = 3 * f;
         }
@@ -320,8 +387,8 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
       for (size_t i = 0; i < take; ++i, r += kStlRecordSize, vertex += 3, normal += 3) {
         float v[12];
         std::memcpy(v, r, sizeof v);  // little-endian floats, as this platform's
-        normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
         for (int c = 0; c < 3; ++c) vertex[c] = FromFile(v[3 + 3 * c], v[4 + 3 * c], v[5 + 3 * c]);
+        normal[0] = normal[1] = normal[2] = FacetNormal(FromFile(v[0], v[1], v[2]), vertex[0], vertex[1], vertex[2]);
         SetStlFace(face[i], static_cast<uint32_t>(3 * (done + i)));
       }
       done += take;

@@ -1,16 +1,24 @@
 #include "platform/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+namespace {
+std::atomic<std::size_t> gProcessorsSet{0};  // 0: the machine's
+}  // namespace
+
 std::size_t ParallelParts(std::size_t n, std::size_t aGrain) {
-  static const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  static const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t set = gProcessorsSet.load(std::memory_order_relaxed);
   const std::size_t byGrain = n / std::max<std::size_t>(aGrain, 1);
-  return std::clamp<std::size_t>(byGrain, 1, processors);
+  return std::clamp<std::size_t>(byGrain, 1, set != 0 ? set : machine);
 }
+
+std::size_t SetParallelProcessors(std::size_t aCount) { return gProcessorsSet.exchange(aCount); }
 
 void ParallelFor(std::size_t n, std::size_t aGrain,
                  const std::function<void(std::size_t, std::size_t, std::size_t)>& aWork) {

@@ -13,3 +13,7 @@ std::size_t ParallelParts(std::size_t n, std::size_t aGrain);
 // raised here once every part has ended (the first part's first).
 void ParallelFor(std::size_t n, std::size_t aGrain,
                  const std::function<void(std::size_t aBegin, std::size_t aEnd, std::size_t aPart)>& aWork);
+
+// For tests: the processor count that ParallelParts splits by, in place of the machine's, so that a
+// split is tested on a machine of any size; 0 gives back the machine's. Returns the count set before.
+std::size_t SetParallelProcessors(std::size_t aCount);

@@ -2,7 +2,10 @@
 // A private folder for a test process: HOME, the XDG folders and the current folder point into it,
 // and the program's file name lies in its "bin" folder, so no test touches the user's folders or
 // writes beside the test binary.
+#include <cstddef>
 #include <string>
+
+#include "platform/Parallel.h"
 
 class TTestSandbox {
  public:
@@ -21,3 +24,16 @@ const TTestSandbox& TestSandbox();
 
 // A fresh empty folder inside the sandbox, for one test.
 std::string MakeTempDir(const std::string& aHint = "t");
+
+// Parallel work is split as on a machine of aProcessors processors while the scope lasts, so that a
+// test of the split does not depend on the machine it runs on.
+class TParallelProcessorsScope {
+ public:
+  explicit TParallelProcessorsScope(std::size_t aProcessors) : FBefore(SetParallelProcessors(aProcessors)) {}
+  ~TParallelProcessorsScope() { SetParallelProcessors(FBefore); }
+  TParallelProcessorsScope(const TParallelProcessorsScope&) = delete;
+  TParallelProcessorsScope& operator=(const TParallelProcessorsScope&) = delete;
+
+ private:
+  std::size_t FBefore;
+};

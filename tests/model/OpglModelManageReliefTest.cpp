@@ -338,7 +338,10 @@ bool ReportNumber(const std::string& aReport, const std::string& aLabel, double&
   return true;
 }
 
-TEST(Relief, AdmeshFindsNothingToRepairInItsStl) {
+class ReliefAdmesh : public testing::TestWithParam<bool> {};
+
+// In either STL form. The relief's own normals are smoothed ones; the file must carry each facet's.
+TEST_P(ReliefAdmesh, FindsNothingToRepairInItsStl) {
   const char* const admesh = "/usr/bin/admesh";
   if (!std::filesystem::exists(admesh)) GTEST_SKIP() << "admesh is not installed";
   auto bmp = RandomImage(300, 77, 21);
@@ -347,10 +350,9 @@ TEST(Relief, AdmeshFindsNothingToRepairInItsStl) {
   const uint32_t faces = r.Models[0].FaceNum;
   const double volume = SignedVolume(r.Models[0]);
   const std::string file = MakeTempDir("admesh") + "/relief.stl";
-  ASSERT_TRUE(OpglModelLoader->SaveToFile(file, r.Models, r.Materials, true));
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(file, r.Models, r.Materials, GetParam()));
 
-  // Checks only (exact edge matching, then each repair in turn); nothing is written. Its "Normals
-  // fixed" is left out: the writer stores each facet's first smoothed corner normal, not the facet's.
+  // Checks only (exact edge matching, then each repair in turn); nothing is written.
   const std::string command = std::string(admesh) + " '" + file + "' 2>&1";
   std::string report;
   FILE* pipe = popen(command.c_str(), "r");
@@ -365,6 +367,7 @@ TEST(Relief, AdmeshFindsNothingToRepairInItsStl) {
     double Want;
   } rows[] = {{"Number of facets", double(faces)},
               {"Number of parts", 1},
+              {"Normals fixed", 0},
               {"Degenerate facets", 0},
               {"Edges fixed", 0},
               {"Facets removed", 0},
@@ -384,6 +387,10 @@ TEST(Relief, AdmeshFindsNothingToRepairInItsStl) {
   ASSERT_TRUE(ReportNumber(report, "Volume", stlVolume));
   EXPECT_NEAR(stlVolume, volume, 1e-3 * volume);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReliefAdmesh, testing::Values(true, false), [](const testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "Binary" : "Ascii");
+});
 
 // ---- texture coordinates ----
 

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/TestEnv.h"
 #include "model/OpglModelManage.h"
 #include "platform/Errors.h"
 
@@ -342,8 +343,11 @@ TEST(ModelNormals, EqualPointNumLengthensAndRenumbers) {
 }
 
 // A model large enough to be smoothed in several parts against one plain pass: a map from position
-// to the face-order sum of its corners' face normals. The results must be the same to the bit.
+// to the face-order sum of its corners' face normals. The results must be the same to the bit. The
+// work is split as on a five-processor machine whatever this one has: five parts of the vertices and
+// five slabs of the sort space (a part takes at least 32768 items).
 TEST(ModelNormals, LargeModelMatchesOnePlainPassBitForBit) {
+  const TParallelProcessorsScope split(5);
   T3DModel m = Sphere(260, 300);  // about 470k corners
   const float nan = std::numeric_limits<float>::quiet_NaN();
   AddFace(m, P(0, 2, 0), P(nan, 0, 0), P(-0.0f, -2, 0));  // a NaN corner; -0 meets the pole's +0

@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/AssimpInfo.h"
 #include "common/TestEnv.h"
+#include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -22,12 +25,6 @@ const std::string kStlDir = std::string(RV_FIXTURE_DIR) + "/stl/";
 
 void WriteFile(const std::string& fn, const std::string& aData) {
   std::ofstream(fn, std::ios::binary).write(aData.data(), static_cast<std::streamsize>(aData.size()));
-}
-
-std::string ReadFile(const std::string& fn) {
-  std::string data;
-  ReadWholeFile(fn, data);
-  return data;
 }
 
 // The model's box turned back to the file's Z-up axes: scene (x, y, z) is file (x, -z, y).
@@ -164,7 +161,7 @@ TEST_P(StlRoundTrip, AssimpReadsOurOutput) {
 INSTANTIATE_TEST_SUITE_P(Forms, StlRoundTrip, testing::Values(TSaveCase{"Ascii", false}, TSaveCase{"Binary", true}),
                          [](const testing::TestParamInfo<TSaveCase>& i) { return std::string(i.param.Name); });
 
-TEST(Stl, AsciiWriterFormatsNumbersAndTurnsNormalsAndVertices) {
+TEST(Stl, AsciiWriterFormatsNumbersAndTurnsVertices) {
   T3DModel m;
   m.Name = "Cube";
   m.Vertices = {Make3dPoint4(1, 2, 3, 1), Make3dPoint4(1.5f, 0, 0, 1), Make3dPoint4(0, -0.25f, 1e-7f, 1)};
@@ -183,7 +180,8 @@ TEST(Stl, AsciiWriterFormatsNumbersAndTurnsNormalsAndVertices) {
   ASSERT_TRUE(OpglModelLoader->SaveToFile_STL_Ascii(fn, models, {}, &only));
   EXPECT_EQ(ReadFile(fn),
             "solid Cube\r\n"
-            "facet normal 0.00000000000000E+000 0.00000000000000E+000 1.00000000000000E+000\r\n"
+            // The facet's own normal; the model's (0, 1, 0) is no facet normal.
+            "facet normal -1.35630056262016E-001 5.65125107765198E-001 8.13780128955841E-001\r\n"
             "    outer loop\r\n"
             "        vertex 1.00000000000000E+000 -3.00000000000000E+000 2.00000000000000E+000\r\n"
             "        vertex 1.50000000000000E+000 0.00000000000000E+000 0.00000000000000E+000\r\n"
@@ -200,6 +198,282 @@ TEST(Stl, WritersRefuseAnEmptyList) {
   EXPECT_FALSE(OpglModelLoader->SaveToFile_STL_Binary(fn, none, {}, nullptr));
   EXPECT_FALSE(FileExists(fn));
 }
+
+// ---- facet normals ----
+
+using TVec = std::array<double, 3>;
+
+// The unit normal of the facet a, b, c by the right-hand rule, in double.
+TVec UnitNormal(const TVec& a, const TVec& b, const TVec& c) {
+  const TVec u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const TVec n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  return {n[0] / len, n[1] / len, n[2] / len};
+}
+
+// A scene point's file axes: scene (x, y, z) is file (x, -z, y).
+TVec InFileAxes(const T3dPoint& p) { return {p.X, -p.Z, p.Y}; }
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+// A facet whose own normal, (6, 3, 2) / 7, lies along no axis, so that a turn of the axes shows.
+const std::array<float, 9> kSlanted = {1, 0, 0, 0, 2, 0, 0, 0, 3};
+// A facet without area: its corners lie on one line.
+const std::array<float, 9> kLine = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+
+enum class TWant { Kept, Own, Given };
+
+struct TReadNormalCase {
+  const char* Name;
+  std::array<float, 3> Stored;  // file axes
+  std::array<float, 9> Corners;
+  TWant Want;
+  TVec Given;  // file axes, for TWant::Given
+};
+
+void PrintTo(const TReadNormalCase& c, std::ostream* os) { *os << c.Name; }
+
+// One facet of plain text; the tested facet comes second, so that its place in the arrays is not 0.
+std::string AsciiOf(const std::array<float, 3>& n, const std::array<float, 9>& c) {
+  auto text = [](float f) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));  // "nan", "inf" for those
+    return std::string(buf);
+  };
+  std::string s =
+      "solid t\nfacet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n  vertex 0 1 0\n"
+      " endloop\nendfacet\n";
+  s += "facet normal " + text(n[0]) + " " + text(n[1]) + " " + text(n[2]) + "\n outer loop\n";
+  for (int k = 0; k < 3; ++k)
+    s += "  vertex " + text(c[3 * k]) + " " + text(c[3 * k + 1]) + " " + text(c[3 * k + 2]) + "\n";
+  return s + " endloop\nendfacet\nendsolid t\n";
+}
+
+std::string BinaryOf(const std::array<float, 3>& n, const std::array<float, 9>& c) {
+  std::array<float, 12> t{}, first = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::copy(n.begin(), n.end(), t.begin());
+  std::copy(c.begin(), c.end(), t.begin() + 3);
+  return BinaryStl({first, t}, 2);
+}
+
+class StlReadNormal : public testing::TestWithParam<std::tuple<TReadNormalCase, bool>> {};
+
+// A stored normal that is zero, not finite or tiny gives way to the facet's own; one not of unit
+// length is normalised; a good one is kept to the bit, even where it disagrees with the winding.
+TEST_P(StlReadNormal, BadStoredNormalsAreMendedGoodOnesKept) {
+  const auto& [c, binary] = GetParam();
+  const std::string fn = MakeTempDir() + "/n.stl";
+  WriteFile(fn, binary ? BinaryOf(c.Stored, c.Corners) : AsciiOf(c.Stored, c.Corners));
+  T3dModels models;
+  TGLMaterials materials;
+  {
+    TUiScope ui;
+    ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(fn, models, materials));
+    EXPECT_TRUE(ui.Notices().empty()) << ui.Notices().front();
+  }
+  const T3DModel& m = models.at(0);
+  ASSERT_EQ(m.FaceNum, 2u);
+  const TTriangle& f = m.Faces[1];
+  const T3dPoint& n = m.Normals[f.N1];
+  EXPECT_EQ(std::memcmp(&m.Normals[f.N2], &n, sizeof n), 0);
+  EXPECT_EQ(std::memcmp(&m.Normals[f.N3], &n, sizeof n), 0);
+  const TVec got = InFileAxes(n);
+  switch (c.Want) {
+    case TWant::Kept:
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(static_cast<float>(got[k]), c.Stored[k]) << k;
+      break;
+    case TWant::Own: {
+      const TVec own =
+          UnitNormal({c.Corners[0], c.Corners[1], c.Corners[2]}, {c.Corners[3], c.Corners[4], c.Corners[5]},
+                     {c.Corners[6], c.Corners[7], c.Corners[8]});
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], own[k], 1e-6) << k;
+      break;
+    }
+    case TWant::Given:
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.Given[k], 1e-6) << k;
+      break;
+  }
+  // The other facet's good normal (0 0 1) is kept.
+  EXPECT_EQ(m.Normals[m.Faces[0].N1].Y, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StlReadNormal,
+    testing::Combine(
+        testing::Values(TReadNormalCase{"Good", {0.6f, 0.8f, 0}, kSlanted, TWant::Kept, {}},
+                        TReadNormalCase{"GoodAgainstTheWinding", {0, 0, -1}, kSlanted, TWant::Kept, {}},
+                        TReadNormalCase{"GoodInSixDigits", {0.707099f, 0.707115f, 0}, kSlanted, TWant::Kept, {}},
+                        TReadNormalCase{"GoodOnAFacetWithoutArea", {0, 1, 0}, kLine, TWant::Kept, {}},
+                        TReadNormalCase{"Zero", {0, 0, 0}, kSlanted, TWant::Own, {}},
+                        TReadNormalCase{"NegativeZero", {-0.0f, -0.0f, -0.0f}, kSlanted, TWant::Own, {}},
+                        TReadNormalCase{"NaN", {kNaN, kNaN, kNaN}, kSlanted, TWant::Own, {}},
+                        TReadNormalCase{"OneNaN", {0, kNaN, 1}, kSlanted, TWant::Own, {}},
+                        TReadNormalCase{"Infinite", {-kInf, 0, 0}, kSlanted, TWant::Own, {}},
+                        TReadNormalCase{"Tiny", {1e-20f, 0, 0}, kSlanted, TWant::Own, {}},
+                        TReadNormalCase{"BelowAThousandth", {0, 0, 9e-4f}, kSlanted, TWant::Own, {}},
+                        TReadNormalCase{"ShortNormalised", {0, 0.3f, 0.4f}, kSlanted, TWant::Given, {0, 0.6, 0.8}},
+                        TReadNormalCase{"LongNormalised", {6, 8, 0}, kSlanted, TWant::Given, {0.6, 0.8, 0}},
+                        TReadNormalCase{"SlightlyLongNormalised", {0, 0, 1.01f}, kSlanted, TWant::Given, {0, 0, 1}},
+                        TReadNormalCase{"ZeroOnAFacetWithoutArea", {0, 0, 0}, kLine, TWant::Given, {0, 0, 0}},
+                        TReadNormalCase{"NaNOnAFacetWithoutArea", {kNaN, 0, 0}, kLine, TWant::Given, {0, 0, 0}},
+                        TReadNormalCase{"TinyOnAFacetWithoutArea", {0, 1e-20f, 0}, kLine, TWant::Given, {0, 1, 0}}),
+        testing::Values(true, false)),
+    [](const testing::TestParamInfo<std::tuple<TReadNormalCase, bool>>& i) {
+      return std::string(std::get<0>(i.param).Name) + (std::get<1>(i.param) ? "_Binary" : "_Ascii");
+    });
+
+// The written normal of each facet, in file order, from a binary or an ASCII STL.
+std::vector<TVec> WrittenNormals(const std::string& fn, bool aBinary) {
+  const std::string data = ReadFile(fn);
+  std::vector<TVec> out;
+  if (aBinary) {
+    for (size_t at = 84; at + 50 <= data.size(); at += 50) {
+      float n[3];
+      std::memcpy(n, data.data() + at, sizeof n);
+      out.push_back({n[0], n[1], n[2]});
+    }
+    return out;
+  }
+  for (size_t at = data.find("facet normal "); at != std::string::npos; at = data.find("facet normal ", at + 1)) {
+    const char* p = data.c_str() + at + 13;
+    char* end = nullptr;
+    TVec n;
+    for (double& v : n) {
+      v = std::strtod(p, &end);
+      p = end;
+    }
+    out.push_back(n);
+  }
+  return out;
+}
+
+struct TWriteNormalCase {
+  const char* Name;
+  std::array<float, 9> Corners;  // the scene's axes
+  bool HasNormals;
+  std::array<float, 3> Stored;  // the scene's axes
+  bool OwnWanted;
+  TVec Given;  // file axes, when the facet has no normal of its own
+};
+
+void PrintTo(const TWriteNormalCase& c, std::ostream* os) { *os << c.Name; }
+
+class StlWriteNormal : public testing::TestWithParam<std::tuple<TWriteNormalCase, bool>> {};
+
+// Both writers write the facet's own unit normal in file axes, whatever normal the model holds; only
+// a facet without area writes the stored one (0 0 0 when there is none, or it is not finite).
+TEST_P(StlWriteNormal, WritesTheFacetsOwnNormal) {
+  const auto& [c, binary] = GetParam();
+  T3DModel m;
+  m.Name = "w";
+  for (int k = 0; k < 3; ++k)
+    m.Vertices.push_back(Make3dPoint4(c.Corners[3 * k], c.Corners[3 * k + 1], c.Corners[3 * k + 2], 1));
+  if (c.HasNormals) m.Normals.assign(3, Make3dPoint4(c.Stored[0], c.Stored[1], c.Stored[2], 1));
+  TTriangle f{};
+  f.V1 = f.N1 = 0;
+  f.V2 = f.N2 = 1;
+  f.V3 = f.N3 = 2;
+  m.Faces = {f};
+  m.FaceNum = 1;
+  m.VerticeNum = 3;
+  m.NormalNum = static_cast<uint32_t>(m.Normals.size());
+  T3dModels models = {m};
+  const std::string fn = MakeTempDir() + "/w.stl";
+  ASSERT_TRUE(binary ? OpglModelLoader->SaveToFile_STL_Binary(fn, models, {}, nullptr)
+                     : OpglModelLoader->SaveToFile_STL_Ascii(fn, models, {}, nullptr));
+  const std::vector<TVec> written = WrittenNormals(fn, binary);
+  ASSERT_EQ(written.size(), 1u);
+  const TVec want = c.OwnWanted
+                        ? UnitNormal(InFileAxes(m.Vertices[0]), InFileAxes(m.Vertices[1]), InFileAxes(m.Vertices[2]))
+                        : c.Given;
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(written[0][k], want[k], 1e-5) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StlWriteNormal,
+    testing::Combine(
+        testing::Values(
+            TWriteNormalCase{"SmoothedNormalGivesWay", {1, 0, 0, 0, 0, -2, 0, 3, 0}, true, {0, 1, 0}, true, {}},
+            TWriteNormalCase{"NormalAgainstTheWindingGivesWay",
+                             {1, 0, 0, 0, 0, -2, 0, 3, 0},
+                             true,
+                             {-0.857143f, -0.285714f, 0.428571f},
+                             true,
+                             {}},
+            TWriteNormalCase{"ZeroNormal", {1, 0, 0, 0, 0, -2, 0, 3, 0}, true, {0, 0, 0}, true, {}},
+            TWriteNormalCase{"NaNNormal", {1, 0, 0, 0, 0, -2, 0, 3, 0}, true, {kNaN, kNaN, kNaN}, true, {}},
+            TWriteNormalCase{"NoNormals", {1, 0, 0, 0, 0, -2, 0, 3, 0}, false, {}, true, {}},
+            TWriteNormalCase{"TinyFacet", {1e-3f, 0, 0, 0, 0, -2e-3f, 0, 3e-3f, 0}, true, {0, 1, 0}, true, {}},
+            TWriteNormalCase{"FarFromTheOrigin", {1e4f + 1, 0, 0, 1e4f, 0, -2, 1e4f, 3, 0}, true, {0, 1, 0}, true, {}},
+            TWriteNormalCase{
+                "WithoutAreaKeepsTheStoredNormal", {0, 0, 0, 1, 1, 1, 2, 2, 2}, true, {0, 1, 0}, false, {0, 0, 1}},
+            TWriteNormalCase{
+                "WithoutAreaAndNaNNormal", {0, 0, 0, 1, 1, 1, 2, 2, 2}, true, {kNaN, 0, 0}, false, {0, 0, 0}},
+            TWriteNormalCase{"WithoutAreaOrNormals", {0, 0, 0, 1, 1, 1, 2, 2, 2}, false, {}, false, {0, 0, 0}}),
+        testing::Values(true, false)),
+    [](const testing::TestParamInfo<std::tuple<TWriteNormalCase, bool>>& i) {
+      return std::string(std::get<0>(i.param).Name) + (std::get<1>(i.param) ? "_Binary" : "_Ascii");
+    });
+
+class StlWriteForm : public testing::TestWithParam<TSaveCase> {};
+
+// A model whose normals were smoothed (as a relief's are) is written with each facet's own normal.
+TEST_P(StlWriteForm, SmoothedModelIsWrittenWithFacetNormals) {
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(kStlDir + "ball-binary.stl", models, materials));
+  OpglModelManager->ComputeNormals(models);
+  const std::string fn = MakeTempDir() + "/smooth.stl";
+  ASSERT_TRUE(GetParam().Binary ? OpglModelLoader->SaveToFile_STL_Binary(fn, models, materials, nullptr)
+                                : OpglModelLoader->SaveToFile_STL_Ascii(fn, models, materials, nullptr));
+  const T3DModel& m = models[0];
+  const std::vector<TVec> written = WrittenNormals(fn, GetParam().Binary);
+  ASSERT_EQ(written.size(), m.Faces.size());
+  size_t smoothedApart = 0;
+  for (size_t i = 0; i < m.Faces.size(); ++i) {
+    const TTriangle& f = m.Faces[i];
+    const TVec own =
+        UnitNormal(InFileAxes(m.Vertices[f.V1]), InFileAxes(m.Vertices[f.V2]), InFileAxes(m.Vertices[f.V3]));
+    for (int k = 0; k < 3; ++k) ASSERT_NEAR(written[i][k], own[k], 1e-5) << i << " " << k;
+    const TVec smoothed = InFileAxes(m.Normals[f.N1]);
+    if (std::fabs(smoothed[0] - own[0]) + std::fabs(smoothed[1] - own[1]) + std::fabs(smoothed[2] - own[2]) > 1e-2)
+      ++smoothedApart;
+  }
+  EXPECT_GT(smoothedApart, m.Faces.size() / 2);  // the model's own normals were no facet normals
+}
+
+// A file whose normals are its facets' own reads and writes back with the same normals, to float
+// precision, in either form.
+TEST_P(StlWriteForm, FacetNormalsSurviveAReadAndAWrite) {
+  std::vector<std::array<float, 12>> tris;
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 20 - 10;
+  };
+  while (tris.size() < 500) {
+    std::array<float, 12> t;
+    for (int k = 3; k < 12; ++k) t[k] = next();
+    const TVec n = UnitNormal({t[3], t[4], t[5]}, {t[6], t[7], t[8]}, {t[9], t[10], t[11]});
+    for (int k = 0; k < 3; ++k) t[k] = static_cast<float>(n[k]);
+    tris.push_back(t);
+  }
+  const std::string in = MakeTempDir() + "/in.stl", out = MakeTempDir() + "/out.stl";
+  WriteFile(in, BinaryStl(tris, static_cast<uint32_t>(tris.size())));
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL(in, models, materials));
+  ASSERT_TRUE(GetParam().Binary ? OpglModelLoader->SaveToFile_STL_Binary(out, models, materials, nullptr)
+                                : OpglModelLoader->SaveToFile_STL_Ascii(out, models, materials, nullptr));
+  const std::vector<TVec> written = WrittenNormals(out, GetParam().Binary);
+  ASSERT_EQ(written.size(), tris.size());
+  for (size_t i = 0; i < tris.size(); ++i)
+    for (int k = 0; k < 3; ++k) ASSERT_NEAR(written[i][k], tris[i][k], 3e-7) << i << " " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StlWriteForm, testing::Values(TSaveCase{"Ascii", false}, TSaveCase{"Binary", true}),
+                         [](const testing::TestParamInfo<TSaveCase>& i) { return std::string(i.param.Name); });
 
 // ---- the ASCII test and reader ----
 
@@ -402,6 +676,60 @@ TEST(Stl, BinaryCountOfThreeThousandReadsEveryRecord) {
   ASSERT_EQ(models[0].FaceNum, 3000u);
   EXPECT_EQ(models[0].Vertices[3 * 2999].X, 77.0f);
   EXPECT_EQ(models[0].Faces[2999].V3, 3u * 2999 + 2);
+}
+
+// The binary reader splits its records into runs of at least 65536, one per thread. A file of five
+// such runs and a little more, read as on an eight-processor machine whatever this one has, comes in
+// five slices; every record is distinct and must land in its own place, the records on both sides of
+// each slice boundary included.
+TEST(Stl, BinaryReadInSlicesPlacesEveryRecord) {
+  const TParallelProcessorsScope split(8);
+  constexpr uint32_t kCount = 5 * 65536 + 1234;
+  // Record i: corners (i, 1, 2), (3, i, 4), (5, 6, i) and a unit normal turning with i, all exact in
+  // floats, so each record is told apart from its neighbours.
+  auto record = [](uint32_t i) {
+    const float f = static_cast<float>(i);
+    const float a = static_cast<float>(i % 360) * 0.0174532925f;
+    return std::array<float, 12>{std::cos(a), std::sin(a), 0, f, 1, 2, 3, f, 4, 5, 6, f};
+  };
+  std::string data(84, '\0');
+  std::memcpy(data.data() + 80, &kCount, 4);
+  data.reserve(84 + size_t{50} * kCount);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    char rec[50];
+    const std::array<float, 12> r = record(i);
+    std::memcpy(rec, r.data(), 48);
+    rec[48] = static_cast<char>(i);  // the attribute word is not read
+    rec[49] = 1;
+    data.append(rec, 50);
+  }
+  const std::string fn = MakeTempDir("slices") + "/slices.stl";
+  WriteFile(fn, data);
+  data.clear();
+  data.shrink_to_fit();
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Binary(fn, models, materials));
+  const T3DModel& m = models.at(0);
+  ASSERT_EQ(m.FaceNum, kCount);
+  ASSERT_EQ(m.Faces.size(), kCount);
+  ASSERT_EQ(m.Vertices.size(), 3u * kCount);
+  ASSERT_EQ(m.Normals.size(), 3u * kCount);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const std::array<float, 12> r = record(i);
+    const TTriangle& f = m.Faces[i];
+    ASSERT_EQ(f.V1, 3 * i) << "record " << i;
+    ASSERT_EQ(f.V2, 3 * i + 1) << "record " << i;
+    ASSERT_EQ(f.V3, 3 * i + 2) << "record " << i;
+    ASSERT_EQ(f.N1, 3 * i) << "record " << i;
+    for (int c = 0; c < 3; ++c) {
+      // In the scene's axes: file (x, y, z) is (x, z, -y).
+      const T3dPoint& v = m.Vertices[3 * i + c];
+      ASSERT_TRUE(v.X == r[3 + 3 * c] && v.Y == r[5 + 3 * c] && v.Z == -r[4 + 3 * c]) << "record " << i;
+      const T3dPoint& n = m.Normals[3 * i + c];
+      ASSERT_TRUE(n.X == r[0] && n.Y == r[2] && n.Z == -r[1]) << "record " << i;
+    }
+  }
 }
 
 // ---- line splitting ----
