@@ -80,7 +80,7 @@ inline const TReliefImportCase kReliefImportCases[] = {
   {"Defaults",               false, kWholePicture,      true,  false, 0,  cmMono,  -1,  true,  10,    1.35f, 0.2f, 5, false, 16892, 33780, 11884404518354654707ull},
   {"CropBlurGray",           false, {20, 10, 139, 99},  true,  false, 2,  cmGray,  8,   true,  10,    1.35f, 0.2f, 5, false, 8572,  17140, 9601805625346074562ull},
   {"NoFrameInvertedColour",  false, kWholePicture,      false, true,  1,  cmColor, 6,   true,  8,     2,     0.5f, 0, true,  16892, 33780, 8963302313841952602ull},
-  {"BlurAboveTheCap",        false, {10, 5, 149, 114},  false, false, 60, cmGray,  4,   true,  12.5f, 1,     0.3f, 2, false, 16892, 33780, 8993025133933420481ull},
+  {"HeavyBlurCropped",       false, {10, 5, 149, 114},  false, false, 60, cmGray,  4,   true,  12.5f, 1,     0.3f, 2, false, 16892, 33780, 8993025133933420481ull},
   {"CancelAfterCropAndBlur", false, {30, 20, 129, 109}, true,  true,  3,  cmMono,  100, false, 10,    1.35f, 0.2f, 5, false, 8572,  17140, 3638142806161226439ull},
   {"EightBitMono",           true,  kWholePicture,      true,  false, 0,  cmMono,  120, true,  10,    1.35f, 0.2f, 3, true,  16892, 33780, 4436848569577677718ull},
   {"EightBitGrayCropped",    true,  {0, 0, 99, 79},     true,  false, 0,  cmGray,  5,   true,  10,    1.35f, 0.2f, 5, false, 8572,  17140, 10906673222016504211ull},
