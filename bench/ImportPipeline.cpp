@@ -1,7 +1,12 @@
-// The picture-to-relief road as the import runs it, stage by stage, on one photo:
+// The picture-to-relief road of the import, stage by stage, on one photo, through the import's own
+// function (model/OpglModelReliefImport.h), so that the figures are the program's:
 //   bench_import_pipeline [photo] [--blur N] [--mode mono|gray|color]
-// Without a photo a 4000 x 3000 (12-megapixel) one is drawn and written as JPEG first, so that the
-// load stage decodes a real file. Prints one line per stage with its milliseconds, then the counts.
+// The choices are those the import opens its dialog with (the whole picture, framed, Mono at the
+// picture's automatic threshold, no blur; 10 x 1.35 cm on a 0.2 cm base, smoothness 5) as OK at once
+// gives them; --blur and --mode change the dialog's blur and reduction. Without a photo a 4000 x 3000
+// (12-megapixel) one is drawn and written as JPEG first, so that the load stage decodes a real file.
+// Prints one line per stage with its milliseconds, then the counts.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,14 +14,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
+#include "model/OpglModelReliefImport.h"
 #include "modelio/SceneModules.h"
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
-#include "raster/RastManage.h"
-#include "rasterfx/RastProcess.h"
 #include "rasterfx/RasterModules.h"
 #include "rasterio/RastFileManage.h"
 
@@ -54,15 +60,19 @@ std::string MakePhoto(const std::string& aFileName) {
 
 int main(int argc, char** argv) {
   std::string photo;
-  uint32_t blur = 3;
-  std::string mode = "gray";
+  int blur = -1;
+  std::string mode = "mono";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--blur") == 0 && i + 1 < argc)
-      blur = static_cast<uint32_t>(std::atoi(argv[++i]));
+      blur = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc)
       mode = argv[++i];
     else
       photo = argv[i];
+  }
+  if (mode != "mono" && mode != "gray" && mode != "color") {
+    std::puts("--mode takes mono, gray or color");
+    return 1;
   }
   RegisterFoundationModules();
   RegisterRasterModules();
@@ -82,7 +92,6 @@ int main(int argc, char** argv) {
       std::printf("make photo   %8.1f ms (%s)\n", Ms(t), photo.c_str());
     }
     auto image = std::make_unique<TBitmap>();
-    auto texture = std::make_unique<TBitmap>();
     auto t = TClock::now();
     const bool loaded = RastFileManager->LoadRasterFile(photo, image.get(), true);
     std::printf("load         %8.1f ms  %d x %d\n", Ms(t), image->Width(), image->Height());
@@ -92,29 +101,29 @@ int main(int argc, char** argv) {
       return 1;
     }
     t = TClock::now();
-    RastManager->CopyTBitmap(image.get(), texture.get());
-    uint8_t threshold = 128;
-    RastManager->Threashold_Bayes1(image.get(), threshold, nullptr);
-    std::printf("copy+thresh  %8.1f ms  threshold %d\n", Ms(t), threshold);
-    t = TClock::now();
-    if (blur > 0) RastProcessor->GaussianBlur_TBitmap(image.get(), blur, nullptr, nullptr);
-    std::printf("blur %-7u %8.1f ms\n", blur, Ms(t));
-    t = TClock::now();
-    bool reduced = false;
-    if (mode == "mono")
-      reduced = RastProcessor->Dichotomy_TBitmap(image.get(), threshold, nullptr, nullptr, true);
-    else if (mode == "color")
-      reduced = RastProcessor->ReduceColorNum_TBitmap(image.get(), 16, nullptr);
-    else
-      reduced = RastProcessor->GrayLevelize_TBitmap(image.get(), 16, gsRGB, nullptr, nullptr);
-    std::printf("%-12s %8.1f ms  %s\n", mode.c_str(), Ms(t), reduced ? "ok" : "failed");
-    t = TClock::now();
+    TReliefImportSettings settings = ReliefImportDefaults(image.get());
+    std::printf("threshold    %8.1f ms  %d\n", Ms(t), settings.Processing.DichotomyValue);
+    if (blur >= 0) settings.Processing.BlurPixel = static_cast<uint8_t>(std::min(blur, 255));
+    settings.Processing.ColorMode = mode == "gray" ? cmGray : (mode == "color" ? cmColor : cmMono);
+    std::vector<std::pair<std::string, TClock::time_point>> stages;
     T3dModels models;
     TGLMaterials materials;
-    const float resolution = 100.0f / static_cast<float>(image->Width());
-    const bool built = OpglModelManager->RasterToModel(image.get(), models, materials, texture.get(), resolution, 13.5f,
-                                                       2.0f, 5, false);
-    std::printf("relief       %8.1f ms  (normals included)\n", Ms(t));
+    const bool built = PictureToRelief(*image, settings, models, materials,
+                                       [&](const char* aStage) { stages.emplace_back(aStage, TClock::now()); });
+    stages.emplace_back("", TClock::now());
+    for (size_t i = 0; i + 1 < stages.size(); ++i) {
+      std::string name = stages[i].first;
+      std::string note;
+      if (name == "blur") {
+        name = "blur " + std::to_string(std::min<int>(settings.Processing.BlurPixel, MaxBlurPixel));
+      } else if (name == "reduce") {
+        name = mode;
+      } else if (name == "relief") {
+        note = "(normals included)";
+      }
+      const double ms = std::chrono::duration<double, std::milli>(stages[i + 1].second - stages[i].second).count();
+      std::printf("%-12s %8.1f ms%s%s\n", name.c_str(), ms, note.empty() ? "" : "  ", note.c_str());
+    }
     if (!built || models.empty()) {
       std::puts("failed");
       status = 1;

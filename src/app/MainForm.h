@@ -53,6 +53,7 @@ class TGLPaintBoxWidget;
 class TOpglLighter;
 class TRadioGroup;
 class TStatusPanels;
+struct TReliefImportSettings;
 
 enum TGLWorkFlag : uint8_t { gwNone, gwPickModel, gwPickModels, gwPickFace, gwPickFaces };
 
@@ -494,9 +495,10 @@ class TMainForm : public QMainWindow {
   bool RenderContextCurrent() const;
   void SetStatusText(int aPanel, const std::string& aText);
   void LoadSkyBox(int32_t aIndex);
-  // The image-process dialog over aImageBmp; aTextureBmp (may be null) becomes the full-colour copy,
-  // cropped like the image on OK. Optional in-out threshold and colour count. True for OK.
-  bool ProcessImageDialog(TBitmap* aImageBmp, TBitmap* aTextureBmp, uint8_t* pThreshold, uint8_t* pColorNum);
+  // The image-process dialog over a copy of aPicture, opened with aSettings' crop, frame and processing,
+  // which take the person's choices; Cancel keeps the crop and the frame but turns the processing and
+  // the texture's crop off. True for OK.
+  bool ProcessImageDialog(const TBitmap& aPicture, TReliefImportSettings& aSettings);
   // Runs the shared save dialog for a picture with the extension rule; false when cancelled or when the
   // person declines to overwrite another file the changed extension would hit.
   bool RunPictureSaveDialog(std::string& aFileName);

@@ -1,5 +1,6 @@
-// Pictures become relief models: the picture is read, prepared in the image-process dialog, sized in
-// centimetres and handed to the relief builder, which appends one model and its material.
+// Pictures become relief models: the picture is read, the person makes their choices in the
+// image-process dialog and sizes it in centimetres, and the library's import (PictureToRelief) makes
+// the relief's picture from those choices and builds the relief, appending one model and its material.
 #include <QLocale>
 #include <QString>
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "app/MainForm.h"
 #include "gui/VectImageProcess.h"
+#include "model/OpglModelReliefImport.h"
 #include "platform/Bitmap.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
@@ -137,31 +139,30 @@ void TMainForm::RasterImage2Click() {
   FocusSettingsEdit();
 }
 
-bool TMainForm::ProcessImageDialog(TBitmap* aImageBmp, TBitmap* aTextureBmp, uint8_t* pThreshold, uint8_t* pColorNum) {
-  if (aImageBmp == nullptr || aImageBmp->Empty()) return false;
-  if (aTextureBmp != nullptr) RastManager->CopyTBitmap(aImageBmp, aTextureBmp);
-  uint8_t threshold = 128;
-  if (pThreshold != nullptr)
-    threshold = *pThreshold;
-  else
-    RastManager->Threashold_Bayes1(aImageBmp, threshold, nullptr);
-  const uint8_t colorNum = pColorNum != nullptr ? *pColorNum : 16;
-  TVectImageProcessDlg dialog(nullptr, aImageBmp, threshold, true);
-  dialog.SetColorNum(colorNum);
-  dialog.SetColorMode(pColorNum != nullptr ? cmGray : cmMono);
+bool TMainForm::ProcessImageDialog(const TBitmap& aPicture, TReliefImportSettings& aSettings) {
+  if (aPicture.Empty()) return false;
+  // The dialog crops and frames its picture as the person works; the import makes the relief's picture
+  // afresh from the choices, so the dialog gets a copy and does not process it on OK.
+  TBitmap preview;
+  RastManager->CopyTBitmap(&aPicture, &preview);
+  TVectImageProcessDlg dialog(nullptr, &preview, aSettings.Processing.DichotomyValue, aSettings.Frame);
+  dialog.SetColorNum(aSettings.Processing.ColorNum);
+  dialog.SetColorMode(aSettings.Processing.ColorMode);
+  dialog.SetBlurPixel(aSettings.Processing.BlurPixel);
+  dialog.SetInvert(aSettings.Processing.Invert);
+  dialog.SetProcessOnOk(false);
   const bool ok = dialog.ShowModal() == mrOk;
-  if (ok) {
-    if (aTextureBmp != nullptr) dialog.Crop_TBitmap(aTextureBmp, dialog.CropMinMax());
-    if (pThreshold != nullptr) *pThreshold = dialog.DichotomyValue();
-    if (pColorNum != nullptr) *pColorNum = dialog.ColorNum();
-  }
+  aSettings.Crop = dialog.CropMinMax();
+  aSettings.Frame = dialog.EnableFrame();
+  aSettings.Processing = dialog.Settings();
+  aSettings.Process = ok;
+  aSettings.CropTexture = ok;
   return ok;
 }
 
 bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials) {
   std::string reason = PictureRefusal(aFn);
   auto image = std::make_unique<TBitmap>();
-  auto texture = std::make_unique<TBitmap>();
   if (reason.empty()) {
     bool loaded = false;
     try {
@@ -181,8 +182,10 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
       !aModels.empty() &&
       UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(aModels.size())}));
 
-  // Cancel keeps the import going with the uncropped texture.
-  ProcessImageDialog(image.get(), texture.get(), nullptr, nullptr);
+  // Cancel keeps the import going with the crop and the frame, unprocessed, and the whole picture as
+  // the texture.
+  TReliefImportSettings settings = ReliefImportDefaults(image.get());
+  ProcessImageDialog(*image, settings);
 
   float widthCm = 0, heightCm = 0, baseCm = 0;
   int32_t smoothness = 0;
@@ -190,15 +193,15 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   if (!AskSize("Set Model Height", "Model Height(CM)", 1.35, heightCm)) return false;
   if (!AskSize("Set Model Base Thickness", "Base Thickness(CM)", 0.2, baseCm)) return false;
   if (!AskSmoothness(smoothness)) return false;
-  const bool face = UiServices().AskYesNo("Confirm", "Is this a face?");
-  if (image->Width() <= 0) return false;
+  settings.Face = UiServices().AskYesNo("Confirm", "Is this a face?");
+  settings.WidthMm = widthCm * 10;
+  settings.HeightMm = heightCm * 10;
+  settings.BaseMm = baseCm * 10;
+  settings.Smoothness = smoothness;
 
-  const float widthMm = widthCm * 10;
-  const float resolution = widthMm / static_cast<float>(image->Width());
   T3dModels relief;
   TGLMaterials reliefMaterials;
-  if (!OpglModelManager->RasterToModel(image.get(), relief, reliefMaterials, texture.get(), resolution, heightCm * 10,
-                                       baseCm * 10, smoothness, face)) {
+  if (!PictureToRelief(*image, settings, relief, reliefMaterials)) {
     UiServices().ShowMessageCentred(Format("File [%s]: no relief could be made of this picture.", {aFn}));
     return false;
   }

@@ -26,11 +26,8 @@
 #include "platform/UiServices.h"
 #include "raster/RastManage.h"
 #include "raster/RastPaint.h"
-#include "rasterfx/RastProcess.h"
 
 namespace {
-
-constexpr uint8_t MaxBlurPixel = 50;
 
 bool HasPixels(const TBitmap* aBmp) { return aBmp != nullptr && aBmp->Width() > 0 && aBmp->Height() > 0; }
 
@@ -235,8 +232,8 @@ void TVectImageProcessDlg::SetEnableFrame(bool aValue) {
   ckbxFrame->setChecked(aValue);
   if (!HasPixels(&FOrgBmp)) return;
   if (FPBitmap != nullptr) {
-    Crop_TBitmap(FPBitmap, FCropMinMax, &FOrgBmp);
-    if (aValue) DrawFrame(FPBitmap, FramePenWidth(&FOrgBmp));
+    CropPicture(FPBitmap, FCropMinMax, &FOrgBmp);
+    if (aValue) DrawPictureFrame(FPBitmap, FramePenWidth(&FOrgBmp));
   }
   Home();
 }
@@ -320,74 +317,10 @@ TImageProcessSettings TVectImageProcessDlg::Settings() const {
   return s;
 }
 
-// ---- Processing, crop and frame on bitmaps ------------------------------------------------------
-
-void TVectImageProcessDlg::ProcessBitmap(TBitmap* aBmp, const TImageProcessSettings& aSettings) {
-  if (!HasPixels(aBmp)) return;
-  // The operations' results are not consulted: a format an operation does not take stays as it is.
-  if (aSettings.Invert) RastProcessor->Invert_TBitmap(aBmp, nullptr, nullptr);
-  RastProcessor->GaussianBlur_TBitmap(aBmp, std::min(aSettings.BlurPixel, MaxBlurPixel), nullptr, nullptr);
-  switch (aSettings.ColorMode) {
-    case cmMono: RastProcessor->Dichotomy_TBitmap(aBmp, aSettings.DichotomyValue, nullptr, nullptr, false); break;
-    case cmGray:
-      RastProcessor->GrayLevelize_TBitmap(aBmp, std::max<uint8_t>(aSettings.ColorNum, 2), gsRGB, nullptr, nullptr);
-      break;
-    case cmColor: RastProcessor->ReduceColorNum_TBitmap(aBmp, aSettings.ColorNum, nullptr); break;
-  }
-}
-
-int32_t TVectImageProcessDlg::FramePenWidth(const TBitmap* aOrgBmp) {
-  if (aOrgBmp == nullptr) return 30;
-  return std::max(30, std::min(aOrgBmp->Width(), aOrgBmp->Height()) / 20);
-}
-
-void TVectImageProcessDlg::DrawFrame(TBitmap* aBmp, int32_t aPenWidth) {
-  if (!HasPixels(aBmp) || aPenWidth < 1) return;
-  const int32_t half = aPenWidth / 2;
-  TCanvas& canvas = aBmp->Canvas();
-  const TPen savedPen = canvas.Pen;
-  const TBrush savedBrush = canvas.Brush;
-  canvas.Pen.Color = clBlack;
-  canvas.Pen.Width = aPenWidth;
-  canvas.Pen.Style = psSolid;
-  canvas.Pen.Mode = pmCopy;
-  canvas.Brush.Style = bsClear;
-  // The pen is centred on the outline through width - half; the canvas leaves a rectangle's right and
-  // bottom edge out, so one more makes the border reach the last column and row.
-  canvas.Rectangle(half, half, aBmp->Width() - half + 1, aBmp->Height() - half + 1);
-  canvas.Pen = savedPen;
-  canvas.Brush = savedBrush;
-}
+// ---- Crop -------------------------------------------------------------------------------------
 
 bool TVectImageProcessDlg::Crop_TBitmap(TBitmap* cropBmp, const TRect& cropminmax) const {
-  return Crop_TBitmap(cropBmp, cropminmax, &FOrgBmp);
-}
-
-bool TVectImageProcessDlg::Crop_TBitmap(TBitmap* cropBmp, const TRect& cropminmax, const TBitmap* orgBmp) {
-  if (cropBmp == nullptr || !HasPixels(orgBmp)) return false;
-  const int64_t w = std::llabs(int64_t(cropminmax.Right) - cropminmax.Left) + 1;
-  const int64_t h = std::llabs(int64_t(cropminmax.Bottom) - cropminmax.Top) + 1;
-  if (w == orgBmp->Width() && h == orgBmp->Height()) {
-    RastManager->CopyTBitmap(orgBmp, cropBmp);
-    return true;
-  }
-  if (w > TBitmap::MaxPixels / h) return false;
-  // Cropping a bitmap into itself reads from a copy.
-  TBitmap aside;
-  if (cropBmp == orgBmp) {
-    aside.Assign(orgBmp);
-    orgBmp = &aside;
-  }
-  cropBmp->SetSize(static_cast<int32_t>(w), static_cast<int32_t>(h));
-  // An 8-bit target gets the source's indices, so it needs the source's colours as well.
-  if (cropBmp->PixelFormat() == pf8bit && orgBmp->PixelFormat() == pf8bit) cropBmp->SetPalette(orgBmp->Palette());
-  TRastView view;
-  RastViewControler->InitialView(view);
-  RastViewControler->RefreshView1(view, cropminmax.Left, cropminmax.Top, cropminmax.Right, cropminmax.Bottom, 0, 0,
-                                  static_cast<int32_t>(w) - 1, static_cast<int32_t>(h) - 1);
-  // The painter only reads the image.
-  RastPainter->PaintTBitmap(nullptr, view, cropBmp, const_cast<TBitmap*>(orgBmp));
-  return true;
+  return CropPicture(cropBmp, cropminmax, &FOrgBmp);
 }
 
 // ---- Preview --------------------------------------------------------------------------------------
@@ -405,7 +338,7 @@ void TVectImageProcessDlg::PbMainRender(TBitmap* RenderBmp) {
   RastPainter->FillTBitmap(RenderBmp, FPbMain->Color());
   RastPainter->PaintTBitmap(nullptr, FPbMainView, RenderBmp, FPBitmap);
   // The preview shows the processing at screen scale, background included.
-  ProcessBitmap(RenderBmp, Settings());
+  ProcessPicture(RenderBmp, Settings());
 }
 
 void TVectImageProcessDlg::Home() {
@@ -473,7 +406,7 @@ void TVectImageProcessDlg::PbMainMouseUp(TMouseButton Button, int32_t X, int32_t
 // ---- Buttons and edits ------------------------------------------------------------------------
 
 void TVectImageProcessDlg::OKBtnClick() {
-  if (HasPixels(FPBitmap)) ProcessBitmap(FPBitmap, Settings());
+  if (FProcessOnOk && HasPixels(FPBitmap)) ProcessPicture(FPBitmap, Settings());
   accept();
 }
 

@@ -5,13 +5,14 @@
 //
 // The dialog edits the caller's bitmap in place and keeps an unedited copy. Cropping, the frame and
 // "Restore Image" act on the caller's bitmap at once (at creation too); the processing reaches it only
-// on OK. The processing, the crop and the frame are also plain functions on bitmaps (below), so a caller
-// can compute what OK gives without a window.
+// on OK (unless ProcessOnOk is off). The processing, the crop and the frame are the library's
+// (rasterfx/RastImportProcess.h), so a caller can compute what OK gives without a window.
 //
-// Use (the raster import):
-//   TVectImageProcessDlg dlg(parent, bmp, threshold, /*aEnableFrame=*/true);
-//   dlg.SetColorNum(16); dlg.SetColorMode(cmMono);
-//   if (dlg.ShowModal() == mrOk) { dlg.Crop_TBitmap(texture, dlg.CropMinMax()); ... }
+// Use (the raster import, which makes the relief's picture itself from the choices):
+//   TVectImageProcessDlg dlg(parent, copyOfPicture, threshold, /*aEnableFrame=*/true);
+//   dlg.SetColorNum(16); dlg.SetColorMode(cmMono); dlg.SetProcessOnOk(false);
+//   const bool ok = dlg.ShowModal() == mrOk;
+//   ... dlg.CropMinMax(), dlg.EnableFrame(), dlg.Settings() ...
 #include <QDialog>
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "platform/Types.h"
 #include "raster/RastTypeDefine.h"
 #include "raster/RastViewControl.h"
+#include "rasterfx/RastImportProcess.h"
 #include "utility/MscUtility.h"
 
 class QAction;
@@ -37,15 +39,6 @@ class TRenderBox;
 // What a left-button drag on the preview does.
 enum TWorkFlag : uint8_t { wfNone, wfCrop };
 
-// The choices the processing runs with.
-struct TImageProcessSettings {
-  bool Invert = false;
-  uint8_t BlurPixel = 0;  // 0 to 50
-  TColorMode ColorMode = cmMono;
-  uint8_t DichotomyValue = 150;
-  uint8_t ColorNum = 16;
-};
-
 class TVectImageProcessDlg : public QDialog {
   Q_OBJECT
 
@@ -55,8 +48,8 @@ class TVectImageProcessDlg : public QDialog {
   TVectImageProcessDlg(QWidget* AOwner, TBitmap* aBmp, uint8_t aDichotomyVal, bool aEnableFrame);
   ~TVectImageProcessDlg() override;
 
-  // Runs the dialog modally: mrOk after OK (the caller's bitmap then holds the processed image),
-  // mrCancel after Cancel, Escape or closing the window.
+  // Runs the dialog modally: mrOk after OK (the caller's bitmap then holds the processed image, unless
+  // ProcessOnOk is off), mrCancel after Cancel, Escape or closing the window.
   TModalResult ShowModal();
 
   // ---- Properties; every setter updates its controls and the preview ----
@@ -71,6 +64,10 @@ class TVectImageProcessDlg : public QDialog {
   void SetBlurPixel(uint8_t aValue);
   uint8_t ColorNum() const { return FColorNum; }
   void SetColorNum(uint8_t aValue);
+  // Whether OK processes the caller's bitmap (true from creation). Off, OK only closes with the choices,
+  // for a caller that processes the picture itself.
+  bool ProcessOnOk() const { return FProcessOnOk; }
+  void SetProcessOnOk(bool aValue) { FProcessOnOk = aValue; }
   // The selected item of the Mono / Gray / Color group.
   TColorMode ColorMode() const;
   void SetColorMode(TColorMode aMode);
@@ -94,21 +91,8 @@ class TVectImageProcessDlg : public QDialog {
   const TRastView& PbMainView() const { return FPbMainView; }
   TRenderBox* PbMain() const { return FPbMain; }
 
-  // cropBmp := the unedited copy cropped by cropminmax; false when either bitmap is missing.
+  // cropBmp := the unedited copy cropped by cropminmax (CropPicture); false when either bitmap is missing.
   bool Crop_TBitmap(TBitmap* cropBmp, const TRect& cropminmax) const;
-  // cropBmp := orgBmp cropped by cropminmax (corners in any order, inclusive). A rectangle of the
-  // source's size gives an exact copy whatever its offsets; otherwise cropBmp keeps its pixel format
-  // (an 8-bit target takes the source's colour table with its indices). False when a bitmap is
-  // missing or empty, or the crop is larger than a bitmap may be.
-  static bool Crop_TBitmap(TBitmap* cropBmp, const TRect& cropminmax, const TBitmap* orgBmp);
-
-  // The processing: invert (when asked), blur, then Mono, Gray (at least 2 levels) or Color.
-  static void ProcessBitmap(TBitmap* aBmp, const TImageProcessSettings& aSettings);
-  // max(30, min side of aOrgBmp div 20); 30 for a missing bitmap.
-  static int32_t FramePenWidth(const TBitmap* aOrgBmp);
-  // A black outline of pen width aPenWidth around the rectangle (w div 2, w div 2)-(width - w div 2,
-  // height - w div 2) of aBmp, drawn with the bitmap's canvas (the pen centred on the outline).
-  static void DrawFrame(TBitmap* aBmp, int32_t aPenWidth);
 
   // Buttons and menu, as the person uses them.
   void Home();
@@ -167,6 +151,7 @@ class TVectImageProcessDlg : public QDialog {
   uint8_t FBlurPixel = 0;
   uint8_t FColorNum = 16;
   bool FEnableFrame = true;
+  bool FProcessOnOk = true;
   TRect FCropMinMax{0, 0, -1, -1};
   TWorkFlag FWorkFlag = wfNone;
   TPoint FViewXY{0, 0};

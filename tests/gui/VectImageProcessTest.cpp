@@ -1,6 +1,6 @@
 // The image-process dialog on the offscreen platform: the frame drawn at creation, the edits, the crop
 // drag, the zoom clicks, each reduction mode through OK compared with the same processing on a bitmap,
-// and the crop and processing functions on their own.
+// and OK without processing. The crop and processing functions are tested in tests/rasterfx.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -23,7 +23,7 @@
 #include "gui/RadioGroup.h"
 #include "gui/RenderBox.h"
 #include "gui/VectImageProcess.h"
-#include "rasterfx/RastProcess.h"
+#include "rasterfx/RastImportProcess.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST_F(VectImageProcess, FrameIsDrawnAtCreationAndCancelKeepsItUnprocessed) {
   TBitmap bmp;
   Paint24(bmp, 400, 300, [](int32_t, int32_t) { return RGB(100, 100, 100); });
   TVectImageProcessDlg dlg(nullptr, &bmp, 150, true);
-  EXPECT_EQ(TVectImageProcessDlg::FramePenWidth(&bmp), 30);
+  EXPECT_EQ(FramePenWidth(&bmp), 30);
   // Pen 30 centred on the outline of (15, 15)-(385, 285): a 30-pixel band on every side, out to the
   // last column and row.
   const TColor black = clBlack, grey = RGB(100, 100, 100);
@@ -139,12 +139,6 @@ TEST_F(VectImageProcess, FrameOffRestoresTheImageWithoutBorder) {
   Child<QCheckBox>(&dlg, "ckbxFrame")->click();
   EXPECT_FALSE(dlg.EnableFrame());
   ExpectSameBitmap(bmp, org);
-}
-
-TEST_F(VectImageProcess, FramePenGrowsWithLargeImages) {
-  TBitmap bmp;
-  bmp.SetSize(1000, 800);
-  EXPECT_EQ(TVectImageProcessDlg::FramePenWidth(&bmp), 40);
 }
 
 TEST_F(VectImageProcess, BlurEntryAbove50SnapsTo50) {
@@ -245,72 +239,6 @@ TEST_F(VectImageProcess, ClicksZoomAroundThePointAndTheMiddleButtonGoesHome) {
   EXPECT_EQ(dlg.PbMainView(), home);
 }
 
-TEST(VectImageProcessCrop, RectangleOfTheSourceSizeGivesAnExactCopy) {
-  TBitmap src, dst;
-  Colourful(src, 24, 16);
-  dst.SetPixelFormat(pf8bit);
-  ASSERT_TRUE(TVectImageProcessDlg::Crop_TBitmap(&dst, Rect(30, 40, 30 + 23, 40 + 15), &src));
-  ExpectSameBitmap(dst, src);
-}
-
-TEST(VectImageProcessCrop, CopiesTheRectanglesPixelsWhicheverCornerComesFirst) {
-  TBitmap src, dst;
-  Colourful(src, 24, 16);
-  dst.SetPixelFormat(pf24bit);
-  ASSERT_TRUE(TVectImageProcessDlg::Crop_TBitmap(&dst, Rect(9, 11, 3, 2), &src));
-  ASSERT_EQ(dst.Width(), 7);
-  ASSERT_EQ(dst.Height(), 10);
-  for (int32_t y = 0; y < 10; ++y)
-    for (int32_t x = 0; x < 7; ++x) ASSERT_EQ(At(dst, x, y), At(src, 3 + x, 2 + y)) << "at " << x << ", " << y;
-}
-
-TEST(VectImageProcessCrop, An8BitTargetTakesTheSourcesColours) {
-  TBitmap src, dst;
-  src.SetPixelFormat(pf8bit);
-  src.SetSize(8, 6);
-  std::vector<RGBQUAD> table(256, RGBQUAD{0, 0, 0, 0});
-  table[1] = RGBQUAD{0, 0, 255, 0};    // red
-  table[2] = RGBQUAD{255, 128, 0, 0};  // a blue
-  src.SetColorTable(0, 256, table.data());
-  for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 8; ++x) src.ScanLine(y)[x] = uint8_t(1 + (x + y) % 2);
-  dst.SetPixelFormat(pf8bit);
-  ASSERT_TRUE(TVectImageProcessDlg::Crop_TBitmap(&dst, Rect(2, 1, 5, 3), &src));
-  ASSERT_EQ(dst.Width(), 4);
-  EXPECT_EQ(At(dst, 0, 0), RGB(0, 128, 255)) << "source (2, 1)";
-  EXPECT_EQ(At(dst, 1, 0), RGB(255, 0, 0)) << "source (3, 1)";
-}
-
-TEST(VectImageProcessCrop, MissingBitmapsAndHugeRectanglesAreRefused) {
-  TBitmap src, dst;
-  EXPECT_FALSE(TVectImageProcessDlg::Crop_TBitmap(&dst, Rect(0, 0, 3, 3), &src)) << "empty source";
-  Colourful(src, 8, 8);
-  EXPECT_FALSE(TVectImageProcessDlg::Crop_TBitmap(nullptr, Rect(0, 0, 3, 3), &src));
-  EXPECT_FALSE(TVectImageProcessDlg::Crop_TBitmap(&dst, Rect(-2000000000, 0, 2000000000, 3), &src));
-}
-
-class VectImageProcessGray : public testing::TestWithParam<uint8_t> {};
-
-TEST_P(VectImageProcessGray, ColourCountBelowTwoGivesTwoLevels) {
-  TBitmap bmp, twoLevels;
-  Paint24(bmp, 256, 2, [](int32_t x, int32_t) { return RGB(uint8_t(x), uint8_t(x), uint8_t(x)); });
-  twoLevels.Assign(&bmp);
-  TImageProcessSettings s;
-  s.ColorMode = cmGray;
-  s.ColorNum = 2;
-  TVectImageProcessDlg::ProcessBitmap(&twoLevels, s);
-  s.ColorNum = GetParam();
-  TVectImageProcessDlg::ProcessBitmap(&bmp, s);
-  ExpectSameBitmap(bmp, twoLevels);
-  // The two-level table: black below 127, white (254 at the very top) from there.
-  for (uint32_t k : Colours(bmp)) EXPECT_TRUE(k == 0 || (k & 0xFF) >= 254) << std::hex << k;
-}
-
-INSTANTIATE_TEST_SUITE_P(Counts, VectImageProcessGray, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<uint8_t>& aInfo) {
-                           return "ColorNum" + std::to_string(aInfo.param);
-                         });
-
 // One reduction mode through the dialog's controls and OK.
 struct TModeCase {
   const char* Name;
@@ -344,7 +272,7 @@ TEST_P(VectImageProcessMode, OkGivesTheProcessingOfTheSameBitmap) {
   EXPECT_EQ(settings.Invert, c.Invert);
   EXPECT_EQ(settings.BlurPixel, std::atoi(c.Blur));
   EXPECT_EQ(c.ModeItem == cmMono ? settings.DichotomyValue : settings.ColorNum, std::atoi(c.Value));
-  TVectImageProcessDlg::ProcessBitmap(&expected, settings);
+  ProcessPicture(&expected, settings);
   ExpectSameBitmap(bmp, expected);
   const std::set<uint32_t> colours = Colours(bmp);
   EXPECT_LE(colours.size(), c.MaxColours);
@@ -361,79 +289,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, VectImageProcessMode,
                                          TModeCase{"Color8", cmColor, "edClrNum", "8", false, "1", 8}),
                          [](const testing::TestParamInfo<TModeCase>& aInfo) { return std::string(aInfo.param.Name); });
 
-TEST(VectImageProcessPipeline, MonoThresholdSplitsByMeanGrey) {
-  TBitmap bmp, org;
-  Colourful(bmp, 48, 40);
+// The import processes the picture itself: with ProcessOnOk off, OK leaves the bitmap cropped and framed
+// but unprocessed, and reports the choices.
+TEST_F(VectImageProcess, OkWithoutProcessingKeepsTheCropAndFrameAndGivesTheChoices) {
+  TBitmap bmp, org, expected;
+  Colourful(bmp, 120, 100);
   org.Assign(&bmp);
-  TImageProcessSettings s;
-  s.DichotomyValue = 100;
-  TVectImageProcessDlg::ProcessBitmap(&bmp, s);
-  for (int32_t y = 0; y < 40; ++y)
-    for (int32_t x = 0; x < 48; ++x) {
-      const TColor o = At(org, x, y);
-      const int grey = (GetRValue(o) + GetGValue(o) + GetBValue(o)) / 3;
-      ASSERT_EQ(At(bmp, x, y), grey >= 100 ? clWhite : clBlack) << "at " << x << ", " << y;
-    }
+  TVectImageProcessDlg dlg(nullptr, &bmp, 128, true);
+  dlg.SetProcessOnOk(false);
+  dlg.SetCropMinMax(Rect(10, 5, 109, 94));
+  dlg.SetColorMode(cmGray);
+  dlg.SetColorNum(4);
+  dlg.SetBlurPixel(2);
+  ASSERT_EQ(RunAndPress(dlg, "OKBtn"), mrOk);
+  ASSERT_TRUE(CropPicture(&expected, Rect(10, 5, 109, 94), &org));
+  DrawPictureFrame(&expected, FramePenWidth(&org));
+  ExpectSameBitmap(bmp, expected);
+  EXPECT_GT(Colours(bmp).size(), 4u) << "the picture was reduced";
+  const TImageProcessSettings s = dlg.Settings();
+  EXPECT_EQ(s.ColorMode, cmGray);
+  EXPECT_EQ(s.ColorNum, 4);
+  EXPECT_EQ(s.BlurPixel, 2);
+  EXPECT_EQ(dlg.CropMinMax(), Rect(10, 5, 109, 94));
 }
-
-// A grey ramp inverted and cut at 100: grey g becomes 255 - g, white from 100, so white up to g = 155
-// (cut first and then inverted, the split would fall at 100 instead).
-TEST(VectImageProcessPipeline, InvertedMonoOfAGreyRampSplitsAt155) {
-  TBitmap bmp;
-  Paint24(bmp, 256, 2, [](int32_t x, int32_t) { return RGB(uint8_t(x), uint8_t(x), uint8_t(x)); });
-  TImageProcessSettings s;
-  s.Invert = true;
-  s.ColorMode = cmMono;
-  s.DichotomyValue = 100;
-  TVectImageProcessDlg::ProcessBitmap(&bmp, s);
-  for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 256; ++x) ASSERT_EQ(At(bmp, x, y), x <= 155 ? clWhite : clBlack) << "at " << x;
-}
-
-// The order is invert, blur, then the reduction: each row's result equals the reduction of the inverted
-// picture, and differs from the reduced picture inverted (which a wrong order would give).
-struct TOrderCase {
-  const char* Name;
-  TColorMode Mode;
-  uint8_t Value;  // the threshold, or the number of levels or colours
-  uint8_t Blur;
-};
-
-void PrintTo(const TOrderCase& c, std::ostream* os) { *os << c.Name; }
-
-class VectImageProcessOrder : public testing::TestWithParam<TOrderCase> {};
-
-TEST_P(VectImageProcessOrder, InvertComesBeforeTheReduction) {
-  const TOrderCase& c = GetParam();
-  TImageProcessSettings s;
-  s.ColorMode = c.Mode;
-  s.DichotomyValue = c.Value;
-  s.ColorNum = c.Value;
-  s.BlurPixel = c.Blur;
-  TBitmap bmp, invertedFirst, reducedFirst;
-  Colourful(bmp, 48, 40);
-  invertedFirst.Assign(&bmp);
-  reducedFirst.Assign(&bmp);
-  ASSERT_TRUE(RastProcessor->Invert_TBitmap(&invertedFirst, nullptr, nullptr));
-  TVectImageProcessDlg::ProcessBitmap(&invertedFirst, s);
-  TVectImageProcessDlg::ProcessBitmap(&reducedFirst, s);
-  ASSERT_TRUE(RastProcessor->Invert_TBitmap(&reducedFirst, nullptr, nullptr));
-  bool differ = false;
-  for (int32_t y = 0; y < 40 && !differ; ++y)
-    for (int32_t x = 0; x < 48 && !differ; ++x) differ = At(invertedFirst, x, y) != At(reducedFirst, x, y);
-  ASSERT_TRUE(differ) << "the row does not tell the two orders apart";
-
-  s.Invert = true;
-  TVectImageProcessDlg::ProcessBitmap(&bmp, s);
-  ExpectSameBitmap(bmp, invertedFirst);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, VectImageProcessOrder,
-                         testing::Values(TOrderCase{"MonoAt100", cmMono, 100, 0},
-                                         TOrderCase{"MonoAt200Blurred", cmMono, 200, 2},
-                                         TOrderCase{"ThreeGreyLevels", cmGray, 3, 0},
-                                         TOrderCase{"FiveGreyLevelsBlurred", cmGray, 5, 1},
-                                         TOrderCase{"SixColours", cmColor, 6, 0}),
-                         [](const testing::TestParamInfo<TOrderCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

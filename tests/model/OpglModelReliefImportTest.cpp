@@ -1,0 +1,113 @@
+// The library's relief import: the pinned rows (the window's import is held to the same ones in
+// tests/app), the choices it starts from, the stages it reports, and an empty picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ReliefImportCases.h"
+#include "model/OpglModelReliefImport.h"
+#include "raster/RastManage.h"
+#include "scene/OpglMaterialManage.h"
+
+namespace {
+
+class ReliefImport : public testing::TestWithParam<TReliefImportCase> {};
+
+TEST_P(ReliefImport, GivesThePinnedRelief) {
+  const TReliefImportCase& c = GetParam();
+  TBitmap picture;
+  MakeReliefImportPicture(picture, c.EightBit);
+  TReliefImportSettings s = ReliefImportDefaults(&picture);
+  s.Crop = c.Crop;
+  s.Frame = c.Frame;
+  s.Processing.Invert = c.Invert;
+  s.Processing.BlurPixel = c.Blur;
+  s.Processing.ColorMode = c.Mode;
+  if (c.Mode == cmMono && c.Value >= 0) s.Processing.DichotomyValue = static_cast<uint8_t>(c.Value);
+  if (c.Mode != cmMono) s.Processing.ColorNum = static_cast<uint8_t>(c.Value);
+  s.Process = s.CropTexture = c.Ok;
+  // As the window turns the centimetres typed into millimetres.
+  s.WidthMm = c.WidthCm * 10;
+  s.HeightMm = c.HeightCm * 10;
+  s.BaseMm = c.BaseCm * 10;
+  s.Smoothness = c.Smoothness;
+  s.Face = c.Face;
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(PictureToRelief(picture, s, models, materials));
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(materials.size(), 1u);
+  EXPECT_EQ(models[0].VerticeNum, c.Vertices);
+  EXPECT_EQ(models[0].FaceNum, c.Faces);
+  EXPECT_EQ(PositionChecksum(models[0]), c.Checksum) << PositionChecksum(models[0]) << "ull";
+  OpglModelManager->ReleaseModels(models);
+  OpglMaterialManager->ReleaseMaterials(materials, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ReliefImport, testing::ValuesIn(kReliefImportCases),
+                         [](const testing::TestParamInfo<TReliefImportCase>& aInfo) {
+                           return std::string(aInfo.param.Name);
+                         });
+
+TEST(ReliefImportDefaults, AreWhatTheImportOpensWith) {
+  TBitmap picture;
+  MakeReliefImportPicture(picture, false);
+  uint8_t threshold = 0;
+  ASSERT_TRUE(RastManager->Threashold_Bayes1(&picture, threshold, nullptr));
+  const TReliefImportSettings s = ReliefImportDefaults(&picture);
+  EXPECT_LT(s.Crop.Right, s.Crop.Left) << "the whole picture";
+  EXPECT_TRUE(s.Frame);
+  EXPECT_TRUE(s.Process);
+  EXPECT_TRUE(s.CropTexture);
+  EXPECT_FALSE(s.Processing.Invert);
+  EXPECT_EQ(s.Processing.BlurPixel, 0);
+  EXPECT_EQ(s.Processing.ColorMode, cmMono);
+  EXPECT_EQ(s.Processing.DichotomyValue, threshold);
+  EXPECT_EQ(s.Processing.ColorNum, 16);
+  EXPECT_EQ(s.WidthMm, 100.0f);
+  EXPECT_EQ(s.HeightMm, 13.5f);
+  EXPECT_EQ(s.BaseMm, 2.0f);
+  EXPECT_EQ(s.Smoothness, 5);
+  EXPECT_FALSE(s.Face);
+  EXPECT_EQ(ReliefImportDefaults(nullptr).Processing.DichotomyValue, 128);
+}
+
+struct TStageCase {
+  const char* Name;
+  bool Process;
+  std::vector<std::string> Stages;
+};
+
+class ReliefImportStages : public testing::TestWithParam<TStageCase> {};
+
+TEST_P(ReliefImportStages, AreReportedInOrder) {
+  TBitmap picture;
+  MakeReliefImportPicture(picture, false);
+  TReliefImportSettings s = ReliefImportDefaults(&picture);
+  s.Process = GetParam().Process;
+  std::vector<std::string> stages;
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(PictureToRelief(picture, s, models, materials, [&](const char* aStage) { stages.push_back(aStage); }));
+  EXPECT_EQ(stages, GetParam().Stages);
+  OpglModelManager->ReleaseModels(models);
+  OpglMaterialManager->ReleaseMaterials(materials, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReliefImportStages,
+    testing::Values(TStageCase{"Processed", true, {"crop", "frame", "invert", "blur", "reduce", "texture", "relief"}},
+                    TStageCase{"Unprocessed", false, {"crop", "frame", "texture", "relief"}}),
+    [](const testing::TestParamInfo<TStageCase>& aInfo) { return std::string(aInfo.param.Name); });
+
+TEST(ReliefImport, EmptyPictureAppendsNothing) {
+  TBitmap picture;
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_FALSE(PictureToRelief(picture, ReliefImportDefaults(&picture), models, materials));
+  EXPECT_TRUE(models.empty());
+  EXPECT_TRUE(materials.empty());
+}
+
+}  // namespace
