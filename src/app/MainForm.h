@@ -177,8 +177,9 @@ class TMainForm : public QMainWindow {
   // A file that cannot be read is reported and leaves the scene as it was.
   bool OpenFile(const std::string& aFileName);
   static bool IsModelFileExt(const std::string& aExt);
-  // The save dialog's name with the extension of filter aFilterIndex (1-based) of the model table, and
-  // whether that filter writes binary.
+  // The save dialog's name for filter aFilterIndex (1-based) of the model table, and whether that
+  // filter writes binary: the typed name as it stands when its extension is the filter's in any case,
+  // else with the filter's extension added or put in place.
   static std::string ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary);
 
   // ---- raster import (MainFormImport.cpp) ----

@@ -73,7 +73,7 @@ std::string TMainForm::ModelSaveFileName(const std::string& aFileName, int32_t a
   const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(rows.size()));
   const TModelFileFormat& row = *rows[static_cast<size_t>(filter - 1)];
   aBinary = row.BinaryForm;
-  return ChangeFileExt(aFileName, row.Extension);
+  return WithFileExt(aFileName, row.Extension);
 }
 
 void TMainForm::Open1Click() {
