@@ -137,6 +137,7 @@ TEST_P(SavedNames, AreTheTypedNamesAndReadBack) {
   const bool pictures = named.size() > Named(modelBytes, "mtllib").size();
   FUi.PushAnswer(true);
   ASSERT_TRUE(FForm->OpenFile(model)) << (FUi.Calls().empty() ? "" : FUi.Calls().back().Texts.at(0));
+  EXPECT_EQ(OpglModelLoader->LastWarning(), "");
   EXPECT_EQ(Textured(), pictures);
 }
 
