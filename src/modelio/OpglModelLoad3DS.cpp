@@ -408,11 +408,15 @@ void ApplySideFileRecords(const TSideFileRecords& aSide, TGLMaterials& aMaterial
   }
 }
 
-// "A", "A and B", "A, B and C".
+// "A", "A and B", "A, B and C"; past kListedNames names, "A, B, ... and 7 more", so that a message
+// about a file of many materials still fits on the screen.
+constexpr std::size_t kListedNames = 10;
+
 std::string NameList(const std::vector<std::string>& aNames) {
+  const std::size_t listed = aNames.size() > kListedNames ? kListedNames : aNames.size();
   std::string out;
-  for (std::size_t i = 0; i < aNames.size(); ++i)
-    out += (i == 0 ? "" : i + 1 == aNames.size() ? " and " : ", ") + aNames[i];
+  for (std::size_t i = 0; i < listed; ++i) out += (i == 0 ? "" : i + 1 == aNames.size() ? " and " : ", ") + aNames[i];
+  if (listed < aNames.size()) out += " and " + std::to_string(aNames.size() - listed) + " more";
   return out;
 }
 

@@ -680,6 +680,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TSideFileCase{"NoMaterialsSection", NoSection, false, ""}, TSideFileCase{"Whole", Whole, true, ""}),
     [](const testing::TestParamInfo<TSideFileCase>& aInfo) { return std::string(aInfo.param.Name); });
 
+// The warning names at most ten materials, and how many more there are.
+TEST(Load3DS, DamagedSideFileOfManyMaterialsNamesTenAndCountsTheRest) {
+  T3dModels models;
+  TGLMaterials materials;
+  std::string text = "[Materials]\nMaterialNum=12\n";
+  for (int i = 0; i < 12; ++i) {
+    models.push_back(Quad("Q" + std::to_string(i), i, i));
+    materials.push_back(NamedMaterials({"M"})[0]);
+    materials.back().mtName = "M" + std::to_string(i);
+    text += "M" + std::to_string(i) + "=00FF\n";
+  }
+  const std::string file = MakeTempDir("sidemany") + "/many.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+  AtomicWriteFile(ChangeFileExt(file, ".3DSEX"), text.data(), text.size());
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ClearReadWarningNote();
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, back, backMaterials));
+  EXPECT_EQ(back.size(), 12u);
+  EXPECT_NE(ReadWarningNote().find("it keeps for M0, M1, M2, M3, M4, M5, M6, M7, M8, M9 and 2 more were not applied"),
+            std::string::npos)
+      << ReadWarningNote();
+  ClearReadWarningNote();
+}
+
 // The side file's own reader, for callers that apply it to materials they hold: all or nothing.
 TEST(Load3DS, DamagedSideFileRaisesWithNothingApplied) {
   const std::string dir = MakeTempDir("sideread");
