@@ -175,11 +175,14 @@ class TMainForm : public QMainWindow {
   void Save1Click();
   void CloseAll1Click();
   // Opens one file as Open does after its dialog: models through the loader, anything else as a picture.
-  // A file that cannot be read is reported and leaves the scene as it was.
+  // A file that cannot be read is reported and leaves the scene as it was. A model whose side file could
+  // not all be taken (a damaged 3DS material side file) opens all the same, and what was left out is
+  // said once.
   bool OpenFile(const std::string& aFileName);
   static bool IsModelFileExt(const std::string& aExt);
-  // The save dialog's name with the extension of filter aFilterIndex (1-based) of the model table, and
-  // whether that filter writes binary.
+  // The save dialog's name for filter aFilterIndex (1-based) of the model table, and whether that
+  // filter writes binary: the typed name as it stands when its extension is the filter's in any case,
+  // else with the filter's extension added or put in place.
   static std::string ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary);
 
   // ---- raster import (MainFormImport.cpp) ----

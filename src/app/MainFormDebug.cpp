@@ -38,6 +38,7 @@
 #include "scene/OpglTextureManage.h"
 #include "scene/OpglTxtFontManage.h"
 #include "scene/OpglUniFontManage.h"
+#include "utility/MakerInfo.h"
 #include "utility/MscUtility.h"
 
 // ============================================================================ helpers
@@ -703,8 +704,24 @@ void TMainForm::EmailMe1Click() {
   const std::string mail = MakerMailAddress(settings);
   const std::string web = MakerHomePage();
   const std::string note = "Email me     " + mail + "     " + web;
-  // The mail client reports its own failures; a missing settings file is simply not attached.
-  SendMapiMail(kMakerName, mail, "", "", FApplicationName, note, FileExists(settings) ? settings : std::string(), true);
+  const bool attach = FileExists(settings);  // a missing settings file is simply not attached
+  uint32_t sent = SUCCESS_SUCCESS;
+  {
+    TBusyCursor busy;  // xdg-email gets a moment to say that it found no mail program
+    sent = SendMapiMail(kMakerName, mail, "", "", FApplicationName, note, attach ? settings : std::string(), true);
+  }
+  // Once a mail program has the mail it reports its own failures; before that only we can tell.
+  if (sent == SUCCESS_SUCCESS) return;
+  std::string text = sent == MAPI_USER_ABORT
+                         ? "No mail program could be started: xdg-email, which hands a mail to the mail program, is "
+                           "not installed (it comes with the package xdg-utils)."
+                         : "No mail program could be started: xdg-email found no mail program to hand the mail to, "
+                           "or could not start it.";
+  text += "\n\nPlease write to " + (mail.empty() ? std::string(kMakerEmail) : mail);
+  if (attach) text += " and attach the settings file " + settings;
+  text += ".";
+  if (IsWebAddress(web)) text += "\n\nWeb: " + web;
+  Report(text);
 }
 
 void TMainForm::HomeWeb1Click() {

@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
 constexpr char kNotOpened[] = "File [%s] not Opened: %s";
+constexpr char kOpenedBut[] = "File [%s] opened, but %s.";
 constexpr char kAllFiles[] = "All files (*.*)|*.*";
 
 // The loader's rows that write, in the save dialog's order: filter n is the n-th.
@@ -73,7 +74,7 @@ std::string TMainForm::ModelSaveFileName(const std::string& aFileName, int32_t a
   const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(rows.size()));
   const TModelFileFormat& row = *rows[static_cast<size_t>(filter - 1)];
   aBinary = row.BinaryForm;
-  return ChangeFileExt(aFileName, row.Extension);
+  return WithFileExt(aFileName, row.Extension);
 }
 
 void TMainForm::Open1Click() {
@@ -150,6 +151,9 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   SetActFaceID(-1);
   FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(aFileName));
   UpdateActModelsMinMax();
+  // The model is in; what the files beside it could not give is told once.
+  if (const std::string& warning = OpglModelLoader->LastWarning(); !warning.empty())
+    UiServices().ShowMessageCentred(Format(kOpenedBut, {aFileName, warning}));
   return true;
 }
 

@@ -638,7 +638,7 @@ void TMaterialSetDlg::Save1Click() {
   const TFileDialogOptions options = LibraryFileDialog("Save Material Library File", FLastSaveRoot);
   std::string fileName;
   if (!UiServices().SaveFileDialog(options, fileName)) return;
-  fileName = ChangeFileExt(fileName, ".MatLib");
+  fileName = WithFileExt(fileName, ".MatLib");
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   if (WriteMaterials(fileName, FMaterials))
     UiServices().ShowMessageCentred(Format("[ %s ] saved successfully.", {fileName}));

@@ -142,10 +142,11 @@ void SaveTexturePicture(int32_t aTexture, const std::string& aPath) {
     throw EInOutError("Cannot write the texture picture " + aPath);
 }
 
-// ---- the reason a read failed ----
+// ---- the reason a read failed, and what a read left out ----
 
 namespace {
 thread_local std::string gReadFailure;
+thread_local std::string gReadWarning;
 }  // namespace
 
 void NoteReadFailure(const std::string& aReason) {
@@ -155,6 +156,15 @@ void NoteReadFailure(const std::string& aReason) {
 const std::string& ReadFailureNote() { return gReadFailure; }
 
 void ClearReadFailureNote() { gReadFailure.clear(); }
+
+void NoteReadWarning(const std::string& aWarning) {
+  if (aWarning.empty()) return;
+  gReadWarning += (gReadWarning.empty() ? "" : "; ") + aWarning;
+}
+
+const std::string& ReadWarningNote() { return gReadWarning; }
+
+void ClearReadWarningNote() { gReadWarning.clear(); }
 
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize) {
   std::error_code ec;

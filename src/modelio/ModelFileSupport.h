@@ -73,6 +73,13 @@ void NoteReadFailure(const std::string& aReason);
 const std::string& ReadFailureNote();
 void ClearReadFailureNote();
 
+// What a read that succeeded could not take from the files it read, in words that follow "File [name]
+// opened, but " ("its material side file a.3DSEX is damaged ..."). Notes add up, one sentence part
+// each; the model loader's front door clears them before each read and hands them on.
+void NoteReadWarning(const std::string& aWarning);
+const std::string& ReadWarningNote();
+void ClearReadWarningNote();
+
 // The size of a model file whose header takes aHeader bytes, in aSize. False, with the cause noted,
 // when the size cannot be read or the file is shorter than its header ("it is not " + aKind + ...).
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize);

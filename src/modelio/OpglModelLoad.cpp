@@ -230,9 +230,13 @@ bool RunReported(TOpglModelLoader& aDoor, const std::string& aTask, const std::s
 
 const std::string& TOpglModelLoader::LastError() const { return FLastError; }
 
+const std::string& TOpglModelLoader::LastWarning() const { return FLastWarning; }
+
 bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials) {
   FLastError.clear();
+  FLastWarning.clear();
   ClearReadFailureNote();
+  ClearReadWarningNote();
   if (!FileExists(FileName)) {
     FLastError = "it does not exist";
     return false;
@@ -274,6 +278,8 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
       if (!ok) {
         const std::string& note = ReadFailureNote();
         fail(note.empty() ? "it could not be read as a " + ext.substr(1) + " file" : note);
+      } else {
+        FLastWarning = ReadWarningNote();
       }
       return ok;
     } catch (const std::exception& e) {

@@ -48,6 +48,10 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // Why the last LoadFromFile failed, in words that follow "File [name] not Opened: " ("it is empty",
   // "no faces were found in it"); cleared when a load starts.
   const std::string& LastError() const;
+  // What the last LoadFromFile, which succeeded, could not take from the files beside the model, in
+  // words that follow "File [name] opened, but " (a damaged 3DS material side file and the values it
+  // kept); "" when nothing was left out or the load failed. Cleared when a load starts.
+  const std::string& LastWarning() const;
   // Writes the whole list with the writer of the extension (.3DS .SMF .OBJ .MD2 .STL); aOutputBinaryFile
   // chooses the STL form. False, with no file made, for an empty list or another extension (.CPP and
   // .CSV included), and when the writer fails.
@@ -96,6 +100,7 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   ~TOpglModelLoader() override = default;
 
   std::string FLastError;
+  std::string FLastWarning;
 };
 
 // One row of the door's format table: an extension, its reader and writer, and what the window's file

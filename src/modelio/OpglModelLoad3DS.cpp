@@ -364,6 +364,64 @@ int HexDigit(char c) {
 
 }  // namespace
 
+namespace {
+
+// The side file's records for the materials aFirst.. of aMaterials, read whole before any is applied.
+struct TSideFileRecords {
+  std::vector<std::pair<std::size_t, TGLMaterial>> Records;  // material index, stored record
+  std::vector<std::string> Names;                            // the materials the file keeps values for
+  std::string Damage;                                        // the first damaged record; "" when none is
+};
+
+TSideFileRecords ReadSideFileRecords(const std::string& aFileName, const TGLMaterials& aMaterials, std::size_t aFirst) {
+  TSideFileRecords side;
+  if (!FileExists(aFileName) || aFirst >= aMaterials.size()) return side;
+  TIniFile ini(aFileName);
+  // Keys are names, so every material of the range is looked up: a file lists a material once per
+  // object that uses it, so its materials can outnumber the scene's "MaterialNum".
+  if (ini.ReadInteger("Materials", "MaterialNum", 0) <= 0) return side;
+  for (std::size_t i = aFirst; i < aMaterials.size(); ++i) {
+    const std::string name = aMaterials[i].mtName.str();
+    const std::string hex = ini.ReadString("Materials", name, "");
+    if (hex.empty()) continue;
+    side.Names.push_back(name);
+    TGLMaterial stored;
+    if (hex.size() < 2 * sizeof(TGLMaterial)) {
+      if (side.Damage.empty()) side.Damage = "Material record too short: " + name;
+    } else if (!HexRecordToMaterial(hex, stored)) {
+      if (side.Damage.empty()) side.Damage = "Not a hexadecimal material record: " + name;
+    } else {
+      side.Records.emplace_back(i, stored);
+    }
+  }
+  return side;
+}
+
+// What the side file keeps that 3DS cannot: the colour alphas and the emission.
+void ApplySideFileRecords(const TSideFileRecords& aSide, TGLMaterials& aMaterials) {
+  for (const auto& [i, stored] : aSide.Records) {
+    TGLMaterial& m = aMaterials[i];
+    m.mtAmbient[3] = stored.mtAmbient[3];
+    m.mtDiffuse[3] = stored.mtDiffuse[3];
+    m.mtSpecular[3] = stored.mtSpecular[3];
+    m.mtEmission = stored.mtEmission;
+  }
+}
+
+// "A", "A and B", "A, B and C"; past kListedNames names, "A, B, ... and 7 more", so that a message
+// about a file of many materials still fits on the screen.
+constexpr std::size_t kListedNames = 10;
+
+std::string NameList(const std::vector<std::string>& aNames) {
+  const std::size_t listed = aNames.size() > kListedNames ? kListedNames : aNames.size();
+  std::string out;
+  for (std::size_t i = 0; i < listed; ++i) out += (i == 0 ? "" : i + 1 == aNames.size() ? " and " : ", ") + aNames[i];
+  if (listed < aNames.size()) out += " and " + std::to_string(aNames.size() - listed) + " more";
+  return out;
+}
+
+}  // namespace
+
 bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials) {
   std::error_code ec;
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
@@ -427,42 +485,29 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
       OpglTextureManager->Add(p.Path, p.Second ? m.mtTexture2 : m.mtTexture);
     }
   // The side file is keyed by the names in the file, so it is applied before appending renames the
-  // materials whose names the scene already uses; it touches only this file's materials.
-  bool sideFileRead = true;
-  try {
-    ReadMaterialSideFile(ChangeFileExt(path, ".3DSEX"), read.Models, read.Materials, 0);
-  } catch (const std::exception& e) {
-    NoteReadFailure("its material side file " + ExtractFileName(ChangeFileExt(path, ".3DSEX")) +
-                    " is damaged: " + e.what());
-    sideFileRead = false;  // the models are appended all the same
-  }
+  // materials whose names the scene already uses; it touches only this file's materials. A damaged
+  // one never costs the model: none of its values is taken, the materials keep the 3DS file's own,
+  // and the read notes what was left out.
+  const std::string sideFile = ChangeFileExt(path, ".3DSEX");
+  const TSideFileRecords side = ReadSideFileRecords(sideFile, read.Materials, 0);
+  if (side.Damage.empty())
+    ApplySideFileRecords(side, read.Materials);
+  else
+    NoteReadWarning("its material side file " + ExtractFileName(sideFile) + " is damaged (" + side.Damage +
+                    "): the colour alphas and emission it keeps for " + NameList(side.Names) +
+                    " were not applied, so they have the 3DS file's own values");
   OpglModelManager->AppendModels(aModels, aMaterials, read.Models, read.Materials);
   OpglMaterialManager->RenameDuplicateName(aMaterials);
   OpglModelManager->RenameDuplicateName(aModels);
-  return sideFileRead;
+  return true;
 }
 
 void TOpglModelLoad3DSer::ReadMaterialSideFile(const std::string& FileName, T3dModels& aModels,
                                                TGLMaterials& aMaterials, std::size_t aFirstMaterial) const {
   (void)aModels;
-  if (!FileExists(FileName) || aFirstMaterial >= aMaterials.size()) return;
-  TIniFile ini(FileName);
-  // Keys are names, so every material of the range is looked up: a file lists a material once per
-  // object that uses it, so its materials can outnumber the scene's "MaterialNum".
-  if (ini.ReadInteger("Materials", "MaterialNum", 0) <= 0) return;
-  for (std::size_t i = aFirstMaterial; i < aMaterials.size(); ++i) {
-    TGLMaterial& m = aMaterials[i];
-    const std::string hex = ini.ReadString("Materials", m.mtName.str(), "");
-    if (hex.size() < 2) continue;
-    if (hex.size() < 2 * sizeof(TGLMaterial)) throw EConvertError("Material record too short: " + m.mtName.str());
-    TGLMaterial stored_m;
-    if (!HexRecordToMaterial(hex, stored_m))
-      throw EConvertError("Not a hexadecimal material record: " + m.mtName.str());
-    m.mtAmbient[3] = stored_m.mtAmbient[3];
-    m.mtDiffuse[3] = stored_m.mtDiffuse[3];
-    m.mtSpecular[3] = stored_m.mtSpecular[3];
-    m.mtEmission = stored_m.mtEmission;
-  }
+  const TSideFileRecords side = ReadSideFileRecords(FileName, aMaterials, aFirstMaterial);
+  if (!side.Damage.empty()) throw EConvertError(side.Damage);
+  ApplySideFileRecords(side, aMaterials);
 }
 
 // ---- writing ----

@@ -38,8 +38,9 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   // or one without faces (nothing appended, no picture loaded; the reason is noted). A version above 3
   // shows a message and is read anyway. A material without a transparency chunk is opaque. Texture
   // pictures are looked up beside the file, without regard to case when not found as named, and loaded
-  // once the whole file was read. When the side file is damaged the models stay appended and the
-  // result is False (the model loader's front door then takes them out again).
+  // once the whole file was read. A damaged side file is not applied at all: the read succeeds with
+  // the 3DS file's own material values and notes (NoteReadWarning) which values were left out. A side
+  // file without a "Materials" section is ignored.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
 
   // Writes every model as an object with the materials it uses (names cut to 8 characters and kept
@@ -61,7 +62,8 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
 
   // Applies the side file's colour alphas and emission to the materials aFirstMaterial.. of aMaterials
   // (the range a read appended), keyed by material name. Nothing when the file does not exist or lists
-  // no material; a value shorter than one material record raises EConvertError.
+  // no material; a damaged record (shorter than one material record, or not hexadecimal) raises
+  // EConvertError with none of the file's values applied.
   void ReadMaterialSideFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials,
                             std::size_t aFirstMaterial = 0) const;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 extern char** environ;
@@ -92,7 +93,15 @@ bool TLauncher::ComposeMail(const std::string& aTo, const std::string& aSubject,
   if (!aBody.empty()) args.insert(args.end(), {"--body", aBody});
   if (!aAttachment.empty()) args.insert(args.end(), {"--attach", aAttachment});
   if (!aTo.empty()) args.push_back(aTo);
-  return Spawn("xdg-email", args, false, nullptr, nullptr);
+  // xdg-email tells at once when it finds no mail client, but may also run the client until it closes.
+  int32_t exitCode = -1;
+  return SpawnBriefly("xdg-email", args, kMailHandOverMs, &exitCode) && exitCode <= 0;
+}
+
+bool TLauncher::SpawnBriefly(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                             int32_t /*aMilliseconds*/, int32_t* aExitCode) {
+  if (aExitCode) *aExitCode = -1;
+  return Spawn(aProgram, aArguments, false, nullptr, nullptr);
 }
 
 bool TLauncher::SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments,
@@ -112,6 +121,14 @@ bool TRecordingLauncher::Spawn(const std::string& aProgram, const std::vector<st
   if (!Started) return false;
   if (aOutput) *aOutput = Output;
   if (aExitCode && (aWait || aOutput)) *aExitCode = ExitCode;
+  return true;
+}
+
+bool TRecordingLauncher::SpawnBriefly(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                                      int32_t /*aMilliseconds*/, int32_t* aExitCode) {
+  FRecords.push_back({aProgram, aArguments, false, false});
+  if (!Started) return false;
+  if (aExitCode) *aExitCode = ExitCode;
   return true;
 }
 
@@ -145,6 +162,26 @@ bool TPosixLauncher::Spawn(const std::string& aProgram, const std::vector<std::s
     // Nobody waits for a document viewer; reap it in the background so it leaves no zombie.
     std::thread([pid] { WaitFor(pid); }).detach();
   }
+  return true;
+}
+
+bool TPosixLauncher::SpawnBriefly(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                                  int32_t aMilliseconds, int32_t* aExitCode) {
+  pid_t pid = 0;
+  if (!StartChild(aProgram, aArguments, -1, false, pid)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(aMilliseconds, 0));
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) {
+      if (aExitCode) *aExitCode = done == pid ? ExitCodeOf(status) : -1;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    poll(nullptr, 0, 10);
+  }
+  if (aExitCode) *aExitCode = -1;
+  std::thread([pid] { WaitFor(pid); }).detach();
   return true;
 }
 

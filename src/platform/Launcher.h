@@ -20,15 +20,26 @@ class TLauncher {
   // starts with '-' is passed as "./-..." so it cannot read as an option. False when nothing started.
   bool OpenDocument(const std::string& aPathOrUrl);
   // Opens the mail client with a new mail: xdg-email [--subject S] [--body B] [--attach F] <aTo>.
-  // Empty parts are left out; an address starting with '-' is refused (false).
+  // Empty parts are left out; an address starting with '-' is refused (false). False also when
+  // xdg-email cannot be started or ends with a failure within kMailHandOverMs (it finds no mail
+  // client: exit code 3); one still running then has handed the mail over.
   bool ComposeMail(const std::string& aTo, const std::string& aSubject, const std::string& aBody,
                    const std::string& aAttachment);
+  static constexpr int32_t kMailHandOverMs = 2000;
 
   // Starts aProgram (searched in PATH) with aArguments (argv[1..]). aWait waits for the end and
   // sets aExitCode (128 + signal number after a signal); aOutput, when given, receives the program's
   // standard output (this implies waiting). Returns false when the program could not be started.
   virtual bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait,
                      std::string* aOutput, int32_t* aExitCode) = 0;
+
+  // Starts aProgram and waits at most aMilliseconds for its end, for a helper that either fails at
+  // once or hands over to a program that may stay open (xdg-email, which may run the mail client).
+  // aExitCode is the exit code (as for Spawn) when it ended in that time, -1 while it still runs (it
+  // is then reaped in the background). False when it could not be started. This default starts it
+  // without waiting.
+  virtual bool SpawnBriefly(const std::string& aProgram, const std::vector<std::string>& aArguments,
+                            int32_t aMilliseconds, int32_t* aExitCode);
 
   // Starts aProgram with aArguments, standard input empty, standard output and standard error into
   // one pipe, and hands what it writes to aOnOutput in pieces of at most aChunk bytes, in order.
@@ -52,11 +63,14 @@ struct TLaunchRecord {
   bool Capture = false;
 };
 
-// Records every start and starts nothing; answers with Started, ExitCode and Output.
+// Records every start and starts nothing; answers with Started, ExitCode and Output. SpawnBriefly
+// answers with ExitCode too (-1: the program still runs).
 class TRecordingLauncher : public TLauncher {
  public:
   bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait, std::string* aOutput,
              int32_t* aExitCode) override;
+  bool SpawnBriefly(const std::string& aProgram, const std::vector<std::string>& aArguments, int32_t aMilliseconds,
+                    int32_t* aExitCode) override;
   const std::vector<TLaunchRecord>& Records() const { return FRecords; }
   void Clear() { FRecords.clear(); }
 
@@ -73,6 +87,8 @@ class TPosixLauncher : public TLauncher {
  public:
   bool Spawn(const std::string& aProgram, const std::vector<std::string>& aArguments, bool aWait, std::string* aOutput,
              int32_t* aExitCode) override;
+  bool SpawnBriefly(const std::string& aProgram, const std::vector<std::string>& aArguments, int32_t aMilliseconds,
+                    int32_t* aExitCode) override;
   bool SpawnCapture(const std::string& aProgram, const std::vector<std::string>& aArguments, std::size_t aChunk,
                     const std::function<void(const std::string&)>& aOnOutput, int32_t* aExitCode) override;
 };

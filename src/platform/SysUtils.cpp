@@ -337,6 +337,10 @@ std::string ChangeFileExt(const std::string& aFileName, const std::string& aExt)
   return (dot == std::string::npos ? aFileName : aFileName.substr(0, dot)) + aExt;
 }
 
+std::string WithFileExt(const std::string& aFileName, const std::string& aExt) {
+  return SameText(ExtractFileExt(aFileName), aExt) ? aFileName : ChangeFileExt(aFileName, aExt);
+}
+
 bool FileExists(const std::string& aFileName) {
   struct stat st;
   return !aFileName.empty() && stat(aFileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -65,6 +65,9 @@ std::string ExtractFileName(const std::string& aFileName);
 std::string ExtractFileExt(const std::string& aFileName);
 // Replaces (or appends) the extension; aExt includes its dot or is "" to remove it.
 std::string ChangeFileExt(const std::string& aFileName, const std::string& aExt);
+// A typed file name made to end in aExt: as typed when its extension is aExt in any letter case (names
+// are case-sensitive, and a script looks for the name it was given), else ChangeFileExt's.
+std::string WithFileExt(const std::string& aFileName, const std::string& aExt);
 bool FileExists(const std::string& aFileName);
 bool DirectoryExists(const std::string& aDir);
 // Creates aDir and its missing parents; false when it cannot.

@@ -277,6 +277,6 @@ bool TRastViewControler::SaveViewHistry1(TList* aViewList, std::string& aFn) {
   aFn.clear();
   std::string chosen;
   if (!UiServices().SaveFileDialog(ViewFileDialog(WordVerbs[1]), chosen)) return false;
-  aFn = ChangeFileExt(chosen, ".vhi");
+  aFn = WithFileExt(chosen, ".vhi");
   return SaveViewHistry0(aViewList, aFn);
 }

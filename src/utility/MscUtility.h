@@ -69,7 +69,8 @@ constexpr uint32_t MAPI_E_FAILURE = 2;
 // Hands one mail to the mail client (xdg-email): the recipient address, the subject, the body (or,
 // with only an attachment, "Please see the attached file.") and the attachment. The names and the
 // sender have no place on that command line, and the mail client always shows its compose window.
-// 0 when handed over, 1 when no mail program is installed, 2 otherwise.
+// 0 when handed over, 1 when no mail program is installed (no xdg-email), 2 otherwise (it could not be
+// started, or found no mail client to hand the mail to).
 uint32_t SendMapiMail(const std::string& aRecipientName, const std::string& aRecipientAddress,
                       const std::string& aSenderName, const std::string& aSenderAddress, const std::string& aSubject,
                       const std::string& aBody, const std::string& aAttachment, bool aShowDialog);

@@ -3,12 +3,14 @@
 // raster reality view's road when no picture is chosen, and the Help items' mail and pages.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Format.h"
 #include "platform/Launcher.h"
+#include "platform/SysUtils.h"
 #include "scene/OpglTextureManage.h"
 #include "scene/OpglTxtFontManage.h"
 #include "scene/OpglUniFontManage.h"
@@ -174,6 +177,58 @@ TEST_F(DebugMenuTest, EmailMeWithoutASettingsFileAttachesNothing) {
   const std::vector<std::string>& args = FLauncher.Records()[0].Arguments;
   EXPECT_EQ(std::find(args.begin(), args.end(), "--attach"), args.end());
 }
+
+// When no mail program takes the mail, Email Me says so and where to write instead of doing nothing.
+struct MailFailureRow {
+  const char* Name;
+  bool Started;         // xdg-email could be started
+  int32_t ExitCode;     // its end within the wait; -1: still running (it runs the mail program)
+  bool XdgEmailOnPath;  // a program of that name is on PATH
+  const char* Said;     // in the message; nullptr: no message
+};
+
+class EmailMeFailure : public DebugMenuTest, public testing::WithParamInterface<MailFailureRow> {};
+
+TEST_P(EmailMeFailure, SaysWhyAndWhereToWrite) {
+  WriteIni("[TMainForm]\nMakerMailAddress=maker@relief.example\n");
+  const std::string path = MakeTempDir("path");
+  if (GetParam().XdgEmailOnPath) {
+    AtomicWriteFile(path + "/xdg-email", "#!/bin/sh\n", 10);
+    ASSERT_EQ(chmod((path + "/xdg-email").c_str(), 0755), 0);
+  }
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", path.c_str(), 1);
+  FLauncher.Started = GetParam().Started;
+  FLauncher.ExitCode = GetParam().ExitCode;
+  Form();
+  FUi.Reset();
+  Item("EmailMe1")->trigger();
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_EQ(FLauncher.Records().size(), 1u);
+  EXPECT_EQ(FLauncher.Records()[0].Program, "xdg-email");
+  const std::vector<std::string> messages = Messages(FUi);
+  if (GetParam().Said == nullptr) {
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    return;
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("No mail program could be started: ", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find(GetParam().Said), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("Please write to maker@relief.example and attach the settings file " + IniName()),
+            std::string::npos)
+      << messages[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mailers, EmailMeFailure,
+    testing::Values(MailFailureRow{"XdgEmailMissing", false, 0, false,
+                                   "xdg-email, which hands a mail to the mail "
+                                   "program, is not installed"},
+                    MailFailureRow{"XdgEmailCannotStart", false, 0, true, "or could not start it"},
+                    MailFailureRow{"NoMailProgramSetUp", true, 3, true, "xdg-email found no mail program"},
+                    MailFailureRow{"HandedOver", true, 0, true, nullptr},
+                    MailFailureRow{"MailProgramStillOpen", true, -1, true, nullptr}),
+    [](const testing::TestParamInfo<MailFailureRow>& aInfo) { return std::string(aInfo.param.Name); });
 
 struct HomeWebRow {
   const char* Name;

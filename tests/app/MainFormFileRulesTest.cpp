@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PictureSaveName,
 
 struct TModelNameCase {
   const char* Name;
+  const char* Typed;
   int32_t Filter;
   const char* Written;
   bool Binary;
@@ -49,22 +50,31 @@ struct TModelNameCase {
 
 class ModelSaveName : public testing::TestWithParam<TModelNameCase> {};
 
-TEST_P(ModelSaveName, FilterGivesExtensionAndBinaryFlag) {
+// The typed name stands when its extension is the filter's in any case (names are case-sensitive here);
+// otherwise the filter's extension is added or put in place.
+TEST_P(ModelSaveName, KeepsTheTypedNameOrGivesTheFiltersExtension) {
   bool binary = !GetParam().Binary;
-  EXPECT_EQ(TMainForm::ModelSaveFileName("/t/scene.obj", GetParam().Filter, binary), GetParam().Written);
+  EXPECT_EQ(TMainForm::ModelSaveFileName(GetParam().Typed, GetParam().Filter, binary), GetParam().Written);
   EXPECT_EQ(binary, GetParam().Binary);
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, ModelSaveName,
-                         testing::Values(TModelNameCase{"ThreeDS", 1, "/t/scene.3DS", false},
-                                         TModelNameCase{"Smf", 2, "/t/scene.SMF", false},
-                                         TModelNameCase{"Obj", 3, "/t/scene.OBJ", false},
-                                         TModelNameCase{"Md2", 4, "/t/scene.MD2", false},
-                                         TModelNameCase{"BinaryStl", 5, "/t/scene.STL", true},
-                                         TModelNameCase{"AsciiStl", 6, "/t/scene.STL", false}),
-                         [](const testing::TestParamInfo<TModelNameCase>& aInfo) {
-                           return std::string(aInfo.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ModelSaveName,
+    testing::Values(TModelNameCase{"ThreeDS", "/t/scene.obj", 1, "/t/scene.3DS", false},
+                    TModelNameCase{"Smf", "/t/scene.obj", 2, "/t/scene.SMF", false},
+                    TModelNameCase{"Obj", "/t/scene.obj", 3, "/t/scene.obj", false},
+                    TModelNameCase{"Md2", "/t/scene.obj", 4, "/t/scene.MD2", false},
+                    TModelNameCase{"BinaryStl", "/t/scene.obj", 5, "/t/scene.STL", true},
+                    TModelNameCase{"AsciiStl", "/t/scene.obj", 6, "/t/scene.STL", false},
+                    TModelNameCase{"LowerCaseStlStays", "/t/relief1.stl", 5, "/t/relief1.stl", true},
+                    TModelNameCase{"MixedCaseStlStays", "/t/relief1.Stl", 6, "/t/relief1.Stl", false},
+                    TModelNameCase{"LowerCase3dsStays", "/t/relief1.3ds", 1, "/t/relief1.3ds", false},
+                    TModelNameCase{"UpperCaseObjStays", "/t/relief1.OBJ", 3, "/t/relief1.OBJ", false},
+                    TModelNameCase{"NoExtensionGetsTheFilters", "/t/relief1", 5, "/t/relief1.STL", true},
+                    TModelNameCase{"DotInFolderOnly", "/t/v1.2/relief", 3, "/t/v1.2/relief.OBJ", false},
+                    TModelNameCase{"LongerExtensionIsReplaced", "/t/relief1.stlx", 5, "/t/relief1.STL", true},
+                    TModelNameCase{"AnotherTypesExtensionIsReplaced", "/t/relief1.obj", 5, "/t/relief1.STL", true}),
+    [](const testing::TestParamInfo<TModelNameCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 // A closed 10 x 10 x 10 cube, twelve triangles.
 T3DModel Cube() {

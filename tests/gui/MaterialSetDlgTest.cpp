@@ -275,6 +275,17 @@ TEST_F(MaterialSetDlgTest, DamagedOrMissingFileLeavesTheLibrary) {
   EXPECT_EQ(library[0].mtName.str(), "Old");
 }
 
+// A library saved as "gold.matlib" is found under that name: the typed name stands.
+TEST_F(MaterialSetDlgTest, SaveKeepsATypedNameEndingInMatLibInAnyCase) {
+  TScriptedUiServices ui;
+  TUiServices* previous = SetUiServices(&ui);
+  ui.PushFile(FDir + "/gold.matlib", 1);
+  Dialog().Save1Click();
+  SetUiServices(previous);
+  EXPECT_TRUE(FileExists(FDir + "/gold.matlib"));
+  EXPECT_FALSE(FileExists(FDir + "/gold.MatLib"));
+}
+
 TEST_F(MaterialSetDlgTest, SaveAndOpenThroughTheFileCommands) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);

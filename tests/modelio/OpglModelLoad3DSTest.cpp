@@ -15,7 +15,9 @@
 
 #include "common/AssimpInfo.h"
 #include "common/TestEnv.h"
+#include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
+#include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 
@@ -591,14 +593,130 @@ TEST(Save3DS, OneTriangleSceneBytes) {
   for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "first difference at byte " << i;
 }
 
-TEST(Load3DS, DamagedSideFileFailsButKeepsTheModels) {
-  const std::string file = WriteFile("x.3ds", SampleFile());
-  std::ofstream(ChangeFileExt(file, ".3DSEX")) << "[Materials]\nMaterialNum=1\nGlass=00FF\n";
+// ---- the material side file ----
+
+namespace {
+
+// A scene whose side file keeps what its 3DS file cannot: colour alphas apart from the transparency,
+// and emission. "Red" is used by A, "Glass" by B.
+void SaveSideFileScene(const std::string& aFile) {
+  T3dModels models{Quad("A", 0, 0), Quad("B", 1, 1)};
+  TGLMaterials materials = NamedMaterials({"Red", "Glass"});
+  for (TGLMaterial& m : materials) {
+    m.mtAlpha = 0.75f;
+    m.mtDiffuse[3] = 0.5f;
+    m.mtEmission[0] = 0.25f;
+  }
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(aFile, models, materials));
+}
+
+// The side file as the save wrote it, cut in the middle of the last record.
+std::string CutShort(const std::string& aWhole) { return aWhole.substr(0, aWhole.size() - 200); }
+std::string ShortRecord(const std::string& aWhole) {
+  const std::size_t glass = aWhole.find("Glass=");
+  return aWhole.substr(0, glass) + "Glass=00FF\r\n";
+}
+std::string NotHex(const std::string& aWhole) {
+  std::string s = aWhole;
+  s[s.find("Glass=") + 10] = 'x';
+  return s;
+}
+std::string NoSection(const std::string&) { return "[Other]\r\nMaterialNum=2\r\nRed=00\r\n"; }
+std::string Whole(const std::string& aWhole) { return aWhole; }
+
+struct TSideFileCase {
+  const char* Name;
+  std::string (*Make)(const std::string& aWhole);
+  bool Applied;        // the side file's values reach the materials
+  const char* Damage;  // in the warning; "" for no warning
+};
+
+void PrintTo(const TSideFileCase& c, std::ostream* os) { *os << c.Name; }
+
+class Load3DSSideFile : public testing::TestWithParam<TSideFileCase> {};
+
+}  // namespace
+
+// A side file that cannot be trusted whole is left out whole: the models and the 3DS file's own material
+// values open, and the read notes the file, the damage and the materials whose values were not applied.
+TEST_P(Load3DSSideFile, NeverCostsTheModel) {
+  const std::string file = MakeTempDir("sidefile") + "/scene.3ds";
+  SaveSideFileScene(file);
+  const std::string side = ChangeFileExt(file, ".3DSEX");
+  const std::string whole = ReadFile(side);
+  ASSERT_NE(whole.find("Glass="), std::string::npos) << whole;
+  const std::string damaged = GetParam().Make(whole);
+  AtomicWriteFile(side, damaged.data(), damaged.size());
+
   T3dModels models;
   TGLMaterials materials;
-  EXPECT_FALSE(OpglModelLoad3DSer->LoadFromFile(file, models, materials));
-  EXPECT_EQ(models.size(), 2u);
-  EXPECT_EQ(materials.size(), 1u);
+  ClearReadWarningNote();
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, models, materials));
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(models[0].Faces.size(), 2u);
+  EXPECT_EQ(models[1].Faces.size(), 2u);
+  ASSERT_EQ(materials.size(), 2u);
+  for (const TGLMaterial& m : materials) {
+    EXPECT_FLOAT_EQ(m.mtAlpha, 0.75f) << m.mtName.str();  // the 3DS file's own
+    EXPECT_FLOAT_EQ(m.mtDiffuse[3], GetParam().Applied ? 0.5f : 0.75f) << m.mtName.str();
+    EXPECT_FLOAT_EQ(m.mtEmission[0], GetParam().Applied ? 0.25f : 0.0f) << m.mtName.str();
+  }
+  const std::string warning = ReadWarningNote();
+  if (std::string(GetParam().Damage).empty()) {
+    EXPECT_EQ(warning, "");
+  } else {
+    EXPECT_EQ(warning, std::string("its material side file scene.3DSEX is damaged (") + GetParam().Damage +
+                           "): the colour alphas and emission it keeps for Red and Glass were not applied, so "
+                           "they have the 3DS file's own values");
+  }
+  ClearReadWarningNote();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Load3DSSideFile,
+    testing::Values(TSideFileCase{"CutShort", CutShort, false, "Material record too short: Glass"},
+                    TSideFileCase{"ShortRecord", ShortRecord, false, "Material record too short: Glass"},
+                    TSideFileCase{"NotHexadecimal", NotHex, false, "Not a hexadecimal material record: Glass"},
+                    TSideFileCase{"NoMaterialsSection", NoSection, false, ""}, TSideFileCase{"Whole", Whole, true, ""}),
+    [](const testing::TestParamInfo<TSideFileCase>& aInfo) { return std::string(aInfo.param.Name); });
+
+// The warning names at most ten materials, and how many more there are.
+TEST(Load3DS, DamagedSideFileOfManyMaterialsNamesTenAndCountsTheRest) {
+  T3dModels models;
+  TGLMaterials materials;
+  std::string text = "[Materials]\nMaterialNum=12\n";
+  for (int i = 0; i < 12; ++i) {
+    models.push_back(Quad("Q" + std::to_string(i), i, i));
+    materials.push_back(NamedMaterials({"M"})[0]);
+    materials.back().mtName = "M" + std::to_string(i);
+    text += "M" + std::to_string(i) + "=00FF\n";
+  }
+  const std::string file = MakeTempDir("sidemany") + "/many.3ds";
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
+  AtomicWriteFile(ChangeFileExt(file, ".3DSEX"), text.data(), text.size());
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ClearReadWarningNote();
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, back, backMaterials));
+  EXPECT_EQ(back.size(), 12u);
+  EXPECT_NE(ReadWarningNote().find("it keeps for M0, M1, M2, M3, M4, M5, M6, M7, M8, M9 and 2 more were not applied"),
+            std::string::npos)
+      << ReadWarningNote();
+  ClearReadWarningNote();
+}
+
+// The side file's own reader, for callers that apply it to materials they hold: all or nothing.
+TEST(Load3DS, DamagedSideFileRaisesWithNothingApplied) {
+  const std::string dir = MakeTempDir("sideread");
+  const std::string side = dir + "/x.3DSEX";
+  TGLMaterials materials = NamedMaterials({"Red", "Glass"});
+  const std::string good = MaterialToHexRecord(materials[0]);
+  materials[0].mtEmission[0] = 0.5f;
+  const std::string text = "[Materials]\nMaterialNum=2\nRed=" + good + "\nGlass=00FF\n";
+  AtomicWriteFile(side, text.data(), text.size());
+  T3dModels models;
+  EXPECT_THROW(OpglModelLoad3DSer->ReadMaterialSideFile(side, models, materials, 0), EConvertError);
+  EXPECT_FLOAT_EQ(materials[0].mtEmission[0], 0.5f) << "Red's whole record was applied before Glass's was read";
 }
 
 // lib3ds's dump tool (package lib3ds-dev, installed by scripts/install-deps, so a missing tool fails

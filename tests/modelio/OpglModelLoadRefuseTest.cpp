@@ -235,24 +235,38 @@ TEST(DoorReason, NamesTheCauseAndIsClearedByTheNextLoad) {
   EXPECT_EQ(OpglModelLoader->LastError(), "");
 }
 
-// The 3DS reader keeps a file's models when its side file is damaged, but says it failed: the door
-// takes them out again, so a failed load never leaves anything behind.
-TEST(DoorReason, DamagedSideFileLeavesTheSceneAsItWas) {
+// A damaged 3DS side file never hides the model: the door opens it, joined to the scene, and hands on
+// what was left out; the next load clears it.
+TEST(DoorReason, DamagedSideFileOpensTheModelAndSaysWhatWasLeftOut) {
   const std::string dir = MakeTempDir("side");
   Put(dir + "/box.3ds", ReadFile(kFixtures + "3ds/box.3ds"));
   // The side file is keyed by the material names the file gives.
   T3dModels probe;
   TGLMaterials probeMaterials;
   ASSERT_TRUE(OpglModelLoader->LoadFromFile(kFixtures + "3ds/box.3ds", probe, probeMaterials));
+  EXPECT_EQ(OpglModelLoader->LastWarning(), "");
   std::string side = "[Materials]\nMaterialNum=1\n";
   for (const TGLMaterial& m : probeMaterials) side += m.mtName.str() + "=00FF\n";
   Put(dir + "/box.3DSEX", side);
   TKeepScene scene;
-  EXPECT_FALSE(OpglModelLoader->LoadFromFile(dir + "/box.3ds", scene.Models, scene.Materials));
-  EXPECT_NE(OpglModelLoader->LastError().find("side file box.3DSEX"), std::string::npos)
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(dir + "/box.3ds", scene.Models, scene.Materials))
       << OpglModelLoader->LastError();
-  EXPECT_TRUE(scene.Untouched());
-  EXPECT_TRUE(scene.Selected());
+  EXPECT_EQ(OpglModelLoader->LastError(), "");
+  const std::string& warning = OpglModelLoader->LastWarning();
+  EXPECT_EQ(warning.rfind("its material side file box.3DSEX is damaged (Material record too short: ", 0), 0u)
+      << warning;
+  const std::size_t values = warning.find("): the colour alphas and emission it keeps for ");
+  ASSERT_NE(values, std::string::npos) << warning;
+  for (const TGLMaterial& m : probeMaterials)
+    EXPECT_NE(warning.find(m.mtName.str(), values), std::string::npos) << warning;
+  EXPECT_NE(warning.find(" were not applied, so they have the 3DS file's own values", values), std::string::npos)
+      << warning;
+  EXPECT_EQ(scene.Models.size(), 1 + probe.size());
+  EXPECT_EQ(scene.Materials.size(), 1 + probeMaterials.size());
+  EXPECT_EQ(scene.Models[0].Name, "Keep");
+  // Told once: the next load starts without it.
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(kFixtures + "3ds/box.3ds", probe, probeMaterials));
+  EXPECT_EQ(OpglModelLoader->LastWarning(), "");
 }
 
 }  // namespace

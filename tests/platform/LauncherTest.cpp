@@ -64,6 +64,23 @@ TEST_F(LauncherTest, AnAddressThatLooksLikeAnOptionIsRefused) {
   EXPECT_TRUE(Recorder.Records().empty());
 }
 
+// xdg-email tells within a moment when it finds no mail program; one still running has handed over.
+TEST_F(LauncherTest, ComposeMailFailsWhenXdgEmailDoesOrCannotStart) {
+  const struct {
+    bool Started;
+    int32_t ExitCode;
+    bool Composed;
+  } rows[] = {{true, 0, true}, {true, -1, true}, {true, 3, false}, {true, 128 + 15, false}, {false, 0, false}};
+  for (const auto& row : rows) {
+    Recorder.Started = row.Started;
+    Recorder.ExitCode = row.ExitCode;
+    EXPECT_EQ(Launcher().ComposeMail("a@b.org", "", "", ""), row.Composed)
+        << "started " << row.Started << ", exit code " << row.ExitCode;
+  }
+  ASSERT_EQ(Recorder.Records().size(), 5u);
+  EXPECT_EQ(Recorder.Records()[0].Program, "xdg-email");
+}
+
 TEST_F(LauncherTest, RecorderAnswersAsScripted) {
   Recorder.ExitCode = 3;
   Recorder.Output = "out";
@@ -119,6 +136,27 @@ TEST(PosixLauncher, StartWithoutWaitingReturnsAtOnce) {
   int32_t code = -5;
   EXPECT_TRUE(launcher.Spawn("true", {}, false, nullptr, &code));
   EXPECT_EQ(code, -5) << "no exit code without waiting";
+}
+
+TEST(PosixLauncher, SpawnBrieflyReportsAnEndWithinTheWait) {
+  TPosixLauncher launcher;
+  int32_t code = -5;
+  // Ends at once: the wait ends with it, long before its limit.
+  EXPECT_TRUE(launcher.SpawnBriefly("/bin/sh", {"-c", "exit 3"}, 60000, &code));
+  EXPECT_EQ(code, 3);
+  EXPECT_TRUE(launcher.SpawnBriefly("true", {}, 60000, &code));
+  EXPECT_EQ(code, 0);
+  code = -5;
+  EXPECT_FALSE(launcher.SpawnBriefly("no-such-program-here", {}, 60000, &code));
+  EXPECT_EQ(code, -5);
+}
+
+TEST(PosixLauncher, SpawnBrieflyLeavesALongRunningProgramRunning) {
+  TPosixLauncher launcher;
+  int32_t code = -5;
+  // No wait at all: it is still running, and is reaped in the background when it ends.
+  EXPECT_TRUE(launcher.SpawnBriefly("sleep", {"1"}, 0, &code));
+  EXPECT_EQ(code, -1);
 }
 
 }  // namespace

@@ -282,6 +282,30 @@ INSTANTIATE_TEST_SUITE_P(Table, PathTable,
                                                   "/h/.txt"}),
                          RowName<PathCase>);
 
+struct TypedExtCase {
+  const char* Name;
+  const char* Typed;
+  const char* Ext;
+  const char* Want;
+};
+
+class WithFileExtTable : public testing::TestWithParam<TypedExtCase> {};
+
+TEST_P(WithFileExtTable, KeepsATypedNameThatEndsInTheExtensionInAnyCase) {
+  EXPECT_EQ(WithFileExt(GetParam().Typed, GetParam().Ext), GetParam().Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WithFileExtTable,
+                         testing::Values(TypedExtCase{"SameCase", "/a/b.stl", ".stl", "/a/b.stl"},
+                                         TypedExtCase{"LowerTypedUpperWanted", "/a/b.stl", ".STL", "/a/b.stl"},
+                                         TypedExtCase{"MixedCase", "/a/b.MatLib", ".matlib", "/a/b.MatLib"},
+                                         TypedExtCase{"NoExtension", "/a/b", ".STL", "/a/b.STL"},
+                                         TypedExtCase{"OtherExtension", "/a/b.obj", ".STL", "/a/b.STL"},
+                                         TypedExtCase{"LongerExtension", "/a/b.stl2", ".STL", "/a/b.STL"},
+                                         TypedExtCase{"DotInFolder", "/a.stl/b", ".STL", "/a.stl/b.STL"},
+                                         TypedExtCase{"TrailingDot", "/a/b.", ".STL", "/a/b.STL"}),
+                         RowName<TypedExtCase>);
+
 TEST(PathDelimiter, IncludeAndExcludeOnce) {
   EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
   EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");

@@ -150,6 +150,23 @@ TEST_F(ViewHistory, InitialViewLineIsByteExact) {
   EXPECT_EQ(Ui.Cursor(), crDefault);
 }
 
+// The saved file carries the name typed in the dialog: ".vhi" in any case stays, anything else gets it.
+TEST_F(ViewHistory, SaveDialogKeepsTheTypedName) {
+  TViewList l;
+  Ctl().Add_TRastView(&l.List, Initial(), true, nullptr);
+  const std::string dir = MakeTempDir("vhi");
+  const struct {
+    std::string Typed, Saved;
+  } rows[] = {{dir + "/Views.VHI", dir + "/Views.VHI"}, {dir + "/views", dir + "/views.vhi"}};
+  for (const auto& row : rows) {
+    Ui.PushText(row.Typed);
+    std::string saved;
+    ASSERT_TRUE(Ctl().SaveViewHistry1(&l.List, saved)) << row.Typed;
+    EXPECT_EQ(saved, row.Saved);
+    EXPECT_TRUE(FileExists(row.Saved)) << row.Saved;
+  }
+}
+
 TEST_F(ViewHistory, RoundTripKeepsFiveDecimals) {
   TViewList l;
   TRastView a = Initial();
