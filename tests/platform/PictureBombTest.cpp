@@ -1,7 +1,9 @@
 // Small files that declare huge pictures (tests/fixtures/bombs, made by make-fixtures.py): each must
 // fail, or load at a bounded size, without the memory its header asks for. Each load runs in a child
 // process whose address space is capped at 256 MB above what it already has, so any large
-// allocation (ours, libtiff's or GraphicsMagick's) fails there and shows as a wrong outcome.
+// allocation (ours, libtiff's or GraphicsMagick's) fails there and shows as a wrong outcome; the child
+// loads the file once with room to spare first, so that a library that goes on when its allocation
+// is refused (libpng skips a chunk it cannot hold) shows too, as an outcome that depends on memory.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -47,19 +49,14 @@ void CapAddressSpace(int64_t aHeadroom) {
   setrlimit(RLIMIT_AS, &limit);
 }
 
-[[noreturn]] void LoadUnderMemoryLimit(const TBombCase& c) {
-  const std::vector<uint8_t> data = BombBytes(c.File);
+// What loading the file gives with aHeadroom bytes of address space to spare.
+std::string LoadOutcome(const TBombCase& c, const std::vector<uint8_t>& aData, int64_t aHeadroom) {
   std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile(c.File);
-  if (data.empty() || !g) {
-    std::fprintf(stderr, "no fixture or no reader\n");
-    _exit(2);
-  }
-  // One malloc arena: each further one would reserve 64 MB of address space for nothing.
-  mallopt(M_ARENA_MAX, 1);
-  CapAddressSpace(int64_t(256) << 20);
+  if (!g) return "no reader";
+  CapAddressSpace(aHeadroom);
   std::string outcome;
   try {
-    g->LoadFromBuffer(data.data(), data.size());
+    g->LoadFromBuffer(aData.data(), aData.size());
     outcome = "loaded " + std::to_string(g->Width()) + " x " + std::to_string(g->Height());
     if (int64_t(g->Width()) * g->Height() > rvpicture::MaxMetafilePixels * 2) outcome += " (too large)";
   } catch (const EInvalidGraphic& e) {
@@ -67,7 +64,22 @@ void CapAddressSpace(int64_t aHeadroom) {
   } catch (const std::bad_alloc&) {
     outcome = "out of memory";
   }
-  std::fprintf(stderr, "%s\n", outcome.c_str());
+  return outcome;
+}
+
+[[noreturn]] void LoadUnderMemoryLimit(const TBombCase& c) {
+  const std::vector<uint8_t> data = BombBytes(c.File);
+  if (data.empty()) {
+    std::fprintf(stderr, "no fixture\n");
+    _exit(2);
+  }
+  // One malloc arena: each further one would reserve 64 MB of address space for nothing.
+  mallopt(M_ARENA_MAX, 1);
+  const std::string roomy = LoadOutcome(c, data, int64_t(2) << 30);
+  const std::string capped = LoadOutcome(c, data, int64_t(256) << 20);
+  // Said first, so that the row's expected outcome, anchored at the start, cannot match.
+  if (capped != roomy) std::fprintf(stderr, "the outcome depends on memory; with 2 GB to spare: %s\n", roomy.c_str());
+  std::fprintf(stderr, "%s\n", capped.c_str());
   _exit(0);
 }
 
@@ -92,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         TBombCase{"BmpRle8", "bmp-rle8.bmp", "^Corrupt BMP file: pixel data too short for the image size"},
         TBombCase{"PcxRle", "pcx-rle.pcx", "^Corrupt PCX file: truncated image data"},
         TBombCase{"TgaRle", "tga-rle.tga", "^Corrupt TGA file: truncated image data"},
+        // libpng would ask for the text chunk's gigabyte before finding the file short, and when that
+        // fails it skips the chunk and goes on (as with 2 GB to spare it would not).
         TBombCase{"PngLongText", "png-long-text.png", "^Corrupt PNG file: a chunk runs past the end of the file"}),
     [](const testing::TestParamInfo<TBombCase>& i) { return std::string(i.param.Name); });
 
