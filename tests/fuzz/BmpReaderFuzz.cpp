@@ -7,6 +7,16 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "platform/PictureLimits.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The save and the read back each take the picture's size again and touch every page of it, where
+  // a run-length file of a few KB can declare 512 MB that the reader never touches: a low cap keeps
+  // this target's own work well inside the fuzzer's memory limit, and its runs fast. Only the cap is
+  // lowered; the reader's own checks are as they are.
+  rvpicture::SetMaxImageBytes(int64_t(16) << 20);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   TBitmap bmp;

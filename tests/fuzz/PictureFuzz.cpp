@@ -7,6 +7,15 @@
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
+#include "platform/PictureLimits.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The copy AssignTo makes doubles the picture, and a few KB of fax data fill a 16384 x 16384 one:
+  // under the default cap the two would pass the fuzzer's 1 GB limit. Only the cap is lowered; the
+  // readers' own checks are as they are.
+  rvpicture::SetMaxImageBytes(int64_t(128) << 20);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile("input" RV_FUZZ_EXTENSION);

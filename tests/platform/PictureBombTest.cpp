@@ -1,16 +1,20 @@
 // Small files that declare huge pictures (tests/fixtures/bombs, made by make-fixtures.py): each must
 // fail, or load at a bounded size, without the memory its header asks for. Each load runs in a child
 // process whose address space is capped at 256 MB above what it already has, so any large
-// allocation (ours, libtiff's or GraphicsMagick's) fails there and shows as a wrong outcome.
+// allocation (ours, libtiff's or GraphicsMagick's) fails there and shows as a wrong outcome; the child
+// loads the file once with room to spare first, so that a library that goes on when its allocation
+// is refused (libpng skips a chunk it cannot hold) shows too, as an outcome that depends on memory.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Picture.h"
@@ -35,20 +39,24 @@ int64_t AddressSpaceBytes() {
   return pages * sysconf(_SC_PAGE_SIZE);
 }
 
-[[noreturn]] void LoadUnderMemoryLimit(const TBombCase& c) {
-  const std::vector<uint8_t> data = picturetest::ReadBytes(std::string(RV_FIXTURE_DIR) + "/bombs/" + c.File);
-  std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile(c.File);
-  if (data.empty() || !g) {
-    std::fprintf(stderr, "no fixture or no reader\n");
-    _exit(2);
-  }
-  // One malloc arena: each further one would reserve 64 MB of address space for nothing.
-  mallopt(M_ARENA_MAX, 1);
-  const rlimit limit{rlim_t(AddressSpaceBytes() + (int64_t(256) << 20)), RLIM_INFINITY};
+std::vector<uint8_t> BombBytes(const char* aFile) {
+  return picturetest::ReadBytes(std::string(RV_FIXTURE_DIR) + "/bombs/" + aFile);
+}
+
+// Caps the process's address space at aHeadroom bytes above what it has now.
+void CapAddressSpace(int64_t aHeadroom) {
+  const rlimit limit{rlim_t(AddressSpaceBytes() + aHeadroom), RLIM_INFINITY};
   setrlimit(RLIMIT_AS, &limit);
+}
+
+// What loading the file gives with aHeadroom bytes of address space to spare.
+std::string LoadOutcome(const TBombCase& c, const std::vector<uint8_t>& aData, int64_t aHeadroom) {
+  std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile(c.File);
+  if (!g) return "no reader";
+  CapAddressSpace(aHeadroom);
   std::string outcome;
   try {
-    g->LoadFromBuffer(data.data(), data.size());
+    g->LoadFromBuffer(aData.data(), aData.size());
     outcome = "loaded " + std::to_string(g->Width()) + " x " + std::to_string(g->Height());
     if (int64_t(g->Width()) * g->Height() > rvpicture::MaxMetafilePixels * 2) outcome += " (too large)";
   } catch (const EInvalidGraphic& e) {
@@ -56,7 +64,22 @@ int64_t AddressSpaceBytes() {
   } catch (const std::bad_alloc&) {
     outcome = "out of memory";
   }
-  std::fprintf(stderr, "%s\n", outcome.c_str());
+  return outcome;
+}
+
+[[noreturn]] void LoadUnderMemoryLimit(const TBombCase& c) {
+  const std::vector<uint8_t> data = BombBytes(c.File);
+  if (data.empty()) {
+    std::fprintf(stderr, "no fixture\n");
+    _exit(2);
+  }
+  // One malloc arena: each further one would reserve 64 MB of address space for nothing.
+  mallopt(M_ARENA_MAX, 1);
+  const std::string roomy = LoadOutcome(c, data, int64_t(2) << 30);
+  const std::string capped = LoadOutcome(c, data, int64_t(256) << 20);
+  // Said first, so that the row's expected outcome, anchored at the start, cannot match.
+  if (capped != roomy) std::fprintf(stderr, "the outcome depends on memory; with 2 GB to spare: %s\n", roomy.c_str());
+  std::fprintf(stderr, "%s\n", capped.c_str());
   _exit(0);
 }
 
@@ -81,8 +104,151 @@ INSTANTIATE_TEST_SUITE_P(
         TBombCase{"BmpRle8", "bmp-rle8.bmp", "^Corrupt BMP file: pixel data too short for the image size"},
         TBombCase{"PcxRle", "pcx-rle.pcx", "^Corrupt PCX file: truncated image data"},
         TBombCase{"TgaRle", "tga-rle.tga", "^Corrupt TGA file: truncated image data"},
+        // libpng would ask for the text chunk's gigabyte before finding the file short, and when that
+        // fails it skips the chunk and goes on (as with 2 GB to spare it would not).
         TBombCase{"PngLongText", "png-long-text.png", "^Corrupt PNG file: a chunk runs past the end of the file"}),
     [](const testing::TestParamInfo<TBombCase>& i) { return std::string(i.param.Name); });
+
+// Real pictures whose data compresses a thousandfold (make-fixtures.py): a bilevel fax picture of
+// 8192 x 8192 in one strip and in one-row strips, and the same drawing at 4096 x 4096 in two colours,
+// LZW in one strip. Each loads in a child capped at its 24-bit picture and 32 MB, which an RGBA copy
+// of the picture (4 bytes a pixel) would exceed, with the pixels of the one-row-strip file: the
+// colour one sampled at every second row and column, black and white in its two colours.
+struct TBandCase {
+  const char* Name;
+  const char* File;
+  bool Colours;  // the 4096 x 4096 two-colour picture
+};
+
+void PrintTo(const TBandCase& c, std::ostream* os) { *os << c.File; }
+
+constexpr int32_t kBandSide = 8192;
+// The LZW picture's colours where the fax picture is black and where it is white, as blue, green, red.
+constexpr uint8_t kInk[3] = {160, 96, 32}, kPaper[3] = {200, 240, 250};
+
+// FNV-1a over the bytes of each row.
+struct TDigest {
+  uint64_t Value = 14695981039346656037ull;
+  void Add(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) Value = (Value ^ p[i]) * 1099511628211ull;
+  }
+  std::string Hex() const {
+    char s[17];
+    std::snprintf(s, sizeof s, "%016llx", static_cast<unsigned long long>(Value));
+    return s;
+  }
+};
+
+std::string PictureDigest(const TBitmap& b) {
+  TDigest d;
+  for (int32_t y = 0; y < b.Height(); ++y) d.Add(b.ScanLine(y), size_t(b.Width()) * 3);
+  return d.Hex();
+}
+
+std::unique_ptr<TBitmap> LoadBombPicture(const char* aFile) {
+  const std::vector<uint8_t> data = BombBytes(aFile);
+  std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile(aFile);
+  auto b = std::make_unique<TBitmap>();
+  g->LoadFromBuffer(data.data(), data.size());
+  g->ReleaseTo(b.get());
+  return b;
+}
+
+// The one-row-strip file's digests, whole and as the colour picture; decoded once per process.
+struct TReference {
+  std::string Whole = "no reference", Colours = "no reference";
+};
+
+const TReference& Reference() {
+  static const TReference r = [] {
+    TReference ref;
+    const std::unique_ptr<TBitmap> b = LoadBombPicture("tif-g4-8192-row-strips.tif");
+    if (b->Width() != kBandSide || b->Height() != kBandSide || b->PixelFormat() != pf24bit) return ref;
+    ref.Whole = PictureDigest(*b);
+    TDigest d;
+    std::vector<uint8_t> row(size_t(kBandSide / 2) * 3);
+    for (int32_t y = 0; y < kBandSide; y += 2) {
+      const uint8_t* s = b->ScanLine(y);
+      for (int32_t x = 0; x < kBandSide; x += 2) {
+        const uint8_t* p = s + size_t(x) * 3;
+        // Anything but black or white stays as it is, and so cannot match.
+        const uint8_t* c = p[0] == 0 && p[1] == 0 && p[2] == 0         ? kInk
+                           : p[0] == 255 && p[1] == 255 && p[2] == 255 ? kPaper
+                                                                       : p;
+        std::copy(c, c + 3, row.begin() + size_t(x / 2) * 3);
+      }
+      d.Add(row.data(), row.size());
+    }
+    ref.Colours = d.Hex();
+    return ref;
+  }();
+  return r;
+}
+
+[[noreturn]] void LoadBandedUnderMemoryLimit(const TBandCase& c) {
+  const std::vector<uint8_t> data = BombBytes(c.File);
+  std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile(c.File);
+  const int64_t side = c.Colours ? kBandSide / 2 : kBandSide;
+  mallopt(M_ARENA_MAX, 1);
+  CapAddressSpace(side * side * 3 + (int64_t(32) << 20));
+  std::string outcome;
+  try {
+    g->LoadFromBuffer(data.data(), data.size());
+    TBitmap b;
+    g->ReleaseTo(&b);
+    outcome =
+        "loaded " + std::to_string(b.Width()) + " x " + std::to_string(b.Height()) + " digest " + PictureDigest(b);
+  } catch (const EInvalidGraphic& e) {
+    outcome = e.what();
+  } catch (const std::bad_alloc&) {
+    outcome = "out of memory";
+  }
+  std::fprintf(stderr, "%s\n", outcome.c_str());
+  _exit(0);
+}
+
+class TiffBands : public testing::TestWithParam<TBandCase> {};
+
+TEST_P(TiffBands, LoadInBoundedMemoryWithTheRowStripPixels) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TBandCase& c = GetParam();
+  const std::string side = std::to_string(c.Colours ? kBandSide / 2 : kBandSide);
+  EXPECT_EXIT(
+      LoadBandedUnderMemoryLimit(c), testing::ExitedWithCode(0),
+      "^loaded " + side + " x " + side + " digest " + (c.Colours ? Reference().Colours : Reference().Whole) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TiffBands,
+                         testing::Values(TBandCase{"FaxOneStrip", "tif-g4-8192-one-strip.tif", false},
+                                         TBandCase{"FaxRowStrips", "tif-g4-8192-row-strips.tif", false},
+                                         TBandCase{"LzwColourOneStrip", "tif-lzw-4096-one-strip.tif", true}),
+                         [](const testing::TestParamInfo<TBandCase>& i) { return std::string(i.param.Name); });
+
+// The reference itself: a rectangle near the top left, a triangle near the bottom right whose
+// slanted side runs from its top right corner down to the left.
+TEST(TiffBands, RowStripFileHoldsTheDrawing) {
+  const std::unique_ptr<TBitmap> b = LoadBombPicture("tif-g4-8192-row-strips.tif");
+  ASSERT_EQ(b->Width(), kBandSide);
+  ASSERT_EQ(b->Height(), kBandSide);
+  const int32_t n = kBandSide, right = n - n / 8;
+  const struct {
+    int32_t X, Y;
+    TColor Colour;
+  } probes[] = {{n / 16, n / 8, clBlack},
+                {n / 16 + n / 4 - 1, n / 4 - 1, clBlack},
+                {n / 16 - 1, n / 8, clWhite},
+                {n / 16 + n / 4, n / 4 - 1, clWhite},
+                {n / 16, n / 8 - 1, clWhite},
+                {n - n / 16, n / 8, clWhite},
+                {right - 1, n / 2 + 1, clBlack},
+                {right - 2, n / 2 + 1, clWhite},
+                {right, n / 2 + 1, clWhite},
+                {right - (n - n / 8 - 1 - n / 2), n - n / 8 - 1, clBlack},
+                {right - (n - n / 8 - 1 - n / 2) - 1, n - n / 8 - 1, clWhite},
+                {right - 1, n - n / 8, clWhite},
+                {n / 16, n - n / 8 - 1, clWhite}};
+  for (const auto& p : probes) EXPECT_EQ(b->Canvas().Pixels(p.X, p.Y), p.Colour) << p.X << ", " << p.Y;
+}
 
 // An enhanced metafile whose bounds exceed the cap is drawn scaled, its shapes where they belong: a
 // black rectangle over the second quarter of 20000 x 13000 bounds.

@@ -1,0 +1,176 @@
+// The TIFF reader over the layouts a file can have (strips of a few rows, one strip larger than the
+// reader decodes at once, planes stored apart, tiles clipped at the picture's edges) and every
+// orientation: each pixel lands where libtiff's RGBA reader puts it. Pictures are built here, each
+// pixel a colour of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/Picture.h"
+
+namespace {
+
+// Large enough that a one-strip picture is read a few rows at a time (over 4 MB of samples), with
+// tiles of 1024 clipped on the right and at the bottom.
+constexpr uint32_t kWidth = 1280, kHeight = 1200;
+
+struct TLayout {
+  const char* Name;
+  uint32_t RowsPerStrip;  // 0 for tiles
+  uint32_t Tile;
+  bool Separate;
+  bool PackBits;
+};
+
+void PrintTo(const TLayout& l, std::ostream* os) { *os << l.Name; }
+
+// Red, green and blue of pixel (x, y): distinct for every pixel up to 4096 x 4096.
+uint8_t Sample(uint32_t x, uint32_t y, int c) { return uint8_t(c == 0 ? x : c == 1 ? y : (x >> 8) | (y >> 8) << 4); }
+
+void Put16(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+  d[at] = uint8_t(v);
+  d[at + 1] = uint8_t(v >> 8);
+}
+
+void Put32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) d[at + i] = uint8_t(v >> (8 * i));
+}
+
+// The samples of one strip or tile of one plane (all three planes when aPlane is -1), row by row;
+// PackBits as literal runs that end with each row, as the format wants.
+std::vector<uint8_t> Chunk(const TLayout& l, uint32_t aX, uint32_t aY, uint32_t aWidth, uint32_t aRows, int aPlane) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> row;
+  for (uint32_t y = aY; y < aY + aRows; ++y) {
+    row.clear();
+    for (uint32_t x = aX; x < aX + aWidth; ++x)
+      for (int c = 0; c < 3; ++c)
+        if (aPlane < 0 || aPlane == c) row.push_back(x < kWidth && y < kHeight ? Sample(x, y, c) : 0);
+    if (!l.PackBits) {
+      out.insert(out.end(), row.begin(), row.end());
+      continue;
+    }
+    for (size_t i = 0; i < row.size(); i += 128) {
+      const size_t n = std::min<size_t>(128, row.size() - i);
+      out.push_back(uint8_t(n - 1));
+      out.insert(out.end(), row.begin() + long(i), row.begin() + long(i + n));
+    }
+  }
+  return out;
+}
+
+// A little-endian RGB TIFF of kWidth x kHeight in the layout, with aOrientation in its tag.
+std::vector<uint8_t> MakeTiff(const TLayout& l, uint16_t aOrientation) {
+  std::vector<uint8_t> d(8, 0);
+  d[0] = d[1] = 'I';
+  d[2] = 42;
+  std::vector<uint32_t> offsets, counts;
+  const int planes = l.Separate ? 3 : 1;
+  for (int p = 0; p < planes; ++p) {
+    const int plane = l.Separate ? p : -1;
+    auto add = [&](std::vector<uint8_t> c) {
+      offsets.push_back(uint32_t(d.size()));
+      counts.push_back(uint32_t(c.size()));
+      d.insert(d.end(), c.begin(), c.end());
+    };
+    if (l.Tile) {
+      for (uint32_t y = 0; y < kHeight; y += l.Tile)
+        for (uint32_t x = 0; x < kWidth; x += l.Tile) add(Chunk(l, x, y, l.Tile, l.Tile, plane));
+    } else {
+      for (uint32_t y = 0; y < kHeight; y += l.RowsPerStrip)
+        add(Chunk(l, 0, y, kWidth, std::min(l.RowsPerStrip, kHeight - y), plane));
+    }
+  }
+  auto array = [&](const std::vector<uint32_t>& v) {
+    const uint32_t at = uint32_t(d.size());
+    for (uint32_t x : v) {
+      d.resize(d.size() + 4);
+      Put32(d, d.size() - 4, x);
+    }
+    return at;
+  };
+  // Tag, type (3 short, 4 long), count, value or offset; in tag order.
+  std::vector<std::array<uint32_t, 4>> tags;
+  const uint32_t bits = uint32_t(d.size());
+  d.insert(d.end(), {8, 0, 8, 0, 8, 0});
+  const uint32_t n = uint32_t(offsets.size());
+  const uint32_t offsetsAt = n > 1 ? array(offsets) : offsets[0], countsAt = n > 1 ? array(counts) : counts[0];
+  tags.push_back({256, 4, 1, kWidth});
+  tags.push_back({257, 4, 1, kHeight});
+  tags.push_back({258, 3, 3, bits});
+  tags.push_back({259, 3, 1, l.PackBits ? 32773u : 1u});
+  tags.push_back({262, 3, 1, 2});
+  if (!l.Tile) tags.push_back({273, 4, n, offsetsAt});
+  tags.push_back({274, 3, 1, aOrientation});
+  tags.push_back({277, 3, 1, 3});
+  if (!l.Tile) tags.push_back({278, 4, 1, l.RowsPerStrip});
+  if (!l.Tile) tags.push_back({279, 4, n, countsAt});
+  tags.push_back({284, 3, 1, l.Separate ? 2u : 1u});
+  if (l.Tile) {
+    tags.push_back({322, 3, 1, l.Tile});
+    tags.push_back({323, 3, 1, l.Tile});
+    tags.push_back({324, 4, n, offsetsAt});
+    tags.push_back({325, 4, n, countsAt});
+  }
+  const size_t ifd = d.size();
+  Put32(d, 4, uint32_t(ifd));
+  d.resize(ifd + 2 + tags.size() * 12 + 4, 0);
+  Put16(d, ifd, uint32_t(tags.size()));
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const size_t at = ifd + 2 + i * 12;
+    Put16(d, at, tags[i][0]);
+    Put16(d, at + 2, tags[i][1]);
+    Put32(d, at + 4, tags[i][2]);
+    Put32(d, at + 8, tags[i][3]);  // a short value sits in the low half, little-endian
+  }
+  return d;
+}
+
+class TiffLayout : public testing::TestWithParam<TLayout> {};
+
+// libtiff mirrors the picture as the orientation says and reads the transposed orientations (5 to 8)
+// as the first four.
+TEST_P(TiffLayout, EveryOrientationPutsEachPixelInPlace) {
+  for (uint16_t o = 1; o <= 8; ++o) {
+    SCOPED_TRACE("orientation " + std::to_string(o));
+    const std::vector<uint8_t> file = MakeTiff(GetParam(), o);
+    TTiffImage tiff;
+    ASSERT_NO_THROW(tiff.LoadFromBuffer(file.data(), file.size()));
+    TBitmap b;
+    tiff.ReleaseTo(&b);
+    ASSERT_EQ(b.Width(), int32_t(kWidth));
+    ASSERT_EQ(b.Height(), int32_t(kHeight));
+    ASSERT_EQ(b.PixelFormat(), pf24bit);
+    const uint16_t turn = (o - 1) % 4 + 1;
+    const bool mirrored = turn == 2 || turn == 3, upsideDown = turn == 3 || turn == 4;
+    int64_t wrong = 0;
+    std::string first;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      const uint8_t* row = b.ScanLine(int32_t(y));
+      const uint32_t sy = upsideDown ? kHeight - 1 - y : y;
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        const uint32_t sx = mirrored ? kWidth - 1 - x : x;
+        const uint8_t* p = row + size_t(x) * 3;
+        if (p[2] == Sample(sx, sy, 0) && p[1] == Sample(sx, sy, 1) && p[0] == Sample(sx, sy, 2)) continue;
+        if (wrong++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels out of place, the first at " << first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffLayout,
+                         testing::Values(TLayout{"StripsOfSevenRows", 7, 0, false, false},
+                                         TLayout{"OneStripReadByRows", kHeight, 0, false, true},
+                                         TLayout{"PlanesApartInStrips", 16, 0, true, false},
+                                         TLayout{"PlanesApartInOneStripEach", kHeight, 0, true, true},
+                                         TLayout{"ClippedTiles", 0, 1024, false, false},
+                                         TLayout{"PlanesApartInTiles", 0, 256, true, true}),
+                         [](const testing::TestParamInfo<TLayout>& i) { return std::string(i.param.Name); });
+
+}  // namespace
