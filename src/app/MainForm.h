@@ -164,7 +164,8 @@ class TMainForm : public QMainWindow {
   void LoaderProgress(void* Sender, const std::string& TaskName, const std::string& aMainCaption,
                       const std::string& aSubCaption, uint8_t aMainPos, uint8_t aSubPos);
   void LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int32_t TotalMsec);
-  // True while a long work's progress report lets the window handle its events.
+  // True while a long work's progress report lets the window handle its events: the view does not draw
+  // then (the frame is drawn once after the task) and the rotation and light timers skip their ticks.
   static bool InProgressPump();
   // The model loader (and through it the format readers) and the model service report through the two
   // handlers above; false takes them all off.
@@ -593,6 +594,7 @@ class TMainForm : public QMainWindow {
   QProgressBar* Fprogressbar1 = nullptr;
   int64_t FProgressPumpMs = 0;  // when LoaderProgress last let the window handle its events
   int FProgressPumpValue = -1;  // the bar's value then; -1 before the first report of a task
+  bool FFrameOwed = false;      // a frame asked for while InProgressPump, drawn after the task
   int32_t FActModelID = -1;
   int32_t FActFaceID = -1;
   TGLWorkFlag FWorkFlag = gwNone;

@@ -63,7 +63,12 @@ bool TMainForm::PrepareFrame() {
 }
 
 void TMainForm::GLPaintBox1Render() {
+  if (InProgressPump()) {
+    FFrameOwed = true;
+    return;
+  }
   if (FDestroyed || !FStartupSceneReady || !PrepareFrame()) return;
+  FFrameOwed = false;
   try {
     PrepareFrameAndDraw();
     FFrameFailed = false;
@@ -295,7 +300,10 @@ void TMainForm::GLPaintBox1Paint() {
 
 // ============================================================================ timers
 
+// The timers only animate: while long work handles the window's events they skip their ticks, so
+// nothing turns and nothing is drawn until the work ends.
 void TMainForm::Timer1Timer() {
+  if (InProgressPump()) return;
   TMainFormState& state = MainFormState();
   if ((state.RotateSwitches & 1) != 0) {
     T3dPoint eye = GLView().EyePoint;
@@ -314,7 +322,7 @@ void TMainForm::Timer1Timer() {
 }
 
 void TMainForm::SelfTimerTimer() {
-  if (!RenderContextCurrent()) return;
+  if (InProgressPump() || !RenderContextCurrent()) return;
   if (FAutoRotateLights) {
     FLightAngle += 2;
     if (FLightAngle >= 360) FLightAngle = 0;

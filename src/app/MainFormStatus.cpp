@@ -7,6 +7,7 @@
 
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
+#include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Format.h"
@@ -25,8 +26,18 @@ int64_t NowMs() {
       .count();
 }
 
-// Set while the events are handled: a report from inside them must not pump again.
+// Set while the events are handled: a report from inside them must not pump again, and the view and
+// the animation timers wait (GLPaintBox1Render, Timer1Timer, SelfTimerTimer): one frame of a big scene
+// costs more than the whole work, and the timers would ask for one at every pump.
 bool gPumping = false;
+
+class TPumpScope {
+ public:
+  TPumpScope() { gPumping = true; }
+  ~TPumpScope() { gPumping = false; }
+  TPumpScope(const TPumpScope&) = delete;
+  TPumpScope& operator=(const TPumpScope&) = delete;
+};
 
 }  // namespace
 
@@ -46,12 +57,10 @@ void TMainForm::LoaderProgress(void* Sender, const std::string& TaskName, const 
       FProgressPumpMs = now;
       FProgressPumpValue = aSubPos;
       // Paints and timers only: a click now would start other work in the middle of this one.
-      gPumping = true;
+      TPumpScope pumping;
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      gPumping = false;
     }
   } catch (const std::exception&) {
-    gPumping = false;
     Fprogressbar1->setValue(0);
     SetStatusText(2, "");
     Fprogressbar1->hide();
@@ -67,6 +76,10 @@ void TMainForm::LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int
   SetStatusText(2, Format("%s (%d:%d\")", {TaskInfo, static_cast<int32_t>(minutes), static_cast<int32_t>(seconds)}));
   Fprogressbar1->hide();
   FProgressPumpValue = -1;
+  // The frame the view skipped is drawn once, when the window handles its events again: after the
+  // command, or skipped once more by the next task's reports.
+  if (FFrameOwed && GLPaintBox1 != nullptr) GLPaintBox1->update();
+  FFrameOwed = false;
 }
 
 void TMainForm::AssignModelProgressEvents(bool aAssign) {

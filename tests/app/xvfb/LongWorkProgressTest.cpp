@@ -1,9 +1,10 @@
 // Long work on the main window under a virtual X server: a relief of a 1500 x 1125 photo runs the
-// status bar's progress bar under the busy cursor while the window keeps painting, and a model save
-// and load reach the same bar.
+// status bar's progress bar under the busy cursor while the window handles its events, the view and
+// its animations waiting until the work ends; a model save and load reach the same bar.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
@@ -26,11 +27,15 @@
 #include "gui/QtUiServices.h"
 #include "gui/VectImageProcess.h"
 #include "model/OpglModelManage.h"
+#include "model/OpglModelManageProgress.h"
 #include "platform/Bitmap.h"
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
+#include "scene/OpglLight.h"
 
 namespace {
+
+bool SamePoint(const T3dPoint& a, const T3dPoint& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
 // Scripted answers, but the cursor goes to the screen as in the program.
 class TScriptedUiWithCursor : public TScriptedUiServices {
@@ -182,12 +187,74 @@ TEST(MainWindow, ReliefImportShowsProgress) {
   EXPECT_TRUE(log.AlwaysBusy) << "no wait cursor while the relief was built";
   EXPECT_TRUE(log.AlwaysShown);
   EXPECT_GT(work.Probe->HandledDuringWork, 0) << "the window handled no events during the work";
-  EXPECT_GT(log.LastFrame, log.FirstFrame) << "the view did not draw during the work";
-  // Afterwards: the bar hidden, the cursor back, the task's time in the status bar.
+  // A frame of a big scene costs more than the work: the view waits for its end.
+  EXPECT_EQ(log.LastFrame, log.FirstFrame) << "the view drew during the work";
+  // Afterwards: the bar hidden, the cursor back, the task's time in the status bar, the view drawing.
   EXPECT_FALSE(work.Form->ProgressBar()->isVisible());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_NE(work.Form->StatusPanels()->PanelText(2).find("relief"), std::string::npos)
       << work.Form->StatusPanels()->PanelText(2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return work.Form->FrameCount() > log.LastFrame; }, 10000))
+      << "the view did not draw after the work";
+  work.Stop();
+}
+
+// Many reports of one long work, each with a repaint of the view asked for and the rotation and light
+// timers due at every pass of the event loop: the window handles its events at the reports, but the
+// view draws no frame, the view does not turn and the lights do not move until the work ends; then one
+// frame shows the scene.
+TEST(MainWindow, ViewAndAnimationsWaitForTheEndOfLongWork) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  TMainForm& form = *work.Form;
+  ASSERT_TRUE(form.PaintBoxWidget()->HasRenderContext());
+  auto* turnView = form.findChild<QCheckBox*>("ckbxView");
+  ASSERT_NE(turnView, nullptr);
+  turnView->setChecked(true);
+  ASSERT_TRUE(form.RotationTimer()->isActive());
+  ASSERT_TRUE(form.SelfTimer()->isActive()) << "the lights turn by default";
+  form.RotationTimer()->setInterval(0);
+  form.SelfTimer()->setInterval(0);
+  // The timers draw: the window is up and has had its exposes.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.FrameCount() > 10; }, 10000));
+  int ticksDuringWork = 0;
+  QObject::connect(form.RotationTimer(), &QTimer::timeout, work.Probe, [&] {
+    if (form.ProgressBar()->isVisible()) ++ticksDuringWork;
+  });
+  QObject::connect(form.SelfTimer(), &QTimer::timeout, work.Probe, [&] {
+    if (form.ProgressBar()->isVisible()) ++ticksDuringWork;
+  });
+
+  const int64_t frames = form.FrameCount();
+  const T3dPoint eye = form.GLView().EyePoint;
+  const T3dPoint light = OpglLighter->GetLightPosition(0);
+  {
+    TModelProgress progress(OpglModelManager->FOnProgress, OpglModelManager->FOnProgressEnd, OpglModelManager, "Relief",
+                            "Long work", true);
+    for (int i = 1; i <= 200; ++i) {
+      form.PaintBoxWidget()->update();
+      QCoreApplication::postEvent(work.Probe, new QEvent(QEvent::User));
+      progress.Report(static_cast<std::size_t>(i), 200);
+    }
+    EXPECT_GE(work.Log.Between().size(), 90u) << "the bar did not follow the reports";
+    EXPECT_GT(work.Probe->HandledDuringWork, 0) << "the window handled no events during the work";
+    EXPECT_GT(ticksDuringWork, 0) << "the timers' events were not handled during the work";
+    EXPECT_EQ(form.FrameCount(), frames) << "the view drew during the work";
+    EXPECT_TRUE(SamePoint(form.GLView().EyePoint, eye)) << "the view turned during the work";
+    EXPECT_TRUE(SamePoint(OpglLighter->GetLightPosition(0), light)) << "the lights moved during the work";
+    // Without the timers, the frame the work held back is the only one to come.
+    form.RotationTimer()->stop();
+    form.SelfTimer()->stop();
+    progress.Finish(true);
+  }
+  EXPECT_FALSE(form.ProgressBar()->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.FrameCount() > frames; }, 10000))
+      << "the frame held back was not drawn after the work";
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form.FrameCount(), frames + 1) << "not exactly one frame after the work";
+  // The timers go on where they stopped.
+  form.RotationTimer()->start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !SamePoint(form.GLView().EyePoint, eye); }, 10000));
   work.Stop();
 }
 
