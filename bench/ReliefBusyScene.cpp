@@ -7,11 +7,14 @@
 // person answers the size questions; "command" runs from OK until the relief is placed in the scene.
 // Prints one line
 //   scene facets F, relief facets R, build ms empty E with scene S, ratio S/E, frames during builds a/b;
-//   from OK ms empty OE with scene OS; command ms empty CE with scene CS
-// (medians over the runs; frames drawn during the build, empty and with the scene), or "failed" with
-// exit status 1; each run's figures and the time of one idle frame of the scene go to stderr.
+//   build cpu ms empty PE with scene PS, ratio PS/PE; from OK ms empty OE with scene OS; command ms
+//   empty CE with scene CS
+// (medians over the runs; frames drawn during the build, empty and with the scene; the process's CPU
+// time, the rasteriser's threads included, which a loaded machine disturbs less than the clock), or
+// "failed" with exit status 1; each run's figures and the time of one idle frame of the scene go to
+// stderr.
 // Usage: bench_relief_busy_scene [--runs N] [--side S] [--picture WxH]
-//   N runs of each (default 5); S the big relief's picture width (default 1024, height 3/4 of it);
+//   N runs of each (default 11); S the big relief's picture width (default 1024, height 3/4 of it);
 //   WxH the imported picture (default 320x200).
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -48,6 +52,14 @@ using TClock = std::chrono::steady_clock;
 
 double MsSince(TClock::time_point aStart) {
   return std::chrono::duration<double, std::milli>(TClock::now() - aStart).count();
+}
+
+// CPU time of the whole process (the rasteriser's threads included), in ms: on a shared machine it
+// says more than the wall clock about the work done.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // Lets the window run its event loop for aMs.
@@ -112,11 +124,13 @@ class TTimedScript : public TScriptedUiServices {
     return TScriptedUiServices::InputQuery(aCaption, aPrompt, aValue);
   }
   TClock::time_point LastAnswer{};
+  double CpuAtLastAnswer = 0;
   int64_t FramesAtLastAnswer = 0;
 
  private:
   void Mark() {
     LastAnswer = TClock::now();
+    CpuAtLastAnswer = ProcessCpuMs();
     FramesAtLastAnswer = FForm != nullptr ? FForm->FrameCount() : 0;
   }
   const TMainForm*& FForm;
@@ -126,6 +140,7 @@ struct TRun {
   double Ms = -1;         // from the last answer to the end of the last task on the progress bar: the build
   double FromOkMs = -1;   // from the image dialog's OK: its repaint of the view under it, the answers, the build
   double CommandMs = -1;  // from OK to the command's return, the relief placed in the scene
+  double CpuMs = -1;      // the process's CPU time during the build
   int64_t Frames = 0;     // frames drawn during the build
   uint64_t ReliefFacets = 0;
 };
@@ -142,6 +157,7 @@ TRun TimedImport(TMainForm& aForm, TTimedScript& aUi, const std::string& aPictur
   const size_t kept = aForm.Models().size();
   TClock::time_point ok{}, start{}, workEnd{};
   int64_t framesAtStart = 0, framesAtWorkEnd = 0;
+  double cpuAtStart = 0, cpuAtWorkEnd = 0;
   bool clicked = false, reported = false;
   QTimer driver;
   QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -161,9 +177,11 @@ TRun TimedImport(TMainForm& aForm, TTimedScript& aUi, const std::string& aPictur
           reported = true;
           start = aUi.LastAnswer;
           framesAtStart = aUi.FramesAtLastAnswer;
+          cpuAtStart = aUi.CpuAtLastAnswer;
         }
         if (aValue != 0) return;
         workEnd = TClock::now();
+        cpuAtWorkEnd = ProcessCpuMs();
         framesAtWorkEnd = aForm.FrameCount();
       });
   driver.start(20);
@@ -178,6 +196,7 @@ TRun TimedImport(TMainForm& aForm, TTimedScript& aUi, const std::string& aPictur
   run.FromOkMs = ms(ok, workEnd);
   run.CommandMs = MsSince(ok);
   run.Frames = framesAtWorkEnd - framesAtStart;
+  run.CpuMs = cpuAtWorkEnd - cpuAtStart;
   T3dModels relief(std::make_move_iterator(aForm.Models().begin() + static_cast<std::ptrdiff_t>(kept)),
                    std::make_move_iterator(aForm.Models().end()));
   aForm.Models().resize(kept);
@@ -203,7 +222,7 @@ int Fail(const char* aWhy) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
+  int runs = 11;
   int32_t side = 1024, pictureWidth = 320, pictureHeight = 200;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
@@ -288,21 +307,24 @@ int main(int argc, char** argv) {
       const auto median = [&](const std::vector<TRun>& aSet, double TRun::*aField) {
         return Median(aSet, [aField](const TRun& r) { return r.*aField; });
       };
-      std::fprintf(stderr, "idle frame with the scene: %.0f ms; build / from OK / command ms, frames:", frameMs);
+      std::fprintf(stderr,
+                   "idle frame with the scene: %.0f ms; build / from OK / command ms, build cpu ms, frames:", frameMs);
       for (const std::vector<TRun>* set : {&empty, &busy})
         for (const TRun& r : *set)
-          std::fprintf(stderr, " %s %.0f / %.0f / %.0f, %lld;", set == &empty ? "empty" : "scene", r.Ms, r.FromOkMs,
-                       r.CommandMs, static_cast<long long>(r.Frames));
+          std::fprintf(stderr, " %s %.0f / %.0f / %.0f, %.0f, %lld;", set == &empty ? "empty" : "scene", r.Ms,
+                       r.FromOkMs, r.CommandMs, r.CpuMs, static_cast<long long>(r.Frames));
       std::fprintf(stderr, "\n");
       const double e = median(empty, &TRun::Ms), s = median(busy, &TRun::Ms);
+      const double ce = median(empty, &TRun::CpuMs), cs = median(busy, &TRun::CpuMs);
       std::printf(
           "scene facets %llu, relief facets %llu, build ms empty %.0f with scene %.0f, ratio %.2f, frames during "
-          "builds %.0f/%.0f; from OK ms empty %.0f with scene %.0f; command ms empty %.0f with scene %.0f\n",
+          "builds %.0f/%.0f; build cpu ms empty %.0f with scene %.0f, ratio %.2f; from OK ms empty %.0f with scene "
+          "%.0f; command ms empty %.0f with scene %.0f\n",
           static_cast<unsigned long long>(FacetCount(form->Models())),
           static_cast<unsigned long long>(busy.front().ReliefFacets), e, s, e > 0 ? s / e : 0.0,
           Median(empty, [](const TRun& r) { return r.Frames; }), Median(busy, [](const TRun& r) { return r.Frames; }),
-          median(empty, &TRun::FromOkMs), median(busy, &TRun::FromOkMs), median(empty, &TRun::CommandMs),
-          median(busy, &TRun::CommandMs));
+          ce, cs, ce > 0 ? cs / ce : 0.0, median(empty, &TRun::FromOkMs), median(busy, &TRun::FromOkMs),
+          median(empty, &TRun::CommandMs), median(busy, &TRun::CommandMs));
       form->close();
       shownForm = nullptr;
       form.reset();
