@@ -1,7 +1,7 @@
 // How much a big model on screen slows a relief import: the real main window on an X server (run it
 // through bench/relief-busy-scene.sh, which starts a virtual one), Import > Raster Image of a 320 x 200
-// PNG answered by a script, first with an empty scene, then with a relief of about 2,100,000 facets on
-// screen, the window's timers running as they do by default (rotation timer, turning lights).
+// PNG answered by a script, with an empty scene and with a relief of about 2,100,000 facets on screen,
+// turn about, the window's timers running as they do by default (rotation timer, turning lights).
 // The build is timed from the last answer (after it the person waits) to the end of the last task on
 // the progress bar; "from OK" adds the image dialog's close, whose hole in the view is drawn while the
 // person answers the size questions; "command" runs from OK until the relief is placed in the scene.
@@ -267,18 +267,10 @@ int main(int argc, char** argv) {
         rc = Fail("the picture could not be written");
         return;
       }
-      // The demo scene goes: the first builds run with nothing on screen.
+      // The demo scene goes; the big relief, as the import would place it, is seen from the home position.
       ui.Reset();
       ui.PushAnswer(true);
       form->CloseAll1Click();
-      RunEvents(500);
-      std::vector<TRun> empty, busy;
-      TimedImport(*form, ui, picture);  // warms the caches and the code paths
-      for (int i = 0; i < runs; ++i) {
-        RunEvents(300);
-        empty.push_back(TimedImport(*form, ui, picture));
-      }
-      // The big relief, as the import would place it, then a look at it from the home position.
       TBitmap big;
       PaintPhoto(big, side, side * 3 / 4);
       T3dModels relief;
@@ -294,8 +286,23 @@ int main(int argc, char** argv) {
       RunEvents(3000);
       const double frameMs =
           MsSince(settle) / static_cast<double>(std::max<int64_t>(1, form->FrameCount() - framesBefore));
-      for (int i = 0; i < runs; ++i) {
+      const uint64_t sceneFacets = FacetCount(form->Models());
+      // The big relief is put aside for the empty runs and back for the others, turn about, so that a
+      // change in the machine's load touches both alike.
+      T3dModels aside;
+      const auto showScene = [&](bool aShown) {
+        if (aShown == form->Models().empty()) aside.swap(form->Models());
+        if (aShown) form->Home1Click();
+        form->PaintBoxWidget()->update();
         RunEvents(300);
+      };
+      std::vector<TRun> empty, busy;
+      showScene(false);
+      TimedImport(*form, ui, picture);  // warms the caches and the code paths
+      for (int i = 0; i < runs; ++i) {
+        showScene(false);
+        empty.push_back(TimedImport(*form, ui, picture));
+        showScene(true);
         busy.push_back(TimedImport(*form, ui, picture));
       }
       for (const std::vector<TRun>* set : {&empty, &busy})
@@ -320,11 +327,11 @@ int main(int argc, char** argv) {
           "scene facets %llu, relief facets %llu, build ms empty %.0f with scene %.0f, ratio %.2f, frames during "
           "builds %.0f/%.0f; build cpu ms empty %.0f with scene %.0f, ratio %.2f; from OK ms empty %.0f with scene "
           "%.0f; command ms empty %.0f with scene %.0f\n",
-          static_cast<unsigned long long>(FacetCount(form->Models())),
-          static_cast<unsigned long long>(busy.front().ReliefFacets), e, s, e > 0 ? s / e : 0.0,
-          Median(empty, [](const TRun& r) { return r.Frames; }), Median(busy, [](const TRun& r) { return r.Frames; }),
-          ce, cs, ce > 0 ? cs / ce : 0.0, median(empty, &TRun::FromOkMs), median(busy, &TRun::FromOkMs),
-          median(empty, &TRun::CommandMs), median(busy, &TRun::CommandMs));
+          static_cast<unsigned long long>(sceneFacets), static_cast<unsigned long long>(busy.front().ReliefFacets), e,
+          s, e > 0 ? s / e : 0.0, Median(empty, [](const TRun& r) { return r.Frames; }),
+          Median(busy, [](const TRun& r) { return r.Frames; }), ce, cs, ce > 0 ? cs / ce : 0.0,
+          median(empty, &TRun::FromOkMs), median(busy, &TRun::FromOkMs), median(empty, &TRun::CommandMs),
+          median(busy, &TRun::CommandMs));
       form->close();
       shownForm = nullptr;
       form.reset();
