@@ -336,7 +336,9 @@ TEST_P(HostileViewHistory, FailsCleanly) {
   const bool ok = Ctl().LoadViewHistry0(&l.List, WriteFile(c.Data));
   EXPECT_EQ(ok, c.WantViews >= 0);
   EXPECT_EQ(l.Count(), c.WantViews >= 0 ? c.WantViews : 1);
-  if (!ok) EXPECT_EQ(l[0].ZCXY, (TPoint{5, 5}));
+  if (!ok) {
+    EXPECT_EQ(l[0].ZCXY, (TPoint{5, 5}));
+  }
   const std::vector<std::string> m = Messages();
   EXPECT_LE(m.size(), c.MaxMessages);
   for (const std::string& s : m) EXPECT_LE(s.size(), 300u);
