@@ -86,7 +86,7 @@ std::string ShortcutListText() {
 
 // ============================================================================ mouse and wheel
 
-void TMainForm::GLPaintBox1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+void TMainForm::GLPaintBox1MouseDown(TMouseButton /*Button*/, TShiftState /*Shift*/, int32_t X, int32_t Y) {
   FocusSettingsEdit();
   MouseDownView(X, Y);
 }
@@ -107,7 +107,7 @@ void TMainForm::GLPaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   }
 }
 
-void TMainForm::WheelZoom(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+void TMainForm::WheelZoom(TShiftState /*Shift*/, int32_t WheelDelta, TPoint /*MousePos*/) {
   MouseWheelView(WheelDelta, GLView());
   SyncEyeView();
   Render();

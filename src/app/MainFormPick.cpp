@@ -8,7 +8,7 @@
 #include "platform/UiServices.h"
 #include "scene/OpglCamera.h"
 
-void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState Shift, TPoint ClickXY) {
+void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState /*Shift*/, TPoint ClickXY) {
   if (FWorkFlag == gwNone || FWorkFlag > gwPickFaces || Button != mbLeft) return;
   lbxPickModels->clear();
   lbxModelFace->clear();

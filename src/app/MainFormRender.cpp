@@ -345,7 +345,7 @@ void TMainForm::RotateSelfLights() {
   UpdateSelfLights();
 }
 
-void TMainForm::GLPaintBox1ChangeLightsBeforeRender(void* Sender, TGLLights& aLights) {
+void TMainForm::GLPaintBox1ChangeLightsBeforeRender(void* /*Sender*/, TGLLights& /*aLights*/) {
   const int32_t count = static_cast<int32_t>(OpglLighter->Lights().size());
   for (int32_t i = 0; i < count; ++i) {
     T3dPoint p = OpglLighter->GetLightPosition(i);

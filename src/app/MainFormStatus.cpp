@@ -45,8 +45,8 @@ void TMainForm::SetStatusText(int aPanel, const std::string& aText) {
   if (StatusBar1 != nullptr) StatusBar1->SetPanelText(aPanel, aText);
 }
 
-void TMainForm::LoaderProgress(void* Sender, const std::string& TaskName, const std::string& aMainCaption,
-                               const std::string& aSubCaption, uint8_t aMainPos, uint8_t aSubPos) {
+void TMainForm::LoaderProgress(void* /*Sender*/, const std::string& /*TaskName*/, const std::string& /*aMainCaption*/,
+                               const std::string& aSubCaption, uint8_t /*aMainPos*/, uint8_t aSubPos) {
   try {
     Fprogressbar1->show();
     SetStatusText(2, Format("%s  %d%%", {aSubCaption, static_cast<int32_t>(aSubPos)}));
@@ -69,7 +69,7 @@ void TMainForm::LoaderProgress(void* Sender, const std::string& TaskName, const 
 
 bool TMainForm::InProgressPump() { return gPumping; }
 
-void TMainForm::LoaderProgressEnd(void* Sender, const std::string& TaskInfo, int32_t TotalMsec) {
+void TMainForm::LoaderProgressEnd(void* /*Sender*/, const std::string& TaskInfo, int32_t TotalMsec) {
   uint16_t hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
   DecodeMilliSeconds(TotalMsec, hours, minutes, seconds, milliseconds);
   Fprogressbar1->setValue(0);

@@ -268,7 +268,7 @@ std::string TMscLanguageTranslater::GetSystemCodePage(int32_t& aCode) {
 
 // ============================================================================ tool menu items
 
-void TMscLanguageTranslater::UpdateLanguageMenuClick(QObject* Sender) {
+void TMscLanguageTranslater::UpdateLanguageMenuClick(QObject* /*Sender*/) {
   TFileDialogOptions options;
   options.Title = "Open Non-Default Language File";
   options.Filter = "Non-Default Language File|*.lang";
@@ -285,7 +285,7 @@ void TMscLanguageTranslater::UpdateLanguageMenuClick(QObject* Sender) {
     CrsFileManager->CrsOpenFile(fileName, true);
 }
 
-void TMscLanguageTranslater::TranslateLanguageMenuClick(QObject* Sender) {
+void TMscLanguageTranslater::TranslateLanguageMenuClick(QObject* /*Sender*/) {
   TFileDialogOptions options;
   options.Title = "Open Translation DataBase File";
   options.Filter = "DataBase File|*.DTB";
@@ -314,7 +314,7 @@ void TMscLanguageTranslater::GetCurrentLanguageMenuClick(QObject* Sender) {
   UiServices().ShowMessageCentred(GetSystemCodePage(code));
 }
 
-void TMscLanguageTranslater::DeleteDefaultEnglishMenuClick(QObject* Sender) {
+void TMscLanguageTranslater::DeleteDefaultEnglishMenuClick(QObject* /*Sender*/) {
   const std::string fileName = LanguageRoot() + DefaultEnglishName;
   if (!FileExists(fileName)) {
     UiServices().ShowMessageCentred("The file does not exist.");

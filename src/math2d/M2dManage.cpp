@@ -25,7 +25,7 @@ constexpr double kTurnLoopLimit = 1024;
 
 }  // namespace
 
-void TAbstractM2dManager::Test(int32_t iVal) { throw EAbstractError(); }
+void TAbstractM2dManager::Test(int32_t /*iVal*/) { throw EAbstractError(); }
 
 // ---- Builders ----
 

@@ -105,6 +105,11 @@ class TSplitter {
     const int32_t noted = FPieces->Count();
     try {
       const bool passed = Level(aPolygon, aDepth);
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 has w's destructor read the alternative w does not hold, and calls it uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
       while (!FWork.empty()) {
         TWork w = std::move(FWork.back());
         FWork.pop_back();
@@ -113,6 +118,9 @@ class TSplitter {
         else
           Write(std::get<TPointWrites>(w));
       }
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
       return passed && FPieces->Count() > noted;
     } catch (...) {
       // The caller's records get their coordinates back: pending writes run innermost cut first, so

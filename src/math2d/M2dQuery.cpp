@@ -11,9 +11,9 @@
 
 TM2dQueryer* M2dQueryer = nullptr;
 
-void TAbstractM2dQueryer::M2dQueryerProc(int32_t x) { throw EAbstractError(); }
+void TAbstractM2dQueryer::M2dQueryerProc(int32_t /*x*/) { throw EAbstractError(); }
 
-bool TAbstractM2dQueryer::M2dQueryerFunc(int32_t x) { throw EAbstractError(); }
+bool TAbstractM2dQueryer::M2dQueryerFunc(int32_t /*x*/) { throw EAbstractError(); }
 
 void TM2dQueryer::SetIntersectedTol_Inch(double aValue) {
   FIntersectedTol_Inch = aValue;

@@ -86,7 +86,7 @@ bool ReadPngHeader(png_structp png, png_infop info, TPngLayout& aLayout) {
   return true;
 }
 
-bool ReadPngRows(png_structp png, png_infop info, png_bytepp aRows) {
+bool ReadPngRows(png_structp png, png_infop /*info*/, png_bytepp aRows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, aRows);
   // Up to IEND: a file cut anywhere is refused.

@@ -38,7 +38,7 @@ inline int32_t Clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : 
 
 // Bitmap row array: the plain form over the bitmap's memory when its format matches.
 template <class P, class A>
-bool BitmapRows(TRastManager* m, TBitmap* aBmp, TPixelFormat aFormat, int32_t aBits, A& aScanLines) {
+bool BitmapRows(TRastManager* /*m*/, TBitmap* aBmp, TPixelFormat aFormat, int32_t aBits, A& aScanLines) {
   aScanLines.clear();
   if (RastQueryer->IsEmpty_TBitmap(aBmp) || aBmp->PixelFormat() != aFormat || aBmp->Height() <= 0) return false;
   FillRows<P>(aBmp->ScanLine(aBmp->Height() - 1), RastQueryer->BytesPerScanline(aBmp->Width(), aBits, 32),

@@ -189,7 +189,7 @@ void TRastPainter::FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t C
   }
 }
 
-void TRastPainter::FillTBitmap(TBitmap* aBmp, TColor aColor, const TRect* pFillRect, const TColor* pframeClr) {
+void TRastPainter::FillTBitmap(TBitmap* aBmp, TColor aColor, const TRect* pFillRect, const TColor* /*pframeClr*/) {
   if (!aBmp || aBmp->Width() < 1 || aBmp->Height() < 1) return;
   void* scan0;
   int32_t rowBytes, bits;

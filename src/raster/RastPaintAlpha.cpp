@@ -188,8 +188,9 @@ void TRastPainter::PaintScan0_AlphaBlend_32Bit(const TImageTransform* pImgTransf
                                                void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
                                                const void* ImgScan0, int32_t ImgRowBytes, int32_t ImgWidth,
                                                int32_t ImgHeight, int32_t cnvBytesPerPixel, int32_t imgBytesPerPixel,
-                                               bool cnvDIBUpward, bool imgDIBUpward, const TColorTable* pImgColorTable,
-                                               const uint8_t* pSetAlphaValue) {
+                                               bool cnvDIBUpward, bool imgDIBUpward,
+                                               const TColorTable* /*pImgColorTable*/,
+                                               const uint8_t* /*pSetAlphaValue*/) {
   if (!CnvScan0 || !ImgScan0 || cnvBytesPerPixel < 3 || CnvWidth < 1 || CnvHeight < 1) return;
   const TRastView view = FoldTransform(*this, aView, pImgTransform);
   RvAssert(int64_t(ImgWidth) - 1 <= MaxRowIndex,

@@ -52,7 +52,7 @@ void TRastPainter::PaintScan0_TScan0Param(const TImageTransform* pImgTransform, 
                imgScan0Param.spBytesPerPixel, cnvScan0Param.spDIBUpWard, imgScan0Param.spDIBUpWard);
 }
 
-void TRastPainter::PaintScan0_A(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* cnvBmp,
+void TRastPainter::PaintScan0_A(const TImageTransform* pImgTransform, const TRastView& aView, TBitmap* /*cnvBmp*/,
                                 TBitmap* imgBmp, void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth,
                                 int32_t CnvHeight, TPixelFormat cnvPxlFormat, const void* ImgScan0, int32_t ImgRowBytes,
                                 int32_t ImgWidth, int32_t ImgHeight, TPixelFormat imgPxlFormat,
@@ -97,7 +97,7 @@ void TRastPainter::PaintScan0(const TImageTransform* pImgTransform, const TRastV
                               int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight, const void* ImgScan0,
                               int32_t ImgRowBytes, int32_t ImgWidth, int32_t ImgHeight, int32_t cnvBytesPerPixel,
                               int32_t imgBytesPerPixel, bool cnvDIBUpWard, bool ImgDIBUpWard,
-                              const TColorTable* p8bitColorTable) {
+                              const TColorTable* /*p8bitColorTable*/) {
   const TRastView view = FoldTransform(*this, aView, pImgTransform);
   PaintCopy(*this, ChooseViewCase(view, pImgTransform), view, pImgTransform,
             MakeBlock(CnvScan0, cnvRowBytes, CnvWidth, CnvHeight, cnvBytesPerPixel, cnvDIBUpWard),

@@ -418,7 +418,7 @@ void TRastPainter::PaintScan0_Scale(int32_t scaleImgDivCnv, TRastView& getView, 
                                     int32_t CnvWidth, int32_t CnvHeight, const void* ImgScan0, int32_t ImgRowBytes,
                                     int32_t ImgWidth, int32_t ImgHeight, int32_t cnvBytesPerPixel,
                                     int32_t imgBytesPerPixel, bool cnvDIBUpWard, bool ImgDIBUpWard,
-                                    const TColorTable* p8bitColorTable) {
+                                    const TColorTable* /*p8bitColorTable*/) {
   const TBlock cnv = MakeBlock(CnvScan0, cnvRowBytes, CnvWidth, CnvHeight, cnvBytesPerPixel, cnvDIBUpWard);
   const TBlock img = MakeBlock(ImgScan0, ImgRowBytes, ImgWidth, ImgHeight, imgBytesPerPixel, ImgDIBUpWard);
   if (cnvBytesPerPixel < 1 || imgBytesPerPixel < 1 || !cnv.Valid() || !img.Valid()) return;

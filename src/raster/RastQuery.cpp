@@ -239,7 +239,7 @@ bool TRastQueryer::GetAverageRGB_TBitmap(TBitmap* aBmp, uint8_t& aR, uint8_t& aG
 
 // ---- Automatic threshold ----
 
-bool TRastQueryer::Threashold_Auto(TBitmap* aBmp, uint8_t& Threashold, bool blIsGrayBitmap) {
+bool TRastQueryer::Threashold_Auto(TBitmap* aBmp, uint8_t& /*Threashold*/, bool blIsGrayBitmap) {
   if (!IsEmpty_TBitmap(aBmp) && !blIsGrayBitmap) RastProcessor->GrayScale_TBitmap(aBmp, gsRGB, nullptr, nullptr);
   return false;
 }

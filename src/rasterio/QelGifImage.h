@@ -242,7 +242,7 @@ class TDIBWriter : public TDIB {
 // Maps a colour to a palette index and reports the colour of that index.
 class TColorLookup {
  public:
-  explicit TColorLookup(const HPALETTE& Palette) {}
+  explicit TColorLookup(const HPALETTE& /*Palette*/) {}
   virtual ~TColorLookup() = default;
   int32_t Colors() const { return FColors; }
   virtual uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) = 0;

@@ -96,7 +96,7 @@ void TGLPaintBox::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
   }
 }
 
-void TGLPaintBox::KeyDown(void* Sender, uint16_t& Key, TShiftState Shift) {
+void TGLPaintBox::KeyDown(void* /*Sender*/, uint16_t& Key, TShiftState /*Shift*/) {
   if (Key == kKeyEscape) UiServices().SetCursor(crDefault);
 }
 

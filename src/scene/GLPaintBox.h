@@ -112,7 +112,7 @@ class TGLPaintBox {
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   // Esc (27) sets the default cursor; other keys are ignored and Key is never changed.
   void KeyDown(void* Sender, uint16_t& Key, TShiftState Shift);
-  void KeyUp(void* Sender, uint16_t& Key, TShiftState Shift) {}
+  void KeyUp(void* /*Sender*/, uint16_t& /*Key*/, TShiftState /*Shift*/) {}
   // One tick of the self timer: turns the light angle by 2 degrees when AutoRotateLights, then renders.
   void SelfTimerTick();
 
@@ -157,7 +157,7 @@ class TGLPaintBox {
 
   // ---- properties ----
   const std::string& Author() const { return FAuthor; }
-  void SetAuthor(const std::string& aValue) {}  // the author text is fixed
+  void SetAuthor(const std::string& /*aValue*/) {}  // the author text is fixed
   const std::string& UnitFileName() const { return FUnitFileName; }
   TColor ForegroundColor() const { return FForegroundColor; }
   void SetForegroundColor(TColor aValue);

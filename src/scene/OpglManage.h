@@ -33,8 +33,8 @@ class TOpglManager : public TService<TOpglManager, &OpglManager> {
   void StoreCanvase(TGLRenderCanvas& RenderCanvas) { DeleteRenderContext(RenderCanvas); }
   bool RestoreCanvas(TGLRenderCanvas& RenderCanvas) { return CreateRenderContext(RenderCanvas.GLHandle, RenderCanvas); }
   // No logical palettes exist on this platform: nothing is realised and 0 entries are mapped.
-  uint32_t MappingPalleteToSystem(uintptr_t hDc, uintptr_t hPalette) { return 0; }
-  void UpdatePallete(uintptr_t hDc, uintptr_t hPalette) {}
+  uint32_t MappingPalleteToSystem(uintptr_t /*hDc*/, uintptr_t /*hPalette*/) { return 0; }
+  void UpdatePallete(uintptr_t /*hDc*/, uintptr_t /*hPalette*/) {}
 
   // Bytes 0..3 of the colour / 255 (the top byte read as unsigned).
   void ColorToRGBA(TColor color, double& R, double& G, double& B, double& A) const;

@@ -91,7 +91,7 @@ TColor ClampedGLColorToColor(const TGLColor& aColor) {
   return GLColorToColor(c);
 }
 
-TColor RGBToColor(float R, float G, float B, float A) {
+TColor RGBToColor(float R, float G, float B, float /*A*/) {
   const uint8_t r = ChannelToByte(R), g = ChannelToByte(G), b = ChannelToByte(B);
   return static_cast<TColor>((uint32_t{b} << 16) | (uint32_t{g} << 8) | r);
 }

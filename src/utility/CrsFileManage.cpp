@@ -313,7 +313,7 @@ std::string TCrsFileManager::DefaultUnZipRoot() {
 // ---- Dialogs
 
 bool TCrsFileManager::CrsSelectDirectory(std::string& aSelDir, const std::string& sTitle,
-                                         const TSetStringProc& prcOnSelectDirectory) {
+                                         const TSetStringProc& /*prcOnSelectDirectory*/) {
   const std::string title = !sTitle.empty() ? sTitle : Format("%s %s", {WordVerbs[8], WordNouns[14]});
   std::string folder = CrsDirectoryExists(aSelDir) ? aSelDir : DefaultStartFolder();
   if (!SelectFolder(title, folder)) return false;
@@ -331,8 +331,8 @@ bool TCrsFileManager::CrsSelectDirectory1(std::string& aSelDir, const std::strin
 }
 
 bool TCrsFileManager::CrsSelectFile(std::string& aFile, const std::string& sTitle, const std::string& sFilter,
-                                    int32_t* pFilterIndex, bool inSaveDialog, const TSetStringProc& prcOnSelectFile,
-                                    bool multiSelect) {
+                                    int32_t* pFilterIndex, bool inSaveDialog, const TSetStringProc& /*prcOnSelectFile*/,
+                                    bool /*multiSelect*/) {
   TFileDialogOptions options;
   options.FilterIndex = pFilterIndex ? *pFilterIndex : 1;
   options.Title =

@@ -137,8 +137,8 @@ std::string MakerBaseAddress() {
 
 // ---- 1. Shell, process and mail ---------------------------------------------------------------
 
-int32_t ExecuteFile(void* aHandle, const std::string& aOperation, const std::string& aFileName,
-                    const std::string& aParameters, const std::string& aDirectory, int32_t aShowCmd) {
+int32_t ExecuteFile(void* /*aHandle*/, const std::string& aOperation, const std::string& aFileName,
+                    const std::string& aParameters, const std::string& aDirectory, int32_t /*aShowCmd*/) {
   const std::string verb = LowerCase(aOperation);
   if (!verb.empty() && verb != "open" && verb != "edit" && verb != "explore") return SE_ERR_NOASSOC;
   std::string target = Unquoted(aFileName);
@@ -229,9 +229,10 @@ void CaptureConsoleOutput(const std::string& aCommand, const std::string& aParam
   Launcher().SpawnCapture(Unquoted(aCommand), SplitCommandLine(aParameters), kConsoleChunk, aOnOutput, nullptr);
 }
 
-uint32_t SendMapiMail(const std::string& aRecipientName, const std::string& aRecipientAddress,
-                      const std::string& aSenderName, const std::string& aSenderAddress, const std::string& aSubject,
-                      const std::string& aBody, const std::string& aAttachment, bool aShowDialog) {
+uint32_t SendMapiMail(const std::string& /*aRecipientName*/, const std::string& aRecipientAddress,
+                      const std::string& /*aSenderName*/, const std::string& /*aSenderAddress*/,
+                      const std::string& aSubject, const std::string& aBody, const std::string& aAttachment,
+                      bool /*aShowDialog*/) {
   std::string note = aBody;
   if (note.empty() && !aAttachment.empty()) note = "Please see the attached file.";
   if (Launcher().ComposeMail(aRecipientAddress, aSubject, note, aAttachment)) return SUCCESS_SUCCESS;
@@ -407,7 +408,7 @@ bool TZqObject::Ask_Confirmed(const std::string& sMessage) {
   return FBooleanResult;
 }
 
-void TZqObject::Ask_ModalResult_FAskConfirmed(void* Sender, TModalResult AResult) {
+void TZqObject::Ask_ModalResult_FAskConfirmed(void* /*Sender*/, TModalResult AResult) {
   FBooleanResult = AResult == mrOk;
   AskConfirmedResult = FBooleanResult;
 }
@@ -427,13 +428,15 @@ void TZqObject::Event_InputValue(TModalResult AResult, const TDynStrings& AValue
   }
 }
 
-bool TZqObject::Input_Password(const std::string& ACaption, const std::string& aPrompt, std::string& sPassword) {
+bool TZqObject::Input_Password(const std::string& /*ACaption*/, const std::string& /*aPrompt*/,
+                               std::string& /*sPassword*/) {
   FBooleanResult = false;
   InputValues[0].clear();
   return false;
 }
 
-bool TZqObject::Input_Values(const std::string& ACaption, const TDynStrings& aPrompts, TDynStrings& aValues) {
+bool TZqObject::Input_Values(const std::string& /*ACaption*/, const TDynStrings& /*aPrompts*/,
+                             TDynStrings& /*aValues*/) {
   FBooleanResult = false;
   return false;
 }

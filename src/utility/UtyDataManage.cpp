@@ -243,7 +243,7 @@ void TUtyDataManager::DeleteData(TList* list, int32_t delID, int32_t) {
   list->Delete(delID);
 }
 
-void TUtyDataManager::ReleaseData(TList* list, int32_t dataSize) {
+void TUtyDataManager::ReleaseData(TList* list, int32_t /*dataSize*/) {
   if (!list) return;
   for (int32_t i = 0; i < list->Count(); ++i) DisposeRecord(list->Items(i));
   list->Clear();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the file-reader fuzz targets (pictures, run-length files, models) with clang (ASan + UBSan) and runs each for a few seconds,
 # seeded with the fixtures (the hostile ones in tests/fixtures/bombs too). FUZZ_SECONDS sets the time per target
-# (default 3).
+# (default 3). Extra arguments go to cmake's configure step.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/../.."
@@ -9,7 +9,7 @@ seconds=${FUZZ_SECONDS:-3}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
-  -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf gif rle rlex vhi effect sbmp stl 3ds obj md2 smf cpp csv)
 cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"
 for f in "${formats[@]}"; do

@@ -1,7 +1,15 @@
 #pragma once
 // Boost.Geometry as the reference of the math2d tests: its namespace and the plain types over double
 // points. Rings and polygons differ in orientation and closure from test to test, so each file names its own.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+// Boost.Geometry's envelope and rescale code, inlined here, sets off GCC 12's false -Wmaybe-uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/geometry.hpp>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace bg = boost::geometry;
 using BPoint = bg::model::d2::point_xy<double>;

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+// Boost.Geometry's envelope and rescale code, inlined here, sets off GCC 12's false -Wmaybe-uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/geometry.hpp>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <cmath>
 #include <random>
 #include <string>

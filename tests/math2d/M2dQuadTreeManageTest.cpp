@@ -218,7 +218,9 @@ TEST_F(M2dQuadTree, BoxFilingAndQueryMatchBruteForce) {
     for (TQuadTreeNode* leaf : Nodes(found))
       for (void* o : Objects(*leaf)) reached.insert(o);
     for (int k = 0; k < 64; ++k)
-      if (Meet(boxes[k], query)) EXPECT_TRUE(reached.count(&Tags[k])) << "box " << k << " query " << q;
+      if (Meet(boxes[k], query)) {
+        EXPECT_TRUE(reached.count(&Tags[k])) << "box " << k << " query " << q;
+      }
   }
 }
 
@@ -276,8 +278,9 @@ TEST_F(M2dQuadTree, CopyKeepsChildrenAndRecords) {
   for (int c = 0; c < 4; ++c) {
     EXPECT_EQ(Objects(ChildOf(copy, c)), Objects(ChildOf(Root, c))) << c;
     EXPECT_EQ(ChildOf(copy, c).nodeMinMax.Left, ChildOf(Root, c).nodeMinMax.Left);
-    if (ChildOf(copy, c).nodeObjects && ChildOf(copy, c).nodeObjects->Count() > 0)
+    if (ChildOf(copy, c).nodeObjects && ChildOf(copy, c).nodeObjects->Count() > 0) {
       EXPECT_NE(ChildOf(copy, c).nodeObjects->Items(0), ChildOf(Root, c).nodeObjects->Items(0));
+    }
   }
   int32_t d1, n1, o1, d2, n2, o2;
   M2dQuadTreeManager->GetNodeDepthAndNum(Root, d1, n1, o1);

@@ -63,7 +63,9 @@ TEST_P(RastPaintImagePairs, PaintTBitmapByFormat) {
   const std::vector<uint8_t> before = PixelBytes(cnv, 2, 1);
   RastPainter->PaintTBitmap(nullptr, OneToOne(4, 3), &cnv, &img);
   EXPECT_EQ(PixelBytes(cnv, 2, 1), k.At21.empty() ? before : k.At21);
-  if (k.At21.empty()) EXPECT_EQ(PixelBytes(cnv, 0, 0), before);
+  if (k.At21.empty()) {
+    EXPECT_EQ(PixelBytes(cnv, 0, 0), before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RastPaintImagePairs,

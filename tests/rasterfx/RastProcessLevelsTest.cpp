@@ -64,7 +64,9 @@ TEST_P(RastProcessGreyLevels, RampGivesTheLevelTable) {
       ASSERT_EQ(p[0], want) << i;
       ASSERT_EQ(p[1], want) << i;
       ASSERT_EQ(p[2], want) << i;
-      if (n == 4) ASSERT_EQ(p[3], 77) << i;
+      if (n == 4) {
+        ASSERT_EQ(p[3], 77) << i;
+      }
     }
   EXPECT_EQ(covered, 256);
 }

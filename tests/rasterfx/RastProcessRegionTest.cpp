@@ -144,7 +144,9 @@ TEST_P(RastProcessSegment, RegionsTakeTheirGroupColours) {
   c.Check(b);
   for (int y = 0; y < b.Height(); ++y)
     for (int x = 0; x < b.Width(); ++x)
-      if (format == pf32bit) ASSERT_EQ(Px(b, x, y)[3], 255);
+      if (format == pf32bit) {
+        ASSERT_EQ(Px(b, x, y)[3], 255);
+      }
 }
 
 void Ramp(TBitmap& b, TPixelFormat f) {
@@ -202,7 +204,9 @@ TEST(RastProcessSegmentWindow, OutsideTheWindowPixelsKeepTheirRegionsFirstColour
       const TBgra p = Px(b, x, 0);
       // The region is entry 1 and the last entry: it is not merged and keeps its mean 15.
       EXPECT_EQ(p[2], x <= 3 ? 15 : 10) << x;
-      if (f == pf32bit) EXPECT_EQ(p[3], x <= 3 ? 255 : 0) << x;
+      if (f == pf32bit) {
+        EXPECT_EQ(p[3], x <= 3 ? 255 : 0) << x;
+      }
     }
   }
 }

@@ -470,7 +470,9 @@ TEST(ReduceBitmapColors, EveryModeKeepsWhatItsPaletteCanShow) {
     if (r == rmWindowsGray || r == rmGrayScale) {
       EXPECT_TRUE(red[0] == red[1] && red[1] == red[2]) << int(r);
       // The four Windows greys are matched by colour distance, which cannot tell red from blue.
-      if (r == rmGrayScale) EXPECT_GT(red[0], blue[0]);
+      if (r == rmGrayScale) {
+        EXPECT_GT(red[0], blue[0]);
+      }
     } else {
       EXPECT_GT(red[0], red[2] + 100) << int(r);
       EXPECT_GT(blue[2], blue[0] + 100) << int(r);

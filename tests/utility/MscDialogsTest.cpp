@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, ListFormLayout,
 // who types FTyped and presses FPress.
 class TFormUi : public TScriptedUiServices, public TCodeBuiltDialogs {
  public:
-  TInputFormMetrics MeasureInputForm(const std::string& aPrompt, int32_t aFontSize) override {
+  TInputFormMetrics MeasureInputForm(const std::string& /*aPrompt*/, int32_t aFontSize) override {
     MeasuredFontSize = aFontSize;
     TInputFormMetrics m;
     m.PromptWidth = 300;
