@@ -36,6 +36,8 @@
 
 #include "app/AppModules.h"
 #include "app/MainForm.h"
+#include "common/ModalDriver.h"
+#include "common/PhotoLike.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/VectImageProcess.h"
 #include "model/OpglModelManage.h"
@@ -87,22 +89,6 @@ bool PrepareFolders(std::string& aRoot) {
     fs::create_symlink(fs::path(RV_APP_DIR) / item, fs::path(aRoot) / "bin" / item, ec);
   SetExecutableFileName(aRoot + "/bin/ReliefViewer");
   return !ec;
-}
-
-// A photo-like picture: a bright oval on a darker, shaded ground.
-void PaintPhoto(TBitmap& aBmp, int32_t aWidth, int32_t aHeight) {
-  aBmp.SetPixelFormat(pf24bit);
-  aBmp.SetSize(aWidth, aHeight);
-  for (int32_t y = 0; y < aHeight; ++y) {
-    uint8_t* p = aBmp.ScanLine(y);
-    for (int32_t x = 0; x < aWidth; ++x, p += 3) {
-      const double dx = (x - aWidth / 2.0) / (aWidth * 0.3), dy = (y - aHeight / 2.0) / (aHeight * 0.3);
-      const int v = dx * dx + dy * dy < 1 ? 250 - x * 60 / aWidth : 40 + y * 60 / aHeight;
-      p[0] = static_cast<uint8_t>(v / 2);
-      p[1] = static_cast<uint8_t>(v);
-      p[2] = static_cast<uint8_t>(std::min(255, v + 20));
-    }
-  }
 }
 
 uint64_t FacetCount(const T3dModels& aModels) {
@@ -159,16 +145,14 @@ TRun TimedImport(TMainForm& aForm, TTimedScript& aUi, const std::string& aPictur
   int64_t framesAtStart = 0, framesAtWorkEnd = 0;
   double cpuAtStart = 0, cpuAtWorkEnd = 0;
   bool clicked = false, reported = false;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<TVectImageProcessDlg*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || clicked) return;
-    auto* button = dialog->findChild<QPushButton*>("OKBtn");
-    if (button == nullptr) return;
-    clicked = true;
-    ok = TClock::now();
-    button->click();
-  });
+  TModalDriver<TVectImageProcessDlg> driver(
+      20,
+      [&](TVectImageProcessDlg& aDialog) {
+        clicked = true;
+        ok = TClock::now();
+        aDialog.findChild<QPushButton*>("OKBtn")->click();
+      },
+      [](TVectImageProcessDlg& aDialog) { return aDialog.findChild<QPushButton*>("OKBtn") != nullptr; });
   // The first report of the work follows the last answer; a task's end puts the bar back to 0.
   const QMetaObject::Connection bar =
       QObject::connect(aForm.ProgressBar(), &QProgressBar::valueChanged, [&](int aValue) {
@@ -184,9 +168,8 @@ TRun TimedImport(TMainForm& aForm, TTimedScript& aUi, const std::string& aPictur
         cpuAtWorkEnd = ProcessCpuMs();
         framesAtWorkEnd = aForm.FrameCount();
       });
-  driver.start(20);
   aForm.RasterImage2Click();
-  driver.stop();
+  driver.Stop();
   QObject::disconnect(bar);
   if (!clicked || !reported || aForm.Models().size() <= kept || aUi.PendingAnswers() != 0) return run;
   const auto ms = [](TClock::time_point a, TClock::time_point b) {

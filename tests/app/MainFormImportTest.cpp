@@ -10,6 +10,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormFixture.h"
+#include "common/ModalDriver.h"
 #include "common/ReliefImportCases.h"
 #include "gui/VectImageProcess.h"
 #include "platform/Bitmap.h"
@@ -40,28 +41,22 @@ TEST_P(WindowImport, GivesThePinnedRelief) {
   for (double cm : {c.WidthCm, c.HeightCm, c.BaseCm}) FUi.PushText(Number(cm));
   FUi.PushText(std::to_string(c.Smoothness));
   FUi.PushAnswer(c.Face);
-  bool dialogSeen = false;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<TVectImageProcessDlg*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || dialogSeen) return;
-    dialogSeen = true;
-    dialog->SetEnableFrame(c.Frame);
-    if (c.Crop.Right >= c.Crop.Left) dialog->SetCropMinMax(c.Crop);
-    dialog->SetInvert(c.Invert);
-    dialog->SetBlurPixel(c.Blur);
-    dialog->SetColorMode(c.Mode);
-    if (c.Mode == cmMono && c.Value >= 0) dialog->SetDichotomyValue(static_cast<uint8_t>(c.Value));
-    if (c.Mode != cmMono) dialog->SetColorNum(static_cast<uint8_t>(c.Value));
+  TModalDriver<TVectImageProcessDlg> driver(10, [&](TVectImageProcessDlg& aDialog) {
+    aDialog.SetEnableFrame(c.Frame);
+    if (c.Crop.Right >= c.Crop.Left) aDialog.SetCropMinMax(c.Crop);
+    aDialog.SetInvert(c.Invert);
+    aDialog.SetBlurPixel(c.Blur);
+    aDialog.SetColorMode(c.Mode);
+    if (c.Mode == cmMono && c.Value >= 0) aDialog.SetDichotomyValue(static_cast<uint8_t>(c.Value));
+    if (c.Mode != cmMono) aDialog.SetColorNum(static_cast<uint8_t>(c.Value));
     if (c.Ok)
-      dialog->findChild<QPushButton*>("OKBtn")->click();
+      aDialog.findChild<QPushButton*>("OKBtn")->click();
     else
-      dialog->reject();
+      aDialog.reject();
   });
-  driver.start(10);
   const bool built = Form().Load_RasterFile(photo, Form().Models(), Form().Materials());
-  driver.stop();
-  ASSERT_TRUE(dialogSeen);
+  driver.Stop();
+  ASSERT_TRUE(driver.Seen());
   ASSERT_TRUE(built);
   EXPECT_EQ(FUi.PendingAnswers(), 0u);
   ASSERT_EQ(Form().Models().size(), 1u);

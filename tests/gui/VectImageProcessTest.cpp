@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/PaintedBitmaps.h"
 #include "gui/GuiFixture.h"
 #include "gui/RadioGroup.h"
 #include "gui/RenderBox.h"
@@ -26,61 +27,6 @@
 #include "rasterfx/RastImportProcess.h"
 
 namespace {
-
-// A 24-bit picture whose pixel (x, y) is aPixel(x, y) as (r, g, b).
-template <class F>
-void Paint24(TBitmap& aBmp, int32_t aWidth, int32_t aHeight, F aPixel) {
-  aBmp.SetPixelFormat(pf24bit);
-  aBmp.SetSize(aWidth, aHeight);
-  for (int32_t y = 0; y < aHeight; ++y) {
-    uint8_t* row = aBmp.ScanLine(y);
-    for (int32_t x = 0; x < aWidth; ++x) {
-      const TColor c = aPixel(x, y);
-      row[3 * x] = GetBValue(c);
-      row[3 * x + 1] = GetGValue(c);
-      row[3 * x + 2] = GetRValue(c);
-    }
-  }
-}
-
-// Colourful, with every grey level along the diagonal mix.
-void Colourful(TBitmap& aBmp, int32_t aWidth, int32_t aHeight) {
-  Paint24(aBmp, aWidth, aHeight, [&](int32_t x, int32_t y) {
-    return RGB(uint8_t(x * 255 / (aWidth - 1)), uint8_t(y * 255 / (aHeight - 1)), uint8_t((x * 7 + y * 13) % 256));
-  });
-}
-
-std::vector<RGBQUAD> Row(const TBitmap& aBmp, int32_t y) {
-  std::vector<RGBQUAD> table(static_cast<size_t>(aBmp.ColorTableCount()));
-  if (!table.empty()) aBmp.GetColorTable(0, static_cast<uint32_t>(table.size()), table.data());
-  std::vector<RGBQUAD> out(static_cast<size_t>(aBmp.Width()));
-  rvpixel::DecodeRow(aBmp.PixelFormat(), aBmp.ScanLine(y), aBmp.Width(), table.data(),
-                     static_cast<int32_t>(table.size()), out.data());
-  return out;
-}
-
-uint32_t Key(const RGBQUAD& q) { return q.rgbRed << 16 | q.rgbGreen << 8 | q.rgbBlue; }
-
-std::set<uint32_t> Colours(const TBitmap& aBmp) {
-  std::set<uint32_t> colours;
-  for (int32_t y = 0; y < aBmp.Height(); ++y)
-    for (const RGBQUAD& q : Row(aBmp, y)) colours.insert(Key(q));
-  return colours;
-}
-
-TColor At(const TBitmap& aBmp, int32_t x, int32_t y) {
-  const RGBQUAD q = Row(aBmp, y)[static_cast<size_t>(x)];
-  return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-}
-
-// Same size, format, colour table and pixels.
-void ExpectSameBitmap(const TBitmap& a, const TBitmap& b) {
-  ASSERT_EQ(a.Width(), b.Width());
-  ASSERT_EQ(a.Height(), b.Height());
-  EXPECT_EQ(a.PixelFormat(), b.PixelFormat());
-  for (int32_t y = 0; y < a.Height(); ++y)
-    for (int32_t x = 0; x < a.Width(); ++x) ASSERT_EQ(At(a, x, y), At(b, x, y)) << "at " << x << ", " << y;
-}
 
 class VectImageProcess : public TGuiTest {
  protected:

@@ -1,18 +1,10 @@
 #pragma once
 // Outline items, point lists and reference buffers for the tests of polygon offsets and buffers.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-// Boost.Geometry's envelope and rescale code, inlined here, sets off GCC 12's false -Wmaybe-uninitialized.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <boost/geometry.hpp>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "math2d/M2dBoostRef.h"
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"
 #include "math2d/M2dPolygonManage.h"

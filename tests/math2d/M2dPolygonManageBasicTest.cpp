@@ -1,21 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-// Boost.Geometry's envelope and rescale code, inlined here, sets off GCC 12's false -Wmaybe-uninitialized.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <boost/geometry.hpp>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #include <cmath>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "math2d/M2dBoostRef.h"
 #include "math2d/M2dChainFixture.h"
 #include "math2d/M2dGVariable.h"
 #include "math2d/M2dManage.h"

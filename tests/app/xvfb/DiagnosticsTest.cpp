@@ -14,6 +14,7 @@
 
 #include "app/MainForm.h"
 #include "app/xvfb/AppXvfbSupport.h"
+#include "common/ModalDriver.h"
 #include "common/TestEnv.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/RasRealityView.h"
@@ -60,25 +61,23 @@ TEST(MainWindow, RealityView) {
   ASSERT_FALSE(before.empty());
 
   ui.PushFile(picture, 1);
-  bool seen = false, white = true;
+  bool white = true;
   int64_t viewFrames = 0;
   QImage shot;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    auto* view = qobject_cast<TRasRealityViewForm*>(QApplication::activeModalWidget());
-    if (view == nullptr || seen || view->FrameCount() < 3) return;
-    seen = true;
-    viewFrames = view->FrameCount();
-    for (const TGLLight& light : OpglLighter->Lights())
-      white = white && light.DiffuseColor[0] == 1 && light.DiffuseColor[1] == 1 && light.DiffuseColor[2] == 1;
-    shot = QGuiApplication::primaryScreen()->grabWindow(view->PaintBoxWidget()->winId()).toImage();
-    SaveScreenshot(*view, "reality-view");
-    view->reject();
-  });
-  driver.start(20);
+  TModalDriver<TRasRealityViewForm> driver(
+      20,
+      [&](TRasRealityViewForm& aView) {
+        viewFrames = aView.FrameCount();
+        for (const TGLLight& light : OpglLighter->Lights())
+          white = white && light.DiffuseColor[0] == 1 && light.DiffuseColor[1] == 1 && light.DiffuseColor[2] == 1;
+        shot = QGuiApplication::primaryScreen()->grabWindow(aView.PaintBoxWidget()->winId()).toImage();
+        SaveScreenshot(aView, "reality-view");
+        aView.reject();
+      },
+      [](TRasRealityViewForm& aView) { return aView.FrameCount() >= 3; });
   form->RasRealityView1Click();
-  driver.stop();
-  ASSERT_TRUE(seen) << "the reality view did not draw";
+  driver.Stop();
+  ASSERT_TRUE(driver.Seen()) << "the reality view did not draw";
   EXPECT_GE(viewFrames, 3);
   EXPECT_TRUE(white) << "the view's lights were not white";
   for (const TUiCall& call : ui.Calls())

@@ -14,6 +14,7 @@
 #include "app/MainForm.h"
 #include "app/xvfb/AppXvfbSupport.h"
 #include "common/MeshMeasures.h"
+#include "common/ModalDriver.h"
 #include "common/TestEnv.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/VectImageProcess.h"
@@ -111,21 +112,15 @@ TEST(MainWindow, ImportReliefSaveAndExport) {
   // Inclusive: 180 x 120 pixels, a 128 x 128 grid, within what a 3DS object can hold. The frame the
   // import asks for takes 30 pixels of each side.
   const TRect crop{70, 60, 249, 179};
-  bool dialogSeen = false;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<TVectImageProcessDlg*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || dialogSeen) return;
-    dialogSeen = true;
-    dialog->SetBlurPixel(2);
-    dialog->SetCropMinMax(crop);
-    SaveScreenshot(*dialog, "image-process");
-    QTest::mouseClick(dialog->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  TModalDriver<TVectImageProcessDlg> driver(20, [&](TVectImageProcessDlg& aDialog) {
+    aDialog.SetBlurPixel(2);
+    aDialog.SetCropMinMax(crop);
+    SaveScreenshot(aDialog, "image-process");
+    QTest::mouseClick(aDialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
   });
-  driver.start(20);
   form->RasterImage2Click();
-  driver.stop();
-  ASSERT_TRUE(dialogSeen) << "the image-process dialog did not show";
+  driver.Stop();
+  ASSERT_TRUE(driver.Seen()) << "the image-process dialog did not show";
   EXPECT_EQ(ui.PendingAnswers(), 0u);
   EXPECT_FALSE(SawMessage(ui, "")) << "a message was shown: " << ui.Calls().back().Texts.at(0);
 

@@ -23,6 +23,8 @@
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
 #include "app/xvfb/AppXvfbSupport.h"
+#include "common/ModalDriver.h"
+#include "common/PhotoLike.h"
 #include "common/TestEnv.h"
 #include "gui/QtUiServices.h"
 #include "gui/VectImageProcess.h"
@@ -49,21 +51,9 @@ class TScriptedUiWithCursor : public TScriptedUiServices {
   TQtUiServices FScreen;
 };
 
-// A photo-like picture of aWidth x aHeight: a bright oval on a darker, shaded ground.
 void WritePhoto(const std::string& aFileName, int32_t aWidth, int32_t aHeight) {
   TBitmap bmp;
-  bmp.SetPixelFormat(pf24bit);
-  bmp.SetSize(aWidth, aHeight);
-  for (int32_t y = 0; y < aHeight; ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int32_t x = 0; x < aWidth; ++x, p += 3) {
-      const double dx = (x - aWidth / 2.0) / (aWidth * 0.3), dy = (y - aHeight / 2.0) / (aHeight * 0.3);
-      const int v = dx * dx + dy * dy < 1 ? 250 - x * 60 / aWidth : 40 + y * 60 / aHeight;
-      p[0] = static_cast<uint8_t>(v / 2);
-      p[1] = static_cast<uint8_t>(v);
-      p[2] = static_cast<uint8_t>(std::min(255, v + 20));
-    }
-  }
+  PaintPhoto(bmp, aWidth, aHeight);
   ASSERT_TRUE(RastFileManager->SaveRasterFile(aFileName, &bmp));
 }
 
@@ -151,15 +141,9 @@ TEST(MainWindow, ReliefImportShowsProgress) {
   work.Ui.PushAnswer(true);
   for (const char* text : {"10", "1.35", "0.2", "5"}) work.Ui.PushText(text);
   work.Ui.PushAnswer(false);
-  bool dialogSeen = false;
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<TVectImageProcessDlg*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || dialogSeen) return;
-    dialogSeen = true;
-    QTest::mouseClick(dialog->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  TModalDriver<TVectImageProcessDlg> driver(20, [](TVectImageProcessDlg& aDialog) {
+    QTest::mouseClick(aDialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
   });
-  driver.start(20);
   // The person closes the window halfway: the close waits until the work has ended.
   bool closeAsked = false;
   QObject::connect(work.Form->ProgressBar(), &QProgressBar::valueChanged, work.Probe, [&](int aValue) {
@@ -168,8 +152,8 @@ TEST(MainWindow, ReliefImportShowsProgress) {
     QCoreApplication::postEvent(work.Form.get(), new QCloseEvent);
   });
   work.Form->RasterImage2Click();
-  driver.stop();
-  ASSERT_TRUE(dialogSeen);
+  driver.Stop();
+  ASSERT_TRUE(driver.Seen());
   EXPECT_TRUE(closeAsked);
   EXPECT_TRUE(work.Form->isVisible()) << "the window closed in the middle of the work";
   EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
