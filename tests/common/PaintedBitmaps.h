@@ -59,6 +59,8 @@ inline void ExpectSameBitmap(const TBitmap& a, const TBitmap& b) {
   ASSERT_EQ(a.Width(), b.Width());
   ASSERT_EQ(a.Height(), b.Height());
   EXPECT_EQ(a.PixelFormat(), b.PixelFormat());
-  for (int32_t y = 0; y < a.Height(); ++y)
-    for (int32_t x = 0; x < a.Width(); ++x) ASSERT_EQ(At(a, x, y), At(b, x, y)) << "at " << x << ", " << y;
+  for (int32_t y = 0; y < a.Height(); ++y) {
+    const std::vector<RGBQUAD> rowA = Row(a, y), rowB = Row(b, y);  // a row decoded once, not per pixel
+    for (size_t x = 0; x < rowA.size(); ++x) ASSERT_EQ(Key(rowA[x]), Key(rowB[x])) << "at " << x << ", " << y;
+  }
 }
