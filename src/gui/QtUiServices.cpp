@@ -1,6 +1,7 @@
 #include "gui/QtUiServices.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -312,6 +314,36 @@ bool TQtUiServices::SaveFileDialog(const TFileDialogOptions& aOptions, std::stri
   return FileDialog(aOptions, true, aFileName);
 }
 
+namespace {
+
+// Choosing a type after typing a name makes Qt's dialog put the type's extension in place of a typed
+// one that differs from it only in letter case ("relief1.stl" becomes "relief1.STL"). Names are
+// case-sensitive here and the caller keeps a typed extension of the chosen type, so the name as the
+// person last gave it (typed, or picked in the list) is put back. The combo box reports the new row
+// before Qt rewrites the name, the dialog after.
+void KeepTypedExtensionCase(QFileDialog& aDialog) {
+  auto* edit = aDialog.findChild<QLineEdit*>("fileNameEdit");
+  auto* types = aDialog.findChild<QComboBox*>("fileTypeCombo");
+  if (edit == nullptr || types == nullptr) return;
+  struct TGiven {
+    QString Name;
+    bool Choosing = false;  // between the new row and the end of Qt's rewrite
+  };
+  auto given = std::make_shared<TGiven>();
+  QObject::connect(edit, &QLineEdit::textEdited, &aDialog, [given](const QString& aText) { given->Name = aText; });
+  QObject::connect(edit, &QLineEdit::textChanged, &aDialog, [given](const QString& aText) {
+    if (!given->Choosing) given->Name = aText;
+  });
+  QObject::connect(types, &QComboBox::currentIndexChanged, &aDialog, [given] { given->Choosing = true; });
+  QObject::connect(&aDialog, &QFileDialog::filterSelected, &aDialog, [edit, given] {
+    given->Choosing = false;
+    const QString now = edit->text();
+    if (now != given->Name && now.compare(given->Name, Qt::CaseInsensitive) == 0) edit->setText(given->Name);
+  });
+}
+
+}  // namespace
+
 bool TQtUiServices::FileDialog(const TFileDialogOptions& aOptions, bool aSave, std::string& aFileName) {
   QFileDialog dialog(DialogParent(), Q(aOptions.Title), Q(aOptions.InitialDir));
   dialog.setObjectName(aSave ? "SaveDialog" : "OpenDialog");
@@ -327,6 +359,7 @@ bool TQtUiServices::FileDialog(const TFileDialogOptions& aOptions, bool aSave, s
   }
   if (!aOptions.DefaultExt.empty()) dialog.setDefaultSuffix(Q(aOptions.DefaultExt));
   if (!aOptions.FileName.empty()) dialog.selectFile(Q(aOptions.FileName));
+  if (aSave) KeepTypedExtensionCase(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   aFileName = S(dialog.selectedFiles().front());
   const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());

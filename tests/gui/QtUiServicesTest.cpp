@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -107,6 +110,54 @@ TEST_F(QtUiServices, OpenDialogReportsTheChosenFilter) {
   EXPECT_EQ(name, file);
   EXPECT_EQ(chosen, 2);
 }
+
+// A name typed and then a type chosen from the list, as a person does it: Qt puts the type's extension
+// in place of a typed one that differs only in case; the typed spelling must be what is saved.
+struct TTypedNameCase {
+  const char* Name;
+  const char* Typed;
+  int Type;  // the row chosen after typing
+  const char* Saved;
+};
+void PrintTo(const TTypedNameCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class QtSaveTypedName : public TGuiTest, public testing::WithParamInterface<TTypedNameCase> {};
+
+TEST_P(QtSaveTypedName, ChoosingTheTypeAfterTheNameKeepsItsSpelling) {
+  const std::string folder = MakeTempDir("typed");
+  std::string shown;
+  WhenModalShown([&](QWidget* dialog) {
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(types, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, GetParam().Typed);
+    types->setFocus();
+    // From the first row down to the one wanted, as the arrow keys choose it.
+    for (int i = types->currentIndex(); i < GetParam().Type; ++i) QTest::keyClick(types, Qt::Key_Down);
+    ASSERT_EQ(types->currentIndex(), GetParam().Type);
+    shown = edit->text().toStdString();
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  TFileDialogOptions options;
+  options.Filter = "3DS (*.3ds)|*.3DS|Binary STL (*.STL)|*.STL|OBJ (*.obj)|*.OBJ";
+  options.InitialDir = folder;
+  int32_t chosen = 0;
+  options.ChosenFilterIndex = &chosen;
+  std::string name;
+  ASSERT_TRUE(UiServices().SaveFileDialog(options, name));
+  EXPECT_EQ(shown, GetParam().Saved) << "the name field after the type was chosen";
+  EXPECT_EQ(name, folder + "/" + GetParam().Saved);
+  EXPECT_EQ(chosen, GetParam().Type + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, QtSaveTypedName,
+                         testing::Values(TTypedNameCase{"LowerCaseKept", "relief1.stl", 1, "relief1.stl"},
+                                         TTypedNameCase{"MixedCaseKept", "relief1.Obj", 2, "relief1.Obj"},
+                                         TTypedNameCase{"OtherTypesExtensionReplaced", "relief1.obj", 1, "relief1.STL"},
+                                         TTypedNameCase{"NoExtensionLeftToTheCaller", "relief1", 1, "relief1"}),
+                         [](const testing::TestParamInfo<TTypedNameCase>& i) { return i.param.Name; });
 
 struct TFilterCase {
   const char* Name;
