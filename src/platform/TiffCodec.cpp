@@ -290,7 +290,12 @@ void CheckImageData(TIFF* aTif, uint32_t w, uint32_t h, size_t aFileSize) {
   // Only what the file holds can be read, whatever the counts say.
   stored = std::min<uint64_t>(stored, aFileSize);
   const uint64_t rowBytes = (uint64_t(w) * bits * samples + 7) / 8;
-  const uint64_t raw = rowBytes * h;
+  uint64_t raw = rowBytes * h;
+  // Subsampled YCbCr stores two chroma samples a block of pixels, not two a pixel; libtiff counts them.
+  uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_PHOTOMETRIC, &photometric);
+  if (photometric == PHOTOMETRIC_YCBCR)
+    if (const uint64_t ycc = TIFFVStripSize64(aTif, h); ycc > 0) raw = std::min(raw, ycc);
   rvpicture::CheckCompressedSize(kTiff, int64_t(raw), int64_t(stored), int64_t(BestRatio(compression, rowBytes)));
 }
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,22 @@ std::vector<uint8_t> Chunk(const TLayout& l, uint32_t aX, uint32_t aY, uint32_t 
   return out;
 }
 
+// A TIFF's one directory, appended to d and pointed to from the header: tag, type (3 short, 4 long),
+// count, value or offset, in tag order.
+void AppendIfd(std::vector<uint8_t>& d, const std::vector<std::array<uint32_t, 4>>& aTags) {
+  const size_t ifd = d.size();
+  Put32(d, 4, uint32_t(ifd));
+  d.resize(ifd + 2 + aTags.size() * 12 + 4, 0);
+  Put16(d, ifd, uint32_t(aTags.size()));
+  for (size_t i = 0; i < aTags.size(); ++i) {
+    const size_t at = ifd + 2 + i * 12;
+    Put16(d, at, aTags[i][0]);
+    Put16(d, at + 2, aTags[i][1]);
+    Put32(d, at + 4, aTags[i][2]);
+    Put32(d, at + 8, aTags[i][3]);  // a short value sits in the low half, little-endian
+  }
+}
+
 // A little-endian RGB TIFF of kWidth x kHeight in the layout, with aOrientation in its tag.
 std::vector<uint8_t> MakeTiff(const TLayout& l, uint16_t aOrientation) {
   std::vector<uint8_t> d(8, 0);
@@ -94,7 +111,6 @@ std::vector<uint8_t> MakeTiff(const TLayout& l, uint16_t aOrientation) {
     }
     return at;
   };
-  // Tag, type (3 short, 4 long), count, value or offset; in tag order.
   std::vector<std::array<uint32_t, 4>> tags;
   const uint32_t bits = uint32_t(d.size());
   d.insert(d.end(), {8, 0, 8, 0, 8, 0});
@@ -117,17 +133,7 @@ std::vector<uint8_t> MakeTiff(const TLayout& l, uint16_t aOrientation) {
     tags.push_back({324, 4, n, offsetsAt});
     tags.push_back({325, 4, n, countsAt});
   }
-  const size_t ifd = d.size();
-  Put32(d, 4, uint32_t(ifd));
-  d.resize(ifd + 2 + tags.size() * 12 + 4, 0);
-  Put16(d, ifd, uint32_t(tags.size()));
-  for (size_t i = 0; i < tags.size(); ++i) {
-    const size_t at = ifd + 2 + i * 12;
-    Put16(d, at, tags[i][0]);
-    Put16(d, at + 2, tags[i][1]);
-    Put32(d, at + 4, tags[i][2]);
-    Put32(d, at + 8, tags[i][3]);  // a short value sits in the low half, little-endian
-  }
+  AppendIfd(d, tags);
   return d;
 }
 
@@ -172,5 +178,95 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffLayout,
                                          TLayout{"ClippedTiles", 0, 1024, false, false},
                                          TLayout{"PlanesApartInTiles", 0, 256, true, true}),
                          [](const testing::TestParamInfo<TLayout>& i) { return std::string(i.param.Name); });
+
+// Uncompressed YCbCr subsampled 2 x 2, as cameras and scanners store it: per block of 2 x 2 pixels the
+// four lumas, then one Cb and one Cr. Luma is x * 5 + y * 3, chroma one pair a block; the picture's
+// odd sides leave the last blocks partly outside it.
+struct TYccCase {
+  const char* Name;
+  uint32_t Width, Height, RowsPerStrip;
+};
+void PrintTo(const TYccCase& c, std::ostream* os) { *os << c.Name; }
+
+uint8_t Luma(uint32_t x, uint32_t y) { return uint8_t(x * 5 + y * 3); }
+uint8_t Cb(uint32_t bx, uint32_t by) { return uint8_t(96 + (bx * 7 + by * 3) % 64); }
+uint8_t Cr(uint32_t bx, uint32_t by) { return uint8_t(96 + (bx * 3 + by * 11) % 64); }
+
+std::vector<uint8_t> MakeYccTiff(const TYccCase& c) {
+  std::vector<uint8_t> d(8, 0);
+  d[0] = d[1] = 'I';
+  d[2] = 42;
+  std::vector<uint32_t> offsets, counts;
+  for (uint32_t top = 0; top < c.Height; top += c.RowsPerStrip) {
+    offsets.push_back(uint32_t(d.size()));
+    const uint32_t bottom = std::min(top + c.RowsPerStrip, c.Height);
+    for (uint32_t by = top; by < bottom; by += 2)
+      for (uint32_t bx = 0; bx < c.Width; bx += 2) {
+        for (uint32_t y = by; y < by + 2; ++y)
+          for (uint32_t x = bx; x < bx + 2; ++x) d.push_back(Luma(std::min(x, c.Width - 1), std::min(y, c.Height - 1)));
+        d.push_back(Cb(bx / 2, by / 2));
+        d.push_back(Cr(bx / 2, by / 2));
+      }
+    counts.push_back(uint32_t(d.size()) - offsets.back());
+  }
+  auto array = [&](const std::vector<uint32_t>& v) {
+    if (v.size() == 1) return v[0];
+    const uint32_t at = uint32_t(d.size());
+    for (uint32_t x : v) {
+      d.resize(d.size() + 4);
+      Put32(d, d.size() - 4, x);
+    }
+    return at;
+  };
+  const uint32_t bits = uint32_t(d.size());
+  d.insert(d.end(), {8, 0, 8, 0, 8, 0});
+  const uint32_t n = uint32_t(offsets.size()), offsetsAt = array(offsets), countsAt = array(counts);
+  AppendIfd(d, {{256, 4, 1, c.Width},
+                {257, 4, 1, c.Height},
+                {258, 3, 3, bits},
+                {259, 3, 1, 1},
+                {262, 3, 1, 6},
+                {273, 4, n, offsetsAt},
+                {277, 3, 1, 3},
+                {278, 4, 1, c.RowsPerStrip},
+                {279, 4, n, countsAt},
+                {284, 3, 1, 1},
+                {530, 3, 2, 2 | 2 << 16}});
+  return d;
+}
+
+class TiffYcc : public testing::TestWithParam<TYccCase> {};
+
+TEST_P(TiffYcc, SubsampledUncompressedIsReadWithItsColours) {
+  const TYccCase& c = GetParam();
+  const std::vector<uint8_t> file = MakeYccTiff(c);
+  TTiffImage tiff;
+  ASSERT_NO_THROW(tiff.LoadFromBuffer(file.data(), file.size()));
+  TBitmap b;
+  tiff.ReleaseTo(&b);
+  ASSERT_EQ(b.Width(), int32_t(c.Width));
+  ASSERT_EQ(b.Height(), int32_t(c.Height));
+  // The standard conversion (full-range luma and chroma), within libtiff's integer rounding.
+  int64_t wrong = 0;
+  std::string first;
+  for (uint32_t y = 0; y < c.Height; ++y)
+    for (uint32_t x = 0; x < c.Width; ++x) {
+      const double l = Luma(x, y), cb = Cb(x / 2, y / 2) - 128.0, cr = Cr(x / 2, y / 2) - 128.0;
+      const double want[3] = {l + 1.402 * cr, l - 0.344136 * cb - 0.714136 * cr, l + 1.772 * cb};
+      const uint8_t* p = b.ScanLine(int32_t(y)) + size_t(x) * 3;
+      const uint8_t got[3] = {p[2], p[1], p[0]};
+      bool near = true;
+      for (int k = 0; k < 3; ++k) near = near && std::abs(got[k] - std::clamp(want[k], 0.0, 255.0)) <= 2;
+      if (near) continue;
+      if (wrong++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
+    }
+  EXPECT_EQ(wrong, 0) << "pixels off their colour, the first at " << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TiffYcc,
+                         testing::Values(TYccCase{"EvenSidesInStripsOfFourRows", 40, 24, 4},
+                                         TYccCase{"OddSidesInOneStrip", 37, 23, 23},
+                                         TYccCase{"OddSidesInStripsOfTwoRows", 37, 23, 2}),
+                         [](const testing::TestParamInfo<TYccCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
