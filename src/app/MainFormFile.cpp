@@ -17,6 +17,7 @@ namespace {
 constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
 constexpr char kNotOpened[] = "File [%s] not Opened: %s";
 constexpr char kOpenedBut[] = "File [%s] opened, but %s.";
+constexpr char kNotSaved[] = "File [%s] not Saved: %s.";
 constexpr char kAllFiles[] = "All files (*.*)|*.*";
 
 // The loader's rows that write, in the save dialog's order: filter n is the n-th.
@@ -173,12 +174,20 @@ void TMainForm::Save1Click() {
   fileName = changed;
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   bool saved = false;
+  std::string reason;
   try {
     saved = OpglModelLoader->SaveToFile(fileName, FModels, FMaterials, binary);
-  } catch (const std::exception&) {
+    if (!saved) reason = OpglModelLoader->LastError();
+  } catch (const std::exception& e) {
     saved = false;
+    reason = e.what();
   }
-  UiServices().ShowMessageCentred(Format(saved ? "File [%s] saved." : "File [%s] not Saved.", {fileName}));
+  if (saved)
+    UiServices().ShowMessageCentred(Format("File [%s] saved.", {fileName}));
+  else if (reason.empty())
+    UiServices().ShowMessageCentred(Format("File [%s] not Saved.", {fileName}));
+  else
+    UiServices().ShowMessageCentred(Format(kNotSaved, {fileName, reason}));
 }
 
 void TMainForm::CloseAll1Click() {

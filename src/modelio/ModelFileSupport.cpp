@@ -5,8 +5,10 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Parallel.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglTextureManage.h"
 
@@ -146,6 +148,7 @@ void SaveTexturePicture(int32_t aTexture, const std::string& aPath) {
 
 namespace {
 thread_local std::string gReadFailure;
+thread_local std::string gSaveFailure;
 thread_local std::string gReadWarning;
 }  // namespace
 
@@ -156,6 +159,14 @@ void NoteReadFailure(const std::string& aReason) {
 const std::string& ReadFailureNote() { return gReadFailure; }
 
 void ClearReadFailureNote() { gReadFailure.clear(); }
+
+void NoteSaveFailure(const std::string& aReason) {
+  if (gSaveFailure.empty()) gSaveFailure = aReason;
+}
+
+const std::string& SaveFailureNote() { return gSaveFailure; }
+
+void ClearSaveFailureNote() { gSaveFailure.clear(); }
 
 void NoteReadWarning(const std::string& aWarning) {
   if (aWarning.empty()) return;
@@ -179,4 +190,24 @@ bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::stri
     return false;
   }
   return true;
+}
+
+void WriteItemsInOrder(TAtomicFileWriter& aOut, std::size_t aCount, std::size_t aGrain,
+                       const std::function<void(std::size_t, std::size_t, std::string&)>& aFormat,
+                       TSaveProgress* aProgress) {
+  if (aCount == 0) return;
+  aGrain = std::max<std::size_t>(aGrain, 1);
+  const std::size_t parts = ParallelParts(aCount, aGrain);
+  std::vector<std::string> texts(parts);
+  for (std::size_t base = 0; base < aCount;) {
+    const std::size_t n = std::min(aCount - base, parts * aGrain);
+    for (std::string& t : texts) t.clear();
+    ParallelFor(n, aGrain, [&](std::size_t aBegin, std::size_t aEnd, std::size_t aPart) {
+      aFormat(base + aBegin, base + aEnd, texts[aPart]);
+    });
+    for (const std::string& t : texts) aOut.Write(t);
+    base += n;
+    if (aProgress != nullptr) aProgress->Progress.Report(aProgress->Done + base, aProgress->Total);
+  }
+  if (aProgress != nullptr) aProgress->Done += aCount;
 }

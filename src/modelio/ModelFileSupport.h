@@ -4,12 +4,16 @@
 // a save writes beside it, walking the lines of a text held in memory, and the reason a read failed.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "modelio/OpglModelLoadProgress.h"
 #include "scene/OpglMaterialManage.h"
+
+class TAtomicFileWriter;
 
 // The name a model read from a file gets: the file's name without folder and extension.
 std::string ModelNameOf(const std::string& aFileName);
@@ -73,6 +77,12 @@ void NoteReadFailure(const std::string& aReason);
 const std::string& ReadFailureNote();
 void ClearReadFailureNote();
 
+// Why the save under way failed, in words that follow "File [name] not Saved: " ("MD2 files hold at
+// most 65536 vertices ..."). The first note stands; the front door clears it before each save.
+void NoteSaveFailure(const std::string& aReason);
+const std::string& SaveFailureNote();
+void ClearSaveFailureNote();
+
 // What a read that succeeded could not take from the files it read, in words that follow "File [name]
 // opened, but " ("its material side file a.3DSEX is damaged ..."). Notes add up, one sentence part
 // each; the model loader's front door clears them before each read and hands them on.
@@ -105,3 +115,18 @@ void ForEachLine(const std::string& aData, TLine aLine) {
     p = nl == nullptr ? end : nl + 1;
   }
 }
+
+// How far a save that writes its items over several calls of WriteItemsInOrder has come.
+struct TSaveProgress {
+  TModelLoadProgress& Progress;
+  std::size_t Total;     // items of the whole save
+  std::size_t Done = 0;  // items written by the calls so far
+};
+
+// Writes the bytes of items [0, aCount) to aOut in item order. aFormat(begin, end, out) appends the
+// bytes of items [begin, end) to out; runs of aGrain items are formatted by several threads at once,
+// each into a buffer of its own, and written in turn, so that memory stays at a few runs whatever
+// aCount is. aProgress, when given, is told of every round written, on the calling thread.
+void WriteItemsInOrder(TAtomicFileWriter& aOut, std::size_t aCount, std::size_t aGrain,
+                       const std::function<void(std::size_t aBegin, std::size_t aEnd, std::string& aText)>& aFormat,
+                       TSaveProgress* aProgress = nullptr);

@@ -295,11 +295,30 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
 
 bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                                   bool aOutputBinaryFile) {
-  if (OpglModelManager->IsEmpty(aModels)) return false;
+  FLastError.clear();
+  ClearSaveFailureNote();
+  if (OpglModelManager->IsEmpty(aModels)) {
+    FLastError = "there is no model to save";
+    return false;
+  }
   const std::string ext = UpperExt(FileName);
   const TModelFileFormat* format = ModelSaveFormatOf(ext, aOutputBinaryFile);
-  if (format == nullptr) return false;
-  return RunReported(*this, "Save", FileName, [&] { return format->Save(*this, FileName, aModels, aMaterials); });
+  if (format == nullptr) {
+    FLastError = ext.empty() ? std::string("it has no extension naming a model file type")
+                             : "this program writes no " + ext.substr(1) + " files";
+    return false;
+  }
+  const auto checked = [&] {
+    try {
+      const bool ok = format->Save(*this, FileName, aModels, aMaterials);
+      if (!ok) FLastError = SaveFailureNote();
+      return ok;
+    } catch (const std::exception& e) {
+      FLastError = e.what();
+      throw;
+    }
+  };
+  return RunReported(*this, "Save", FileName, checked);
 }
 
 void TOpglModelLoader::AssignProgressEvents() {

@@ -46,7 +46,8 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // exception passes through (LastError holds its message), also with everything put back.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // Why the last LoadFromFile failed, in words that follow "File [name] not Opened: " ("it is empty",
-  // "no faces were found in it"); cleared when a load starts.
+  // "no faces were found in it"), or why the last SaveToFile failed, in words that follow "File [name]
+  // not Saved: " (a limit of the format, or the system's reason); cleared when a load or save starts.
   const std::string& LastError() const;
   // What the last LoadFromFile, which succeeded, could not take from the files beside the model, in
   // words that follow "File [name] opened, but " (a damaged 3DS material side file and the values it
@@ -54,7 +55,9 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   const std::string& LastWarning() const;
   // Writes the whole list with the writer of the extension (.3DS .SMF .OBJ .MD2 .STL); aOutputBinaryFile
   // chooses the STL form. False, with no file made, for an empty list or another extension (.CPP and
-  // .CSV included), and when the writer fails.
+  // .CSV included), and when the writer fails or refuses a model its format cannot hold; the old file
+  // then stays as it was and LastError says why. A writer's exception passes through (LastError holds
+  // its message).
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                   bool aOutputBinaryFile);
   // Hands FOnProgress and FOnProgressEnd on to the format services.

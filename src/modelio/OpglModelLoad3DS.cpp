@@ -636,11 +636,10 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
     const std::size_t verts = meshes.back().Vertex.size();
     const std::size_t coords = m.TextureCoords.empty() ? 0 : verts;
     if (m.Faces.size() > 65535 || verts > 65535 || m.Normals.size() > 65535 || coords > 65535) {
-      const std::string cr(1, '\r');
-      UiServices().ShowMessageCentred(
-          "Model : \"" + m.Name + "\" " + cr + " Faces : " + std::to_string(m.Faces.size()) + " " + cr +
-          " Vertices : " + std::to_string(verts) + " " + cr + " TextureCoords : " + std::to_string(coords) + " " + cr +
-          cr + "Faces, Vertices and TextureCoords number can't be over 65535." + cr + cr + "Please split Model first.");
+      NoteSaveFailure("model \"" + m.Name + "\" has " + std::to_string(m.Faces.size()) + " faces, " +
+                      std::to_string(verts) + " vertices and " + std::to_string(coords) +
+                      " texture coordinates, and a 3DS object holds at most 65535 of each: split the model "
+                      "first, or save it as STL, OBJ or SMF");
       return false;
     }
   }
@@ -734,10 +733,19 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
     w.U16(0x0100);
     w.U32(10);
     w.F32(1);
+    // What the file names goes first, so a picture or side file that cannot be written fails the save
+    // and keeps the old file.
+    for (const auto& [texture, picture] : pictures) SaveTexturePicture(texture, picture);
+    WriteMaterialSideFile(ChangeFileExt(path, ".3DSEX"), aModels, aMaterials);
+    // The objects follow one by one, each built in the emptied chunk writer; the lengths of the main
+    // and editor chunks are known at the end.
+    TAtomicFileWriter out(path);
+    out.Write(w.Data);
     for (std::size_t i = 0; i < aModels.size(); ++i) {
       FActModelID = static_cast<uint32_t>(i);
       const T3DModel& m = aModels[i];
       const TWriteMesh& mesh = meshes[i];
+      w.Data.clear();
       const std::size_t object = w.Begin(0x4000);
       w.Name(m.Name);
       const std::size_t tri = w.Begin(0x4100);
@@ -807,15 +815,21 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       w.End(faces);
       w.End(tri);
       w.End(object);
+      out.Write(w.Data);
     }
-    w.End(editor);
-    w.End(main);
-    // What the file names goes first, so a picture or side file that cannot be written fails the save
-    // and keeps the old file.
-    for (const auto& [texture, picture] : pictures) SaveTexturePicture(texture, picture);
-    WriteMaterialSideFile(ChangeFileExt(path, ".3DSEX"), aModels, aMaterials);
-    AtomicWriteFile(path, w.Data.data(), w.Data.size());
-  } catch (const std::exception&) {
+    const uint64_t size = out.Position();
+    if (size > std::numeric_limits<uint32_t>::max()) {
+      NoteSaveFailure("a 3DS file holds at most 4 GB, and these models take " + std::to_string(size) + " bytes");
+      return false;
+    }
+    for (const std::size_t at : {main, editor}) {
+      char length[4];
+      for (int k = 0; k < 4; ++k) length[k] = static_cast<char>((size - at) >> (8 * k) & 0xFF);
+      out.Patch(at + 2, length, sizeof length);
+    }
+    out.Commit();
+  } catch (const std::exception& e) {
+    NoteSaveFailure(e.what());
     return false;
   }
   return true;

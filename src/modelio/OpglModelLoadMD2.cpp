@@ -367,6 +367,15 @@ bool SkinPixel(double aValue, int16_t& aPixel) {
   return true;
 }
 
+// Vertices and texture coordinates a save may hold: triangles name them by 16-bit numbers.
+constexpr uint64_t kMaxIndexed = 65536;
+
+// A save that cannot be made: false, with the reason noted for the save's message.
+bool Refuse(const std::string& aReason) {
+  NoteSaveFailure(aReason);
+  return false;
+}
+
 struct TSkin {
   std::string Name;  // as written: bare, within the record with its ending zero
   int32_t Texture;   // position in the texture list
@@ -386,20 +395,26 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
   for (const T3DModel& m : aModels) {
     for (const TTriangle& f : m.Faces) {
       for (uint32_t v : f.VertexIDs)
-        if (v >= m.Vertices.size()) return false;
+        if (v >= m.Vertices.size()) return Refuse("model \"" + m.Name + "\" has a face whose vertex it does not have");
       if (!m.TextureCoords.empty())
         for (uint32_t t : f.TextureIDs)
-          if (t >= m.TextureCoords.size()) return false;
+          if (t >= m.TextureCoords.size())
+            return Refuse("model \"" + m.Name + "\" has a face whose texture coordinate it does not have");
     }
     nVertices += m.Vertices.size();
     nCoords += m.TextureCoords.size();
     nTriangles += m.Faces.size();
   }
-  if (nVertices > 65536 || nCoords > 65536) return false;
+  // Indices are 16 bits wide: more cannot be named.
+  if (nVertices > kMaxIndexed || nCoords > kMaxIndexed)
+    return Refuse("an MD2 file holds at most 65536 vertices and 65536 texture coordinates, and the models have " +
+                  std::to_string(nVertices) + " vertices and " + std::to_string(nCoords) +
+                  " texture coordinates; save a model this big as STL, OBJ or SMF");
   const uint64_t glCmds = 10 * nTriangles + 1;
   const uint64_t fileSize = kHeaderSize + uint64_t{kSkinBytes} * aMaterials.size() + 4 * nCoords + 12 * nTriangles +
                             kFrameHeaderBytes + 4 * nVertices + 4 * glCmds;
-  if (fileSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+  if (fileSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    return Refuse("an MD2 file holds at most 2 GB, and these models would take " + std::to_string(fileSize) + " bytes");
 
   // Skins are named after this file and their material; a texture used by several materials is one
   // skin, written once.
@@ -419,7 +434,7 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
   }
 
   std::string b;
-  b.reserve(static_cast<std::size_t>(fileSize));
+  b.reserve(static_cast<std::size_t>(fileSize - 4 * glCmds));  // all but the GL commands
   b.resize(kHeaderSize, '\0');
   const uint32_t ofsSkins = skins.empty() ? 0 : static_cast<uint32_t>(b.size());
   for (const TSkin& s : skins) PutName(b, s.Name, kSkinBytes);
@@ -432,7 +447,7 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
       int16_t s, tt;
       if (!SkinPixel(static_cast<double>(t.tS) * kSkinSide, s) ||
           !SkinPixel(kSkinSide - static_cast<double>(t.tT) * kSkinSide, tt))
-        return false;
+        return Refuse("a texture coordinate lies too far outside the picture for an MD2 file's 16-bit skin pixels");
       PutU16(b, static_cast<uint16_t>(s));
       PutU16(b, static_cast<uint16_t>(tt));
       pixels.push_back(s);
@@ -505,9 +520,9 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
       if (!packed) UiServices().ShowMessageCentred(Format("Scale(%.2f,%.2f,%.2f)", {scale[0], scale[1], scale[2]}));
     }
 
+  // The GL commands follow the frame; they are written from their own buffer.
   const auto ofsGlCmds = static_cast<uint32_t>(b.size());
-  b += gl;
-  const auto ofsEnd = static_cast<uint32_t>(b.size());
+  const auto ofsEnd = static_cast<uint32_t>(b.size() + gl.size());
 
   const uint32_t header[17] = {kIdent,
                                kVersion,
@@ -531,9 +546,12 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
   // fails the save and keeps the old file.
   try {
     for (const TSkin& s : skins) SaveTexturePicture(s.Texture, folder + s.Name);
-    AtomicWriteFile(path, b.data(), b.size());
-  } catch (const std::exception&) {
-    return false;
+    TAtomicFileWriter out(path);
+    out.Write(b);
+    out.Write(gl);
+    out.Commit();
+  } catch (const std::exception& e) {
+    return Refuse(e.what());
   }
   return true;
 }

@@ -1036,12 +1036,6 @@ void AppendTexCoord(std::string& aOut, const TTextureST& t) {
   aOut += "\r\n";
 }
 
-void AppendElements(std::string& s, const T3DModel& m) {
-  for (const T3dPoint& p : m.Vertices) AppendPoint(s, "v ", p);
-  for (const T3dPoint& p : m.Normals) AppendPoint(s, "vn ", p);
-  for (const TTextureST& t : m.TextureCoords) AppendTexCoord(s, t);
-}
-
 void AppendFace(std::string& s, const TTriangle& f, const TCornerForm& aForm, const TOffsets& o) {
   s += 'f';
   for (int k = 0; k < 3; ++k) {
@@ -1057,18 +1051,51 @@ void AppendFace(std::string& s, const TTriangle& f, const TCornerForm& aForm, co
   s += "\r\n";
 }
 
+// Elements or faces per run of text one thread formats (a few hundred kilobytes).
+constexpr std::size_t kObjGrain = 8192;
+
+template <class TItem, class TAppend>
+void WriteEach(TAtomicFileWriter& w, const std::vector<TItem>& aItems, TSaveProgress& aProgress, TAppend aAppend) {
+  WriteItemsInOrder(
+      w, aItems.size(), kObjGrain,
+      [&](std::size_t aBegin, std::size_t aEnd, std::string& s) {
+        for (std::size_t i = aBegin; i < aEnd; ++i) aAppend(s, aItems[i]);
+      },
+      &aProgress);
+}
+
+void WriteVertices(TAtomicFileWriter& w, const T3DModel& m, TSaveProgress& aProgress) {
+  WriteEach(w, m.Vertices, aProgress, [](std::string& s, const T3dPoint& p) { AppendPoint(s, "v ", p); });
+}
+void WriteNormals(TAtomicFileWriter& w, const T3DModel& m, TSaveProgress& aProgress) {
+  WriteEach(w, m.Normals, aProgress, [](std::string& s, const T3dPoint& p) { AppendPoint(s, "vn ", p); });
+}
+void WriteTexCoords(TAtomicFileWriter& w, const T3DModel& m, TSaveProgress& aProgress) {
+  WriteEach(w, m.TextureCoords, aProgress, AppendTexCoord);
+}
+
 // The faces of one model numbered after the models before it, then o moved past it. With aMaterials a
 // "usemtl" line goes before every face whose material differs from aLastMaterial (the last one named).
-void AppendFaces(std::string& s, const T3DModel& m, TOffsets& o, const TGLMaterials* aMaterials,
-                 int32_t& aLastMaterial) {
+void WriteFaces(TAtomicFileWriter& w, const T3DModel& m, TOffsets& o, const TGLMaterials* aMaterials,
+                int32_t& aLastMaterial, TSaveProgress& aProgress) {
   const TCornerForm form = CornerFormOf(m);
-  for (const TTriangle& f : m.Faces) {
-    if (aMaterials != nullptr && f.MatID != aLastMaterial) {
-      s += "usemtl " + OneLine((*aMaterials)[f.MatID].mtName.str()) + "\r\n";
-      aLastMaterial = f.MatID;
-    }
-    AppendFace(s, f, form, o);
-  }
+  const int32_t before = aLastMaterial;
+  WriteItemsInOrder(
+      w, m.Faces.size(), kObjGrain,
+      [&](std::size_t aBegin, std::size_t aEnd, std::string& s) {
+        // A run that starts inside the model continues from the material of the face before it.
+        int32_t last = aBegin == 0 ? before : m.Faces[aBegin - 1].MatID;
+        for (std::size_t i = aBegin; i < aEnd; ++i) {
+          const TTriangle& f = m.Faces[i];
+          if (aMaterials != nullptr && f.MatID != last) {
+            s += "usemtl " + OneLine((*aMaterials)[f.MatID].mtName.str()) + "\r\n";
+            last = f.MatID;
+          }
+          AppendFace(s, f, form, o);
+        }
+      },
+      &aProgress);
+  if (aMaterials != nullptr && !m.Faces.empty()) aLastMaterial = m.Faces.back().MatID;
   o.Pass(m);
 }
 
@@ -1078,13 +1105,20 @@ void AppendObject(std::string& s, const std::string& aName) {
 
 using TTextFiles = std::vector<std::pair<std::string, std::string>>;  // path, text
 
-// The pictures first, then the material files, and the model file last: a file is only written once
-// everything it names is there.
-void WriteSave(const TPictures& aPictures, const TTextFiles& aMaterialFiles, const std::string& aPath,
-               const std::string& aText) {
+// The pictures first, then the material files: the model file, written last, is only renamed into
+// place once everything it names is there.
+void WriteNamedFiles(const TPictures& aPictures, const TTextFiles& aMaterialFiles) {
   aPictures.Write();
   for (const auto& [mtl, text] : aMaterialFiles) WriteText(mtl, text);
-  WriteText(aPath, aText);
+}
+
+// The vertices, normals, texture coordinates and faces of a save: its progress counts them all.
+std::size_t ItemsOf(const std::vector<const T3DModel*>& aWritten) {
+  std::size_t n = 0;
+  for (const T3DModel* m : aWritten)
+    if (!OpglModelManager->IsEmpty(*m))
+      n += m->Vertices.size() + m->Normals.size() + m->TextureCoords.size() + m->Faces.size();
+  return n;
 }
 
 void AppendHeader(std::string& s, std::size_t aModelTotal, const std::vector<const T3DModel*>& aWritten) {
@@ -1145,27 +1179,34 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
   TIntegers used;
   OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
   try {
-    std::string s;
-    AppendHeader(s, aModels.size(), written);
     TPictures pictures(path);
     TTextFiles mtls;
-    for (std::size_t k = 0; k < used.size(); ++k) {
-      const std::string mtl = stem + std::to_string(k) + ".mtl";
-      mtls.emplace_back(mtl, MaterialText(aMaterials[used[k]], pictures));
+    for (std::size_t k = 0; k < used.size(); ++k)
+      mtls.emplace_back(stem + std::to_string(k) + ".mtl", MaterialText(aMaterials[used[k]], pictures));
+    WriteNamedFiles(pictures, mtls);
+    TAtomicFileWriter w(path);
+    std::string& s = w.Text();
+    AppendHeader(s, aModels.size(), written);
+    for (const auto& mtl : mtls) {
       s += "mtllib ";
-      s += ExtractFileName(mtl);
+      s += ExtractFileName(mtl.first);
       s += "\r\n";
     }
+    TModelLoadProgress report(FOnProgress, this, "Writing " + ExtractFileName(path), "Save");
+    TSaveProgress progress{report, ItemsOf(written)};
     TOffsets o;
     int32_t lastMaterial = -1;
     for (const T3DModel* m : written) {
       if (OpglModelManager->IsEmpty(*m)) continue;
-      AppendObject(s, m->Name);
-      AppendElements(s, *m);
-      AppendFaces(s, *m, o, &aMaterials, lastMaterial);
+      AppendObject(w.Text(), m->Name);
+      WriteVertices(w, *m, progress);
+      WriteNormals(w, *m, progress);
+      WriteTexCoords(w, *m, progress);
+      WriteFaces(w, *m, o, &aMaterials, lastMaterial, progress);
     }
-    WriteSave(pictures, mtls, path, s);
-  } catch (const std::exception&) {
+    w.Commit();
+  } catch (const std::exception& e) {
+    NoteSaveFailure(e.what());
     return false;
   }
   return true;
@@ -1178,7 +1219,8 @@ bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMate
   try {
     TPictures pictures(path);
     const std::string text = MaterialText(aMaterials[matID], pictures);
-    WriteSave(pictures, {}, path, text);
+    pictures.Write();
+    WriteText(path, text);
   } catch (const std::exception&) {
     return false;
   }
@@ -1199,34 +1241,32 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
   const std::string path = AbsolutePath(fn);
   if (path.empty()) return false;
   try {
-    std::string s;
-    AppendHeader(s, 1, written);
     TIntegers used;
     OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
     TPictures pictures(path);
     TTextFiles mtls;
-    if (!used.empty()) {
-      const std::string mtl = ChangeFileExt(path, ".mtl");
-      mtls.emplace_back(mtl, MaterialText(aMaterials[0], pictures));
-      s += "mtllib " + ExtractFileName(mtl) + "\r\n";
-    }
+    if (!used.empty()) mtls.emplace_back(ChangeFileExt(path, ".mtl"), MaterialText(aMaterials[0], pictures));
+    WriteNamedFiles(pictures, mtls);
+    TAtomicFileWriter w(path);
+    std::string& s = w.Text();
+    AppendHeader(s, 1, written);
+    if (!mtls.empty()) s += "mtllib " + ExtractFileName(mtls[0].first) + "\r\n";
     AppendObject(s, aModels[0].Name);
+    TModelLoadProgress report(FOnProgress, this, "Writing " + ExtractFileName(path), "Save");
+    TSaveProgress progress{report, ItemsOf(written)};
+    std::vector<const T3DModel*> drawn;
     for (const T3DModel* m : written)
-      if (!OpglModelManager->IsEmpty(*m))
-        for (const T3dPoint& p : m->Vertices) AppendPoint(s, "v ", p);
-    for (const T3DModel* m : written)
-      if (!OpglModelManager->IsEmpty(*m))
-        for (const T3dPoint& p : m->Normals) AppendPoint(s, "vn ", p);
-    for (const T3DModel* m : written)
-      if (!OpglModelManager->IsEmpty(*m))
-        for (const TTextureST& t : m->TextureCoords) AppendTexCoord(s, t);
-    if (!aMaterials.empty()) s += "usemtl " + OneLine(aMaterials[0].mtName.str()) + "\r\n";
+      if (!OpglModelManager->IsEmpty(*m)) drawn.push_back(m);
+    for (const T3DModel* m : drawn) WriteVertices(w, *m, progress);
+    for (const T3DModel* m : drawn) WriteNormals(w, *m, progress);
+    for (const T3DModel* m : drawn) WriteTexCoords(w, *m, progress);
+    if (!aMaterials.empty()) w.Text() += "usemtl " + OneLine(aMaterials[0].mtName.str()) + "\r\n";
     TOffsets o;
     int32_t noMaterial = -1;
-    for (const T3DModel* m : written)
-      if (!OpglModelManager->IsEmpty(*m)) AppendFaces(s, *m, o, nullptr, noMaterial);
-    WriteSave(pictures, mtls, path, s);
-  } catch (const std::exception&) {
+    for (const T3DModel* m : drawn) WriteFaces(w, *m, o, nullptr, noMaterial, progress);
+    w.Commit();
+  } catch (const std::exception& e) {
+    NoteSaveFailure(e.what());
     return false;
   }
   return true;

@@ -18,6 +18,9 @@ TOpglModelLoadSmfer* OpglModelLoadSmfer = nullptr;
 
 namespace {
 
+// Vertices or faces per run of text one thread formats (a few hundred kilobytes).
+constexpr size_t kSmfGrain = 16384;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsVertexLine(std::string_view aLine) { return !aLine.empty() && (aLine[0] == 'v' || aLine[0] == 'V'); }
 bool IsFaceLine(std::string_view aLine) { return !aLine.empty() && (aLine[0] == 'f' || aLine[0] == 'F'); }
@@ -186,40 +189,54 @@ bool TOpglModelLoadSmfer::SaveToFile(const std::string& FileName, T3dModels& aMo
     vertexSum += n;
     faceSum += m.Faces.size();
   }
-  std::string out;
-  out.reserve(static_cast<size_t>(std::min<uint64_t>(vertexSum * 40 + faceSum * 24 + 256, uint64_t{1} << 30)));
+  TAtomicFileWriter w(FileName);
+  std::string& out = w.Text();
   out += "#$SMF 1.0\r\n#$vertices ";
   AppendUnsigned(out, vertexSum);
   out += "\r\n#$faces ";
   AppendUnsigned(out, faceSum);
   out += "\r\n#\r\n# Written by TOpglModelLoadSmfer\r\n# Triangle mesh, vertex numbers from 1\r\n#\r\n";
+  TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(FileName), "Save");
+  TSaveProgress report{progress, static_cast<size_t>(vertexSum + faceSum)};
   for (const T3DModel& m : aModels) {
     if (OpglModelManager->IsEmpty(m)) continue;
-    for (const T3dPoint& v : m.Vertices) {
-      out += "v ";
-      AppendFixed6(out, v.X);
-      out += ' ';
-      AppendFixed6(out, v.Y);
-      out += ' ';
-      AppendFixed6(out, v.Z);
-      out += "\r\n";
-    }
+    WriteItemsInOrder(
+        w, m.Vertices.size(), kSmfGrain,
+        [&m](size_t aBegin, size_t aEnd, std::string& aText) {
+          for (size_t i = aBegin; i < aEnd; ++i) {
+            const T3dPoint& v = m.Vertices[i];
+            aText += "v ";
+            AppendFixed6(aText, v.X);
+            aText += ' ';
+            AppendFixed6(aText, v.Y);
+            aText += ' ';
+            AppendFixed6(aText, v.Z);
+            aText += "\r\n";
+          }
+        },
+        &report);
   }
   uint64_t offset = 1;
   for (const T3DModel& m : aModels) {
     if (OpglModelManager->IsEmpty(m)) continue;
-    for (const TTriangle& f : m.Faces) {
-      out += "f ";
-      AppendUnsigned(out, f.V1 + offset);
-      out += ' ';
-      AppendUnsigned(out, f.V2 + offset);
-      out += ' ';
-      AppendUnsigned(out, f.V3 + offset);
-      out += "\r\n";
-    }
+    WriteItemsInOrder(
+        w, m.Faces.size(), kSmfGrain,
+        [&m, offset](size_t aBegin, size_t aEnd, std::string& aText) {
+          for (size_t i = aBegin; i < aEnd; ++i) {
+            const TTriangle& f = m.Faces[i];
+            aText += "f ";
+            AppendUnsigned(aText, f.V1 + offset);
+            aText += ' ';
+            AppendUnsigned(aText, f.V2 + offset);
+            aText += ' ';
+            AppendUnsigned(aText, f.V3 + offset);
+            aText += "\r\n";
+          }
+        },
+        &report);
     offset += m.Vertices.size();
   }
-  AtomicWriteFile(FileName, out.data(), out.size());
+  w.Commit();
   return true;
 }
 

@@ -2,8 +2,9 @@
 // threads.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,6 @@
 #include "modelio/ModelFileSupport.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelLoadProgress.h"
-#include "platform/CLocale.h"
 #include "platform/Errors.h"
 #include "platform/FileReadAt.h"
 #include "platform/FillMemory.h"
@@ -166,23 +166,90 @@ void FaceInFileAxes(const T3DModel& m, const TTriangle& f, float aOut[12]) {
   aOut[2] = n.Z;
 }
 
-// "%E" of the file: one digit, '.', 14 digits, E, sign, at least three exponent digits.
-void AppendE(std::string& aOut, float aValue) {
-  char buf[64];
-  {
-    TCNumericScope c;
-    // Adding zero turns -0 (a turned zero coordinate) into 0.
-    std::snprintf(buf, sizeof buf, "%.14E", static_cast<double>(aValue + 0.0f));
+// "%.14E" of the file: one digit, '.', 14 digits, 'E', sign, at least three exponent digits; inf and
+// nan as printf spells them ("INF", "-NAN"). Writes at most 24 characters at p and returns their end.
+char* PutE(char* p, float aValue) {
+  // Adding zero turns -0 (a turned zero coordinate) into 0.
+  const double v = static_cast<double>(aValue + 0.0f);
+  // Scientific notation with a precision is printf's "%.*e" in the "C" locale.
+  char* const end = std::to_chars(p, p + 24, v, std::chars_format::scientific, 14).ptr;
+  char* e = p;
+  while (e < end && *e != 'e') ++e;
+  if (e == end) {  // inf or nan
+    for (char* c = p; c < end; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return end;
   }
-  const char* e = std::strchr(buf, 'E');
-  if (e == nullptr) {  // inf or nan: as printed
-    aOut += buf;
-    return;
+  *e = 'E';
+  const std::ptrdiff_t digits = end - (e + 2);
+  if (digits >= 3) return end;
+  // A float's exponent has at most two digits: widen "E+05" to "E+005".
+  e[4] = e[3];
+  e[3] = e[2];
+  e[2] = '0';
+  return end + 1;
+}
+
+char* PutText(char* p, std::string_view aText) {
+  std::memcpy(p, aText.data(), aText.size());
+  return p + aText.size();
+}
+
+// The longest text of one facet: the fixed words and twelve numbers of 24 characters at most.
+constexpr size_t kAsciiFacetBytes = 160 + 12 * 24;
+// Facets per run of the text formatted by one thread: about 1.5 MB.
+constexpr size_t kAsciiFacetGrain = 4096;
+// Records per run of the binary file one thread fills: about 800 KB.
+constexpr size_t kStlBinaryGrain = 16384;
+
+// Appends the ASCII text of faces [aBegin, aEnd) of m.
+void AppendAsciiFacets(std::string& aOut, const T3DModel& m, size_t aBegin, size_t aEnd) {
+  size_t at = aOut.size();
+  aOut.resize(at + (aEnd - aBegin) * kAsciiFacetBytes);
+  char* const start = aOut.data() + at;
+  char* p = start;
+  float v[12];
+  for (size_t i = aBegin; i < aEnd; ++i) {
+    FaceInFileAxes(m, m.Faces[i], v);
+    p = PutText(p, "facet normal ");
+    for (int k = 0; k < 3; ++k) {
+      p = PutE(p, v[k]);
+      *p++ = k < 2 ? ' ' : '\r';
+    }
+    p = PutText(p, "\n    outer loop\r\n");
+    for (int c = 0; c < 3; ++c) {
+      p = PutText(p, "        vertex ");
+      for (int k = 0; k < 3; ++k) {
+        p = PutE(p, v[3 + 3 * c + k]);
+        p = k < 2 ? PutText(p, " ") : PutText(p, "\r\n");
+      }
+    }
+    p = PutText(p, "    endloop\r\nendfacet\r\n");
   }
-  aOut.append(buf, static_cast<size_t>(e + 2 - buf));  // mantissa, 'E' and the sign
-  const size_t digits = std::strlen(e + 2);
-  if (digits < 3) aOut.append(3 - digits, '0');
-  aOut += e + 2;
+  aOut.resize(at + static_cast<size_t>(p - start));
+}
+
+// Appends the binary records of faces [aBegin, aEnd) of m; the attribute word stays 0.
+void AppendBinaryFacets(std::string& aOut, const T3DModel& m, size_t aBegin, size_t aEnd) {
+  const size_t at = aOut.size();
+  aOut.resize(at + (aEnd - aBegin) * kStlRecordSize, '\0');
+  char* r = aOut.data() + at;
+  float v[12];
+  for (size_t i = aBegin; i < aEnd; ++i, r += kStlRecordSize) {
+    FaceInFileAxes(m, m.Faces[i], v);
+    std::memcpy(r, v, sizeof v);  // little-endian floats, as this platform's
+  }
+}
+
+// Every selected model's faces through aAppend into aOut, reporting the share of faces written.
+template <class TAppend>
+void WriteFacets(TAtomicFileWriter& aOut, const TStlSelection& aSel, size_t aGrain, TModelLoadProgress& aProgress,
+                 TAppend aAppend) {
+  TSaveProgress progress{aProgress, 0};
+  for (const T3DModel* m : aSel.Models) progress.Total += m->Faces.size();
+  for (const T3DModel* m : aSel.Models)
+    WriteItemsInOrder(
+        aOut, m->Faces.size(), aGrain,
+        [&](size_t aBegin, size_t aEnd, std::string& aText) { aAppend(aText, *m, aBegin, aEnd); }, &progress);
 }
 
 }  // namespace
@@ -410,28 +477,12 @@ bool TOpglModelLoader::SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aM
   if (aModels.empty()) return false;
   TBusyCursor busy;
   const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
-  std::string out = "solid " + sel.Name + "\r\n";
-  float p[12];
-  for (const T3DModel* m : sel.Models)
-    for (const TTriangle& f : m->Faces) {
-      FaceInFileAxes(*m, f, p);
-      out += "facet normal ";
-      for (int i = 0; i < 3; ++i) {
-        AppendE(out, p[i]);
-        out += i < 2 ? ' ' : '\r';
-      }
-      out += "\n    outer loop\r\n";
-      for (int c = 0; c < 3; ++c) {
-        out += "        vertex ";
-        for (int i = 0; i < 3; ++i) {
-          AppendE(out, p[3 + 3 * c + i]);
-          out += i < 2 ? " " : "\r\n";
-        }
-      }
-      out += "    endloop\r\nendfacet\r\n";
-    }
-  out += "endsolid " + sel.Name + "\r\n";
-  AtomicWriteFile(fn, out.data(), out.size());
+  TAtomicFileWriter out(fn);
+  TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
+  out.Write("solid " + sel.Name + "\r\n");
+  WriteFacets(out, sel, kAsciiFacetGrain, progress, AppendAsciiFacets);
+  out.Write("endsolid " + sel.Name + "\r\n");
+  out.Commit();
   return true;
 }
 
@@ -443,18 +494,14 @@ bool TOpglModelLoader::SaveToFile_STL_Binary(const std::string& fn, T3dModels& a
   size_t count = 0;
   for (const T3DModel* m : sel.Models) count += m->Faces.size();
   if (count > std::numeric_limits<uint32_t>::max()) throw ERangeError("too many faces for one STL file");
-  std::string out(kStlHeaderSize + CheckedSizeMul(count, kStlRecordSize), '\0');
-  std::memcpy(out.data(), sel.Name.data(), std::min<size_t>(80, sel.Name.size()));
+  char header[kStlHeaderSize] = {};
+  std::memcpy(header, sel.Name.data(), std::min<size_t>(80, sel.Name.size()));
   const uint32_t c32 = static_cast<uint32_t>(count);
-  for (int i = 0; i < 4; ++i) out[80 + i] = static_cast<char>((c32 >> (8 * i)) & 0xFF);
-  char* r = out.data() + kStlHeaderSize;
-  float p[12];
-  for (const T3DModel* m : sel.Models)
-    for (const TTriangle& f : m->Faces) {
-      FaceInFileAxes(*m, f, p);
-      std::memcpy(r, p, sizeof p);  // the attribute word stays 0
-      r += kStlRecordSize;
-    }
-  AtomicWriteFile(fn, out.data(), out.size());
+  for (int i = 0; i < 4; ++i) header[80 + i] = static_cast<char>((c32 >> (8 * i)) & 0xFF);
+  TAtomicFileWriter out(fn);
+  TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
+  out.Write(header, sizeof header);
+  WriteFacets(out, sel, kStlBinaryGrain, progress, AppendBinaryFacets);
+  out.Commit();
   return true;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -377,45 +378,113 @@ bool RenameFile(const std::string& aOldName, const std::string& aNewName) {
 
 // ---- Whole-file I/O ----------------------------------------------------------------------------
 
-void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize) {
-  static std::atomic<unsigned> counter{0};
-  const auto fail = [&](int aErr) -> void {
-    throw EInOutError("Cannot create file \"" + aFileName + "\". " + std::strerror(aErr), aErr);
-  };
-  if (aFileName.empty() || aFileName.back() == PathDelim) fail(EISDIR);
-  const std::string dir = ExtractFilePath(aFileName);
-  const std::string base = dir + "." + ExtractFileName(aFileName) + ".";
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = base + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail(errno);
-  }
-  if (fd < 0) fail(EEXIST);
-  // Keep the permissions of the file being replaced.
-  struct stat st;
-  if (stat(aFileName.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  const char* p = static_cast<const char*>(aData);
-  std::size_t left = aSize;
-  int err = 0;
-  while (left > 0) {
-    const ssize_t w = write(fd, p, left);
+namespace {
+
+// Writes all of aData at aOffset (or at the file position when aOffset < 0); 0 or the errno.
+int WriteFully(int aFd, const char* aData, std::size_t aSize, int64_t aOffset) {
+  while (aSize > 0) {
+    const ssize_t w = aOffset < 0 ? write(aFd, aData, aSize) : pwrite(aFd, aData, aSize, static_cast<off_t>(aOffset));
     if (w < 0) {
       if (errno == EINTR) continue;
-      err = errno;
-      break;
+      return errno;
     }
-    p += w;
-    left -= static_cast<std::size_t>(w);
+    if (w == 0) return EIO;
+    aData += w;
+    aSize -= static_cast<std::size_t>(w);
+    if (aOffset >= 0) aOffset += w;
   }
-  if (err == 0 && fsync(fd) != 0) err = errno;
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(temp.c_str(), aFileName.c_str()) != 0) err = errno;
+  return 0;
+}
+
+}  // namespace
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes)
+    : FFileName(aFileName), FBufferBytes(std::max<std::size_t>(aBufferBytes, 4096)) {
+  static std::atomic<unsigned> counter{0};
+  if (aFileName.empty() || aFileName.back() == PathDelim) Fail(EISDIR);
+  // Room for a line or record past the spill mark, so that appending rarely reallocates.
+  FBuffer.reserve(FBufferBytes + 65536);
+  const std::string base = ExtractFilePath(aFileName) + "." + ExtractFileName(aFileName) + ".";
+  for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+    FTemp = base + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    FFd = open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FFd < 0 && errno != EEXIST) Fail(errno);
+  }
+  if (FFd < 0) Fail(EEXIST);
+  // Keep the permissions of the file being replaced.
+  struct stat st;
+  if (stat(aFileName.c_str(), &st) == 0) fchmod(FFd, st.st_mode & 07777);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+  if (FFd >= 0) {
+    close(FFd);
+    unlink(FTemp.c_str());
+  }
+}
+
+void TAtomicFileWriter::Fail(int aErr) {
+  if (FFd >= 0) {
+    close(FFd);
+    FFd = -1;
+    unlink(FTemp.c_str());
+  }
+  throw EInOutError("Cannot create file \"" + FFileName + "\". " + std::strerror(aErr), aErr);
+}
+
+void TAtomicFileWriter::Flush() {
+  if (FFd < 0) Fail(EBADF);
+  if (const int err = WriteFully(FFd, FBuffer.data(), FBuffer.size(), -1)) Fail(err);
+  FWritten += FBuffer.size();
+  FBuffer.clear();
+}
+
+void TAtomicFileWriter::Write(const void* aData, std::size_t aSize) {
+  if (FBuffer.size() + aSize <= FBufferBytes) {
+    FBuffer.append(static_cast<const char*>(aData), aSize);
+    return;
+  }
+  Flush();
+  if (aSize >= FBufferBytes) {
+    if (const int err = WriteFully(FFd, static_cast<const char*>(aData), aSize, -1)) Fail(err);
+    FWritten += aSize;
+  } else {
+    FBuffer.append(static_cast<const char*>(aData), aSize);
+  }
+}
+
+void TAtomicFileWriter::Patch(uint64_t aOffset, const void* aData, std::size_t aSize) {
+  assert(aOffset + aSize <= Position());
+  const char* p = static_cast<const char*>(aData);
+  // The part that still lies in the buffer is changed there, the rest in the file.
+  if (aOffset + aSize > FWritten) {
+    const uint64_t from = std::max(aOffset, FWritten);
+    std::memcpy(FBuffer.data() + (from - FWritten), p + (from - aOffset),
+                static_cast<std::size_t>(aOffset + aSize - from));
+    aSize = static_cast<std::size_t>(std::min<uint64_t>(aSize, FWritten > aOffset ? FWritten - aOffset : 0));
+  }
+  if (aSize == 0) return;
+  if (FFd < 0) Fail(EBADF);
+  if (const int err = WriteFully(FFd, p, aSize, static_cast<int64_t>(aOffset))) Fail(err);
+}
+
+void TAtomicFileWriter::Commit() {
+  Flush();
+  int err = fsync(FFd) != 0 ? errno : 0;
+  if (close(FFd) != 0 && err == 0) err = errno;
+  FFd = -1;
+  if (err == 0 && rename(FTemp.c_str(), FFileName.c_str()) != 0) err = errno;
   if (err != 0) {
-    unlink(temp.c_str());
-    fail(err);
+    unlink(FTemp.c_str());
+    throw EInOutError("Cannot create file \"" + FFileName + "\". " + std::strerror(err), err);
   }
+}
+
+void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize) {
+  // The data is whole already: no buffer of its own.
+  TAtomicFileWriter w(aFileName, 4096);
+  w.Write(aData, aSize);
+  w.Commit();
 }
 
 bool ReadWholeFile(const std::string& aFileName, std::string& aData) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Conversions. Failures raise EConvertError ("'%s' is not a valid integer value" and
 // "'%s' is not a valid floating point value"); the Def/Try forms never raise.
@@ -79,6 +80,43 @@ bool RenameFile(const std::string& aOldName, const std::string& aNewName);
 // failed write leaves the old file intact. Raises EInOutError with the file name when the folder is
 // missing or the file cannot be written.
 void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize);
+
+// AtomicWriteFile for a file made piece by piece: bytes go through a buffer into a temporary file
+// beside aFileName, and Commit renames it over aFileName. Until then the old file stays as it was;
+// a writer destroyed without Commit (a failed or cancelled save) removes its temporary file. Every
+// failure raises EInOutError naming aFileName and the system's reason.
+class TAtomicFileWriter {
+ public:
+  explicit TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes = std::size_t{4} << 20);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  // The buffer, for callers that format text straight into it; Spill writes it out once it holds
+  // a buffer's worth, so appending a line and then calling Spill keeps memory bounded.
+  std::string& Text() { return FBuffer; }
+  void Spill() {
+    if (FBuffer.size() >= FBufferBytes) Flush();
+  }
+  void Write(const void* aData, std::size_t aSize);
+  void Write(std::string_view aText) { Write(aText.data(), aText.size()); }
+  // Bytes written so far, buffered ones included.
+  uint64_t Position() const { return FWritten + FBuffer.size(); }
+  // Overwrites aSize bytes at aOffset, which must lie wholly before Position() (a length field
+  // whose value is known only later).
+  void Patch(uint64_t aOffset, const void* aData, std::size_t aSize);
+  // Writes out the rest, flushes the file to disk and renames it over the target.
+  void Commit();
+
+ private:
+  void Flush();
+  [[noreturn]] void Fail(int aErr);
+  std::string FFileName, FTemp;
+  std::string FBuffer;
+  std::size_t FBufferBytes;
+  uint64_t FWritten = 0;
+  int FFd = -1;
+};
 // Reads a whole regular file; false when it is not one or cannot be read (aData is left as it was).
 bool ReadWholeFile(const std::string& aFileName, std::string& aData);
 

@@ -215,3 +215,34 @@ TEST_F(FileRules, SizeThatIsNoNumberOrNotAboveZeroIsAskedAgain) {
 }
 
 }  // namespace
+
+// A model the chosen format cannot hold is refused with the reason in the save's message, and the
+// file of that name stays as it was.
+TEST_F(FileRules, SaveTheFormatCannotHoldSaysWhy) {
+  T3DModel strip;
+  strip.Name = "Strip";
+  for (uint32_t i = 0; i < 70000; ++i) strip.Vertices.push_back(Make3dPoint(static_cast<float>(i), i % 3, 0));
+  for (uint32_t i = 0; i + 2 < 70000; ++i) {
+    TTriangle t{};
+    t.V1 = i, t.V2 = i + 1, t.V3 = i + 2;
+    strip.Faces.push_back(t);
+  }
+  strip.VerticeNum = static_cast<uint32_t>(strip.Vertices.size());
+  strip.FaceNum = static_cast<uint32_t>(strip.Faces.size());
+  Form().Models() = {strip};
+  const std::string file = FDir + "/strip.3ds";
+  std::ofstream(file) << "older scene";
+  FUi.PushText(file);  // filter 1: 3DS
+  Form().Save1Click();
+  ASSERT_FALSE(FUi.Calls().empty());
+  const TUiCall& told = FUi.Calls().back();
+  EXPECT_EQ(told.Kind, TUiCallKind::ShowMessageCentred);
+  EXPECT_EQ(told.Texts.at(0), "File [" + file +
+                                  "] not Saved: model \"Strip\" has 69998 faces, 70000 vertices and 0 texture "
+                                  "coordinates, and a 3DS object holds at most 65535 of each: split the model "
+                                  "first, or save it as STL, OBJ or SMF.");
+  std::ifstream in(file);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "older scene");
+}

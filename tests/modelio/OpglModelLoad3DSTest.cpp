@@ -522,12 +522,16 @@ TEST_P(Save3DSLimit, FaceCountAtTheFormatLimit) {
   TScriptedUiServices ui;
   TUiServices* old = SetUiServices(&ui);
   const std::string file = MakeTempDir("limit") + "/big.3ds";
+  ClearSaveFailureNote();
   EXPECT_EQ(OpglModelLoad3DSer->SaveToFile(file, models, materials), GetParam().saved);
   SetUiServices(old);
   EXPECT_EQ(FileExists(file), GetParam().saved);
+  // A refusal says why in the save's own message, not in a box of its own.
   std::size_t messages = 0;
   for (const TUiCall& c : ui.Calls()) messages += c.Kind == TUiCallKind::ShowMessageCentred;
-  EXPECT_EQ(messages, GetParam().saved ? 0u : 1u);
+  EXPECT_EQ(messages, 0u);
+  EXPECT_EQ(SaveFailureNote().find("a 3DS object holds at most 65535") != std::string::npos, !GetParam().saved)
+      << SaveFailureNote();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Save3DSLimit,

@@ -13,6 +13,7 @@
 #include "common/AssimpInfo.h"
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
+#include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -548,6 +549,7 @@ TEST(SaveMd2, ModelWithoutTextureCoordinatesBesideOneWith) {
 struct Md2RefusedRow {
   const char* name;
   T3dModels models;
+  const char* reason;  // a part of the noted reason
 };
 void PrintTo(const Md2RefusedRow& r, std::ostream* os) { *os << r.name; }
 
@@ -560,11 +562,11 @@ std::vector<Md2RefusedRow> Md2RefusedRows() {
   textureIndexBeyond.TextureCoords = {TTextureST{{{0, 0}}}};
   textureIndexBeyond.Faces[0].T2 = 1;
   return {
-      {"EmptyList", {}},
-      {"Vertices65537", {Strip("Big", 65537, 0, 0)}},
-      {"TextureCoordinateOutside16Bits", {coordOutOfRange}},
-      {"FaceIndexBeyondVertices", {faceBeyondVertices}},
-      {"TextureIndexBeyondCoordinates", {textureIndexBeyond}},
+      {"EmptyList", {}, ""},
+      {"Vertices65537", {Strip("Big", 65537, 0, 0)}, "at most 65536 vertices"},
+      {"TextureCoordinateOutside16Bits", {coordOutOfRange}, "16-bit skin pixels"},
+      {"FaceIndexBeyondVertices", {faceBeyondVertices}, "a face whose vertex it does not have"},
+      {"TextureIndexBeyondCoordinates", {textureIndexBeyond}, "a face whose texture coordinate it does not have"},
   };
 }
 
@@ -575,7 +577,9 @@ TEST_P(SaveMd2Refused, ReturnsFalseAndKeepsTheOldFile) {
   std::ofstream(file, std::ios::binary) << "old content";
   T3dModels models = GetParam().models;
   TGLMaterials materials = OneMaterial("M");
+  ClearSaveFailureNote();
   EXPECT_FALSE(OpglModelLoadMd2er->SaveToFile(file, models, materials));
+  EXPECT_NE(SaveFailureNote().find(GetParam().reason), std::string::npos) << SaveFailureNote();
   TMd2Bytes b;
   ASSERT_TRUE(ReadWholeFile(file, b));
   EXPECT_EQ(b, "old content");

@@ -415,6 +415,57 @@ TEST(AtomicWriteFile, FailureKeepsTheOldFile) {
   EXPECT_EQ(entries, 1) << "the temporary file is removed";
 }
 
+// Pieces larger and smaller than the buffer, text formatted into it, and length fields patched once
+// known: in the file, in the buffer, and across the two.
+TEST(AtomicFileWriter, WritesPiecesInOrderAndPatchesEarlierBytes) {
+  const std::string name = MakeTempDir() + "/out.bin";
+  WriteText(name, "old contents");
+  std::string want;
+  {
+    TAtomicFileWriter w(name, 4096);
+    const std::string big(10000, 'b');
+    for (const std::string& piece : {std::string("head"), big, std::string(100, 's'), big}) {
+      w.Write(piece);
+      want += piece;
+    }
+    for (int i = 0; i < 2000; ++i) {
+      w.Text() += "line " + std::to_string(i) + "\n";
+      want += "line " + std::to_string(i) + "\n";
+      w.Spill();
+    }
+    w.Text() += "tail";  // the buffer holds something
+    want += "tail";
+    EXPECT_EQ(w.Position(), want.size());
+    EXPECT_EQ(ReadText(name), "old contents") << "nothing is in place before Commit";
+    const std::size_t inBuffer = w.Text().size();
+    ASSERT_GE(inBuffer, 4u);
+    const std::size_t pos[] = {0, 9000, want.size() - inBuffer - 2, want.size() - 4};  // the third spans both
+    for (std::size_t at : pos) {
+      w.Patch(at, "PATC", 4);
+      want.replace(at, 4, "PATC");
+    }
+    w.Commit();
+  }
+  EXPECT_EQ(ReadText(name), want);
+}
+
+TEST(AtomicFileWriter, DroppedWithoutCommitKeepsTheOldFileAndLeavesNothing) {
+  const std::string dir = MakeTempDir();
+  const std::string name = dir + "/model.obj";
+  WriteText(name, "old contents");
+  {
+    TAtomicFileWriter w(name, 4096);
+    w.Write(std::string(50000, 'x'));  // on disk already, in the temporary file
+  }
+  EXPECT_EQ(ReadText(name), "old contents");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ++entries;
+    EXPECT_EQ(entry.path().filename(), "model.obj");
+  }
+  EXPECT_EQ(entries, 1);
+}
+
 TEST(ReadWholeFile, ReadsBytesAndRefusesWhatIsNotAFile) {
   const std::string dir = MakeTempDir();
   const std::string data("a\0b\r\n", 5);

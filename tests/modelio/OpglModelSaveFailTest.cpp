@@ -1,0 +1,168 @@
+// Saves that cannot be made: a write that fails half way (the file-size limit stands for a full disk)
+// and a model the format cannot hold. Either way the old file stays byte for byte, no temporary file
+// is left behind, and the loader says why.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "modelio/ModelTestSupport.h"
+#include "modelio/OpglModelLoad.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// A side x side grid of shared vertices with a normal each, all faces of material 0.
+T3DModel Grid(const std::string& aName, uint32_t aSide) {
+  T3DModel m;
+  m.Name = aName;
+  for (uint32_t y = 0; y < aSide; ++y)
+    for (uint32_t x = 0; x < aSide; ++x) {
+      const float px = static_cast<float>(x) * 0.37f, py = static_cast<float>((x * y) % 7);
+      m.Vertices.push_back(T3dPoint{{{px, py, -static_cast<float>(y) * 0.53f, 1}}});
+      m.Normals.push_back(T3dPoint{{{0, 1, 0, 1}}});
+    }
+  for (uint32_t y = 0; y + 1 < aSide; ++y)
+    for (uint32_t x = 0; x + 1 < aSide; ++x) {
+      const uint32_t a = y * aSide + x, b = a + 1, c = a + aSide, d = c + 1;
+      TTriangle f{};
+      f.V1 = f.N1 = a, f.V2 = f.N2 = c, f.V3 = f.N3 = b;
+      m.Faces.push_back(f);
+      f.V1 = f.N1 = b, f.V2 = f.N2 = c, f.V3 = f.N3 = d;
+      m.Faces.push_back(f);
+    }
+  m.VerticeNum = m.NormalNum = static_cast<uint32_t>(m.Vertices.size());
+  m.FaceNum = static_cast<uint32_t>(m.Faces.size());
+  return m;
+}
+
+std::vector<std::string> Listing(const std::string& aDir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(aDir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+bool AnyTemporary(const std::string& aDir) {
+  for (const std::string& n : Listing(aDir))
+    if (n.ends_with(".tmp")) return true;
+  return false;
+}
+
+// While it lasts, no file of this process may grow past aBytes: a write beyond fails with EFBIG, as
+// on a full disk, instead of ending the process.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t aBytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit now = FOld;
+    now.rlim_cur = aBytes;
+    setrlimit(RLIMIT_FSIZE, &now);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    signal(SIGXFSZ, FOldSignal);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit FOld{};
+  sighandler_t FOldSignal = SIG_DFL;
+};
+
+// The door's save: true when it saved; aReason gets LastError or the exception's message.
+bool Save(const std::string& aFile, T3dModels& aModels, const TGLMaterials& aMaterials, bool aBinary,
+          std::string& aReason) {
+  try {
+    const bool saved = OpglModelLoader->SaveToFile(aFile, aModels, aMaterials, aBinary);
+    aReason = OpglModelLoader->LastError();
+    return saved;
+  } catch (const std::exception& e) {
+    aReason = e.what();
+    EXPECT_EQ(OpglModelLoader->LastError(), aReason);
+    return false;
+  }
+}
+
+struct TWriterRow {
+  const char* Name;
+  const char* File;
+  bool Binary;
+};
+void PrintTo(const TWriterRow& r, std::ostream* os) { *os << r.Name; }
+
+class SaveCutShort : public testing::TestWithParam<TWriterRow> {};
+
+// Every file the grid makes is several times the limit, so the write fails in the middle of the model.
+TEST_P(SaveCutShort, KeepsTheOldFileAndLeavesNoTemporaryFile) {
+  const std::string dir = MakeTempDir("cut");
+  const std::string file = dir + "/" + GetParam().File;
+  const std::string old = "the old file\r\n";
+  std::ofstream(file, std::ios::binary) << old;
+  T3dModels models{Grid("Grid", 150)};
+  TGLMaterials materials = OneMaterial("M");
+  TParallelProcessorsScope processors(3);
+  TUiScope ui;
+  std::string reason;
+  bool saved = true;
+  {
+    TFileSizeLimit limit(256 * 1024);
+    saved = Save(file, models, materials, GetParam().Binary, reason);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
+  EXPECT_EQ(ReadFile(file), old);
+  EXPECT_FALSE(AnyTemporary(dir));
+  // Without the limit the same save goes through, over the old file.
+  ASSERT_TRUE(Save(file, models, materials, GetParam().Binary, reason)) << reason;
+  EXPECT_GT(ReadFile(file).size(), 256u * 1024);
+  EXPECT_FALSE(AnyTemporary(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SaveCutShort,
+                         testing::Values(TWriterRow{"AsciiStl", "g.stl", false}, TWriterRow{"BinaryStl", "g.stl", true},
+                                         TWriterRow{"Obj", "g.obj", true}, TWriterRow{"Smf", "g.smf", true},
+                                         TWriterRow{"Md2", "g.md2", true}, TWriterRow{"ThreeDs", "g.3ds", true}),
+                         [](const testing::TestParamInfo<TWriterRow>& i) { return std::string(i.param.Name); });
+
+struct TRefusalRow {
+  const char* Name;
+  const char* File;
+  const char* Reason;  // a part of the message
+};
+void PrintTo(const TRefusalRow& r, std::ostream* os) { *os << r.Name; }
+
+class SaveRefused : public testing::TestWithParam<TRefusalRow> {};
+
+// A 270 x 270 grid has 72,900 vertices: more than MD2 can number and a 3DS object can hold.
+TEST_P(SaveRefused, SaysWhyAndWritesNothing) {
+  const std::string dir = MakeTempDir("refused");
+  const std::string file = dir + "/" + GetParam().File;
+  const std::string old = "the old file\r\n";
+  std::ofstream(file, std::ios::binary) << old;
+  T3dModels models{Grid("Grid", 270)};
+  TGLMaterials materials = OneMaterial("M");
+  TUiScope ui;
+  std::string reason;
+  EXPECT_FALSE(Save(file, models, materials, true, reason));
+  EXPECT_NE(reason.find(GetParam().Reason), std::string::npos) << reason;
+  EXPECT_TRUE(ui.Notices().empty()) << "the reason goes into the save's message, not a box of its own";
+  EXPECT_EQ(ReadFile(file), old);
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{GetParam().File});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SaveRefused,
+    testing::Values(TRefusalRow{"Md2", "g.md2", "at most 65536 vertices and 65536 texture coordinates, and the "
+                                                "models have 72900 vertices"},
+                    TRefusalRow{"ThreeDs", "g.3ds", "has 144722 faces, 72900 vertices and 0 texture coordinates, and "
+                                                    "a 3DS object holds at most 65535 of each"}),
+    [](const testing::TestParamInfo<TRefusalRow>& i) { return std::string(i.param.Name); });
+
+}  // namespace
