@@ -77,7 +77,7 @@ void NoteReadFailure(const std::string& aReason);
 const std::string& ReadFailureNote();
 void ClearReadFailureNote();
 
-// Why the save under way failed, in words that follow "File [name] not Saved: " ("MD2 files hold at
+// Why the save under way failed, in words that follow "File [name] not Saved: " ("an MD2 file holds at
 // most 65536 vertices ..."). The first note stands; the front door clears it before each save.
 void NoteSaveFailure(const std::string& aReason);
 const std::string& SaveFailureNote();

@@ -34,8 +34,8 @@ struct TWriter {
   const char* Name;
   const char* File;
 };
-constexpr TWriter kWriters[] = {{"3ds", "m.3ds"},        {"obj", "m.obj"},       {"md2", "m.md2"}, {"smf", "m.smf"},
-                                {"stl", "m.stl"},        {"stlascii", "m.stl"},  {"objpack", "m.obj"}};
+constexpr TWriter kWriters[] = {{"3ds", "m.3ds"}, {"obj", "m.obj"},      {"md2", "m.md2"},    {"smf", "m.smf"},
+                                {"stl", "m.stl"}, {"stlascii", "m.stl"}, {"objpack", "m.obj"}};
 
 // FNV-1a over the names, sizes and bytes of every file of aDir, in name order.
 std::string FolderDigest(const std::string& aDir) {
@@ -230,17 +230,15 @@ TEST_P(SavedBytes, EveryWriterWritesTheRecordedBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SavedBytes,
-                         testing::Values(TSource{"Box3ds", "3ds/box.3ds"}, TSource{"Pair3ds", "3ds/pair.3ds"},
-                                         TSource{"CrateMd2", "md2/crate.md2"}, TSource{"PyrMd2", "md2/pyr.md2"},
-                                         TSource{"BlenderObj", "obj/blender.obj"},
-                                         TSource{"PairObj", "obj/pair-assimp.obj"}, TSource{"QuadSmf", "smf/quad.smf"},
-                                         TSource{"TetraSmf", "smf/tetra.smf"},
-                                         TSource{"BallStl", "stl/ball-binary.stl"},
-                                         TSource{"TubeAsciiStl", "stl/tube-ascii.stl"},
-                                         TSource{"CubeCpp", "cpp/cube.cpp"},
-                                         TSource{"Demo", "../../data/DemoFile/FishWorld.3ds"},
-                                         TSource{"Relief", "relief"}, TSource{"BigRelief", "big relief"}),
-                         [](const testing::TestParamInfo<TSource>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Models, SavedBytes,
+    testing::Values(TSource{"Box3ds", "3ds/box.3ds"}, TSource{"Pair3ds", "3ds/pair.3ds"},
+                    TSource{"CrateMd2", "md2/crate.md2"}, TSource{"PyrMd2", "md2/pyr.md2"},
+                    TSource{"BlenderObj", "obj/blender.obj"}, TSource{"PairObj", "obj/pair-assimp.obj"},
+                    TSource{"QuadSmf", "smf/quad.smf"}, TSource{"TetraSmf", "smf/tetra.smf"},
+                    TSource{"BallStl", "stl/ball-binary.stl"}, TSource{"TubeAsciiStl", "stl/tube-ascii.stl"},
+                    TSource{"CubeCpp", "cpp/cube.cpp"}, TSource{"Demo", "../../data/DemoFile/FishWorld.3ds"},
+                    TSource{"Relief", "relief"}, TSource{"BigRelief", "big relief"}),
+    [](const testing::TestParamInfo<TSource>& i) { return std::string(i.param.Name); });
 
 }  // namespace

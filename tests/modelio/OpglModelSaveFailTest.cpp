@@ -157,12 +157,13 @@ TEST_P(SaveRefused, SaysWhyAndWritesNothing) {
   EXPECT_EQ(Listing(dir), std::vector<std::string>{GetParam().File});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, SaveRefused,
-    testing::Values(TRefusalRow{"Md2", "g.md2", "at most 65536 vertices and 65536 texture coordinates, and the "
-                                                "models have 72900 vertices"},
-                    TRefusalRow{"ThreeDs", "g.3ds", "has 144722 faces, 72900 vertices and 0 texture coordinates, and "
-                                                    "a 3DS object holds at most 65535 of each"}),
-    [](const testing::TestParamInfo<TRefusalRow>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Formats, SaveRefused,
+                         testing::Values(TRefusalRow{"Md2", "g.md2",
+                                                     "at most 65536 vertices and 65536 texture coordinates, and the "
+                                                     "models have 72900 vertices"},
+                                         TRefusalRow{"ThreeDs", "g.3ds",
+                                                     "has 144722 faces, 72900 vertices and 0 texture coordinates, and "
+                                                     "a 3DS object holds at most 65535 of each"}),
+                         [](const testing::TestParamInfo<TRefusalRow>& i) { return std::string(i.param.Name); });
 
 }  // namespace
