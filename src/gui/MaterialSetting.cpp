@@ -150,7 +150,9 @@ bool TMaterialSetDlg::ReadMaterials(const std::string& aFileName, TGLMaterials& 
   return true;
 }
 
-bool TMaterialSetDlg::WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials) {
+bool TMaterialSetDlg::WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials,
+                                     std::string& aReason) {
+  aReason.clear();
   if (aMaterials.empty()) return false;
   std::string text = std::string("[") + IniSection + "]\n";
   text += Format("MaterialNum=%d\n", {static_cast<int>(aMaterials.size())});
@@ -158,10 +160,16 @@ bool TMaterialSetDlg::WriteMaterials(const std::string& aFileName, const TGLMate
     text += Format("Mat%d=", {static_cast<int>(i)}) + MaterialToHexRecord(aMaterials[i]) + "\n";
   try {
     AtomicWriteFile(aFileName, text.data(), text.size());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    aReason = e.what();
     return false;
   }
   return true;
+}
+
+bool TMaterialSetDlg::WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials) {
+  std::string reason;
+  return WriteMaterials(aFileName, aMaterials, reason);
 }
 
 // ============================================================================ construction and layout
@@ -640,10 +648,13 @@ void TMaterialSetDlg::Save1Click() {
   if (!UiServices().SaveFileDialog(options, fileName)) return;
   fileName = WithFileExt(fileName, ".MatLib");
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
-  if (WriteMaterials(fileName, FMaterials))
+  std::string reason;
+  if (WriteMaterials(fileName, FMaterials, reason))
     UiServices().ShowMessageCentred(Format("[ %s ] saved successfully.", {fileName}));
-  else
+  else if (reason.empty())
     UiServices().ShowMessageCentred(Format("[ %s ] Save Failed", {fileName}));
+  else
+    UiServices().ShowMessageCentred(Format("[ %s ] Save Failed: %s.", {fileName, reason}));
 }
 
 void TMaterialSetDlg::Exit1Click() { reject(); }

@@ -725,8 +725,10 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
         w.F32(0);
         w.U16(0xA08A);
         w.U32(6);
-        map(0xA200, mat.mtTexture, mat.mtName.str());
-        map(0xA210, mat.mtTexture2, mat.mtName.str());
+        // After the name the file keeps, not the material's full one: the model read back from this
+        // file names the same pictures when it is saved again, and replaces them.
+        map(0xA200, mat.mtTexture, matNames[id]);
+        map(0xA210, mat.mtTexture2, matNames[id]);
         w.End(at);
       }
     }

@@ -42,6 +42,8 @@ bool ReadJpegHeader(jpeg_decompress_struct* cinfo, TJpegError* err, const uint8_
                     TJpegLayout& aLayout) {
   if (setjmp(err->Jump)) return false;
   jpeg_mem_src(cinfo, aData, static_cast<unsigned long>(aSize));
+  // libjpeg keeps the APP1 segments (EXIF) for us, each at most a segment's 64 KB.
+  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
   aLayout.Width = cinfo->image_width;
   aLayout.Height = cinfo->image_height;
@@ -64,17 +66,52 @@ bool ReadJpegHeader(jpeg_decompress_struct* cinfo, TJpegError* err, const uint8_
   return true;
 }
 
-bool ReadJpegPixels(jpeg_decompress_struct* cinfo, TJpegError* err, JSAMPROW* aRows, size_t aRowBytes) {
+bool StartJpeg(jpeg_decompress_struct* cinfo, TJpegError* err, size_t aRowBytes) {
   if (setjmp(err->Jump)) return false;
   jpeg_start_decompress(cinfo);
-  if (size_t(cinfo->output_width) * size_t(cinfo->output_components) != aRowBytes) return false;
-  while (cinfo->output_scanline < cinfo->output_height) {
-    if (jpeg_read_scanlines(cinfo, aRows + cinfo->output_scanline, 1) != 1) return false;
+  return size_t(cinfo->output_width) * size_t(cinfo->output_components) == aRowBytes;
+}
+
+// The next aCount rows of the picture into aRows.
+bool ReadJpegRows(jpeg_decompress_struct* cinfo, TJpegError* err, JSAMPROW* aRows, uint32_t aCount) {
+  if (setjmp(err->Jump)) return false;
+  for (uint32_t k = 0; k < aCount; ++k) {
+    if (jpeg_read_scanlines(cinfo, aRows + k, 1) != 1) return false;
     // A warning means damaged or missing data: stop here rather than decode grey to the end.
     if (err->Mgr.num_warnings > 0) return false;
   }
+  return true;
+}
+
+bool FinishJpeg(jpeg_decompress_struct* cinfo, TJpegError* err) {
+  if (setjmp(err->Jump)) return false;
   jpeg_finish_decompress(cinfo);
   return true;
+}
+
+// The orientation of the first EXIF block; a JPEG has at most one.
+int32_t JpegOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+      return rvpicture::ExifOrientation(m->data, m->data_length);
+  return 1;
+}
+
+// A row of CMYK as BGR. Adobe writes CMYK inverted (0 = full ink), so there the stored values are
+// already 255 - ink.
+void CmykToBgr(const uint8_t* aCmyk, int32_t aWidth, bool aAdobeInverted, uint8_t* aBgr) {
+  for (int32_t x = 0; x < aWidth; ++x, aCmyk += 4, aBgr += 3) {
+    int c = aCmyk[0], m = aCmyk[1], ye = aCmyk[2], k = aCmyk[3];
+    if (!aAdobeInverted) {
+      c = 255 - c;
+      m = 255 - m;
+      ye = 255 - ye;
+      k = 255 - k;
+    }
+    aBgr[0] = uint8_t((ye * k + 127) / 255);
+    aBgr[1] = uint8_t((m * k + 127) / 255);
+    aBgr[2] = uint8_t((c * k + 127) / 255);
+  }
 }
 
 struct TJpegDecompressGuard {
@@ -98,39 +135,39 @@ void rvpicture::DecodeJpeg(const uint8_t* aData, size_t aSize, TBitmap& aBmp) {
   if (!ReadJpegHeader(&cinfo, &err, aData, aSize, layout)) Corrupt(kJpeg, err.Message);
   CheckSize(kJpeg, layout.Width, layout.Height);
   const int32_t w = int32_t(layout.Width), h = int32_t(layout.Height);
-  // Grey and colour rows go straight into the bitmap; CMYK needs a pass of its own.
+  const int32_t orientation = JpegOrientation(cinfo);
+  const bool swaps = OrientationSwapsSides(orientation);
   const size_t rowBytes = size_t(w) * size_t(layout.Components);
-  std::vector<uint8_t> cmyk(layout.Components == 4 ? rowBytes * size_t(h) : 0);
-  PrepareBitmap(aBmp, layout.Components == 1 ? pf8bit : pf24bit, w, h,
+  PrepareBitmap(aBmp, layout.Components == 1 ? pf8bit : pf24bit, swaps ? h : w, swaps ? w : h,
                 layout.Components == 1 ? GreyTable() : std::vector<RGBQUAD>{});
-  std::vector<JSAMPROW> rows(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y)
-    rows[y] = layout.Components == 4 ? cmyk.data() + size_t(y) * rowBytes : aBmp.ScanLine(y);
-  // libjpeg writes the top row first, at the block's high end.
-  const TBackgroundFault fault(aBmp.Bits(), size_t(aBmp.RowBytes()) * size_t(h));
-  if (!ReadJpegPixels(&cinfo, &err, rows.data(), rowBytes))
+  const auto fail = [&err] {
     Corrupt(kJpeg, err.Message[0] ? err.Message : err.Mgr.num_warnings > 0 ? "premature end of data" : "bad data");
+  };
+  // libjpeg writes the top row first, at the block's high end.
+  const TBackgroundFault fault(aBmp.Bits(), size_t(aBmp.RowBytes()) * size_t(aBmp.Height()));
+  if (!StartJpeg(&cinfo, &err, rowBytes)) fail();
+  if (orientation == 1 && layout.Components != 4) {
+    // Upright grey and colour rows go straight into the bitmap.
+    std::vector<JSAMPROW> rows(static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) rows[y] = aBmp.ScanLine(y);
+    if (!ReadJpegRows(&cinfo, &err, rows.data(), uint32_t(h))) fail();
+  } else {
+    // Turned or CMYK pictures come a row at a time; TOrientedRows gathers what it needs to write
+    // columns in runs, so the memory beyond the bitmap stays a few rows whatever the picture's size.
+    std::vector<uint8_t> stored(rowBytes);
+    JSAMPROW row = stored.data();
+    std::vector<uint8_t> bgr(layout.Components == 4 ? size_t(w) * 3 : 0);
+    TOrientedRows upright(aBmp, orientation, w, h);
+    for (int32_t y = 0; y < h; ++y) {
+      if (!ReadJpegRows(&cinfo, &err, &row, 1)) fail();
+      if (layout.Components == 4) CmykToBgr(stored.data(), w, layout.AdobeInverted, bgr.data());
+      upright.Put(y, layout.Components == 4 ? bgr.data() : stored.data());
+    }
+    upright.Flush();
+  }
+  if (!FinishJpeg(&cinfo, &err)) fail();
   // libjpeg fills a cut-off image with grey and warns; we refuse it like the other readers.
   if (err.Mgr.num_warnings > 0) Corrupt(kJpeg, "premature end of data");
-  if (layout.Components != 4) return;
-
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* s = rows[y];
-    uint8_t* d = aBmp.ScanLine(y);
-    // Adobe writes CMYK inverted (0 = full ink), so there the stored values are already 255 - ink.
-    for (int32_t x = 0; x < w; ++x, s += 4, d += 3) {
-      int c = s[0], m = s[1], ye = s[2], k = s[3];
-      if (!layout.AdobeInverted) {
-        c = 255 - c;
-        m = 255 - m;
-        ye = 255 - ye;
-        k = 255 - k;
-      }
-      d[0] = uint8_t((ye * k + 127) / 255);
-      d[1] = uint8_t((m * k + 127) / 255);
-      d[2] = uint8_t((c * k + 127) / 255);
-    }
-  }
 }
 
 namespace {

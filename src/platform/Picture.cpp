@@ -1,17 +1,13 @@
 // The picture registry and the graphic classes' common part.
 #include "platform/Picture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/FileMapping.h"
 #include "platform/PictureSupport.h"
 #include "platform/SysUtils.h"
 
@@ -55,48 +51,15 @@ const std::vector<RGBQUAD>& GreyTable() {
 
 // ---- TGraphic ----
 
-namespace {
-
-// The whole of a regular file, read straight into a block that is not filled first (the decoders
-// read it once; a cleared copy would cost as much again). False when it cannot be read.
-bool ReadPictureFile(const std::string& aFileName, TBitmap::TPixelBlock& aData, size_t& aSize) {
-  // Only regular files: reading a FIFO or a device could block or never end (and opening a FIFO
-  // without O_NONBLOCK waits for a writer).
-  const int fd = open(aFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct TCloser {
-    int Fd;
-    ~TCloser() { close(Fd); }
-  } closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
-  // The file may change length while it is read: read to its end, growing past the size stat gave.
-  TBitmap::TPixelBlock data(size_t(st.st_size) + 1);
-  size_t size = 0;
-  for (;;) {
-    if (size == data.size()) data.resize(data.size() * 2);
-    const ssize_t n = read(fd, data.data() + size, data.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    size += size_t(n);
-  }
-  aData = std::move(data);
-  aSize = size;
-  return true;
-}
-
-}  // namespace
-
 void TGraphic::LoadFromFile(const std::string& aFileName) {
-  TBitmap::TPixelBlock data;
-  size_t size = 0;
-  if (aFileName.empty() || !ReadPictureFile(aFileName, data, size))
-    throw EStreamError("Cannot open file \"" + aFileName + "\"");
+  TFileMapping file;
+  if (aFileName.empty() || !file.Open(aFileName)) throw EStreamError("Cannot open file \"" + aFileName + "\"");
   Progress(psStarting, 0, "");
-  LoadFromBuffer(data.data(), size);
+  LoadFromMappedFile(file);
   Progress(psEnding, 100, "");
 }
+
+void TGraphic::LoadFromMappedFile(const TFileMapping& aFile) { LoadFromBuffer(aFile.Data(), size_t(aFile.Size())); }
 
 std::vector<uint8_t> TGraphic::SaveToBuffer() const {
   throw EInvalidGraphicOperation("Cannot save a picture in this format");

@@ -21,6 +21,7 @@
 enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 
 class TGraphic;
+class TFileMapping;
 // The picture classes' progress event (Sender, Stage, PercentDone, RedrawNow, R, Msg); named apart from
 // the system's own TProgressEvent.
 using TPictureProgressEvent = std::function<void(TGraphic* Sender, TProgressStage Stage, uint8_t PercentDone,
@@ -40,8 +41,8 @@ class TGraphic {
   // Decodes a whole file held in memory. Raises EInvalidGraphic ("Corrupt ..." or "Unsupported ...")
   // and keeps the old picture when the data cannot be read.
   virtual void LoadFromBuffer(const void* aData, std::size_t aSize) = 0;
-  // A file that cannot be read raises EStreamError; otherwise as LoadFromBuffer. Reports psStarting
-  // and psEnding through OnProgress.
+  // A file that cannot be opened raises EStreamError; otherwise as LoadFromBuffer. The file is mapped,
+  // not copied. Reports psStarting and psEnding through OnProgress.
   void LoadFromFile(const std::string& aFileName);
 
   // Whether the format can be written; the others raise EInvalidGraphicOperation on save.
@@ -66,6 +67,8 @@ class TGraphic {
 
  protected:
   void Progress(TProgressStage aStage, uint8_t aPercent, const std::string& aMsg);
+  // Decodes the file LoadFromFile opened; the default hands its mapped bytes to LoadFromBuffer.
+  virtual void LoadFromMappedFile(const TFileMapping& aFile);
   // The decoded picture; readers fill a fresh bitmap and move it in only when decoding succeeded.
   std::unique_ptr<TBitmap> FImage = std::make_unique<TBitmap>();
 };
@@ -119,11 +122,16 @@ class TJPEGImage : public TGraphic {
   int32_t CompressionQuality = 90;
 };
 
-// TIFF (read only): the first directory, any photometric interpretation libtiff can turn into RGBA;
-// pf32bit when the file has an alpha channel, else pf24bit.
+// TIFF (read only): the first directory, any photometric interpretation libtiff can turn into RGBA,
+// upright whatever its orientation; pf32bit when the file has an alpha channel (straight), else pf24bit.
 class TTiffImage : public TGraphic {
  public:
   void LoadFromBuffer(const void* aData, std::size_t aSize) override;
+
+ protected:
+  // Reads the file at offsets rather than through its mapping: the pages of a mapping that has been
+  // read would stay counted as the program's memory, as much again as an uncompressed picture.
+  void LoadFromMappedFile(const TFileMapping& aFile) override;
 };
 
 // Truevision TGA (read only): colour-mapped, true-colour and grey, raw or run-length, 8 to 32 bits,

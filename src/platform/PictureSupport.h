@@ -38,6 +38,45 @@ void PrepareBitmap(TBitmap& aBmp, TPixelFormat aFormat, int32_t aWidth, int32_t 
 // 256 greys, entry i = (i, i, i).
 const std::vector<RGBQUAD>& GreyTable();
 
+// Orientation as TIFF and EXIF number it: 1 is upright (row 0 at the top, column 0 at the left); 2 to 4
+// mirror or turn it half way; 5 to 8 store it on its side (rows are the picture's columns). Values
+// outside 1..8 count as 1.
+int32_t ValidOrientation(int64_t aOrientation);
+bool OrientationSwapsSides(int32_t aOrientation);
+
+// Puts the rows of a picture stored in aOrientation into the upright bitmap aBmp, which the caller has
+// prepared at the upright size (sides swapped for 5 to 8) in its final pixel format. Rows come as
+// they are stored, each aStoredWidth pixels in aBmp's format, in any order; turned pictures are
+// gathered a few rows at a time so that their columns are written in runs.
+class TOrientedRows {
+ public:
+  TOrientedRows(TBitmap& aBmp, int32_t aOrientation, int32_t aStoredWidth, int32_t aStoredHeight);
+  ~TOrientedRows();
+  TOrientedRows(const TOrientedRows&) = delete;
+  TOrientedRows& operator=(const TOrientedRows&) = delete;
+  void Put(int32_t aStoredRow, const uint8_t* aPixels);
+  // Writes rows still gathered; Put and the destructor call it as needed.
+  void Flush();
+
+ private:
+  void PutDirect(int32_t aStoredRow, const uint8_t* aPixels);
+  TBitmap& FBmp;
+  int32_t FOrientation;
+  int32_t FStoredWidth;
+  int32_t FStoredHeight;
+  int32_t FBits;
+  std::vector<uint8_t> FGathered;  // up to kGatherRows stored rows of a turned picture
+  std::vector<int32_t> FGatheredRows;
+};
+
+// Turns a decoded bitmap upright in place of itself (a copy for 5 to 8).
+void OrientBitmap(TBitmap& aBmp, int32_t aOrientation);
+
+// The orientation an EXIF block records: aData is a JPEG's APP1 segment after its length, from
+// "Exif\0\0" on. Reads tag 0x0112 of IFD0 only (a SHORT, count 1, 1 to 8); a block that is cut short,
+// points outside itself or holds anything else gives 1. DecodeJpeg turns the picture as it says.
+int32_t ExifOrientation(const uint8_t* aData, std::size_t aSize);
+
 // Little-endian reads that cannot run past the end of the data: a read beyond it is Corrupt.
 class TReader {
  public:

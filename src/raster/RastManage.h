@@ -227,6 +227,8 @@ class TRastManager : public TAbstractRastManager, public TService<TRastManager, 
   bool Threashold_Average(const THistogramTable& HistogramTable, uint8_t& Threashold);
   // Iterative means of the two classes; false (Threashold 255) when a class is empty. At most 256 rounds.
   bool Threashold_Bayes(const THistogramTable& HistogramTable, uint8_t& Threashold);
+  // Threashold_Bayes of the grey histogram of aBmp's pixels (in pPrcMinMax when given): every format
+  // counts each pixel by the colour it shows, so an indexed image gets its 24-bit twin's threshold.
   bool Threashold_Bayes1(TBitmap* aBmp, uint8_t& Threashold, TRect* pPrcMinMax);
 
   // ---- Colour tables, palettes and the palette file ----

@@ -1,6 +1,7 @@
 // Histograms, their statistics and the automatic thresholds of the raster manager. Bin counts are
 // 32-bit and checked; sums over bins are 64-bit, so large photos do not overflow.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -399,6 +400,31 @@ bool TRastManager::Threashold_Bayes(const THistogramTable& t, uint8_t& Threashol
 bool TRastManager::Threashold_Bayes1(TBitmap* aBmp, uint8_t& Threashold, TRect* pPrcMinMax) {
   if (RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
   THistogramTable r, g, b, grey;
-  if (!GetHistogramTable(aBmp, r, g, b, grey, pPrcMinMax)) return false;
+  const TPixelFormat format = aBmp->PixelFormat();
+  if (format == pf24bit || format == pf32bit) {
+    if (!GetHistogramTable(aBmp, r, g, b, grey, pPrcMinMax)) return false;
+    return Threashold_Bayes(grey, Threashold);
+  }
+  // The threshold splits the pixels, so every other format counts each pixel by the colour it shows
+  // (GetHistogramTable would count an 8-bit image's colour table, each entry once): an 8-bit image
+  // through its table, any other through a 24-bit copy. A picture so gets its 24-bit twin's threshold.
+  if (format != pf8bit) {
+    TBitmap copy;
+    copy.Assign(aBmp);
+    copy.SetPixelFormat(pf24bit);
+    return Threashold_Bayes1(&copy, Threashold, pPrcMinMax);
+  }
+  const TWindow win = ClippedWindow(pPrcMinMax, aBmp->Width(), aBmp->Height());
+  std::array<uint64_t, 256> byIndex{};
+  for (int32_t y = win.y0; !win.Empty() && y <= win.y1; ++y) {
+    const uint8_t* p = aBmp->ScanLine(y) + win.x0;
+    for (const uint8_t* e = p + (win.x1 - win.x0 + 1); p != e; ++p) ++byIndex[*p];
+  }
+  TColorTable table{};
+  int32_t count = 0;
+  GetTColorTable(aBmp, table, count);  // entries beyond the table stay black, as their pixels show
+  grey.fill(0);
+  for (int i = 0; i < 256; ++i)
+    grey[GrayMeanOfSum[table[i].rgbBlue + table[i].rgbGreen + table[i].rgbRed]] += uint32_t(byIndex[i]);
   return Threashold_Bayes(grey, Threashold);
 }

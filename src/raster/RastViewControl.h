@@ -254,7 +254,9 @@ class TRastViewControler : public TAbstractRastViewControler, public TService<TR
   // lines are shown in a message box and skipped.
   bool LoadViewHistry0(TList* aViewList, const std::string& aFn);
   bool LoadViewHistry1(TList* aViewList, std::string& aFn);
-  // False for an empty list (no file). Writes a temporary file and renames it.
+  // False for an empty list (no file). Writes a temporary file and renames it, so a failed save keeps
+  // the old file; SaveViewHistry0 then raises EInOutError with the system's reason, SaveViewHistry1
+  // (which asks for the file) shows "[ name ] Save Failed: <reason>." and gives false.
   bool SaveViewHistry0(TList* aViewList, const std::string& aFn);
   bool SaveViewHistry1(TList* aViewList, std::string& aFn);
 

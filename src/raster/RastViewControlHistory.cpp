@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -278,5 +279,11 @@ bool TRastViewControler::SaveViewHistry1(TList* aViewList, std::string& aFn) {
   std::string chosen;
   if (!UiServices().SaveFileDialog(ViewFileDialog(WordVerbs[1]), chosen)) return false;
   aFn = WithFileExt(chosen, ".vhi");
-  return SaveViewHistry0(aViewList, aFn);
+  // The command ends here, so the person learns why the file was not written; the old file stays.
+  try {
+    return SaveViewHistry0(aViewList, aFn);
+  } catch (const std::exception& e) {
+    UiServices().ShowMessageCentred(Format("[ %s ] Save Failed: %s.", {aFn, std::string(e.what())}));
+    return false;
+  }
 }

@@ -17,6 +17,17 @@ void Notify(const TStageNotify& aOnStage, const char* aStage) {
   if (aOnStage) aOnStage(aStage);
 }
 
+// The frame and the processing work on the picture's colours. The raster processor's 8-bit forms
+// work on the colour table and the indices, by rules of their own (the threshold's index path is
+// black and white only in a full grey table, the grey levels take an entry's blue for its grey, a
+// blur comes back onto the table's colours), a pen takes the entry nearest its colour (there may be
+// no black), and 1-bit pictures are not processed at all. So any format but 24 and 32 bits becomes
+// 24-bit first, and a palette picture gives what the same picture in 24 bits gives.
+void ToTrueColour(TBitmap* aBmp) {
+  const TPixelFormat f = aBmp->PixelFormat();
+  if (f != pf24bit && f != pf32bit) aBmp->SetPixelFormat(pf24bit);
+}
+
 }  // namespace
 
 bool CropPicture(TBitmap* aCropBmp, const TRect& aCropMinMax, const TBitmap* aOrgBmp) {
@@ -53,6 +64,7 @@ int32_t FramePenWidth(const TBitmap* aOrgBmp) {
 
 void DrawPictureFrame(TBitmap* aBmp, int32_t aPenWidth) {
   if (!HasPixels(aBmp) || aPenWidth < 1) return;
+  ToTrueColour(aBmp);
   const int32_t half = aPenWidth / 2;
   TCanvas& canvas = aBmp->Canvas();
   const TPen savedPen = canvas.Pen;
@@ -71,7 +83,8 @@ void DrawPictureFrame(TBitmap* aBmp, int32_t aPenWidth) {
 
 void ProcessPicture(TBitmap* aBmp, const TImageProcessSettings& aSettings, const TStageNotify& aOnStage) {
   if (!HasPixels(aBmp)) return;
-  // The operations' results are not consulted: a format an operation does not take stays as it is.
+  ToTrueColour(aBmp);
+  // The operations' results are not consulted.
   Notify(aOnStage, "invert");
   if (aSettings.Invert) RastProcessor->Invert_TBitmap(aBmp, nullptr, nullptr);
   Notify(aOnStage, "blur");

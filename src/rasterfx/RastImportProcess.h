@@ -36,10 +36,13 @@ int32_t FramePenWidth(const TBitmap* aOrgBmp);
 
 // A black outline of pen width aPenWidth around the rectangle (w div 2, w div 2)-(width - w div 2,
 // height - w div 2) of aBmp, drawn with the bitmap's canvas (the pen centred on the outline), so that
-// the border reaches the last column and row.
+// the border reaches the last column and row. A bitmap of another format than 24 or 32 bits (an
+// indexed one) becomes 24-bit first, so that the frame is black whatever its colour table holds.
 void DrawPictureFrame(TBitmap* aBmp, int32_t aPenWidth);
 
 // The processing in its order: invert (when asked), blur, then Mono (at the threshold), Gray (at
 // least 2 levels) or Color. The stages are reported as "invert", "blur" and "reduce", each also when
-// it has nothing to do. A format an operation does not take stays as it is.
+// it has nothing to do. It works on the picture's colours: a bitmap of another format than 24 or 32
+// bits (an indexed one, whatever its colour table) becomes 24-bit first, so that it gives what the
+// same picture in 24 bits gives. Color leaves an 8-bit bitmap of the colours it kept.
 void ProcessPicture(TBitmap* aBmp, const TImageProcessSettings& aSettings, const TStageNotify& aOnStage = {});

@@ -360,12 +360,25 @@ bool TRastProcessor::Dichotomy_TBitmap8(TBitmap* aBmp, uint8_t aDichotomyValue, 
   TColorTable table{};
   int32_t count = 0;
   RastManager->GetTColorTable(aBmp, table, count);
+  // The pixels are judged by the colours they show, entries 0 and 255 included.
+  const TColorTable shown = table;
   table[0].rgbBlue = table[0].rgbGreen = table[0].rgbRed = 0;
   table[255].rgbBlue = table[255].rgbGreen = table[255].rgbRed = 255;
-  RastManager->AssignPalette_TColorTable(aBmp, table);
+  if (count < 256) {
+    // The results' indices 0 and 255 need their entries: a shorter table grows to 256 (the entries
+    // beyond it black, as indices beyond a table show).
+    TMaxLogPalette grown{};
+    grown.palVersion = 0x300;
+    grown.palNumEntries = 256;
+    for (int i = 0; i < 256; ++i)
+      grown.palPalEntry[i] = PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+    RastManager->AssignPalette_TBitmap(aBmp, grown);
+  } else {
+    RastManager->AssignPalette_TColorTable(aBmp, table);
+  }
   TPConstRGB8sArray rows;
   if (!RastManager->CreateRGB8Scanlines_TBitmap(aBmp, rows)) return false;
-  return Dichotomy_Scanline8(rows, table, aBmp->Width(), aBmp->Height(), aDichotomyValue);
+  return Dichotomy_Scanline8(rows, shown, aBmp->Width(), aBmp->Height(), aDichotomyValue);
 }
 
 bool TRastProcessor::Dichotomy_TBitmap24(TBitmap* aBmp, uint8_t aDichotomyValue) {

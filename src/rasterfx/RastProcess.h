@@ -103,7 +103,8 @@ class TRastProcessor : public TAbstractRastProcessor, public TService<TRastProce
                                   double aRatio);
 
   // ---- Dichotomy: mean grey >= threshold gives white, else black (32-bit: all four bytes). The 8-bit
-  // index path (aRevisePalette false) makes entries 0 and 255 black and white and uses > instead ----
+  // index path (aRevisePalette false) judges each pixel by its entry's colour with > instead, writes
+  // index 0 or 255 and makes those entries black and white (a table of fewer entries grows to 256) ----
   bool Dichotomy_TBitmap(TBitmap* aBmp, uint8_t aDichotomyValue, TRect* pPrcMinMax, TList* aInspectRoisList,
                          bool aRevisePaletteFor8Bit);
   bool Dichotomy_TBitmap8(TBitmap* aBmp, uint8_t aDichotomyValue, bool aRevisePalette);

@@ -2,7 +2,8 @@
 // The relief import's results pinned for one small picture: each row is a set of choices (the crop,
 // frame and processing of the image-process dialog, OK or Cancel, and the sizes asked after it) with
 // the relief it gives, as vertex and face counts and a checksum of the vertex positions' bits. The
-// window's import and the library's import function are both held to these rows.
+// window's import and the library's import function are both held to these rows. An 8-bit row gives
+// the relief of the same grey picture in 24 bits (tests/model/ReliefPaletteImportTest.cpp).
 #include <cstdint>
 #include <cstring>
 
@@ -82,7 +83,7 @@ inline const TReliefImportCase kReliefImportCases[] = {
   {"NoFrameInvertedColour",  false, kWholePicture,      false, true,  1,  cmColor, 6,   true,  8,     2,     0.5f, 0, true,  16892, 33780, 8963302313841952602ull},
   {"HeavyBlurCropped",       false, {10, 5, 149, 114},  false, false, 60, cmGray,  4,   true,  12.5f, 1,     0.3f, 2, false, 16892, 33780, 8993025133933420481ull},
   {"CancelAfterCropAndBlur", false, {30, 20, 129, 109}, true,  true,  3,  cmMono,  100, false, 10,    1.35f, 0.2f, 5, false, 8572,  17140, 3638142806161226439ull},
-  {"EightBitMono",           true,  kWholePicture,      true,  false, 0,  cmMono,  120, true,  10,    1.35f, 0.2f, 3, true,  16892, 33780, 4436848569577677718ull},
-  {"EightBitGrayCropped",    true,  {0, 0, 99, 79},     true,  false, 0,  cmGray,  5,   true,  10,    1.35f, 0.2f, 5, false, 8572,  17140, 10906673222016504211ull},
+  {"EightBitMono",           true,  kWholePicture,      true,  false, 0,  cmMono,  120, true,  10,    1.35f, 0.2f, 3, true,  16892, 33780, 7776663852647946719ull},
+  {"EightBitGrayCropped",    true,  {0, 0, 99, 79},     true,  false, 0,  cmGray,  5,   true,  10,    1.35f, 0.2f, 5, false, 8572,  17140, 6099000775748093517ull},
 };
 // clang-format on

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ inline std::string MakeFuzzFile(const char* aExtension) {
   static std::string name;
   name = "/tmp/rv-fuzz-" + std::to_string(getpid()) + aExtension;
   std::atexit([] { std::remove(name.c_str()); });
+  return name;
+}
+
+// A folder of the process's own, "/tmp/rv-fuzz-XXXXXX/", for targets whose reader finds further files
+// beside its input; removed with what it holds when the process ends. Called once.
+inline std::string MakeFuzzFolder() {
+  static std::string name;
+  char pattern[] = "/tmp/rv-fuzz-XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  name = std::string(pattern) + "/";
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(name, ec);
+  });
   return name;
 }
 

@@ -9,6 +9,10 @@
 #include "platform/Picture.h"
 #include "platform/PictureLimits.h"
 
+#ifdef RV_FUZZ_MEND_PNG_CHUNKS
+#include "PngFuzzMutator.h"
+#endif
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The copy AssignTo makes doubles the picture, and a few KB of fax data fill a 16384 x 16384 one:
   // under the default cap the two would pass the fuzzer's 1 GB limit. Only the cap is lowered; the

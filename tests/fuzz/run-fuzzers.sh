@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the file-reader fuzz targets (pictures, run-length files, models) with clang (ASan + UBSan) and runs each for a few seconds,
-# seeded with the fixtures (the hostile ones in tests/fixtures/bombs too). FUZZ_SECONDS sets the time per target
-# (default 3). Extra arguments go to cmake's configure step.
+# Builds the file-reader fuzz targets (pictures, run-length files, models and the files beside them) with clang
+# (ASan + UBSan) and runs each for a few seconds, seeded with the fixtures (the hostile ones in tests/fixtures/bombs
+# too). FUZZ_SECONDS sets the time per target (default 3). Extra arguments go to cmake's configure step.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/../.."
@@ -10,7 +10,8 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
   -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf gif rle rlex vhi effect sbmp stl 3ds obj md2 smf cpp csv)
+formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf gif rle rlex vhi effect sbmp stl 3ds 3dsex obj mtl md2 smf cpp
+  csv)
 cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"
 for f in "${formats[@]}"; do
   corpus="$build/fuzz-corpus/$f"
@@ -23,7 +24,11 @@ for f in "${formats[@]}"; do
     gif) seeds=(tests/fixtures/gif/*.gif) ;;
     stl) seeds=(tests/fixtures/stl/*.stl) ;;
     3ds) seeds=(tests/fixtures/3ds/*.3ds) ;;
+    3dsex) seeds=(tests/fuzz/seeds/*.3dsex) ;;
+    mtl) seeds=(tests/fuzz/seeds/*.mtl tests/fixtures/obj/*.mtl) ;;
     csv | obj | md2 | smf | cpp) seeds=(tests/fuzz/seeds/*."$f" tests/fixtures/"$f"/*."$f") ;;
+    jpg) seeds=(tests/fixtures/pictures/*.jpg tests/fixtures/pictures-exif/*.jpg) ;;
+    tif) seeds=(tests/fixtures/pictures/*.tif tests/fixtures/tiff/*.tif) ;;
     pnm) seeds=(tests/fixtures/pictures/*.pbm tests/fixtures/pictures/*.pgm tests/fixtures/pictures/*.ppm) ;;
     psd | psp | eps | emf) seeds=(tests/fixtures/pictures-more/*."$f") ;;
     cel) seeds=(tests/fixtures/pictures-more/*.cel tests/fixtures/pictures-more/*.pic) ;;

@@ -1,6 +1,7 @@
 // The material dialog without a render context: the bar chains, reading the material back, the library
 // actions, library files (a byte-exact round trip; damaged and hostile files leave the library as it
-// was), the settings section, and the lights bar's buttons drawn as the main window's.
+// was; a save the system refuses keeps the old file and says why), the settings section, and the
+// lights bar's buttons drawn as the main window's.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,7 +13,9 @@
 #include <QToolButton>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "gui/GuiFixture.h"
 #include "gui/ListBoxColor.h"
@@ -313,6 +316,40 @@ TEST_F(MaterialSetDlgTest, SaveAndOpenThroughTheFileCommands) {
   EXPECT_EQ(ui.Calls().back().Texts.at(0), "[ " + FDir + "/empty.MatLib ] Save Failed");
   SetUiServices(previous);
 }
+
+class LibrarySaveRefused : public MaterialSetDlgTest, public testing::WithParamInterface<TSaveRefusalCase> {};
+
+// The system refuses the library file: the old file keeps its bytes, no temporary file stays, and the
+// message carries the system's reason.
+TEST_P(LibrarySaveRefused, KeepsTheOldFileAndSaysWhy) {
+  const std::string old = "[TMaterialSetDlg]\nMaterialNum=1\nMat0=" + MaterialToHexRecord(Named("Old", 1)) + "\n";
+  TRefusedSavePlace place(GetParam().Kind, FDir, "lib.MatLib", old);
+  if (!place.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  TMaterialSetDlg& d = Dialog();
+  TScriptedUiServices ui;
+  TUiServices* previous = SetUiServices(&ui);
+  ui.PushFile(place.Target(), 1);
+  place.Arm();
+  d.Save1Click();
+  place.Disarm();
+  SetUiServices(previous);
+  EXPECT_EQ(ReadFile(place.Kept()), old);
+  const std::string folder = ExtractFileDir(place.Kept());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+  ASSERT_FALSE(ui.Calls().empty());
+  const TUiCall& shown = ui.Calls().back();
+  EXPECT_EQ(shown.Kind, TUiCallKind::ShowMessageCentred);
+  const std::string message = shown.Texts.at(0);
+  EXPECT_TRUE(message.starts_with("[ " + place.Target() + " ] Save Failed: ")) << message;
+  EXPECT_NE(message.find(GetParam().SystemReason), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with(".")) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LibrarySaveRefused, testing::ValuesIn(kSaveRefusals),
+                         [](const testing::TestParamInfo<TSaveRefusalCase>& aInfo) {
+                           return std::string(aInfo.param.Name);
+                         });
 
 TEST_F(MaterialSetDlgTest, LibraryAndFoldersLastInTheSettings) {
   WriteFile(IniName(), "[TMaterialSetDlg]\nFLastOpenRoot=/no/such/folder/\nFLastSaveRoot=" + FDir + "/\n");

@@ -56,7 +56,9 @@ std::string FolderDigest(const std::string& aDir) {
   return hex;
 }
 
-// Recorded by the writers that held each whole file in memory; "fail" where the writer refuses.
+// Recorded by the writers that held each whole file in memory; "fail" where the writer refuses. The 3DS
+// rows of the MD2 models were recorded again when 3DS pictures came to be named after the material's
+// name in the file ("WhitePla"), not its full name: only the picture's name changed.
 const std::map<std::string, std::string> kRecorded = {
     {"Box3ds/3ds", "eeb17761b0939427"},
     {"Box3ds/obj", "c8222e794b70c72e"},
@@ -72,14 +74,14 @@ const std::map<std::string, std::string> kRecorded = {
     {"Pair3ds/stl", "d78de9a46ef1e272"},
     {"Pair3ds/stlascii", "1668e61e249c883d"},
     {"Pair3ds/objpack", "20fd44e5b343da1a"},
-    {"CrateMd2/3ds", "1d01eb20af048af3"},
+    {"CrateMd2/3ds", "6a3bcfbe442e5ed9"},
     {"CrateMd2/obj", "a357744671a5d067"},
     {"CrateMd2/md2", "711b325d828c1840"},
     {"CrateMd2/smf", "126d3081512b4a47"},
     {"CrateMd2/stl", "a9b0a5792f09e08c"},
     {"CrateMd2/stlascii", "58b137f376a15211"},
     {"CrateMd2/objpack", "71af1ab0881bb516"},
-    {"PyrMd2/3ds", "b37b1e64b44f90aa"},
+    {"PyrMd2/3ds", "b69140ade99e56e8"},
     {"PyrMd2/obj", "d4d38978d0b25c2a"},
     {"PyrMd2/md2", "199e415f3a8dca22"},
     {"PyrMd2/smf", "3aa857d12212f62e"},

@@ -2,14 +2,13 @@
 // and a model the format cannot hold. Either way the old file stays byte for byte, no temporary file
 // is left behind, and the loader says why.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
@@ -52,29 +51,6 @@ bool AnyTemporary(const std::string& aDir) {
     if (n.ends_with(".tmp")) return true;
   return false;
 }
-
-// While it lasts, no file of this process may grow past aBytes: a write beyond fails with EFBIG, as
-// on a full disk, instead of ending the process.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t aBytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldSignal = signal(SIGXFSZ, SIG_IGN);
-    rlimit now = FOld;
-    now.rlim_cur = aBytes;
-    setrlimit(RLIMIT_FSIZE, &now);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    signal(SIGXFSZ, FOldSignal);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
- private:
-  rlimit FOld{};
-  sighandler_t FOldSignal = SIG_DFL;
-};
 
 // The door's save: true when it saved; aReason gets LastError or the exception's message.
 bool Save(const std::string& aFile, T3dModels& aModels, const TGLMaterials& aMaterials, bool aBinary,

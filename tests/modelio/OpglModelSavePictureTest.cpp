@@ -1,11 +1,12 @@
 // The texture pictures a save writes beside its model file belong to that save: two models saved into
-// one folder reopen with their own pictures.
+// one folder reopen with their own pictures, and a model saved again over its own file replaces them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -148,7 +149,7 @@ testing::AssertionResult ShowsPicture(const TScene& aScene, const TMean& aColour
   return testing::AssertionSuccess();
 }
 
-class SavedPictures : public TGlFixture, public testing::WithParamInterface<const char*> {
+class TPictureSaveTest : public TGlFixture {
  protected:
   void SetUp() override {
     TGlFixture::SetUp();
@@ -176,6 +177,8 @@ class SavedPictures : public TGlFixture, public testing::WithParamInterface<cons
   TRasFileExt FOldExt = rfBmp;
 };
 
+class SavedPictures : public TPictureSaveTest, public testing::WithParamInterface<const char*> {};
+
 TEST_P(SavedPictures, TwoReliefsInOneFolderReopenWithTheirOwnPictures) {
   const std::string dir = MakeTempDir("pictures");
   TScene red = Relief(kRed), blue = Relief(kBlue);
@@ -201,6 +204,69 @@ TEST_P(SavedPictures, SavingAgainReplacesThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, SavedPictures, testing::Values(".obj", ".3ds", ".md2"),
                          [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param + 1); });
+
+// ---- saving a model read back from its own file ----
+
+std::vector<std::string> Listing(const std::string& aDir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(aDir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct TResaveRow {
+  const char* Name;
+  const char* Ext;
+  const char* Material;  // the relief's material is renamed to this
+  std::size_t Files;     // one relief's files: the model file, its side or material file, the pictures
+};
+void PrintTo(const TResaveRow& r, std::ostream* os) { *os << r.Name; }
+
+class ResavedPictures : public TPictureSaveTest, public testing::WithParamInterface<TResaveRow> {};
+
+// A model opened from its file and saved over it, three times, leaves one set of pictures: the same
+// folder after each save, every picture named by the saved files. Another model's file and pictures
+// in that folder stay its own.
+TEST_P(ResavedPictures, SavingOverItselfLeavesOneSetOfPictures) {
+  const TResaveRow& r = GetParam();
+  const std::string dir = MakeTempDir("resave"), file = dir + "/relief" + r.Ext, other = dir + "/other" + r.Ext;
+  TScene blue = Relief(kBlue);
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(other, blue.Models, blue.Materials, true));
+  TScene scene = Relief(kRed);
+  ASSERT_EQ(scene.Materials.size(), 1u);
+  scene.Materials[0].mtName = r.Material;
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(file, scene.Models, scene.Materials, true));
+  const std::vector<std::string> first = Listing(dir);
+  ASSERT_EQ(first.size(), 2 * r.Files) << testing::PrintToString(first);
+  for (int save = 2; save <= 3; ++save) {
+    OpglTextureManager->Clear();
+    scene = Reopen(file);
+    ASSERT_TRUE(OpglModelLoader->SaveToFile(file, scene.Models, scene.Materials, true)) << OpglModelLoader->LastError();
+    EXPECT_EQ(Listing(dir), first) << "after save " << save;
+  }
+  // Every picture in the folder is one a saved file names.
+  std::string named;
+  for (const std::string& n : first)
+    if (!n.ends_with(".bmp")) named += ReadFile(dir + "/" + n);
+  for (const std::string& n : first) {
+    if (n.ends_with(".bmp")) {
+      EXPECT_NE(named.find(n), std::string::npos) << n << " is named by no file";
+    }
+  }
+  OpglTextureManager->Clear();
+  EXPECT_TRUE(ShowsPicture(Reopen(file), kRed));
+  EXPECT_TRUE(ShowsPicture(Reopen(other), kBlue));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ResavedPictures,
+    // A 3DS relief has a picture for each of its two textures; OBJ writes the first only.
+    testing::Values(TResaveRow{"ThreeDs", ".3ds", "Bitmap1", 4},
+                    // Longer than the 8 characters a 3DS file keeps: the model read back has the cut name.
+                    TResaveRow{"ThreeDsLongMaterialName", ".3ds", "Polished Gold Leaf", 4},
+                    TResaveRow{"ThreeDsNoMaterialName", ".3ds", "", 4}, TResaveRow{"Obj", ".obj", "Bitmap1", 3},
+                    TResaveRow{"ObjLongMaterialName", ".obj", "Polished Gold Leaf", 3}),
+    [](const testing::TestParamInfo<TResaveRow>& i) { return std::string(i.param.Name); });
 
 // The pictures of "Texture Refs:" in an `assimp info` report.
 std::vector<std::string> AssimpTextureRefs(const std::string& aReport) {

@@ -1,6 +1,6 @@
 // The TIFF reader over the layouts a file can have (strips of a few rows, one strip larger than the
 // reader decodes at once, planes stored apart, tiles clipped at the picture's edges) and every
-// orientation: each pixel lands where libtiff's RGBA reader puts it. Pictures are built here, each
+// orientation: each pixel lands where the upright picture has it. Pictures are built here, each
 // pixel a colour of its own.
 #include <gtest/gtest.h>
 
@@ -139,8 +139,8 @@ std::vector<uint8_t> MakeTiff(const TLayout& l, uint16_t aOrientation) {
 
 class TiffLayout : public testing::TestWithParam<TLayout> {};
 
-// libtiff mirrors the picture as the orientation says and reads the transposed orientations (5 to 8)
-// as the first four.
+// Orientations 2 to 4 mirror the stored picture or turn it half way, 5 to 8 store it on its side
+// (stored rows are upright columns).
 TEST_P(TiffLayout, EveryOrientationPutsEachPixelInPlace) {
   for (uint16_t o = 1; o <= 8; ++o) {
     SCOPED_TRACE("orientation " + std::to_string(o));
@@ -149,18 +149,31 @@ TEST_P(TiffLayout, EveryOrientationPutsEachPixelInPlace) {
     ASSERT_NO_THROW(tiff.LoadFromBuffer(file.data(), file.size()));
     TBitmap b;
     tiff.ReleaseTo(&b);
-    ASSERT_EQ(b.Width(), int32_t(kWidth));
-    ASSERT_EQ(b.Height(), int32_t(kHeight));
+    const bool onSide = o >= 5;
+    const uint32_t width = onSide ? kHeight : kWidth, height = onSide ? kWidth : kHeight;
+    ASSERT_EQ(b.Width(), int32_t(width));
+    ASSERT_EQ(b.Height(), int32_t(height));
     ASSERT_EQ(b.PixelFormat(), pf24bit);
-    const uint16_t turn = (o - 1) % 4 + 1;
-    const bool mirrored = turn == 2 || turn == 3, upsideDown = turn == 3 || turn == 4;
+    // The stored column and row of upright pixel (x, y), by orientation.
+    const auto stored = [o](uint32_t x, uint32_t y) -> std::array<uint32_t, 2> {
+      const uint32_t w = kWidth - 1, h = kHeight - 1;
+      switch (o) {
+        case 2: return {w - x, y};
+        case 3: return {w - x, h - y};
+        case 4: return {x, h - y};
+        case 5: return {y, x};
+        case 6: return {y, h - x};
+        case 7: return {w - y, h - x};
+        case 8: return {w - y, x};
+        default: return {x, y};
+      }
+    };
     int64_t wrong = 0;
     std::string first;
-    for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t y = 0; y < height; ++y) {
       const uint8_t* row = b.ScanLine(int32_t(y));
-      const uint32_t sy = upsideDown ? kHeight - 1 - y : y;
-      for (uint32_t x = 0; x < kWidth; ++x) {
-        const uint32_t sx = mirrored ? kWidth - 1 - x : x;
+      for (uint32_t x = 0; x < width; ++x) {
+        const auto [sx, sy] = stored(x, y);
         const uint8_t* p = row + size_t(x) * 3;
         if (p[2] == Sample(sx, sy, 0) && p[1] == Sample(sx, sy, 1) && p[0] == Sample(sx, sy, 2)) continue;
         if (wrong++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
@@ -179,12 +192,14 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffLayout,
                                          TLayout{"PlanesApartInTiles", 0, 256, true, true}),
                          [](const testing::TestParamInfo<TLayout>& i) { return std::string(i.param.Name); });
 
-// Uncompressed YCbCr subsampled 2 x 2, as cameras and scanners store it: per block of 2 x 2 pixels the
-// four lumas, then one Cb and one Cr. Luma is x * 5 + y * 3, chroma one pair a block; the picture's
-// odd sides leave the last blocks partly outside it.
+// YCbCr subsampled as cameras and scanners store it: per block of Across x Down pixels the lumas, then
+// one Cb and one Cr. Luma is x * 5 + y * 3, chroma one pair a block; odd sides leave the last blocks
+// partly outside the picture. Strips over 4 MB are read a few block rows at a time.
 struct TYccCase {
   const char* Name;
   uint32_t Width, Height, RowsPerStrip;
+  uint32_t Across = 2, Down = 2;
+  bool Deflate = false;  // else uncompressed
 };
 void PrintTo(const TYccCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -192,22 +207,49 @@ uint8_t Luma(uint32_t x, uint32_t y) { return uint8_t(x * 5 + y * 3); }
 uint8_t Cb(uint32_t bx, uint32_t by) { return uint8_t(96 + (bx * 7 + by * 3) % 64); }
 uint8_t Cr(uint32_t bx, uint32_t by) { return uint8_t(96 + (bx * 3 + by * 11) % 64); }
 
+// aData as a zlib stream of stored deflate blocks: what libtiff's deflate decoder reads, made without
+// a compressor.
+std::vector<uint8_t> StoredDeflate(const std::vector<uint8_t>& aData) {
+  std::vector<uint8_t> z{0x78, 0x01};
+  size_t at = 0;
+  do {
+    const size_t n = std::min<size_t>(65535, aData.size() - at);
+    z.push_back(at + n == aData.size() ? 1 : 0);
+    z.insert(z.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+    z.insert(z.end(), aData.begin() + long(at), aData.begin() + long(at + n));
+    at += n;
+  } while (at < aData.size());
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : aData) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  const uint32_t adler = b << 16 | a;
+  z.insert(z.end(), {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)});
+  return z;
+}
+
 std::vector<uint8_t> MakeYccTiff(const TYccCase& c) {
   std::vector<uint8_t> d(8, 0);
   d[0] = d[1] = 'I';
   d[2] = 42;
   std::vector<uint32_t> offsets, counts;
+  std::vector<uint8_t> strip;
   for (uint32_t top = 0; top < c.Height; top += c.RowsPerStrip) {
-    offsets.push_back(uint32_t(d.size()));
+    strip.clear();
     const uint32_t bottom = std::min(top + c.RowsPerStrip, c.Height);
-    for (uint32_t by = top; by < bottom; by += 2)
-      for (uint32_t bx = 0; bx < c.Width; bx += 2) {
-        for (uint32_t y = by; y < by + 2; ++y)
-          for (uint32_t x = bx; x < bx + 2; ++x) d.push_back(Luma(std::min(x, c.Width - 1), std::min(y, c.Height - 1)));
-        d.push_back(Cb(bx / 2, by / 2));
-        d.push_back(Cr(bx / 2, by / 2));
+    for (uint32_t by = top; by < bottom; by += c.Down)
+      for (uint32_t bx = 0; bx < c.Width; bx += c.Across) {
+        for (uint32_t y = by; y < by + c.Down; ++y)
+          for (uint32_t x = bx; x < bx + c.Across; ++x)
+            strip.push_back(Luma(std::min(x, c.Width - 1), std::min(y, c.Height - 1)));
+        strip.push_back(Cb(bx / c.Across, by / c.Down));
+        strip.push_back(Cr(bx / c.Across, by / c.Down));
       }
-    counts.push_back(uint32_t(d.size()) - offsets.back());
+    if (c.Deflate) strip = StoredDeflate(strip);
+    offsets.push_back(uint32_t(d.size()));
+    counts.push_back(uint32_t(strip.size()));
+    d.insert(d.end(), strip.begin(), strip.end());
   }
   auto array = [&](const std::vector<uint32_t>& v) {
     if (v.size() == 1) return v[0];
@@ -224,20 +266,20 @@ std::vector<uint8_t> MakeYccTiff(const TYccCase& c) {
   AppendIfd(d, {{256, 4, 1, c.Width},
                 {257, 4, 1, c.Height},
                 {258, 3, 3, bits},
-                {259, 3, 1, 1},
+                {259, 3, 1, c.Deflate ? 8u : 1u},
                 {262, 3, 1, 6},
                 {273, 4, n, offsetsAt},
                 {277, 3, 1, 3},
                 {278, 4, 1, c.RowsPerStrip},
                 {279, 4, n, countsAt},
                 {284, 3, 1, 1},
-                {530, 3, 2, 2 | 2 << 16}});
+                {530, 3, 2, c.Across | c.Down << 16}});
   return d;
 }
 
 class TiffYcc : public testing::TestWithParam<TYccCase> {};
 
-TEST_P(TiffYcc, SubsampledUncompressedIsReadWithItsColours) {
+TEST_P(TiffYcc, SubsampledIsReadWithItsColours) {
   const TYccCase& c = GetParam();
   const std::vector<uint8_t> file = MakeYccTiff(c);
   TTiffImage tiff;
@@ -251,7 +293,8 @@ TEST_P(TiffYcc, SubsampledUncompressedIsReadWithItsColours) {
   std::string first;
   for (uint32_t y = 0; y < c.Height; ++y)
     for (uint32_t x = 0; x < c.Width; ++x) {
-      const double l = Luma(x, y), cb = Cb(x / 2, y / 2) - 128.0, cr = Cr(x / 2, y / 2) - 128.0;
+      const uint32_t bx = x / c.Across, by = y / c.Down;
+      const double l = Luma(x, y), cb = Cb(bx, by) - 128.0, cr = Cr(bx, by) - 128.0;
       const double want[3] = {l + 1.402 * cr, l - 0.344136 * cb - 0.714136 * cr, l + 1.772 * cb};
       const uint8_t* p = b.ScanLine(int32_t(y)) + size_t(x) * 3;
       const uint8_t got[3] = {p[2], p[1], p[0]};
@@ -266,7 +309,14 @@ TEST_P(TiffYcc, SubsampledUncompressedIsReadWithItsColours) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TiffYcc,
                          testing::Values(TYccCase{"EvenSidesInStripsOfFourRows", 40, 24, 4},
                                          TYccCase{"OddSidesInOneStrip", 37, 23, 23},
-                                         TYccCase{"OddSidesInStripsOfTwoRows", 37, 23, 2}),
+                                         TYccCase{"OddSidesInStripsOfTwoRows", 37, 23, 2},
+                                         TYccCase{"FourByFourOddSidesInOneStrip", 37, 23, 23, 4, 4},
+                                         TYccCase{"FourByTwoDeflateInStripsOfTwoRows", 37, 23, 2, 4, 2, true},
+                                         // Large strips, read by block rows: odd sides, and 4 x 4 blocks whose
+                                         // row of blocks is no whole number of libtiff's rows.
+                                         TYccCase{"LargeDeflateStripOddHeight", 2000, 1501, 1501, 2, 2, true},
+                                         TYccCase{"LargeDeflateStripFourByFour", 2001, 2003, 2003, 4, 4, true},
+                                         TYccCase{"LargeUncompressedStripsFourByFour", 2001, 4001, 2000, 4, 4}),
                          [](const testing::TestParamInfo<TYccCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

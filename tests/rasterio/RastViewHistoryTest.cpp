@@ -1,13 +1,16 @@
-// View lists and view-history files (".vhi"): the list rules, the file format, and hostile files.
+// View lists and view-history files (".vhi"): the list rules, the file format, refused saves and
+// hostile files.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstring>
+#include <filesystem>
 #include <locale>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
@@ -276,6 +279,42 @@ TEST_F(ViewHistory, SaveIntoAMissingFolderRaisesAndCleansUp) {
   EXPECT_TRUE(finished);
   EXPECT_EQ(Ui.Cursor(), crDefault);
 }
+
+class RefusedViewHistorySave : public ViewHistory, public testing::WithParamInterface<TSaveRefusalCase> {};
+
+// The save command, refused by the system: the old file keeps its bytes, no temporary file stays, and
+// the message carries the system's reason.
+TEST_P(RefusedViewHistorySave, KeepsTheOldFileAndSaysWhy) {
+  const std::string old = std::string(kInitialLine) + "\r\n";
+  TRefusedSavePlace place(GetParam().Kind, MakeTempDir("vhi"), "views.vhi", old);
+  if (!place.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  TViewList l;
+  Ctl().Add_TRastView(&l.List, At(500, 700, 30), true, nullptr);
+  Ctl().Add_TRastView(&l.List, At(-900, 40), true, nullptr);
+  Ui.PushText(place.Target());
+  std::string fn;
+  place.Arm();
+  const bool saved = Ctl().SaveViewHistry1(&l.List, fn);
+  place.Disarm();
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(fn, place.Target());
+  EXPECT_EQ(ReadFile(place.Kept()), old);
+  for (const auto& entry : std::filesystem::directory_iterator(ExtractFileDir(place.Kept())))
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+  std::vector<std::string> shown;
+  for (const TUiCall& c : Ui.Calls())
+    if (c.Kind == TUiCallKind::ShowMessageCentred || c.Kind == TUiCallKind::ShowMessage) shown.push_back(c.Texts.at(0));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].starts_with("[ " + place.Target() + " ] Save Failed: ")) << shown[0];
+  EXPECT_NE(shown[0].find(GetParam().SystemReason), std::string::npos) << shown[0];
+  EXPECT_TRUE(shown[0].ends_with(".")) << shown[0];
+  EXPECT_EQ(Ui.Cursor(), crDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RefusedViewHistorySave, testing::ValuesIn(kSaveRefusals),
+                         [](const testing::TestParamInfo<TSaveRefusalCase>& aInfo) {
+                           return std::string(aInfo.param.Name);
+                         });
 
 TEST_F(ViewHistory, LoadReportsProgressEvery5000Lines) {
   std::string text;
