@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "model/OpglModelManage.h"
+#include "model/OpglModelReliefImport.h"
 #include "platform/Bitmap.h"
 #include "raster/RastTypeDefine.h"
 
@@ -70,6 +71,26 @@ inline uint64_t PositionChecksum(const T3DModel& aModel) {
     for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
   }
   return h;
+}
+
+// The import's settings for row aCase on aPicture, as the window turns the dialog's choices and the
+// centimetres typed into them.
+inline TReliefImportSettings ReliefImportSettingsOf(const TReliefImportCase& aCase, const TBitmap* aPicture) {
+  TReliefImportSettings s = ReliefImportDefaults(aPicture);
+  s.Crop = aCase.Crop;
+  s.Frame = aCase.Frame;
+  s.Processing.Invert = aCase.Invert;
+  s.Processing.BlurPixel = aCase.Blur;
+  s.Processing.ColorMode = aCase.Mode;
+  if (aCase.Mode == cmMono && aCase.Value >= 0) s.Processing.DichotomyValue = static_cast<uint8_t>(aCase.Value);
+  if (aCase.Mode != cmMono) s.Processing.ColorNum = static_cast<uint8_t>(aCase.Value);
+  s.Process = s.CropTexture = aCase.Ok;
+  s.WidthMm = aCase.WidthCm * 10;
+  s.HeightMm = aCase.HeightCm * 10;
+  s.BaseMm = aCase.BaseCm * 10;
+  s.Smoothness = aCase.Smoothness;
+  s.Face = aCase.Face;
+  return s;
 }
 
 constexpr TRect kWholePicture{0, 0, -1, -1};

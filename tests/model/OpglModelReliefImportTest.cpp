@@ -18,21 +18,7 @@ TEST_P(ReliefImport, GivesThePinnedRelief) {
   const TReliefImportCase& c = GetParam();
   TBitmap picture;
   MakeReliefImportPicture(picture, c.EightBit);
-  TReliefImportSettings s = ReliefImportDefaults(&picture);
-  s.Crop = c.Crop;
-  s.Frame = c.Frame;
-  s.Processing.Invert = c.Invert;
-  s.Processing.BlurPixel = c.Blur;
-  s.Processing.ColorMode = c.Mode;
-  if (c.Mode == cmMono && c.Value >= 0) s.Processing.DichotomyValue = static_cast<uint8_t>(c.Value);
-  if (c.Mode != cmMono) s.Processing.ColorNum = static_cast<uint8_t>(c.Value);
-  s.Process = s.CropTexture = c.Ok;
-  // As the window turns the centimetres typed into millimetres.
-  s.WidthMm = c.WidthCm * 10;
-  s.HeightMm = c.HeightCm * 10;
-  s.BaseMm = c.BaseCm * 10;
-  s.Smoothness = c.Smoothness;
-  s.Face = c.Face;
+  const TReliefImportSettings s = ReliefImportSettingsOf(c, &picture);
   T3dModels models;
   TGLMaterials materials;
   ASSERT_TRUE(PictureToRelief(picture, s, models, materials));

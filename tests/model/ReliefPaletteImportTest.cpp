@@ -404,20 +404,7 @@ TEST(ReliefPaletteImportTwins, PinnedEightBitRowsAreTheirTwentyFourBitTwins) {
     uint64_t sums[2] = {};
     int n = 0;
     for (TBitmap* picture : {&eight, &twin}) {
-      TReliefImportSettings s = ReliefImportDefaults(picture);
-      s.Crop = c.Crop;
-      s.Frame = c.Frame;
-      s.Processing.Invert = c.Invert;
-      s.Processing.BlurPixel = c.Blur;
-      s.Processing.ColorMode = c.Mode;
-      if (c.Mode == cmMono && c.Value >= 0) s.Processing.DichotomyValue = static_cast<uint8_t>(c.Value);
-      if (c.Mode != cmMono) s.Processing.ColorNum = static_cast<uint8_t>(c.Value);
-      s.Process = s.CropTexture = c.Ok;
-      s.WidthMm = c.WidthCm * 10;
-      s.HeightMm = c.HeightCm * 10;
-      s.BaseMm = c.BaseCm * 10;
-      s.Smoothness = c.Smoothness;
-      s.Face = c.Face;
+      const TReliefImportSettings s = ReliefImportSettingsOf(c, picture);
       T3dModels models;
       TGLMaterials materials;
       ASSERT_TRUE(PictureToRelief(*picture, s, models, materials)) << c.Name;
