@@ -6,6 +6,9 @@
 // or "failed" with exit status 1. Set-up times (model, normals, first frame) and the CPU time per frame
 // of the drawing thread and of all threads go to stderr.
 //
+// The painter draws from the buffers it keeps per model; --walk makes it send every corner of every face
+// in immediate mode instead, its reference way (and its only way until it kept buffers).
+//
 // Two prototypes of what the painter could do instead of sending every corner again each frame:
 // --display-list compiles the same two passes into one display list once and calls the list each frame;
 // --vertex-arrays draws the opaque pass from the model's own vertex and normal arrays with one indexed
@@ -13,7 +16,7 @@
 // rather than six times (valid where normal indices equal vertex indices, as after the readers'
 // smoothing). Both together compile the indexed draw into a list. All modes draw the same picture;
 // --picture saves the last frame as a binary PPM picture to compare them.
-// Usage: bench_model_view_fps [--frames N] [--display-list] [--vertex-arrays] [--picture <file.ppm>]
+// Usage: bench_model_view_fps [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>]
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -117,6 +120,7 @@ void DrawArrays(const T3DModel& aModel, const TGLMaterials& aMaterials, const st
 
 struct TRun {
   int Frames = 30;
+  bool Walk = false;
   bool DisplayList = false;
   bool VertexArrays = false;
   std::string Picture;
@@ -142,6 +146,7 @@ bool Run(const TRun& aRun) {
   const TEglSurface surface = EglCreatePbufferSurface(display, config, kWidth, kHeight);
   if (context == nullptr || surface == nullptr || !EglMakeCurrent(surface, context)) return false;
 
+  OpglModelPainter->UseBuffers = !aRun.Walk;
   auto start = TClock::now();
   T3dModels models;
   models.push_back(MakeRippledTorus());
@@ -203,7 +208,8 @@ bool Run(const TRun& aRun) {
   };
   start = TClock::now();
   frame();  // the first frame also compiles the rasteriser's shaders
-  std::fprintf(stderr, "first frame %.0f ms\n", MsSince(start));
+  std::fprintf(stderr, "first frame %.0f ms, buffers %.1f MB\n", MsSince(start),
+               static_cast<double>(OpglModelPainter->BufferBytes()) / 1e6);
   start = TClock::now();
   const double thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
   for (int i = 0; i < aRun.Frames; ++i) frame();
@@ -228,7 +234,9 @@ int main(int argc, char** argv) {
   TRun run;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--display-list") {
+    if (a == "--walk") {
+      run.Walk = true;
+    } else if (a == "--display-list") {
       run.DisplayList = true;
     } else if (a == "--vertex-arrays") {
       run.VertexArrays = true;
@@ -242,7 +250,8 @@ int main(int argc, char** argv) {
     }
   }
   if (run.Frames < 1) {
-    std::fprintf(stderr, "usage: %s [--frames N] [--display-list] [--vertex-arrays] [--picture <file.ppm>]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>]\n",
+                 argv[0]);
     return 2;
   }
   RegisterFoundationModules();

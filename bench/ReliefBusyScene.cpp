@@ -13,10 +13,12 @@
 // time, the rasteriser's threads included, which a loaded machine disturbs less than the clock), or
 // "failed" with exit status 1; each run's figures and the time of one idle frame of the scene go to
 // stderr.
-// Usage: bench_relief_busy_scene [--runs N] [--side S] [--picture WxH]
+// Usage: bench_relief_busy_scene [--runs N] [--side S] [--picture WxH] [--walk]
+//   --walk: the painter walks every face in immediate mode instead of drawing from its buffers;
 //   N runs of each (default 11); S the big relief's picture width (default 1024, height 3/4 of it);
 //   WxH the imported picture (default 320x200).
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/VectImageProcess.h"
 #include "model/OpglModelManage.h"
+#include "model/OpglModelPaint.h"
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
 #include "platform/ProcessInfo.h"
@@ -207,7 +210,14 @@ int Fail(const char* aWhy) {
 int main(int argc, char** argv) {
   int runs = 11;
   int32_t side = 1024, pictureWidth = 320, pictureHeight = 200;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool walk = false;
+  for (int i = 1; i < argc; i += 2) {
+    if (std::strcmp(argv[i], "--walk") == 0) {
+      walk = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) break;
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--side") == 0) side = std::clamp(std::atoi(argv[i + 1]), 16, 4096);
     if (std::strcmp(argv[i], "--picture") == 0 &&
@@ -220,6 +230,7 @@ int main(int argc, char** argv) {
   if (!PrepareFolders(root)) return Fail("the private folders could not be made");
   RegisterProgramModules();
   StartupModules();
+  OpglModelPainter->UseBuffers = !walk;
   int rc = 0;
   {
     int qargc = 1;
@@ -270,6 +281,11 @@ int main(int argc, char** argv) {
       const double frameMs =
           MsSince(settle) / static_cast<double>(std::max<int64_t>(1, form->FrameCount() - framesBefore));
       const uint64_t sceneFacets = FacetCount(form->Models());
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      std::fprintf(stderr, "with the scene on screen: peak memory %.0f MB, painter's buffers %.0f MB\n",
+                   static_cast<double>(usage.ru_maxrss) / 1024,
+                   static_cast<double>(OpglModelPainter->BufferBytes()) / 1e6);
       // The big relief is put aside for the empty runs and back for the others, turn about, so that a
       // change in the machine's load touches both alike.
       T3dModels aside;

@@ -7,6 +7,8 @@
 //                                  the dynamic linker has loaded the program's libraries)
 //   STARTUP_PROBE_STAY=1           keep running after the first swap (to look at the window by hand)
 //   STARTUP_PROBE_SKIP=<n>         let n window swaps pass first (to look at the frames that follow)
+//   STARTUP_PROBE_EVERY=<n>        append "swap <count> <ms>" to the log after every n-th window swap
+//                                  (frame rates over a running program; with STARTUP_PROBE_STAY=1)
 // Without STARTUP_PROBE_STAY the process ends with status 0 right after the real swap has returned, so
 // hyperfine times exec -> first frame swapped.
 #define _GNU_SOURCE
@@ -92,10 +94,27 @@ static int TakeSwap(void) {
   return 1;
 }
 
-static void AfterFirstSwap(void) {
+static double MsSinceLoaded(void) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const double ms = (now.tv_sec - gLoaded.tv_sec) * 1e3 + (now.tv_nsec - gLoaded.tv_nsec) / 1e6;
+  return (now.tv_sec - gLoaded.tv_sec) * 1e3 + (now.tv_nsec - gLoaded.tv_nsec) / 1e6;
+}
+
+// Counts a window swap that has happened; every n-th goes to the log with its time.
+static void CountSwap(void) {
+  static long swaps;
+  ++swaps;
+  const char* every = getenv("STARTUP_PROBE_EVERY");
+  const char* log = getenv("STARTUP_PROBE_LOG");
+  if (every == NULL || atoi(every) <= 0 || log == NULL || *log == 0 || swaps % atoi(every) != 0) return;
+  FILE* file = fopen(log, "a");
+  if (file == NULL) return;
+  fprintf(file, "swap %ld %.1f\n", swaps, MsSinceLoaded());
+  fclose(file);
+}
+
+static void AfterFirstSwap(void) {
+  const double ms = MsSinceLoaded();
   const char* log = getenv("STARTUP_PROBE_LOG");
   if (log != NULL && *log != 0) {
     FILE* file = fopen(log, "a");
@@ -131,12 +150,18 @@ EGLBoolean eglSwapBuffers(EGLDisplay aDisplay, EGLSurface aSurface) {
   static EGLBoolean (*real)(EGLDisplay, EGLSurface);
   static EGLBoolean (*query)(EGLDisplay, EGLSurface, EGLint, EGLint*);
   if (real == NULL) real = (EGLBoolean(*)(EGLDisplay, EGLSurface))Real("eglSwapBuffers");
-  if (!IsWindowSurface(aSurface) || !TakeSwap()) return real(aDisplay, aSurface);
+  if (!IsWindowSurface(aSurface)) return real(aDisplay, aSurface);
+  if (!TakeSwap()) {
+    const EGLBoolean ok = real(aDisplay, aSurface);
+    CountSwap();
+    return ok;
+  }
   if (query == NULL) query = (EGLBoolean(*)(EGLDisplay, EGLSurface, EGLint, EGLint*))Real("eglQuerySurface");
   EGLint width = 0, height = 0;
   if (query(aDisplay, aSurface, kEglWidth, &width) && query(aDisplay, aSurface, kEglHeight, &height))
     DumpBackBuffer(width, height);
   const EGLBoolean ok = real(aDisplay, aSurface);
+  CountSwap();
   AfterFirstSwap();
   return ok;
 }
@@ -147,6 +172,7 @@ void glXSwapBuffers(Display* aDisplay, XID aDrawable) {
   if (real == NULL) real = (void (*)(Display*, XID))Real("glXSwapBuffers");
   if (!TakeSwap()) {
     real(aDisplay, aDrawable);
+    CountSwap();
     return;
   }
   if (query == NULL) query = (void (*)(Display*, XID, int, unsigned*))Real("glXQueryDrawable");
@@ -155,5 +181,6 @@ void glXSwapBuffers(Display* aDisplay, XID aDrawable) {
   query(aDisplay, aDrawable, kGlxHeight, &height);
   DumpBackBuffer((int)width, (int)height);
   real(aDisplay, aDrawable);
+  CountSwap();
   AfterFirstSwap();
 }

@@ -52,8 +52,8 @@ bool TMainForm::PrepareFrame() {
   if (EglCurrentSurface() != FGLCanvas.GLDC && !GLPaintBox1->MakeCurrent()) return false;
   if (IsMultipleViewPort()) OpglCamerer->SetupProjection(GLView());
   OpglCamerer->SetupModelView(GLView());
-  // Each frame places the lights for the next one; the first has no frame before it.
-  if (FFrameCount == 0) PlaceLights();
+  // Lit from this frame's camera, before anything is drawn.
+  PlaceLights();
   if (IsMultipleViewPort()) {
     OpglCamerer->SetScissorBox(FViewPortRect);
     OpglCamerer->SetScissorBoxEnabled(true);
@@ -242,13 +242,13 @@ void TMainForm::PlaceLights() {
     TGLLights lights = OpglLighter->Lights();
     FOnChangeLightsBeforeRender(this, lights);
     OpglLighter->SetupLights(lights);
-  } else {
-    OpglLighter->PositionAllLights();
   }
+  OpglLighter->PlaceAllLights();
 }
 
 void TMainForm::FinishFrame() {
-  PlaceLights();
+  // The bulbs, their numbers and lines go over the scene.
+  if (!FOnChangeLightsBeforeRender) OpglLighter->PositionAllLights();
   const float extent = LargestExtent(HomeMinMax());
   if (ObjectsVisible().Contains(doViewPoint)) OpglManager->DrawCrossMark(GLView().ViewPoint, extent / 4);
   if (ObjectsVisible().Contains(doWorldAxis)) OpglManager->DrawWorldAxis(extent, FAxisXName, FAxisYName, FAxisZName);

@@ -1,6 +1,8 @@
 #include "model/OpglModelManage.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "platform/Errors.h"
@@ -9,6 +11,64 @@
 #include "platform/SysUtils.h"
 
 TOpglModelManager* OpglModelManager = nullptr;
+
+// ---- revisions ----
+
+namespace {
+std::atomic<uint64_t> gNextModelId{1};
+std::mutex gRetiredMutex;
+std::vector<uint64_t> gRetiredIds;
+}  // namespace
+
+uint64_t TModelRevision::NextId() { return gNextModelId.fetch_add(1, std::memory_order_relaxed); }
+
+TModelRevision::TModelRevision(TModelRevision&& aOther) noexcept
+    : FId(aOther.FId), FCount(aOther.FCount), FBuffered(aOther.FBuffered) {
+  aOther.FId = NextId();
+  aOther.FCount = 0;
+  aOther.FBuffered = false;
+}
+
+TModelRevision& TModelRevision::operator=(const TModelRevision& aOther) {
+  if (this != &aOther) {
+    Retire();
+    FId = NextId();
+    FCount = 0;
+    FBuffered = false;
+  }
+  return *this;
+}
+
+TModelRevision& TModelRevision::operator=(TModelRevision&& aOther) noexcept {
+  if (this != &aOther) {
+    Retire();
+    FId = aOther.FId;
+    FCount = aOther.FCount;
+    FBuffered = aOther.FBuffered;
+    aOther.FId = NextId();
+    aOther.FCount = 0;
+    aOther.FBuffered = false;
+  }
+  return *this;
+}
+
+void TModelRevision::Retire() noexcept {
+  if (!FBuffered) return;
+  FBuffered = false;
+  try {
+    const std::lock_guard<std::mutex> lock(gRetiredMutex);
+    gRetiredIds.push_back(FId);
+  } catch (...) {
+    // Out of memory: the buffers stay until their context ends.
+  }
+}
+
+std::vector<uint64_t> TakeRetiredModelIds() {
+  const std::lock_guard<std::mutex> lock(gRetiredMutex);
+  std::vector<uint64_t> ids;
+  ids.swap(gRetiredIds);
+  return ids;
+}
 
 const char* const RasFileExts[2] = {".jpg", ".bmp"};
 
@@ -47,6 +107,7 @@ uint32_t Length(const std::vector<T>& a) {
 
 void TOpglModelManager::InitialModel(T3DModel& aModel, uint32_t NumVertice, uint32_t NumNormal,
                                      uint32_t NumTextureCoord, uint32_t NumFace) const {
+  aModel.Revision.Raise();
   T3DModel m;
   m.Name = std::move(aModel.Name);
   m.VerticeNum = NumVertice;
@@ -61,6 +122,7 @@ void TOpglModelManager::InitialModel(T3DModel& aModel, uint32_t NumVertice, uint
 }
 
 void TOpglModelManager::ReleaseModel(T3DModel& aModel) const {
+  aModel.Revision.Raise();
   aModel.Faces = TTriangles();
   aModel.Vertices = T3DPoints();
   aModel.Normals = T3DVectors();
@@ -80,6 +142,7 @@ void TOpglModelManager::NewOneModel(T3dModels& aModels, const std::string& newMo
 }
 
 void TOpglModelManager::Copy(const T3DModel& oModel, T3DModel& nModel) const {
+  nModel.Revision.Raise();
   if (IsEmpty(oModel)) return;
   nModel.Name = Format("%s_copy", {oModel.Name});
   nModel.Position = oModel.Position;

@@ -56,6 +56,37 @@ struct TTriangle {
 };
 using TTriangles = std::vector<TTriangle>;
 
+// Who a model is to the painter's buffers, and how often its arrays or its faces' materials changed.
+// A copy is a new model (a fresh id); a move takes the id along and leaves the source a fresh one.
+// Every function that changes a model's arrays in place, or a face's MatID, calls Raise; the painter
+// rebuilds what it keeps of a model whose count moved. A model that ends frees its buffers through
+// TakeRetiredModelIds.
+class TModelRevision {
+ public:
+  TModelRevision() : FId(NextId()) {}
+  TModelRevision(const TModelRevision& /*aOther*/) : FId(NextId()) {}
+  TModelRevision(TModelRevision&& aOther) noexcept;
+  TModelRevision& operator=(const TModelRevision& aOther);
+  TModelRevision& operator=(TModelRevision&& aOther) noexcept;
+  ~TModelRevision() { Retire(); }
+
+  uint64_t Id() const { return FId; }
+  uint64_t Count() const { return FCount; }
+  void Raise() { ++FCount; }
+  // Set by the painter when it keeps buffers for this id.
+  void MarkBuffered() const { FBuffered = true; }
+
+ private:
+  static uint64_t NextId();
+  void Retire() noexcept;
+
+  uint64_t FId;
+  uint64_t FCount = 0;
+  mutable bool FBuffered = false;
+};
+// The ids of buffered models that ended since the last call.
+std::vector<uint64_t> TakeRetiredModelIds();
+
 // One triangle mesh. The four counts mirror the lengths of their arrays; operations walk the arrays'
 // lengths and judge emptiness by them.
 struct T3DModel {
@@ -72,6 +103,7 @@ struct T3DModel {
   T3DPoints Vertices;
   T3DVectors Normals;
   TTextureSTs TextureCoords;
+  TModelRevision Revision;
 };
 using T3dModels = std::vector<T3DModel>;
 using P3dModels = T3dModels*;

@@ -542,6 +542,7 @@ void TOpglModelManager::ComputeNormals(T3dModels& aModels) const {
 }
 
 void TOpglModelManager::ComputeNormals_ForSameVertices(T3DModel& aModel) const {
+  aModel.Revision.Raise();
   TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Normals",
                           "Computing normals", WorthReporting(aModel.Faces.size()));
   TSmoothScratch scratch;
@@ -550,6 +551,7 @@ void TOpglModelManager::ComputeNormals_ForSameVertices(T3DModel& aModel) const {
 }
 
 void TOpglModelManager::ComputeNormals(T3DModel& aModel) const {
+  aModel.Revision.Raise();
   TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Normals",
                           "Computing normals", WorthReporting(aModel.Faces.size()));
   ComputeNormals_Reported(aModel, progress);
@@ -557,6 +559,7 @@ void TOpglModelManager::ComputeNormals(T3DModel& aModel) const {
 }
 
 void TOpglModelManager::ComputeNormals_Reported(T3DModel& aModel, TModelProgress& aProgress) const {
+  aModel.Revision.Raise();
   if (IsEmpty(aModel)) return;
   try {
     aModel.Normals.resize(aModel.Vertices.size(), Point(0, 0, 0, 0));
@@ -568,12 +571,14 @@ void TOpglModelManager::ComputeNormals_Reported(T3DModel& aModel, TModelProgress
 }
 
 void TOpglModelManager::ComputeNormals_NoShared(T3DModel& aModel) const {
+  aModel.Revision.Raise();
   if (IsEmpty(aModel)) return;
   FitNormals(aModel);
   if (!aModel.Faces.empty()) PerIndexNormals(aModel, 0, aModel.Faces.size() - 1, true, nullptr);
 }
 
 void TOpglModelManager::ComputeNormals(T3DModel& aModel, int32_t frFaceID, int32_t toFaceId) const {
+  aModel.Revision.Raise();
   const int64_t from = std::llabs(static_cast<int64_t>(frFaceID));
   const int64_t to = std::llabs(static_cast<int64_t>(toFaceId));
   if (IsEmpty(aModel) || to < from || from >= static_cast<int64_t>(aModel.Faces.size())) return;
@@ -583,6 +588,7 @@ void TOpglModelManager::ComputeNormals(T3DModel& aModel, int32_t frFaceID, int32
 }
 
 void TOpglModelManager::EqualPointNum(T3DModel& aModel) const {
+  aModel.Revision.Raise();
   if (IsEmpty(aModel)) return;
   const std::size_t m = std::max({aModel.Vertices.size(), aModel.Normals.size(), aModel.TextureCoords.size()});
   aModel.Vertices.resize(m, Point(0, 0, 0, 0));

@@ -3,8 +3,12 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "model/OpglModelBuffer.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "scene/OpglPaint.h"
@@ -39,7 +43,46 @@ class TCullOffScope {
   bool FWasOn;
 };
 
+// Client arrays on while a model's buffers draw; all off and unbound again afterwards.
+class TClientArraysScope {
+ public:
+  explicit TClientArraysScope(const TModelBufferStore& aStore) : FStore(aStore) {
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  }
+  ~TClientArraysScope() {
+    FStore.ClientActiveTexture(GL_TEXTURE0);
+    FStore.UnbindBuffers();
+    glPopClientAttrib();
+  }
+  TClientArraysScope(const TClientArraysScope&) = delete;
+  TClientArraysScope& operator=(const TClientArraysScope&) = delete;
+
+ private:
+  const TModelBufferStore& FStore;
+};
+
+// Drawing for the screen: not into a selection or feedback pass, nor into a display list being compiled.
+bool RenderingPlainly() {
+  GLint mode = GL_RENDER, list = 0;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  glGetIntegerv(GL_LIST_INDEX, &list);
+  return mode == GL_RENDER && list == 0;
+}
+
 }  // namespace
+
+TOpglModelPainter::TOpglModelPainter() : FBuffers(std::make_unique<TModelBufferStore>()) {
+  // Benches compare with the walk in the running program.
+  if (const char* use = std::getenv("RV_MODEL_BUFFERS")) UseBuffers = std::strcmp(use, "0") != 0;
+}
+
+TOpglModelPainter::~TOpglModelPainter() = default;
+
+bool TOpglModelPainter::CheckBuffers() const { return FBuffers->Checking; }
+
+void TOpglModelPainter::SetCheckBuffers(bool aValue) { FBuffers->Checking = aValue; }
+
+size_t TOpglModelPainter::BufferBytes() const { return FBuffers->Bytes(); }
 
 void TOpglModelPainter::CheckModel(const T3DModel& aModel, const TGLMaterials& aMaterials) const {
   if (aModel.Faces.empty()) {
@@ -95,8 +138,84 @@ void TOpglModelPainter::SelectMaterial(const TGLMaterial& mat, bool ShowTexture)
     OpglMaterialManager->SelectMaterial(mat, ShowTexture);
 }
 
+bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials& aMaterials, TFacePasses aPasses,
+                                     bool aShowTexture, bool aNormals) {
+  if (!UseBuffers || !FBuffers->Usable() || !RenderingPlainly()) return false;
+  // Texture coordinates go where the walk sends them: both units, or unit 0 only.
+  const bool multi = FEnableMultiTexture;
+  if (multi && aModel.TextureCoordNum > 0 && MultiTexCoord2f() == nullptr) return false;
+  const TModelBuffers& e = FBuffers->Get(aModel, aMaterials);
+  // One walk in face order over faces of both passes cannot come from the pass-ordered index.
+  if (aPasses.All && e.OpaqueRuns > 0 && e.OpaqueRuns < e.Runs.size()) return false;
+  const bool opaque = aPasses.All || aPasses.Opaque, transparent = aPasses.All || aPasses.Transparent;
+
+  int32_t current = aModel.Faces.front().MatID;
+  SelectMaterial(aMaterials[current], aShowTexture);
+  glPushMatrix();
+  PlaceModel(aModel);
+  {
+    TCullOffScope cull;
+    TClientArraysScope arrays(*FBuffers);
+    FBuffers->BindBuffers(e);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, e.Stride, nullptr);
+    const auto offset = [](size_t aFloats) { return reinterpret_cast<const void*>(aFloats * sizeof(float)); };
+    if (aNormals && e.Normals) {
+      glEnableClientState(GL_NORMAL_ARRAY);
+      glNormalPointer(GL_FLOAT, e.Stride, offset(3));
+    }
+    if (e.TexCoords) {
+      const size_t at = e.Normals ? 6 : 3;
+      for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+        if (unit == GL_TEXTURE1 && !multi) break;
+        FBuffers->ClientActiveTexture(unit);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, e.Stride, offset(at));
+      }
+    }
+    auto draw = [&](size_t aFrom, size_t aTo) {
+      for (size_t r = aFrom; r < aTo; ++r) {
+        const TModelBufferRun& run = e.Runs[r];
+        if (run.MatID != current) {
+          SelectMaterial(aMaterials[run.MatID], aShowTexture);
+          current = run.MatID;
+        }
+        glDrawRangeElements(
+            GL_TRIANGLES, run.MinIndex, run.MaxIndex, static_cast<GLsizei>(run.FaceCount * 3), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<uintptr_t>(run.FirstFace) * 3 * sizeof(uint32_t)));
+      }
+    };
+    if (opaque) draw(0, e.OpaqueRuns);
+    if (transparent) draw(e.OpaqueRuns, e.Runs.size());
+  }
+  glPopMatrix();
+  // GL's current normal and texture coordinate as the walk leaves them: from the last corner sent.
+  uint32_t last = UINT32_MAX;
+  if (transparent) last = e.LastTransparentFace;
+  if (last == UINT32_MAX && opaque) last = e.LastOpaqueFace;
+  if (last != UINT32_MAX) {
+    const TTriangle& f = aModel.Faces[last];
+    if (aNormals && aModel.NormalNum > 0) {
+      const T3dPoint& n = aModel.Normals[f.N3];
+      glNormal3f(n.X, n.Y, n.Z);
+    }
+    if (aModel.TextureCoordNum > 0) {
+      const TTextureST& st = aModel.TextureCoords[f.T3];
+      if (multi) {
+        MultiTexCoord2f()(GL_TEXTURE0, st.tS, st.tT);
+        MultiTexCoord2f()(GL_TEXTURE1, st.tS, st.tT);
+      } else {
+        glTexCoord2f(st.tS, st.tT);
+      }
+    }
+  }
+  return true;
+}
+
 void TOpglModelPainter::DrawFaces(const T3DModel& aModel, const TGLMaterials& aMaterials, TFacePasses aPasses,
                                   bool aShowTexture, bool aNormals) {
+  if (DrawBuffered(aModel, aMaterials, aPasses, aShowTexture, aNormals)) return;
+  CheckModel(aModel, aMaterials);
   // The first face's material is made current even when its pass is not drawn.
   int32_t current = aModel.Faces.front().MatID;
   SelectMaterial(aMaterials[current], aShowTexture);
@@ -129,12 +248,17 @@ void TOpglModelPainter::DrawFaces(const T3DModel& aModel, const TGLMaterials& aM
   glPopMatrix();
 }
 
-bool TOpglModelPainter::Drawable(const T3DModel& aModel, const TGLMaterials& aMaterials) const {
-  if (OpglModelManager->IsEmpty(aModel) || aModel.ModelStates.Contains(osHide) ||
-      aModel.ModelStates.Contains(osDeleted))
+bool TOpglModelPainter::Drawable(const T3DModel& aModel, const TGLMaterials& aMaterials) {
+  FBuffers->FreeRetired();
+  if (OpglModelManager->IsEmpty(aModel) || aModel.ModelStates.Contains(osDeleted)) {
+    // Released or deleted: its buffers go (a hidden model keeps them for when it shows again).
+    FBuffers->Forget(aModel);
     return false;
+  }
+  if (aModel.ModelStates.Contains(osHide)) return false;
+  if (!aModel.Faces.empty()) return true;  // checked as it is drawn
   CheckModel(aModel, aMaterials);
-  return !aModel.Faces.empty();
+  return false;
 }
 
 void TOpglModelPainter::DrawModel(const T3DModel& aModel, const TGLMaterials& aMaterials, TShowModes aShowModes) {
@@ -149,6 +273,7 @@ void TOpglModelPainter::DrawModel(const T3DModel& aModel, const TGLMaterials& aM
 }
 
 void TOpglModelPainter::DrawModels(const T3dModels& aModels, const TGLMaterials& aMaterials, TShowModes aShowModes) {
+  FBuffers->FreeRetired();
   if (aModels.empty() || aShowModes.Empty()) return;
   for (const T3DModel& m : aModels) {
     DrawModel(m, aMaterials, aShowModes);

@@ -1,12 +1,22 @@
 #pragma once
-// The model painter: draws the scene's triangle-mesh models into the current GL context in immediate
-// mode, in an opaque pass (material alpha exactly 1) and a transparent pass (alpha below 1 or not a
-// number), and a white wire box around every selected model. The caller switches blending and depth
-// writes between the passes; the painter restores the matrix stack and face culling it changes.
+// The model painter: draws the scene's triangle-mesh models into the current GL context in an opaque
+// pass (material alpha exactly 1) and a transparent pass (alpha below 1 or not a number), and a white
+// wire box around every selected model. The caller switches blending and depth writes between the
+// passes; the painter restores the matrix stack and face culling it changes.
+//
+// Two ways draw the same picture. The walk sends every corner of every face in immediate mode, face by
+// face, switching materials where they change; it is the reference, and what selection passes and
+// display lists being compiled get. Otherwise a model is drawn from buffers the painter keeps per model
+// and share group (OpglModelBuffer.h): the same faces in the same order per pass, the same material
+// switches, and GL's current normal and texture coordinate left as the walk leaves them. The buffers
+// follow the model's revision, so whatever changes a model's arrays or its faces' materials in place
+// raises it.
 //
 // A model is checked before its first GL call: a material, vertex, normal or texture index outside its
 // array raises ERangeError with nothing sent, so a bad model never leaves a glBegin open.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "model/OpglModelManage.h"
 #include "platform/EnumSet.h"
@@ -16,6 +26,8 @@
 
 enum TShowMode : uint8_t { asTransparent, asOpaque, asTextured, asPerPixelShade };
 using TShowModes = TEnumSet<TShowMode>;  // bit values 1, 2, 4, 8
+
+class TModelBufferStore;
 
 class TAbstractOpglModelPainter {
  protected:
@@ -54,6 +66,16 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   void SetEnableMultiTexture(bool aValue);
   bool AllTransparent = false;
   float AllTransparentAlpha = 0;
+  // False: every model is walked (the reference the tests compare with); RV_MODEL_BUFFERS=0 in the
+  // environment starts it false.
+  bool UseBuffers = true;
+  // Every draw from buffers first compares a digest of the model's arrays with the buffers' and stops
+  // the program on a change its revision did not announce. Tests turn it on (also through the
+  // environment: RV_CHECK_MODEL_BUFFERS=1).
+  bool CheckBuffers() const;
+  void SetCheckBuffers(bool aValue);
+  // Bytes the buffers of all models hold.
+  size_t BufferBytes() const;
 
   // Raises ERangeError when a face names a material, vertex, normal or texture coordinate outside its
   // array, or the model has vertices but no faces. The painter and the picker call it before drawing.
@@ -66,18 +88,22 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   void SendCorner(const T3DModel& aModel, const TTriangle& aFace, int j, bool aNormals) const;
 
  private:
-  TOpglModelPainter() = default;
-  ~TOpglModelPainter() override = default;
+  TOpglModelPainter();
+  ~TOpglModelPainter() override;
 
   struct TFacePasses {
     bool All, Opaque, Transparent;  // All: one walk over every face whatever its alpha
   };
   // False (nothing to draw) for an empty, hidden or deleted model; a bad index raises first.
-  bool Drawable(const T3DModel& aModel, const TGLMaterials& aMaterials) const;
+  bool Drawable(const T3DModel& aModel, const TGLMaterials& aMaterials);
   void DrawFaces(const T3DModel& aModel, const TGLMaterials& aMaterials, TFacePasses aPasses, bool aShowTexture,
                  bool aNormals);
+  // False when the model is to be walked instead.
+  bool DrawBuffered(const T3DModel& aModel, const TGLMaterials& aMaterials, TFacePasses aPasses, bool aShowTexture,
+                    bool aNormals);
 
   bool FEnableMultiTexture = true;
+  std::unique_ptr<TModelBufferStore> FBuffers;
 };
 
 void OpglModelPaintStartup();

@@ -96,6 +96,9 @@ class TOpglLighter : public TAbstractOpglLighter, public TService<TOpglLighter, 
   // while lighting is off. Blending, its factors, colour material and the texture units end as they
   // were, also when an error interrupts; depth writes end on; the matrix stacks stay balanced.
   void PositionAllLights();
+  // Puts every switched-on GL light at its Position (and a spot's direction) under the current
+  // model-view, drawing nothing: a frame calls it with its own camera before its models are drawn.
+  void PlaceAllLights();
   // Only stores ShowLightBulb and LightBulbWidth; neither positions nor draws.
   void PositionAllLights(bool aShowLight, float aLightBulbW);
 

@@ -155,6 +155,18 @@ void TOpglLighter::DrawLightBulbShape(const TGLLight& aLight, const T3dPoint& aP
   }
 }
 
+void TOpglLighter::PlaceAllLights() {
+  if (OpglManager == nullptr || !OpglManager->RenderContextActivated() || !IsLighting()) return;
+  const int32_t count = std::min<int32_t>(LightNum(), static_cast<int32_t>(FLights.size()));
+  for (int32_t i = 0; i < count; ++i) {
+    if (!GetLightEnabled(i)) continue;
+    PushAtLight(*this, i);
+    glPopMatrix();
+    const TGLLight& light = FLights[static_cast<size_t>(i)];
+    if (light.Tp == ltSpot) glLightfv(GL_LIGHT0 + static_cast<GLenum>(i), GL_SPOT_DIRECTION, light.SpotToVector.Values);
+  }
+}
+
 void TOpglLighter::PositionAllLights() {
   if (OpglManager == nullptr || !OpglManager->RenderContextActivated()) return;
   TGizmoState saved;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
 #endif
 #if defined(RV_TEST_LAYER_SCENE)
   RegisterSceneModules();
+  // Every draw from the painter's buffers first checks that no model changed unannounced.
+  setenv("RV_CHECK_MODEL_BUFFERS", "1", 0);
 #endif
   StartupModules();
   const int rc = RUN_ALL_TESTS();

@@ -179,15 +179,21 @@ INSTANTIATE_TEST_SUITE_P(Systems, ModelPickPlacement,
                                          TPickPlaceCase{"World", csWorld, 2, 0}),
                          [](const testing::TestParamInfo<TPickPlaceCase>& i) { return std::string(i.param.Name); });
 
-// More coincident faces under the point than 256 values hold: the buffer grows and all are found.
+// More coincident faces under the point than 256 values hold: the selection pass grows its buffer and
+// finds all, as the computed pick does.
 TEST_F(ModelPickGl, ManyHitsGrowTheBufferInsteadOfFindingNothing) {
   Show(pmPerspective, 20);
   T3DModel m = QuadModel("Many", -5, -5, 5, 5, 0, 0);
   for (int i = 1; i < 100; ++i) AddQuad(m, -5, -5, 5, 5, -0.01f * i, 0);
-  TModelFaceIDs faces;
-  ASSERT_TRUE(OpglModelPicker->PickFaces({m}, Materials, TPoint{30, 40}, View, faces));
-  EXPECT_EQ(faces.size(), 100u);
-  EXPECT_EQ(faces[0].FaceID, 1u);
+  for (bool selected : {false, true}) {
+    TModelFaceIDs faces;
+    if (selected)
+      ASSERT_TRUE(OpglModelPicker->SelectFaces({m}, Materials, TPoint{30, 40}, View, faces));
+    else
+      ASSERT_TRUE(OpglModelPicker->PickFaces({m}, Materials, TPoint{30, 40}, View, faces));
+    EXPECT_EQ(faces.size(), 100u);
+    EXPECT_EQ(faces[0].FaceID, 1u);
+  }
   EXPECT_GT(PickBuffer.size(), 256u);
 }
 

@@ -1,0 +1,411 @@
+#include "model/OpglModelBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/OpglModelPaint.h"
+#include "platform/Errors.h"
+
+namespace {
+
+// The GL 1.5 entry points, found once; Mesa and every card driver have them.
+struct TBufferProcs {
+  using TGen = void (*)(GLsizei, GLuint*);
+  using TDelete = void (*)(GLsizei, const GLuint*);
+  using TBind = void (*)(GLenum, GLuint);
+  using TData = void (*)(GLenum, ptrdiff_t, const void*, GLenum);
+  using TMap = void* (*)(GLenum, GLenum);
+  using TUnmap = GLboolean (*)(GLenum);
+  using TClientActive = void (*)(GLenum);
+  TGen Gen = nullptr;
+  TDelete Delete = nullptr;
+  TBind Bind = nullptr;
+  TData Data = nullptr;
+  TMap Map = nullptr;
+  TUnmap Unmap = nullptr;
+  TClientActive ClientActive = nullptr;
+  bool Complete() const { return Gen && Delete && Bind && Data && Map && Unmap; }
+};
+
+template <class T>
+T Proc(const char* aName) {
+  return reinterpret_cast<T>(EglGetProcAddress(aName));
+}
+
+const TBufferProcs& Procs() {
+  static const TBufferProcs procs = [] {
+    TBufferProcs p;
+    p.Gen = Proc<TBufferProcs::TGen>("glGenBuffers");
+    p.Delete = Proc<TBufferProcs::TDelete>("glDeleteBuffers");
+    p.Bind = Proc<TBufferProcs::TBind>("glBindBuffer");
+    p.Data = Proc<TBufferProcs::TData>("glBufferData");
+    p.Map = Proc<TBufferProcs::TMap>("glMapBuffer");
+    p.Unmap = Proc<TBufferProcs::TUnmap>("glUnmapBuffer");
+    p.ClientActive = Proc<TBufferProcs::TClientActive>("glClientActiveTexture");
+    return p;
+  }();
+  return procs;
+}
+
+// The context's version is at least 1.5 (buffer objects are core there).
+bool VersionHasBuffers() {
+  const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (text == nullptr) return false;
+  int major = 0, minor = 0;
+  if (std::sscanf(text, "%d.%d", &major, &minor) != 2) return false;
+  return major > 1 || (major == 1 && minor >= 5);
+}
+
+constexpr GLenum kArrayBuffer = 0x8892;         // GL_ARRAY_BUFFER
+constexpr GLenum kElementArrayBuffer = 0x8893;  // GL_ELEMENT_ARRAY_BUFFER
+constexpr GLenum kStaticDraw = 0x88E4;          // GL_STATIC_DRAW
+constexpr GLenum kWriteOnly = 0x88B9;           // GL_WRITE_ONLY
+
+bool IsOpaque(float aAlpha) { return aAlpha == 1.0f; }
+
+uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 0x100000001b3ull; }
+
+template <class T>
+uint64_t MixWords(uint64_t h, const T* aData, size_t aCount, size_t aWordsEach) {
+  static_assert(sizeof(T) % 4 == 0);
+  for (size_t i = 0; i < aCount; ++i) {
+    uint32_t w[sizeof(T) / 4];
+    std::memcpy(w, &aData[i], sizeof(T));
+    for (size_t k = 0; k < aWordsEach; ++k) h = Mix(h, w[k]);
+  }
+  return h;
+}
+
+// A buffer's storage filled in place through a mapping (no staging copy), or from a staging array when
+// the driver will not map.
+class TBufferFill {
+ public:
+  TBufferFill(GLenum aTarget, size_t aBytes) : FTarget(aTarget), FBytes(aBytes) {
+    const TBufferProcs& p = Procs();
+    p.Data(aTarget, static_cast<ptrdiff_t>(aBytes), nullptr, kStaticDraw);
+    FData = aBytes == 0 ? nullptr : p.Map(aTarget, kWriteOnly);
+    if (FData == nullptr && aBytes != 0) {
+      FStaging.resize(aBytes);
+      FData = FStaging.data();
+    }
+  }
+  ~TBufferFill() {
+    const TBufferProcs& p = Procs();
+    if (FStaging.empty()) {
+      if (FData != nullptr) p.Unmap(FTarget);
+    } else {
+      p.Data(FTarget, static_cast<ptrdiff_t>(FBytes), FStaging.data(), kStaticDraw);
+    }
+  }
+  TBufferFill(const TBufferFill&) = delete;
+  TBufferFill& operator=(const TBufferFill&) = delete;
+  template <class T>
+  T* As() const {
+    return static_cast<T*>(FData);
+  }
+
+ private:
+  GLenum FTarget;
+  size_t FBytes;
+  void* FData = nullptr;
+  std::vector<uint8_t> FStaging;
+};
+
+// Each face corner's place among the model's distinct (vertex, normal, texture coordinate) corners,
+// counted into aDistinct. Empty when every corner's normal and texture index equal its vertex index
+// (or are unused): then the vertex index is the place and aDistinct the vertex count.
+std::vector<uint32_t> DistinctCorners(const T3DModel& aModel, bool aNormals, bool aTexCoords, size_t& aDistinct) {
+  const TTriangles& faces = aModel.Faces;
+  bool shared = true;
+  for (const TTriangle& f : faces) {
+    for (int j = 0; j < 3 && shared; ++j)
+      shared = (!aNormals || f.NormalIDs[j] == f.VertexIDs[j]) && (!aTexCoords || f.TextureIDs[j] == f.VertexIDs[j]);
+    if (!shared) break;
+  }
+  if (shared) {
+    aDistinct = aModel.Vertices.size();
+    return {};
+  }
+  // Corners grouped by vertex (a counting sort), then the (normal, texture) pairs within each group.
+  const size_t vn = aModel.Vertices.size(), corners = faces.size() * 3;
+  std::vector<uint32_t> start(vn + 1, 0);
+  for (const TTriangle& f : faces)
+    for (int j = 0; j < 3; ++j) ++start[f.VertexIDs[j] + 1];
+  for (size_t v = 0; v < vn; ++v) start[v + 1] += start[v];
+  std::vector<uint32_t> byVertex(corners);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t c = 0; c < corners; ++c) byVertex[fill[faces[c / 3].VertexIDs[c % 3]]++] = static_cast<uint32_t>(c);
+  }
+  auto pair = [&](uint32_t c) {
+    const TTriangle& f = faces[c / 3];
+    const uint32_t n = aNormals ? f.NormalIDs[c % 3] : 0, t = aTexCoords ? f.TextureIDs[c % 3] : 0;
+    return (static_cast<uint64_t>(n) << 32) | t;
+  };
+  std::vector<uint32_t> place(corners);
+  uint32_t next = 0;
+  for (size_t v = 0; v < vn; ++v) {
+    const auto first = byVertex.begin() + start[v], last = byVertex.begin() + start[v + 1];
+    std::sort(first, last, [&](uint32_t a, uint32_t b) { return pair(a) < pair(b); });
+    for (auto it = first; it != last; ++it) {
+      if (it != first && pair(*it) != pair(*(it - 1))) ++next;
+      place[*it] = next;
+    }
+    if (first != last) ++next;
+  }
+  aDistinct = next;
+  return place;
+}
+
+}  // namespace
+
+uint64_t ModelDrawDigest(const T3DModel& aModel) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  h = Mix(h, aModel.NormalNum);
+  h = Mix(h, aModel.TextureCoordNum);
+  for (const TTriangle& f : aModel.Faces) {
+    h = Mix(h, static_cast<uint32_t>(f.MatID));
+    for (int j = 0; j < 3; ++j) h = Mix(Mix(Mix(h, f.VertexIDs[j]), f.NormalIDs[j]), f.TextureIDs[j]);
+  }
+  h = MixWords(h, aModel.Vertices.data(), aModel.Vertices.size(), 3);
+  h = MixWords(h, aModel.Normals.data(), aModel.Normals.size(), 3);
+  return MixWords(h, aModel.TextureCoords.data(), aModel.TextureCoords.size(), 2);
+}
+
+size_t TModelBufferStore::TKeyHash::operator()(const TKey& k) const {
+  return std::hash<uint64_t>()(k.Id) ^ (std::hash<const void*>()(k.Group) * 31);
+}
+
+TModelBufferStore::TModelBufferStore() {
+  FGroupListener = EglAddShareGroupListener(
+      [](void* aData, TEglShareGroup aGroup) { static_cast<TModelBufferStore*>(aData)->ForgetGroup(aGroup); }, this);
+  if (const char* check = std::getenv("RV_CHECK_MODEL_BUFFERS")) Checking = std::strcmp(check, "1") == 0;
+}
+
+TModelBufferStore::~TModelBufferStore() {
+  EglRemoveShareGroupListener(FGroupListener);
+  // Buffers of a current group go now; the others go with their contexts.
+  const TEglShareGroup current = EglShareGroupOf(EglCurrentContext());
+  for (auto& [key, entry] : FEntries)
+    if (key.Group == current && current != nullptr) Free(entry);
+}
+
+bool TModelBufferStore::Usable() const {
+  static const bool complete = Procs().Complete();
+  if (!complete || EglShareGroupOf(EglCurrentContext()) == nullptr) return false;
+  static const bool version = VersionHasBuffers();
+  return version;
+}
+
+void TModelBufferStore::Free(TModelBuffers& aEntry) {
+  const TBufferProcs& p = Procs();
+  const GLuint names[2] = {aEntry.VertexBuffer, aEntry.IndexBuffer};
+  if (names[0] != 0 || names[1] != 0) p.Delete(2, names);
+  aEntry.VertexBuffer = aEntry.IndexBuffer = 0;
+  FBytes -= aEntry.Bytes;
+  aEntry.Bytes = 0;
+}
+
+void TModelBufferStore::ForgetGroup(TEglShareGroup aGroup) {
+  // The group's buffers went with its last context: the entries go without a GL call.
+  for (auto it = FEntries.begin(); it != FEntries.end();) {
+    if (it->first.Group == aGroup) {
+      FBytes -= it->second.Bytes;
+      it = FEntries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TModelBufferStore::Forget(const T3DModel& aModel) {
+  const auto it = FEntries.find({EglShareGroupOf(EglCurrentContext()), aModel.Revision.Id()});
+  if (it == FEntries.end()) return;
+  Free(it->second);
+  FEntries.erase(it);
+}
+
+void TModelBufferStore::FreeRetired() {
+  for (uint64_t id : TakeRetiredModelIds()) FRetired.insert(id);
+  if (FRetired.empty()) return;
+  const TEglShareGroup current = EglShareGroupOf(EglCurrentContext());
+  std::unordered_set<uint64_t> waiting;
+  for (auto it = FEntries.begin(); it != FEntries.end();) {
+    if (FRetired.count(it->first.Id) == 0) {
+      ++it;
+    } else if (it->first.Group == current) {
+      Free(it->second);
+      it = FEntries.erase(it);
+    } else {
+      waiting.insert(it->first.Id);
+      ++it;
+    }
+  }
+  FRetired.swap(waiting);
+}
+
+bool TModelBufferStore::Valid(const TModelBuffers& aEntry, const T3DModel& aModel) const {
+  return aEntry.Count == aModel.Revision.Count() && aEntry.FacesData == aModel.Faces.data() &&
+         aEntry.VerticesData == aModel.Vertices.data() && aEntry.FaceCount == aModel.Faces.size() &&
+         aEntry.VertexCount == aModel.Vertices.size() && aEntry.NormalCount == aModel.Normals.size() &&
+         aEntry.TexCoordCount == aModel.TextureCoords.size() && aEntry.NormalNum == aModel.NormalNum &&
+         aEntry.TextureCoordNum == aModel.TextureCoordNum;
+}
+
+bool TModelBufferStore::OpacityMoved(const TModelBuffers& aEntry, const TGLMaterials& aMaterials) const {
+  for (size_t i = 0; i < aEntry.UsedMatIDs.size(); ++i)
+    if (IsOpaque(aMaterials[static_cast<size_t>(aEntry.UsedMatIDs[i])].mtAlpha) != aEntry.UsedOpaque[i]) return true;
+  return false;
+}
+
+const TModelBuffers& TModelBufferStore::Get(const T3DModel& aModel, const TGLMaterials& aMaterials) {
+  const TKey key{EglShareGroupOf(EglCurrentContext()), aModel.Revision.Id()};
+  auto it = FEntries.find(key);
+  if (it != FEntries.end()) {
+    TModelBuffers& e = it->second;
+    if (Valid(e, aModel)) {
+      if (Checking && ModelDrawDigest(aModel) != e.Digest) {
+        std::fprintf(stderr, "model \"%s\" changed without its revision moving: its buffers are stale\n",
+                     aModel.Name.c_str());
+        std::abort();
+      }
+      if (static_cast<size_t>(e.MaxMatID) >= aMaterials.size())
+        throw ERangeError("model " + aModel.Name + ": a face index lies outside its array");
+      if (!OpacityMoved(e, aMaterials)) return e;
+    }
+    Free(e);
+    FEntries.erase(it);
+  }
+  OpglModelPainter->CheckModel(aModel, aMaterials);
+  TModelBuffers entry;
+  entry.Id = key.Id;
+  entry.Group = key.Group;
+  Build(entry, aModel, aMaterials);
+  aModel.Revision.MarkBuffered();
+  return FEntries.emplace(key, std::move(entry)).first->second;
+}
+
+void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, const TGLMaterials& aMaterials) {
+  const TTriangles& faces = aModel.Faces;
+  aEntry.Count = aModel.Revision.Count();
+  aEntry.FacesData = faces.data();
+  aEntry.VerticesData = aModel.Vertices.data();
+  aEntry.FaceCount = faces.size();
+  aEntry.VertexCount = aModel.Vertices.size();
+  aEntry.NormalCount = aModel.Normals.size();
+  aEntry.TexCoordCount = aModel.TextureCoords.size();
+  aEntry.NormalNum = aModel.NormalNum;
+  aEntry.TextureCoordNum = aModel.TextureCoordNum;
+  if (Checking) aEntry.Digest = ModelDrawDigest(aModel);
+  aEntry.Normals = aModel.NormalNum > 0;
+  aEntry.TexCoords = aModel.TextureCoordNum > 0;
+  const size_t floats = 3 + (aEntry.Normals ? 3 : 0) + (aEntry.TexCoords ? 2 : 0);
+  aEntry.Stride = static_cast<GLsizei>(floats * sizeof(float));
+
+  // Which materials the faces use and whether each is opaque now.
+  std::vector<uint8_t> used(aMaterials.size(), 0);
+  for (const TTriangle& f : faces) used[static_cast<size_t>(f.MatID)] = 1;
+  std::vector<uint8_t> opaque(aMaterials.size(), 0);
+  for (size_t m = 0; m < used.size(); ++m) {
+    if (used[m] == 0) continue;
+    aEntry.UsedMatIDs.push_back(static_cast<int32_t>(m));
+    opaque[m] = IsOpaque(aMaterials[m].mtAlpha) ? 1 : 0;
+    aEntry.UsedOpaque.push_back(opaque[m] != 0);
+    aEntry.MaxMatID = static_cast<int32_t>(m);
+  }
+
+  size_t distinct = 0;
+  const std::vector<uint32_t> place = DistinctCorners(aModel, aEntry.Normals, aEntry.TexCoords, distinct);
+  const TBufferProcs& p = Procs();
+  GLuint names[2] = {0, 0};
+  p.Gen(2, names);
+  aEntry.VertexBuffer = names[0];
+  aEntry.IndexBuffer = names[1];
+
+  p.Bind(kArrayBuffer, aEntry.VertexBuffer);
+  const size_t vertexBytes = distinct * floats * sizeof(float);
+  {
+    TBufferFill fill(kArrayBuffer, vertexBytes);
+    float* out = fill.As<float>();
+    auto put = [&](size_t aSlot, uint32_t v, uint32_t n, uint32_t t) {
+      float* o = out + aSlot * floats;
+      const T3dPoint& pv = aModel.Vertices[v];
+      *o++ = pv.X;
+      *o++ = pv.Y;
+      *o++ = pv.Z;
+      if (aEntry.Normals) {
+        const bool has = n < aModel.Normals.size();
+        *o++ = has ? aModel.Normals[n].X : 0;
+        *o++ = has ? aModel.Normals[n].Y : 0;
+        *o++ = has ? aModel.Normals[n].Z : 0;
+      }
+      if (aEntry.TexCoords) {
+        const bool has = t < aModel.TextureCoords.size();
+        *o++ = has ? aModel.TextureCoords[t].tS : 0;
+        *o = has ? aModel.TextureCoords[t].tT : 0;
+      }
+    };
+    if (place.empty()) {
+      for (uint32_t v = 0; v < distinct; ++v) put(v, v, v, v);
+    } else {
+      for (size_t c = 0; c < place.size(); ++c) {
+        const TTriangle& f = faces[c / 3];
+        const int j = static_cast<int>(c % 3);
+        put(place[c], f.VertexIDs[j], f.NormalIDs[j], f.TextureIDs[j]);
+      }
+    }
+  }
+
+  // The index buffer in pass order, cut into runs where the material changes.
+  p.Bind(kElementArrayBuffer, aEntry.IndexBuffer);
+  const size_t indexBytes = faces.size() * 3 * sizeof(uint32_t);
+  {
+    TBufferFill fill(kElementArrayBuffer, indexBytes);
+    uint32_t* out = fill.As<uint32_t>();
+    uint32_t written = 0;
+    auto section = [&](uint8_t aOpaque, uint32_t& aLastFace) {
+      for (size_t k = 0; k < faces.size(); ++k) {
+        const TTriangle& f = faces[k];
+        if (opaque[static_cast<size_t>(f.MatID)] != aOpaque) continue;
+        if (aEntry.Runs.size() > (aOpaque != 0 ? 0 : aEntry.OpaqueRuns) && aEntry.Runs.back().MatID == f.MatID &&
+            aEntry.Runs.back().FaceCount < kModelBufferRunFaces)
+          ++aEntry.Runs.back().FaceCount;
+        else
+          aEntry.Runs.push_back({written, 1, f.MatID, UINT32_MAX, 0});
+        TModelBufferRun& run = aEntry.Runs.back();
+        for (int j = 0; j < 3; ++j) {
+          const uint32_t index = place.empty() ? f.VertexIDs[j] : place[k * 3 + static_cast<size_t>(j)];
+          run.MinIndex = std::min(run.MinIndex, index);
+          run.MaxIndex = std::max(run.MaxIndex, index);
+          *out++ = index;
+        }
+        ++written;
+        aLastFace = static_cast<uint32_t>(k);
+      }
+    };
+    section(1, aEntry.LastOpaqueFace);
+    aEntry.OpaqueRuns = aEntry.Runs.size();
+    section(0, aEntry.LastTransparentFace);
+  }
+  p.Bind(kArrayBuffer, 0);
+  p.Bind(kElementArrayBuffer, 0);
+  aEntry.Bytes = vertexBytes + indexBytes;
+  FBytes += aEntry.Bytes;
+}
+
+void TModelBufferStore::BindBuffers(const TModelBuffers& aEntry) const {
+  Procs().Bind(kArrayBuffer, aEntry.VertexBuffer);
+  Procs().Bind(kElementArrayBuffer, aEntry.IndexBuffer);
+}
+
+void TModelBufferStore::UnbindBuffers() const {
+  Procs().Bind(kArrayBuffer, 0);
+  Procs().Bind(kElementArrayBuffer, 0);
+}
+
+void TModelBufferStore::ClientActiveTexture(GLenum aUnit) const {
+  if (Procs().ClientActive != nullptr) Procs().ClientActive(aUnit);
+}

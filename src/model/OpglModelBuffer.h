@@ -1,0 +1,108 @@
+#pragma once
+// What the painter keeps of a model to draw it again without sending every corner: per model and GL
+// share group, one vertex buffer of the distinct (vertex, normal, texture coordinate) corners and one
+// index buffer of the faces in pass order (the faces of opaque materials, then those of transparent
+// ones, each in face order), cut into runs of one material.
+//
+// The model's arrays stay the truth. An entry is used only while its model's revision count, array
+// sizes and data, and the opacity of the materials its faces use are as when it was built; anything
+// else builds it again (a material's alpha crossing 1 moves faces between the passes). In checking mode every use also
+// compares a digest of the arrays and stops the program when they changed without the revision moving, which is a
+// missing Raise.
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "model/OpglModelManage.h"
+#include "platform/EglContext.h"
+#include "scene/OpglMaterialManage.h"
+
+// Faces of one material drawn by one call. Long runs are cut into pieces: a software rasteriser
+// shades the whole index range of a draw at once, and a range of a million vertices would take fresh
+// memory (and its page faults) every frame.
+struct TModelBufferRun {
+  uint32_t FirstFace;  // in pass order
+  uint32_t FaceCount;
+  int32_t MatID;
+  uint32_t MinIndex, MaxIndex;  // of the corners it draws
+};
+constexpr uint32_t kModelBufferRunFaces = 8192;
+
+struct TModelBuffers {
+  uint64_t Id = 0, Count = 0;
+  TEglShareGroup Group = nullptr;
+  // The arrays as they were built from.
+  const void* FacesData = nullptr;
+  const void* VerticesData = nullptr;
+  size_t FaceCount = 0, VertexCount = 0, NormalCount = 0, TexCoordCount = 0;
+  uint32_t NormalNum = 0, TextureCoordNum = 0;
+  uint64_t Digest = 0;  // checking mode only
+  int32_t MaxMatID = -1;
+  std::vector<int32_t> UsedMatIDs;  // ascending
+  std::vector<bool> UsedOpaque;     // the opacity of each when the index buffer was built
+
+  GLuint VertexBuffer = 0, IndexBuffer = 0;
+  bool Normals = false, TexCoords = false;
+  GLsizei Stride = 0;  // bytes: position, then normal and texture coordinate when present
+  std::vector<TModelBufferRun> Runs;
+  size_t OpaqueRuns = 0;  // Runs[0, OpaqueRuns) are opaque, the rest transparent
+  // The model face last in each section (none: UINT32_MAX), whose last corner leaves GL's current
+  // normal and texture coordinate as a walk would.
+  uint32_t LastOpaqueFace = UINT32_MAX, LastTransparentFace = UINT32_MAX;
+  size_t Bytes = 0;
+};
+
+class TModelBufferStore {
+ public:
+  TModelBufferStore();
+  ~TModelBufferStore();
+  TModelBufferStore(const TModelBufferStore&) = delete;
+  TModelBufferStore& operator=(const TModelBufferStore&) = delete;
+
+  // Whether the current context can draw from buffers (GL 1.5 entry points found, a share group known).
+  bool Usable() const;
+  // The entry of aModel in the current share group, built or rebuilt as needed; raises ERangeError for a
+  // face index outside its array (nothing built then). aModel must have faces.
+  const TModelBuffers& Get(const T3DModel& aModel, const TGLMaterials& aMaterials);
+  // Frees aModel's buffers in the current share group.
+  void Forget(const T3DModel& aModel);
+  // Frees the buffers of models that ended, where their share group is current.
+  void FreeRetired();
+  // Bytes held in buffers over all share groups.
+  size_t Bytes() const { return FBytes; }
+  bool Checking = false;
+
+  // The entry points, for the painter's draws.
+  void BindBuffers(const TModelBuffers& aEntry) const;
+  void UnbindBuffers() const;
+  void ClientActiveTexture(GLenum aUnit) const;
+
+ private:
+  struct TKey {
+    TEglShareGroup Group;
+    uint64_t Id;
+    bool operator==(const TKey&) const = default;
+  };
+  struct TKeyHash {
+    size_t operator()(const TKey& k) const;
+  };
+
+  bool Valid(const TModelBuffers& aEntry, const T3DModel& aModel) const;
+  void Build(TModelBuffers& aEntry, const T3DModel& aModel, const TGLMaterials& aMaterials);
+  bool OpacityMoved(const TModelBuffers& aEntry, const TGLMaterials& aMaterials) const;
+  void Free(TModelBuffers& aEntry);
+  void ForgetGroup(TEglShareGroup aGroup);
+
+  std::unordered_map<TKey, TModelBuffers, TKeyHash> FEntries;
+  std::unordered_set<uint64_t> FRetired;
+  size_t FBytes = 0;
+  int32_t FGroupListener = -1;
+};
+
+// A digest of what the painter draws from: the faces' materials and indices, positions, normals and
+// texture coordinates, and the two counts that switch normals and texture coordinates on.
+uint64_t ModelDrawDigest(const T3DModel& aModel);
