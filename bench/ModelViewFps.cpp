@@ -15,8 +15,10 @@
 // glDrawElements (the model has one material), so that a vertex shared by six faces could be lit once
 // rather than six times (valid where normal indices equal vertex indices, as after the readers'
 // smoothing). Both together compile the indexed draw into a list. All modes draw the same picture;
-// --picture saves the last frame as a binary PPM picture to compare them.
-// Usage: bench_model_view_fps [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>]
+// --picture saves the last frame as a binary PPM picture to compare them. --file draws the first model
+// of a model file (as the program reads it) instead of the torus.
+// Usage: bench_model_view_fps [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>] [--file
+// <model>]
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
+#include "modelio/OpglModelLoad.h"
 #include "modelio/SceneModules.h"
 #include "platform/EglContext.h"
 #include "platform/Modules.h"
@@ -124,6 +127,7 @@ struct TRun {
   bool DisplayList = false;
   bool VertexArrays = false;
   std::string Picture;
+  std::string File;
 };
 
 bool SavePicture(const std::string& aFile) {
@@ -149,12 +153,18 @@ bool Run(const TRun& aRun) {
   OpglModelPainter->UseBuffers = !aRun.Walk;
   auto start = TClock::now();
   T3dModels models;
-  models.push_back(MakeRippledTorus());
-  std::fprintf(stderr, "model %.0f ms\n", MsSince(start));
-  start = TClock::now();
-  OpglModelManager->ComputeNormals(models.front());
-  std::fprintf(stderr, "normals %.0f ms\n", MsSince(start));
-  const TGLMaterials materials{DefaultGLMaterials[6]};  // "Gold"
+  TGLMaterials materials{DefaultGLMaterials[6]};  // "Gold"
+  if (aRun.File.empty()) {
+    models.push_back(MakeRippledTorus());
+    std::fprintf(stderr, "model %.0f ms\n", MsSince(start));
+    start = TClock::now();
+    OpglModelManager->ComputeNormals(models.front());
+    std::fprintf(stderr, "normals %.0f ms\n", MsSince(start));
+  } else {
+    materials.clear();
+    if (!OpglModelLoader->LoadFromFile(aRun.File, models, materials) || models.empty()) return false;
+    std::fprintf(stderr, "model read in %.0f ms, %zu vertices\n", MsSince(start), models.front().Vertices.size());
+  }
 
   float minx, miny, minz, maxx, maxy, maxz;
   OpglModelManager->GetModelsMinMax(models, minx, miny, minz, maxx, maxy, maxz);
@@ -240,6 +250,8 @@ int main(int argc, char** argv) {
       run.DisplayList = true;
     } else if (a == "--vertex-arrays") {
       run.VertexArrays = true;
+    } else if (a == "--file" && i + 1 < argc) {
+      run.File = argv[++i];
     } else if (a == "--picture" && i + 1 < argc) {
       run.Picture = argv[++i];
     } else if (a == "--frames" && i + 1 < argc) {
@@ -250,8 +262,10 @@ int main(int argc, char** argv) {
     }
   }
   if (run.Frames < 1) {
-    std::fprintf(stderr, "usage: %s [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>] [--file <model>]\n",
+        argv[0]);
     return 2;
   }
   RegisterFoundationModules();

@@ -374,10 +374,12 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
             aEntry.Runs.back().FaceCount < kModelBufferRunFaces)
           ++aEntry.Runs.back().FaceCount;
         else
-          aEntry.Runs.push_back({written, 1, f.MatID, UINT32_MAX, 0});
+          aEntry.Runs.push_back({written, 1, f.MatID, UINT32_MAX, 0, true});
         TModelBufferRun& run = aEntry.Runs.back();
         for (int j = 0; j < 3; ++j) {
           const uint32_t index = place.empty() ? f.VertexIDs[j] : place[k * 3 + static_cast<size_t>(j)];
+          const uint64_t at = (run.FaceCount - 1) * 3ull + static_cast<uint64_t>(j);
+          run.Sequential = run.Sequential && (at == 0 ? true : index == run.MinIndex + at);
           run.MinIndex = std::min(run.MinIndex, index);
           run.MaxIndex = std::max(run.MaxIndex, index);
           *out++ = index;

@@ -29,6 +29,7 @@ struct TModelBufferRun {
   uint32_t FaceCount;
   int32_t MatID;
   uint32_t MinIndex, MaxIndex;  // of the corners it draws
+  bool Sequential;              // its corners are MinIndex, MinIndex + 1, ... in order
 };
 constexpr uint32_t kModelBufferRunFaces = 8192;
 

@@ -180,6 +180,10 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
           SelectMaterial(aMaterials[run.MatID], aShowTexture);
           current = run.MatID;
         }
+        if (run.Sequential) {
+          glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.MinIndex), static_cast<GLsizei>(run.FaceCount * 3));
+          continue;
+        }
         glDrawRangeElements(
             GL_TRIANGLES, run.MinIndex, run.MaxIndex, static_cast<GLsizei>(run.FaceCount * 3), GL_UNSIGNED_INT,
             reinterpret_cast<const void*>(static_cast<uintptr_t>(run.FirstFace) * 3 * sizeof(uint32_t)));

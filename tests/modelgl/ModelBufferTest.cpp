@@ -234,6 +234,15 @@ TScene TexturedObj() {
   return s;
 }
 
+// Faces of three own corners each, as STL files bring them: drawn from the buffers without an index.
+TScene StlBall() {
+  TScene s;
+  EXPECT_TRUE(
+      OpglModelLoader->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/stl/ball-binary.stl", s.Models, s.Materials))
+      << OpglModelLoader->LastError();
+  return s;
+}
+
 TScene AlternatingGrid() {
   TScene s;
   s.Models = {Grid("Grid", 24)};
@@ -288,6 +297,7 @@ TScene HiddenAndSelected() {
 INSTANTIATE_TEST_SUITE_P(
     Scenes, ModelBufferScenes,
     testing::Values(TSceneCase{"Demo", DemoScene, kAll, false}, TSceneCase{"TexturedObj", TexturedObj, kAll, false},
+                    TSceneCase{"StlBall", StlBall, kAll, false},
                     TSceneCase{"AlternatingOpaqueAndTransparent", AlternatingGrid, kAll, false},
                     TSceneCase{"AllTransparent", AlternatingGrid, kAll, true},
                     TSceneCase{"DemoAllTransparent", DemoScene, kAll, true},
