@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "RippledTorus.h"
+#include "common/PhotoLike.h"
 #include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPick.h"
@@ -37,57 +39,6 @@ using TClock = std::chrono::steady_clock;
 
 double MsSince(TClock::time_point aStart) {
   return std::chrono::duration<double, std::milli>(TClock::now() - aStart).count();
-}
-
-// 1000 x 500 quads of a torus with ripples: exactly 1,000,000 triangles.
-T3DModel MakeRippledTorus() {
-  constexpr uint32_t kAround = 1000, kTube = 500;
-  constexpr float kPi = std::numbers::pi_v<float>;
-  T3DModel m;
-  m.Name = "Torus";
-  m.CoordSystem = csWorld;
-  OpglModelManager->InitialModel(m, kAround * kTube, 0, 0, 2 * kAround * kTube);
-  for (uint32_t i = 0; i < kAround; ++i)
-    for (uint32_t j = 0; j < kTube; ++j) {
-      const float a = 2 * kPi * static_cast<float>(i) / kAround, b = 2 * kPi * static_cast<float>(j) / kTube;
-      const float r = 15 + 0.8f * std::sin(24 * a) * std::sin(12 * b);
-      const float d = 40 + r * std::cos(b);
-      m.Vertices[i * kTube + j] = Make3dPoint4(d * std::cos(a), r * std::sin(b), d * std::sin(a), 1);
-    }
-  TTriangle* f = m.Faces.data();
-  for (uint32_t i = 0; i < kAround; ++i)
-    for (uint32_t j = 0; j < kTube; ++j) {
-      const uint32_t i1 = (i + 1) % kAround, j1 = (j + 1) % kTube;
-      const uint32_t v00 = i * kTube + j, v01 = i * kTube + j1, v10 = i1 * kTube + j, v11 = i1 * kTube + j1;
-      const uint32_t halves[2][3] = {{v00, v01, v11}, {v00, v11, v10}};
-      for (const auto& c : halves) {
-        *f = TTriangle{};
-        f->V1 = f->N1 = f->T1 = c[0];
-        f->V2 = f->N2 = f->T2 = c[1];
-        f->V3 = f->N3 = f->T3 = c[2];
-        ++f;
-      }
-    }
-  return m;
-}
-
-// Smooth shading with soft shapes and some grain, as a photo would give the relief.
-void PaintPhoto(TBitmap& aBmp, int32_t aWidth, int32_t aHeight) {
-  aBmp.SetPixelFormat(pf24bit);
-  aBmp.SetSize(aWidth, aHeight);
-  uint32_t seed = 12345;
-  for (int32_t y = 0; y < aHeight; ++y) {
-    uint8_t* p = aBmp.ScanLine(y);
-    for (int32_t x = 0; x < aWidth; ++x) {
-      const double dx = x - aWidth * 0.45, dy = y - aHeight * 0.5;
-      const double face = std::exp(-(dx * dx + dy * dy) / (0.08 * aWidth * aWidth));
-      const double waves = 0.5 + 0.5 * std::sin(x * 0.03) * std::cos(y * 0.021);
-      seed = seed * 1664525u + 1013904223u;
-      const double v = 40 + 150 * face + 50 * waves + static_cast<double>(seed >> 28);
-      const auto c = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
-      p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = c;
-    }
-  }
 }
 
 struct TRow {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "RippledTorus.h"
 #include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
@@ -46,8 +47,6 @@
 namespace {
 
 constexpr int32_t kWidth = 1024, kHeight = 768;
-// 1000 x 500 quads of a torus: exactly 1,000,000 triangles over 500,000 shared vertices.
-constexpr uint32_t kAround = 1000, kTube = 500;
 
 using TClock = std::chrono::steady_clock;
 
@@ -61,36 +60,6 @@ double CpuMs(clockid_t aClock) {
   timespec t{};
   clock_gettime(aClock, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// A torus of radius 40 and tube radius 15 with ripples on it, so that the lights show a relief.
-T3DModel MakeRippledTorus() {
-  T3DModel m;
-  m.Name = "Torus";
-  OpglModelManager->InitialModel(m, kAround * kTube, 0, 0, 2 * kAround * kTube);
-  constexpr float kPi = std::numbers::pi_v<float>;
-  for (uint32_t i = 0; i < kAround; ++i)
-    for (uint32_t j = 0; j < kTube; ++j) {
-      const float a = 2 * kPi * static_cast<float>(i) / kAround, b = 2 * kPi * static_cast<float>(j) / kTube;
-      const float r = 15 + 0.8f * std::sin(24 * a) * std::sin(12 * b);
-      const float d = 40 + r * std::cos(b);
-      m.Vertices[i * kTube + j] = T3dPoint{{{d * std::cos(a), r * std::sin(b), d * std::sin(a), 1}}};
-    }
-  TTriangle* f = m.Faces.data();
-  for (uint32_t i = 0; i < kAround; ++i)
-    for (uint32_t j = 0; j < kTube; ++j) {
-      const uint32_t i1 = (i + 1) % kAround, j1 = (j + 1) % kTube;
-      const uint32_t v00 = i * kTube + j, v01 = i * kTube + j1, v10 = i1 * kTube + j, v11 = i1 * kTube + j1;
-      const uint32_t halves[2][3] = {{v00, v01, v11}, {v00, v11, v10}};  // counter-clockwise from outside
-      for (const auto& c : halves) {
-        *f = TTriangle{};
-        f->V1 = f->N1 = f->T1 = c[0];
-        f->V2 = f->N2 = f->T2 = c[1];
-        f->V3 = f->N3 = f->T3 = c[2];
-        ++f;
-      }
-    }
-  return m;
 }
 
 // The main window's two passes over the models.

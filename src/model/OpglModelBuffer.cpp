@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "model/OpglModelPaint.h"
 #include "platform/Errors.h"
@@ -13,38 +14,29 @@ namespace {
 
 // The GL 1.5 entry points, found once; Mesa and every card driver have them.
 struct TBufferProcs {
-  using TGen = void (*)(GLsizei, GLuint*);
-  using TDelete = void (*)(GLsizei, const GLuint*);
-  using TBind = void (*)(GLenum, GLuint);
-  using TData = void (*)(GLenum, ptrdiff_t, const void*, GLenum);
-  using TMap = void* (*)(GLenum, GLenum);
-  using TUnmap = GLboolean (*)(GLenum);
-  using TClientActive = void (*)(GLenum);
-  TGen Gen = nullptr;
-  TDelete Delete = nullptr;
-  TBind Bind = nullptr;
-  TData Data = nullptr;
-  TMap Map = nullptr;
-  TUnmap Unmap = nullptr;
-  TClientActive ClientActive = nullptr;
+  PFNGLGENBUFFERSPROC Gen = nullptr;
+  PFNGLDELETEBUFFERSPROC Delete = nullptr;
+  PFNGLBINDBUFFERPROC Bind = nullptr;
+  PFNGLBUFFERDATAPROC Data = nullptr;
+  PFNGLMAPBUFFERPROC Map = nullptr;
+  PFNGLUNMAPBUFFERPROC Unmap = nullptr;
+  PFNGLCLIENTACTIVETEXTUREARBPROC ClientActive = nullptr;
   bool Complete() const { return Gen && Delete && Bind && Data && Map && Unmap; }
 };
-
-template <class T>
-T Proc(const char* aName) {
-  return reinterpret_cast<T>(EglGetProcAddress(aName));
-}
 
 const TBufferProcs& Procs() {
   static const TBufferProcs procs = [] {
     TBufferProcs p;
-    p.Gen = Proc<TBufferProcs::TGen>("glGenBuffers");
-    p.Delete = Proc<TBufferProcs::TDelete>("glDeleteBuffers");
-    p.Bind = Proc<TBufferProcs::TBind>("glBindBuffer");
-    p.Data = Proc<TBufferProcs::TData>("glBufferData");
-    p.Map = Proc<TBufferProcs::TMap>("glMapBuffer");
-    p.Unmap = Proc<TBufferProcs::TUnmap>("glUnmapBuffer");
-    p.ClientActive = Proc<TBufferProcs::TClientActive>("glClientActiveTexture");
+    auto get = [](auto& aFn, const char* aName) {
+      aFn = reinterpret_cast<std::remove_reference_t<decltype(aFn)>>(EglGetProcAddress(aName));
+    };
+    get(p.Gen, "glGenBuffers");
+    get(p.Delete, "glDeleteBuffers");
+    get(p.Bind, "glBindBuffer");
+    get(p.Data, "glBufferData");
+    get(p.Map, "glMapBuffer");
+    get(p.Unmap, "glUnmapBuffer");
+    get(p.ClientActive, "glClientActiveTexture");
     return p;
   }();
   return procs;
@@ -58,11 +50,6 @@ bool VersionHasBuffers() {
   if (std::sscanf(text, "%d.%d", &major, &minor) != 2) return false;
   return major > 1 || (major == 1 && minor >= 5);
 }
-
-constexpr GLenum kArrayBuffer = 0x8892;         // GL_ARRAY_BUFFER
-constexpr GLenum kElementArrayBuffer = 0x8893;  // GL_ELEMENT_ARRAY_BUFFER
-constexpr GLenum kStaticDraw = 0x88E4;          // GL_STATIC_DRAW
-constexpr GLenum kWriteOnly = 0x88B9;           // GL_WRITE_ONLY
 
 bool IsOpaque(float aAlpha) { return aAlpha == 1.0f; }
 
@@ -85,8 +72,8 @@ class TBufferFill {
  public:
   TBufferFill(GLenum aTarget, size_t aBytes) : FTarget(aTarget), FBytes(aBytes) {
     const TBufferProcs& p = Procs();
-    p.Data(aTarget, static_cast<ptrdiff_t>(aBytes), nullptr, kStaticDraw);
-    FData = aBytes == 0 ? nullptr : p.Map(aTarget, kWriteOnly);
+    p.Data(aTarget, static_cast<GLsizeiptr>(aBytes), nullptr, GL_STATIC_DRAW);
+    FData = aBytes == 0 ? nullptr : p.Map(aTarget, GL_WRITE_ONLY);
     if (FData == nullptr && aBytes != 0) {
       FStaging.resize(aBytes);
       FData = FStaging.data();
@@ -97,7 +84,7 @@ class TBufferFill {
     if (FStaging.empty()) {
       if (FData != nullptr) p.Unmap(FTarget);
     } else {
-      p.Data(FTarget, static_cast<ptrdiff_t>(FBytes), FStaging.data(), kStaticDraw);
+      p.Data(FTarget, static_cast<GLsizeiptr>(FBytes), FStaging.data(), GL_STATIC_DRAW);
     }
   }
   TBufferFill(const TBufferFill&) = delete;
@@ -325,10 +312,10 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
   aEntry.VertexBuffer = names[0];
   aEntry.IndexBuffer = names[1];
 
-  p.Bind(kArrayBuffer, aEntry.VertexBuffer);
+  p.Bind(GL_ARRAY_BUFFER, aEntry.VertexBuffer);
   const size_t vertexBytes = distinct * floats * sizeof(float);
   {
-    TBufferFill fill(kArrayBuffer, vertexBytes);
+    TBufferFill fill(GL_ARRAY_BUFFER, vertexBytes);
     float* out = fill.As<float>();
     auto put = [&](size_t aSlot, uint32_t v, uint32_t n, uint32_t t) {
       float* o = out + aSlot * floats;
@@ -360,10 +347,10 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
   }
 
   // The index buffer in pass order, cut into runs where the material changes.
-  p.Bind(kElementArrayBuffer, aEntry.IndexBuffer);
+  p.Bind(GL_ELEMENT_ARRAY_BUFFER, aEntry.IndexBuffer);
   const size_t indexBytes = faces.size() * 3 * sizeof(uint32_t);
   {
-    TBufferFill fill(kElementArrayBuffer, indexBytes);
+    TBufferFill fill(GL_ELEMENT_ARRAY_BUFFER, indexBytes);
     uint32_t* out = fill.As<uint32_t>();
     uint32_t written = 0;
     auto section = [&](uint8_t aOpaque, uint32_t& aLastFace) {
@@ -392,20 +379,20 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
     aEntry.OpaqueRuns = aEntry.Runs.size();
     section(0, aEntry.LastTransparentFace);
   }
-  p.Bind(kArrayBuffer, 0);
-  p.Bind(kElementArrayBuffer, 0);
+  p.Bind(GL_ARRAY_BUFFER, 0);
+  p.Bind(GL_ELEMENT_ARRAY_BUFFER, 0);
   aEntry.Bytes = vertexBytes + indexBytes;
   FBytes += aEntry.Bytes;
 }
 
 void TModelBufferStore::BindBuffers(const TModelBuffers& aEntry) const {
-  Procs().Bind(kArrayBuffer, aEntry.VertexBuffer);
-  Procs().Bind(kElementArrayBuffer, aEntry.IndexBuffer);
+  Procs().Bind(GL_ARRAY_BUFFER, aEntry.VertexBuffer);
+  Procs().Bind(GL_ELEMENT_ARRAY_BUFFER, aEntry.IndexBuffer);
 }
 
 void TModelBufferStore::UnbindBuffers() const {
-  Procs().Bind(kArrayBuffer, 0);
-  Procs().Bind(kElementArrayBuffer, 0);
+  Procs().Bind(GL_ARRAY_BUFFER, 0);
+  Procs().Bind(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void TModelBufferStore::ClientActiveTexture(GLenum aUnit) const {

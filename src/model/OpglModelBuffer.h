@@ -10,6 +10,7 @@
 // compares a digest of the arrays and stops the program when they changed without the revision moving, which is a
 // missing Raise.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstddef>
 #include <cstdint>

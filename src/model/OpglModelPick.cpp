@@ -371,6 +371,32 @@ void ComputeHits(const T3dModels& aModels, const TGLMaterials& aMaterials, const
   }
 }
 
+// Hits computed from the arrays, nearest first; false (nothing done) where GL's state asks for what the
+// computation does not follow, and the caller runs a selection pass instead.
+bool ComputedHits(const T3dModels& aModels, const TGLMaterials& aMaterials, const TPoint& aPoint, const TGLView& aView,
+                  bool aFaces, TPickHits& Hits) {
+  Hits.clear();
+  if (OpglModelManager->IsEmpty(aModels)) return true;
+  CheckModels(aModels, aMaterials);
+  TPickSpace space;
+  if (!ReadPickSpace(aPoint, aView, space)) return false;
+  ComputeHits(aModels, aMaterials, space, aFaces, Hits);
+  SortHits(Hits, aView);
+  return true;
+}
+
+bool ModelIDsOf(const TPickHits& aHits, TIntegers& aIDs) {
+  aIDs.clear();
+  for (const TPickHit& h : aHits) aIDs.push_back(static_cast<int32_t>(h.ModelID));
+  return !aIDs.empty();
+}
+
+bool FaceIDsOf(const TPickHits& aHits, TModelFaceIDs& aIDs) {
+  aIDs.clear();
+  for (const TPickHit& h : aHits) aIDs.push_back({h.FaceID, h.ModelID});
+  return !aIDs.empty();
+}
+
 }  // namespace
 
 void TOpglModelPicker::RenderPickModels(const T3dModels& aModels, const TGLMaterials& aMaterials,
@@ -436,9 +462,7 @@ bool TOpglModelPicker::SelectModels(const T3dModels& aModels, const TGLMaterials
                                     const TPoint& aPickViewPortXY, const TGLView& aView, TIntegers& PickedModelIDs) {
   TPickHits hits;
   SelectModelHits(aModels, aMaterials, aPickViewPortXY, aView, hits);
-  PickedModelIDs.clear();
-  for (const TPickHit& h : hits) PickedModelIDs.push_back(static_cast<int32_t>(h.ModelID));
-  return !PickedModelIDs.empty();
+  return ModelIDsOf(hits, PickedModelIDs);
 }
 
 bool TOpglModelPicker::SelectFaces(const T3dModels& aModels, const TGLMaterials& aMaterials,
@@ -446,48 +470,28 @@ bool TOpglModelPicker::SelectFaces(const T3dModels& aModels, const TGLMaterials&
                                    TModelFaceIDs& PickedModelFaceIDs) {
   TPickHits hits;
   SelectFaceHits(aModels, aMaterials, aPickViewPortXY, aView, hits);
-  PickedModelFaceIDs.clear();
-  for (const TPickHit& h : hits) PickedModelFaceIDs.push_back({h.FaceID, h.ModelID});
-  return !PickedModelFaceIDs.empty();
+  return FaceIDsOf(hits, PickedModelFaceIDs);
 }
 
 // ---- computed picks ----
 
 void TOpglModelPicker::PickModelHits(const T3dModels& aModels, const TGLMaterials& aMaterials,
                                      const TPoint& aPickViewPortXY, const TGLView& aView, TPickHits& Hits) {
-  Hits.clear();
-  if (OpglModelManager->IsEmpty(aModels)) return;
-  CheckModels(aModels, aMaterials);
-  TPickSpace space;
-  if (!ReadPickSpace(aPickViewPortXY, aView, space)) {
+  if (!ComputedHits(aModels, aMaterials, aPickViewPortXY, aView, false, Hits))
     SelectModelHits(aModels, aMaterials, aPickViewPortXY, aView, Hits);
-    return;
-  }
-  ComputeHits(aModels, aMaterials, space, false, Hits);
-  SortHits(Hits, aView);
 }
 
 void TOpglModelPicker::PickFaceHits(const T3dModels& aModels, const TGLMaterials& aMaterials,
                                     const TPoint& aPickViewPortXY, const TGLView& aView, TPickHits& Hits) {
-  Hits.clear();
-  if (OpglModelManager->IsEmpty(aModels)) return;
-  CheckModels(aModels, aMaterials);
-  TPickSpace space;
-  if (!ReadPickSpace(aPickViewPortXY, aView, space)) {
+  if (!ComputedHits(aModels, aMaterials, aPickViewPortXY, aView, true, Hits))
     SelectFaceHits(aModels, aMaterials, aPickViewPortXY, aView, Hits);
-    return;
-  }
-  ComputeHits(aModels, aMaterials, space, true, Hits);
-  SortHits(Hits, aView);
 }
 
 bool TOpglModelPicker::PickModels(const T3dModels& aModels, const TGLMaterials& aMaterials,
                                   const TPoint& aPickViewPortXY, const TGLView& aView, TIntegers& PickedModelIDs) {
   TPickHits hits;
   PickModelHits(aModels, aMaterials, aPickViewPortXY, aView, hits);
-  PickedModelIDs.clear();
-  for (const TPickHit& h : hits) PickedModelIDs.push_back(static_cast<int32_t>(h.ModelID));
-  return !PickedModelIDs.empty();
+  return ModelIDsOf(hits, PickedModelIDs);
 }
 
 bool TOpglModelPicker::PickOneModel(const T3dModels& aModels, const TGLMaterials& aMaterials,
@@ -504,9 +508,7 @@ bool TOpglModelPicker::PickFaces(const T3dModels& aModels, const TGLMaterials& a
                                  TModelFaceIDs& PickedModelFaceIDs) {
   TPickHits hits;
   PickFaceHits(aModels, aMaterials, aPickViewPortXY, aView, hits);
-  PickedModelFaceIDs.clear();
-  for (const TPickHit& h : hits) PickedModelFaceIDs.push_back({h.FaceID, h.ModelID});
-  return !PickedModelFaceIDs.empty();
+  return FaceIDsOf(hits, PickedModelFaceIDs);
 }
 
 bool TOpglModelPicker::PickFace(const T3dModels& aModels, const TGLMaterials& aMaterials, const TPoint& aPickViewPortXY,
