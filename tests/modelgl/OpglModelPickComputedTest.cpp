@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "common/GlFixture.h"
+#include "common/PhotoLike.h"
+#include "model/OpglModelManage.h"
 #include "model/OpglModelPick.h"
 #include "modelgl/ModelGlScene.h"
+#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Parallel.h"
 #include "scene/OpglCamera.h"
@@ -312,6 +315,26 @@ TEST_F(ComputedPickGl, HeightFieldAgreesAtTwoHundredPoints) {
   SetParallelProcessors(processors);
   EXPECT_GT(hit, 150u);
   EXPECT_GT(several, 5u) << "the view should look across some bumps";
+}
+
+// The relief builder's own closed mesh (top, walls and base), picked through its top and its sides.
+TEST_F(ComputedPickGl, ReliefAgreesAtTwoHundredPoints) {
+  TBitmap photo;
+  PaintPhoto(photo, 60, 44);
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelManager->RasterToModel(&photo, models, materials, nullptr, 0.15f, 1.5f, 0.3f, 0, false));
+  Show(MakeView(pmPerspective, Make3dPoint4(4, -6, 5, 1), kUpZ));
+  size_t hit = 0, several = 0;
+  for (int32_t i = 0; i < 200; ++i) {
+    const TPoint p{4 + (i % 20) * 3, 4 + (i / 20) * 6 + (i % 3)};
+    const TPickHits faces = ExpectSameHits(models, materials, p, true);
+    ExpectSameHits(models, materials, p, false);
+    hit += faces.empty() ? 0 : 1;
+    several += faces.size() > 1 ? 1 : 0;
+  }
+  EXPECT_GT(hit, 100u);
+  EXPECT_GT(several, 50u) << "a pick through the top meets the base too";
 }
 
 }  // namespace
