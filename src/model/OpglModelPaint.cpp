@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/OpglModelBuffer.h"
+#include "model/OpglModelSplitDraw.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "scene/OpglPaint.h"
@@ -71,7 +72,8 @@ bool RenderingPlainly() {
 
 }  // namespace
 
-TOpglModelPainter::TOpglModelPainter() : FBuffers(std::make_unique<TModelBufferStore>()) {
+TOpglModelPainter::TOpglModelPainter()
+    : FBuffers(std::make_unique<TModelBufferStore>()), FSplit(std::make_unique<TModelSplitDrawer>()) {
   // Benches compare with the walk in the running program.
   if (const char* use = std::getenv("RV_MODEL_BUFFERS")) UseBuffers = std::strcmp(use, "0") != 0;
 }
@@ -189,7 +191,10 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
             reinterpret_cast<const void*>(static_cast<uintptr_t>(run.FirstFace) * 3 * sizeof(uint32_t)));
       }
     };
-    if (opaque) draw(0, e.OpaqueRuns);
+    // An opaque pass alone may be split over helper contexts.
+    const auto select = [&](int32_t aMatID) { SelectMaterial(aMaterials[aMatID], aShowTexture); };
+    if (opaque && (aPasses.All || transparent || !FSplit->Draw(e, 0, e.OpaqueRuns, current, select)))
+      draw(0, e.OpaqueRuns);
     if (transparent) draw(e.OpaqueRuns, e.Runs.size());
   }
   glPopMatrix();

@@ -28,6 +28,7 @@ enum TShowMode : uint8_t { asTransparent, asOpaque, asTextured, asPerPixelShade 
 using TShowModes = TEnumSet<TShowMode>;  // bit values 1, 2, 4, 8
 
 class TModelBufferStore;
+class TModelSplitDrawer;
 
 class TAbstractOpglModelPainter {
  protected:
@@ -76,6 +77,8 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   void SetCheckBuffers(bool aValue);
   // Bytes the buffers of all models hold.
   size_t BufferBytes() const;
+  // Splits big opaque passes over helper contexts where the pixels stay the same (its switches).
+  TModelSplitDrawer& SplitDrawer() { return *FSplit; }
 
   // Raises ERangeError when a face names a material, vertex, normal or texture coordinate outside its
   // array, or the model has vertices but no faces. The painter and the picker call it before drawing.
@@ -104,6 +107,7 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
 
   bool FEnableMultiTexture = true;
   std::unique_ptr<TModelBufferStore> FBuffers;
+  std::unique_ptr<TModelSplitDrawer> FSplit;
 };
 
 void OpglModelPaintStartup();

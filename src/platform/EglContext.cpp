@@ -48,6 +48,15 @@ std::vector<TGroupListener>& GroupListeners() {
   static std::vector<TGroupListener> listeners;
   return listeners;
 }
+struct TContextListener {
+  int32_t Key;
+  TEglContextListener Listener;
+  void* Data;
+};
+std::vector<TContextListener>& ContextListeners() {
+  static std::vector<TContextListener> listeners;
+  return listeners;
+}
 int32_t gNextListenerKey = 1;
 
 void Remember(void* aHandle, EGLDisplay aDisplay) {
@@ -238,8 +247,26 @@ void EglRemoveShareGroupListener(int32_t aKey) {
   std::erase_if(listeners, [aKey](const TGroupListener& l) { return l.Key == aKey; });
 }
 
+int32_t EglAddContextListener(TEglContextListener aListener, void* aData) {
+  std::lock_guard<std::mutex> guard(gLock);
+  ContextListeners().push_back({gNextListenerKey, aListener, aData});
+  return gNextListenerKey++;
+}
+
+void EglRemoveContextListener(int32_t aKey) {
+  std::lock_guard<std::mutex> guard(gLock);
+  std::erase_if(ContextListeners(), [aKey](const TContextListener& l) { return l.Key == aKey; });
+}
+
 void EglDestroyContext(TEglContext aContext) {
   if (aContext == nullptr) return;
+  std::vector<TContextListener> before;
+  {
+    std::lock_guard<std::mutex> guard(gLock);
+    if (Groups().count(aContext) != 0) before = ContextListeners();
+  }
+  // Outside the lock: a listener may destroy contexts of its own.
+  for (const TContextListener& l : before) l.Listener(l.Data, aContext);
   EGLDisplay dpy = Forget(aContext);
   if (dpy == EGL_NO_DISPLAY) return;
   if (eglGetCurrentContext() == aContext) eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

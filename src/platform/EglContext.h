@@ -64,6 +64,12 @@ TEglShareGroup EglShareGroupOf(TEglContext aContext);
 using TEglShareGroupListener = void (*)(void* aData, TEglShareGroup aGroup);
 int32_t EglAddShareGroupListener(TEglShareGroupListener aListener, void* aData);
 void EglRemoveShareGroupListener(int32_t aKey);
+// aListener runs (on the destroying thread, before anything is destroyed) whenever a context made here
+// is about to be destroyed, so that helpers sharing with it can let go first. Returns a key for
+// EglRemoveContextListener.
+using TEglContextListener = void (*)(void* aData, TEglContext aContext);
+int32_t EglAddContextListener(TEglContextListener aListener, void* aData);
+void EglRemoveContextListener(int32_t aKey);
 
 // A double-buffered window surface on an X11 window (an XID). The config is chosen here to match the
 // window's visual; when no config of the visual has 8 alpha bits, one without alpha serves (as the

@@ -1,11 +1,13 @@
-// The painter's buffers against its walk: the same pixels for the same scene, and again after every
-// kind of edit, drawn once from buffers before the edit so that a stale cache would show.
+// The painter's buffers against its walk: the same pixels and depths for the same scene, and again after
+// every kind of edit, drawn once from buffers before the edit so that a stale cache would show. Each table
+// runs twice: drawn on the test's context alone, and with every opaque pass split over helper contexts.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "model/OpglModelBuffer.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
+#include "model/OpglModelSplitDraw.h"
 #include "model/OpglModelTextureMap.h"
 #include "modelgl/ModelGlScene.h"
 #include "modelio/OpglModelLoad.h"
@@ -112,9 +115,13 @@ class ModelBufferGl : public TGlFixture {
     glViewport(0, 0, kW, kH);
     ASSERT_TRUE(OpglModelPainter->UseBuffers);
     FChecking = OpglModelPainter->CheckBuffers();
+    FSplitFrom = OpglModelPainter->SplitDrawer().FromFaces;
+    FSplitWorkers = OpglModelPainter->SplitDrawer().Workers;
     OpglModelPainter->SetCheckBuffers(true);
   }
   void TearDown() override {
+    OpglModelPainter->SplitDrawer().FromFaces = FSplitFrom;
+    OpglModelPainter->SplitDrawer().Workers = FSplitWorkers;
     OpglModelPainter->UseBuffers = true;
     OpglModelPainter->AllTransparent = false;
     OpglModelPainter->SetCheckBuffers(FChecking);
@@ -122,6 +129,16 @@ class ModelBufferGl : public TGlFixture {
     EglDestroySurface(FSurface);
     TGlFixture::TearDown();
   }
+
+  // Every opaque pass split over three helpers (true), or none (false).
+  static void UseSplit(bool aSplit) {
+    TModelSplitDrawer& d = OpglModelPainter->SplitDrawer();
+    d.FromFaces = aSplit ? 1 : SIZE_MAX;
+    d.Workers = aSplit ? 3 : 0;
+  }
+
+  // Drawn after the clear, before the models.
+  std::function<void()> FBeforeModels;
 
   // Two lights, a perspective camera turned to look at the scene's box from the side and above.
   void SetUpView(const TScene& aScene) {
@@ -166,12 +183,14 @@ class ModelBufferGl : public TGlFixture {
     glClearColor(0.1f, 0.1f, 0.15f, 1);
   }
 
-  // One frame as the main window draws it; its pixels.
-  std::vector<uint8_t> Frame(const TScene& aScene, TShowModes aModes, bool aBuffers, bool aAllTransparent = false) {
+  // One frame as the main window draws it; its pixels, and its depth buffer into aDepth when given.
+  std::vector<uint8_t> Frame(const TScene& aScene, TShowModes aModes, bool aBuffers, bool aAllTransparent = false,
+                             std::vector<uint32_t>* aDepth = nullptr) {
     OpglModelPainter->UseBuffers = aBuffers;
     OpglModelPainter->AllTransparent = aAllTransparent;
     OpglModelPainter->AllTransparentAlpha = 0.6f;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (FBeforeModels) FBeforeModels();
     // A selected model's box leaves the blend factors as the GL state service keeps them: every frame
     // starts from the same state.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -192,16 +211,26 @@ class ModelBufferGl : public TGlFixture {
     glPopMatrix();
     glFinish();
     OpglModelPainter->UseBuffers = true;
+    if (aDepth != nullptr) {
+      aDepth->assign(static_cast<size_t>(kW) * kH, 0);
+      glPixelStorei(GL_PACK_ALIGNMENT, 4);
+      glReadPixels(0, 0, kW, kH, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, aDepth->data());
+    }
     return ReadRgbaPixels(kW, kH);
   }
 
-  // Buffered and walked frames differ in no pixel; the buffered one is also not blank.
+  // Buffered and walked frames differ in no pixel and no depth value; the buffered one is also not blank.
   testing::AssertionResult SameAsWalk(const TScene& aScene, TShowModes aModes, bool aAllTransparent,
                                       const std::string& aName) {
-    const std::vector<uint8_t> buffered = Frame(aScene, aModes, true, aAllTransparent);
-    const std::vector<uint8_t> walked = Frame(aScene, aModes, false, aAllTransparent);
+    std::vector<uint32_t> bufferedDepth, walkedDepth;
+    const std::vector<uint8_t> buffered = Frame(aScene, aModes, true, aAllTransparent, &bufferedDepth);
+    const std::vector<uint8_t> walked = Frame(aScene, aModes, false, aAllTransparent, &walkedDepth);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) return testing::AssertionFailure() << "GL error " << error;
+    const auto depths = std::mismatch(walkedDepth.begin(), walkedDepth.end(), bufferedDepth.begin());
+    if (depths.first != walkedDepth.end())
+      return testing::AssertionFailure() << "depth differs at pixel " << (depths.first - walkedDepth.begin()) << ": "
+                                         << *depths.second << " against " << *depths.first;
     // The bottom left corner shows the background.
     int differ = 0, drawn = 0;
     for (size_t i = 0; i < walked.size(); i += 4) {
@@ -217,6 +246,8 @@ class ModelBufferGl : public TGlFixture {
  private:
   TEglSurface FSurface = nullptr;
   bool FChecking = false;
+  size_t FSplitFrom = 0;
+  int32_t FSplitWorkers = 0;
 };
 
 TScene DemoScene() {
@@ -256,6 +287,7 @@ struct TSceneCase {
   std::function<TScene()> Make;
   TShowModes Modes;
   bool AllTransparent;
+  bool Split = false;
 };
 
 class ModelBufferScenes : public ModelBufferGl, public testing::WithParamInterface<TSceneCase> {};
@@ -265,10 +297,18 @@ TEST_P(ModelBufferScenes, BuffersDrawTheWalksPixels) {
   TScene s = c.Make();
   ASSERT_FALSE(s.Models.empty());
   SetUpView(s);
+  UseSplit(c.Split);
+  const uint64_t split = OpglModelPainter->SplitDrawer().Passes();
   EXPECT_TRUE(SameAsWalk(s, c.Modes, c.AllTransparent, c.Name));
   // Drawn from buffers kept from the first frame, still the same.
   EXPECT_TRUE(SameAsWalk(s, c.Modes, c.AllTransparent, c.Name));
   EXPECT_GT(OpglModelPainter->BufferBytes(), 0u);
+  // All-transparent frames blend everything in one pass, which stays on one context.
+  if (c.Split && !c.AllTransparent) {
+    EXPECT_GT(OpglModelPainter->SplitDrawer().Passes(), split);
+  } else {
+    EXPECT_EQ(OpglModelPainter->SplitDrawer().Passes(), split);
+  }
 }
 
 TScene PlacedAndTurned() {
@@ -294,24 +334,32 @@ TScene HiddenAndSelected() {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, ModelBufferScenes,
-    testing::Values(TSceneCase{"Demo", DemoScene, kAll, false}, TSceneCase{"TexturedObj", TexturedObj, kAll, false},
-                    TSceneCase{"StlBall", StlBall, kAll, false},
-                    TSceneCase{"AlternatingOpaqueAndTransparent", AlternatingGrid, kAll, false},
-                    TSceneCase{"AllTransparent", AlternatingGrid, kAll, true},
-                    TSceneCase{"DemoAllTransparent", DemoScene, kAll, true},
-                    TSceneCase{"PerPixelShadeOff", TexturedObj, {asOpaque, asTransparent, asTextured}, false},
-                    TSceneCase{"TexturesOff", AlternatingGrid, {asOpaque, asTransparent, asPerPixelShade}, false},
-                    TSceneCase{
-                        "TexturedObjTexturesOff", TexturedObj, {asOpaque, asTransparent, asPerPixelShade}, false},
-                    TSceneCase{"PlacedAndTurned", PlacedAndTurned, kAll, false},
-                    TSceneCase{"HiddenAndSelected", HiddenAndSelected, kAll, false}),
-    [](const testing::TestParamInfo<TSceneCase>& i) { return std::string(i.param.Name); });
+std::vector<TSceneCase> SceneCases(bool aSplit) {
+  std::vector<TSceneCase> cases{
+      {"Demo", DemoScene, kAll, false},
+      {"TexturedObj", TexturedObj, kAll, false},
+      {"StlBall", StlBall, kAll, false},
+      {"AlternatingOpaqueAndTransparent", AlternatingGrid, kAll, false},
+      {"AllTransparent", AlternatingGrid, kAll, true},
+      {"DemoAllTransparent", DemoScene, kAll, true},
+      {"PerPixelShadeOff", TexturedObj, {asOpaque, asTransparent, asTextured}, false},
+      {"TexturesOff", AlternatingGrid, {asOpaque, asTransparent, asPerPixelShade}, false},
+      {"TexturedObjTexturesOff", TexturedObj, {asOpaque, asTransparent, asPerPixelShade}, false},
+      {"PlacedAndTurned", PlacedAndTurned, kAll, false},
+      {"HiddenAndSelected", HiddenAndSelected, kAll, false}};
+  for (TSceneCase& c : cases) c.Split = aSplit;
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ModelBufferScenes, testing::ValuesIn(SceneCases(false)),
+                         [](const testing::TestParamInfo<TSceneCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Split, ModelBufferScenes, testing::ValuesIn(SceneCases(true)),
+                         [](const testing::TestParamInfo<TSceneCase>& i) { return std::string(i.param.Name); });
 
 struct TEditCase {
   const char* Name;
   std::function<void(TScene&)> Edit;
+  bool Split = false;
 };
 
 class ModelBufferEdits : public ModelBufferGl, public testing::WithParamInterface<TEditCase> {};
@@ -328,94 +376,98 @@ TEST_P(ModelBufferEdits, AnEditShowsInTheNextFrame) {
     s.Models.push_back(m);
   }
   SetUpView(s);
+  UseSplit(c.Split);
   const std::vector<uint8_t> before = Frame(s, kAll, true);
   c.Edit(s);
   EXPECT_TRUE(SameAsWalk(s, kAll, false, c.Name));
   EXPECT_NE(Frame(s, kAll, true), before) << "the edit changed nothing to see";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edits, ModelBufferEdits,
-    testing::Values(
-        TEditCase{"LoadInPlace",
-                  [](TScene& s) {
-                    TScene other = TexturedObj();
-                    s.Models[0] = other.Models[0];
-                    for (TTriangle& f : s.Models[0].Faces) f.MatID += 3;
-                  }},
-        TEditCase{"LoadAppended",
-                  [](TScene& s) {
-                    TScene other = TexturedObj();
-                    for (T3DModel& m : other.Models) {
-                      for (TTriangle& f : m.Faces) f.MatID += 3;
-                      OpglModelManager->TranslateModel(m, 0, 0, 0.3f);
-                      s.Models.push_back(m);  // moves the models before it
-                    }
-                  }},
-        TEditCase{"Relief",
-                  [](TScene& s) {
-                    TBitmap bmp;
-                    bmp.SetPixelFormat(pf24bit);
-                    bmp.SetSize(24, 16);
-                    for (int y = 0; y < 16; ++y)
-                      for (int x = 0; x < 24 * 3; ++x) bmp.ScanLine(y)[x] = static_cast<uint8_t>(40 + 8 * (x / 3 + y));
-                    ASSERT_TRUE(OpglModelManager->RasterToModel(&bmp, s.Models, s.Materials, nullptr, 0.05f, 0.3f,
-                                                                0.05f, 0, false));
-                  }},
-        TEditCase{"NormalsFlat", [](TScene& s) { OpglModelManager->ComputeNormals_NoShared(s.Models[0]); }},
-        TEditCase{"NormalsOfAFaceRange",
-                  [](TScene& s) {
-                    for (size_t v = 0; v < 40; ++v) s.Models[0].Vertices[v].Z += 0.3f;
-                    OpglModelManager->ComputeNormals(s.Models[0], 0, 60);
-                  }},
-        TEditCase{"CleaningDuplicates",
-                  [](TScene& s) {
-                    T3DModel& m = s.Models[0];
-                    m.Faces.erase(m.Faces.begin(), m.Faces.begin() + 100);
-                    m.FaceNum = static_cast<uint32_t>(m.Faces.size());
-                    OpglModelManager->DeleteUnUsedOnes(m);
-                  }},
-        TEditCase{"TextureMapping",
-                  [](TScene& s) {
-                    OpglModelTextureMapper->ComputeTextureCoordinates(s.Models[0], s.Materials, tmSpherical);
-                  }},
-        TEditCase{"TextureScale",
-                  [](TScene& s) { OpglModelTextureMapper->TextureCoordinatesScale(s.Models[0], 3, 2); }},
-        TEditCase{"MaterialOfTheFaces", [](TScene& s) { OpglModelManager->AssignMaterialID(s.Models[0], 2); }},
-        TEditCase{"MaterialTurnsOpaque", [](TScene& s) { s.Materials[1].mtAlpha = 1; }},
-        TEditCase{"MaterialTurnsTransparent",
-                  [](TScene& s) {
-                    s.Materials[0].mtAlpha = 0.4f;
-                    s.Materials[0].mtDiffuse[3] = 0.4f;
-                  }},
-        TEditCase{"MaterialColour",
-                  [](TScene& s) {
-                    s.Materials[2].mtDiffuse = {0.9f, 0.9f, 0.1f, 1};
-                  }},
-        TEditCase{"FacesDeleted",
-                  [](TScene& s) {
-                    T3DModel& m = s.Models[0];
-                    for (size_t f = 0; f < m.Faces.size(); f += 3) m.Faces[f].mStates.Include(osDeleted);
-                    OpglModelManager->ApplyFaceDeleted(m);
-                  }},
-        TEditCase{"ModelDeleted", [](TScene& s) { s.Models[0].ModelStates.Include(osDeleted); }},
-        TEditCase{"ModelReleased", [](TScene& s) { OpglModelManager->ReleaseModel(s.Models[0]); }},
-        TEditCase{"ModelErased", [](TScene& s) { s.Models.erase(s.Models.begin()); }},
-        TEditCase{"Moved", [](TScene& s) { OpglModelManager->TranslateModel(s.Models[0], 0.2f, -0.1f, 0.3f); }},
-        TEditCase{"Turned", [](TScene& s) { OpglModelManager->RotateModelXYZ(s.Models[0], 10, 20, 30); }},
-        TEditCase{"Placed",
-                  [](TScene& s) {
-                    s.Models[0].CoordSystem = csLocal;
-                    s.Models[0].Position = Make3dPoint4(0.3f, 0.3f, 0, 1);
-                    s.Models[0].RotZ = 30;
-                  }},
-        TEditCase{"MadeWorld",
-                  [](TScene& s) {
-                    s.Models[0].CoordSystem = csLocal;
-                    s.Models[0].RotZ = 30;
-                    OpglModelManager->LocalToWorldSystem(s.Models[0]);
-                  }}),
-    [](const testing::TestParamInfo<TEditCase>& i) { return std::string(i.param.Name); });
+std::vector<TEditCase> EditCases(bool aSplit) {
+  std::vector<TEditCase> cases{
+      TEditCase{"LoadInPlace",
+                [](TScene& s) {
+                  TScene other = TexturedObj();
+                  s.Models[0] = other.Models[0];
+                  for (TTriangle& f : s.Models[0].Faces) f.MatID += 3;
+                }},
+      TEditCase{"LoadAppended",
+                [](TScene& s) {
+                  TScene other = TexturedObj();
+                  for (T3DModel& m : other.Models) {
+                    for (TTriangle& f : m.Faces) f.MatID += 3;
+                    OpglModelManager->TranslateModel(m, 0, 0, 0.3f);
+                    s.Models.push_back(m);  // moves the models before it
+                  }
+                }},
+      TEditCase{"Relief",
+                [](TScene& s) {
+                  TBitmap bmp;
+                  bmp.SetPixelFormat(pf24bit);
+                  bmp.SetSize(24, 16);
+                  for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 24 * 3; ++x) bmp.ScanLine(y)[x] = static_cast<uint8_t>(40 + 8 * (x / 3 + y));
+                  ASSERT_TRUE(OpglModelManager->RasterToModel(&bmp, s.Models, s.Materials, nullptr, 0.05f, 0.3f, 0.05f,
+                                                              0, false));
+                }},
+      TEditCase{"NormalsFlat", [](TScene& s) { OpglModelManager->ComputeNormals_NoShared(s.Models[0]); }},
+      TEditCase{"NormalsOfAFaceRange",
+                [](TScene& s) {
+                  for (size_t v = 0; v < 40; ++v) s.Models[0].Vertices[v].Z += 0.3f;
+                  OpglModelManager->ComputeNormals(s.Models[0], 0, 60);
+                }},
+      TEditCase{"CleaningDuplicates",
+                [](TScene& s) {
+                  T3DModel& m = s.Models[0];
+                  m.Faces.erase(m.Faces.begin(), m.Faces.begin() + 100);
+                  m.FaceNum = static_cast<uint32_t>(m.Faces.size());
+                  OpglModelManager->DeleteUnUsedOnes(m);
+                }},
+      TEditCase{
+          "TextureMapping",
+          [](TScene& s) { OpglModelTextureMapper->ComputeTextureCoordinates(s.Models[0], s.Materials, tmSpherical); }},
+      TEditCase{"TextureScale", [](TScene& s) { OpglModelTextureMapper->TextureCoordinatesScale(s.Models[0], 3, 2); }},
+      TEditCase{"MaterialOfTheFaces", [](TScene& s) { OpglModelManager->AssignMaterialID(s.Models[0], 2); }},
+      TEditCase{"MaterialTurnsOpaque", [](TScene& s) { s.Materials[1].mtAlpha = 1; }},
+      TEditCase{"MaterialTurnsTransparent",
+                [](TScene& s) {
+                  s.Materials[0].mtAlpha = 0.4f;
+                  s.Materials[0].mtDiffuse[3] = 0.4f;
+                }},
+      TEditCase{"MaterialColour",
+                [](TScene& s) {
+                  s.Materials[2].mtDiffuse = {0.9f, 0.9f, 0.1f, 1};
+                }},
+      TEditCase{"FacesDeleted",
+                [](TScene& s) {
+                  T3DModel& m = s.Models[0];
+                  for (size_t f = 0; f < m.Faces.size(); f += 3) m.Faces[f].mStates.Include(osDeleted);
+                  OpglModelManager->ApplyFaceDeleted(m);
+                }},
+      TEditCase{"ModelDeleted", [](TScene& s) { s.Models[0].ModelStates.Include(osDeleted); }},
+      TEditCase{"ModelReleased", [](TScene& s) { OpglModelManager->ReleaseModel(s.Models[0]); }},
+      TEditCase{"ModelErased", [](TScene& s) { s.Models.erase(s.Models.begin()); }},
+      TEditCase{"Moved", [](TScene& s) { OpglModelManager->TranslateModel(s.Models[0], 0.2f, -0.1f, 0.3f); }},
+      TEditCase{"Turned", [](TScene& s) { OpglModelManager->RotateModelXYZ(s.Models[0], 10, 20, 30); }},
+      TEditCase{"Placed",
+                [](TScene& s) {
+                  s.Models[0].CoordSystem = csLocal;
+                  s.Models[0].Position = Make3dPoint4(0.3f, 0.3f, 0, 1);
+                  s.Models[0].RotZ = 30;
+                }},
+      TEditCase{"MadeWorld", [](TScene& s) {
+                  s.Models[0].CoordSystem = csLocal;
+                  s.Models[0].RotZ = 30;
+                  OpglModelManager->LocalToWorldSystem(s.Models[0]);
+                }}};
+  for (TEditCase& c : cases) c.Split = aSplit;
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, ModelBufferEdits, testing::ValuesIn(EditCases(false)),
+                         [](const testing::TestParamInfo<TEditCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(SplitEdits, ModelBufferEdits, testing::ValuesIn(EditCases(true)),
+                         [](const testing::TestParamInfo<TEditCase>& i) { return std::string(i.param.Name); });
 
 // An edit that does not announce itself stops the program in checking mode rather than showing old
 // geometry.
@@ -438,6 +490,158 @@ TEST_F(ModelBufferGl, BuffersOfEndedModelsAreFreed) {
   s.Models.clear();
   Frame(s, kAll, true);
   EXPECT_EQ(OpglModelPainter->BufferBytes(), before);
+}
+
+// Faces that meet others at equal depths, in separate shares and between models: the grid's faces twice
+// in one model (first in material 0, then in material 2), then half the same grid again as a model of its
+// own in material 1 made opaque.
+TScene Ties() {
+  TScene s;
+  s.Materials = DefaultMaterials();
+  s.Materials[2].mtTexture = CheckerTexture();
+  T3DModel twice = Grid("Twice", 16);
+  const size_t n = twice.Faces.size();
+  for (size_t f = 0; f < n; ++f) {
+    twice.Faces[f].MatID = 0;
+    TTriangle again = twice.Faces[f];
+    again.MatID = 2;
+    twice.Faces.push_back(again);
+  }
+  twice.FaceNum = static_cast<uint32_t>(twice.Faces.size());
+  s.Materials[1].mtAlpha = 1;
+  s.Materials[1].mtDiffuse[3] = 1;
+  T3DModel again = Grid("Again", 16);
+  again.Faces.resize(again.Faces.size() / 2);
+  again.FaceNum = static_cast<uint32_t>(again.Faces.size());
+  for (TTriangle& f : again.Faces) f.MatID = 1;
+  s.Models = {twice, again};
+  return s;
+}
+
+struct TStateCase {
+  const char* Name;
+  std::function<void()> Set;  // GL state for both frames, after the view
+  bool Splits;                // false: the pass must stay on the test's context
+};
+
+class ModelBufferSplitStates : public ModelBufferGl, public testing::WithParamInterface<TStateCase> {};
+
+// Under each state a split pass leaves the colours and depths of the walk; states it cannot carry
+// exactly keep the pass on one context.
+TEST_P(ModelBufferSplitStates, SplitPassKeepsTheWalksPixels) {
+  const TStateCase& c = GetParam();
+  TScene s = Ties();
+  SetUpView(s);
+  c.Set();
+  UseSplit(true);
+  const uint64_t split = OpglModelPainter->SplitDrawer().Passes();
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, c.Name));
+  if (c.Splits) {
+    EXPECT_GT(OpglModelPainter->SplitDrawer().Passes(), split);
+  } else {
+    EXPECT_EQ(OpglModelPainter->SplitDrawer().Passes(), split);
+  }
+}
+
+// In a material of its own: the state a frame starts from is the one the frame before left.
+void DrawCrossingQuad() {
+  OpglModelPainter->SelectMaterial(LitMaterial(0.8f, 0.8f, 0.3f, 1), false);
+  glBegin(GL_QUADS);
+  glNormal3f(0, -0.6f, 0.8f);
+  glVertex3f(-1.2f, -0.3f, -0.1f);
+  glVertex3f(1.2f, -0.3f, -0.1f);
+  glVertex3f(1.2f, 0.4f, 0.2f);
+  glVertex3f(-1.2f, 0.4f, 0.2f);
+  glEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ModelBufferSplitStates,
+    testing::Values(TStateCase{"LessTies", [] {}, true}, TStateCase{"LequalTies", [] { glDepthFunc(GL_LEQUAL); }, true},
+                    TStateCase{"ClipPlane",
+                               [] {
+                                 const GLdouble plane[4] = {1, 0.3, 0, 0.2};
+                                 glClipPlane(GL_CLIP_PLANE0, plane);
+                                 glEnable(GL_CLIP_PLANE0);
+                               },
+                               true},
+                    TStateCase{"PolygonOffset",
+                               [] {
+                                 glEnable(GL_POLYGON_OFFSET_FILL);
+                                 glPolygonOffset(1.5f, 4);
+                               },
+                               true},
+                    TStateCase{"ScissoredViewport",
+                               [] {
+                                 glViewport(30, 20, 150, 120);
+                                 glScissor(40, 30, 100, 90);
+                                 glEnable(GL_SCISSOR_TEST);
+                               },
+                               true},
+                    TStateCase{"LightingOff", [] { glDisable(GL_LIGHTING); }, true},
+                    TStateCase{"FlatLocalViewerSpot",
+                               [] {
+                                 glShadeModel(GL_FLAT);
+                                 glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+                                 const GLfloat down[3] = {1, -1, -1};
+                                 glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, down);
+                                 glLightf(GL_LIGHT1, GL_SPOT_CUTOFF, 40);
+                                 glLightf(GL_LIGHT1, GL_SPOT_EXPONENT, 5);
+                                 glLightf(GL_LIGHT1, GL_LINEAR_ATTENUATION, 0.3f);
+                               },
+                               true},
+                    TStateCase{"TextureDecal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); }, true},
+                    TStateCase{"AlphaTest",
+                               [] {
+                                 glEnable(GL_ALPHA_TEST);
+                                 glAlphaFunc(GL_GREATER, 0.5f);
+                               },
+                               true},
+                    TStateCase{"ScaledAndNormalized",
+                               [] {
+                                 glScalef(1.2f, 1.1f, 0.7f);
+                                 glEnable(GL_NORMALIZE);
+                               },
+                               true},
+                    TStateCase{"StencilTestRefused", [] { glEnable(GL_STENCIL_TEST); }, false},
+                    TStateCase{"LinesRefused", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, false},
+                    TStateCase{"FogRefused", [] { glEnable(GL_FOG); }, false},
+                    TStateCase{"TextureGenerationRefused", [] { glEnable(GL_TEXTURE_GEN_S); }, false}),
+    [](const testing::TestParamInfo<TStateCase>& i) { return std::string(i.param.Name); });
+
+// What the window drew before the models stays where it is nearer, at every share's merge.
+TEST_F(ModelBufferGl, SplitPassMergesWithWhatIsDrawnBefore) {
+  TScene s = Ties();
+  SetUpView(s);
+  UseSplit(true);
+  FBeforeModels = DrawCrossingQuad;
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "DrawnBefore"));
+  EXPECT_GT(OpglModelPainter->SplitDrawer().Passes(), 0u);
+}
+
+// The helpers share the context that split a pass; when it ends they end first, and the next context
+// splits with helpers of its own.
+TEST_F(ModelBufferGl, HelpersEndWithTheirContext) {
+  TScene s = Ties();
+  SetUpView(s);
+  UseSplit(true);
+  Frame(s, kAll, true);
+  EXPECT_EQ(OpglModelPainter->SplitDrawer().Running(), 3);
+  TEglConfigRequest request;
+  request.DepthBits = 24;
+  request.Pbuffer = true;
+  const TEglConfig config = EglChooseConfig(Display(), request);
+  const TEglContext other = EglCreateContext(Display(), config);
+  const TEglSurface surface = EglCreatePbufferSurface(Display(), config, kW, kH);
+  ASSERT_TRUE(EglMakeCurrent(surface, other));
+  glViewport(0, 0, kW, kH);
+  SetUpView(s);
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "OtherContext"));
+  EglReleaseCurrent();
+  EglDestroyContext(other);
+  EglDestroySurface(surface);
+  EXPECT_EQ(OpglModelPainter->SplitDrawer().Running(), 0);
+  MakeCurrent();
 }
 
 }  // namespace
