@@ -275,6 +275,8 @@ int main(int argc, char** argv) {
       }
       OpglModelManager->AppendModels(form->Models(), form->Materials(), relief, reliefMaterials);
       form->Home1Click();
+      // The first frames build the painter's buffers and start its helpers: the idle frame is timed after.
+      RunEvents(2000);
       const int64_t framesBefore = form->FrameCount();
       const TClock::time_point settle = TClock::now();
       RunEvents(3000);

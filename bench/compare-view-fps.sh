@@ -8,7 +8,8 @@
 # screen. f3d opens the same file in a window of the size of ReliefViewer's view, shows its own
 # counter (--fps), and is turned by a mouse drag; its counter is read from the screenshot by eye.
 # --walk makes ReliefViewer's painter walk every face in immediate mode instead of drawing from its
-# buffers (RV_MODEL_BUFFERS=0), as it drew before it kept buffers.
+# buffers (RV_MODEL_BUFFERS=0), as it drew before it kept buffers; RV_SPLIT_DRAW=0 in the environment
+# keeps its big passes on one context, as it drew before it split them.
 # Prints ReliefViewer's frames per second and leaves the screenshots in $WORK (F3D_RESOLUTION=w,h sets
 # f3d's window to the size of ReliefViewer's view as the screenshot shows it).
 set -eu
@@ -57,9 +58,14 @@ f3d --fps --resolution "${F3D_RESOLUTION:-1024,768}" --dry-run "$WORK/big.stl" 2
 theirs=$!
 sleep 15
 xdotool mousemove 500 400 mousedown 1
-for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove_relative 15 0; sleep 0.5; done
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove_relative 15 0
+  sleep 0.5
+  # The counter while it turns, three times: it shows the last frame's rate only.
+  case $i in 4 | 7 | 10) import -window root "$WORK/f3d-$i.png" ;; esac
+done
 xdotool mouseup 1
 sleep 3
 import -window root "$WORK/f3d.png"
 kill $theirs 2>/dev/null || true
-echo "screenshots: $WORK/ours.png $WORK/f3d.png (f3d's counter in its window's corner)"
+echo "screenshots: $WORK/ours.png $WORK/f3d.png, and $WORK/f3d-4.png, f3d-7.png, f3d-10.png while it turns (f3d's counter in its window's corner)"

@@ -480,6 +480,7 @@ void TModelSplitDrawer::TFrameState::Apply() const {
 TModelSplitDrawer::TModelSplitDrawer() {
   if (const char* use = std::getenv("RV_SPLIT_DRAW")) Enabled = std::strcmp(use, "0") != 0;
   if (const char* from = std::getenv("RV_SPLIT_FROM_FACES")) FromFaces = std::strtoull(from, nullptr, 10);
+  if (const char* workers = std::getenv("RV_SPLIT_WORKERS")) Workers = std::atoi(workers);
 }
 
 TModelSplitDrawer::~TModelSplitDrawer() { Stop(); }

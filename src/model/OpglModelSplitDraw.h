@@ -36,7 +36,7 @@ class TModelSplitDrawer {
   TModelSplitDrawer& operator=(const TModelSplitDrawer&) = delete;
 
   // Passes of fewer faces draw on the current context. RV_SPLIT_DRAW=0 in the environment turns
-  // splitting off; RV_SPLIT_FROM_FACES sets FromFaces.
+  // splitting off; RV_SPLIT_FROM_FACES sets FromFaces and RV_SPLIT_WORKERS Workers.
   bool Enabled = true;
   size_t FromFaces = 250000;
   // Helper contexts: 0 takes half the processors, at most 4; fewer than 2 never split.
