@@ -6,8 +6,10 @@
 // or "failed" with exit status 1. Set-up times (model, normals, first frame) and the CPU time per frame
 // of the drawing thread and of all threads go to stderr.
 //
-// The painter draws from the buffers it keeps per model; --walk makes it send every corner of every face
-// in immediate mode instead, its reference way (and its only way until it kept buffers).
+// The painter draws from the buffers it keeps per model, and splits the opaque pass of a model this big
+// over helper contexts (the drawing thread then mostly waits: all threads' CPU time tells the work);
+// RV_SPLIT_DRAW=0 in the environment keeps it on one context. --walk makes it send every corner of every
+// face in immediate mode instead, its reference way (and its only way until it kept buffers).
 //
 // Two prototypes of what the painter could do instead of sending every corner again each frame:
 // --display-list compiles the same two passes into one display list once and calls the list each frame;

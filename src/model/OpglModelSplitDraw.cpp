@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+#include <unistd.h>
+
 namespace {
 
 // Entry points past GL 1.1, found once.
@@ -259,13 +261,22 @@ struct TModelSplitDrawer::TMaterialState {
   void Apply() const;
 };
 
+// A helper's pbuffer of one size and the textures its share is copied into. A helper keeps two sizes,
+// so that two views of the one context drawing in turn do not make it start over every frame.
+struct TSplitTarget {
+  TEglSurface Surface = nullptr;
+  GLint Width = 0, Height = 0;
+  GLuint Color = 0, DepthStencil = 0, Pack = 0;
+  uint64_t Used = 0;
+};
+
 struct TModelSplitDrawer::TWorker {
   std::thread Thread;
   TEglContext Context = nullptr;
-  TEglSurface Surface = nullptr;
   TEglConfig Config = nullptr;
-  GLint Width = 0, Height = 0;
-  GLuint Framebuffer = 0, Color = 0, DepthStencil = 0, Pack = 0;
+  GLuint Framebuffer = 0;
+  TSplitTarget Targets[2];
+  TSplitTarget* Target = nullptr;  // of the frame
   // The share of the frame: runs [From, To).
   size_t From = 0, To = 0;
   uint64_t Seen = 0;
@@ -487,9 +498,22 @@ TModelSplitDrawer::~TModelSplitDrawer() { Stop(); }
 
 int32_t TModelSplitDrawer::WantedWorkers() const {
   if (Workers > 0) return Workers;
+  // Each helper's rasteriser keeps scenes of its own (some 100 MB at a 2-million-face relief): one helper
+  // per 4 GB of memory, and half the processors, which the rasterisers' threads also need.
   const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-  return std::min(cores / 2, 4);
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  const double gigabytes = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize / (1 << 30) : 0;
+  return std::min({cores / 2, 4, static_cast<int32_t>(gigabytes / 4)});
 }
+
+namespace {
+
+// Makes the helper's target of the frame's size current, made or remade as needed.
+bool PrepareTarget(TModelSplitDrawer::TWorker& w, GLint aWidth, GLint aHeight, uint64_t aFrame);
+// Frees every target of the helper and leaves it with no current context.
+void ReleaseTargets(TModelSplitDrawer::TWorker& w);
+
+}  // namespace
 
 void TModelSplitDrawer::ContextEnding(void* aData, TEglContext aContext) {
   auto* self = static_cast<TModelSplitDrawer*>(aData);
@@ -522,7 +546,11 @@ void TModelSplitDrawer::Stop() {
   for (auto& w : FWorkers)
     if (w->Thread.joinable()) w->Thread.join();
   FWorkers.clear();
-  FPrograms.clear();  // they go with the owner's share group
+  // Where the owner is not current they go with its share group.
+  if (EglCurrentContext() == FOwner.load())
+    for (const auto& [key, program] : FPrograms)
+      if (program != 0) Procs().DeleteProgram(program);
+  FPrograms.clear();
   if (FListener >= 0) EglRemoveContextListener(FListener);
   FListener = -1;
   FOwner.store(nullptr);
@@ -558,15 +586,7 @@ bool TModelSplitDrawer::Start(int32_t aCount) {
       }
       FDone.notify_all();
       WorkerLoop(*raw);
-      if (raw->Surface != nullptr) {
-        const TSplitProcs& p = Procs();
-        const GLuint textures[2] = {raw->Color, raw->DepthStencil};
-        glDeleteTextures(2, textures);
-        p.DeleteFramebuffers(1, &raw->Framebuffer);
-        p.DeleteBuffers(1, &raw->Pack);
-      }
-      EglReleaseCurrent();
-      EglDestroySurface(raw->Surface);
+      ReleaseTargets(*raw);
       EglDestroyContext(raw->Context);
     });
   }
@@ -575,13 +595,6 @@ bool TModelSplitDrawer::Start(int32_t aCount) {
              [this] { return std::all_of(FWorkers.begin(), FWorkers.end(), [](const auto& w) { return w->Ready; }); });
   return std::all_of(FWorkers.begin(), FWorkers.end(), [](const auto& w) { return w->Ok; });
 }
-
-namespace {
-
-// The helper's pbuffer and the textures its share is copied into, at the target's size.
-bool PrepareTarget(TModelSplitDrawer::TWorker& w, GLint aWidth, GLint aHeight);
-
-}  // namespace
 
 void TModelSplitDrawer::WorkerLoop(TWorker& w) {
   const TSplitProcs& p = Procs();
@@ -592,7 +605,7 @@ void TModelSplitDrawer::WorkerLoop(TWorker& w) {
       if (FStopping) break;
       w.Seen = FGeneration;
     }
-    bool ok = w.Ok && PrepareTarget(w, FFrame->Width, FFrame->Height);
+    bool ok = w.Ok && PrepareTarget(w, FFrame->Width, FFrame->Height, w.Seen);
     if (ok && w.From < w.To) {
       // A clean target: depth 1 and no marks anywhere.
       glDisable(GL_SCISSOR_TEST);
@@ -628,13 +641,13 @@ void TModelSplitDrawer::WorkerLoop(TWorker& w) {
                         GL_NEAREST);
       p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
       p.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-      p.BindBuffer(GL_PIXEL_PACK_BUFFER, w.Pack);
+      p.BindBuffer(GL_PIXEL_PACK_BUFFER, w.Target->Pack);
       glPixelStorei(GL_PACK_ALIGNMENT, 4);
       glReadPixels(r.X, r.Y, r.W, r.H, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
       p.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-      p.BindBuffer(GL_PIXEL_UNPACK_BUFFER, w.Pack);
+      p.BindBuffer(GL_PIXEL_UNPACK_BUFFER, w.Target->Pack);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      glBindTexture(GL_TEXTURE_2D, w.DepthStencil);
+      glBindTexture(GL_TEXTURE_2D, w.Target->DepthStencil);
       glTexSubImage2D(GL_TEXTURE_2D, 0, r.X, r.Y, r.W, r.H, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
       p.BindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
       glFinish();
@@ -651,25 +664,58 @@ void TModelSplitDrawer::WorkerLoop(TWorker& w) {
 
 namespace {
 
-bool PrepareTarget(TModelSplitDrawer::TWorker& w, GLint aWidth, GLint aHeight) {
-  const TSplitProcs& p = Procs();
-  if (w.Surface != nullptr && w.Width == aWidth && w.Height == aHeight) return true;
+void FreeTarget(TSplitTarget& t) {
+  if (t.Surface == nullptr) return;
+  const GLuint textures[2] = {t.Color, t.DepthStencil};
+  glDeleteTextures(2, textures);
+  Procs().DeleteBuffers(1, &t.Pack);
+  EglDestroySurface(t.Surface);
+  t = TSplitTarget{};
+}
+
+void ReleaseTargets(TModelSplitDrawer::TWorker& w) {
+  // Objects are deleted where a context is current: on any target of the helper.
+  for (TSplitTarget& t : w.Targets)
+    if (t.Surface != nullptr && EglMakeCurrent(t.Surface, w.Context)) {
+      if (w.Framebuffer != 0) Procs().DeleteFramebuffers(1, &w.Framebuffer);
+      w.Framebuffer = 0;
+      for (TSplitTarget& u : w.Targets) FreeTarget(u);
+      break;
+    }
   EglReleaseCurrent();
-  EglDestroySurface(w.Surface);
-  w.Surface = EglCreatePbufferSurface(EglDisplayOf(w.Context), w.Config, aWidth, aHeight);
-  if (w.Surface == nullptr || !EglMakeCurrent(w.Surface, w.Context)) return false;
-  w.Width = aWidth;
-  w.Height = aHeight;
-  if (w.Framebuffer == 0) {
-    p.GenFramebuffers(1, &w.Framebuffer);
-    p.GenBuffers(1, &w.Pack);
+  w.Target = nullptr;
+}
+
+bool PrepareTarget(TModelSplitDrawer::TWorker& w, GLint aWidth, GLint aHeight, uint64_t aFrame) {
+  const TSplitProcs& p = Procs();
+  TSplitTarget* t = nullptr;
+  for (TSplitTarget& u : w.Targets)
+    if (u.Surface != nullptr && u.Width == aWidth && u.Height == aHeight) t = &u;
+  if (t != nullptr) {
+    t->Used = aFrame;
+    if (t == w.Target) return true;
+    w.Target = t;
+    if (!EglMakeCurrent(t->Surface, w.Context)) return false;
+    p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, w.Framebuffer);
+    p.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Color, 0);
+    p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
   }
-  // Storage of a fixed size: a new name for each size.
-  if (w.Color != 0) glDeleteTextures(1, &w.Color);
-  if (w.DepthStencil != 0) glDeleteTextures(1, &w.DepthStencil);
-  glGenTextures(1, &w.Color);
-  glGenTextures(1, &w.DepthStencil);
-  const GLuint textures[2] = {w.Color, w.DepthStencil};
+  // A new size takes the place of the one used longest ago.
+  t = w.Targets[0].Used <= w.Targets[1].Used ? &w.Targets[0] : &w.Targets[1];
+  if (t->Surface != nullptr && w.Target != nullptr) EglMakeCurrent(w.Target->Surface, w.Context);
+  FreeTarget(*t);
+  w.Target = t;
+  t->Used = aFrame;
+  t->Surface = EglCreatePbufferSurface(EglDisplayOf(w.Context), w.Config, aWidth, aHeight);
+  if (t->Surface == nullptr || !EglMakeCurrent(t->Surface, w.Context)) return false;
+  t->Width = aWidth;
+  t->Height = aHeight;
+  if (w.Framebuffer == 0) p.GenFramebuffers(1, &w.Framebuffer);
+  p.GenBuffers(1, &t->Pack);
+  glGenTextures(1, &t->Color);
+  glGenTextures(1, &t->DepthStencil);
+  const GLuint textures[2] = {t->Color, t->DepthStencil};
   const GLenum formats[2] = {GL_RGBA8, GL_R32UI};
   for (int i = 0; i < 2; ++i) {
     glBindTexture(GL_TEXTURE_2D, textures[i]);
@@ -679,10 +725,10 @@ bool PrepareTarget(TModelSplitDrawer::TWorker& w, GLint aWidth, GLint aHeight) {
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, w.Framebuffer);
-  p.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, w.Color, 0);
+  p.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Color, 0);
   const bool complete = p.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  p.BindBuffer(GL_PIXEL_PACK_BUFFER, w.Pack);
+  p.BindBuffer(GL_PIXEL_PACK_BUFFER, t->Pack);
   p.BufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(aWidth) * aHeight * 4, nullptr, GL_STREAM_COPY);
   p.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   GLint depth = 0, stencil = 0;
@@ -872,9 +918,9 @@ bool TModelSplitDrawer::Composite(size_t aLayers, bool aLess) {
   for (const auto& w : FWorkers) {
     if (w->From >= w->To) continue;
     p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + 2 * layer));
-    glBindTexture(GL_TEXTURE_2D, w->Color);
+    glBindTexture(GL_TEXTURE_2D, w->Target->Color);
     p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + 2 * layer + 1));
-    glBindTexture(GL_TEXTURE_2D, w->DepthStencil);
+    glBindTexture(GL_TEXTURE_2D, w->Target->DepthStencil);
     ++layer;
   }
   // The rectangle covers the viewport; the program sets colour and depth, so only what acts after it

@@ -39,7 +39,8 @@ class TModelSplitDrawer {
   // splitting off; RV_SPLIT_FROM_FACES sets FromFaces and RV_SPLIT_WORKERS Workers.
   bool Enabled = true;
   size_t FromFaces = 250000;
-  // Helper contexts: 0 takes half the processors, at most 4; fewer than 2 never split.
+  // Helper contexts: 0 takes half the processors, at most 4 and one per 4 GB of memory; fewer than 2
+  // never split.
   int32_t Workers = 0;
 
   // Draws runs [aFrom, aTo) of aEntry (its vertex arrays set up on the current context) split over the

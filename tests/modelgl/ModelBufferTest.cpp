@@ -139,6 +139,8 @@ class ModelBufferGl : public TGlFixture {
 
   // Drawn after the clear, before the models.
   std::function<void()> FBeforeModels;
+  // The size of the surface frames are read from.
+  int32_t FWidth = kW, FHeight = kH;
 
   // Two lights, a perspective camera turned to look at the scene's box from the side and above.
   void SetUpView(const TScene& aScene) {
@@ -212,11 +214,11 @@ class ModelBufferGl : public TGlFixture {
     glFinish();
     OpglModelPainter->UseBuffers = true;
     if (aDepth != nullptr) {
-      aDepth->assign(static_cast<size_t>(kW) * kH, 0);
+      aDepth->assign(static_cast<size_t>(FWidth) * FHeight, 0);
       glPixelStorei(GL_PACK_ALIGNMENT, 4);
-      glReadPixels(0, 0, kW, kH, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, aDepth->data());
+      glReadPixels(0, 0, FWidth, FHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, aDepth->data());
     }
-    return ReadRgbaPixels(kW, kH);
+    return ReadRgbaPixels(FWidth, FHeight);
   }
 
   // Buffered and walked frames differ in no pixel and no depth value; the buffered one is also not blank.
@@ -238,8 +240,8 @@ class ModelBufferGl : public TGlFixture {
       drawn += !std::equal(&walked[i], &walked[i] + 3, &walked[0]) ? 1 : 0;
     }
     if (differ == 0 && drawn > 0) return testing::AssertionSuccess();
-    const std::string a = SavePicture(buffered, kW, kH, aName + "-buffered");
-    const std::string b = SavePicture(walked, kW, kH, aName + "-walked");
+    const std::string a = SavePicture(buffered, FWidth, FHeight, aName + "-buffered");
+    const std::string b = SavePicture(walked, FWidth, FHeight, aName + "-walked");
     return testing::AssertionFailure() << differ << " pixels differ, " << drawn << " drawn (" << a << ", " << b << ")";
   }
 
@@ -617,6 +619,32 @@ TEST_F(ModelBufferGl, SplitPassMergesWithWhatIsDrawnBefore) {
   FBeforeModels = DrawCrossingQuad;
   EXPECT_TRUE(SameAsWalk(s, kAll, false, "DrawnBefore"));
   EXPECT_GT(OpglModelPainter->SplitDrawer().Passes(), 0u);
+}
+
+// Two surfaces of the one context drawn in turn, as the window and a dialog's view are: every frame
+// still shows the walk's pixels.
+TEST_F(ModelBufferGl, SplitPassesOnTwoSurfacesInTurn) {
+  TScene s = Ties();
+  TEglConfigRequest request;
+  request.DepthBits = 24;
+  request.Pbuffer = true;
+  const TEglSurface small = EglCreatePbufferSurface(Display(), EglChooseConfig(Display(), request), 200, 150);
+  ASSERT_NE(small, nullptr);
+  const TEglSurface big = EglCurrentSurface();
+  UseSplit(true);
+  const uint64_t split = OpglModelPainter->SplitDrawer().Passes();
+  for (int turn = 0; turn < 4; ++turn) {
+    const bool onSmall = turn % 2 == 1;
+    ASSERT_TRUE(EglMakeCurrent(onSmall ? small : big, Context()));
+    FWidth = onSmall ? 200 : kW;
+    FHeight = onSmall ? 150 : kH;
+    glViewport(0, 0, FWidth, FHeight);
+    SetUpView(s);
+    EXPECT_TRUE(SameAsWalk(s, kAll, false, onSmall ? "Small" : "Big")) << "turn " << turn;
+  }
+  EXPECT_GE(OpglModelPainter->SplitDrawer().Passes(), split + 8);
+  ASSERT_TRUE(EglMakeCurrent(big, Context()));
+  EglDestroySurface(small);
 }
 
 // The helpers share the context that split a pass; when it ends they end first, and the next context
