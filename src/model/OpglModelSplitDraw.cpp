@@ -774,7 +774,9 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     }
   }
   auto frame = std::make_unique<TFrameState>();
-  if (!EglQuerySurfaceSize(EglCurrentSurface(), frame->Width, frame->Height) || !frame->Capture()) return false;
+  if (!EglQuerySurfaceSize(EglCurrentSurface(), frame->Width, frame->Height) ||
+      static_cast<int64_t>(frame->Width) * frame->Height > MaxPixels || !frame->Capture())
+    return false;
   // A viewport past the surface's size as EGL gives it means a resize EGL has not caught up with.
   const GLint* v = frame->Viewport;
   if (frame->Area.W == 0 || frame->Area.H == 0 || v[0] + v[2] > frame->Width || v[1] + v[3] > frame->Height)

@@ -39,6 +39,9 @@ class TModelSplitDrawer {
   // splitting off; RV_SPLIT_FROM_FACES sets FromFaces and RV_SPLIT_WORKERS Workers.
   bool Enabled = true;
   size_t FromFaces = 250000;
+  // Targets of more pixels draw on one context: every helper would hold a pbuffer and textures of the
+  // target's size (the picture export's 4096 x 3200 among them).
+  int64_t MaxPixels = 2560 * 1600;
   // Helper contexts: 0 takes half the processors, at most 4 and one per 4 GB of memory; fewer than 2
   // never split.
   int32_t Workers = 0;

@@ -621,6 +621,20 @@ TEST_F(ModelBufferGl, SplitPassMergesWithWhatIsDrawnBefore) {
   EXPECT_GT(OpglModelPainter->SplitDrawer().Passes(), 0u);
 }
 
+// A target bigger than the helpers are kept for (the picture export's) draws on one context.
+TEST_F(ModelBufferGl, BigTargetsAreNotSplit) {
+  TScene s = Ties();
+  SetUpView(s);
+  UseSplit(true);
+  TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
+  const int64_t most = split.MaxPixels;
+  split.MaxPixels = int64_t{kW} * kH - 1;
+  const uint64_t passes = split.Passes();
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "BigTarget"));
+  EXPECT_EQ(split.Passes(), passes);
+  split.MaxPixels = most;
+}
+
 // Two surfaces of the one context drawn in turn, as the window and a dialog's view are: every frame
 // still shows the walk's pixels.
 TEST_F(ModelBufferGl, SplitPassesOnTwoSurfacesInTurn) {
