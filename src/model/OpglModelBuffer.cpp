@@ -398,3 +398,13 @@ void TModelBufferStore::UnbindBuffers() const {
 void TModelBufferStore::ClientActiveTexture(GLenum aUnit) const {
   if (Procs().ClientActive != nullptr) Procs().ClientActive(aUnit);
 }
+
+void DrawModelBufferRun(const TModelBufferRun& aRun) {
+  const auto corners = static_cast<GLsizei>(aRun.FaceCount * 3);
+  if (aRun.Sequential) {
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(aRun.MinIndex), corners);
+    return;
+  }
+  glDrawRangeElements(GL_TRIANGLES, aRun.MinIndex, aRun.MaxIndex, corners, GL_UNSIGNED_INT,
+                      reinterpret_cast<const void*>(static_cast<uintptr_t>(aRun.FirstFace) * 3 * sizeof(uint32_t)));
+}

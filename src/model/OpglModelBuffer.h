@@ -33,6 +33,8 @@ struct TModelBufferRun {
   bool Sequential;              // its corners are MinIndex, MinIndex + 1, ... in order
 };
 constexpr uint32_t kModelBufferRunFaces = 8192;
+// Draws a run from the entry's buffers, bound with their arrays set up on the current context.
+void DrawModelBufferRun(const TModelBufferRun& aRun);
 
 struct TModelBuffers {
   uint64_t Id = 0, Count = 0;

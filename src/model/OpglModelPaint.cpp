@@ -175,24 +175,18 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
         glTexCoordPointer(2, GL_FLOAT, e.Stride, offset(at));
       }
     }
+    const auto select = [&](int32_t aMatID) { SelectMaterial(aMaterials[aMatID], aShowTexture); };
     auto draw = [&](size_t aFrom, size_t aTo) {
       for (size_t r = aFrom; r < aTo; ++r) {
         const TModelBufferRun& run = e.Runs[r];
         if (run.MatID != current) {
-          SelectMaterial(aMaterials[run.MatID], aShowTexture);
+          select(run.MatID);
           current = run.MatID;
         }
-        if (run.Sequential) {
-          glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.MinIndex), static_cast<GLsizei>(run.FaceCount * 3));
-          continue;
-        }
-        glDrawRangeElements(
-            GL_TRIANGLES, run.MinIndex, run.MaxIndex, static_cast<GLsizei>(run.FaceCount * 3), GL_UNSIGNED_INT,
-            reinterpret_cast<const void*>(static_cast<uintptr_t>(run.FirstFace) * 3 * sizeof(uint32_t)));
+        DrawModelBufferRun(run);
       }
     };
     // An opaque pass alone may be split over helper contexts.
-    const auto select = [&](int32_t aMatID) { SelectMaterial(aMaterials[aMatID], aShowTexture); };
     if (opaque && (aPasses.All || transparent || !FSplit->Draw(e, 0, e.OpaqueRuns, current, select)))
       draw(0, e.OpaqueRuns);
     if (transparent) draw(e.OpaqueRuns, e.Runs.size());

@@ -22,7 +22,6 @@ struct TSplitProcs {
   PFNGLGENBUFFERSPROC GenBuffers = nullptr;
   PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
   PFNGLBUFFERDATAPROC BufferData = nullptr;
-  PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
   PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
   PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
   PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
@@ -65,7 +64,6 @@ const TSplitProcs& Procs() {
     get(p.GenBuffers, "glGenBuffers");
     get(p.DeleteBuffers, "glDeleteBuffers");
     get(p.BufferData, "glBufferData");
-    get(p.DrawRangeElements, "glDrawRangeElements");
     get(p.GenFramebuffers, "glGenFramebuffers");
     get(p.DeleteFramebuffers, "glDeleteFramebuffers");
     get(p.BindFramebuffer, "glBindFramebuffer");
@@ -497,7 +495,8 @@ TModelSplitDrawer::TModelSplitDrawer() {
 TModelSplitDrawer::~TModelSplitDrawer() { Stop(); }
 
 int32_t TModelSplitDrawer::WantedWorkers() const {
-  if (Workers > 0) return Workers;
+  // A count from the environment is not trusted beyond what a machine could use.
+  if (Workers > 0) return std::min(Workers, 16);
   // Each helper's rasteriser keeps scenes of its own (some 100 MB at a 2-million-face relief): one helper
   // per 4 GB of memory, and half the processors, which the rasterisers' threads also need.
   const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
@@ -622,13 +621,7 @@ void TModelSplitDrawer::WorkerLoop(TWorker& w) {
           applied = FRunMaterial[r];
           FMaterials[applied].Apply();
         }
-        if (run.Sequential) {
-          glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.MinIndex), static_cast<GLsizei>(run.FaceCount * 3));
-        } else {
-          p.DrawRangeElements(
-              GL_TRIANGLES, run.MinIndex, run.MaxIndex, static_cast<GLsizei>(run.FaceCount * 3), GL_UNSIGNED_INT,
-              reinterpret_cast<const void*>(static_cast<uintptr_t>(run.FirstFace) * 3 * sizeof(uint32_t)));
-        }
+        DrawModelBufferRun(run);
       }
       // The touched rectangle into the textures: colour as it is, depth and mark as GL_UNSIGNED_INT_24_8
       // words, which the merge reads exactly (sampling the depth texture itself loses low bits).

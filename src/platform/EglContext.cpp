@@ -39,20 +39,18 @@ std::unordered_map<const void*, int32_t>& GroupSizes() {
   static std::unordered_map<const void*, int32_t> sizes;
   return sizes;
 }
-struct TGroupListener {
+template <class TFunction>
+struct TListener {
   int32_t Key;
-  TEglShareGroupListener Listener;
+  TFunction Listener;
   void* Data;
 };
+using TGroupListener = TListener<TEglShareGroupListener>;
+using TContextListener = TListener<TEglContextListener>;
 std::vector<TGroupListener>& GroupListeners() {
   static std::vector<TGroupListener> listeners;
   return listeners;
 }
-struct TContextListener {
-  int32_t Key;
-  TEglContextListener Listener;
-  void* Data;
-};
 std::vector<TContextListener>& ContextListeners() {
   static std::vector<TContextListener> listeners;
   return listeners;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScreen>
 #include <QString>
 #include <QTest>
@@ -50,4 +51,26 @@ inline void ShowMainForm(std::unique_ptr<TMainForm>& aForm) {
   aForm->ShowMaximizedOnScreen();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(aForm.get()));
   ASSERT_TRUE(aForm->PaintBoxWidget()->HasRenderContext());
+}
+
+// Frames only where the test draws them: no rotation timer, self-timed render or turning lights.
+inline void HoldFrames(TMainForm& aForm) {
+  aForm.RotationTimer()->stop();
+  aForm.SetSelfTimerRender(false);
+  aForm.SetAutoRotateLights(false);
+}
+
+// What the X server shows of the view.
+inline QImage ViewPicture(TMainForm& aForm) {
+  QWidget* view = aForm.PaintBoxWidget();
+  return QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels that differ between two pictures of one size; -1 when the sizes differ.
+inline int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return n;
 }

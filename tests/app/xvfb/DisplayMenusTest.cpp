@@ -25,11 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QImage ViewPicture(TMainForm& aForm) {
-  QWidget* view = aForm.PaintBoxWidget();
-  return QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 bool NewFrames(TMainForm& aForm, int64_t aCount = 3) {
   const int64_t target = aForm.FrameCount() + aCount;
   return QTest::qWaitFor([&] { return aForm.FrameCount() >= target; }, 10000);
@@ -57,9 +52,7 @@ TEST(MainWindow, DisplayMenus) {
   ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
   ASSERT_TRUE(NewFrames(*form)) << "no frame arrived";
   // Still frames from here on, each drawn by a render request: no rotation, the overlays off.
-  form->RotationTimer()->stop();
-  form->SetAutoRotateLights(false);
-  form->SetSelfTimerRender(false);
+  HoldFrames(*form);
   auto action = [&](const char* aName) { form->findChild<QAction*>(aName)->trigger(); };
   action("HideAll1");
   // The view as the next frame draws it.

@@ -42,18 +42,6 @@ void WriteDome(const std::string& aFileName) {
     }
 }
 
-QImage Frame(TMainForm& aForm) {
-  return QGuiApplication::primaryScreen()->grabWindow(aForm.PaintBoxWidget()->winId()).toImage();
-}
-
-int DifferingPixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-  return n;
-}
-
 // The step's first frame (the rotation timer's next tick draws it where the step drew none) equals a
 // frame drawn again right after it.
 void ExpectFirstFrameSettled(TMainForm& aForm, const std::function<void()>& aStep, const char* aName) {
@@ -61,10 +49,11 @@ void ExpectFirstFrameSettled(TMainForm& aForm, const std::function<void()>& aSte
   aStep();
   if (aForm.FrameCount() == frames) aForm.Timer1Timer();
   ASSERT_EQ(aForm.FrameCount(), frames + 1) << aName;
-  const QImage first = Frame(aForm);
+  const QImage first = ViewPicture(aForm);
   aForm.Render();
   ASSERT_EQ(aForm.FrameCount(), frames + 2) << aName;
-  EXPECT_EQ(DifferingPixels(first, Frame(aForm)), 0) << aName << ": its first frame was lit from the camera before";
+  EXPECT_EQ(DifferingPixels(first, ViewPicture(aForm)), 0)
+      << aName << ": its first frame was lit from the camera before";
 }
 
 TEST(MainWindow, FirstFrameAfterACameraJumpIsLitFromItsOwnCamera) {
@@ -78,10 +67,7 @@ TEST(MainWindow, FirstFrameAfterACameraJumpIsLitFromItsOwnCamera) {
   TUiServices* previous = SetUiServices(&ui);
   std::unique_ptr<TMainForm> form;
   ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
-  // Frames only where the test draws them, and no turning view or lights between two frames.
-  form->RotationTimer()->stop();
-  form->SetSelfTimerRender(false);
-  form->SetAutoRotateLights(false);
+  HoldFrames(*form);
 
   for (const char* step : {"first open", "second open"}) {
     ExpectFirstFrameSettled(

@@ -29,12 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the X server shows of the view.
-QImage ViewPicture(TMainForm& aForm) {
-  QWidget* view = aForm.PaintBoxWidget();
-  return QGuiApplication::primaryScreen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 bool IsBackground(QRgb aPixel) { return qRed(aPixel) + qGreen(aPixel) + qBlue(aPixel) < 24; }
 
 // The share of pixels that are not the black background in the centre half of the picture.

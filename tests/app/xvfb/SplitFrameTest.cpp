@@ -44,7 +44,7 @@ void WriteSheets(const std::string& aFileName) {
 
 QImage Frame(TMainForm& aForm) {
   aForm.Render();
-  return QGuiApplication::primaryScreen()->grabWindow(aForm.PaintBoxWidget()->winId()).toImage();
+  return ViewPicture(aForm);
 }
 
 TEST(MainWindow, SplitFrameShowsTheWalksPixels) {
@@ -58,9 +58,7 @@ TEST(MainWindow, SplitFrameShowsTheWalksPixels) {
   TUiServices* previous = SetUiServices(&ui);
   std::unique_ptr<TMainForm> form;
   ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
-  form->RotationTimer()->stop();
-  form->SetSelfTimerRender(false);
-  form->SetAutoRotateLights(false);
+  HoldFrames(*form);
   ui.PushAnswer(true);
   ASSERT_TRUE(form->OpenFile(dir + "/sheets.obj"));
 
@@ -77,16 +75,10 @@ TEST(MainWindow, SplitFrameShowsTheWalksPixels) {
   split.FromFaces = SIZE_MAX;
   const QImage alone = Frame(*form);
 
-  ASSERT_EQ(splitFrame.size(), walked.size());
-  int differ = 0, model = 0;
-  const QRgb background = walked.pixel(0, 0);
-  for (int y = 0; y < walked.height(); ++y)
-    for (int x = 0; x < walked.width(); ++x) {
-      differ += splitFrame.pixel(x, y) != walked.pixel(x, y) ? 1 : 0;
-      model += walked.pixel(x, y) != background ? 1 : 0;
-    }
-  EXPECT_EQ(differ, 0);
-  EXPECT_GT(model, walked.width() * walked.height() / 10) << "the sheets hardly show";
+  EXPECT_EQ(DifferingPixels(splitFrame, walked), 0);
+  QImage blank(walked.size(), walked.format());
+  blank.fill(walked.pixel(0, 0));
+  EXPECT_GT(DifferingPixels(walked, blank), walked.width() * walked.height() / 10) << "the sheets hardly show";
   EXPECT_EQ(alone, walked);
 
   form.reset();
