@@ -22,20 +22,11 @@
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
 #include "platform/SysUtils.h"
+#include "ProcStatus.h"
 #include "rasterfx/RasterModules.h"
 #include "rasterio/RastFileManage.h"
 
 namespace {
-
-// A line of /proc/self/status ("VmRSS", "VmHWM") in megabytes.
-double StatusMb(const char* aKey) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(aKey) + ":";
-  while (std::getline(in, line))
-    if (line.compare(0, key.size(), key) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-  return -1;
-}
 
 // Sets the peak resident memory back to what is resident now.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }

@@ -33,10 +33,12 @@
 #include <string>
 #include <vector>
 
+#include "ProcStatus.h"
 #include "RippledTorus.h"
 #include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
+#include "model/OpglModelSplitDraw.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/SceneModules.h"
 #include "platform/EglContext.h"
@@ -198,6 +200,8 @@ bool Run(const TRun& aRun) {
   std::fprintf(stderr, "cpu ms per frame: drawing thread %.1f, all threads %.1f\n",
                (CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0) / aRun.Frames,
                (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0) / aRun.Frames);
+  std::fprintf(stderr, "peak memory %.0f MB, peak address space %.0f MB, split helpers %d\n", StatusMb("VmHWM"),
+               StatusMb("VmPeak"), OpglModelPainter->SplitDrawer().Running());
   const bool ok = glGetError() == GL_NO_ERROR && (aRun.Picture.empty() || SavePicture(aRun.Picture));
   if (list != 0) glDeleteLists(list, 1);
   EglReleaseCurrent();

@@ -76,13 +76,17 @@ TOpglModelPainter::TOpglModelPainter()
     : FBuffers(std::make_unique<TModelBufferStore>()), FSplit(std::make_unique<TModelSplitDrawer>()) {
   // Benches compare with the walk in the running program.
   if (const char* use = std::getenv("RV_MODEL_BUFFERS")) UseBuffers = std::strcmp(use, "0") != 0;
+  FSplit->Checking = FBuffers->Checking;
 }
 
 TOpglModelPainter::~TOpglModelPainter() = default;
 
 bool TOpglModelPainter::CheckBuffers() const { return FBuffers->Checking; }
 
-void TOpglModelPainter::SetCheckBuffers(bool aValue) { FBuffers->Checking = aValue; }
+void TOpglModelPainter::SetCheckBuffers(bool aValue) {
+  FBuffers->Checking = aValue;
+  FSplit->Checking = aValue;
+}
 
 size_t TOpglModelPainter::BufferBytes() const { return FBuffers->Bytes(); }
 

@@ -71,8 +71,9 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   // environment starts it false.
   bool UseBuffers = true;
   // Every draw from buffers first compares a digest of the model's arrays with the buffers' and stops
-  // the program on a change its revision did not announce. Tests turn it on (also through the
-  // environment: RV_CHECK_MODEL_BUFFERS=1).
+  // the program on a change its revision did not announce, and every split pass checks that material
+  // selections change only what its helpers copy. Tests turn it on (also through the environment:
+  // RV_CHECK_MODEL_BUFFERS=1).
   bool CheckBuffers() const;
   void SetCheckBuffers(bool aValue);
   // Bytes the buffers of all models hold.

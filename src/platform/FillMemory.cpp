@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/Parallel.h"
+#include "platform/SystemQueries.h"
 
 void PrepareForFill(const void* aData, std::size_t aBytes) {
   if (aData == nullptr || aBytes < (std::size_t{64} << 10)) return;
@@ -71,7 +72,7 @@ void FreeZeroed(void* aData, std::size_t aBytes) noexcept {
 }
 
 TBackgroundFault::TBackgroundFault(void* aData, std::size_t aBytes) {
-  if (aData == nullptr || aBytes < (std::size_t{4} << 20) || std::thread::hardware_concurrency() < 2) return;
+  if (aData == nullptr || aBytes < (std::size_t{4} << 20) || UsableProcessorCount() < 2) return;
   constexpr std::uintptr_t kPage = 4096;
   const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(aData);
   const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1), last = (begin + aBytes) & ~(kPage - 1);

@@ -1,5 +1,7 @@
 #include "platform/Parallel.h"
 
+#include "platform/SystemQueries.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -12,7 +14,8 @@ std::atomic<std::size_t> gProcessorsSet{0};  // 0: the machine's
 }  // namespace
 
 std::size_t ParallelParts(std::size_t n, std::size_t aGrain) {
-  static const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
+  // What this process may run on: its affinity mask and CPU quota, not the whole machine.
+  static const std::size_t machine = UsableProcessorCount();
   const std::size_t set = gProcessorsSet.load(std::memory_order_relaxed);
   const std::size_t byGrain = n / std::max<std::size_t>(aGrain, 1);
   return std::clamp<std::size_t>(byGrain, 1, set != 0 ? set : machine);

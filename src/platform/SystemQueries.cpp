@@ -1,12 +1,17 @@
 #include "platform/SystemQueries.h"
 
 #include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -77,6 +82,71 @@ uint64_t KiloByteField(const char* aFile, const std::string& aKey) {
   return 0;
 }
 
+std::string ReadText(const std::string& aFile) {
+  std::ifstream in(aFile);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+bool IsDirectory(const std::string& aPath) {
+  struct stat st;
+  return stat(aPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Calls aVisit(folder, unified) for the folder of each of this process's control groups that carries
+// aController, then for each folder above it up to the hierarchy's root: a limit anywhere on the way
+// applies. /proc/self/cgroup lines are "id:controllers:path"; the unified hierarchy's is "0::path".
+// Inside a cgroup namespace the path may not exist under the mount: the mount's own folder stands for it.
+void VisitCgroups(const std::string& aRoot, const std::string& aSelfCgroup, const std::string& aController,
+                  const std::function<void(const std::string&, bool)>& aVisit) {
+  std::istringstream lines(aSelfCgroup);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string controllers = line.substr(a + 1, b - a - 1);
+    std::string path = line.substr(b + 1);
+    const bool unified = controllers.empty();
+    std::string mount;
+    if (unified) {
+      mount = aRoot;
+    } else {
+      std::istringstream names(controllers);
+      std::string name;
+      bool has = false;
+      while (std::getline(names, name, ',')) has = has || name == aController;
+      if (!has) continue;
+      for (const std::string& m : {aRoot + "/" + controllers, aRoot + "/" + aController})
+        if (mount.empty() && IsDirectory(m)) mount = m;
+      if (mount.empty()) continue;
+    }
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    if (!IsDirectory(mount + path)) path.clear();
+    for (;;) {
+      aVisit(mount + path, unified);
+      if (path.empty()) break;
+      path.erase(path.rfind('/'));
+    }
+  }
+}
+
+std::string SelfCgroupText() {
+  std::ifstream in("/proc/self/cgroup");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+
+// A byte count, or kNoLimit for "max", v1's near-2^63 "unlimited" and anything unreadable.
+uint64_t LimitValue(const std::string& aText) {
+  if (aText.empty() || !std::isdigit(static_cast<unsigned char>(aText[0]))) return kNoLimit;
+  const uint64_t v = std::strtoull(aText.c_str(), nullptr, 10);
+  return v >= (uint64_t{1} << 62) ? kNoLimit : v;
+}
+
 std::string UnescapeMountField(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -113,6 +183,60 @@ bool FileOpenByAnyProcess(const std::string& aFileName) {
 uint64_t ResidentSetBytes() { return KiloByteField("/proc/self/status", "VmRSS"); }
 
 uint64_t AvailableMemoryBytes() { return KiloByteField("/proc/meminfo", "MemAvailable"); }
+
+double CgroupProcessorQuota(const std::string& aCgroupRoot, const std::string& aSelfCgroup) {
+  double quota = 0;
+  auto lower = [&quota](double aQuota, double aPeriod) {
+    if (aQuota > 0 && aPeriod > 0) quota = quota == 0 ? aQuota / aPeriod : std::min(quota, aQuota / aPeriod);
+  };
+  VisitCgroups(aCgroupRoot, aSelfCgroup, "cpu", [&](const std::string& aDir, bool aUnified) {
+    if (aUnified) {
+      // cpu.max: "max 100000" or "<quota> <period>".
+      std::istringstream in(ReadText(aDir + "/cpu.max"));
+      std::string q;
+      double period = 0;
+      if (in >> q >> period && q != "max") lower(std::strtod(q.c_str(), nullptr), period);
+    } else {
+      lower(std::strtod(ReadText(aDir + "/cpu.cfs_quota_us").c_str(), nullptr),
+            std::strtod(ReadText(aDir + "/cpu.cfs_period_us").c_str(), nullptr));
+    }
+  });
+  return quota;
+}
+
+uint64_t CgroupMemoryRoom(const std::string& aCgroupRoot, const std::string& aSelfCgroup) {
+  uint64_t room = kNoLimit;
+  VisitCgroups(aCgroupRoot, aSelfCgroup, "memory", [&](const std::string& aDir, bool aUnified) {
+    const uint64_t limit = LimitValue(ReadText(aDir + (aUnified ? "/memory.max" : "/memory.limit_in_bytes")));
+    if (limit == kNoLimit) return;
+    const uint64_t used = LimitValue(ReadText(aDir + (aUnified ? "/memory.current" : "/memory.usage_in_bytes")));
+    room = std::min(room, used == kNoLimit || used >= limit ? 0 : limit - used);
+  });
+  return room;
+}
+
+uint32_t UsableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (count <= 0) count = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  const double quota = CgroupProcessorQuota("/sys/fs/cgroup", SelfCgroupText());
+  if (quota > 0) count = std::min(count, static_cast<int>(std::ceil(quota)));
+  return static_cast<uint32_t>(std::max(count, 1));
+}
+
+uint64_t UsableMemoryBytes() {
+  const uint64_t available = AvailableMemoryBytes();
+  const uint64_t room = CgroupMemoryRoom("/sys/fs/cgroup", SelfCgroupText());
+  return std::min(available == 0 ? kNoLimit : available, room);
+}
+
+uint64_t AddressSpaceLeftBytes() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
+  const uint64_t used = KiloByteField("/proc/self/status", "VmSize");
+  return used >= limit.rlim_cur ? 0 : limit.rlim_cur - used;
+}
 
 std::vector<TMountEntry> ListMounts() {
   std::vector<TMountEntry> mounts;

@@ -24,6 +24,21 @@ uint64_t ResidentSetBytes();
 // The memory available for new programs in bytes (MemAvailable); 0 when it cannot be read.
 uint64_t AvailableMemoryBytes();
 
+// What this process may use, for work that sizes itself (helper threads, caches). Limits that cannot be
+// read count as none.
+// The processors it may run on: its affinity mask, lowered to its control groups' CPU quota (rounded up);
+// at least 1.
+uint32_t UsableProcessorCount();
+// The memory it may still take: the smallest of MemAvailable and the room left under each of its memory
+// control groups' limits, up to the root; UINT64_MAX when none of them can be read.
+uint64_t UsableMemoryBytes();
+// The address space left under RLIMIT_AS (the limit less VmSize); UINT64_MAX without a limit.
+uint64_t AddressSpaceLeftBytes();
+// The same readings from a given control-group file system root and /proc/self/cgroup text (for tests):
+// the CPU quota in processors (0: none) and the memory room in bytes (UINT64_MAX: none).
+double CgroupProcessorQuota(const std::string& aCgroupRoot, const std::string& aSelfCgroup);
+uint64_t CgroupMemoryRoom(const std::string& aCgroupRoot, const std::string& aSelfCgroup);
+
 struct TMountEntry {
   std::string Source;
   std::string MountPoint;

@@ -3,38 +3,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <type_traits>
-
 #include "platform/UiServices.h"
+#include "scene/OpglEntryPoints.h"
 
 TOpglPBufferManager* OpglPBufferManager = nullptr;
 
 namespace {
-
-// The framebuffer-object entry points (GL 3.0), looked up once a context is current.
-struct TFboCalls {
-  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
-  PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
-  PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
-  PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
-  PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
-
-  bool Resolve() {
-    auto get = [](auto& aFn, const char* aName) {
-      aFn = reinterpret_cast<std::remove_reference_t<decltype(aFn)>>(EglGetProcAddress(aName));
-      return aFn != nullptr;
-    };
-    return get(GenFramebuffers, "glGenFramebuffers") && get(DeleteFramebuffers, "glDeleteFramebuffers") &&
-           get(BindFramebuffer, "glBindFramebuffer") && get(FramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-           get(CheckFramebufferStatus, "glCheckFramebufferStatus") && get(GenRenderbuffers, "glGenRenderbuffers") &&
-           get(DeleteRenderbuffers, "glDeleteRenderbuffers") && get(BindRenderbuffer, "glBindRenderbuffer") &&
-           get(RenderbufferStorage, "glRenderbufferStorage");
-  }
-};
 
 // Makes another context current for a while and puts the caller's back afterwards.
 class TContextSwitch {
@@ -124,9 +98,9 @@ bool TOpglPBufferManager::CreateFramebufferObject(TEglDisplay aDisplay, TEglCont
   bool made = false;
   {
     TContextSwitch back;
-    TFboCalls gl;
+    const TGLEntryPoints& gl = GLEntryPoints();
     GLint maxSize = 0;
-    if (EglMakeCurrent(nullptr, context) && gl.Resolve()) {
+    if (EglMakeCurrent(nullptr, context) && gl.HasFramebuffers()) {
       glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
       while (glGetError() != GL_NO_ERROR) {
       }
@@ -178,8 +152,8 @@ void TOpglPBufferManager::DeletePBuffer() {
     {
       // GL names die with their context, but only deleting them frees the storage at once.
       TContextSwitch back;
-      TFboCalls gl;
-      if (EglMakeCurrent(nullptr, FPBufferInfo.WGLRC) && gl.Resolve()) {
+      const TGLEntryPoints& gl = GLEntryPoints();
+      if (EglMakeCurrent(nullptr, FPBufferInfo.WGLRC) && gl.HasFramebuffers()) {
         gl.DeleteRenderbuffers(2, FRenderbuffers);
         gl.DeleteFramebuffers(1, &FFramebuffer);
       }

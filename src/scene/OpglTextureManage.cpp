@@ -12,19 +12,13 @@
 #include "raster/RastManage.h"
 #include "raster/RastQuery.h"
 #include "rasterio/RastFileManage.h"
+#include "scene/OpglEntryPoints.h"
 #include "scene/OpglManage.h"
 #include "scene/OpglPixelStore.h"
 
 TOpglTextureManager* OpglTextureManager = nullptr;
 
 namespace {
-
-using TActiveTextureProc = void (*)(GLenum);
-
-TActiveTextureProc ActiveTextureProc() {
-  static const TActiveTextureProc proc = reinterpret_cast<TActiveTextureProc>(EglGetProcAddress("glActiveTextureARB"));
-  return proc;
-}
 
 // Frees a raw buffer on every way out.
 class TDibHolder {
@@ -51,7 +45,7 @@ bool PositiveArea(int32_t aWidth, int32_t aHeight) {
 }  // namespace
 
 bool SelectTextureUnit(uint32_t aUnit) {
-  const TActiveTextureProc proc = ActiveTextureProc();
+  const auto proc = GLEntryPoints().ActiveTexture;
   if (proc == nullptr) return false;
   proc(GL_TEXTURE0 + aUnit);
   return true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "modelio/OpglModelLoad.h"
 #include "platform/Bitmap.h"
 #include "platform/EglContext.h"
+#include "scene/OpglEntryPoints.h"
 #include "scene/OpglTextureManage.h"
 
 namespace {
@@ -605,6 +607,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  glEnable(GL_NORMALIZE);
                                },
                                true},
+                    // Copied: the secondary colour summed in with lighting off, the level-of-detail bias.
+                    TStateCase{"SecondaryColourSum",
+                               [] {
+                                 glDisable(GL_LIGHTING);
+                                 glEnable(GL_COLOR_SUM);
+                                 GLEntryPoints().SecondaryColor3fv(std::array<GLfloat, 3>{0.5f, 0.1f, 0.3f}.data());
+                               },
+                               true},
+                    TStateCase{"LodBias", [] { glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 2.5f); }, true},
+                    // Not copied, so refused: units past the copied two, sRGB writes, a sample mask.
+                    TStateCase{"TextureUnit5Refused",
+                               [] {
+                                 GLEntryPoints().ActiveTexture(GL_TEXTURE5);
+                                 glEnable(GL_TEXTURE_2D);
+                                 GLEntryPoints().ActiveTexture(GL_TEXTURE0);
+                               },
+                               false},
+                    TStateCase{"SrgbRefused", [] { glEnable(GL_FRAMEBUFFER_SRGB); }, false},
+                    TStateCase{"SampleMaskRefused", [] { glEnable(GL_SAMPLE_MASK); }, false},
                     TStateCase{"StencilTestRefused", [] { glEnable(GL_STENCIL_TEST); }, false},
                     TStateCase{"LinesRefused", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, false},
                     TStateCase{"FogRefused", [] { glEnable(GL_FOG); }, false},

@@ -1,0 +1,86 @@
+#pragma once
+// The helper contexts of the split draw: each a thread with a context that shares the owner's objects,
+// drawing its share of a pass into a pbuffer of its own (a framebuffer object would be turned the other
+// way up and rasterise a few pixels differently) and copying the touched rectangle into two textures the
+// owner's merge reads: colour as it is, depth and mark as exact GL_UNSIGNED_INT_24_8 words. Every GL
+// allocation is checked; a helper that fails, throws or cannot get its target reports failure and the
+// pass is drawn on one context. Used by the split draw only.
+#include <GL/gl.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/OpglModelBuffer.h"
+#include "model/OpglModelSplitState.h"
+#include "platform/EglContext.h"
+
+// What the process may give helpers, read when a pass is about to be split.
+struct TSplitBudget {
+  uint32_t Processors = 1;            // it may run on (affinity, CPU quota)
+  int32_t RasterThreads = 0;          // the rasteriser's threads (one set for all contexts)
+  uint64_t MemoryRoom = UINT64_MAX;   // memory it may still take
+  uint64_t AddressRoom = UINT64_MAX;  // address space left under its limit
+  int64_t Pixels = 0;                 // of the target
+  int32_t Asked = 0;                  // a count asked for (0: by processors)
+  int32_t Running = 0;                // helpers running now, whose memory is taken already
+};
+// The helpers worth starting for a pass: by processors (unless a count is asked for), lowered to what
+// memory and address space hold with room to spare for the rest of the program; 0 when none.
+int32_t SplitHelperCount(const TSplitBudget& aBudget);
+// What one helper is reckoned to take, for a target of aPixels: memory (its targets, the triangles it has
+// in hand, its shaders) and address space (that, its thread's stack and an allocation arena).
+uint64_t SplitHelperMemory(int64_t aPixels);
+uint64_t SplitHelperAddressSpace(int64_t aPixels);
+
+// What the helpers draw in one pass, read by them between Begin and Wait.
+struct TSplitJob {
+  TSplitFrameState Frame;
+  std::vector<TSplitMaterialState> Materials;
+  std::vector<const TModelBufferRun*> Runs;
+  std::vector<uint32_t> RunMaterial;  // index into Materials per run
+};
+
+class TSplitHelpers {
+ public:
+  TSplitHelpers();
+  ~TSplitHelpers();
+  TSplitHelpers(const TSplitHelpers&) = delete;
+  TSplitHelpers& operator=(const TSplitHelpers&) = delete;
+
+  // Starts aCount helpers sharing the current context; false, with none left running, when one cannot
+  // start (no thread, no context).
+  bool Start(int32_t aCount);
+  // Ends the helpers and frees their contexts and targets.
+  void Stop();
+  int32_t Count() const { return static_cast<int32_t>(FHelpers.size()); }
+  // Bytes the helpers would hold for targets of aWidth x aHeight that they do not hold yet.
+  uint64_t NewTargetBytes(GLint aWidth, GLint aHeight) const;
+  // Hands helper k the runs aShares[k] = [from, to) of aJob; the job must stay as it is until Wait.
+  void Begin(const TSplitJob& aJob, const std::vector<std::pair<size_t, size_t>>& aShares);
+  // Waits for every helper's share; false when one failed.
+  bool Wait();
+  // The textures of helper k's share, valid after a successful Wait.
+  GLuint ColorTexture(size_t k) const;
+  GLuint DepthTexture(size_t k) const;
+
+  // The bytes of one helper's targets per pixel: pbuffer colour and depth-stencil, colour texture,
+  // depth texture, pixel-pack buffer.
+  static constexpr uint64_t kBytesPerPixel = 20;
+
+  struct THelper;
+
+ private:
+  void Loop(THelper& aHelper);
+
+  std::vector<std::unique_ptr<THelper>> FHelpers;
+  std::mutex FLock;
+  std::condition_variable FWake, FDone;
+  uint64_t FGeneration = 0;
+  size_t FPending = 0;
+  bool FStopping = false;
+  const TSplitJob* FJob = nullptr;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The owner's side of a split pass: one full-view program keeps, pixel by pixel, the nearest of the
+// helpers' shares (the later on equal depths under GL_LEQUAL, the earlier under GL_LESS) and writes its
+// colour and depth, exact to the bit, against what the target holds already. A fence after each merge
+// lets the next pass wait until the owner's rasteriser has read the helpers' textures before they draw
+// into them again. Used by the split draw only.
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+class TSplitMerger {
+ public:
+  // Merges the layers (colour texture, depth-and-mark texture) in share order into the current target;
+  // false when the program cannot be made.
+  bool Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, bool aLess);
+  // Waits for the last merge's fence where its context is current; forgets it elsewhere (the driver then
+  // keeps the textures alive while it reads them). Call before the helpers draw again.
+  void AwaitLast(bool aOwnerCurrent);
+  // Forgets the programs, deleting them where the owner is current (elsewhere they go with its share
+  // group).
+  void Forget(bool aOwnerCurrent);
+  // Merges that the next pass had to wait for, for tests.
+  uint64_t Waits() const { return FWaits; }
+
+ private:
+  GLuint Program(size_t aLayers, bool aLess);
+
+  std::map<std::pair<size_t, bool>, GLuint> FPrograms;
+  void* FFence = nullptr;
+  uint64_t FWaits = 0;
+};

@@ -1,0 +1,332 @@
+// The split draw on its own: how many helpers it starts for what the process may use, its checking mode,
+// and the wait for the last merge before helpers draw again.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/GlFixture.h"
+#include "model/OpglModelBuffer.h"
+#include "model/OpglModelManage.h"
+#include "model/OpglModelSplitDraw.h"
+#include "model/OpglModelSplitHelpers.h"
+#include "platform/Errors.h"
+#include "scene/OpglEntryPoints.h"
+#include "scene/OpglMaterialDefine.h"
+
+namespace {
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+constexpr int64_t kViewPixels = 1024 * 768;
+
+struct TBudgetCase {
+  const char* Name;
+  std::function<TSplitBudget()> Make;
+  int32_t Helpers;
+};
+
+TSplitBudget Machine(uint32_t aProcessors) {
+  TSplitBudget b;
+  b.Processors = aProcessors;
+  b.RasterThreads = static_cast<int32_t>(aProcessors);
+  b.Pixels = kViewPixels;
+  return b;
+}
+
+class SplitBudget : public testing::TestWithParam<TBudgetCase> {};
+
+TEST_P(SplitBudget, HelpersFitWhatTheProcessMayUse) { EXPECT_EQ(SplitHelperCount(GetParam().Make()), GetParam().Helpers); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitBudget,
+    testing::Values(TBudgetCase{"EightProcessors", [] { return Machine(8); }, 3},
+                    TBudgetCase{"SixProcessors", [] { return Machine(6); }, 2},
+                    TBudgetCase{"FourProcessors", [] { return Machine(4); }, 1},
+                    TBudgetCase{"TwoProcessors", [] { return Machine(2); }, 0},
+                    TBudgetCase{"OneProcessor", [] { return Machine(1); }, 0},
+                    TBudgetCase{"ManyProcessorsStillFew", [] { return Machine(64); }, 3},
+                    TBudgetCase{"AskedForIsCapped",
+                                [] {
+                                  TSplitBudget b = Machine(2);
+                                  b.Asked = 40;
+                                  return b;
+                                },
+                                16},
+                    // Memory for two helpers past the room kept for the rest of the program.
+                    TBudgetCase{"MemoryForTwo",
+                                [] {
+                                  TSplitBudget b = Machine(8);
+                                  b.MemoryRoom = 512 * kMiB + 2 * SplitHelperMemory(kViewPixels) + 1;
+                                  return b;
+                                },
+                                2},
+                    TBudgetCase{"MemoryForNone",
+                                [] {
+                                  TSplitBudget b = Machine(8);
+                                  b.Asked = 16;
+                                  b.MemoryRoom = 300 * kMiB;
+                                  return b;
+                                },
+                                0},
+                    // Running helpers hold their memory already: it is not asked for again.
+                    TBudgetCase{"RunningHelpersKeepTheirPlace",
+                                [] {
+                                  TSplitBudget b = Machine(8);
+                                  b.MemoryRoom = 512 * kMiB;
+                                  b.Running = 3;
+                                  return b;
+                                },
+                                3},
+                    TBudgetCase{"AddressSpaceForOne",
+                                [] {
+                                  TSplitBudget b = Machine(8);
+                                  b.Asked = 16;
+                                  b.AddressRoom = 512 * kMiB + SplitHelperAddressSpace(kViewPixels) + 1;
+                                  return b;
+                                },
+                                1}),
+    [](const testing::TestParamInfo<TBudgetCase>& i) { return std::string(i.param.Name); });
+
+TGLMaterial Plain(float r, float g, float b) {
+  TGLMaterial m = SelfIllumMaterial;
+  m.mtAlpha = 1;
+  m.mtAmbient = {r * 0.2f, g * 0.2f, b * 0.2f, 1};
+  m.mtDiffuse = {r, g, b, 1};
+  m.mtSpecular = {0.3f, 0.3f, 0.3f, 1};
+  m.mtEmission = {0, 0, 0, 1};
+  m.mtTexture = m.mtTexture2 = 0;
+  return m;
+}
+
+// A flat n x n grid over -0.9..0.9 facing the viewer, in bands of two materials.
+T3DModel Bands(int n) {
+  T3DModel m;
+  m.Name = "Bands";
+  m.CoordSystem = csWorld;
+  for (int r = 0; r <= n; ++r)
+    for (int c = 0; c <= n; ++c) {
+      m.Vertices.push_back(Make3dPoint4(-0.9f + 1.8f * c / n, -0.9f + 1.8f * r / n, -0.5f + 0.3f * c / n, 1));
+      TTextureST st;
+      st.tS = 3.0f * c / n;
+      st.tT = 3.0f * r / n;
+      m.TextureCoords.push_back(st);
+    }
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      const uint32_t a = static_cast<uint32_t>(r * (n + 1) + c), b = a + 1, d = a + static_cast<uint32_t>(n + 1);
+      for (const auto& cs : {std::vector<uint32_t>{a, b, d + 1}, std::vector<uint32_t>{a, d + 1, d}}) {
+        TTriangle f{};
+        f.MatID = (r / 4) % 2;
+        for (int j = 0; j < 3; ++j) f.VertexIDs[j] = f.NormalIDs[j] = f.TextureIDs[j] = cs[j];
+        m.Faces.push_back(f);
+      }
+    }
+  m.VerticeNum = m.TextureCoordNum = static_cast<uint32_t>(m.Vertices.size());
+  m.FaceNum = static_cast<uint32_t>(m.Faces.size());
+  OpglModelManager->ComputeNormals(m);
+  return m;
+}
+
+class ModelSplitGl : public TGlFixture {
+ protected:
+  void SetUp() override {
+    TGlFixture::SetUp();
+    FModel = Bands(32);
+    FMaterials = {Plain(0.9f, 0.3f, 0.2f), Plain(0.2f, 0.4f, 0.9f)};
+    FSplit.FromFaces = 1;
+    FSplit.Workers = 2;
+    FSplit.Checking = true;
+  }
+
+  // Draws the model's opaque pass through the drawer, from the current material aCurrent.
+  bool Pass(const std::function<void(int32_t)>& aSelect, int32_t& aCurrent, bool aAlone = false) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const TModelBuffers& e = FStore.Get(FModel, FMaterials);
+    FStore.BindBuffers(e);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, e.Stride, nullptr);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, e.Stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, e.Stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    if (FState) FState();
+    bool split = false;
+    if (aAlone) {
+      // The one-context loop the painter runs when a pass is not split.
+      for (size_t r = 0; r < e.OpaqueRuns; ++r) {
+        if (e.Runs[r].MatID != aCurrent) {
+          aSelect(e.Runs[r].MatID);
+          aCurrent = e.Runs[r].MatID;
+        }
+        DrawModelBufferRun(e.Runs[r]);
+      }
+    } else {
+      split = FSplit.Draw(e, 0, e.OpaqueRuns, aCurrent, aSelect);
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    FStore.UnbindBuffers();
+    return split;
+  }
+
+  static void Select(int32_t aMatID) {
+    const GLfloat colour[2][4] = {{0.9f, 0.3f, 0.2f, 1}, {0.2f, 0.4f, 0.9f, 1}};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour[aMatID % 2]);
+  }
+
+  // Set after the arrays, before the pass.
+  std::function<void()> FState;
+  T3DModel FModel;
+  TGLMaterials FMaterials;
+  TModelBufferStore FStore;
+  TModelSplitDrawer FSplit;
+};
+
+// A selection that sets only what the helpers copy passes the check; one that also moves a light or turns
+// on fog is caught, whatever the pass would have shown.
+TEST_F(ModelSplitGl, CheckingCatchesSelectionsBeyondTheCopy) {
+  int32_t current = FModel.Faces.front().MatID;
+  Select(current);
+  ASSERT_TRUE(Pass(Select, current));
+  EXPECT_GT(FSplit.Passes(), 0u);
+  current = FModel.Faces.front().MatID;
+  Select(current);
+  const auto movesLight = [](int32_t aMatID) {
+    Select(aMatID);
+    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 40.0f + static_cast<float>(aMatID));
+  };
+  EXPECT_THROW(Pass(movesLight, current), EAssertionFailed);
+  current = FModel.Faces.front().MatID;
+  Select(current);
+  const auto fogs = [](int32_t aMatID) {
+    Select(aMatID);
+    glEnable(GL_FOG);
+  };
+  EXPECT_THROW(Pass(fogs, current), EAssertionFailed);
+}
+
+// Helpers draw into the textures the last merge reads: every pass after the first waits for it.
+TEST_F(ModelSplitGl, EachPassWaitsForTheLastMerge) {
+  for (int pass = 0; pass < 3; ++pass) {
+    int32_t current = FModel.Faces.front().MatID;
+    Select(current);
+    ASSERT_TRUE(Pass(Select, current));
+  }
+  EXPECT_EQ(FSplit.Passes(), 3u);
+  EXPECT_EQ(FSplit.MergeWaits(), 2u);
+  EXPECT_EQ(FSplit.StoppedBecause(), "");
+}
+
+// A texture whose mipmap levels are plain colours of their own: a level-of-detail bias shows.
+GLuint LevelsTexture() {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  for (int level = 0, size = 16; size >= 1; ++level, size /= 2) {
+    const uint8_t c[3] = {static_cast<uint8_t>(40 + 40 * level), static_cast<uint8_t>(200 - 30 * level), 120};
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < size * size; ++i) texels.insert(texels.end(), c, c + 3);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGB8, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return name;
+}
+
+struct TCopiedCase {
+  const char* Name;
+  std::function<void()> Set;
+};
+
+class ModelSplitCopies : public ModelSplitGl, public testing::WithParamInterface<TCopiedCase> {};
+
+// States the helpers copy: a split pass shows the pixels of the one-context loop under each.
+TEST_P(ModelSplitCopies, SplitPassShowsTheOneContextPixels) {
+  const GLuint texture = LevelsTexture();
+  FState = [&] {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GetParam().Set();
+  };
+  std::vector<uint8_t> pictures[2];
+  for (int alone = 0; alone < 2; ++alone) {
+    int32_t current = FModel.Faces.front().MatID;
+    Select(current);
+    EXPECT_EQ(Pass(Select, current, alone == 1), alone == 0);
+    glFinish();
+    pictures[alone] = ReadRgbaPixels(kWidth, kHeight);
+  }
+  int differ = 0;
+  for (size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i] ? 1 : 0;
+  EXPECT_EQ(differ, 0);
+  glDeleteTextures(1, &texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ModelSplitCopies,
+    testing::Values(TCopiedCase{"Plain", [] {}},
+                    TCopiedCase{"SecondaryColourSum",
+                                [] {
+                                  glDisable(GL_LIGHTING);
+                                  glEnable(GL_COLOR_SUM);
+                                  const GLfloat secondary[3] = {0.3f, 0.1f, 0.2f};
+                                  GLEntryPoints().SecondaryColor3fv(secondary);
+                                }},
+                    TCopiedCase{"LodBias", [] { glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 2.5f); }},
+                    TCopiedCase{"TextureMatrix",
+                                [] {
+                                  glMatrixMode(GL_TEXTURE);
+                                  glLoadIdentity();
+                                  glScalef(8, 6, 1);
+                                  glMatrixMode(GL_MODELVIEW);
+                                }}),
+    [](const testing::TestParamInfo<TCopiedCase>& i) { return std::string(i.param.Name); });
+
+struct TRefusedCase {
+  const char* Name;
+  std::function<void()> Set;
+};
+
+class ModelSplitRefuses : public ModelSplitGl, public testing::WithParamInterface<TRefusedCase> {};
+
+// A pass under a state the helpers neither copy nor find at its default stays on the caller's context,
+// with nothing selected or drawn.
+TEST_P(ModelSplitRefuses, PassStaysOnOneContext) {
+  int32_t current = FModel.Faces.front().MatID;
+  Select(current);
+  GetParam().Set();
+  const int32_t before = current;
+  EXPECT_FALSE(Pass(Select, current));
+  EXPECT_EQ(current, before);
+  EXPECT_EQ(FSplit.Passes(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ModelSplitRefuses,
+    testing::Values(TRefusedCase{"Blend",
+                                 [] {
+                                   glEnable(GL_BLEND);
+                                   glBlendFunc(GL_ONE, GL_ONE);
+                                 }},
+                    TRefusedCase{"DepthWritesOff", [] { glDepthMask(GL_FALSE); }},
+                    TRefusedCase{"DepthAlways", [] { glDepthFunc(GL_ALWAYS); }},
+                    TRefusedCase{"LogicOp", [] { glEnable(GL_COLOR_LOGIC_OP); }},
+                    TRefusedCase{"ColourArray", [] { glEnableClientState(GL_COLOR_ARRAY); }},
+                    TRefusedCase{"SelectionMode",
+                                 [] {
+                                   static GLuint names[64];
+                                   glSelectBuffer(64, names);
+                                   glRenderMode(GL_SELECT);
+                                 }}),
+    [](const testing::TestParamInfo<TRefusedCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace

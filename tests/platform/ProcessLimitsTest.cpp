@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "platform/SystemQueries.h"
+
+namespace {
+
+constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+
+// A control-group file system of files under a fresh folder: (relative path, first line).
+std::string MakeTree(const std::vector<std::pair<std::string, std::string>>& aFiles) {
+  const std::string root = MakeTempDir("cgroup");
+  for (const auto& [path, text] : aFiles) {
+    const std::filesystem::path file = std::filesystem::path(root) / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text << "\n";
+  }
+  return root;
+}
+
+struct QuotaCase {
+  const char* Name;
+  std::vector<std::pair<std::string, std::string>> Files;
+  const char* SelfCgroup;
+  double Processors;  // 0: no quota
+  uint64_t Room;      // kNone: no limit
+};
+
+class CgroupLimits : public testing::TestWithParam<QuotaCase> {};
+
+TEST_P(CgroupLimits, ReadsQuotaAndRoomOnEveryLevel) {
+  const QuotaCase& c = GetParam();
+  const std::string root = MakeTree(c.Files);
+  EXPECT_DOUBLE_EQ(CgroupProcessorQuota(root, c.SelfCgroup), c.Processors);
+  EXPECT_EQ(CgroupMemoryRoom(root, c.SelfCgroup), c.Room);
+}
+
+const QuotaCase kQuotaCases[] = {
+    {"UnifiedUnlimited", {{"app/cpu.max", "max 100000"}, {"app/memory.max", "max"}}, "0::/app\n", 0, kNone},
+    {"UnifiedQuota",
+     {{"app/cpu.max", "150000 100000"}, {"app/memory.max", "1000000"}, {"app/memory.current", "400000"}},
+     "0::/app\n",
+     1.5,
+     600000},
+    // A tighter parent holds whatever the group itself says.
+    {"UnifiedParentTighter",
+     {{"a/cpu.max", "50000 100000"},
+      {"a/memory.max", "300000"},
+      {"a/memory.current", "250000"},
+      {"a/b/cpu.max", "400000 100000"},
+      {"a/b/memory.max", "max"}},
+     "0::/a/b\n",
+     0.5,
+     50000},
+    {"UnifiedOverLimitLeavesNoRoom",
+     {{"app/memory.max", "1000"}, {"app/memory.current", "1200"}},
+     "0::/app\n",
+     0,
+     0},
+    {"SeparateHierarchies",
+     {{"cpu,cpuacct/job/cpu.cfs_quota_us", "200000"},
+      {"cpu,cpuacct/job/cpu.cfs_period_us", "100000"},
+      {"memory/job/memory.limit_in_bytes", "5000"},
+      {"memory/job/memory.usage_in_bytes", "1000"}},
+     "4:memory:/job\n2:cpu,cpuacct:/job\n1:name=systemd:/\n",
+     2,
+     4000},
+    {"SeparateUnlimited",
+     {{"cpu/cpu.cfs_quota_us", "-1"},
+      {"cpu/cpu.cfs_period_us", "100000"},
+      {"memory/memory.limit_in_bytes", "9223372036854771712"},
+      {"memory/memory.usage_in_bytes", "123"}},
+     "4:memory:/\n1:cpu:/\n",
+     0,
+     kNone},
+    // Inside a cgroup namespace the named group is not under the mount: the mount's folder stands for it.
+    {"NamespacedPathMissing",
+     {{"memory/memory.limit_in_bytes", "8000"}, {"memory/memory.usage_in_bytes", "3000"}},
+     "4:memory:/outside/job\n",
+     0,
+     5000},
+    {"NothingReadable", {}, "garbage\n0:\n", 0, kNone},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CgroupLimits, testing::ValuesIn(kQuotaCases),
+                         [](const testing::TestParamInfo<QuotaCase>& info) { return info.param.Name; });
+
+TEST(ProcessLimits, ProcessorsFollowTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  const uint32_t before = UsableProcessorCount();
+  EXPECT_GE(before, 1u);
+  EXPECT_LE(before, static_cast<uint32_t>(CPU_COUNT(&all)));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int i = 0; i < CPU_SETSIZE; ++i)
+    if (CPU_ISSET(i, &all)) {
+      CPU_SET(i, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const uint32_t pinned = UsableProcessorCount();
+  sched_setaffinity(0, sizeof all, &all);
+  EXPECT_EQ(pinned, 1u);
+}
+
+TEST(ProcessLimits, AddressSpaceLeftFollowsTheLimit) {
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  if (old.rlim_cur == RLIM_INFINITY) {
+    EXPECT_EQ(AddressSpaceLeftBytes(), kNone);
+  }
+  // A limit far above what the process maps leaves about that limit less what it maps.
+  rlimit tight = old;
+  tight.rlim_cur = std::min<rlim_t>(old.rlim_max, rlim_t{1} << 44);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const uint64_t left = AddressSpaceLeftBytes();
+  setrlimit(RLIMIT_AS, &old);
+  EXPECT_LT(left, uint64_t{1} << 44);
+  EXPECT_GT(left, (uint64_t{1} << 44) - (uint64_t{1} << 40));
+}
+
+TEST(ProcessLimits, UsableMemoryIsAtMostWhatIsAvailable) {
+  const uint64_t available = AvailableMemoryBytes();
+  const uint64_t usable = UsableMemoryBytes();
+  EXPECT_GT(usable, 0u);
+  if (available > 0) {
+    EXPECT_LE(usable, available);
+  }
+}
+
+}  // namespace
