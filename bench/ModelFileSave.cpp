@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "ProcStatus.h"
 #include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelReliefImport.h"
@@ -22,7 +23,6 @@
 #include "platform/Bitmap.h"
 #include "platform/Modules.h"
 #include "platform/SysUtils.h"
-#include "ProcStatus.h"
 #include "rasterfx/RasterModules.h"
 #include "rasterio/RastFileManage.h"
 

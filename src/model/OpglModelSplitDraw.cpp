@@ -72,7 +72,8 @@ void TModelSplitDrawer::TImpl::Stop() {
 void TModelSplitDrawer::TImpl::TurnOff(TEglContext aContext, const std::string& aWhy) {
   Stop();
   FailedOwner.store(aContext);
-  if (StoppedBecause != aWhy) std::fprintf(stderr, "split draw: this view draws on one context from now on: %s\n", aWhy.c_str());
+  if (StoppedBecause != aWhy)
+    std::fprintf(stderr, "split draw: this view draws on one context from now on: %s\n", aWhy.c_str());
   StoppedBecause = aWhy;
 }
 

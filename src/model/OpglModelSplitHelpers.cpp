@@ -221,8 +221,8 @@ int32_t SplitHelperCount(const TSplitBudget& b) {
     const uint64_t room = aRoom + running * aEach;
     return room <= aReserve ? 0 : static_cast<int64_t>((room - aReserve) / aEach);
   };
-  count = static_cast<int32_t>(std::min<int64_t>({count, fit(b.MemoryRoom, memory, kMemoryReserve),
-                                                  fit(b.AddressRoom, address, kAddressReserve)}));
+  count = static_cast<int32_t>(std::min<int64_t>(
+      {count, fit(b.MemoryRoom, memory, kMemoryReserve), fit(b.AddressRoom, address, kAddressReserve)}));
   return std::max(count, 0);
 }
 
@@ -234,7 +234,8 @@ uint64_t TSplitHelpers::NewTargetBytes(GLint aWidth, GLint aHeight) const {
   uint64_t bytes = 0;
   for (const auto& h : FHelpers) {
     bool held = false;
-    for (const TSplitTarget& t : h->Targets) held = held || (t.Surface != nullptr && t.Width == aWidth && t.Height == aHeight);
+    for (const TSplitTarget& t : h->Targets)
+      held = held || (t.Surface != nullptr && t.Width == aWidth && t.Height == aHeight);
     if (!held) bytes += kBytesPerPixel * static_cast<uint64_t>(aWidth) * static_cast<uint64_t>(aHeight);
   }
   return bytes;
@@ -280,7 +281,8 @@ bool TSplitHelpers::Start(int32_t aCount) {
   }
   {
     std::unique_lock<std::mutex> lock(FLock);
-    FDone.wait(lock, [this] { return std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ready; }); });
+    FDone.wait(
+        lock, [this] { return std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ready; }); });
     started = started && std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ok; });
   }
   if (!started) Stop();

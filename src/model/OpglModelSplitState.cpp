@@ -78,10 +78,10 @@ constexpr TNamed kOffCaps[] = {RV_NAMED(GL_BLEND),
                                RV_NAMED(GL_INDEX_ARRAY)};
 
 // Per texture unit: other targets and coordinate generation are not carried on any unit.
-constexpr TNamed kOffUnitCaps[] = {RV_NAMED(GL_TEXTURE_1D),        RV_NAMED(GL_TEXTURE_3D),
-                                   RV_NAMED(GL_TEXTURE_CUBE_MAP),  RV_NAMED(GL_TEXTURE_RECTANGLE),
-                                   RV_NAMED(GL_TEXTURE_GEN_S),     RV_NAMED(GL_TEXTURE_GEN_T),
-                                   RV_NAMED(GL_TEXTURE_GEN_R),     RV_NAMED(GL_TEXTURE_GEN_Q)};
+constexpr TNamed kOffUnitCaps[] = {RV_NAMED(GL_TEXTURE_1D),       RV_NAMED(GL_TEXTURE_3D),
+                                   RV_NAMED(GL_TEXTURE_CUBE_MAP), RV_NAMED(GL_TEXTURE_RECTANGLE),
+                                   RV_NAMED(GL_TEXTURE_GEN_S),    RV_NAMED(GL_TEXTURE_GEN_T),
+                                   RV_NAMED(GL_TEXTURE_GEN_R),    RV_NAMED(GL_TEXTURE_GEN_Q)};
 
 // Values that must be as GL starts.
 struct TNamedValue {

@@ -33,13 +33,35 @@ struct TSplitUnit {
 };
 
 // The switches a split pass carries over as they are.
-constexpr GLenum kSplitCopiedCaps[] = {
-    GL_LIGHTING,       GL_LIGHT0,          GL_LIGHT1,        GL_LIGHT2,       GL_LIGHT3,
-    GL_LIGHT4,         GL_LIGHT5,          GL_LIGHT6,        GL_LIGHT7,       GL_NORMALIZE,
-    GL_RESCALE_NORMAL, GL_CULL_FACE,       GL_POLYGON_OFFSET_FILL, GL_ALPHA_TEST, GL_DEPTH_TEST,
-    GL_SCISSOR_TEST,   GL_COLOR_MATERIAL,  GL_CLIP_PLANE0,   GL_CLIP_PLANE1,  GL_CLIP_PLANE2,
-    GL_CLIP_PLANE3,    GL_CLIP_PLANE4,     GL_CLIP_PLANE5,   GL_CLIP_PLANE0 + 6, GL_CLIP_PLANE0 + 7,
-    GL_POLYGON_SMOOTH, GL_DITHER,          GL_COLOR_SUM,     GL_MULTISAMPLE};
+constexpr GLenum kSplitCopiedCaps[] = {GL_LIGHTING,
+                                       GL_LIGHT0,
+                                       GL_LIGHT1,
+                                       GL_LIGHT2,
+                                       GL_LIGHT3,
+                                       GL_LIGHT4,
+                                       GL_LIGHT5,
+                                       GL_LIGHT6,
+                                       GL_LIGHT7,
+                                       GL_NORMALIZE,
+                                       GL_RESCALE_NORMAL,
+                                       GL_CULL_FACE,
+                                       GL_POLYGON_OFFSET_FILL,
+                                       GL_ALPHA_TEST,
+                                       GL_DEPTH_TEST,
+                                       GL_SCISSOR_TEST,
+                                       GL_COLOR_MATERIAL,
+                                       GL_CLIP_PLANE0,
+                                       GL_CLIP_PLANE1,
+                                       GL_CLIP_PLANE2,
+                                       GL_CLIP_PLANE3,
+                                       GL_CLIP_PLANE4,
+                                       GL_CLIP_PLANE5,
+                                       GL_CLIP_PLANE0 + 6,
+                                       GL_CLIP_PLANE0 + 7,
+                                       GL_POLYGON_SMOOTH,
+                                       GL_DITHER,
+                                       GL_COLOR_SUM,
+                                       GL_MULTISAMPLE};
 constexpr int kSplitCopiedCapCount = static_cast<int>(sizeof kSplitCopiedCaps / sizeof kSplitCopiedCaps[0]);
 
 // Everything but the material: the target's size and what the pass can touch of it, transforms, lights,

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <functional>
-#include <limits>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 
 namespace {

@@ -21,11 +21,10 @@ bool TGLEntryPoints::HasFramebuffers() const {
 }
 
 bool TGLEntryPoints::HasSplitDraw() const {
-  return HasMultitexture() && SecondaryColor3fv && HasBuffers() && HasFramebuffers() && GetQueryiv && CreateShader && ShaderSource &&
-         CompileShader && GetShaderiv && DeleteShader && CreateProgram && AttachShader && LinkProgram &&
+  return HasMultitexture() && SecondaryColor3fv && HasBuffers() && HasFramebuffers() && GetQueryiv && CreateShader &&
+         ShaderSource && CompileShader && GetShaderiv && DeleteShader && CreateProgram && AttachShader && LinkProgram &&
          GetProgramiv && DeleteProgram && UseProgram && GetUniformLocation && Uniform1i && GetVertexAttribiv &&
-         BlitFramebuffer && GetStringi && ProvokingVertex && FenceSync && ClientWaitSync && DeleteSync &&
-         TexStorage2D;
+         BlitFramebuffer && GetStringi && ProvokingVertex && FenceSync && ClientWaitSync && DeleteSync && TexStorage2D;
 }
 
 const TGLEntryPoints& GLEntryPoints() {

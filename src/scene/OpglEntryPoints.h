@@ -57,7 +57,9 @@ struct TGLEntryPoints {
   PFNGLTEXSTORAGE2DPROC TexStorage2D = nullptr;
 
   bool HasMultitexture() const { return ActiveTexture && ClientActiveTexture && MultiTexCoord2f && MultiTexCoord4fv; }
-  bool HasBuffers() const { return GenBuffers && DeleteBuffers && BindBuffer && BufferData && MapBuffer && UnmapBuffer; }
+  bool HasBuffers() const {
+    return GenBuffers && DeleteBuffers && BindBuffer && BufferData && MapBuffer && UnmapBuffer;
+  }
   bool HasFramebuffers() const;
   // Everything the split draw calls.
   bool HasSplitDraw() const;

@@ -615,7 +615,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  GLEntryPoints().SecondaryColor3fv(std::array<GLfloat, 3>{0.5f, 0.1f, 0.3f}.data());
                                },
                                true},
-                    TStateCase{"LodBias", [] { glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 2.5f); }, true},
+                    TStateCase{"LodBias", [] { glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 2.5f); },
+                               true},
                     // Not copied, so refused: units past the copied two, sRGB writes, a sample mask.
                     TStateCase{"TextureUnit5Refused",
                                [] {

@@ -38,57 +38,60 @@ TSplitBudget Machine(uint32_t aProcessors) {
 
 class SplitBudget : public testing::TestWithParam<TBudgetCase> {};
 
-TEST_P(SplitBudget, HelpersFitWhatTheProcessMayUse) { EXPECT_EQ(SplitHelperCount(GetParam().Make()), GetParam().Helpers); }
+TEST_P(SplitBudget, HelpersFitWhatTheProcessMayUse) {
+  EXPECT_EQ(SplitHelperCount(GetParam().Make()), GetParam().Helpers);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SplitBudget,
-    testing::Values(TBudgetCase{"EightProcessors", [] { return Machine(8); }, 3},
-                    TBudgetCase{"SixProcessors", [] { return Machine(6); }, 2},
-                    TBudgetCase{"FourProcessors", [] { return Machine(4); }, 1},
-                    TBudgetCase{"TwoProcessors", [] { return Machine(2); }, 0},
-                    TBudgetCase{"OneProcessor", [] { return Machine(1); }, 0},
-                    TBudgetCase{"ManyProcessorsStillFew", [] { return Machine(64); }, 3},
-                    TBudgetCase{"AskedForIsCapped",
-                                [] {
-                                  TSplitBudget b = Machine(2);
-                                  b.Asked = 40;
-                                  return b;
-                                },
-                                16},
-                    // Memory for two helpers past the room kept for the rest of the program.
-                    TBudgetCase{"MemoryForTwo",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.MemoryRoom = 512 * kMiB + 2 * SplitHelperMemory(kViewPixels) + 1;
-                                  return b;
-                                },
-                                2},
-                    TBudgetCase{"MemoryForNone",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.Asked = 16;
-                                  b.MemoryRoom = 300 * kMiB;
-                                  return b;
-                                },
-                                0},
-                    // Running helpers hold their memory already: it is not asked for again.
-                    TBudgetCase{"RunningHelpersKeepTheirPlace",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.MemoryRoom = 512 * kMiB;
-                                  b.Running = 3;
-                                  return b;
-                                },
-                                3},
-                    TBudgetCase{"AddressSpaceForOne",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.Asked = 16;
-                                  b.AddressRoom = 512 * kMiB + SplitHelperAddressSpace(kViewPixels) + 1;
-                                  return b;
-                                },
-                                1}),
-    [](const testing::TestParamInfo<TBudgetCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, SplitBudget,
+                         testing::Values(TBudgetCase{"EightProcessors", [] { return Machine(8); }, 3},
+                                         TBudgetCase{"SixProcessors", [] { return Machine(6); }, 2},
+                                         TBudgetCase{"FourProcessors", [] { return Machine(4); }, 1},
+                                         TBudgetCase{"TwoProcessors", [] { return Machine(2); }, 0},
+                                         TBudgetCase{"OneProcessor", [] { return Machine(1); }, 0},
+                                         TBudgetCase{"ManyProcessorsStillFew", [] { return Machine(64); }, 3},
+                                         TBudgetCase{"AskedForIsCapped",
+                                                     [] {
+                                                       TSplitBudget b = Machine(2);
+                                                       b.Asked = 40;
+                                                       return b;
+                                                     },
+                                                     16},
+                                         // Memory for two helpers past the room kept for the rest of the program.
+                                         TBudgetCase{"MemoryForTwo",
+                                                     [] {
+                                                       TSplitBudget b = Machine(8);
+                                                       b.MemoryRoom =
+                                                           512 * kMiB + 2 * SplitHelperMemory(kViewPixels) + 1;
+                                                       return b;
+                                                     },
+                                                     2},
+                                         TBudgetCase{"MemoryForNone",
+                                                     [] {
+                                                       TSplitBudget b = Machine(8);
+                                                       b.Asked = 16;
+                                                       b.MemoryRoom = 300 * kMiB;
+                                                       return b;
+                                                     },
+                                                     0},
+                                         // Running helpers hold their memory already: it is not asked for again.
+                                         TBudgetCase{"RunningHelpersKeepTheirPlace",
+                                                     [] {
+                                                       TSplitBudget b = Machine(8);
+                                                       b.MemoryRoom = 512 * kMiB;
+                                                       b.Running = 3;
+                                                       return b;
+                                                     },
+                                                     3},
+                                         TBudgetCase{"AddressSpaceForOne",
+                                                     [] {
+                                                       TSplitBudget b = Machine(8);
+                                                       b.Asked = 16;
+                                                       b.AddressRoom =
+                                                           512 * kMiB + SplitHelperAddressSpace(kViewPixels) + 1;
+                                                       return b;
+                                                     },
+                                                     1}),
+                         [](const testing::TestParamInfo<TBudgetCase>& i) { return std::string(i.param.Name); });
 
 TGLMaterial Plain(float r, float g, float b) {
   TGLMaterial m = SelfIllumMaterial;
@@ -310,23 +313,22 @@ TEST_P(ModelSplitRefuses, PassStaysOnOneContext) {
   EXPECT_EQ(FSplit.Passes(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, ModelSplitRefuses,
-    testing::Values(TRefusedCase{"Blend",
-                                 [] {
-                                   glEnable(GL_BLEND);
-                                   glBlendFunc(GL_ONE, GL_ONE);
-                                 }},
-                    TRefusedCase{"DepthWritesOff", [] { glDepthMask(GL_FALSE); }},
-                    TRefusedCase{"DepthAlways", [] { glDepthFunc(GL_ALWAYS); }},
-                    TRefusedCase{"LogicOp", [] { glEnable(GL_COLOR_LOGIC_OP); }},
-                    TRefusedCase{"ColourArray", [] { glEnableClientState(GL_COLOR_ARRAY); }},
-                    TRefusedCase{"SelectionMode",
-                                 [] {
-                                   static GLuint names[64];
-                                   glSelectBuffer(64, names);
-                                   glRenderMode(GL_SELECT);
-                                 }}),
-    [](const testing::TestParamInfo<TRefusedCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(States, ModelSplitRefuses,
+                         testing::Values(TRefusedCase{"Blend",
+                                                      [] {
+                                                        glEnable(GL_BLEND);
+                                                        glBlendFunc(GL_ONE, GL_ONE);
+                                                      }},
+                                         TRefusedCase{"DepthWritesOff", [] { glDepthMask(GL_FALSE); }},
+                                         TRefusedCase{"DepthAlways", [] { glDepthFunc(GL_ALWAYS); }},
+                                         TRefusedCase{"LogicOp", [] { glEnable(GL_COLOR_LOGIC_OP); }},
+                                         TRefusedCase{"ColourArray", [] { glEnableClientState(GL_COLOR_ARRAY); }},
+                                         TRefusedCase{"SelectionMode",
+                                                      [] {
+                                                        static GLuint names[64];
+                                                        glSelectBuffer(64, names);
+                                                        glRenderMode(GL_SELECT);
+                                                      }}),
+                         [](const testing::TestParamInfo<TRefusedCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
