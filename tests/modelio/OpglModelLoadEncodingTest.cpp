@@ -54,8 +54,8 @@ testing::AssertionResult SameScene(const TScene& a, const TScene& b) {
     if (x.Vertices.size() != y.Vertices.size() || x.Faces.size() != y.Faces.size() ||
         x.Normals.size() != y.Normals.size() || x.TextureCoords.size() != y.TextureCoords.size())
       return testing::AssertionFailure() << "model " << i << " has other counts: " << y.Vertices.size()
-                                         << " vertices and " << y.Faces.size() << " faces against "
-                                         << x.Vertices.size() << " and " << x.Faces.size();
+                                         << " vertices and " << y.Faces.size() << " faces against " << x.Vertices.size()
+                                         << " and " << x.Faces.size();
     for (std::size_t k = 0; k < x.Vertices.size(); ++k)
       if (!SamePoint(x.Vertices[k], y.Vertices[k])) return testing::AssertionFailure() << "vertex " << k << " differs";
     for (std::size_t k = 0; k < x.Normals.size(); ++k)
@@ -85,7 +85,7 @@ struct TTextModel {
 void PrintTo(const TTextModel& r, std::ostream* os) { *os << r.Name; }
 
 constexpr TTextModel kTextModels[] = {
-    {"Obj", "obj/box-assimp.obj", "box-%s.obj"},  {"Smf", "smf/tetra.smf", "tetra-%s.smf"},
+    {"Obj", "obj/box-assimp.obj", "box-%s.obj"},       {"Smf", "smf/tetra.smf", "tetra-%s.smf"},
     {"AsciiStl", "stl/cube-ascii.stl", "cube-%s.stl"}, {"Cpp", "cpp/cube.cpp", "cube-%s.cpp"},
     {"Csv", "encodings/points.csv", "points-%s.csv"},
 };
@@ -119,6 +119,38 @@ TEST(EncodedTextModel, ObjTakesTheColoursOfItsEncodedMaterialFile) {
   EXPECT_FLOAT_EQ(got.Materials[2].mtDiffuse[1], 0.400000006f);
   for (const T3DModel& m : got.Models) EXPECT_GT(m.Faces.size(), 0u);
 }
+
+// A UTF-8 mark right before the first keyword: the keyword is still read.
+struct TMarkedText {
+  const char* Name;
+  const char* Ext;
+  const char* Text;
+};
+void PrintTo(const TMarkedText& r, std::ostream* os) { *os << r.Name; }
+
+class Utf8MarkBeforeTheFirstKeyword : public testing::TestWithParam<TMarkedText> {};
+
+TEST_P(Utf8MarkBeforeTheFirstKeyword, ReadsAsWithoutIt) {
+  const TMarkedText& row = GetParam();
+  const std::string dir = MakeTempDir("utf8mark") + "/";
+  std::ofstream(dir + "plain" + row.Ext, std::ios::binary) << row.Text;
+  std::ofstream(dir + "marked" + row.Ext, std::ios::binary) << "\xEF\xBB\xBF" << row.Text;
+  const TScene plain = LoadScene(dir + "plain" + row.Ext);
+  ASSERT_TRUE(plain.Ok) << plain.Reason;
+  const TScene marked = LoadScene(dir + "marked" + row.Ext);
+  ASSERT_TRUE(marked.Ok) << marked.Reason;
+  EXPECT_TRUE(SameScene(plain, marked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Utf8MarkBeforeTheFirstKeyword,
+    testing::Values(TMarkedText{"Obj", ".obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\n"},
+                    TMarkedText{"Smf", ".smf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+                    TMarkedText{"Csv", ".csv", "v,1,2,3\nv,4,5,6\n"},
+                    TMarkedText{"AsciiStl", ".stl",
+                                "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                                "endloop\nendfacet\nendsolid s\n"}),
+    [](const auto& i) { return std::string(i.param.Name); });
 
 // ---- binary STL whose header starts with a byte-order mark ----
 
@@ -254,7 +286,8 @@ TEST(TextDecoder, PiecesCutAnywhereGiveTheWholeText) {
   const std::string utf8 = "g Gr\xC3\xBCn \xF0\x9F\x98\x80\n";
   const std::string le = std::string("g\0 \0G\0r\0\xFC\0n\0 \0\x3D\xD8\x00\xDE\n\0", 20);
   const std::string be = std::string("\0g\0 \0G\0r\0\xFC\0n\0 \xD8\x3D\xDE\x00\0\n", 20);
-  const std::string le32 = std::string("g\0\0\0 \0\0\0G\0\0\0r\0\0\0\xFC\0\0\0n\0\0\0 \0\0\0\x00\xF6\x01\0\n\0\0\0", 36);
+  const std::string le32 =
+      std::string("g\0\0\0 \0\0\0G\0\0\0r\0\0\0\xFC\0\0\0n\0\0\0 \0\0\0\x00\xF6\x01\0\n\0\0\0", 36);
   for (const auto& [encoding, bytes] : {std::pair{TTextEncoding::kUtf16LE, le}, std::pair{TTextEncoding::kUtf16BE, be},
                                         std::pair{TTextEncoding::kUtf32LE, le32}}) {
     TTextDecoder whole(encoding);
@@ -315,8 +348,7 @@ TEST(EncodedTextModel, ObjLargerThanOneBlock) {
   ASSERT_TRUE(wide.Ok) << wide.Reason;
   EXPECT_TRUE(SameScene(plain, wide));
   ASSERT_EQ(wide.Models.size(), static_cast<std::size_t>(groups));
-  for (int g = 0; g < groups; ++g)
-    EXPECT_EQ(wide.Models[g].Name, "part\xF0\x9F\x98\x80" + std::to_string(g));
+  for (int g = 0; g < groups; ++g) EXPECT_EQ(wide.Models[g].Name, "part\xF0\x9F\x98\x80" + std::to_string(g));
 }
 
 }  // namespace

@@ -36,19 +36,16 @@ TEST_P(ModelNumber, KeepsTheDecimalsWhereTheyReadBack) {
   EXPECT_EQ(s, std::string("v ") + GetParam().Text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ModelNumber,
-                         testing::Values(TNumberRow{0.37f, 4, false, "0.3700"}, TNumberRow{-2.5f, 4, false, "-2.5000"},
-                                         TNumberRow{1e6f, 4, false, "1000000.0000"},
-                                         TNumberRow{0.1f, 6, false, "0.100000"},
-                                         TNumberRow{0.0498759f, 4, false, "0.0498759"},
-                                         TNumberRow{4e-5f, 4, false, "4e-05"}, TNumberRow{-4e-5f, 4, false, "-4e-05"},
-                                         TNumberRow{-4e-5f, 6, false, "-0.000040"},
-                                         TNumberRow{1.5e-7f, 6, false, "1.5e-07"},
-                                         TNumberRow{1234567.9f, 4, false, "1234567.8750"},
-                                         TNumberRow{0.123456789f, 5, false, "0.12345679"},
-                                         TNumberRow{-0.0f, 4, false, "0.0000"}, TNumberRow{-0.0f, 6, true, "-0.000000"},
-                                         TNumberRow{0.0f, 6, true, "0.000000"}),
-                         [](const auto& i) { return "Row" + std::to_string(i.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ModelNumber,
+    testing::Values(TNumberRow{0.37f, 4, false, "0.3700"}, TNumberRow{-2.5f, 4, false, "-2.5000"},
+                    TNumberRow{1e6f, 4, false, "1000000.0000"}, TNumberRow{0.1f, 6, false, "0.100000"},
+                    TNumberRow{0.0498759f, 4, false, "0.0498759"}, TNumberRow{4e-5f, 4, false, "4e-05"},
+                    TNumberRow{-4e-5f, 4, false, "-4e-05"}, TNumberRow{-4e-5f, 6, false, "-0.000040"},
+                    TNumberRow{1.5e-7f, 6, false, "1.5e-07"}, TNumberRow{1234567.9f, 4, false, "1234567.8750"},
+                    TNumberRow{0.123456789f, 5, false, "0.12345679"}, TNumberRow{-0.0f, 4, false, "0.0000"},
+                    TNumberRow{-0.0f, 6, true, "-0.000000"}, TNumberRow{0.0f, 6, true, "0.000000"}),
+    [](const auto& i) { return "Row" + std::to_string(i.index); });
 
 // Floats from 1e-6 to 1e6 of either sign, with all their mantissa bits in use, and a few plain ones.
 std::vector<float> Values(uint32_t aSeed) {
@@ -91,7 +88,8 @@ T3DModel Spread(const std::vector<float>& aValues) {
   return m;
 }
 
-testing::AssertionResult SamePoints(const std::vector<T3dPoint>& a, const std::vector<T3dPoint>& b, bool aZeroSignKept, const char* aWhat) {
+testing::AssertionResult SamePoints(const std::vector<T3dPoint>& a, const std::vector<T3dPoint>& b, bool aZeroSignKept,
+                                    const char* aWhat) {
   if (a.size() != b.size()) return testing::AssertionFailure() << a.size() << " " << aWhat << " became " << b.size();
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!Same(a[i].X, b[i].X, aZeroSignKept) || !Same(a[i].Y, b[i].Y, aZeroSignKept) ||
