@@ -173,6 +173,25 @@ INSTANTIATE_TEST_SUITE_P(Marks, MarkedBinaryStl, testing::Values("ff-fe", "fe-ff
                            return s;
                          });
 
+// An ASCII STL in UTF-16 whose first 64 KB, which tell ASCII from binary, end inside a character of four
+// bytes: that start is looked at as text all the same.
+TEST(EncodedTextModel, AsciiStlWhoseStartEndsInsideACharacter) {
+  const std::string facet =
+      "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+  std::string text = facet + "color " + std::string(32766 - facet.size() - 6, 'x');
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) utf16 += std::string(1, c) + '\0';
+  ASSERT_EQ(utf16.size(), 65534u);
+  utf16 += std::string("\x3D\xD8\x00\xDE", 4);
+  for (char c : std::string("\nendsolid s\n")) utf16 += std::string(1, c) + '\0';
+  const std::string file = WriteTempFile("stlhead", "cut.stl", utf16);
+  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(file));
+  const TScene got = LoadScene(file);
+  ASSERT_TRUE(got.Ok) << got.Reason;
+  ASSERT_EQ(got.Models.size(), 1u);
+  EXPECT_EQ(got.Models[0].Faces.size(), 1u);
+}
+
 // ---- texts that are not what their mark says ----
 
 // aText (ASCII) as UTF-16 of the given byte order, with its mark.
