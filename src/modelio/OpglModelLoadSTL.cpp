@@ -252,6 +252,16 @@ void WriteFacets(TAtomicFileWriter& aOut, const TStlSelection& aSel, size_t aGra
         [&](size_t aBegin, size_t aEnd, std::string& aText) { aAppend(aText, *m, aBegin, aEnd); }, &progress);
 }
 
+// The first 64 KB of fn as text, decoded by its byte-order mark. False, with aFault saying why, when
+// they are not what the mark says; a character cut at their end is not a fault.
+bool StlHead(const std::string& fn, std::string& aHead, std::string& aFault) {
+  std::ifstream in(fn, std::ios::binary);
+  aHead.assign(kAsciiTestBytes, '\0');
+  in.read(aHead.data(), static_cast<std::streamsize>(aHead.size()));
+  aHead.resize(static_cast<size_t>(in.gcount()));
+  return TryDecodeModelText(aHead, true, aFault);
+}
+
 }  // namespace
 
 // ---- STL reading ----
@@ -264,20 +274,24 @@ bool TOpglModelLoader::LoadFromFile_STL(const std::string& fn, T3dModels& aModel
   if (!ec && size < kStlHeaderSize)
     NoteReadFailure("no faces were found in it: it holds no ASCII STL facet, and its " + std::to_string(size) +
                     " bytes are too few for a binary STL");
-  return LoadFromFile_STL_Binary(fn, aModels, aMaterials);
+  const bool read = LoadFromFile_STL_Binary(fn, aModels, aMaterials);
+  // A text whose byte-order mark promises more than it holds fails as either form: both are told.
+  std::string head, fault;
+  if (!read && !StlHead(fn, head, fault)) {
+    const std::string binary = ReadFailureNote();
+    ClearReadFailureNote();
+    NoteReadFailure(fault + "; as a binary STL, " + binary);
+  }
+  return read;
 }
 
 bool TOpglModelLoader::IsAscii_STL(const std::string& fn) {
   if (!FileExists(fn)) return false;
   TBusyCursor busy;
-  std::ifstream in(fn, std::ios::binary);
-  std::string head(kAsciiTestBytes, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
   // A text in UTF-16 or UTF-32 is looked at decoded; a binary header that merely starts with such a
   // mark does not decode as text throughout, or holds no "solid" line, and stays binary.
-  std::string fault;
-  if (!TryDecodeModelText(head, true, fault)) return false;
+  std::string head, fault;
+  if (!StlHead(fn, head, fault)) return false;
   bool solid = false, facet = false, vertex = false;
   size_t pos = 0;
   TStringArray t;

@@ -214,7 +214,7 @@ struct TBadText {
   const char* Name;
   const char* Ext;
   std::string Bytes;
-  const char* Reason;  // a part of the reason; "" when only a reason is asked for
+  const char* Reason;  // a part of the reason
 };
 void PrintTo(const TBadText& r, std::ostream* os) { *os << r.Name; }
 
@@ -242,9 +242,11 @@ std::vector<TBadText> BadTexts() {
       {"SmfUtf16BELoneSurrogate", ".smf", loneSurrogate(Utf16(smf, true)), notChar},
       {"CsvUtf16LECut", ".csv", Utf16(csv, false) + "\n", cut},
       {"CppUtf16BELoneSurrogate", ".cpp", loneSurrogate(Utf16(cpp, true)), notChar},
-      // Not ASCII STL: the binary reader takes it, and gives its own reason.
-      {"StlUtf16BELoneSurrogate", ".stl", loneSurrogate(Utf16(stl, true)), ""},
-      {"StlUtf16LECut", ".stl", Utf16(stl, false) + "\n", ""},
+      // Its start is not text: the binary reader takes it, and both reasons are told.
+      {"StlUtf16BELoneSurrogate", ".stl", loneSurrogate(Utf16(stl, true)),
+       "at offset 20 are no UTF-16BE character; as a binary STL, it is not a binary STL: "},
+      // Its start is ASCII STL, its end is cut.
+      {"StlUtf16LECut", ".stl", Utf16(stl, false) + "\n", cut},
   };
 }
 
@@ -259,6 +261,7 @@ TEST_P(BadlyEncodedText, IsRefusedWithAReasonAndTheSceneStaysAsItWas) {
   EXPECT_NE(OpglModelLoader->LastError().find(row.Reason), std::string::npos) << OpglModelLoader->LastError();
   EXPECT_FALSE(OpglModelLoader->LastError().empty());
   EXPECT_TRUE(scene.Untouched());
+  EXPECT_TRUE(scene.Selected()) << "a failed load keeps the marks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadlyEncodedText, testing::ValuesIn(BadTexts()),
