@@ -1,6 +1,9 @@
 #include "modelio/ModelFileSupport.h"
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -33,6 +36,161 @@ bool TryModelValue(std::string_view s, float& aValue) {
   if (s.find_first_of("eE") == std::string_view::npos) return false;
   aValue = 1.0f;
   return true;
+}
+
+// ---- text model files ----
+
+TTextEncoding TextEncodingOf(std::string_view aHead, std::size_t& aMarkBytes) {
+  static constexpr struct {
+    std::string_view Mark;
+    TTextEncoding Encoding;
+  } kMarks[] = {// UTF-32's little-endian mark starts with UTF-16's: it is looked for first.
+                {std::string_view("\xFF\xFE\0\0", 4), TTextEncoding::kUtf32LE},
+                {std::string_view("\0\0\xFE\xFF", 4), TTextEncoding::kUtf32BE},
+                {"\xEF\xBB\xBF", TTextEncoding::kUtf8},
+                {"\xFF\xFE", TTextEncoding::kUtf16LE},
+                {"\xFE\xFF", TTextEncoding::kUtf16BE}};
+  for (const auto& m : kMarks)
+    if (aHead.starts_with(m.Mark)) {
+      aMarkBytes = m.Mark.size();
+      return m.Encoding;
+    }
+  aMarkBytes = 0;
+  return TTextEncoding::kPlain;
+}
+
+namespace {
+
+bool IsWide(TTextEncoding e) { return e != TTextEncoding::kPlain && e != TTextEncoding::kUtf8; }
+
+const char* EncodingName(TTextEncoding e) {
+  switch (e) {
+    case TTextEncoding::kUtf16LE: return "UTF-16LE";
+    case TTextEncoding::kUtf16BE: return "UTF-16BE";
+    case TTextEncoding::kUtf32LE: return "UTF-32LE";
+    case TTextEncoding::kUtf32BE: return "UTF-32BE";
+    default: return "UTF-8";
+  }
+}
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
+struct TTextDecoder::TState {
+  iconv_t Converter = kNoConverter;
+};
+
+TTextDecoder::TTextDecoder(TTextEncoding aEncoding, std::size_t aMarkBytes)
+    : FEncoding(aEncoding), FState(std::make_unique<TState>()), FOffset(aMarkBytes) {
+  if (!IsWide(aEncoding)) return;
+  FState->Converter = iconv_open("UTF-8", EncodingName(aEncoding));
+  if (FState->Converter == kNoConverter)
+    FFault = std::string("it is ") + EncodingName(aEncoding) + " text, which this system cannot convert";
+}
+
+TTextDecoder::~TTextDecoder() {
+  if (FState->Converter != kNoConverter) iconv_close(FState->Converter);
+}
+
+bool TTextDecoder::Decode(std::string_view aIn, std::string& aOut, bool aLast) {
+  if (!FFault.empty()) return false;
+  if (!IsWide(FEncoding)) {
+    aOut.append(aIn);
+    FOffset += aIn.size();
+    return true;
+  }
+  std::string joined;
+  if (!FPending.empty()) {
+    joined = FPending;
+    joined.append(aIn);
+    aIn = joined;
+  }
+  // Two bytes of UTF-16 make at most three of UTF-8, four bytes of either at most four.
+  const std::size_t at = aOut.size();
+  aOut.resize(at + aIn.size() / 2 * 3 + 8);
+  char* in = const_cast<char*>(aIn.data());  // iconv reads its input only
+  std::size_t inLeft = aIn.size();
+  char* out = aOut.data() + at;
+  std::size_t outLeft = aOut.size() - at;
+  const bool failed = iconv(FState->Converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1);
+  const int error = errno;
+  aOut.resize(static_cast<std::size_t>(out - aOut.data()));
+  FOffset += aIn.size() - inLeft;
+  const std::string kind = std::string("it is ") + EncodingName(FEncoding) + " text by its byte-order mark, but ";
+  if (failed && error != EINVAL) {
+    FFault =
+        kind + "the bytes at offset " + std::to_string(FOffset) + " are no " + EncodingName(FEncoding) + " character";
+    return false;
+  }
+  // EINVAL: the input ends inside a character.
+  FPending.assign(in, inLeft);
+  if (aLast && !FPending.empty()) {
+    FFault = kind + "it ends inside a character";
+    return false;
+  }
+  return true;
+}
+
+bool TryDecodeModelText(std::string& aText, bool aCut, std::string& aFault) {
+  std::size_t mark = 0;
+  const TTextEncoding encoding = TextEncodingOf(aText, mark);
+  if (!IsWide(encoding)) {
+    aText.erase(0, mark);
+    return true;
+  }
+  TTextDecoder decoder(encoding, mark);
+  std::string utf8;
+  if (!decoder.Decode(std::string_view(aText).substr(mark), utf8, !aCut)) {
+    aFault = decoder.Fault();
+    return false;
+  }
+  aText.swap(utf8);
+  return true;
+}
+
+bool DecodeModelText(std::string& aText) {
+  std::string fault;
+  if (TryDecodeModelText(aText, false, fault)) return true;
+  NoteReadFailure(fault);
+  return false;
+}
+
+// ---- numbers of text model files ----
+
+namespace {
+
+// Whether aText reads back as aValue, as the text readers read it.
+bool ReadsBack(std::string_view aText, float aValue) {
+  double back = 0;
+  return TryModelNumber(aText, back) && static_cast<float>(back) == aValue;
+}
+
+}  // namespace
+
+void AppendModelNumber(std::string& aOut, float aValue, int aDecimals, bool aMinusOnZero) {
+  char buf[128];
+  const auto fixed =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(aValue), std::chars_format::fixed, aDecimals);
+  if (fixed.ec == std::errc()) {
+    const char* b = buf;
+    const char* const e = fixed.ptr;
+    if (!aMinusOnZero && *b == '-' && std::all_of(b + 1, e, [](char c) { return c == '0' || c == '.'; })) ++b;
+    if (ReadsBack(std::string_view(b, static_cast<std::size_t>(e - b)), aValue)) {
+      aOut.append(b, e);
+      return;
+    }
+  }
+  // The shortest text of the float; should reading it through a double round it to another float,
+  // the shortest of the double, which reads back exactly.
+  const auto shortest = std::to_chars(buf, buf + sizeof buf, aValue);
+  if (shortest.ec == std::errc() &&
+      ReadsBack(std::string_view(buf, static_cast<std::size_t>(shortest.ptr - buf)), aValue)) {
+    aOut.append(buf, shortest.ptr);
+    return;
+  }
+  const auto exact = std::to_chars(buf, buf + sizeof buf, static_cast<double>(aValue));
+  aOut.append(buf, exact.ptr);
 }
 
 std::string ModelNameOf(const std::string& aFileName) { return ChangeFileExt(ExtractFileName(aFileName), ""); }
@@ -165,6 +323,29 @@ void NoteSaveFailure(const std::string& aReason) {
 }
 
 const std::string& SaveFailureNote() { return gSaveFailure; }
+
+bool RefuseSave(const std::string& aReason) {
+  NoteSaveFailure(aReason);
+  return false;
+}
+
+bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly) {
+  if (aModels.empty()) return RefuseSave("there is no model to save");
+  if (aOnly != nullptr && (*aOnly < 0 || static_cast<std::size_t>(*aOnly) >= aModels.size()))
+    return RefuseSave("there is no model " + std::to_string(*aOnly) + " among the " + std::to_string(aModels.size()) +
+                      " models");
+  for (std::size_t i = 0; i < aModels.size(); ++i) {
+    if (aOnly != nullptr && static_cast<std::size_t>(*aOnly) != i) continue;
+    const T3DModel& m = aModels[i];
+    for (std::size_t f = 0; f < m.Faces.size(); ++f)
+      for (uint32_t v : m.Faces[f].VertexIDs)
+        if (v >= m.Vertices.size())
+          return RefuseSave("model \"" + m.Name + "\" has a face whose vertex it does not have (face " +
+                            std::to_string(f + 1) + " names vertex " + std::to_string(uint64_t{v} + 1) +
+                            ", and the model has " + std::to_string(m.Vertices.size()) + ")");
+  }
+  return true;
+}
 
 void ClearSaveFailureNote() { gSaveFailure.clear(); }
 

@@ -1,15 +1,19 @@
 #pragma once
 // What the model readers and writers share: model names and the plain material, finding the files a
 // model file names (texture pictures, material libraries, skins) beside it, the names of the pictures
-// a save writes beside it, walking the lines of a text held in memory, and the reason a read failed.
+// a save writes beside it, the encodings of text model files, walking the lines of a text held in
+// memory, numbers as the text writers write them, the checks every writer makes, the reason a read or
+// a save failed, and the writers' runs of text formatted over several threads.
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoadProgress.h"
 #include "scene/OpglMaterialManage.h"
 
@@ -80,6 +84,12 @@ void ClearReadFailureNote();
 // Why the save under way failed, in words that follow "File [name] not Saved: " ("an MD2 file holds at
 // most 65536 vertices ..."). The first note stands; the front door clears it before each save.
 void NoteSaveFailure(const std::string& aReason);
+// The one way a writer refuses a save: notes aReason and gives false.
+bool RefuseSave(const std::string& aReason);
+// What every writer checks before it writes anything: that there are models, and that every face of
+// the models it writes (all of them, or the one at *aOnly) names vertices of its own model. False, the
+// save refused with the reason noted, when not.
+bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly = nullptr);
 const std::string& SaveFailureNote();
 void ClearSaveFailureNote();
 
@@ -100,6 +110,54 @@ bool TryModelNumber(std::string_view s, double& aValue);
 // The rule of the text model readers: a number, or 1.0 for a text holding the letter "e" (either case)
 // that is not one; false for any other text that is not a number.
 bool TryModelValue(std::string_view s, float& aValue);
+
+// ---- text model files ----
+
+// How a text model file is encoded, told by the byte-order mark it starts with: without one, as its
+// bytes stand (ASCII or UTF-8); with one, UTF-8, UTF-16 or UTF-32 of either byte order.
+enum class TTextEncoding : uint8_t { kPlain, kUtf8, kUtf16LE, kUtf16BE, kUtf32LE, kUtf32BE };
+// The encoding of a text that starts with aHead (4 bytes tell every mark) and the bytes of its mark.
+// FF FE 00 00 is UTF-32's mark, not UTF-16's followed by a zero character.
+TTextEncoding TextEncodingOf(std::string_view aHead, std::size_t& aMarkBytes);
+
+// Turns the text of a file in aEncoding, given piece by piece after its mark, into UTF-8, the text the
+// readers take. A character cut at the end of one piece is finished by the next.
+class TTextDecoder {
+ public:
+  // aMarkBytes: the mark's length, so that a fault names its offset in the file.
+  explicit TTextDecoder(TTextEncoding aEncoding, std::size_t aMarkBytes = 0);
+  ~TTextDecoder();
+  TTextDecoder(const TTextDecoder&) = delete;
+  TTextDecoder& operator=(const TTextDecoder&) = delete;
+  // Appends the UTF-8 of aIn to aOut. aLast: aIn ends the text, so a character cut there is a fault;
+  // with aLast false its bytes wait for the next piece. False at the first fault, which Fault() then
+  // names in words that follow "File [name] not Opened: ".
+  bool Decode(std::string_view aIn, std::string& aOut, bool aLast);
+  const std::string& Fault() const { return FFault; }
+
+ private:
+  struct TState;
+  TTextEncoding FEncoding;
+  std::unique_ptr<TState> FState;
+  std::string FPending;  // the start of a character cut at the end of the last piece
+  uint64_t FOffset = 0;  // bytes of the file before the pending ones (the mark included)
+  std::string FFault;
+};
+
+// Makes the whole text of a model file, as read from it, UTF-8: a UTF-8 mark is dropped, UTF-16 and
+// UTF-32 are decoded by their mark. aCut: aText is only the file's start, which may end inside a
+// character. False when the text is not of the encoding its mark names, with aFault saying why.
+bool TryDecodeModelText(std::string& aText, bool aCut, std::string& aFault);
+// The same for a reader's whole file: false, with the cause noted for the read's message.
+bool DecodeModelText(std::string& aText);
+
+// ---- numbers of text model files ----
+
+// Appends aValue with aDecimals decimals, '.' whatever the locale, as long as that text reads back as
+// the same float (TryModelNumber, then rounded to float); else the shortest text that does. So small
+// values and fine fractions keep every bit, and the usual ones their layout. A zero is written without
+// its minus unless aMinusOnZero.
+void AppendModelNumber(std::string& aOut, float aValue, int aDecimals, bool aMinusOnZero = false);
 
 // Calls aLine for every line of aData without its line end ("\n" or "\r\n").
 template <class TLine>

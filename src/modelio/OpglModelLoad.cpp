@@ -312,6 +312,7 @@ bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModel
     try {
       const bool ok = format->Save(*this, FileName, aModels, aMaterials);
       if (!ok) FLastError = SaveFailureNote();
+      if (!ok && FLastError.empty()) FLastError = "it could not be written as a " + ext.substr(1) + " file";
       return ok;
     } catch (const std::exception& e) {
       FLastError = e.what();

@@ -55,8 +55,9 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   const std::string& LastWarning() const;
   // Writes the whole list with the writer of the extension (.3DS .SMF .OBJ .MD2 .STL); aOutputBinaryFile
   // chooses the STL form. False, with no file made, for an empty list or another extension (.CPP and
-  // .CSV included), and when the writer fails or refuses a model its format cannot hold; the old file
-  // then stays as it was and LastError says why. A writer's exception passes through (LastError holds
+  // .CSV included), and when the writer fails or refuses a model its format cannot hold or no format
+  // can (a face naming a vertex its model does not have); the old file then stays as it was and
+  // LastError says why. A writer's exception passes through (LastError holds
   // its message).
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                   bool aOutputBinaryFile);
@@ -71,23 +72,27 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // The ASCII or the binary reader, chosen by IsAscii_STL.
   bool LoadFromFile_STL(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // True when the first 52 lines hold a "solid" line, a "facet normal" line with three numbers and a
-  // "vertex" line with three numbers.
+  // "vertex" line with three numbers; a text with a byte-order mark is looked at decoded.
   bool IsAscii_STL(const std::string& fn);
-  // False for a missing file, one that ends inside a facet (cut short) or one without a whole facet.
+  // False for a missing file, one that ends inside a facet (cut short), one without a whole facet, or
+  // one that is not in the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32 are read).
   // A facet followed by another before its "endfacet" is dropped; a line that cannot be read is shown
   // (centred message) and skipped.
   bool LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // False, with nothing changed, for a missing file, one shorter than its 84-byte header, a count of 0,
   // or a count that the file's size cannot hold (bytes after the last record are allowed).
   bool LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
-  // One solid of every non-empty model (or only the model at *pSaveOnlyModelId). False for an empty
-  // list. Written through a temporary file; a failed write raises EInOutError and keeps the old file.
+  // One solid of every non-empty model (or only the model at *pSaveOnlyModelId). False, with nothing
+  // written and the reason noted, for an empty list, a model number beyond it, a face naming a vertex
+  // its model does not have, or (binary) more facets than 32 bits count. Written through a temporary
+  // file; a failed write raises EInOutError and keeps the old file.
   bool SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aModels, const TGLMaterials& aMaterials,
                             const int32_t* pSaveOnlyModelId);
   bool SaveToFile_STL_Binary(const std::string& fn, T3dModels& aModels, const TGLMaterials& aMaterials,
                              const int32_t* pSaveOnlyModelId);
   // ---- CSV point lists ----
-  // Keys "mtl", "scl", "dtm", "ptRad", "v" (any case); every point becomes a cube of 8 corners and 12
+  // Keys "mtl", "scl", "dtm", "ptRad", "v" (any case), in a text decoded by its byte-order mark as the
+  // other text readers' are; every point becomes a cube of 8 corners and 12
   // faces. Appends "Polished_Gold" and a white material, then one model whose first cubes use the first
   // of the two; "mtl" cycles through the whole material list. False, with nothing appended, for a
   // missing or unreadable file or one without a point. A line with a bad number is shown (centred

@@ -626,26 +626,21 @@ std::vector<std::string> TOpglModelLoad3DSer::WrittenMaterialNames(const TGLMate
 }
 
 bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials) {
-  if (aModels.empty()) return false;
+  if (!ModelsWritable(aModels)) return false;
   std::vector<TWriteMesh> meshes;
   for (const T3DModel& m : aModels) {
-    for (const TTriangle& f : m.Faces)
-      for (uint32_t v : f.VertexIDs)
-        if (v >= m.Vertices.size()) return false;
     meshes.push_back(SplitForWriting(m));
     const std::size_t verts = meshes.back().Vertex.size();
     const std::size_t coords = m.TextureCoords.empty() ? 0 : verts;
-    if (m.Faces.size() > 65535 || verts > 65535 || m.Normals.size() > 65535 || coords > 65535) {
-      NoteSaveFailure("model \"" + m.Name + "\" has " + std::to_string(m.Faces.size()) + " faces, " +
-                      std::to_string(verts) + " vertices and " + std::to_string(coords) +
-                      " texture coordinates, and a 3DS object holds at most 65535 of each: split the model "
-                      "first, or save it as STL, OBJ or SMF");
-      return false;
-    }
+    if (m.Faces.size() > 65535 || verts > 65535 || m.Normals.size() > 65535 || coords > 65535)
+      return RefuseSave("model \"" + m.Name + "\" has " + std::to_string(m.Faces.size()) + " faces, " +
+                        std::to_string(verts) + " vertices and " + std::to_string(coords) +
+                        " texture coordinates, and a 3DS object holds at most 65535 of each: split the model "
+                        "first, or save it as STL, OBJ or SMF");
   }
   std::error_code ec;
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
-  if (ec) return false;
+  if (ec) return RefuseSave("its folder cannot be found");
   FActFileName = path;
   const std::string folder = IncludeTrailingPathDelimiter(ExtractFileDir(path));
   TBusyCursor busy;
@@ -820,10 +815,8 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       out.Write(w.Data);
     }
     const uint64_t size = out.Position();
-    if (size > std::numeric_limits<uint32_t>::max()) {
-      NoteSaveFailure("a 3DS file holds at most 4 GB, and these models take " + std::to_string(size) + " bytes");
-      return false;
-    }
+    if (size > std::numeric_limits<uint32_t>::max())
+      return RefuseSave("a 3DS file holds at most 4 GB, and these models take " + std::to_string(size) + " bytes");
     for (const std::size_t at : {main, editor}) {
       char length[4];
       for (int k = 0; k < 4; ++k) length[k] = static_cast<char>((size - at) >> (8 * k) & 0xFF);
@@ -831,8 +824,7 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
     }
     out.Commit();
   } catch (const std::exception& e) {
-    NoteSaveFailure(e.what());
-    return false;
+    return RefuseSave(e.what());
   }
   return true;
 }

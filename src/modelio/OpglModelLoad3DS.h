@@ -47,9 +47,10 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   // unique within the file), texture pictures beside the file and the side file. Pictures are named
   // after the file and the material's name in the file within 8.3 (see TPictureNamer: a longer name is
   // cut and hashed) and written by every save, over a stale file of that name, so the model read back
-  // and saved again under the same name replaces its pictures. False for an empty list, a model over
-  // 65535 faces, vertices or texture coordinates (after splitting vertices per distinct texture
-  // coordinate; with a message), or a file, picture or side file that cannot be written. Pictures and
+  // and saved again under the same name replaces its pictures. False, with the reason noted, for an
+  // empty list, a face naming a vertex its model does not have, a model over 65535 faces, vertices or
+  // texture coordinates (after splitting vertices per distinct texture coordinate), or a file, picture
+  // or side file that cannot be written. Pictures and
   // the side file go first and the 3DS file last, written whole to a temporary file and renamed, so a
   // failed save keeps the old file.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials);

@@ -436,6 +436,7 @@ bool TOpglModelLoadCpper::GetFileInfo(const std::string& fn, uint32_t& NumMateri
   TBusyCursor busy;
   std::string data;
   if (!ReadWholeFile(fn, data)) throw EInOutError("Cannot read file " + fn);
+  if (!DecodeModelText(data)) return false;
   const TDeclared d = CountDeclared(data);
   NumMaterial = d.Materials;
   NumVertice = d.Vertices;
@@ -455,6 +456,7 @@ bool TOpglModelLoadCpper::LoadFromFile(const std::string& FileName, T3dModels& a
   // One read of the whole file: the declared lengths and the values come from the same buffer.
   std::string data;
   if (!ReadWholeFile(FileName, data)) throw EInOutError("Cannot read file " + FileName);
+  if (!DecodeModelText(data)) return false;
   const TDeclared declared = CountDeclared(data);
   if (declared.Vertices == 0 || declared.Faces == 0) {
     NoteReadFailure("no faces were found in it: it declares no arrays of vertices and faces");

@@ -44,7 +44,8 @@ class TOpglModelLoadCpper : public TAbstractOpglModelLoadCpper,
   // a normal, texture or colour value that is no number, more elements than declared (vertices
   // excepted) or over 65536 material records, a face value at or beyond the elements held of its
   // kind, a material reference beyond the materials or the faces, or a texture-name line without its
-  // quotes and number. A file that exists but cannot be read raises EInOutError.
+  // quotes and number, or a text that is not in the encoding its byte-order mark names (UTF-8, UTF-16
+  // and UTF-32 are read). A file that exists but cannot be read raises EInOutError.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // The declared lengths of the arrays (the number in the first square brackets of each "static"
   // line); true when vertices and faces are both declared with a length above 0.

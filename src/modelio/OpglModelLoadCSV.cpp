@@ -39,6 +39,7 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
     NoteReadFailure("it cannot be read");
     return false;
   }
+  if (!DecodeModelText(data)) return false;
   TBusyCursor busy;
 
   // The corner normals point from the opposite corner; the same for every cube.

@@ -370,12 +370,6 @@ bool SkinPixel(double aValue, int16_t& aPixel) {
 // Vertices and texture coordinates a save may hold: triangles name them by 16-bit numbers.
 constexpr uint64_t kMaxIndexed = 65536;
 
-// A save that cannot be made: false, with the reason noted for the save's message.
-bool Refuse(const std::string& aReason) {
-  NoteSaveFailure(aReason);
-  return false;
-}
-
 struct TSkin {
   std::string Name;  // as written: bare, within the record with its ending zero
   int32_t Texture;   // position in the texture list
@@ -384,37 +378,36 @@ struct TSkin {
 }  // namespace
 
 bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials) {
-  if (aModels.empty()) return false;
+  if (!ModelsWritable(aModels)) return false;
   std::error_code ec;
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
-  if (ec) return false;
+  if (ec) return RefuseSave("its folder cannot be found");
   const std::string folder = IncludeTrailingPathDelimiter(ExtractFileDir(path));
 
   // Indices are 16 bits wide and run across the models.
   uint64_t nVertices = 0, nCoords = 0, nTriangles = 0;
   for (const T3DModel& m : aModels) {
-    for (const TTriangle& f : m.Faces) {
-      for (uint32_t v : f.VertexIDs)
-        if (v >= m.Vertices.size()) return Refuse("model \"" + m.Name + "\" has a face whose vertex it does not have");
-      if (!m.TextureCoords.empty())
+    // Unlike the other writers, MD2 writes every face's texture numbers when the model has coordinates.
+    if (!m.TextureCoords.empty())
+      for (const TTriangle& f : m.Faces)
         for (uint32_t t : f.TextureIDs)
           if (t >= m.TextureCoords.size())
-            return Refuse("model \"" + m.Name + "\" has a face whose texture coordinate it does not have");
-    }
+            return RefuseSave("model \"" + m.Name + "\" has a face whose texture coordinate it does not have");
     nVertices += m.Vertices.size();
     nCoords += m.TextureCoords.size();
     nTriangles += m.Faces.size();
   }
   // Indices are 16 bits wide: more cannot be named.
   if (nVertices > kMaxIndexed || nCoords > kMaxIndexed)
-    return Refuse("an MD2 file holds at most 65536 vertices and 65536 texture coordinates, and the models have " +
-                  std::to_string(nVertices) + " vertices and " + std::to_string(nCoords) +
-                  " texture coordinates; save a model this big as STL, OBJ or SMF");
+    return RefuseSave("an MD2 file holds at most 65536 vertices and 65536 texture coordinates, and the models have " +
+                      std::to_string(nVertices) + " vertices and " + std::to_string(nCoords) +
+                      " texture coordinates; save a model this big as STL, OBJ or SMF");
   const uint64_t glCmds = 10 * nTriangles + 1;
   const uint64_t fileSize = kHeaderSize + uint64_t{kSkinBytes} * aMaterials.size() + 4 * nCoords + 12 * nTriangles +
                             kFrameHeaderBytes + 4 * nVertices + 4 * glCmds;
   if (fileSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-    return Refuse("an MD2 file holds at most 2 GB, and these models would take " + std::to_string(fileSize) + " bytes");
+    return RefuseSave("an MD2 file holds at most 2 GB, and these models would take " + std::to_string(fileSize) +
+                      " bytes");
 
   // Skins are named after this file and their material; a texture used by several materials is one
   // skin, written once.
@@ -447,7 +440,7 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
       int16_t s, tt;
       if (!SkinPixel(static_cast<double>(t.tS) * kSkinSide, s) ||
           !SkinPixel(kSkinSide - static_cast<double>(t.tT) * kSkinSide, tt))
-        return Refuse("a texture coordinate lies too far outside the picture for an MD2 file's 16-bit skin pixels");
+        return RefuseSave("a texture coordinate lies too far outside the picture for an MD2 file's 16-bit skin pixels");
       PutU16(b, static_cast<uint16_t>(s));
       PutU16(b, static_cast<uint16_t>(tt));
       pixels.push_back(s);
@@ -551,7 +544,7 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
     out.Write(gl);
     out.Commit();
   } catch (const std::exception& e) {
-    return Refuse(e.what());
+    return RefuseSave(e.what());
   }
   return true;
 }

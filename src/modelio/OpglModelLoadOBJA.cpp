@@ -78,7 +78,7 @@ struct TCursor {
 // The lines of a file, split at line feeds (a carriage return before one is a blank). The file is read
 // in blocks into one buffer that is used again and again (a longer line widens it): a buffer for the
 // whole file would cost a fresh, cleared page of memory for every page of the file, which for a large
-// file takes as long as half the parse.
+// file takes as long as half the parse. A text with a byte-order mark is decoded block by block.
 class TFileLines {
  public:
   // False when the file is not a regular file (a pipe would block) or cannot be opened.
@@ -88,7 +88,17 @@ class TFileLines {
     FIn.open(aPath, std::ios::binary);
     FSize = static_cast<std::size_t>(std::filesystem::file_size(aPath, ec));
     if (ec) FSize = 0;
-    return FIn.is_open();
+    if (!FIn.is_open()) return false;
+    char head[4];
+    FIn.read(head, sizeof head);
+    std::size_t mark = 0;
+    const TTextEncoding encoding = TextEncodingOf(std::string_view(head, static_cast<std::size_t>(FIn.gcount())), mark);
+    FIn.clear();
+    FIn.seekg(static_cast<std::streamoff>(mark));
+    FRead = mark;
+    if (encoding != TTextEncoding::kPlain && encoding != TTextEncoding::kUtf8)
+      FDecoder = std::make_unique<TTextDecoder>(encoding, mark);
+    return true;
   }
   // Called after every block read with the bytes read so far and the file's size.
   std::function<void(std::size_t aDone, std::size_t aSize)> OnBlock;
@@ -128,17 +138,45 @@ class TFileLines {
     }
     if (keep > 0) std::memmove(FBuffer.data(), FPos, keep);
     const std::size_t room = FBuffer.size() - keep;
-    FIn.read(FBuffer.data() + keep, static_cast<std::streamsize>(room));
-    const std::size_t got = static_cast<std::size_t>(FIn.gcount());
-    if (FIn.bad()) throw EObjCorrupt("it could not be read to its end");
+    const std::size_t got = FDecoder ? ReadDecoded(FBuffer.data() + keep, room) : ReadRaw(FBuffer.data() + keep, room);
     FEof = got < room;
     FPos = FBuffer.data();
     FEnd = FPos + keep + got;
-    FRead += got;
     if (OnBlock) OnBlock(FRead, FSize);
   }
 
+  // Up to aRoom bytes of the file at aTo; fewer only at its end.
+  std::size_t ReadRaw(char* aTo, std::size_t aRoom) {
+    FIn.read(aTo, static_cast<std::streamsize>(aRoom));
+    const std::size_t got = static_cast<std::size_t>(FIn.gcount());
+    if (FIn.bad()) throw EObjCorrupt("it could not be read to its end");
+    FRead += got;
+    return got;
+  }
+
+  // Up to aRoom bytes of the decoded text at aTo; fewer only at its end.
+  std::size_t ReadDecoded(char* aTo, std::size_t aRoom) {
+    while (FDecoded.size() - FHanded < aRoom && !FRawEof) {
+      std::vector<char>& raw = FRaw;
+      raw.resize(std::min(kBlock, std::max<std::size_t>(aRoom, 4096)));
+      const std::size_t got = ReadRaw(raw.data(), raw.size());
+      FRawEof = got < raw.size();
+      FDecoded.erase(0, FHanded);
+      FHanded = 0;
+      if (!FDecoder->Decode(std::string_view(raw.data(), got), FDecoded, FRawEof)) throw EObjCorrupt(FDecoder->Fault());
+    }
+    const std::size_t n = std::min(aRoom, FDecoded.size() - FHanded);
+    std::memcpy(aTo, FDecoded.data() + FHanded, n);
+    FHanded += n;
+    return n;
+  }
+
   std::ifstream FIn;
+  std::unique_ptr<TTextDecoder> FDecoder;  // only for UTF-16 and UTF-32
+  std::vector<char> FRaw;                  // a block of the file before decoding
+  std::string FDecoded;                    // decoded text, handed out from FHanded on
+  std::size_t FHanded = 0;
+  bool FRawEof = false;
   std::vector<char> FBuffer;
   const char* FPos = nullptr;
   const char* FEnd = nullptr;
@@ -912,20 +950,6 @@ std::string OneLine(std::string aName) {
   return aName;
 }
 
-// A number with a fixed count of decimals, '.' whatever the locale, and no minus on a zero.
-void AppendFixed(std::string& aOut, float aValue, int aDecimals) {
-  char buf[128];
-  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(aValue), std::chars_format::fixed, aDecimals);
-  if (r.ec != std::errc()) {
-    aOut += '0';
-    return;
-  }
-  const char* b = buf;
-  const char* e = r.ptr;
-  if (*b == '-' && std::all_of(b + 1, e, [](char c) { return c == '0' || c == '.'; })) ++b;
-  aOut.append(b, e);
-}
-
 void AppendInt(std::string& aOut, uint64_t aValue) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, aValue);
@@ -935,11 +959,11 @@ void AppendInt(std::string& aOut, uint64_t aValue) {
 void AppendPoint(std::string& aOut, const char* aKey, const T3dPoint& p) {
   // Scene axes back to the file's: (x, -z, y).
   aOut += aKey;
-  AppendFixed(aOut, p.X, 4);
+  AppendModelNumber(aOut, p.X, 4);
   aOut += ' ';
-  AppendFixed(aOut, -p.Z, 4);
+  AppendModelNumber(aOut, -p.Z, 4);
   aOut += ' ';
-  AppendFixed(aOut, p.Y, 4);
+  AppendModelNumber(aOut, p.Y, 4);
   aOut += "\r\n";
 }
 
@@ -970,7 +994,7 @@ std::string MaterialText(const TGLMaterial& m, TPictures& aPictures) {
     s += aKey;
     for (int k = 0; k < 3; ++k) {
       s += ' ';
-      AppendFixed(s, c[k], 5);
+      AppendModelNumber(s, c[k], 5);
     }
     s += "\r\n";
   };
@@ -982,7 +1006,7 @@ std::string MaterialText(const TGLMaterial& m, TPictures& aPictures) {
   s += "\tillum ";
   s += std::to_string(std::isfinite(illum) ? static_cast<long long>(std::clamp(illum, -1e9, 1e9)) : 0LL);
   s += "\r\n\tNs ";
-  AppendFixed(s, m.mtShinePercent * 128, 4);
+  AppendModelNumber(s, m.mtShinePercent * 128, 4);
   s += "\r\n";
   if (OpglTextureManager != nullptr && m.mtTexture != 0) {
     const int32_t k = OpglTextureManager->IndexOf(m.mtTexture);
@@ -1030,9 +1054,9 @@ struct TOffsets {
 
 void AppendTexCoord(std::string& aOut, const TTextureST& t) {
   aOut += "vt ";
-  AppendFixed(aOut, t.tS, 4);
+  AppendModelNumber(aOut, t.tS, 4);
   aOut += ' ';
-  AppendFixed(aOut, t.tT, 4);
+  AppendModelNumber(aOut, t.tT, 4);
   aOut += "\r\n";
 }
 
@@ -1144,36 +1168,33 @@ void AppendHeader(std::string& s, std::size_t aModelTotal, const std::vector<con
   s += "\r\n#\r\n";
 }
 
-bool VerticesInside(const T3DModel& m) {
-  for (const TTriangle& f : m.Faces)
-    for (uint32_t v : f.VertexIDs)
-      if (v >= m.Vertices.size()) return false;
+// The material files cover the whole list, so every face of it must name a material.
+bool MaterialsInside(const T3dModels& aModels, const TGLMaterials& aMaterials) {
+  for (const T3DModel& m : aModels)
+    for (std::size_t f = 0; f < m.Faces.size(); ++f)
+      if (const int32_t id = m.Faces[f].MatID; id < 0 || static_cast<std::size_t>(id) >= aMaterials.size())
+        return RefuseSave("model \"" + m.Name + "\" has a face whose material the list does not have (face " +
+                          std::to_string(f + 1) + " names material " + std::to_string(id) + ", and there are " +
+                          std::to_string(aMaterials.size()) + ")");
   return true;
 }
 
-bool MaterialsInside(const T3dModels& aModels, const TGLMaterials& aMaterials) {
-  for (const T3DModel& m : aModels)
-    for (const TTriangle& f : m.Faces)
-      if (f.MatID < 0 || static_cast<std::size_t>(f.MatID) >= aMaterials.size()) return false;
-  return true;
+// The absolute form of a save's path, or "" with the save refused.
+std::string SavePath(const std::string& aFileName) {
+  const std::string path = AbsolutePath(aFileName);
+  if (path.empty()) RefuseSave("its folder cannot be found");
+  return path;
 }
 
 }  // namespace
 
 bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                                       const int32_t* pSaveModelId) {
-  if (aModels.empty()) return false;
-  if (pSaveModelId != nullptr && (*pSaveModelId < 0 || static_cast<std::size_t>(*pSaveModelId) >= aModels.size()))
-    return false;
-  // The material files cover the whole list, so every face of it must name a material.
-  if (!MaterialsInside(aModels, aMaterials)) return false;
+  if (!ModelsWritable(aModels, pSaveModelId) || !MaterialsInside(aModels, aMaterials)) return false;
   std::vector<const T3DModel*> written;
-  for (std::size_t i = 0; i < aModels.size(); ++i) {
-    if (pSaveModelId != nullptr && static_cast<std::size_t>(*pSaveModelId) != i) continue;
-    if (!VerticesInside(aModels[i])) return false;
-    written.push_back(&aModels[i]);
-  }
-  const std::string path = AbsolutePath(FileName);
+  for (std::size_t i = 0; i < aModels.size(); ++i)
+    if (pSaveModelId == nullptr || static_cast<std::size_t>(*pSaveModelId) == i) written.push_back(&aModels[i]);
+  const std::string path = SavePath(FileName);
   if (path.empty()) return false;
   const std::string stem = ChangeFileExt(path, "");
   TIntegers used;
@@ -1206,8 +1227,7 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
     }
     w.Commit();
   } catch (const std::exception& e) {
-    NoteSaveFailure(e.what());
-    return false;
+    return RefuseSave(e.what());
   }
   return true;
 }
@@ -1229,16 +1249,16 @@ bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMate
 
 bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModels& aModels,
                                            const TGLMaterials& aMaterials) {
-  if (aModels.empty()) return false;
+  if (!ModelsWritable(aModels)) return false;
   std::vector<const T3DModel*> written;
   bool faces = false;
   for (const T3DModel& m : aModels) {
-    if (!VerticesInside(m)) return false;
     faces = faces || !m.Faces.empty();
     written.push_back(&m);
   }
-  if (faces && aMaterials.empty()) return false;
-  const std::string path = AbsolutePath(fn);
+  if (faces && aMaterials.empty())
+    return RefuseSave("the faces are written with the first material, and there is none");
+  const std::string path = SavePath(fn);
   if (path.empty()) return false;
   try {
     TIntegers used;
@@ -1266,8 +1286,7 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     for (const T3DModel* m : drawn) WriteFaces(w, *m, o, nullptr, noMaterial, progress);
     w.Commit();
   } catch (const std::exception& e) {
-    NoteSaveFailure(e.what());
-    return false;
+    return RefuseSave(e.what());
   }
   return true;
 }

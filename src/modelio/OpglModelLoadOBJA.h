@@ -45,7 +45,9 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // numbers get smooth normals. False, with nothing appended, for a missing file, a file without any
   // face (points and lines alone are no model), a face number that is 0, not an integer or beyond the
   // file's elements, a coordinate beyond float's range written without an exponent, or MTL files
-  // bringing more than 65536 materials; the reason is noted with the line it was found on.
+  // bringing more than 65536 materials, or an OBJ or MTL file that is not in the encoding its
+  // byte-order mark names (UTF-8, UTF-16 and UTF-32 are read); the reason is noted with the line it was
+  // found on.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // The counting pass alone: replaces the lists' contents with one model per group (named, its faces
   // sized and zero) and "GrayMaterial", and gives the numbers of "v", "vn" and "vt" lines and of
@@ -66,9 +68,11 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // (<name><k>.mtl beside the file) for every material the faces of the whole list use, with their
   // texture pictures beside it, named after the file and the material (<name>_<material>.bmp, see
   // TPictureNamer) and written by every save, over a stale file of that name. Pictures go first, the
-  // OBJ file last; each file is written whole to a temporary file and renamed. False, with nothing
-  // written, for an empty list, a model number outside the list, a face whose material or vertex lies
-  // outside its list; False when a file or picture cannot be written.
+  // OBJ file last; each file is written whole to a temporary file and renamed. Numbers keep 4 (colours
+  // 5) decimals where those read back as the same float, else get the digits the float needs. False,
+  // with nothing written, for an empty list, a model number outside the list, a face whose material or
+  // vertex lies outside its list; False when a file or picture cannot be written. Every refusal notes
+  // its reason (SaveFailureNote).
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                   const int32_t* pSaveModelId = nullptr);
   // Writes the material at matID as an MTL file, with its texture picture beside it, named after the

@@ -64,13 +64,9 @@ bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {
   return true;
 }
 
-void AppendFixed6(std::string& aOut, float aValue) {
-  char buf[64];
-  // Fixed notation with a precision is printf's "%.6f" in the "C" locale.
-  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(aValue), std::chars_format::fixed, 6);
-  if (ec != std::errc()) throw EConvertError("number too long for an SMF file");
-  aOut.append(buf, ptr);
-}
+// Six decimals as printf's "%.6f" in the "C" locale, or the digits the float needs; the sign of a zero
+// stays, as the file's axes are the scene's.
+void AppendCoordinate(std::string& aOut, float aValue) { AppendModelNumber(aOut, aValue, 6, true); }
 
 void AppendUnsigned(std::string& aOut, uint64_t aValue) {
   char buf[24];
@@ -97,6 +93,7 @@ bool TOpglModelLoadSmfer::GetFileInfo(const std::string& fn, uint32_t& NumVertic
   TBusyCursor busy;
   std::string data;
   if (!ReadWholeFile(fn, data)) throw EInOutError("Cannot read file " + fn);
+  if (!DecodeModelText(data)) return false;
   CountLines(data, NumVertice, NumFace);
   return NumVertice > 0 && NumFace > 0;
 }
@@ -107,6 +104,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   // One read of the whole file: the count and the read walk the same buffer.
   std::string data;
   if (!ReadWholeFile(FileName, data)) throw EInOutError("Cannot read file " + FileName);
+  if (!DecodeModelText(data)) return false;
   uint32_t numVertice = 0, numFace = 0;
   CountLines(data, numVertice, numFace);
   if (numVertice == 0 || numFace == 0) {
@@ -180,13 +178,10 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
 }
 
 bool TOpglModelLoadSmfer::SaveToFile(const std::string& FileName, T3dModels& aModels) {
-  if (aModels.empty()) return false;
+  if (!ModelsWritable(aModels)) return false;
   uint64_t vertexSum = 0, faceSum = 0;
   for (const T3DModel& m : aModels) {
-    const size_t n = m.Vertices.size();
-    for (const TTriangle& f : m.Faces)
-      if (f.V1 >= n || f.V2 >= n || f.V3 >= n) return false;  // a broken model would write a broken file
-    vertexSum += n;
+    vertexSum += m.Vertices.size();
     faceSum += m.Faces.size();
   }
   TAtomicFileWriter w(FileName);
@@ -206,11 +201,11 @@ bool TOpglModelLoadSmfer::SaveToFile(const std::string& FileName, T3dModels& aMo
           for (size_t i = aBegin; i < aEnd; ++i) {
             const T3dPoint& v = m.Vertices[i];
             aText += "v ";
-            AppendFixed6(aText, v.X);
+            AppendCoordinate(aText, v.X);
             aText += ' ';
-            AppendFixed6(aText, v.Y);
+            AppendCoordinate(aText, v.Y);
             aText += ' ';
-            AppendFixed6(aText, v.Z);
+            AppendCoordinate(aText, v.Z);
             aText += "\r\n";
           }
         },

@@ -40,11 +40,13 @@ class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
   // every other line is skipped. False, with nothing appended, for a missing file, one without
   // vertex or face lines, a line with fewer than four fields, a coordinate that is not a number
   // (a field holding "e" that is not a number reads 1.0), or a face number below 1, above the
-  // vertices of the file or not an integer. A file that exists but cannot be read raises EInOutError.
+  // vertices of the file or not an integer, or a text that is not in the encoding its byte-order mark
+  // names (UTF-8, UTF-16 and UTF-32 are read). A file that exists but cannot be read raises EInOutError.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
-  // Writes the vertices of every non-empty model, then their faces ("%.6f", '.' as separator). False,
-  // with no file written, for an empty list or a face index outside its model's vertices. Written
-  // through a temporary file; a failed write raises EInOutError and keeps the old file.
+  // Writes the vertices of every non-empty model, then their faces ("%.6f", '.' as separator, or the
+  // digits the float needs where six decimals do not read back as the same float). False, with no file
+  // written and the reason noted, for an empty list or a face index outside its model's vertices.
+  // Written through a temporary file; a failed write raises EInOutError and keeps the old file.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels);
   // Counts the vertex and face lines; true when both are above 0 (false for a missing file).
   bool GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumFace);

@@ -129,14 +129,13 @@ struct TStlSelection {
   std::vector<const T3DModel*> Models;
 };
 
+// pSaveOnlyModelId, when given, names a model of the list (ModelsWritable has checked it).
 TStlSelection SelectForSave(const std::string& fn, const T3dModels& aModels, const int32_t* pSaveOnlyModelId) {
   TStlSelection sel;
-  const bool one = pSaveOnlyModelId != nullptr;
-  const bool inside = one && *pSaveOnlyModelId >= 0 && static_cast<size_t>(*pSaveOnlyModelId) < aModels.size();
-  if (inside) sel.Name = aModels[*pSaveOnlyModelId].Name;
+  if (pSaveOnlyModelId != nullptr) sel.Name = aModels[*pSaveOnlyModelId].Name;
   if (sel.Name.empty()) sel.Name = ModelNameOf(fn);
   for (size_t i = 0; i < aModels.size(); ++i) {
-    if (one && (!inside || static_cast<size_t>(*pSaveOnlyModelId) != i)) continue;
+    if (pSaveOnlyModelId != nullptr && static_cast<size_t>(*pSaveOnlyModelId) != i) continue;
     if (!OpglModelManager->IsEmpty(aModels[i])) sel.Models.push_back(&aModels[i]);
   }
   return sel;
@@ -148,6 +147,7 @@ TStlSelection SelectForSave(const std::string& fn, const T3dModels& aModels, con
 void FaceInFileAxes(const T3DModel& m, const TTriangle& f, float aOut[12]) {
   T3dPoint corner[3];
   for (int j = 0; j < 3; ++j) {
+    // The writers refuse such a face before they write (ModelsWritable); this only guards the array.
     if (f.VertexIDs[j] >= m.Vertices.size()) throw ERangeError("model " + m.Name + ": vertex index out of range");
     const T3dPoint& v = m.Vertices[f.VertexIDs[j]];
     corner[j] = Make3dPoint4(v.X, -v.Z, v.Y, 1);
@@ -252,6 +252,16 @@ void WriteFacets(TAtomicFileWriter& aOut, const TStlSelection& aSel, size_t aGra
         [&](size_t aBegin, size_t aEnd, std::string& aText) { aAppend(aText, *m, aBegin, aEnd); }, &progress);
 }
 
+// The first 64 KB of fn as text, decoded by its byte-order mark. False, with aFault saying why, when
+// they are not what the mark says; a character cut at their end is not a fault.
+bool StlHead(const std::string& fn, std::string& aHead, std::string& aFault) {
+  std::ifstream in(fn, std::ios::binary);
+  aHead.assign(kAsciiTestBytes, '\0');
+  in.read(aHead.data(), static_cast<std::streamsize>(aHead.size()));
+  aHead.resize(static_cast<size_t>(in.gcount()));
+  return TryDecodeModelText(aHead, true, aFault);
+}
+
 }  // namespace
 
 // ---- STL reading ----
@@ -264,16 +274,24 @@ bool TOpglModelLoader::LoadFromFile_STL(const std::string& fn, T3dModels& aModel
   if (!ec && size < kStlHeaderSize)
     NoteReadFailure("no faces were found in it: it holds no ASCII STL facet, and its " + std::to_string(size) +
                     " bytes are too few for a binary STL");
-  return LoadFromFile_STL_Binary(fn, aModels, aMaterials);
+  const bool read = LoadFromFile_STL_Binary(fn, aModels, aMaterials);
+  // A text whose byte-order mark promises more than it holds fails as either form: both are told.
+  std::string head, fault;
+  if (!read && !StlHead(fn, head, fault)) {
+    const std::string binary = ReadFailureNote();
+    ClearReadFailureNote();
+    NoteReadFailure(fault + "; as a binary STL, " + binary);
+  }
+  return read;
 }
 
 bool TOpglModelLoader::IsAscii_STL(const std::string& fn) {
   if (!FileExists(fn)) return false;
   TBusyCursor busy;
-  std::ifstream in(fn, std::ios::binary);
-  std::string head(kAsciiTestBytes, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
+  // A text in UTF-16 or UTF-32 is looked at decoded; a binary header that merely starts with such a
+  // mark does not decode as text throughout, or holds no "solid" line, and stays binary.
+  std::string head, fault;
+  if (!StlHead(fn, head, fault)) return false;
   bool solid = false, facet = false, vertex = false;
   size_t pos = 0;
   TStringArray t;
@@ -310,6 +328,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     NoteReadFailure("it cannot be read");
     return false;
   }
+  if (!DecodeModelText(data)) return false;
   TBusyCursor busy;
   T3DModel m;
   m.Name = ModelNameOf(fn);
@@ -474,7 +493,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
 
 bool TOpglModelLoader::SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aModels, const TGLMaterials&,
                                             const int32_t* pSaveOnlyModelId) {
-  if (aModels.empty()) return false;
+  if (!ModelsWritable(aModels, pSaveOnlyModelId)) return false;
   TBusyCursor busy;
   const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
   TAtomicFileWriter out(fn);
@@ -488,12 +507,14 @@ bool TOpglModelLoader::SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aM
 
 bool TOpglModelLoader::SaveToFile_STL_Binary(const std::string& fn, T3dModels& aModels, const TGLMaterials&,
                                              const int32_t* pSaveOnlyModelId) {
-  if (aModels.empty()) return false;
+  if (!ModelsWritable(aModels, pSaveOnlyModelId)) return false;
   TBusyCursor busy;
   const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
   size_t count = 0;
   for (const T3DModel* m : sel.Models) count += m->Faces.size();
-  if (count > std::numeric_limits<uint32_t>::max()) throw ERangeError("too many faces for one STL file");
+  if (count > std::numeric_limits<uint32_t>::max())
+    return RefuseSave("a binary STL file holds at most 4294967295 facets, and the models have " +
+                      std::to_string(count) + "; save them as ASCII STL");
   char header[kStlHeaderSize] = {};
   std::memcpy(header, sel.Name.data(), std::min<size_t>(80, sel.Name.size()));
   const uint32_t c32 = static_cast<uint32_t>(count);

@@ -34,7 +34,8 @@ for f in "${formats[@]}"; do
     cel) seeds=(tests/fixtures/pictures-more/*.cel tests/fixtures/pictures-more/*.pic) ;;
     *) seeds=(tests/fixtures/pictures/*."$f") ;;
   esac
-  seeds+=(tests/fixtures/bombs/*."$f")
+  # The text models in UTF-16 and UTF-32, and binary STL files whose header starts like a mark.
+  seeds+=(tests/fixtures/bombs/*."$f" tests/fixtures/encodings/*."$f")
   [ ${#seeds[@]} -gt 0 ] && cp -n "${seeds[@]}" "$corpus"/
   echo "fuzz_$f: ${seconds}s"
   # Per input at most 10 s and 1 GB: a file that costs more is a bomb, and fails the run.

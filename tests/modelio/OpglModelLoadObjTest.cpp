@@ -936,6 +936,43 @@ TEST(SaveObj, PackWritesOneGroupWithTheFirstMaterial) {
   EXPECT_FALSE(FileExists(dir + "e.obj"));
 }
 
+// The faces are written in runs of 8192, formatted side by side. Here the material changes exactly where
+// runs start: inside a model (faces 8192 and 16384, with two processors the second run of the first
+// round and the first of the second) and at the next model, whose first material is the first model's
+// first but not its last. Each face must come back on its own material.
+TEST(SaveObj, MaterialChangesWhereRunsStartKeepTheirUsemtl) {
+  constexpr uint32_t kRun = 8192;
+  T3DModel a = Tri("A", 0, 0, false, false);
+  a.Faces.assign(3 * kRun, a.Faces[0]);
+  for (uint32_t i = 0; i < a.Faces.size(); ++i) a.Faces[i].MatID = static_cast<int32_t>(i / kRun);
+  a.FaceNum = static_cast<uint32_t>(a.Faces.size());
+  T3DModel b = Tri("B", 10, 0, false, false);
+  b.Faces.push_back(b.Faces[0]);
+  b.Faces[1].MatID = 2;
+  b.FaceNum = 2;
+  T3dModels models{a, b};
+  TGLMaterials materials = NamedMaterials({"M0", "M1", "M2"});
+  for (const std::size_t processors : {2, 3}) {
+    SCOPED_TRACE(processors);
+    TParallelProcessorsScope scope(processors);
+    const std::string file = MakeTempDir("runs") + "/r.obj";
+    ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(file, models, materials));
+    const TLoaded back = Load(file);
+    ASSERT_TRUE(back.Ok);
+    ASSERT_EQ(back.Models.size(), 2u);
+    for (std::size_t m = 0; m < 2; ++m) {
+      ASSERT_EQ(back.Models[m].Faces.size(), models[m].Faces.size());
+      std::size_t wrong = 0, first = 0;
+      for (std::size_t f = 0; f < models[m].Faces.size(); ++f)
+        if (back.Materials[back.Models[m].Faces[f].MatID].mtName.str() !=
+                materials[models[m].Faces[f].MatID].mtName.str() &&
+            wrong++ == 0)
+          first = f;
+      EXPECT_EQ(wrong, 0u) << "model " << m << ", first at face " << first;
+    }
+  }
+}
+
 // ---- texture pictures: need a GL context (surfaceless EGL, no display) ----
 namespace {
 

@@ -10,8 +10,10 @@
 
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
+#include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoadOBJA.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -141,5 +143,62 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveRefused,
                                                      "has 144722 faces, 72900 vertices and 0 texture coordinates, and "
                                                      "a 3DS object holds at most 65535 of each"}),
                          [](const testing::TestParamInfo<TRefusalRow>& i) { return std::string(i.param.Name); });
+
+// ---- a model no writer can write ----
+
+struct TBrokenRow {
+  const char* Name;
+  const char* File;
+  bool Binary;
+  bool Pack;  // the OBJ writer's one-group form, which the window calls past the door
+};
+void PrintTo(const TBrokenRow& r, std::ostream* os) { *os << r.Name; }
+
+class SaveBrokenModel : public testing::TestWithParam<TBrokenRow> {};
+
+// The second model's face names a vertex it does not have: every writer refuses it the same way, before
+// it writes anything, and says why.
+TEST_P(SaveBrokenModel, IsRefusedWithTheReasonAndWritesNothing) {
+  const TBrokenRow& row = GetParam();
+  const std::string dir = MakeTempDir("broken");
+  const std::string file = dir + "/" + row.File;
+  const std::string old = "the old file\r\n";
+  std::ofstream(file, std::ios::binary) << old;
+  T3dModels models{Grid("Fine", 4), Grid("Broken", 3)};
+  models[1].Faces[5].V3 = 9;
+  TGLMaterials materials = OneMaterial("M");
+  TUiScope ui;
+  std::string reason;
+  bool saved = true;
+  if (row.Pack) {
+    ClearSaveFailureNote();
+    EXPECT_NO_THROW(saved = OpglModelLoadObjAer->SaveToFile_Pack(file, models, materials));
+    reason = SaveFailureNote();
+  } else {
+    EXPECT_NO_THROW(saved = OpglModelLoader->SaveToFile(file, models, materials, row.Binary));
+    reason = OpglModelLoader->LastError();
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(reason,
+            "model \"Broken\" has a face whose vertex it does not have (face 6 names vertex 10, and the model has 9)");
+  EXPECT_TRUE(ui.Notices().empty()) << "the reason goes into the save's message, not a box of its own";
+  EXPECT_EQ(ReadFile(file), old);
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{row.File});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, SaveBrokenModel,
+    testing::Values(TBrokenRow{"Obj", "b.obj", false, false}, TBrokenRow{"ObjPack", "b.obj", false, true},
+                    TBrokenRow{"Smf", "b.smf", false, false}, TBrokenRow{"ThreeDs", "b.3ds", false, false},
+                    TBrokenRow{"Md2", "b.md2", false, false}, TBrokenRow{"BinaryStl", "b.stl", true, false},
+                    TBrokenRow{"AsciiStl", "b.stl", false, false}),
+    [](const testing::TestParamInfo<TBrokenRow>& i) { return std::string(i.param.Name); });
+
+// Every row of the door's table that writes is in the table above.
+TEST(SaveBrokenModel, EveryWriterOfTheDoorIsARow) {
+  std::size_t writers = 0;
+  for (const TModelFileFormat& f : ModelFileFormats()) writers += f.Save != nullptr;
+  EXPECT_EQ(writers, 6u);
+}
 
 }  // namespace

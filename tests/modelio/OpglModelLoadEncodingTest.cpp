@@ -1,0 +1,376 @@
+// Text model files in UTF-16 or UTF-32 with their byte-order mark, or in UTF-8 with one, read as the
+// same files in plain UTF-8 do; a text that is not what its mark says is refused with a reason, and a
+// binary STL whose header happens to start with a mark stays binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "modelio/ModelFileSupport.h"
+#include "modelio/ModelTestSupport.h"
+#include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoadOBJA.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+const std::string kFixtures = std::string(RV_FIXTURE_DIR) + "/";
+
+struct TScene {
+  bool Ok = false;
+  std::string Reason;
+  T3dModels Models;
+  TGLMaterials Materials;
+};
+
+TScene LoadScene(const std::string& aPath) {
+  TScene s;
+  TUiScope ui;  // a reader's notices must not block
+  s.Ok = OpglModelLoader->LoadFromFile(aPath, s.Models, s.Materials);
+  s.Reason = OpglModelLoader->LastError();
+  return s;
+}
+
+bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool SamePoint(const T3dPoint& a, const T3dPoint& b) {
+  return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
+}
+
+// Whether two reads brought the same geometry and materials (model names come from the file's name
+// for some formats, so they are left out).
+testing::AssertionResult SameScene(const TScene& a, const TScene& b) {
+  if (a.Models.size() != b.Models.size())
+    return testing::AssertionFailure() << a.Models.size() << " models against " << b.Models.size();
+  for (std::size_t i = 0; i < a.Models.size(); ++i) {
+    const T3DModel& x = a.Models[i];
+    const T3DModel& y = b.Models[i];
+    if (x.Vertices.size() != y.Vertices.size() || x.Faces.size() != y.Faces.size() ||
+        x.Normals.size() != y.Normals.size() || x.TextureCoords.size() != y.TextureCoords.size())
+      return testing::AssertionFailure() << "model " << i << " has other counts: " << y.Vertices.size()
+                                         << " vertices and " << y.Faces.size() << " faces against " << x.Vertices.size()
+                                         << " and " << x.Faces.size();
+    for (std::size_t k = 0; k < x.Vertices.size(); ++k)
+      if (!SamePoint(x.Vertices[k], y.Vertices[k])) return testing::AssertionFailure() << "vertex " << k << " differs";
+    for (std::size_t k = 0; k < x.Normals.size(); ++k)
+      if (!SamePoint(x.Normals[k], y.Normals[k])) return testing::AssertionFailure() << "normal " << k << " differs";
+    for (std::size_t k = 0; k < x.Faces.size(); ++k)
+      if (!std::equal(x.Faces[k].VertexIDs, x.Faces[k].VertexIDs + 3, y.Faces[k].VertexIDs) ||
+          x.Faces[k].MatID != y.Faces[k].MatID)
+        return testing::AssertionFailure() << "face " << k << " differs";
+  }
+  if (a.Materials.size() != b.Materials.size())
+    return testing::AssertionFailure() << a.Materials.size() << " materials against " << b.Materials.size();
+  for (std::size_t i = 0; i < a.Materials.size(); ++i)
+    if (a.Materials[i].mtName.str() != b.Materials[i].mtName.str() ||
+        !SameBits(a.Materials[i].mtDiffuse[0], b.Materials[i].mtDiffuse[0]) ||
+        !SameBits(a.Materials[i].mtAmbient[2], b.Materials[i].mtAmbient[2]))
+      return testing::AssertionFailure() << "material " << i << " (" << a.Materials[i].mtName.str() << ") differs";
+  return testing::AssertionSuccess();
+}
+
+// ---- the same models in every encoding ----
+
+struct TTextModel {
+  const char* Name;
+  const char* Plain;    // under tests/fixtures
+  const char* Encoded;  // under tests/fixtures/encodings, "%s" standing for the encoding
+};
+void PrintTo(const TTextModel& r, std::ostream* os) { *os << r.Name; }
+
+constexpr TTextModel kTextModels[] = {
+    {"Obj", "obj/box-assimp.obj", "box-%s.obj"},       {"Smf", "smf/tetra.smf", "tetra-%s.smf"},
+    {"AsciiStl", "stl/cube-ascii.stl", "cube-%s.stl"}, {"Cpp", "cpp/cube.cpp", "cube-%s.cpp"},
+    {"Csv", "encodings/points.csv", "points-%s.csv"},
+};
+constexpr const char* kEncodings[] = {"utf8bom", "utf16le", "utf16be", "utf32le", "utf32be"};
+
+class EncodedTextModel : public testing::TestWithParam<std::tuple<TTextModel, const char*>> {};
+
+TEST_P(EncodedTextModel, ReadsAsItsPlainText) {
+  const auto& [model, encoding] = GetParam();
+  std::string encoded = model.Encoded;
+  encoded.replace(encoded.find("%s"), 2, encoding);
+  const TScene plain = LoadScene(kFixtures + model.Plain);
+  ASSERT_TRUE(plain.Ok) << plain.Reason;
+  const TScene got = LoadScene(kFixtures + "encodings/" + encoded);
+  ASSERT_TRUE(got.Ok) << encoded << ": " << got.Reason;
+  EXPECT_TRUE(SameScene(plain, got)) << encoded;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EncodedTextModel,
+                         testing::Combine(testing::ValuesIn(kTextModels), testing::ValuesIn(kEncodings)),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param).Name) + "_" + std::get<1>(i.param);
+                         });
+
+// The box in UTF-16 names its material file, in UTF-16 as well: the OBJ's materials come from it.
+TEST(EncodedTextModel, ObjTakesTheColoursOfItsEncodedMaterialFile) {
+  const TScene got = LoadScene(kFixtures + "encodings/box-utf16be.obj");
+  ASSERT_TRUE(got.Ok) << got.Reason;
+  ASSERT_EQ(got.Materials.size(), 3u);
+  EXPECT_EQ(got.Materials[2].mtName.str(), "Clay_1");
+  EXPECT_FLOAT_EQ(got.Materials[2].mtDiffuse[1], 0.400000006f);
+  for (const T3DModel& m : got.Models) EXPECT_GT(m.Faces.size(), 0u);
+}
+
+// A UTF-8 mark right before the first keyword: the keyword is still read.
+struct TMarkedText {
+  const char* Name;
+  const char* Ext;
+  const char* Text;
+};
+void PrintTo(const TMarkedText& r, std::ostream* os) { *os << r.Name; }
+
+class Utf8MarkBeforeTheFirstKeyword : public testing::TestWithParam<TMarkedText> {};
+
+TEST_P(Utf8MarkBeforeTheFirstKeyword, ReadsAsWithoutIt) {
+  const TMarkedText& row = GetParam();
+  const std::string dir = MakeTempDir("utf8mark") + "/";
+  std::ofstream(dir + "plain" + row.Ext, std::ios::binary) << row.Text;
+  std::ofstream(dir + "marked" + row.Ext, std::ios::binary) << "\xEF\xBB\xBF" << row.Text;
+  const TScene plain = LoadScene(dir + "plain" + row.Ext);
+  ASSERT_TRUE(plain.Ok) << plain.Reason;
+  const TScene marked = LoadScene(dir + "marked" + row.Ext);
+  ASSERT_TRUE(marked.Ok) << marked.Reason;
+  EXPECT_TRUE(SameScene(plain, marked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Utf8MarkBeforeTheFirstKeyword,
+    testing::Values(TMarkedText{"Obj", ".obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\n"},
+                    TMarkedText{"Smf", ".smf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
+                    TMarkedText{"Csv", ".csv", "v,1,2,3\nv,4,5,6\n"},
+                    TMarkedText{"AsciiStl", ".stl",
+                                "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                                "endloop\nendfacet\nendsolid s\n"}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+// ---- binary STL whose header starts with a byte-order mark ----
+
+class MarkedBinaryStl : public testing::TestWithParam<const char*> {};
+
+TEST_P(MarkedBinaryStl, StaysBinary) {
+  const std::string file = kFixtures + "encodings/binary-" + GetParam() + ".stl";
+  EXPECT_FALSE(OpglModelLoader->IsAscii_STL(file));
+  const TScene plain = LoadScene(kFixtures + "stl/cube-binary.stl");
+  ASSERT_TRUE(plain.Ok) << plain.Reason;
+  const TScene got = LoadScene(file);
+  ASSERT_TRUE(got.Ok) << got.Reason;
+  EXPECT_TRUE(SameScene(plain, got));
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, MarkedBinaryStl, testing::Values("ff-fe", "fe-ff", "ff-fe-00-00", "ef-bb-bf"),
+                         [](const auto& i) {
+                           std::string s = i.param;
+                           std::replace(s.begin(), s.end(), '-', '_');
+                           return s;
+                         });
+
+// An ASCII STL in UTF-16 whose first 64 KB, which tell ASCII from binary, end inside a character of four
+// bytes: that start is looked at as text all the same.
+TEST(EncodedTextModel, AsciiStlWhoseStartEndsInsideACharacter) {
+  const std::string facet =
+      "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+  std::string text = facet + "color " + std::string(32766 - facet.size() - 6, 'x');
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) utf16 += std::string(1, c) + '\0';
+  ASSERT_EQ(utf16.size(), 65534u);
+  utf16 += std::string("\x3D\xD8\x00\xDE", 4);
+  for (char c : std::string("\nendsolid s\n")) utf16 += std::string(1, c) + '\0';
+  const std::string file = WriteTempFile("stlhead", "cut.stl", utf16);
+  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(file));
+  const TScene got = LoadScene(file);
+  ASSERT_TRUE(got.Ok) << got.Reason;
+  ASSERT_EQ(got.Models.size(), 1u);
+  EXPECT_EQ(got.Models[0].Faces.size(), 1u);
+}
+
+// ---- texts that are not what their mark says ----
+
+// aText (ASCII) as UTF-16 of the given byte order, with its mark.
+std::string Utf16(const std::string& aText, bool aBigEndian) {
+  std::string out = aBigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : aText) {
+    out += aBigEndian ? '\0' : c;
+    out += aBigEndian ? c : '\0';
+  }
+  return out;
+}
+
+std::string Utf32LE(const std::string& aText) {
+  std::string out("\xFF\xFE\0\0", 4);
+  for (char c : aText) out += std::string(1, c) + std::string(3, '\0');
+  return out;
+}
+
+struct TBadText {
+  const char* Name;
+  const char* Ext;
+  std::string Bytes;
+  const char* Reason;  // a part of the reason
+};
+void PrintTo(const TBadText& r, std::ostream* os) { *os << r.Name; }
+
+std::vector<TBadText> BadTexts() {
+  const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string smf = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string stl =
+      "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+      "endsolid s\n";
+  const std::string csv = "v,1,2,3\n";
+  const std::string cpp =
+      "static GLint face_indicies[1][9] = {\n{0,1,2 ,0,0,0 ,0,0,0 }\n};\nstatic GLfloat vertices [3][3] = {\n"
+      "{0.f,0.f,0.f},{1.f,0.f,0.f},{0.f,1.f,0.f}\n};\n";
+  // A low surrogate with no high one before it, in the middle of the second line.
+  const auto loneSurrogate = [](std::string s) { return s.insert(20, "\xDC\x01"); };
+  // A UTF-32 value beyond the last character, U+10FFFF.
+  const auto beyond = [](std::string s) { return s.insert(40, std::string("\x00\x00\x11\x00", 4)); };
+  const char* cut = "it ends inside a character";
+  const char* notChar = "are no UTF-16BE character";
+  return {
+      {"ObjUtf16LECut", ".obj", Utf16(obj, false) + "\n", cut},
+      {"ObjUtf16BELoneSurrogate", ".obj", loneSurrogate(Utf16(obj, true)), notChar},
+      {"ObjUtf32LEBeyondUnicode", ".obj", beyond(Utf32LE(obj)), "are no UTF-32LE character"},
+      {"SmfUtf16LECut", ".smf", Utf16(smf, false) + "\n", cut},
+      {"SmfUtf16BELoneSurrogate", ".smf", loneSurrogate(Utf16(smf, true)), notChar},
+      {"CsvUtf16LECut", ".csv", Utf16(csv, false) + "\n", cut},
+      {"CppUtf16BELoneSurrogate", ".cpp", loneSurrogate(Utf16(cpp, true)), notChar},
+      // Its start is not text: the binary reader takes it, and both reasons are told.
+      {"StlUtf16BELoneSurrogate", ".stl", loneSurrogate(Utf16(stl, true)),
+       "at offset 20 are no UTF-16BE character; as a binary STL, it is not a binary STL: "},
+      // Its start is ASCII STL, its end is cut.
+      {"StlUtf16LECut", ".stl", Utf16(stl, false) + "\n", cut},
+  };
+}
+
+class BadlyEncodedText : public testing::TestWithParam<TBadText> {};
+
+TEST_P(BadlyEncodedText, IsRefusedWithAReasonAndTheSceneStaysAsItWas) {
+  const TBadText& row = GetParam();
+  const std::string file = WriteTempFile("badtext", std::string("bad") + row.Ext, row.Bytes);
+  TKeepScene scene;
+  TUiScope ui;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
+  EXPECT_NE(OpglModelLoader->LastError().find(row.Reason), std::string::npos) << OpglModelLoader->LastError();
+  EXPECT_FALSE(OpglModelLoader->LastError().empty());
+  EXPECT_TRUE(scene.Untouched());
+  EXPECT_TRUE(scene.Selected()) << "a failed load keeps the marks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadlyEncodedText, testing::ValuesIn(BadTexts()),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+// An MTL file that is not what its mark says costs the model: the read stops with the reason.
+TEST(BadlyEncodedText, MaterialFileStopsTheRead) {
+  const std::string dir = MakeTempDir("badmtl") + "/";
+  std::ofstream(dir + "m.mtl", std::ios::binary) << Utf16("newmtl Red\nKd 1 0 0\n", true) + "!";
+  std::ofstream(dir + "m.obj", std::ios::binary) << "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red\nf 1 2 3\n";
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(dir + "m.obj", scene.Models, scene.Materials));
+  EXPECT_NE(OpglModelLoader->LastError().find(" ends inside a character"), std::string::npos)
+      << OpglModelLoader->LastError();
+  EXPECT_TRUE(scene.Untouched());
+}
+
+// ---- the decoder ----
+
+TEST(TextDecoder, EveryMarkIsToldAndPlainTextHasNone) {
+  struct {
+    std::string Head;
+    TTextEncoding Encoding;
+    std::size_t Mark;
+  } const rows[] = {{"v 1", TTextEncoding::kPlain, 0},
+                    {"\xEF\xBB\xBFv", TTextEncoding::kUtf8, 3},
+                    {"\xFF\xFEv", TTextEncoding::kUtf16LE, 2},
+                    {"\xFE\xFF", TTextEncoding::kUtf16BE, 2},
+                    {std::string("\xFF\xFE\0\0", 4), TTextEncoding::kUtf32LE, 4},
+                    {std::string("\0\0\xFE\xFF", 4), TTextEncoding::kUtf32BE, 4},
+                    {std::string("\xFF\xFE\0", 3), TTextEncoding::kUtf16LE, 2},
+                    {"\xFF", TTextEncoding::kPlain, 0},
+                    {"", TTextEncoding::kPlain, 0}};
+  for (const auto& r : rows) {
+    std::size_t mark = 99;
+    EXPECT_EQ(TextEncodingOf(r.Head, mark), r.Encoding) << r.Head;
+    EXPECT_EQ(mark, r.Mark) << r.Head;
+  }
+}
+
+// Given a byte at a time, every character is finished by the pieces after it.
+TEST(TextDecoder, PiecesCutAnywhereGiveTheWholeText) {
+  // "g Gr" U+00FC "n " U+1F600 (a surrogate pair in UTF-16) "\n"
+  const std::string utf8 = "g Gr\xC3\xBCn \xF0\x9F\x98\x80\n";
+  const std::string le = std::string("g\0 \0G\0r\0\xFC\0n\0 \0\x3D\xD8\x00\xDE\n\0", 20);
+  const std::string be = std::string("\0g\0 \0G\0r\0\xFC\0n\0 \xD8\x3D\xDE\x00\0\n", 20);
+  const std::string le32 =
+      std::string("g\0\0\0 \0\0\0G\0\0\0r\0\0\0\xFC\0\0\0n\0\0\0 \0\0\0\x00\xF6\x01\0\n\0\0\0", 36);
+  for (const auto& [encoding, bytes] : {std::pair{TTextEncoding::kUtf16LE, le}, std::pair{TTextEncoding::kUtf16BE, be},
+                                        std::pair{TTextEncoding::kUtf32LE, le32}}) {
+    TTextDecoder whole(encoding);
+    std::string all;
+    ASSERT_TRUE(whole.Decode(bytes, all, true)) << whole.Fault();
+    EXPECT_EQ(all, utf8);
+    TTextDecoder pieces(encoding);
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      ASSERT_TRUE(pieces.Decode(bytes.substr(i, 1), out, i + 1 == bytes.size())) << pieces.Fault();
+    EXPECT_EQ(out, utf8);
+  }
+}
+
+// The offset a fault names counts the file's bytes, the mark and the earlier pieces included.
+TEST(TextDecoder, FaultNamesTheOffsetInTheFile) {
+  std::string text = Utf16("v 1 2 3\n", true) + std::string("\xDC\x00", 2);
+  std::string fault;
+  EXPECT_FALSE(TryDecodeModelText(text, false, fault));
+  EXPECT_NE(fault.find("at offset 18 "), std::string::npos) << fault;
+  // The start of a file may end inside a character, when asked.
+  std::string head = Utf16("v 1", false) + "v";
+  EXPECT_TRUE(TryDecodeModelText(head, true, fault));
+  EXPECT_EQ(head, "v 1");
+}
+
+// A UTF-16 OBJ larger than the reader's blocks of 4 MB, with a character of four bytes in every group
+// name, reads as its UTF-8 text does; one of them straddles the end of the first block.
+TEST(EncodedTextModel, ObjLargerThanOneBlock) {
+  std::string utf8, utf16 = "\xFF\xFE";
+  const auto add = [&](const std::string& aAscii) {
+    utf8 += aAscii;
+    for (char c : aAscii) utf16 += std::string(1, c) + '\0';
+  };
+  const auto group = [&](int g) {
+    add("g part");
+    utf8 += "\xF0\x9F\x98\x80";
+    utf16 += std::string("\x3D\xD8\x00\xDE", 4);
+    add(std::to_string(g) + "\n");
+    for (int i = 0; i < 5000; ++i)
+      add("v " + std::to_string(static_cast<float>(g * 5000 + i) * 0.001f) + " " + std::to_string(i % 17) + " -0.25\n");
+    for (int i = 1; i + 2 <= 5000; i += 3)
+      add("f -" + std::to_string(i) + " -" + std::to_string(i + 1) + " -" + std::to_string(i + 2) + "\n");
+  };
+  constexpr std::size_t kBlock = std::size_t{4} << 20;
+  int groups = 0;
+  while (utf16.size() < kBlock - 300000) group(groups++);
+  // A comment that puts the next group's four-byte character at the last two bytes of the first block.
+  add("#" + std::string((kBlock - utf16.size() - 12) / 2 - 2, ' ') + "\n");
+  ASSERT_EQ(utf16.size() + 12, kBlock);
+  for (int g = 0; g < 8; ++g) group(groups++);
+  const std::string dir = MakeTempDir("bigobj") + "/";
+  std::ofstream(dir + "plain.obj", std::ios::binary) << utf8;
+  std::ofstream(dir + "wide.obj", std::ios::binary) << utf16;
+  const TScene plain = LoadScene(dir + "plain.obj");
+  ASSERT_TRUE(plain.Ok) << plain.Reason;
+  const TScene wide = LoadScene(dir + "wide.obj");
+  ASSERT_TRUE(wide.Ok) << wide.Reason;
+  EXPECT_TRUE(SameScene(plain, wide));
+  ASSERT_EQ(wide.Models.size(), static_cast<std::size_t>(groups));
+  for (int g = 0; g < groups; ++g) EXPECT_EQ(wide.Models[g].Name, "part\xF0\x9F\x98\x80" + std::to_string(g));
+}
+
+}  // namespace
