@@ -167,6 +167,9 @@ class TMainForm : public QMainWindow {
   // True while a long work's progress report lets the window handle its events: the view does not draw
   // then (the frame is drawn once after the task) and the rotation and light timers skip their ticks.
   static bool InProgressPump();
+  // Call after a dialog closes and before long work: the window handles its pending paints and the view
+  // draws now, as it will not during the work, so the closed dialog's picture does not stay on it.
+  void PaintBeforeLongWork();
   // The model loader (and through it the format readers) and the model service report through the two
   // handlers above; false takes them all off.
   void AssignModelProgressEvents(bool aAssign);

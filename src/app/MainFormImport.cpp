@@ -198,6 +198,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   settings.HeightMm = heightCm * 10;
   settings.BaseMm = baseCm * 10;
   settings.Smoothness = smoothness;
+  PaintBeforeLongWork();
 
   T3dModels relief;
   TGLMaterials reliefMaterials;

@@ -69,6 +69,14 @@ void TMainForm::LoaderProgress(void* /*Sender*/, const std::string& /*TaskName*/
 
 bool TMainForm::InProgressPump() { return gPumping; }
 
+void TMainForm::PaintBeforeLongWork() {
+  const int64_t frames = FFrameCount;
+  // Paints and timers only, as in the work's own pumps.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The window system may not have asked for the view yet: it draws all the same.
+  if (FFrameCount == frames) Render();
+}
+
 void TMainForm::LoaderProgressEnd(void* /*Sender*/, const std::string& TaskInfo, int32_t TotalMsec) {
   uint16_t hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
   DecodeMilliSeconds(TotalMsec, hours, minutes, seconds, milliseconds);

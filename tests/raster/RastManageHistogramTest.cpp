@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
 
 #include "platform/Errors.h"
@@ -155,6 +157,57 @@ TEST(RastManageHistogram, StartingThresholdOfAnImport) {
   EXPECT_EQ(t, 100);
   EXPECT_FALSE(RastManager->Threashold_Bayes1(nullptr, t, nullptr));
 }
+
+// The threshold in a rectangle counts each of its four edges and nothing outside: the rectangle is grey
+// 40 but for one edge of grey 200, and the pixels around it are grey 120. The two greys inside give 120;
+// a lost edge leaves one grey (no threshold), a line from outside moves it.
+struct TEdgeCase {
+  const char* Name;
+  TPixelFormat Format;
+  bool (*OnEdge)(int32_t aX, int32_t aY, const TRect& aRect);
+};
+
+void PrintTo(const TEdgeCase& c, std::ostream* os) { *os << c.Name; }
+
+bool LeftEdge(int32_t aX, int32_t, const TRect& aRect) { return aX == aRect.Left; }
+bool RightEdge(int32_t aX, int32_t, const TRect& aRect) { return aX == aRect.Right; }
+bool TopEdge(int32_t, int32_t aY, const TRect& aRect) { return aY == aRect.Top; }
+bool BottomEdge(int32_t, int32_t aY, const TRect& aRect) { return aY == aRect.Bottom; }
+
+class RastManageThresholdEdges : public testing::TestWithParam<TEdgeCase> {};
+
+TEST_P(RastManageThresholdEdges, RectangleCountsEveryEdgeAndNothingOutside) {
+  const TEdgeCase& c = GetParam();
+  TRect rect{2, 3, 8, 7};
+  TBitmap b;
+  b.SetPixelFormat(c.Format);
+  b.SetSize(12, 10);
+  if (c.Format == pf8bit) {
+    RGBQUAD greys[256];
+    for (int i = 0; i < 256; ++i) greys[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    b.SetColorTable(0, 256, greys);
+  }
+  const int32_t n = b.BitsPerPixel() / 8;
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) {
+      const bool inside = x >= rect.Left && x <= rect.Right && y >= rect.Top && y <= rect.Bottom;
+      const uint8_t grey = !inside ? 120 : c.OnEdge(x, y, rect) ? 200 : 40;
+      std::fill_n(b.ScanLine(y) + x * n, n, grey);
+    }
+  uint8_t t = 0;
+  ASSERT_TRUE(RastManager->Threashold_Bayes1(&b, t, &rect)) << "an edge was not counted";
+  EXPECT_EQ(t, 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, RastManageThresholdEdges,
+                         testing::Values(TEdgeCase{"EightBitLeft", pf8bit, LeftEdge},
+                                         TEdgeCase{"EightBitRight", pf8bit, RightEdge},
+                                         TEdgeCase{"EightBitTop", pf8bit, TopEdge},
+                                         TEdgeCase{"EightBitBottom", pf8bit, BottomEdge},
+                                         TEdgeCase{"TwentyFourBitRight", pf24bit, RightEdge},
+                                         TEdgeCase{"TwentyFourBitBottom", pf24bit, BottomEdge},
+                                         TEdgeCase{"ThirtyTwoBitRight", pf32bit, RightEdge}),
+                         [](const testing::TestParamInfo<TEdgeCase>& i) { return i.param.Name; });
 
 // Counts equal a plain per-pixel count on random images of every format, on both sides of the size at
 // which the counting kernel changes, for the whole image, a rectangle and the sliding-window form.

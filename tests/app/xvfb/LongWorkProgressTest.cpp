@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -39,13 +40,19 @@ namespace {
 
 bool SamePoint(const T3dPoint& a, const T3dPoint& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
-// Scripted answers, but the cursor goes to the screen as in the program.
+// Scripted answers, but the cursor goes to the screen as in the program; OnQuestion sees each question
+// before it is answered.
 class TScriptedUiWithCursor : public TScriptedUiServices {
  public:
   int32_t SetCursor(int32_t aCursor) override {
     TScriptedUiServices::SetCursor(aCursor);
     return FScreen.SetCursor(aCursor);
   }
+  bool AskYesNo(const std::string& aCaption, const std::string& aQuestion) override {
+    if (OnQuestion) OnQuestion(aQuestion);
+    return TScriptedUiServices::AskYesNo(aCaption, aQuestion);
+  }
+  std::function<void(const std::string&)> OnQuestion;
 
  private:
   TQtUiServices FScreen;
@@ -71,6 +78,27 @@ class TEventProbe : public QObject {
 
  private:
   const QProgressBar* FBar;
+};
+
+// Notes whether an event posted to it was handled.
+class TPostedProbe : public QObject {
+ public:
+  bool Handled = false;
+
+ protected:
+  void customEvent(QEvent*) override { Handled = true; }
+};
+
+// Runs OnShow each time the watched widget is shown.
+class TShowWatch : public QObject {
+ public:
+  std::function<void()> OnShow;
+
+ protected:
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
+    if (aEvent->type() == QEvent::Show && OnShow) OnShow();
+    return QObject::eventFilter(aWatched, aEvent);
+  }
 };
 
 // What the bar went through: each value it took, with the cursor and its visibility at that moment,
@@ -180,6 +208,59 @@ TEST(MainWindow, ReliefImportShowsProgress) {
       << work.Form->StatusPanels()->PanelText(2);
   EXPECT_TRUE(QTest::qWaitFor([&] { return work.Form->FrameCount() > log.LastFrame; }, 10000))
       << "the view did not draw after the work";
+  work.Stop();
+}
+
+// A closed question stays on the window until it paints, and during the work the view does not draw:
+// after the face question, the last, the window handles its waiting events and the view draws a frame
+// before the relief's first report shows the bar. The window has handled all that the closed
+// image-process dialog asked for and its timers are stopped, so no other frame comes in between.
+TEST(MainWindow, ReliefImportPaintsTheWindowBeforeTheWork) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  TMainForm& form = *work.Form;
+  ASSERT_TRUE(form.PaintBoxWidget()->HasRenderContext());
+  form.RotationTimer()->stop();
+  form.SelfTimer()->stop();
+  const std::string photo = MakeTempDir("paint") + "/photo.jpg";
+  ASSERT_NO_FATAL_FAILURE(WritePhoto(photo, 320, 240));
+
+  TPostedProbe probe;
+  int64_t framesAtAnswer = -1;
+  work.Ui.OnQuestion = [&](const std::string& aQuestion) {
+    if (aQuestion != "Is this a face?") return;
+    QGuiApplication::sync();
+    framesAtAnswer = form.FrameCount();
+    QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+  };
+  int64_t framesAtWork = -1;
+  bool handledAtWork = false;
+  TShowWatch watch;
+  watch.OnShow = [&] {
+    if (framesAtWork >= 0) return;
+    framesAtWork = form.FrameCount();
+    handledAtWork = probe.Handled;
+  };
+  ASSERT_FALSE(form.ProgressBar()->isVisible());
+  form.ProgressBar()->installEventFilter(&watch);
+
+  work.Ui.PushText(photo);
+  work.Ui.PushAnswer(true);
+  for (const char* text : {"10", "1.35", "0.2", "5"}) work.Ui.PushText(text);
+  work.Ui.PushAnswer(false);
+  TModalDriver<TVectImageProcessDlg> driver(20, [](TVectImageProcessDlg& aDialog) {
+    QTest::mouseClick(aDialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  });
+  form.RasterImage2Click();
+  driver.Stop();
+  form.ProgressBar()->removeEventFilter(&watch);
+  ASSERT_TRUE(driver.Seen());
+  EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
+  ASSERT_EQ(form.Models().size(), 1u) << "no relief";
+  ASSERT_GE(framesAtAnswer, 0) << "the face question was not asked";
+  ASSERT_GE(framesAtWork, 0) << "the work showed no bar";
+  EXPECT_GT(framesAtWork, framesAtAnswer) << "the view did not draw between the last question and the work";
+  EXPECT_TRUE(handledAtWork) << "the window's waiting events were not handled before the work";
   work.Stop();
 }
 
