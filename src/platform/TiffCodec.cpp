@@ -1,24 +1,28 @@
 // TIFF reading through libtiff, from memory or from a file read at offsets. libtiff decompresses the
-// strips and tiles; the common kinds (bilevel and grey of 1 to 16 bits, min-is-white or min-is-black,
-// palettes of 1 to 8 bits, RGB of 1 to 16 bits, with or without alpha, planes together or apart) are
-// converted here sample by sample, rounded as ImageMagick rounds them. libtiff's RGBA image, which
-// premultiplies straight alpha and back and gets some grey layouts wrong, converts only the rest (YCbCr,
-// CMYK, CIE Lab, LogLuv, JPEG, other depths and sample formats). We keep the alpha only when the file
-// has an extra alpha sample, and hand it over straight.
+// strips and tiles; the common kinds (bilevel and grey, min-is-white or min-is-black, RGB and CMYK, all
+// of 1, 2, 4, 8 or 16 bits, palettes of 1 to 8 bits, CIE Lab of 8 or 16 bits, with or without alpha,
+// planes together or apart, and subsampled YCbCr) are converted here, each sample rounded to the
+// nearest 8-bit level of what ImageMagick reads in 16 bits. libtiff's RGBA image, which premultiplies straight alpha
+// and back, gets some grey layouts wrong, drops CMYK's alpha, makes Lab's dark greys black and misplaces the 4 x 4
+// YCbCr blocks of tiles the picture does not fill, converts only the rest (JPEG, LogLuv, other depths and sample
+// formats). We keep the alpha only when the file has an extra alpha sample, and hand it over straight.
 //
 // The pixels go to the bitmap a few rows at a time whatever the file's layout, and land upright
 // whatever its orientation: a large strip is read a few rows at a time (a subsampled YCbCr one a few
 // block rows at a time), a tile is held whole.
 //
-// Sections: where libtiff reads from; pixels into the upright bitmap; the exact conversion; libtiff's
-// RGBA conversion; strips and tiles; the checks before anything is allocated; DecodeTiff.
+// Sections: where libtiff reads from; pixels into the upright bitmap; the exact conversion; subsampled
+// YCbCr; libtiff's RGBA conversion; strips and tiles; the checks before anything is allocated;
+// DecodeTiff.
 #include <tiffio.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/FileMapping.h"
@@ -121,6 +125,19 @@ struct TTiffFile {
   TTiffFile& operator=(const TTiffFile&) = delete;
 };
 
+// Up to aCount bytes of a source's file from aAt (its own bytes, not a view's); fewer at its end, or where
+// the file reads short.
+size_t ReadSource(const TTiffSource& aSource, uint64_t aAt, uint8_t* aOut, size_t aCount) {
+  if (aAt >= aSource.Size) return 0;
+  const size_t n = size_t(std::min<uint64_t>(aCount, aSource.Size - aAt));
+  if (aSource.Data) {
+    std::memcpy(aOut, aSource.Data + aAt, n);
+    return n;
+  }
+  const int64_t got = aSource.File->ReadAt(aOut, n, aAt);
+  return got > 0 ? size_t(got) : 0;
+}
+
 // ---- Pixels into the upright bitmap ----
 
 // Takes the stored picture's pixels as the bitmap's blue, green, red (and alpha) bytes and puts them where
@@ -187,10 +204,10 @@ class TConverter {
 
 // The kinds converted here, and how their samples lie.
 struct TExactLayout {
-  enum TKind : uint8_t { ekGrey, ekPalette, ekRgb } Kind = ekGrey;
+  enum TKind : uint8_t { ekGrey, ekPalette, ekRgb, ekCmyk, ekLab } Kind = ekGrey;
   uint16_t Bits = 8;
   uint16_t Samples = 1;  // per pixel, extra ones included
-  uint16_t Colours = 1;  // 1 for grey and palette, 3 for RGB; the alpha sample follows them
+  uint16_t Colours = 1;  // 1 for grey and palette, 3 for RGB and Lab, 4 for CMYK; the alpha sample follows
   bool Alpha = false;
   bool Premultiplied = false;
   bool MinIsWhite = false;
@@ -198,8 +215,18 @@ struct TExactLayout {
   std::vector<std::array<uint8_t, 3>> Palette;  // red, green, blue of each index
 };
 
+// A sample of aBits bits in 8: exact for 1 to 8 bits, and for 16 the nearest level.
+template <int Bits>
+uint8_t To8(uint32_t v) {
+  constexpr uint32_t kMax = (1u << Bits) - 1;
+  if constexpr (Bits == 16)
+    return uint8_t((v * 255 + 32767) / kMax);
+  else
+    return uint8_t(v * 255 / kMax);
+}
+
 // The palette in 8 bits: ImageMagick and libtiff take a table whose entries all stay under 256 as an old
-// 8-bit one; ImageMagick scales a 16-bit one rounding down (libtiff keeps the high byte, up to 1 off).
+// 8-bit one; a 16-bit one is rounded as 16-bit samples are (libtiff keeps the high byte, up to 1 off).
 std::vector<std::array<uint8_t, 3>> PaletteOf(TIFF* aTif, uint16_t aBits) {
   uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
   if (!TIFFGetField(aTif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return {};
@@ -209,42 +236,65 @@ std::vector<std::array<uint8_t, 3>> PaletteOf(TIFF* aTif, uint16_t aBits) {
   std::vector<std::array<uint8_t, 3>> table(n);
   for (size_t i = 0; i < n; ++i) {
     const uint16_t c[3] = {r[i], g[i], b[i]};
-    for (int k = 0; k < 3; ++k) table[i][k] = uint8_t(eightBit ? c[k] : uint32_t(c[k]) * 255 / 65535);
+    for (int k = 0; k < 3; ++k) table[i][k] = eightBit ? uint8_t(c[k]) : To8<16>(c[k]);
   }
   return table;
 }
 
-// The layout when the picture is one of the kinds converted here; false for the rest.
-bool ExactLayoutOf(TIFF* aTif, bool aAlpha, bool aPremultiplied, TExactLayout& aLayout) {
-  uint16_t bits = 1, samples = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG, photometric = 0;
-  uint16_t compression = COMPRESSION_NONE, extraCount = 0;
+// The photometric interpretation, as libtiff reads a file without the tag: by the count of colour
+// samples (0 when neither 1 nor 3).
+uint16_t PhotometricOf(TIFF* aTif) {
+  uint16_t photometric = 0, samples = 1, extraCount = 0;
   uint16_t* extra = nullptr;
+  if (TIFFGetField(aTif, TIFFTAG_PHOTOMETRIC, &photometric)) return photometric;
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  const int colours = int(samples) - int(extraCount);
+  return colours == 1 ? PHOTOMETRIC_MINISBLACK : colours == 3 ? PHOTOMETRIC_RGB : 0;
+}
+
+// The layout when the picture is one of the kinds converted here; false for the rest. CIE Lab is never
+// left to libtiff, whose conversion is up to 40 levels off: what cannot be converted here is refused.
+bool ExactLayoutOf(TIFF* aTif, bool aAlpha, bool aPremultiplied, TExactLayout& aLayout) {
+  uint16_t bits = 1, samples = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG, inkSet = INKSET_CMYK;
+  uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(aTif, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(aTif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(aTif, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(aTif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(aTif, TIFFTAG_COMPRESSION, &compression);
-  TIFFGetFieldDefaulted(aTif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-  if (format != SAMPLEFORMAT_UINT || compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) return false;
-  if (!TIFFGetField(aTif, TIFFTAG_PHOTOMETRIC, &photometric)) {
-    // As libtiff reads a file without the tag: by the count of colour samples.
-    const int colours = int(samples) - int(extraCount);
-    if (colours != 1 && colours != 3) return false;
-    photometric = colours == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_INKSET, &inkSet);
+  const uint16_t photometric = PhotometricOf(aTif);
+  const bool jpeg = compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG;
+  if (photometric == PHOTOMETRIC_CIELAB) {
+    // Lab's a and b are signed whatever the sample format says.
+    if (bits != 8 && bits != 16) rvpicture::Unsupported(kTiff, "CIE Lab of " + std::to_string(bits) + " bits");
+    if (jpeg || (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT))
+      rvpicture::Unsupported(kTiff, "compressed or floating-point CIE Lab");
+    if (aAlpha && aPremultiplied) rvpicture::Unsupported(kTiff, "premultiplied CIE Lab");
+    format = SAMPLEFORMAT_UINT;
   }
+  if (format != SAMPLEFORMAT_UINT || jpeg) return false;
   TExactLayout l;
   switch (photometric) {
     case PHOTOMETRIC_MINISWHITE:
     case PHOTOMETRIC_MINISBLACK: l.Kind = TExactLayout::ekGrey; break;
     case PHOTOMETRIC_PALETTE: l.Kind = TExactLayout::ekPalette; break;
     case PHOTOMETRIC_RGB: l.Kind = TExactLayout::ekRgb; break;
+    case PHOTOMETRIC_SEPARATED:
+      if (inkSet != INKSET_CMYK) return false;
+      l.Kind = TExactLayout::ekCmyk;
+      break;
+    case PHOTOMETRIC_CIELAB: l.Kind = TExactLayout::ekLab; break;
     default: return false;
   }
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && !(bits == 16 && l.Kind != TExactLayout::ekPalette))
     return false;
   l.Bits = bits;
   l.Samples = samples;
-  l.Colours = l.Kind == TExactLayout::ekRgb ? 3 : 1;
+  l.Colours = l.Kind == TExactLayout::ekCmyk                                   ? 4
+              : l.Kind == TExactLayout::ekRgb || l.Kind == TExactLayout::ekLab ? 3
+                                                                               : 1;
   l.Alpha = aAlpha;
   l.Premultiplied = aAlpha && aPremultiplied && l.Kind != TExactLayout::ekPalette;
   l.MinIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
@@ -270,15 +320,46 @@ uint32_t SampleAt(const uint8_t* aRow, size_t k) {
   }
 }
 
-// A sample of aBits bits in 8: exact for 1 to 8 bits, and for 16 the rounding ImageMagick's does.
+// CMYK as ImageMagick turns it into RGB: each ink in 16 bits, a colour (65535 - ink) (65535 - black) /
+// 65535 rounded, then in 8 bits.
 template <int Bits>
-uint8_t To8(uint32_t v) {
-  constexpr uint32_t kMax = (1u << Bits) - 1;
-  if constexpr (Bits == 16)
-    return uint8_t((v * 255 + 32767) / kMax);
-  else
-    return uint8_t(v * 255 / kMax);
+uint8_t InkTo8(uint32_t aInk, uint32_t aBlack) {
+  constexpr uint64_t kMax = (1u << Bits) - 1, kScale = 65535 / kMax;
+  const uint64_t product = (65535 - aInk * kScale) * (65535 - aBlack * kScale);
+  return To8<16>(uint32_t((2 * product + 65535) / (2 * 65535)));
 }
+
+// CIE L*a*b* in sRGB as ImageMagick converts TIFF's Lab, whatever white point the file names: D65
+// white, sRGB's matrix and curve, rounded once to 8 bits.
+class TLabToSrgb {
+ public:
+  TLabToSrgb() {
+    // Level k starts where the curve reaches k - 1/2.
+    for (int k = 1; k < 256; ++k) {
+      const double v = (k - 0.5) / 255;
+      FStarts[size_t(k - 1)] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+  }
+
+  // L from 0 to 100; bgr gets blue, green, red.
+  void Convert(double aL, double aA, double aB, uint8_t* aBgr) const {
+    constexpr double kEpsilon = 216.0 / 24389, kKappa = 24389.0 / 27;
+    const double fy = (aL + 16) / 116, fx = fy + aA / 500, fz = fy - aB / 200;
+    const double x = 0.950456 * (fx * fx * fx > kEpsilon ? fx * fx * fx : (116 * fx - 16) / kKappa);
+    const double y = fy * fy * fy > kEpsilon ? fy * fy * fy : aL / kKappa;
+    const double z = 1.088754 * (fz * fz * fz > kEpsilon ? fz * fz * fz : (116 * fz - 16) / kKappa);
+    aBgr[2] = Level(3.2404542 * x - 1.5371385 * y - 0.4985314 * z);
+    aBgr[1] = Level(-0.9692660 * x + 1.8760108 * y + 0.0415560 * z);
+    aBgr[0] = Level(0.0556434 * x - 0.2040259 * y + 1.0572252 * z);
+  }
+
+ private:
+  // The 8-bit level of a linear value: how many levels start at or below it.
+  uint8_t Level(double aLinear) const {
+    return uint8_t(std::upper_bound(FStarts.begin(), FStarts.end(), aLinear) - FStarts.begin());
+  }
+  std::array<double, 255> FStarts{};
+};
 
 class TExactConverter : public TConverter {
  public:
@@ -305,31 +386,26 @@ class TExactConverter : public TConverter {
     const int channels = l.Colours + (l.Alpha ? 1 : 0);
     // Sample i of channel c is sample First[c] + i * Step of its plane's row.
     const size_t step = l.Separate ? 1 : l.Samples;
-    size_t first[4];
+    size_t first[5];
     for (int c = 0; c < channels; ++c) first[c] = l.Separate ? 0 : size_t(c);
     const size_t out = l.Alpha ? 4 : 3;
     for (uint32_t r = 0; r < aRows; ++r) {
-      const uint8_t* row[4];
+      const uint8_t* row[5];
       for (int c = 0; c < channels; ++c) row[c] = aPlanes[l.Separate ? size_t(c) : 0] + r * aRowBytes;
       uint8_t* d = FRow.data();
       for (uint32_t i = 0; i < aCount; ++i, d += out) {
-        uint32_t v[3];
+        uint32_t v[4];
         for (int c = 0; c < l.Colours; ++c) v[c] = SampleAt<Bits>(row[c], first[c] + i * step);
         const uint32_t a = l.Alpha ? SampleAt<Bits>(row[l.Colours], first[l.Colours] + i * step) : kMax;
-        if (l.Premultiplied && a != 0 && a != kMax)
-          // Rounded down, as ImageMagick divides; a transparent pixel keeps what it stores.
-          for (int c = 0; c < l.Colours; ++c) v[c] = std::min(kMax, v[c] * kMax / a);
-        if (l.Kind == TExactLayout::ekPalette) {
-          const std::array<uint8_t, 3>& p = l.Palette[v[0]];
-          d[0] = p[2];
-          d[1] = p[1];
-          d[2] = p[0];
-        } else if (l.Kind == TExactLayout::ekGrey) {
-          d[0] = d[1] = d[2] = To8<Bits>(l.MinIsWhite ? kMax - v[0] : v[0]);
+        if (l.Premultiplied && a != 0 && a != kMax) {
+          // Divided in 16 bits as ImageMagick divides, by the reciprocal of alpha's share, rounded; a
+          // transparent pixel keeps what it stores.
+          constexpr uint32_t kScale = 65535 / kMax;
+          const double reciprocal = 1.0 / (double(a * kScale) * (1.0 / 65535.0));
+          for (int c = 0; c < l.Colours; ++c) v[c] = uint32_t(std::min(65535.0, reciprocal * (v[c] * kScale) + 0.5));
+          Colour<16>(v, d);
         } else {
-          d[0] = To8<Bits>(v[2]);
-          d[1] = To8<Bits>(v[1]);
-          d[2] = To8<Bits>(v[0]);
+          Colour<Bits>(v, d);
         }
         if (l.Alpha) d[3] = To8<Bits>(a);
       }
@@ -337,9 +413,140 @@ class TExactConverter : public TConverter {
     }
   }
 
+  // The blue, green and red of a pixel's colour samples of aBits bits.
+  template <int Bits>
+  void Colour(const uint32_t* v, uint8_t* d) const {
+    constexpr uint32_t kMax = (1u << Bits) - 1;
+    const TExactLayout& l = FLayout;
+    if (l.Kind == TExactLayout::ekPalette) {
+      const std::array<uint8_t, 3>& p = l.Palette[v[0]];
+      d[0] = p[2];
+      d[1] = p[1];
+      d[2] = p[0];
+    } else if (l.Kind == TExactLayout::ekGrey) {
+      d[0] = d[1] = d[2] = To8<Bits>(l.MinIsWhite ? kMax - v[0] : v[0]);
+    } else if (l.Kind == TExactLayout::ekCmyk) {
+      d[0] = InkTo8<Bits>(v[2], v[3]);
+      d[1] = InkTo8<Bits>(v[1], v[3]);
+      d[2] = InkTo8<Bits>(v[0], v[3]);
+    } else if (l.Kind == TExactLayout::ekLab) {
+      // a and b are signed, of 16 bits in 256ths (Lab is of 8 or 16 bits, never premultiplied).
+      if constexpr (Bits == 8)
+        FLab.Convert(v[0] * (100.0 / 255), int8_t(v[1]), int8_t(v[2]), d);
+      else if constexpr (Bits == 16)
+        FLab.Convert(v[0] * (100.0 / 65535), int16_t(v[1]) / 256.0, int16_t(v[2]) / 256.0, d);
+    } else {
+      d[0] = To8<Bits>(v[2]);
+      d[1] = To8<Bits>(v[1]);
+      d[2] = To8<Bits>(v[0]);
+    }
+  }
+
   const TExactLayout& FLayout;
   TUprightSink& FSink;
   std::vector<uint8_t> FRow;
+  TLabToSrgb FLab;
+};
+
+// ---- Subsampled YCbCr ----
+
+// How YCbCr samples lie: in blocks of Across x Down pixels (their lumas row by row, then one Cb and one
+// Cr), or, when not subsampled, in planes apart.
+struct TYccLayout {
+  uint16_t Across = 1, Down = 1;
+  bool Separate = false;
+};
+
+// The layout of YCbCr that is not JPEG-compressed (libtiff hands JPEG's as RGB); false for other kinds.
+// Kinds libtiff's RGBA routines would not read right are refused.
+bool YccLayoutOf(TIFF* aTif, TYccLayout& aLayout) {
+  uint16_t bits = 1, samples = 1, compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG,
+           format = SAMPLEFORMAT_UINT;
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_COMPRESSION, &compression);
+  if (PhotometricOf(aTif) != PHOTOMETRIC_YCBCR || compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG)
+    return false;
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_YCBCRSUBSAMPLING, &aLayout.Across, &aLayout.Down);
+  if (bits != 8 || samples != 3 || format != SAMPLEFORMAT_UINT)
+    rvpicture::Unsupported(kTiff,
+                           "YCbCr of " + std::to_string(samples) + " samples of " + std::to_string(bits) + " bits");
+  auto valid = [](uint16_t n) { return n == 1 || n == 2 || n == 4; };
+  if (!valid(aLayout.Across) || !valid(aLayout.Down))
+    rvpicture::Unsupported(kTiff,
+                           "YCbCr subsampled " + std::to_string(aLayout.Across) + " x " + std::to_string(aLayout.Down));
+  aLayout.Separate = planar == PLANARCONFIG_SEPARATE;
+  // libtiff sizes planes apart as not subsampled.
+  if (aLayout.Separate) aLayout.Across = aLayout.Down = 1;
+  return true;
+}
+
+// Blocks of YCbCr into pixels, each where its block puts it, with libtiff's own arithmetic (the file's
+// coefficients and reference black and white), as its RGBA routines have it where they place the blocks
+// right.
+class TYccConverter : public TConverter {
+ public:
+  TYccConverter(TIFF* aTif, const TYccLayout& aLayout, TUprightSink& aSink, uint32_t aWidth)
+      : FLayout(aLayout), FSink(aSink), FRow(size_t(aWidth) * 3) {
+    float* luma = nullptr;
+    float* black = nullptr;
+    TIFFGetFieldDefaulted(aTif, TIFFTAG_YCBCRCOEFFICIENTS, &luma);
+    TIFFGetFieldDefaulted(aTif, TIFFTAG_REFERENCEBLACKWHITE, &black);
+    // libtiff divides by green's share and by the ranges; its RGBA routines refuse the same.
+    bool valid = luma && black && luma[1] != 0;
+    for (int i = 0; valid && i < 3; ++i) valid = std::isfinite(luma[i]) && luma[i] >= 0 && luma[i] <= 1;
+    for (int i = 0; valid && i < 6; ++i) valid = std::isfinite(black[i]);
+    for (int i = 0; valid && i < 6; i += 2) valid = black[i + 1] != black[i];
+    if (!valid) rvpicture::Corrupt(kTiff, "bad YCbCr coefficients or reference black and white");
+    // The tables follow the structure, as TIFFYCbCrToRGBInit lays them out.
+    constexpr size_t kHead = (sizeof(TIFFYCbCrToRGB) + sizeof(long) - 1) / sizeof(long) * sizeof(long);
+    FTables.resize((kHead + 4 * 256 * sizeof(TIFFRGBValue) + 2 * 256 * sizeof(int) + 3 * 256 * sizeof(int32_t) +
+                    sizeof(uint64_t) - 1) /
+                   sizeof(uint64_t));
+    FYcc = reinterpret_cast<TIFFYCbCrToRGB*>(FTables.data());
+    if (TIFFYCbCrToRGBInit(FYcc, luma, black) < 0) rvpicture::Corrupt(kTiff, "bad YCbCr coefficients");
+  }
+
+  void Rows(const std::vector<uint8_t*>& aPlanes, size_t aRowBytes, uint32_t aPitch, uint32_t aX, uint32_t aY,
+            uint32_t aCount, uint32_t aRows) override {
+    const uint32_t across = FLayout.Across, down = FLayout.Down, lumas = across * down;
+    const size_t blockBytes = lumas + 2;
+    // The blocks of a block row must lie in it.
+    if ((uint64_t(aPitch) + across - 1) / across * (FLayout.Separate ? 1 : blockBytes) > aRowBytes) BadData();
+    for (uint32_t r = 0; r < aRows; ++r) {
+      const size_t at = size_t(r / down) * aRowBytes;
+      uint8_t* d = FRow.data();
+      for (uint32_t i = 0; i < aCount; ++i, d += 3) {
+        uint32_t y;
+        int32_t cb, cr;
+        if (FLayout.Separate) {
+          y = aPlanes[0][at + i];
+          cb = aPlanes[1][at + i];
+          cr = aPlanes[2][at + i];
+        } else {
+          const uint8_t* block = aPlanes[0] + at + size_t(i / across) * blockBytes;
+          y = block[(r % down) * across + i % across];
+          cb = block[lumas];
+          cr = block[lumas + 1];
+        }
+        uint32_t red = 0, green = 0, blue = 0;
+        TIFFYCbCrtoRGB(FYcc, y, cb, cr, &red, &green, &blue);
+        d[0] = uint8_t(blue);
+        d[1] = uint8_t(green);
+        d[2] = uint8_t(red);
+      }
+      FSink.Put(aX, aY + r, aCount, FRow.data());
+    }
+  }
+
+ private:
+  TYccLayout FLayout;
+  TUprightSink& FSink;
+  std::vector<uint8_t> FRow;
+  std::vector<uint64_t> FTables;
+  TIFFYCbCrToRGB* FYcc = nullptr;
 };
 
 // ---- libtiff's RGBA conversion ----
@@ -454,6 +661,78 @@ void Put32(std::vector<uint8_t>& d, uint32_t v) {
   Put16(d, v >> 16);
 }
 
+// A PackBits strip as one stream of bytes, read from the file a piece at a time. libtiff decodes PackBits
+// a row at a time and cuts a run at the row's end, but writers let runs cross rows (and ImageMagick and
+// libtiff read such a strip whole), so a strip read a few rows at a time is decoded here.
+class TPackBitsStrip {
+ public:
+  TPackBitsStrip(const TTiffSource& aSource, bool aReverseBits) : FSource(aSource), FReverseBits(aReverseBits) {}
+
+  // The strip of aBytes stored bytes from aOffset, from its start.
+  void Start(uint64_t aOffset, uint64_t aBytes) {
+    FAt = aOffset;
+    FEnd = aOffset + std::min(aBytes, std::numeric_limits<uint64_t>::max() - aOffset);
+    FRawAt = FRawEnd = 0;
+    FRepeat = FLiteral = 0;
+  }
+
+  // The next aCount decoded bytes; bad data when the strip's runs end first.
+  void Read(uint8_t* aOut, size_t aCount) {
+    while (aCount > 0) {
+      if (FRepeat > 0) {
+        const size_t n = std::min<size_t>(FRepeat, aCount);
+        std::memset(aOut, FValue, n);
+        FRepeat -= uint32_t(n);
+        aOut += n;
+        aCount -= n;
+      } else if (FLiteral > 0) {
+        if (FRawAt == FRawEnd) Fill();
+        const size_t n = std::min({size_t(FLiteral), aCount, FRawEnd - FRawAt});
+        std::memcpy(aOut, FRaw.data() + FRawAt, n);
+        FRawAt += n;
+        FLiteral -= uint32_t(n);
+        aOut += n;
+        aCount -= n;
+      } else {
+        // 0 to 127: that many bytes and one more as they are; 129 to 255: the next byte 257 - n times;
+        // 128: nothing.
+        const uint8_t code = Next();
+        if (code < 128)
+          FLiteral = code + 1u;
+        else if (code > 128) {
+          FValue = Next();
+          FRepeat = 257u - code;
+        }
+      }
+    }
+  }
+
+ private:
+  void Fill() {
+    constexpr size_t kPiece = size_t(64) << 10;
+    FRaw.resize(kPiece);
+    const size_t got =
+        FAt < FEnd ? ReadSource(FSource, FAt, FRaw.data(), size_t(std::min<uint64_t>(kPiece, FEnd - FAt))) : 0;
+    if (got == 0) BadData();
+    if (FReverseBits) TIFFReverseBits(FRaw.data(), tmsize_t(got));
+    FAt += got;
+    FRawAt = 0;
+    FRawEnd = got;
+  }
+  uint8_t Next() {
+    if (FRawAt == FRawEnd) Fill();
+    return FRaw[FRawAt++];
+  }
+
+  const TTiffSource& FSource;
+  bool FReverseBits;
+  uint64_t FAt = 0, FEnd = 0;
+  std::vector<uint8_t> FRaw;
+  size_t FRawAt = 0, FRawEnd = 0;
+  uint32_t FRepeat = 0, FLiteral = 0;
+  uint8_t FValue = 0;
+};
+
 // A subsampled YCbCr strip stores its rows in blocks (the lumas of a block of 2 or 4 rows, then its two
 // chroma samples), so libtiff's row of it is a share of a block row, rounded down: rows read one by one
 // lose the end of each block row, and libtiff's RGBA image decodes the strip whole. The view reads the
@@ -461,7 +740,7 @@ void Put32(std::vector<uint8_t>& d, uint32_t v) {
 // that calls them a grey picture one block row wide, so that each row read is one block row. Only for
 // codecs that decompress a stream of bytes whatever the picture's shape; false for the others (and for
 // offsets a classic TIFF cannot hold). PackBits is not one: libtiff cuts a run at the end of the row
-// it was asked for, and writers end runs at libtiff's rows, not at block rows.
+// it was asked for (TPackBitsStrip reads it instead).
 bool BlockRowView(TIFF* aTif, const TTiffSource& aSource, uint64_t aBlockRowBytes, uint32_t aBlockRows,
                   uint32_t aHeight, uint32_t aRowsPerStrip, TTiffSource& aView) {
   uint16_t compression = COMPRESSION_NONE, predictor = 1, fillOrder = FILLORDER_MSB2LSB, bits = 8;
@@ -537,20 +816,26 @@ bool BlockRowView(TIFF* aTif, const TTiffSource& aSource, uint64_t aBlockRowByte
 // Strips: each is decoded whole when it is small, else a step of rows at a time, through a handle
 // per plane so that each plane's strips are read in order and none is decoded again. A large
 // subsampled YCbCr strip is read a step of block rows at a time through its block-row view (decoded
-// whole when there is none).
+// whole when there is none); a large PackBits strip is decoded here, a step at a time.
 void DecodeStrips(TDecode& d) {
   uint32_t rowsPerStrip = d.Height;
   TIFFGetFieldDefaulted(d.Tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, d.Height);
+  uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+  TIFFGetFieldDefaulted(d.Tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(d.Tif, TIFFTAG_FILLORDER, &fillOrder);
   const size_t planes = d.Planes.size();
   const tmsize_t stripBytes = TIFFStripSize(d.Tif);
   // The decoded bytes of one row of a plane, or of one block of subsampled rows.
   const tmsize_t blockBytes = TIFFVStripSize(d.Tif, d.BlockRows);
   if (stripBytes <= 0 || blockBytes <= 0) BadData();
   bool wholeStrips = uint64_t(stripBytes) * planes <= kWholeStripBytes;
+  std::vector<TPackBitsStrip> packed;
+  if (!wholeStrips && compression == COMPRESSION_PACKBITS)
+    for (size_t i = 0; i < planes; ++i) packed.emplace_back(d.Source, fillOrder == FILLORDER_LSB2MSB);
   TTiffSource viewSource;
   std::unique_ptr<TTiffFile> view;
-  if (!wholeStrips && d.BlockRows > 1) {
+  if (!wholeStrips && packed.empty() && d.BlockRows > 1) {
     if (BlockRowView(d.Tif, d.Source, uint64_t(blockBytes), d.BlockRows, d.Height, rowsPerStrip, viewSource)) {
       view = std::make_unique<TTiffFile>(viewSource);
       if (!view->Tif || TIFFScanlineSize64(view->Tif) != uint64_t(blockBytes)) BadData();
@@ -560,7 +845,7 @@ void DecodeStrips(TDecode& d) {
   }
   const uint32_t step = d.StepRows(d.Width, uint64_t(blockBytes) / d.BlockRows * planes);
   std::vector<std::unique_ptr<TTiffFile>> files;
-  if (!wholeStrips && planes > 1)
+  if (!wholeStrips && packed.empty() && planes > 1)
     for (size_t i = 0; i < planes; ++i) {
       files.push_back(std::make_unique<TTiffFile>(d.Source));
       if (!files.back()->Tif) BadData();
@@ -581,6 +866,12 @@ void DecodeStrips(TDecode& d) {
         at[i] = buffers[i].get();
         if (wholeStrips) {
           at[i] += size_t(r / d.BlockRows) * size_t(blockBytes);
+          continue;
+        }
+        if (!packed.empty()) {
+          const uint32_t strip = TIFFComputeStrip(d.Tif, first, d.Planes[i]);
+          if (r == 0) packed[i].Start(TIFFGetStrileOffset(d.Tif, strip), TIFFGetStrileByteCount(d.Tif, strip));
+          packed[i].Read(at[i], size_t((n + d.BlockRows - 1) / d.BlockRows) * size_t(blockBytes));
           continue;
         }
         // Rows of the file, or block rows of the view.
@@ -629,6 +920,27 @@ void DecodeTiles(TDecode& d) {
 }
 
 // ---- The checks before anything is allocated ----
+
+// Fields that cannot go together, refused from the header: libtiff sizes its rows by the samples per
+// pixel and bits the header declares, whatever the compression can code, so a fax file declaring 65280
+// samples a pixel would cost 100 MB a row before its data failed.
+void CheckFields(TIFF* aTif) {
+  uint16_t bits = 1, samples = 1, compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(aTif, TIFFTAG_COMPRESSION, &compression);
+  switch (compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      // Fax codes one bilevel sample a pixel.
+      if (samples != 1) rvpicture::Unsupported(kTiff, "fax data of " + std::to_string(samples) + " samples per pixel");
+      if (bits != 1) rvpicture::Unsupported(kTiff, "fax data of " + std::to_string(bits) + " bits per sample");
+      break;
+    default: break;
+  }
+}
 
 // The best ratio of raw to stored bytes a compression can reach, generously: PackBits turns 2 bytes
 // into 128, deflate 1 into 1032, LZW 12 bits into at most 4095 bytes; a fax row takes at least one bit.
@@ -694,6 +1006,7 @@ void DecodeTiffSource(const TTiffSource& aSource, TBitmap& aBmp) {
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h))
     rvpicture::Corrupt(kTiff, "missing image size");
   rvpicture::CheckSize(kTiff, w, h);
+  CheckFields(tif);
   uint16_t extraCount = 0;
   uint16_t* extra = nullptr;
   bool alpha = false, premultiplied = false;
@@ -702,9 +1015,13 @@ void DecodeTiffSource(const TTiffSource& aSource, TBitmap& aBmp) {
     premultiplied = extra[0] == EXTRASAMPLE_ASSOCALPHA;
   }
   TExactLayout layout;
+  TYccLayout yccLayout;
   const bool exact = ExactLayoutOf(tif, alpha, premultiplied, layout);
+  const bool ycc = !exact && YccLayoutOf(tif, yccLayout);
+  if (ycc) alpha = false;
+  const bool rgba = !exact && !ycc;
   char message[1024] = "";
-  if (!exact && !TIFFRGBAImageOK(tif, message)) rvpicture::Unsupported(kTiff, message);
+  if (rgba && !TIFFRGBAImageOK(tif, message)) rvpicture::Unsupported(kTiff, message);
 
   CheckImageData(tif, w, h, aSource.Size);
   rvpicture::CheckImageBytes(kTiff, w, h, alpha ? 32 : 24);
@@ -716,7 +1033,7 @@ void DecodeTiffSource(const TTiffSource& aSource, TBitmap& aBmp) {
       if (Image) TIFFRGBAImageEnd(Image);
     }
   } imageEnd{nullptr};
-  if (!exact) {
+  if (rgba) {
     if (!TIFFRGBAImageBegin(&img, tif, 1, message)) rvpicture::Unsupported(kTiff, message);
     imageEnd.Image = &img;
     if (!img.put.any) BadData();
@@ -733,17 +1050,16 @@ void DecodeTiffSource(const TTiffSource& aSource, TBitmap& aBmp) {
     converter = std::make_unique<TExactConverter>(layout, sink, w);
     if (layout.Separate)
       for (uint16_t p = 1; p < layout.Colours + (layout.Alpha ? 1 : 0); ++p) planes.push_back(p);
+  } else if (ycc) {
+    converter = std::make_unique<TYccConverter>(tif, yccLayout, sink, w);
+    if (yccLayout.Separate) planes = {0, 1, 2};
   } else {
-    auto rgba = std::make_unique<TRgbaConverter>(img, sink, w, alpha);
-    if (!img.isContig) planes = rgba->Planes();
-    converter = std::move(rgba);
+    auto converterRgba = std::make_unique<TRgbaConverter>(img, sink, w, alpha);
+    if (!img.isContig) planes = converterRgba->Planes();
+    converter = std::move(converterRgba);
   }
   TDecode d{tif, aSource, *converter, planes, w, h};
-  if (!exact && img.photometric == PHOTOMETRIC_YCBCR) {
-    uint16_t across = 1, down = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
-    d.BlockRows = std::max<uint32_t>(down, 1);
-  }
+  if (ycc) d.BlockRows = yccLayout.Down;
   // Stop at the first bad strip or tile: going on would hand over a picture with holes as a success.
   if (TIFFIsTiled(tif))
     DecodeTiles(d);

@@ -1,8 +1,10 @@
-// The TIFF reader against ImageMagick's decoding of files written by ImageMagick and tiffcp
+// The TIFF reader against ImageMagick's decoding of files written by ImageMagick, tiffcp and python3
 // (tests/fixtures/tiff, made by tests/fixtures/make-tiff-fixtures.sh): grey of 1 to 16 bits either way
-// round, palettes, colour of 8 and 16 bits, alpha straight and premultiplied, strips, tiles cut at the
-// edges or larger than the picture, planes apart, every compression and all eight orientations. Each file
-// is read from its path and from memory, and must come out upright with ImageMagick's colours and alpha.
+// round, palettes, colour of 8 and 16 bits, CMYK, CIE Lab and subsampled YCbCr, alpha straight and
+// premultiplied, strips, tiles cut at the edges or larger than the picture, planes apart, every
+// compression and all eight orientations. Each file is read from its path and from memory, and must come
+// out upright with ImageMagick's colours and alpha (where ImageMagick reads a kind wrong, the script says
+// what stands in for its reading).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -22,7 +24,7 @@ namespace {
 
 struct TTiffFixture {
   const char* File;  // without ".tif"
-  int Tolerance;     // on colour samples: 0 for 8-bit samples, 1 for 16-bit ones scaled to 8
+  int Tolerance;     // on colour samples: 0 where the conversion is exact
 };
 
 void PrintTo(const TTiffFixture& c, std::ostream* os) { *os << c.File; }
@@ -103,21 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Colour: strips, tiles cut at the edges, planes apart, every compression, both byte orders.
         TTiffFixture{"rgb8-none-strips4", 0}, TTiffFixture{"rgb8-lzw", 0}, TTiffFixture{"rgb8-zip-planes", 0},
-        TTiffFixture{"rgb8-packbits-tiles", 0}, TTiffFixture{"rgb8-lzw-tiles-planes", 0}, TTiffFixture{"rgb16-zip", 1},
-        TTiffFixture{"rgb16-planes-strips3", 1}, TTiffFixture{"rgb16-bigendian-tiles", 1},
+        TTiffFixture{"rgb8-packbits-tiles", 0}, TTiffFixture{"rgb8-lzw-tiles-planes", 0}, TTiffFixture{"rgb16-zip", 0},
+        TTiffFixture{"rgb16-planes-strips3", 0}, TTiffFixture{"rgb16-bigendian-tiles", 0},
         // Colour and alpha: libtiff's conversion premultiplies straight alpha and back (colours at alpha
         // 1 end up to 127 off) and drops the colour of transparent pixels.
         TTiffFixture{"rgba8-unassoc", 0}, TTiffFixture{"rgba8-unassoc-tiles-planes", 0}, TTiffFixture{"rgba8-assoc", 0},
-        TTiffFixture{"rgba16-unassoc", 1}, TTiffFixture{"rgba16-assoc-tiles", 1},
+        TTiffFixture{"rgba16-unassoc", 0}, TTiffFixture{"rgba16-assoc-tiles", 0},
         // Grey of 1 to 16 bits; libtiff's conversion spoils the last tile column of 16-bit tiles.
         TTiffFixture{"grey1-packbits", 0}, TTiffFixture{"grey1-miniswhite", 0}, TTiffFixture{"grey1-fax4", 0},
         TTiffFixture{"grey2", 0}, TTiffFixture{"grey4-miniswhite-lzw", 0}, TTiffFixture{"grey8-zip-tiles", 0},
-        TTiffFixture{"grey8-miniswhite", 0}, TTiffFixture{"grey16-strips5", 1}, TTiffFixture{"grey16-tiles", 1},
-        TTiffFixture{"grey16-miniswhite-tiles", 1},
+        TTiffFixture{"grey8-miniswhite", 0}, TTiffFixture{"grey16-strips5", 0}, TTiffFixture{"grey16-tiles", 0},
+        TTiffFixture{"grey16-miniswhite-tiles", 0},
         // Grey and alpha: libtiff's conversion brightens straight 8-bit grey, loses 16-bit alpha and the
         // rows of a tile larger than the picture.
         TTiffFixture{"greya8", 0}, TTiffFixture{"greya8-assoc", 0}, TTiffFixture{"greya8-planes", 0},
-        TTiffFixture{"greya8-big-tile", 0}, TTiffFixture{"greya16", 1}, TTiffFixture{"greya16-big-tile", 1},
+        TTiffFixture{"greya8-big-tile", 0}, TTiffFixture{"greya16", 0}, TTiffFixture{"greya16-big-tile", 0},
         // Palettes of 1 to 8 bits.
         TTiffFixture{"palette1", 0}, TTiffFixture{"palette2", 0}, TTiffFixture{"palette4-packbits", 0},
         TTiffFixture{"palette8-tiles", 0},
@@ -129,10 +131,48 @@ INSTANTIATE_TEST_SUITE_P(
         TTiffFixture{"rgba8-tiles-planes-orient4", 0}, TTiffFixture{"rgba8-tiles-planes-orient5", 0},
         TTiffFixture{"rgba8-tiles-planes-orient6", 0}, TTiffFixture{"rgba8-tiles-planes-orient7", 0},
         TTiffFixture{"rgba8-tiles-planes-orient8", 0}, TTiffFixture{"grey1-orient6", 0},
-        TTiffFixture{"palette4-orient7", 0}, TTiffFixture{"greya16-tiles-orient5", 1},
-        // Left to libtiff's own conversion.
-        TTiffFixture{"ycbcr-jpeg", 0}, TTiffFixture{"cmyk", 0}),
+        TTiffFixture{"palette4-orient7", 0}, TTiffFixture{"greya16-tiles-orient5", 0},
+        // CMYK, with its alpha straight or premultiplied (libtiff's conversion drops it).
+        TTiffFixture{"cmyk", 0}, TTiffFixture{"cmyka8-unassoc", 0}, TTiffFixture{"cmyka8-assoc", 0},
+        TTiffFixture{"cmyka16-tiles-planes", 0},
+        // CIE Lab of 8 and 16 bits, with a grey ramp (libtiff's conversion is up to 40 off and makes
+        // dark greys black).
+        TTiffFixture{"lab8", 0}, TTiffFixture{"lab16", 0}, TTiffFixture{"laba8", 0},
+        // Subsampled YCbCr in tiles cut at the edges (libtiff's conversion misplaces 4 x 4 blocks there).
+        TTiffFixture{"ycbcr44-tiles", 0}, TTiffFixture{"ycbcr22-tiles-zip", 0},
+        // JPEG-compressed YCbCr, left to libtiff's own conversion.
+        TTiffFixture{"ycbcr-jpeg", 0}),
     [](const testing::TestParamInfo<TTiffFixture>& i) { return RowName(i.param.File); });
+
+// Files whose layout the reader cannot show as their samples say: refused with the reason, from the
+// header alone (the fax file's 65280 samples a pixel would cost 100 MB a row), and the picture left as
+// it was.
+struct TTiffRefusal {
+  const char* File;  // without ".tif"
+  const char* Message;
+};
+
+void PrintTo(const TTiffRefusal& c, std::ostream* os) { *os << c.File; }
+
+class TiffRefusal : public testing::TestWithParam<TTiffRefusal> {};
+
+TEST_P(TiffRefusal, IsRefusedWithItsReason) {
+  const std::string path = TiffFixturePath(std::string(GetParam().File) + ".tif");
+  TPicture pic;
+  try {
+    pic.LoadFromFile(path);
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), GetParam().Message);
+  }
+  EXPECT_EQ(pic.Graphic(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TiffRefusal,
+                         testing::Values(TTiffRefusal{"fax3-samples-65280",
+                                                      "Unsupported TIFF file: fax data of 65280 samples per pixel"},
+                                         TTiffRefusal{"laba8-assoc", "Unsupported TIFF file: premultiplied CIE Lab"}),
+                         [](const testing::TestParamInfo<TTiffRefusal>& i) { return RowName(i.param.File); });
 
 // Read from its path, every cut of a file before its directory (ImageMagick writes it last) fails as a
 // picture that cannot be read and leaves the picture as it was: the reader reads the file at offsets,
