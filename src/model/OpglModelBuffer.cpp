@@ -51,8 +51,6 @@ bool VersionHasBuffers() {
   return major > 1 || (major == 1 && minor >= 5);
 }
 
-bool IsOpaque(float aAlpha) { return aAlpha == 1.0f; }
-
 uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 0x100000001b3ull; }
 
 template <class T>
@@ -242,9 +240,9 @@ bool TModelBufferStore::Valid(const TModelBuffers& aEntry, const T3DModel& aMode
          aEntry.TextureCoordNum == aModel.TextureCoordNum;
 }
 
-bool TModelBufferStore::OpacityMoved(const TModelBuffers& aEntry, const TGLMaterials& aMaterials) const {
+bool TModelBufferStore::PassesMoved(const TModelBuffers& aEntry, const TGLMaterials& aMaterials) const {
   for (size_t i = 0; i < aEntry.UsedMatIDs.size(); ++i)
-    if (IsOpaque(aMaterials[static_cast<size_t>(aEntry.UsedMatIDs[i])].mtAlpha) != aEntry.UsedOpaque[i]) return true;
+    if (FacePassOf(aMaterials[static_cast<size_t>(aEntry.UsedMatIDs[i])]) != aEntry.UsedPasses[i]) return true;
   return false;
 }
 
@@ -261,7 +259,7 @@ const TModelBuffers& TModelBufferStore::Get(const T3DModel& aModel, const TGLMat
       }
       if (static_cast<size_t>(e.MaxMatID) >= aMaterials.size())
         throw ERangeError("model " + aModel.Name + ": a face index lies outside its array");
-      if (!OpacityMoved(e, aMaterials)) return e;
+      if (!PassesMoved(e, aMaterials)) return e;
     }
     Free(e);
     FEntries.erase(it);
@@ -292,15 +290,15 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
   const size_t floats = 3 + (aEntry.Normals ? 3 : 0) + (aEntry.TexCoords ? 2 : 0);
   aEntry.Stride = static_cast<GLsizei>(floats * sizeof(float));
 
-  // Which materials the faces use and whether each is opaque now.
+  // Which materials the faces use and the pass of each now.
   std::vector<uint8_t> used(aMaterials.size(), 0);
   for (const TTriangle& f : faces) used[static_cast<size_t>(f.MatID)] = 1;
-  std::vector<uint8_t> opaque(aMaterials.size(), 0);
+  std::vector<TFacePass> pass(aMaterials.size(), fpNone);
   for (size_t m = 0; m < used.size(); ++m) {
     if (used[m] == 0) continue;
     aEntry.UsedMatIDs.push_back(static_cast<int32_t>(m));
-    opaque[m] = IsOpaque(aMaterials[m].mtAlpha) ? 1 : 0;
-    aEntry.UsedOpaque.push_back(opaque[m] != 0);
+    pass[m] = FacePassOf(aMaterials[m]);
+    aEntry.UsedPasses.push_back(pass[m]);
     aEntry.MaxMatID = static_cast<int32_t>(m);
   }
 
@@ -353,11 +351,12 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
     TBufferFill fill(GL_ELEMENT_ARRAY_BUFFER, indexBytes);
     uint32_t* out = fill.As<uint32_t>();
     uint32_t written = 0;
-    auto section = [&](uint8_t aOpaque, uint32_t& aLastFace) {
+    auto section = [&](TFacePass aPass) {
+      aEntry.PassRuns[aPass] = aEntry.Runs.size();
       for (size_t k = 0; k < faces.size(); ++k) {
         const TTriangle& f = faces[k];
-        if (opaque[static_cast<size_t>(f.MatID)] != aOpaque) continue;
-        if (aEntry.Runs.size() > (aOpaque != 0 ? 0 : aEntry.OpaqueRuns) && aEntry.Runs.back().MatID == f.MatID &&
+        if (pass[static_cast<size_t>(f.MatID)] != aPass) continue;
+        if (aEntry.Runs.size() > aEntry.PassRuns[aPass] && aEntry.Runs.back().MatID == f.MatID &&
             aEntry.Runs.back().FaceCount < kModelBufferRunFaces)
           ++aEntry.Runs.back().FaceCount;
         else
@@ -372,12 +371,11 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
           *out++ = index;
         }
         ++written;
-        aLastFace = static_cast<uint32_t>(k);
+        aEntry.LastFace[aPass] = static_cast<uint32_t>(k);
       }
     };
-    section(1, aEntry.LastOpaqueFace);
-    aEntry.OpaqueRuns = aEntry.Runs.size();
-    section(0, aEntry.LastTransparentFace);
+    for (TFacePass each : {fpOpaque, fpTransparent, fpNone}) section(each);
+    aEntry.PassRuns[3] = aEntry.Runs.size();
   }
   p.Bind(GL_ARRAY_BUFFER, 0);
   p.Bind(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -1,14 +1,14 @@
 #pragma once
 // What the painter keeps of a model to draw it again without sending every corner: per model and GL
 // share group, one vertex buffer of the distinct (vertex, normal, texture coordinate) corners and one
-// index buffer of the faces in pass order (the faces of opaque materials, then those of transparent
-// ones, each in face order), cut into runs of one material.
+// index buffer of the faces in pass order (by FacePassOf: the faces of opaque materials, then those of
+// transparent ones, then those no pass draws, each in face order), cut into runs of one material.
 //
 // The model's arrays stay the truth. An entry is used only while its model's revision count, array
-// sizes and data, and the opacity of the materials its faces use are as when it was built; anything
-// else builds it again (a material's alpha crossing 1 moves faces between the passes). In checking mode every use also
-// compares a digest of the arrays and stops the program when they changed without the revision moving, which is a
-// missing Raise.
+// sizes and data, and the pass of each material its faces use are as when it was built; anything else
+// builds it again (a material's alpha crossing 1 moves faces between the passes). The rest of a
+// material is read every frame. In checking mode every use also compares a digest of the arrays and
+// stops the program when they changed without the revision moving: an edit that missed EditModel.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/OpglModelManage.h"
+#include "model/OpglModelPaint.h"
 #include "platform/EglContext.h"
 #include "scene/OpglMaterialManage.h"
 
@@ -46,17 +47,18 @@ struct TModelBuffers {
   uint32_t NormalNum = 0, TextureCoordNum = 0;
   uint64_t Digest = 0;  // checking mode only
   int32_t MaxMatID = -1;
-  std::vector<int32_t> UsedMatIDs;  // ascending
-  std::vector<bool> UsedOpaque;     // the opacity of each when the index buffer was built
+  std::vector<int32_t> UsedMatIDs;    // ascending
+  std::vector<TFacePass> UsedPasses;  // the pass of each when the index buffer was built
 
   GLuint VertexBuffer = 0, IndexBuffer = 0;
   bool Normals = false, TexCoords = false;
   GLsizei Stride = 0;  // bytes: position, then normal and texture coordinate when present
   std::vector<TModelBufferRun> Runs;
-  size_t OpaqueRuns = 0;  // Runs[0, OpaqueRuns) are opaque, the rest transparent
-  // The model face last in each section (none: UINT32_MAX), whose last corner leaves GL's current
-  // normal and texture coordinate as a walk would.
-  uint32_t LastOpaqueFace = UINT32_MAX, LastTransparentFace = UINT32_MAX;
+  // The runs of pass p (a TFacePass) are Runs[PassRuns[p], PassRuns[p + 1]).
+  size_t PassRuns[4] = {0, 0, 0, 0};
+  // The model face last in each pass (none: UINT32_MAX), whose last corner leaves GL's current normal
+  // and texture coordinate as a walk would.
+  uint32_t LastFace[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
   size_t Bytes = 0;
 };
 
@@ -97,7 +99,7 @@ class TModelBufferStore {
 
   bool Valid(const TModelBuffers& aEntry, const T3DModel& aModel) const;
   void Build(TModelBuffers& aEntry, const T3DModel& aModel, const TGLMaterials& aMaterials);
-  bool OpacityMoved(const TModelBuffers& aEntry, const TGLMaterials& aMaterials) const;
+  bool PassesMoved(const TModelBuffers& aEntry, const TGLMaterials& aMaterials) const;
   void Free(TModelBuffers& aEntry);
   void ForgetGroup(TEglShareGroup aGroup);
 

@@ -107,7 +107,7 @@ uint32_t Length(const std::vector<T>& a) {
 
 void TOpglModelManager::InitialModel(T3DModel& aModel, uint32_t NumVertice, uint32_t NumNormal,
                                      uint32_t NumTextureCoord, uint32_t NumFace) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   T3DModel m;
   m.Name = std::move(aModel.Name);
   m.VerticeNum = NumVertice;
@@ -122,7 +122,7 @@ void TOpglModelManager::InitialModel(T3DModel& aModel, uint32_t NumVertice, uint
 }
 
 void TOpglModelManager::ReleaseModel(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   aModel.Faces = TTriangles();
   aModel.Vertices = T3DPoints();
   aModel.Normals = T3DVectors();
@@ -142,7 +142,7 @@ void TOpglModelManager::NewOneModel(T3dModels& aModels, const std::string& newMo
 }
 
 void TOpglModelManager::Copy(const T3DModel& oModel, T3DModel& nModel) const {
-  nModel.Revision.Raise();
+  EditModel(nModel);
   if (IsEmpty(oModel)) return;
   nModel.Name = Format("%s_copy", {oModel.Name});
   nModel.Position = oModel.Position;
@@ -180,6 +180,8 @@ bool TOpglModelManager::IsEmpty(const T3DModel& aModel) const {
 void TOpglModelManager::AppendModels(T3dModels& toModels, TGLMaterials& toMaterials, T3dModels& fromModels,
                                      TGLMaterials& fromMaterials) const {
   if (toModels.empty() && fromModels.empty()) return;
+  // Their faces' materials are re-based below.
+  EditModels(fromModels);
   const size_t a = toMaterials.size();
   if (a > static_cast<size_t>(INT32_MAX)) throw EIntOverflow();
   const int32_t base = static_cast<int32_t>(a);

@@ -56,11 +56,14 @@ struct TTriangle {
 };
 using TTriangles = std::vector<TTriangle>;
 
+struct T3DModel;
+using T3dModels = std::vector<T3DModel>;
+
 // Who a model is to the painter's buffers, and how often its arrays or its faces' materials changed.
 // A copy is a new model (a fresh id); a move takes the id along and leaves the source a fresh one.
-// Every function that changes a model's arrays in place, or a face's MatID, calls Raise; the painter
-// rebuilds what it keeps of a model whose count moved. A model that ends frees its buffers through
-// TakeRetiredModelIds.
+// The count moves only through EditModel, which every operation that changes a model's arrays in place
+// (or a face's MatID) goes through; the painter rebuilds what it keeps of a model whose count moved. A
+// model that ends frees its buffers through TakeRetiredModelIds.
 class TModelRevision {
  public:
   TModelRevision() : FId(NextId()) {}
@@ -72,11 +75,11 @@ class TModelRevision {
 
   uint64_t Id() const { return FId; }
   uint64_t Count() const { return FCount; }
-  void Raise() { ++FCount; }
   // Set by the painter when it keeps buffers for this id.
   void MarkBuffered() const { FBuffered = true; }
 
  private:
+  friend T3DModel& EditModel(T3DModel& aModel);
   static uint64_t NextId();
   void Retire() noexcept;
 
@@ -105,8 +108,22 @@ struct T3DModel {
   TTextureSTs TextureCoords;
   TModelRevision Revision;
 };
-using T3dModels = std::vector<T3DModel>;
 using P3dModels = T3dModels*;
+
+// Write access to a model's arrays and counts (faces with their materials and indices, vertices,
+// normals, texture coordinates): every public operation that changes them in place takes the model
+// through here first, which moves its revision, so the painter's buffers of it are built again. Fields
+// the painter reads every frame (name, placement, states) need no edit. Reading needs none either.
+// tests/modelgl/ModelEditTest.cpp runs every public operation taking a model or material that is not
+// const and fails on one that changes what the painter draws without coming through here.
+inline T3DModel& EditModel(T3DModel& aModel) {
+  ++aModel.Revision.FCount;
+  return aModel;
+}
+inline T3dModels& EditModels(T3dModels& aModels) {
+  for (T3DModel& m : aModels) EditModel(m);
+  return aModels;
+}
 
 // The sort space: a uniform grid of cube cells over a model's box in which vertices are grouped by
 // exact position. Cells are numbered X outermost, then Y, then Z; each group records its cell, and the

@@ -93,7 +93,7 @@ bool TOpglModelManager::Same(const T3DModel& aModel, const TTriangle& aFace, con
 }
 
 void TOpglModelManager::AssignMaterialID(T3DModel& aModel, int32_t aMatID) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   for (TTriangle& f : aModel.Faces) f.MatID = aMatID;
 }
 
@@ -125,7 +125,7 @@ void TOpglModelManager::GetUsedTextureID(const T3DModel& aModel, TIntegers& Used
 }
 
 void TOpglModelManager::DeleteUnUsedMaterial(T3dModels& aModels, TGLMaterials& aMaterials) const {
-  for (T3DModel& m : aModels) m.Revision.Raise();
+  EditModels(aModels);
   if (aModels.empty()) {
     OpglMaterialManager->ReleaseMaterials(aMaterials, true);
     return;
@@ -149,7 +149,7 @@ void TOpglModelManager::DeleteUnUsedMaterial(T3dModels& aModels, TGLMaterials& a
 }
 
 void TOpglModelManager::ApplyFaceDeleted(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   const auto kept = std::count_if(aModel.Faces.begin(), aModel.Faces.end(),
                                   [](const TTriangle& f) { return !f.mStates.Contains(osDeleted); });
   if (static_cast<uint32_t>(kept) == aModel.FaceNum && kept == static_cast<long>(aModel.Faces.size())) return;
@@ -158,7 +158,7 @@ void TOpglModelManager::ApplyFaceDeleted(T3DModel& aModel) const {
 }
 
 void TOpglModelManager::DeleteDuplicateVertices(T3DModel& aMOdel) const {
-  aMOdel.Revision.Raise();
+  EditModel(aMOdel);
   if (IsEmpty(aMOdel)) return;
   const std::size_t n = aMOdel.Vertices.size();
   for (const TTriangle& f : aMOdel.Faces)
@@ -191,7 +191,7 @@ void TOpglModelManager::DeleteDuplicateVertices(T3DModel& aMOdel) const {
 }
 
 void TOpglModelManager::DeleteDuplicateFaces(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel)) return;
   try {
     // Every earlier kept face's sorted triple is remembered, so a repeat is found whatever came between.
@@ -219,7 +219,7 @@ void TOpglModelManager::DeleteDuplicateOnes(T3DModel& aModel) const {
 }
 
 void TOpglModelManager::DeleteUnUsedOnes(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel)) return;
   try {
     PackUsed(aModel, aModel.Vertices, aModel.VerticeNum, [](TTriangle& f) -> T3Cardinals& { return f.VertexIDs; });
@@ -231,8 +231,8 @@ void TOpglModelManager::DeleteUnUsedOnes(T3DModel& aModel) const {
 }
 
 void TOpglModelManager::MergeModels(T3DModel& toModel, T3DModel& fromModel) const {
-  toModel.Revision.Raise();
-  fromModel.Revision.Raise();
+  EditModel(toModel);
+  EditModel(fromModel);
   if (IsEmpty(fromModel)) return;
   if (&toModel == &fromModel) return;
   const uint32_t a = Length32(toModel.Vertices.size()), c = Length32(toModel.Normals.size()),
@@ -260,7 +260,7 @@ void TOpglModelManager::MergeModels(T3DModel& toModel, T3DModel& fromModel) cons
 
 bool TOpglModelManager::SplitModel(T3dModels& aModels, T3DModel& orgModel, int32_t SplitFaceNum,
                                    bool ReleaseOrgModel) const {
-  orgModel.Revision.Raise();
+  EditModel(orgModel);
   if (IsEmpty(orgModel)) return false;
   // orgModel may live in aModels, which grows below: hold its position, not the reference.
   const bool inList = !aModels.empty() && &orgModel >= aModels.data() && &orgModel < aModels.data() + aModels.size();
@@ -323,6 +323,6 @@ bool TOpglModelManager::SplitModel(T3dModels& aModels, T3DModel& orgModel, int32
 }
 
 void TOpglModelManager::PackModels(T3dModels& aModels) const {
-  for (T3DModel& m : aModels) m.Revision.Raise();
+  // The models that stay move with their arrays and ids: their buffers stay good.
   std::erase_if(aModels, [this](const T3DModel& m) { return IsEmpty(m); });
 }

@@ -526,6 +526,7 @@ void TOpglModelManager::ComputeNormal_Face(float x0, float y0, float z0, float x
 // ---- vertex normals ----
 
 void TOpglModelManager::ComputeNormals(T3dModels& aModels) const {
+  EditModels(aModels);
   std::size_t faces = 0;
   for (const T3DModel& m : aModels) faces += m.Faces.size();
   TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Normals",
@@ -542,7 +543,7 @@ void TOpglModelManager::ComputeNormals(T3dModels& aModels) const {
 }
 
 void TOpglModelManager::ComputeNormals_ForSameVertices(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Normals",
                           "Computing normals", WorthReporting(aModel.Faces.size()));
   TSmoothScratch scratch;
@@ -551,7 +552,7 @@ void TOpglModelManager::ComputeNormals_ForSameVertices(T3DModel& aModel) const {
 }
 
 void TOpglModelManager::ComputeNormals(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Normals",
                           "Computing normals", WorthReporting(aModel.Faces.size()));
   ComputeNormals_Reported(aModel, progress);
@@ -559,7 +560,7 @@ void TOpglModelManager::ComputeNormals(T3DModel& aModel) const {
 }
 
 void TOpglModelManager::ComputeNormals_Reported(T3DModel& aModel, TModelProgress& aProgress) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel)) return;
   try {
     aModel.Normals.resize(aModel.Vertices.size(), Point(0, 0, 0, 0));
@@ -571,14 +572,14 @@ void TOpglModelManager::ComputeNormals_Reported(T3DModel& aModel, TModelProgress
 }
 
 void TOpglModelManager::ComputeNormals_NoShared(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel)) return;
   FitNormals(aModel);
   if (!aModel.Faces.empty()) PerIndexNormals(aModel, 0, aModel.Faces.size() - 1, true, nullptr);
 }
 
 void TOpglModelManager::ComputeNormals(T3DModel& aModel, int32_t frFaceID, int32_t toFaceId) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   const int64_t from = std::llabs(static_cast<int64_t>(frFaceID));
   const int64_t to = std::llabs(static_cast<int64_t>(toFaceId));
   if (IsEmpty(aModel) || to < from || from >= static_cast<int64_t>(aModel.Faces.size())) return;
@@ -588,7 +589,7 @@ void TOpglModelManager::ComputeNormals(T3DModel& aModel, int32_t frFaceID, int32
 }
 
 void TOpglModelManager::EqualPointNum(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel)) return;
   const std::size_t m = std::max({aModel.Vertices.size(), aModel.Normals.size(), aModel.TextureCoords.size()});
   aModel.Vertices.resize(m, Point(0, 0, 0, 0));

@@ -36,7 +36,7 @@ void TurnZYX(T3dPoint& p, float aRotX, float aRotY, float aRotZ) {
 }  // namespace
 
 void TOpglModelManager::TranslateModel(T3DModel& aModel, float aDX, float aDY, float aDZ) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel) || (IsZero(aDX) && IsZero(aDY) && IsZero(aDZ))) return;
   for (T3dPoint& v : aModel.Vertices) {
     v.X += aDX;
@@ -46,21 +46,21 @@ void TOpglModelManager::TranslateModel(T3DModel& aModel, float aDX, float aDY, f
 }
 
 void TOpglModelManager::RotateModelXYZ(T3DModel& aModel, float aRotX, float aRotY, float aRotZ) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel) || (IsZero(aRotX) && IsZero(aRotY) && IsZero(aRotZ))) return;
   for (T3dPoint& v : aModel.Vertices) TurnXYZ(v, aRotX, aRotY, aRotZ);
   for (T3dPoint& n : aModel.Normals) TurnXYZ(n, aRotX, aRotY, aRotZ);
 }
 
 void TOpglModelManager::RotateModelZYX(T3DModel& aModel, float aRotX, float aRotY, float aRotZ) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel) || (IsZero(aRotX) && IsZero(aRotY) && IsZero(aRotZ))) return;
   for (T3dPoint& v : aModel.Vertices) TurnZYX(v, aRotX, aRotY, aRotZ);
   for (T3dPoint& n : aModel.Normals) TurnZYX(n, aRotX, aRotY, aRotZ);
 }
 
 void TOpglModelManager::ScaleModel(T3DModel& aModel, float aScaleX, float aScaleY, float aScaleZ) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   auto scale = [&](T3dPoint& p) {
     p.X *= aScaleX;
     p.Y *= aScaleY;
@@ -72,7 +72,7 @@ void TOpglModelManager::ScaleModel(T3DModel& aModel, float aScaleX, float aScale
 }
 
 void TOpglModelManager::MirrorModel(T3DModel& aModel, TMirrors Mirrors) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (Mirrors.Empty()) return;
   const float sx = Mirrors.Contains(mmMirrorX) ? -1.0f : 1.0f;
   const float sy = Mirrors.Contains(mmMirrorY) ? -1.0f : 1.0f;
@@ -81,7 +81,7 @@ void TOpglModelManager::MirrorModel(T3DModel& aModel, TMirrors Mirrors) const {
 }
 
 void TOpglModelManager::LocalToWorldSystem(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel) || aModel.CoordSystem != csLocal) return;
   RotateModelXYZ(aModel, aModel.RotX, aModel.RotY, aModel.RotZ);
   TranslateModel(aModel, aModel.Position.X, aModel.Position.Y, aModel.Position.Z);
@@ -89,7 +89,7 @@ void TOpglModelManager::LocalToWorldSystem(T3DModel& aModel) const {
 }
 
 void TOpglModelManager::WorldToLocalSystem(T3DModel& aModel) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (IsEmpty(aModel) || aModel.CoordSystem != csWorld) return;
   TranslateModel(aModel, -aModel.Position.X, -aModel.Position.Y, -aModel.Position.Z);
   RotateModelZYX(aModel, -aModel.RotX, -aModel.RotY, -aModel.RotZ);

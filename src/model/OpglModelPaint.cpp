@@ -27,9 +27,6 @@ TMultiTexCoord2fProc MultiTexCoord2f() {
   return proc;
 }
 
-bool IsOpaque(float aAlpha) { return aAlpha == 1.0f; }
-bool IsTransparent(float aAlpha) { return aAlpha < 1.0f || std::isnan(aAlpha); }
-
 // Culling off while a model's triangles go out (both sides drawn), back as it was afterwards.
 class TCullOffScope {
  public:
@@ -71,6 +68,12 @@ bool RenderingPlainly() {
 }
 
 }  // namespace
+
+TFacePass FacePassOf(const TGLMaterial& aMaterial) {
+  const float alpha = aMaterial.mtAlpha;
+  if (alpha == 1.0f) return fpOpaque;
+  return alpha < 1.0f || std::isnan(alpha) ? fpTransparent : fpNone;
+}
 
 TOpglModelPainter::TOpglModelPainter()
     : FBuffers(std::make_unique<TModelBufferStore>()), FSplit(std::make_unique<TModelSplitDrawer>()) {
@@ -151,9 +154,13 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
   const bool multi = FEnableMultiTexture;
   if (multi && aModel.TextureCoordNum > 0 && MultiTexCoord2f() == nullptr) return false;
   const TModelBuffers& e = FBuffers->Get(aModel, aMaterials);
-  // One walk in face order over faces of both passes cannot come from the pass-ordered index.
-  if (aPasses.All && e.OpaqueRuns > 0 && e.OpaqueRuns < e.Runs.size()) return false;
-  const bool opaque = aPasses.All || aPasses.Opaque, transparent = aPasses.All || aPasses.Transparent;
+  // One walk in face order over faces of several passes cannot come from the pass-ordered index.
+  int held = 0;
+  for (int p = fpOpaque; p <= fpNone; ++p) held += e.PassRuns[p] < e.PassRuns[p + 1] ? 1 : 0;
+  if (aPasses.All && held > 1) return false;
+  const bool opaque = aPasses.Opaque, transparent = aPasses.Transparent;
+  const auto from = [&](TFacePass aPass) { return e.PassRuns[aPass]; };
+  const auto to = [&](TFacePass aPass) { return e.PassRuns[aPass + 1]; };
 
   int32_t current = aModel.Faces.front().MatID;
   SelectMaterial(aMaterials[current], aShowTexture);
@@ -190,16 +197,19 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
         DrawModelBufferRun(run);
       }
     };
+    if (aPasses.All) draw(0, e.Runs.size());
     // An opaque pass alone may be split over helper contexts.
-    if (opaque && (aPasses.All || transparent || !FSplit->Draw(e, 0, e.OpaqueRuns, current, select)))
-      draw(0, e.OpaqueRuns);
-    if (transparent) draw(e.OpaqueRuns, e.Runs.size());
+    if (opaque && (transparent || !FSplit->Draw(e, from(fpOpaque), to(fpOpaque), current, select)))
+      draw(from(fpOpaque), to(fpOpaque));
+    if (transparent) draw(from(fpTransparent), to(fpTransparent));
   }
   glPopMatrix();
   // GL's current normal and texture coordinate as the walk leaves them: from the last corner sent.
   uint32_t last = UINT32_MAX;
-  if (transparent) last = e.LastTransparentFace;
-  if (last == UINT32_MAX && opaque) last = e.LastOpaqueFace;
+  if (aPasses.All)
+    for (uint32_t face : e.LastFace) last = face != UINT32_MAX ? face : last;  // the one pass held
+  if (transparent) last = e.LastFace[fpTransparent];
+  if (last == UINT32_MAX && opaque) last = e.LastFace[fpOpaque];
   if (last != UINT32_MAX) {
     const TTriangle& f = aModel.Faces[last];
     if (aNormals && aModel.NormalNum > 0) {
@@ -232,9 +242,10 @@ void TOpglModelPainter::DrawFaces(const T3DModel& aModel, const TGLMaterials& aM
     TCullOffScope cull;
     // One begin-end pair for all walks, broken only where the material changes.
     glBegin(GL_TRIANGLES);
-    auto walk = [&](bool (*aTakes)(float)) {
+    // Every face (aAll), or the faces of aPass.
+    auto walk = [&](bool aAll, TFacePass aPass) {
       for (const TTriangle& f : aModel.Faces) {
-        if (aTakes != nullptr && !aTakes(aMaterials[f.MatID].mtAlpha)) continue;
+        if (!aAll && FacePassOf(aMaterials[f.MatID]) != aPass) continue;
         if (f.MatID != current) {
           glEnd();
           SelectMaterial(aMaterials[f.MatID], aShowTexture);
@@ -245,10 +256,10 @@ void TOpglModelPainter::DrawFaces(const T3DModel& aModel, const TGLMaterials& aM
       }
     };
     if (aPasses.All) {
-      walk(nullptr);
+      walk(true, fpNone);
     } else {
-      if (aPasses.Opaque) walk(IsOpaque);
-      if (aPasses.Transparent) walk(IsTransparent);
+      if (aPasses.Opaque) walk(false, fpOpaque);
+      if (aPasses.Transparent) walk(false, fpTransparent);
     }
     glEnd();
   }

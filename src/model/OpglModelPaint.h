@@ -24,6 +24,12 @@
 #include "scene/OpglTypeDefine.h"
 #include "utility/ServiceTemplate.h"
 
+// The pass that draws a face of a material: the opaque pass takes alpha exactly 1, the transparent pass
+// alpha below 1 or not a number, and neither takes alpha above 1 (only the one-pass DrawModel and face
+// picks, which take every face). The painter's walk, its buffers and the model pick all ask here.
+enum TFacePass : uint8_t { fpOpaque, fpTransparent, fpNone };
+TFacePass FacePassOf(const TGLMaterial& aMaterial);
+
 enum TShowMode : uint8_t { asTransparent, asOpaque, asTextured, asPerPixelShade };
 using TShowModes = TEnumSet<TShowMode>;  // bit values 1, 2, 4, 8
 

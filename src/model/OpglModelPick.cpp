@@ -314,8 +314,8 @@ TPickHit MakeHit(size_t aModel, size_t aFace, const TDepthRange& aRange) {
 // The hits of the models (aFaces false: one per drawn model) or of their faces, in record order.
 void ComputeHits(const T3dModels& aModels, const TGLMaterials& aMaterials, const TPickSpace& aSpace, bool aFaces,
                  TPickHits& aHits) {
-  // A face pick draws every face of every model; a model pick what the painter draws of shown models,
-  // which is every face but those whose material's alpha is above 1.
+  // A face pick draws every face of every model; a model pick what the painter's passes draw of shown
+  // models.
   auto drawn = [&](const T3DModel& m) {
     return !m.Faces.empty() && (aFaces || !(m.ModelStates.Contains(osHide) || m.ModelStates.Contains(osDeleted)));
   };
@@ -324,7 +324,7 @@ void ComputeHits(const T3dModels& aModels, const TGLMaterials& aMaterials, const
     if (drawn(m)) most = std::max(most, m.Vertices.size());
   if (most == 0) return;
   std::vector<uint8_t> faceDrawn(aMaterials.size());
-  for (size_t i = 0; i < aMaterials.size(); ++i) faceDrawn[i] = aFaces || !(aMaterials[i].mtAlpha > 1.0f);
+  for (size_t i = 0; i < aMaterials.size(); ++i) faceDrawn[i] = aFaces || FacePassOf(aMaterials[i]) != fpNone;
   const auto corners = std::make_unique_for_overwrite<TClipCorner[]>(most);
   const auto codes = std::make_unique_for_overwrite<uint8_t[]>(most);
   constexpr size_t kGrain = 1 << 12;

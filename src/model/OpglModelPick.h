@@ -71,7 +71,8 @@ class TOpglModelPicker : public TAbstractOpglModelPicker, public TService<TOpglM
   // lies outside its array raises ERangeError before anything is picked.
 
   // Positions of all drawn models under the point (not empty, hidden or deleted), nearest first; false
-  // (empty) when none. A face counts as the painter draws it: not when its material's alpha is above 1.
+  // (empty) when none. A face counts as the painter's passes draw it (FacePassOf): not when its material's
+  // alpha is above 1.
   bool PickModels(const T3dModels& aModels, const TGLMaterials& aMaterials, const TPoint& aPickViewPortXY,
                   const TGLView& aView, TIntegers& PickedModelIDs);
   // The nearest model, -1 when none.

@@ -176,7 +176,7 @@ class TWrapGenerator {
 
 void TOpglModelTextureMapper::ComputeTextureCoordinates(T3DModel& aModel, const TGLMaterials& aMaterials,
                                                         TTextureMappingMode MappingMode) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (OpglModelManager->IsEmpty(aModel) || aMaterials.empty()) return;
   switch (MappingMode) {
     case tmPlanar: ComputeTextureCoordinates_Planar(aModel, aMaterials); break;
@@ -196,7 +196,7 @@ void TOpglModelTextureMapper::ComputeTextureCoordinates(T3dModels& aModels, cons
 }
 
 void TOpglModelTextureMapper::ComputeTextureCoordinates_Planar(T3DModel& aModel, const TGLMaterials& aMaterials) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (OpglModelManager->IsEmpty(aModel) || aMaterials.empty()) return;
   CheckIndices(aModel);
   float minx, miny, minz, maxx, maxy, maxz;
@@ -212,7 +212,7 @@ void TOpglModelTextureMapper::ComputeTextureCoordinates_Planar(T3DModel& aModel,
 
 void TOpglModelTextureMapper::SphericalOrCylindrical(T3DModel& aModel, const TGLMaterials& aMaterials, bool Symmetrical,
                                                      bool Cylindrical) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (OpglModelManager->IsEmpty(aModel) || aMaterials.empty()) return;
   // Checked before the merge below changes anything.
   CheckIndices(aModel);
@@ -232,7 +232,7 @@ void TOpglModelTextureMapper::ComputeTextureCoordinates_Cylindrical(T3DModel& aM
 }
 
 void TOpglModelTextureMapper::TextureCoordinatesScale(T3DModel& aModel, float ScaleS, float ScaleT) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (OpglModelManager->IsEmpty(aModel)) return;
   if (ScaleS == 0) ScaleS = 1;
   if (ScaleT == 0) ScaleT = 1;
@@ -243,7 +243,7 @@ void TOpglModelTextureMapper::TextureCoordinatesScale(T3DModel& aModel, float Sc
 }
 
 void TOpglModelTextureMapper::TextureCoordinatesOffset(T3DModel& aModel, float OffsetS, float OffsetT) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (OpglModelManager->IsEmpty(aModel)) return;
   for (TTextureST& st : aModel.TextureCoords) {
     st.tS += OffsetS;
@@ -252,7 +252,7 @@ void TOpglModelTextureMapper::TextureCoordinatesOffset(T3DModel& aModel, float O
 }
 
 void TOpglModelTextureMapper::TextureCoordinatesMirror(T3DModel& aModel, TMirrors Mirrors) const {
-  aModel.Revision.Raise();
+  EditModel(aModel);
   if (OpglModelManager->IsEmpty(aModel) || Mirrors.Empty()) return;
   const bool s = Mirrors.Contains(mmMirrorX), t = Mirrors.Contains(mmMirrorY);
   for (TTextureST& st : aModel.TextureCoords) {

@@ -298,6 +298,53 @@ TEST_F(ComputedPickGl, UserClipPlaneIsHonoured) {
   EXPECT_EQ(ids, (TIntegers{2, 0}));
 }
 
+// Polygon offset moves the depths a selection pass records (of faces seen at a slant: Mesa's selection
+// takes the slope factor), which the computation does not follow: such a pick is handed to the selection
+// pass, and its depths are the offset ones.
+TEST_F(ComputedPickGl, PolygonOffsetIsHonoured) {
+  Show(MakeView(pmPerspective, Make3dPoint4(9, -7, 12, 1), kUpZ));
+  const T3dModels models = Stack();
+  const TGLMaterials materials = PickMaterials();
+  for (bool faces : {false, true}) {
+    TPickHits plain;
+    if (faces)
+      OpglModelPicker->PickFaceHits(models, materials, TPoint{32, 32}, View, plain);
+    else
+      OpglModelPicker->PickModelHits(models, materials, TPoint{32, 32}, View, plain);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(50, 40000);
+    const TPickHits offset = ExpectSameHits(models, materials, TPoint{32, 32}, faces);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0, 0);
+    ASSERT_EQ(offset.size(), plain.size());
+    ASSERT_FALSE(plain.empty());
+    EXPECT_NE(offset[0].ZMin, plain[0].ZMin) << "the offset should move the selection pass's depths";
+  }
+  EXPECT_TRUE(NoGlError());
+}
+
+// A whole-model pick of a model split over several parts: the model is hit where only earlier parts meet
+// the window (the last part lies aside), and its depth range spans the hits of every part.
+TEST_F(ComputedPickGl, ModelHitInEarlyPartsOnly) {
+  struct TProcessors {
+    size_t Before = SetParallelProcessors(4);
+    ~TProcessors() { SetParallelProcessors(Before); }
+  } four;
+  Show(MakeView(pmPerspective, kTop, kUpY));
+  constexpr size_t kFaces = 1 << 16;
+  T3DModel m = QuadModel("Parts", -5, -5, 5, 5, -1, 0);  // the first part's hit, far
+  while (m.Faces.size() < kFaces / 3) AddQuad(m, 7, 7, 8, 8, 0, 0);
+  AddQuad(m, -4, -4, 4, 4, 1, 0);  // a hit of a middle part, near
+  while (m.Faces.size() < kFaces) AddQuad(m, 7, 7, 8, 8, 0, 0);
+  ASSERT_GE(ParallelParts(m.Faces.size(), 1 << 14), 4u);
+  const T3dModels models = {m};
+  const TGLMaterials materials = PickMaterials();
+  const TPickHits hits = ExpectSameHits(models, materials, TPoint{32, 32}, false);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_LT(hits[0].ZMin, hits[0].ZMax) << "both quads' depths";
+  EXPECT_EQ(ExpectSameHits(models, materials, TPoint{32, 32}, true).size(), 4u);
+}
+
 // A bumpy height field in a turned perspective view, split over several parts: at 200 points spread over
 // it the whole face lists agree, and so the nearest face.
 TEST_F(ComputedPickGl, HeightFieldAgreesAtTwoHundredPoints) {
