@@ -162,7 +162,7 @@ class ModelSplitGl : public TGlFixture {
     bool split = false;
     if (aAlone) {
       // The one-context loop the painter runs when a pass is not split.
-      for (size_t r = 0; r < e.OpaqueRuns; ++r) {
+      for (size_t r = e.PassRuns[fpOpaque]; r < e.PassRuns[fpOpaque + 1]; ++r) {
         if (e.Runs[r].MatID != aCurrent) {
           aSelect(e.Runs[r].MatID);
           aCurrent = e.Runs[r].MatID;
@@ -170,7 +170,7 @@ class ModelSplitGl : public TGlFixture {
         DrawModelBufferRun(e.Runs[r]);
       }
     } else {
-      split = FSplit.Draw(e, 0, e.OpaqueRuns, aCurrent, aSelect);
+      split = FSplit.Draw(e, e.PassRuns[fpOpaque], e.PassRuns[fpOpaque + 1], aCurrent, aSelect);
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
