@@ -10,7 +10,7 @@
 // and share group (OpglModelBuffer.h): the same faces in the same order per pass, the same material
 // switches, and GL's current normal and texture coordinate left as the walk leaves them. The buffers
 // follow the model's revision, so whatever changes a model's arrays or its faces' materials in place
-// raises it.
+// goes through EditModel (OpglModelManage.h).
 //
 // A model is checked before its first GL call: a material, vertex, normal or texture index outside its
 // array raises ERangeError with nothing sent, so a bad model never leaves a glBegin open.

@@ -222,7 +222,8 @@ TEST_F(ModelBufferGl, UnannouncedEditIsCaughtInCheckingMode) {
 
 // The one-pass draw (every face in face order, whatever its pass) of a model whose faces fall in one pass,
 // opaque, transparent or none (alpha above 1), comes from its buffers; one of mixed passes (alpha 0 here:
-// the default materials) is walked. The walk's pixels and depths either way.
+// the default materials), whose faces the buffers hold in another order, is walked. The walk's pixels and
+// depths either way.
 TEST_F(ModelBufferGl, OnePassDrawShowsEveryFace) {
   const auto frame = [&](const TScene& aScene, bool aBuffers, std::vector<uint32_t>& aDepth) {
     OpglModelPainter->UseBuffers = aBuffers;
@@ -235,14 +236,25 @@ TEST_F(ModelBufferGl, OnePassDrawShowsEveryFace) {
     return ReadRgbaPixels(kW, kH);
   };
   for (float alpha : {1.0f, 0.5f, 1.5f, 0.0f}) {
+    // The grid's faces twice at the same depths, first in material 1, then in material 0: which shows
+    // depends on the order they are drawn in.
     TScene s = AlternatingGrid();
+    TTriangles& faces = s.Models[0].Faces;
+    const size_t n = faces.size();
+    for (size_t f = 0; f < n; ++f) {
+      faces[f].MatID = 1;
+      faces.push_back(faces[f]);
+      faces.back().MatID = 0;
+    }
+    s.Models[0].FaceNum = static_cast<uint32_t>(faces.size());
     if (alpha != 0)
       for (TGLMaterial& m : s.Materials) m.mtAlpha = alpha;
     SetUpView(s);
     std::vector<uint32_t> bufferedDepth, walkedDepth;
     const std::vector<uint8_t> buffered = frame(s, true, bufferedDepth);
-    EXPECT_EQ(frame(s, false, walkedDepth), buffered) << "alpha " << alpha;
-    EXPECT_EQ(walkedDepth, bufferedDepth) << "alpha " << alpha;
+    const std::vector<uint8_t> walked = frame(s, false, walkedDepth);
+    EXPECT_TRUE(walked == buffered) << "pixels differ, alpha " << alpha;
+    EXPECT_TRUE(walkedDepth == bufferedDepth) << "depths differ, alpha " << alpha;
     EXPECT_NE(std::count(walkedDepth.begin(), walkedDepth.end(), walkedDepth[0]),
               static_cast<long>(walkedDepth.size()));
   }
