@@ -5,42 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "model/OpglModelPaint.h"
 #include "platform/Errors.h"
+#include "scene/OpglEntryPoints.h"
 
 namespace {
-
-// The GL 1.5 entry points, found once; Mesa and every card driver have them.
-struct TBufferProcs {
-  PFNGLGENBUFFERSPROC Gen = nullptr;
-  PFNGLDELETEBUFFERSPROC Delete = nullptr;
-  PFNGLBINDBUFFERPROC Bind = nullptr;
-  PFNGLBUFFERDATAPROC Data = nullptr;
-  PFNGLMAPBUFFERPROC Map = nullptr;
-  PFNGLUNMAPBUFFERPROC Unmap = nullptr;
-  PFNGLCLIENTACTIVETEXTUREARBPROC ClientActive = nullptr;
-  bool Complete() const { return Gen && Delete && Bind && Data && Map && Unmap; }
-};
-
-const TBufferProcs& Procs() {
-  static const TBufferProcs procs = [] {
-    TBufferProcs p;
-    auto get = [](auto& aFn, const char* aName) {
-      aFn = reinterpret_cast<std::remove_reference_t<decltype(aFn)>>(EglGetProcAddress(aName));
-    };
-    get(p.Gen, "glGenBuffers");
-    get(p.Delete, "glDeleteBuffers");
-    get(p.Bind, "glBindBuffer");
-    get(p.Data, "glBufferData");
-    get(p.Map, "glMapBuffer");
-    get(p.Unmap, "glUnmapBuffer");
-    get(p.ClientActive, "glClientActiveTexture");
-    return p;
-  }();
-  return procs;
-}
 
 // The context's version is at least 1.5 (buffer objects are core there).
 bool VersionHasBuffers() {
@@ -69,20 +39,20 @@ uint64_t MixWords(uint64_t h, const T* aData, size_t aCount, size_t aWordsEach) 
 class TBufferFill {
  public:
   TBufferFill(GLenum aTarget, size_t aBytes) : FTarget(aTarget), FBytes(aBytes) {
-    const TBufferProcs& p = Procs();
-    p.Data(aTarget, static_cast<GLsizeiptr>(aBytes), nullptr, GL_STATIC_DRAW);
-    FData = aBytes == 0 ? nullptr : p.Map(aTarget, GL_WRITE_ONLY);
+    const TGLEntryPoints& p = GLEntryPoints();
+    p.BufferData(aTarget, static_cast<GLsizeiptr>(aBytes), nullptr, GL_STATIC_DRAW);
+    FData = aBytes == 0 ? nullptr : p.MapBuffer(aTarget, GL_WRITE_ONLY);
     if (FData == nullptr && aBytes != 0) {
       FStaging.resize(aBytes);
       FData = FStaging.data();
     }
   }
   ~TBufferFill() {
-    const TBufferProcs& p = Procs();
+    const TGLEntryPoints& p = GLEntryPoints();
     if (FStaging.empty()) {
-      if (FData != nullptr) p.Unmap(FTarget);
+      if (FData != nullptr) p.UnmapBuffer(FTarget);
     } else {
-      p.Data(FTarget, static_cast<GLsizeiptr>(FBytes), FStaging.data(), GL_STATIC_DRAW);
+      p.BufferData(FTarget, static_cast<GLsizeiptr>(FBytes), FStaging.data(), GL_STATIC_DRAW);
     }
   }
   TBufferFill(const TBufferFill&) = delete;
@@ -179,16 +149,16 @@ TModelBufferStore::~TModelBufferStore() {
 }
 
 bool TModelBufferStore::Usable() const {
-  static const bool complete = Procs().Complete();
+  static const bool complete = GLEntryPoints().HasBuffers();
   if (!complete || EglShareGroupOf(EglCurrentContext()) == nullptr) return false;
   static const bool version = VersionHasBuffers();
   return version;
 }
 
 void TModelBufferStore::Free(TModelBuffers& aEntry) {
-  const TBufferProcs& p = Procs();
+  const TGLEntryPoints& p = GLEntryPoints();
   const GLuint names[2] = {aEntry.VertexBuffer, aEntry.IndexBuffer};
-  if (names[0] != 0 || names[1] != 0) p.Delete(2, names);
+  if (names[0] != 0 || names[1] != 0) p.DeleteBuffers(2, names);
   aEntry.VertexBuffer = aEntry.IndexBuffer = 0;
   FBytes -= aEntry.Bytes;
   aEntry.Bytes = 0;
@@ -304,13 +274,13 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
 
   size_t distinct = 0;
   const std::vector<uint32_t> place = DistinctCorners(aModel, aEntry.Normals, aEntry.TexCoords, distinct);
-  const TBufferProcs& p = Procs();
+  const TGLEntryPoints& p = GLEntryPoints();
   GLuint names[2] = {0, 0};
-  p.Gen(2, names);
+  p.GenBuffers(2, names);
   aEntry.VertexBuffer = names[0];
   aEntry.IndexBuffer = names[1];
 
-  p.Bind(GL_ARRAY_BUFFER, aEntry.VertexBuffer);
+  p.BindBuffer(GL_ARRAY_BUFFER, aEntry.VertexBuffer);
   const size_t vertexBytes = distinct * floats * sizeof(float);
   {
     TBufferFill fill(GL_ARRAY_BUFFER, vertexBytes);
@@ -345,7 +315,7 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
   }
 
   // The index buffer in pass order, cut into runs where the material changes.
-  p.Bind(GL_ELEMENT_ARRAY_BUFFER, aEntry.IndexBuffer);
+  p.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, aEntry.IndexBuffer);
   const size_t indexBytes = faces.size() * 3 * sizeof(uint32_t);
   {
     TBufferFill fill(GL_ELEMENT_ARRAY_BUFFER, indexBytes);
@@ -377,24 +347,24 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
     for (TFacePass each : {fpOpaque, fpTransparent, fpNone}) section(each);
     aEntry.PassRuns[3] = aEntry.Runs.size();
   }
-  p.Bind(GL_ARRAY_BUFFER, 0);
-  p.Bind(GL_ELEMENT_ARRAY_BUFFER, 0);
+  p.BindBuffer(GL_ARRAY_BUFFER, 0);
+  p.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   aEntry.Bytes = vertexBytes + indexBytes;
   FBytes += aEntry.Bytes;
 }
 
 void TModelBufferStore::BindBuffers(const TModelBuffers& aEntry) const {
-  Procs().Bind(GL_ARRAY_BUFFER, aEntry.VertexBuffer);
-  Procs().Bind(GL_ELEMENT_ARRAY_BUFFER, aEntry.IndexBuffer);
+  GLEntryPoints().BindBuffer(GL_ARRAY_BUFFER, aEntry.VertexBuffer);
+  GLEntryPoints().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, aEntry.IndexBuffer);
 }
 
 void TModelBufferStore::UnbindBuffers() const {
-  Procs().Bind(GL_ARRAY_BUFFER, 0);
-  Procs().Bind(GL_ELEMENT_ARRAY_BUFFER, 0);
+  GLEntryPoints().BindBuffer(GL_ARRAY_BUFFER, 0);
+  GLEntryPoints().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void TModelBufferStore::ClientActiveTexture(GLenum aUnit) const {
-  if (Procs().ClientActive != nullptr) Procs().ClientActive(aUnit);
+  if (GLEntryPoints().ClientActiveTexture != nullptr) GLEntryPoints().ClientActiveTexture(aUnit);
 }
 
 void DrawModelBufferRun(const TModelBufferRun& aRun) {

@@ -12,20 +12,13 @@
 #include "model/OpglModelSplitDraw.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
+#include "scene/OpglEntryPoints.h"
 #include "scene/OpglPaint.h"
 #include "scene/OpglTextureManage.h"
 
 TOpglModelPainter* OpglModelPainter = nullptr;
 
 namespace {
-
-using TMultiTexCoord2fProc = void (*)(GLenum, GLfloat, GLfloat);
-
-TMultiTexCoord2fProc MultiTexCoord2f() {
-  static const TMultiTexCoord2fProc proc =
-      reinterpret_cast<TMultiTexCoord2fProc>(EglGetProcAddress("glMultiTexCoord2fARB"));
-  return proc;
-}
 
 // Culling off while a model's triangles go out (both sides drawn), back as it was afterwards.
 class TCullOffScope {
@@ -125,7 +118,7 @@ void TOpglModelPainter::SendCorner(const T3DModel& aModel, const TTriangle& aFac
   if (aModel.TextureCoordNum > 0) {
     const TTextureST& st = aModel.TextureCoords[aFace.TextureIDs[j]];
     if (FEnableMultiTexture) {
-      if (const TMultiTexCoord2fProc proc = MultiTexCoord2f()) {
+      if (const auto proc = GLEntryPoints().MultiTexCoord2f) {
         proc(GL_TEXTURE0, st.tS, st.tT);
         proc(GL_TEXTURE1, st.tS, st.tT);
       }
@@ -152,7 +145,7 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
   if (!UseBuffers || !FBuffers->Usable() || !RenderingPlainly()) return false;
   // Texture coordinates go where the walk sends them: both units, or unit 0 only.
   const bool multi = FEnableMultiTexture;
-  if (multi && aModel.TextureCoordNum > 0 && MultiTexCoord2f() == nullptr) return false;
+  if (multi && aModel.TextureCoordNum > 0 && GLEntryPoints().MultiTexCoord2f == nullptr) return false;
   const TModelBuffers& e = FBuffers->Get(aModel, aMaterials);
   // One walk in face order over faces of several passes cannot come from the pass-ordered index.
   int held = 0;
@@ -219,8 +212,8 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
     if (aModel.TextureCoordNum > 0) {
       const TTextureST& st = aModel.TextureCoords[f.T3];
       if (multi) {
-        MultiTexCoord2f()(GL_TEXTURE0, st.tS, st.tT);
-        MultiTexCoord2f()(GL_TEXTURE1, st.tS, st.tT);
+        GLEntryPoints().MultiTexCoord2f(GL_TEXTURE0, st.tS, st.tT);
+        GLEntryPoints().MultiTexCoord2f(GL_TEXTURE1, st.tS, st.tT);
       } else {
         glTexCoord2f(st.tS, st.tT);
       }
