@@ -211,7 +211,10 @@ uint64_t SplitHelperMemory(int64_t aPixels) {
 uint64_t SplitHelperAddressSpace(int64_t aPixels) { return SplitHelperMemory(aPixels) + kThreadAddressSpace; }
 
 int32_t SplitHelperCount(const TSplitBudget& b) {
-  int32_t count = b.Asked > 0 ? std::min(b.Asked, 16) : static_cast<int32_t>(b.Processors / 2) - 1;
+  // By processors: one helper from two on (measured under taskset -c 0-1: 238 against 324 ms a frame),
+  // then one per two more, at most 3, since the rasteriser's threads want processors too.
+  const int32_t byProcessors = b.Processors < 2 ? 0 : std::max(1, static_cast<int32_t>(b.Processors / 2) - 1);
+  int32_t count = b.Asked > 0 ? std::min(b.Asked, 16) : byProcessors;
   count = std::min(count, b.Asked > 0 ? 16 : 3);
   // What running helpers hold is in use already: it counts as room for them.
   const uint64_t memory = SplitHelperMemory(b.Pixels), address = SplitHelperAddressSpace(b.Pixels);
