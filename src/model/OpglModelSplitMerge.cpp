@@ -7,23 +7,6 @@
 #include "model/OpglModelSplitState.h"
 #include "scene/OpglEntryPoints.h"
 
-namespace {
-
-GLint Integer(GLenum aName) {
-  GLint v = 0;
-  glGetIntegerv(aName, &v);
-  return v;
-}
-
-void SetCap(GLenum aCap, bool aOn) {
-  if (aOn)
-    glEnable(aCap);
-  else
-    glDisable(aCap);
-}
-
-}  // namespace
-
 GLuint TSplitMerger::Program(size_t aLayers, bool aLess) {
   const auto key = std::make_pair(aLayers, aLess);
   if (auto it = FPrograms.find(key); it != FPrograms.end()) return it->second;
@@ -85,11 +68,11 @@ bool TSplitMerger::Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, 
   const TGLEntryPoints& p = GLEntryPoints();
   const GLuint program = Program(aLayers.size(), aLess);
   if (program == 0) return false;
-  const GLint active = Integer(GL_ACTIVE_TEXTURE);
+  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE);
   std::vector<GLint> bound(2 * aLayers.size());
   for (size_t u = 0; u < bound.size(); ++u) {
     p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
-    bound[u] = Integer(GL_TEXTURE_BINDING_2D);
+    bound[u] = SplitInteger(GL_TEXTURE_BINDING_2D);
     glBindTexture(GL_TEXTURE_2D, u % 2 == 0 ? aLayers[u / 2].first : aLayers[u / 2].second);
   }
   // The rectangle covers the viewport; the program sets colour and depth, so only what acts after it
@@ -107,10 +90,10 @@ bool TSplitMerger::Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, 
   p.UseProgram(program);
   glRectf(-1, -1, 1, 1);
   p.UseProgram(0);
-  SetCap(GL_ALPHA_TEST, alphaTest);
-  SetCap(GL_CULL_FACE, cull);
-  SetCap(GL_POLYGON_SMOOTH, smooth);
-  for (int i = 0; i < kSplitClipPlanes; ++i) SetCap(static_cast<GLenum>(GL_CLIP_PLANE0 + i), clip[i]);
+  SplitSetCap(GL_ALPHA_TEST, alphaTest);
+  SplitSetCap(GL_CULL_FACE, cull);
+  SplitSetCap(GL_POLYGON_SMOOTH, smooth);
+  for (int i = 0; i < kSplitClipPlanes; ++i) SplitSetCap(static_cast<GLenum>(GL_CLIP_PLANE0 + i), clip[i]);
   for (size_t u = 0; u < bound.size(); ++u) {
     p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound[u]));

@@ -9,33 +9,20 @@
 
 namespace {
 
-GLint Integer(GLenum aName) {
-  GLint v = 0;
-  glGetIntegerv(aName, &v);
-  return v;
-}
-
-void SetCap(GLenum aCap, bool aOn) {
-  if (aOn)
-    glEnable(aCap);
-  else
-    glDisable(aCap);
-}
-
 TSplitArray CaptureArray(GLenum aArray, GLenum aSize, GLenum aType, GLenum aStride, GLenum aBuffer, GLenum aPointer) {
   TSplitArray a;
   a.Enabled = glIsEnabled(aArray) == GL_TRUE;
   if (!a.Enabled) return a;
-  a.Size = aSize == 0 ? 3 : Integer(aSize);
-  a.Type = Integer(aType);
-  a.Stride = Integer(aStride);
-  a.Buffer = Integer(aBuffer);
+  a.Size = aSize == 0 ? 3 : SplitInteger(aSize);
+  a.Type = SplitInteger(aType);
+  a.Stride = SplitInteger(aStride);
+  a.Buffer = SplitInteger(aBuffer);
   glGetPointerv(aPointer, &a.Pointer);
   return a;
 }
 
 bool HasExtension(const char* aName) {
-  const GLint count = Integer(GL_NUM_EXTENSIONS);
+  const GLint count = SplitInteger(GL_NUM_EXTENSIONS);
   for (GLint i = 0; i < count; ++i) {
     const auto* name = reinterpret_cast<const char*>(GLEntryPoints().GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
     if (name != nullptr && std::strcmp(name, aName) == 0) return true;
@@ -115,17 +102,17 @@ const char* SplitStateUncopied() {
   for (const TNamed& c : kOffCaps)
     if (glIsEnabled(c.Name) == GL_TRUE) return c.Text;
   for (const TNamedValue& v : kDefaultValues)
-    if (Integer(v.Name) != v.Value) return v.Text;
+    if (SplitInteger(v.Name) != v.Value) return v.Text;
   if (glIsEnabled(GL_DEPTH_TEST) != GL_TRUE) return "GL_DEPTH_TEST";
   GLboolean depthWrites = GL_FALSE;
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   if (depthWrites != GL_TRUE) return "GL_DEPTH_WRITEMASK";
-  const GLint func = Integer(GL_DEPTH_FUNC);
+  const GLint func = SplitInteger(GL_DEPTH_FUNC);
   if (func != GL_LESS && func != GL_LEQUAL) return "GL_DEPTH_FUNC";
   GLint polygonMode[2] = {GL_FILL, GL_FILL};
   glGetIntegerv(GL_POLYGON_MODE, polygonMode);
   if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL) return "GL_POLYGON_MODE";
-  if (Integer(GL_MAX_CLIP_PLANES) != kSplitClipPlanes) return "GL_MAX_CLIP_PLANES";
+  if (SplitInteger(GL_MAX_CLIP_PLANES) != kSplitClipPlanes) return "GL_MAX_CLIP_PLANES";
   static const bool depthBounds = HasExtension("GL_EXT_depth_bounds_test");
   if (depthBounds && glIsEnabled(GL_DEPTH_BOUNDS_TEST_EXT) == GL_TRUE) return "GL_DEPTH_BOUNDS_TEST_EXT";
   static const bool offsetClamp =
@@ -140,7 +127,7 @@ const char* SplitStateUncopied() {
     p.GetQueryiv(q.Name, GL_CURRENT_QUERY, &current);
     if (current != 0) return q.Text;
   }
-  const GLint attributes = Integer(GL_MAX_VERTEX_ATTRIBS);
+  const GLint attributes = SplitInteger(GL_MAX_VERTEX_ATTRIBS);
   for (GLint i = 0; i < attributes; ++i) {
     GLint on = GL_FALSE;
     p.GetVertexAttribiv(static_cast<GLuint>(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &on);
@@ -150,8 +137,8 @@ const char* SplitStateUncopied() {
   // Texture units: units past the copied ones must not texture or take coordinate arrays; no unit may
   // use the combiner, whose many settings are not carried.
   const char* found = "";
-  const GLint active = Integer(GL_ACTIVE_TEXTURE), clientActive = Integer(GL_CLIENT_ACTIVE_TEXTURE);
-  const GLint units = Integer(GL_MAX_TEXTURE_UNITS), coordinates = Integer(GL_MAX_TEXTURE_COORDS);
+  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE), clientActive = SplitInteger(GL_CLIENT_ACTIVE_TEXTURE);
+  const GLint units = SplitInteger(GL_MAX_TEXTURE_UNITS), coordinates = SplitInteger(GL_MAX_TEXTURE_COORDS);
   for (GLint u = 0; u < std::max(units, coordinates) && *found == '\0'; ++u) {
     const auto unit = static_cast<GLenum>(GL_TEXTURE0 + u);
     if (u < units) {
@@ -182,11 +169,11 @@ void TSplitMaterialState::Capture() {
   glGetMaterialfv(GL_FRONT, GL_SHININESS, &FrontShininess);
   glGetMaterialfv(GL_BACK, GL_SHININESS, &BackShininess);
   glGetFloatv(GL_CURRENT_COLOR, Color);
-  const GLint active = Integer(GL_ACTIVE_TEXTURE);
+  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE);
   for (int u = 0; u < kSplitUnits; ++u) {
     p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
     Texture2D[u] = glIsEnabled(GL_TEXTURE_2D);
-    Texture[u] = Integer(GL_TEXTURE_BINDING_2D);
+    Texture[u] = SplitInteger(GL_TEXTURE_BINDING_2D);
   }
   p.ActiveTexture(static_cast<GLenum>(active));
 }
@@ -200,10 +187,10 @@ void TSplitMaterialState::Apply() const {
   glMaterialf(GL_FRONT, GL_SHININESS, FrontShininess);
   glMaterialf(GL_BACK, GL_SHININESS, BackShininess);
   glColor4fv(Color);
-  const GLint active = Integer(GL_ACTIVE_TEXTURE);
+  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE);
   for (int u = 0; u < kSplitUnits; ++u) {
     p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
-    SetCap(GL_TEXTURE_2D, Texture2D[u] == GL_TRUE);
+    SplitSetCap(GL_TEXTURE_2D, Texture2D[u] == GL_TRUE);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Texture[u]));
   }
   p.ActiveTexture(static_cast<GLenum>(active));
@@ -216,23 +203,23 @@ bool TSplitFrameState::Capture(GLint aWidth, GLint aHeight) {
   glGetIntegerv(GL_VIEWPORT, Viewport);
   glGetIntegerv(GL_SCISSOR_BOX, ScissorBox);
   glGetDoublev(GL_DEPTH_RANGE, DepthRange);
-  DepthFunc = Integer(GL_DEPTH_FUNC);
+  DepthFunc = SplitInteger(GL_DEPTH_FUNC);
   glGetBooleanv(GL_COLOR_WRITEMASK, ColorMask);
   glGetFloatv(GL_PROJECTION_MATRIX, Projection);
   glGetFloatv(GL_MODELVIEW_MATRIX, ModelView);
   for (int i = 0; i < kSplitCopiedCapCount; ++i) Caps[i] = glIsEnabled(kSplitCopiedCaps[i]) == GL_TRUE;
-  ShadeModel = Integer(GL_SHADE_MODEL);
-  FrontFace = Integer(GL_FRONT_FACE);
-  CullFaceMode = Integer(GL_CULL_FACE_MODE);
-  ProvokingVertex = Integer(GL_PROVOKING_VERTEX);
+  ShadeModel = SplitInteger(GL_SHADE_MODEL);
+  FrontFace = SplitInteger(GL_FRONT_FACE);
+  CullFaceMode = SplitInteger(GL_CULL_FACE_MODE);
+  ProvokingVertex = SplitInteger(GL_PROVOKING_VERTEX);
   glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &PolygonOffset[0]);
   glGetFloatv(GL_POLYGON_OFFSET_UNITS, &PolygonOffset[1]);
-  AlphaFunc = Integer(GL_ALPHA_TEST_FUNC);
+  AlphaFunc = SplitInteger(GL_ALPHA_TEST_FUNC);
   glGetFloatv(GL_ALPHA_TEST_REF, &AlphaRef);
   glGetFloatv(GL_LIGHT_MODEL_AMBIENT, LightModelAmbient);
-  LocalViewer = Integer(GL_LIGHT_MODEL_LOCAL_VIEWER);
-  TwoSide = Integer(GL_LIGHT_MODEL_TWO_SIDE);
-  ColorControl = Integer(GL_LIGHT_MODEL_COLOR_CONTROL);
+  LocalViewer = SplitInteger(GL_LIGHT_MODEL_LOCAL_VIEWER);
+  TwoSide = SplitInteger(GL_LIGHT_MODEL_TWO_SIDE);
+  ColorControl = SplitInteger(GL_LIGHT_MODEL_COLOR_CONTROL);
   for (int i = 0; i < kSplitLights; ++i) {
     const auto l = static_cast<GLenum>(GL_LIGHT0 + i);
     TSplitLight& s = Lights[i];
@@ -248,12 +235,12 @@ bool TSplitFrameState::Capture(GLint aWidth, GLint aHeight) {
     glGetLightfv(l, GL_QUADRATIC_ATTENUATION, &s.Attenuation[2]);
   }
   for (int i = 0; i < kSplitClipPlanes; ++i) glGetClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + i), ClipPlanes[i]);
-  ColorMaterialFace = Integer(GL_COLOR_MATERIAL_FACE);
-  ColorMaterialParameter = Integer(GL_COLOR_MATERIAL_PARAMETER);
+  ColorMaterialFace = SplitInteger(GL_COLOR_MATERIAL_FACE);
+  ColorMaterialParameter = SplitInteger(GL_COLOR_MATERIAL_PARAMETER);
   glGetFloatv(GL_CURRENT_NORMAL, Normal);
   glGetFloatv(GL_CURRENT_SECONDARY_COLOR, SecondaryColor);
 
-  const GLint active = Integer(GL_ACTIVE_TEXTURE), clientActive = Integer(GL_CLIENT_ACTIVE_TEXTURE);
+  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE), clientActive = SplitInteger(GL_CLIENT_ACTIVE_TEXTURE);
   bool ok = true;
   for (int u = 0; u < kSplitUnits; ++u) {
     p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
@@ -276,7 +263,7 @@ bool TSplitFrameState::Capture(GLint aWidth, GLint aHeight) {
                           GL_VERTEX_ARRAY_BUFFER_BINDING, GL_VERTEX_ARRAY_POINTER);
   Normals = CaptureArray(GL_NORMAL_ARRAY, 0, GL_NORMAL_ARRAY_TYPE, GL_NORMAL_ARRAY_STRIDE,
                          GL_NORMAL_ARRAY_BUFFER_BINDING, GL_NORMAL_ARRAY_POINTER);
-  ElementBuffer = Integer(GL_ELEMENT_ARRAY_BUFFER_BINDING);
+  ElementBuffer = SplitInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING);
   if (!ok || !Vertices.Enabled || Vertices.Buffer == 0 || (Normals.Enabled && Normals.Buffer == 0)) return false;
 
   GLint x0 = std::max(Viewport[0], 0), y0 = std::max(Viewport[1], 0);
@@ -322,7 +309,7 @@ void TSplitFrameState::Apply() const {
   glLoadMatrixf(ModelView);
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(Projection);
-  for (int i = 0; i < kSplitCopiedCapCount; ++i) SetCap(kSplitCopiedCaps[i], Caps[i]);
+  for (int i = 0; i < kSplitCopiedCapCount; ++i) SplitSetCap(kSplitCopiedCaps[i], Caps[i]);
   glShadeModel(static_cast<GLenum>(ShadeModel));
   glFrontFace(static_cast<GLenum>(FrontFace));
   glCullFace(static_cast<GLenum>(CullFaceMode));

@@ -7,6 +7,19 @@
 
 #include <cstdint>
 
+// One integer of GL state; a switch set on or off.
+inline GLint SplitInteger(GLenum aName) {
+  GLint v = 0;
+  glGetIntegerv(aName, &v);
+  return v;
+}
+inline void SplitSetCap(GLenum aCap, bool aOn) {
+  if (aOn)
+    glEnable(aCap);
+  else
+    glDisable(aCap);
+}
+
 constexpr int kSplitLights = 8, kSplitClipPlanes = 8, kSplitUnits = 2;
 
 struct TSplitArray {
