@@ -230,6 +230,29 @@ INSTANTIATE_TEST_SUITE_P(
                     TLayout{"OneStripRunsAcrossRowsLsbFirst", kHeight, 0, false, true, true, true}),
     [](const testing::TestParamInfo<TLayout>& i) { return std::string(i.param.Name); });
 
+// A large PackBits strip whose runs end before the picture does fails as bad data, however far it got:
+// its byte count halved, or its start moved to the last bytes of the file.
+TEST(TiffPackBits, StripCutShortFails) {
+  const TLayout layout{"OneStripRunsAcrossRows", kHeight, 0, false, true, true};
+  for (const uint16_t tag : {279, 273}) {
+    SCOPED_TRACE(tag == 279 ? "byte count halved" : "start near the end of the file");
+    std::vector<uint8_t> file = MakeTiff(layout, 1);
+    const size_t ifd = size_t(file[4] | file[5] << 8 | file[6] << 16 | file[7] << 24);
+    for (size_t at = ifd + 2; at + 12 <= file.size(); at += 12) {
+      if ((file[at] | file[at + 1] << 8) != tag) continue;
+      const uint32_t value = uint32_t(file[at + 8] | file[at + 9] << 8 | file[at + 10] << 16 | file[at + 11] << 24);
+      Put32(file, at + 8, tag == 279 ? value / 2 : uint32_t(file.size() - 100));
+    }
+    TTiffImage tiff;
+    try {
+      tiff.LoadFromBuffer(file.data(), file.size());
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_STREQ(e.what(), "Corrupt TIFF file: bad image data");
+    }
+  }
+}
+
 // YCbCr subsampled as cameras and scanners store it: per block of Across x Down pixels the lumas, then
 // one Cb and one Cr. Luma is x * 5 + y * 3, chroma one pair a block; odd sides leave the last blocks
 // partly outside the picture, or tiles partly empty. Strips over 4 MB are read a few block rows at a time.
