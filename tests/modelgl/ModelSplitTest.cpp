@@ -13,6 +13,7 @@
 #include "model/OpglModelManage.h"
 #include "model/OpglModelSplitDraw.h"
 #include "model/OpglModelSplitHelpers.h"
+#include "modelgl/ModelBufferFixture.h"
 #include "platform/Errors.h"
 #include "scene/OpglEntryPoints.h"
 #include "scene/OpglMaterialDefine.h"
@@ -104,32 +105,10 @@ TGLMaterial Plain(float r, float g, float b) {
   return m;
 }
 
-// A flat n x n grid over -0.9..0.9 facing the viewer, in bands of two materials.
+// The fixture's bumpy n x n grid in bands of two materials, four rows of faces each.
 T3DModel Bands(int n) {
-  T3DModel m;
-  m.Name = "Bands";
-  m.CoordSystem = csWorld;
-  for (int r = 0; r <= n; ++r)
-    for (int c = 0; c <= n; ++c) {
-      m.Vertices.push_back(Make3dPoint4(-0.9f + 1.8f * c / n, -0.9f + 1.8f * r / n, -0.5f + 0.3f * c / n, 1));
-      TTextureST st;
-      st.tS = 3.0f * c / n;
-      st.tT = 3.0f * r / n;
-      m.TextureCoords.push_back(st);
-    }
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) {
-      const uint32_t a = static_cast<uint32_t>(r * (n + 1) + c), b = a + 1, d = a + static_cast<uint32_t>(n + 1);
-      for (const auto& cs : {std::vector<uint32_t>{a, b, d + 1}, std::vector<uint32_t>{a, d + 1, d}}) {
-        TTriangle f{};
-        f.MatID = (r / 4) % 2;
-        for (int j = 0; j < 3; ++j) f.VertexIDs[j] = f.NormalIDs[j] = f.TextureIDs[j] = cs[j];
-        m.Faces.push_back(f);
-      }
-    }
-  m.VerticeNum = m.TextureCoordNum = static_cast<uint32_t>(m.Vertices.size());
-  m.FaceNum = static_cast<uint32_t>(m.Faces.size());
-  OpglModelManager->ComputeNormals(m);
+  T3DModel m = Grid("Bands", n);
+  for (size_t f = 0; f < m.Faces.size(); ++f) m.Faces[f].MatID = static_cast<int32_t>(f / (8 * n)) % 2;
   return m;
 }
 
