@@ -17,6 +17,16 @@ namespace {
 
 constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
 
+// What the process maps, read here rather than through the code under test.
+uint64_t MappedBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  uint64_t kib = 0;
+  while (in >> key)
+    if (key == "VmSize:" && in >> kib) return kib * 1024;
+  return 0;
+}
+
 // A control-group file system of files under a fresh folder: (relative path, first line).
 std::string MakeTree(const std::vector<std::pair<std::string, std::string>>& aFiles) {
   const std::string root = MakeTempDir("cgroup");
@@ -116,14 +126,25 @@ TEST(ProcessLimits, AddressSpaceLeftFollowsTheLimit) {
   if (old.rlim_cur == RLIM_INFINITY) {
     EXPECT_EQ(AddressSpaceLeftBytes(), kNone);
   }
-  // A limit far above what the process maps leaves about that limit less what it maps.
+  // A limit some way above what the process maps now leaves about that margin. The limit is set from what is
+  // mapped, since a sanitizer's shadow alone can map more than any fixed limit.
+  const uint64_t mapped = MappedBytes();
+  ASSERT_GT(mapped, 0u);
+  constexpr uint64_t kMargin = uint64_t{1} << 32;
+  if (old.rlim_max != RLIM_INFINITY && old.rlim_max < mapped + kMargin) GTEST_SKIP() << "hard limit too low";
   rlimit tight = old;
-  tight.rlim_cur = std::min<rlim_t>(old.rlim_max, rlim_t{1} << 44);
+  tight.rlim_cur = mapped + kMargin;
   ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
   const uint64_t left = AddressSpaceLeftBytes();
   setrlimit(RLIMIT_AS, &old);
-  EXPECT_LT(left, uint64_t{1} << 44);
-  EXPECT_GT(left, (uint64_t{1} << 44) - (uint64_t{1} << 40));
+  EXPECT_LE(left, kMargin);
+  EXPECT_GT(left, kMargin / 2);
+  // Over the limit there is nothing left, not a wrapped count.
+  tight.rlim_cur = mapped / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const uint64_t none = AddressSpaceLeftBytes();
+  setrlimit(RLIMIT_AS, &old);
+  EXPECT_EQ(none, 0u);
 }
 
 TEST(ProcessLimits, UsableMemoryIsAtMostWhatIsAvailable) {
