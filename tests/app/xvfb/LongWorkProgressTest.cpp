@@ -142,6 +142,14 @@ class LongWork {
       QCoreApplication::postEvent(Probe, new QEvent(QEvent::User));
     });
   }
+  // Import > Raster Image: the photo, Yes to releasing the demo scene, the four sizes and No to
+  // "Is this a face?" (OK in the image-process dialog is the caller's).
+  void PushReliefAnswers(const std::string& aPhoto) {
+    Ui.PushText(aPhoto);
+    Ui.PushAnswer(true);
+    for (const char* text : {"10", "1.35", "0.2", "5"}) Ui.PushText(text);
+    Ui.PushAnswer(false);
+  }
   void Stop() {
     if (Form) Form->close();
     Form.reset();
@@ -163,12 +171,7 @@ TEST(MainWindow, ReliefImportShowsProgress) {
   const std::string photo = MakeTempDir("progress") + "/photo.jpg";
   ASSERT_NO_FATAL_FAILURE(WritePhoto(photo, 1500, 1125));
 
-  // Import > Raster Image: the photo, Yes to releasing the demo scene, OK in the dialog, the four
-  // sizes and No to "Is this a face?".
-  work.Ui.PushText(photo);
-  work.Ui.PushAnswer(true);
-  for (const char* text : {"10", "1.35", "0.2", "5"}) work.Ui.PushText(text);
-  work.Ui.PushAnswer(false);
+  work.PushReliefAnswers(photo);
   TModalDriver<TVectImageProcessDlg> driver(20, [](TVectImageProcessDlg& aDialog) {
     QTest::mouseClick(aDialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
   });
@@ -244,10 +247,7 @@ TEST(MainWindow, ReliefImportPaintsTheWindowBeforeTheWork) {
   ASSERT_FALSE(form.ProgressBar()->isVisible());
   form.ProgressBar()->installEventFilter(&watch);
 
-  work.Ui.PushText(photo);
-  work.Ui.PushAnswer(true);
-  for (const char* text : {"10", "1.35", "0.2", "5"}) work.Ui.PushText(text);
-  work.Ui.PushAnswer(false);
+  work.PushReliefAnswers(photo);
   TModalDriver<TVectImageProcessDlg> driver(20, [](TVectImageProcessDlg& aDialog) {
     QTest::mouseClick(aDialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
   });
