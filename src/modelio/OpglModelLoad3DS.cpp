@@ -607,6 +607,29 @@ TWriteMesh SplitForWriting(const T3DModel& m) {
   return w;
 }
 
+// A 3DS object numbers its faces, vertices and texture coordinates in 16 bits; normals it does not
+// store. The counts are those written: a vertex for each texture coordinate its corners take, with one
+// texture coordinate each. False, with the save refused naming the counts over the limit.
+bool ObjectFits(const T3DModel& m, const TWriteMesh& aMesh) {
+  constexpr std::size_t kMost = 65535;
+  const std::size_t verts = aMesh.Vertex.size();
+  const std::size_t coords = m.TextureCoords.empty() ? 0 : verts;
+  std::vector<std::string> over;
+  if (m.Faces.size() > kMost) over.push_back(std::to_string(m.Faces.size()) + " faces");
+  if (verts > kMost) over.push_back(std::to_string(verts) + " vertices");
+  if (coords > kMost) over.push_back(std::to_string(coords) + " texture coordinates");
+  if (over.empty()) return true;
+  std::string counts = over[0];
+  for (std::size_t k = 1; k < over.size(); ++k) counts += (k + 1 == over.size() ? " and " : ", ") + over[k];
+  std::string why;
+  if (verts > kMost && verts > m.Vertices.size())
+    why = " (its " + std::to_string(m.Vertices.size()) +
+          " vertices are written once for each texture coordinate their corners take)";
+  const std::string most = over.size() > 1 ? "65535 of each" : "65535 " + over[0].substr(over[0].find(' ') + 1);
+  return RefuseSave("model \"" + m.Name + "\" has " + counts + why + ", and a 3DS object holds at most " + most +
+                    ": split the model first, or save it as STL, OBJ or SMF");
+}
+
 }  // namespace
 
 std::vector<std::string> TOpglModelLoad3DSer::WrittenMaterialNames(const TGLMaterials& aMaterials) {
@@ -630,13 +653,7 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
   std::vector<TWriteMesh> meshes;
   for (const T3DModel& m : aModels) {
     meshes.push_back(SplitForWriting(m));
-    const std::size_t verts = meshes.back().Vertex.size();
-    const std::size_t coords = m.TextureCoords.empty() ? 0 : verts;
-    if (m.Faces.size() > 65535 || verts > 65535 || m.Normals.size() > 65535 || coords > 65535)
-      return RefuseSave("model \"" + m.Name + "\" has " + std::to_string(m.Faces.size()) + " faces, " +
-                        std::to_string(verts) + " vertices and " + std::to_string(coords) +
-                        " texture coordinates, and a 3DS object holds at most 65535 of each: split the model "
-                        "first, or save it as STL, OBJ or SMF");
+    if (!ObjectFits(m, meshes.back())) return false;
   }
   std::error_code ec;
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();

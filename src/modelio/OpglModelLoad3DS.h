@@ -49,10 +49,10 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   // cut and hashed) and written by every save, over a stale file of that name, so the model read back
   // and saved again under the same name replaces its pictures. False, with the reason noted, for an
   // empty list, a face naming a vertex its model does not have, a model over 65535 faces, vertices or
-  // texture coordinates (after splitting vertices per distinct texture coordinate), or a file, picture
-  // or side file that cannot be written. Pictures and
-  // the side file go first and the 3DS file last, written whole to a temporary file and renamed, so a
-  // failed save keeps the old file.
+  // texture coordinates as written (a vertex once per distinct texture coordinate of its corners, each
+  // with its own; normals are not stored and do not count; the reason names the counts over), or a
+  // file, picture or side file that cannot be written. Pictures and the side file go first and the 3DS
+  // file last, written whole to a temporary file and renamed, so a failed save keeps the old file.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials);
   // The side file: MaterialNum and each material's 336-byte record in hexadecimal, keyed by the name
   // the 3DS file gives the material. Written whole, over what an older save left; an empty list of

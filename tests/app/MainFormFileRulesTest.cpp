@@ -238,9 +238,9 @@ TEST_F(FileRules, SaveTheFormatCannotHoldSaysWhy) {
   const TUiCall& told = FUi.Calls().back();
   EXPECT_EQ(told.Kind, TUiCallKind::ShowMessageCentred);
   EXPECT_EQ(told.Texts.at(0), "File [" + file +
-                                  "] not Saved: model \"Strip\" has 69998 faces, 70000 vertices and 0 texture "
-                                  "coordinates, and a 3DS object holds at most 65535 of each: split the model "
-                                  "first, or save it as STL, OBJ or SMF.");
+                                  "] not Saved: model \"Strip\" has 69998 faces and 70000 vertices, and a 3DS object "
+                                  "holds at most 65535 of each: split the model first, or save it as STL, OBJ or "
+                                  "SMF.");
   std::ifstream in(file);
   std::string content;
   std::getline(in, content);

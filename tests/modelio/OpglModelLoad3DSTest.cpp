@@ -540,6 +540,95 @@ INSTANTIATE_TEST_SUITE_P(Rows, Save3DSLimit,
                                            LimitRow{"SplitVertices65538", 21846, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a 3DS object holds is counted as written: normals are not stored, a vertex goes out once for
+// each texture coordinate its corners take, and a refusal names the counts over the limit alone.
+struct CountRow {
+  const char* name;
+  uint32_t faces, vertices, normals, coords;
+  bool ownTextureNumbers;           // every corner its own texture coordinate: 3 written vertices per face
+  std::vector<std::string> named;   // in the refusal; none: saved
+  std::vector<std::string> absent;  // not in it
+};
+void PrintTo(const CountRow& r, std::ostream* os) { *os << r.name; }
+
+class Save3DSCounts : public ::testing::TestWithParam<CountRow> {};
+
+TEST_P(Save3DSCounts, RefusesOnlyWhatTheObjectCannotHoldNamingIt) {
+  const CountRow& row = GetParam();
+  T3dModels models{Quad("Big", 0, 0)};
+  T3DModel& m = models[0];
+  m.Vertices.resize(row.vertices, m.Vertices[3]);
+  m.Faces.resize(row.faces, m.Faces[1]);
+  m.Normals.assign(row.normals, T3dPoint{{{0, 1, 0, 1}}});
+  if (row.normals >= 3)
+    for (TTriangle& f : m.Faces)
+      for (uint32_t k = 0; k < 3; ++k) f.NormalIDs[k] = row.normals - 1 - k;
+  m.TextureCoords.assign(row.coords, TTextureST{{{0.5f, 0.5f}}});
+  for (std::size_t f = 0; f < m.Faces.size(); ++f)
+    for (uint32_t k = 0; k < 3; ++k)
+      m.Faces[f].TextureIDs[k] = row.ownTextureNumbers ? static_cast<uint32_t>(3 * f + k) : m.Faces[f].VertexIDs[k];
+  m.VerticeNum = row.vertices;
+  m.FaceNum = row.faces;
+  m.NormalNum = row.normals;
+  m.TextureCoordNum = row.coords;
+  TGLMaterials materials = NamedMaterials({"M"});
+  const std::string file = MakeTempDir("counts") + "/big.3ds";
+  ClearSaveFailureNote();
+  const bool saved = OpglModelLoad3DSer->SaveToFile(file, models, materials);
+  EXPECT_EQ(saved, row.named.empty()) << SaveFailureNote();
+  EXPECT_EQ(FileExists(file), row.named.empty());
+  for (const std::string& n : row.named) EXPECT_NE(SaveFailureNote().find(n), std::string::npos) << SaveFailureNote();
+  for (const std::string& n : row.absent) EXPECT_EQ(SaveFailureNote().find(n), std::string::npos) << SaveFailureNote();
+  if (!saved) return;
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(file, back, backMaterials));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Faces.size(), row.faces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Save3DSCounts,
+    ::testing::Values(
+        // A smooth-shaded model with its corners' own normals: three normals a face.
+        CountRow{"NormalsBeyondTheLimit", 29800, 15150, 89400, 0, false, {}, {}},
+        CountRow{"TextureCoordinatesTheFacesDoNotTake", 2, 4, 0, 70000, false, {}, {}},
+        CountRow{"Faces", 65536, 4, 0, 0, false, {"has 65536 faces, ", "at most 65535 faces:"}, {"vert", "normal"}},
+        CountRow{"Vertices",
+                 2,
+                 65536,
+                 0,
+                 0,
+                 false,
+                 {"has 65536 vertices, ", "at most 65535 vertices:"},
+                 {"faces", "texture", "normal"}},
+        CountRow{"VerticesWithTheirTextureCoordinates",
+                 2,
+                 65536,
+                 0,
+                 65536,
+                 false,
+                 {"has 65536 vertices and 65536 texture coordinates, ", "65535 of each"},
+                 {"faces", "normal"}},
+        CountRow{"VerticesSplitByTextureCoordinates",
+                 21846,
+                 4,
+                 0,
+                 65538,
+                 true,
+                 {"has 65538 vertices and 65538 texture coordinates (its 4 vertices are written once for each "
+                  "texture coordinate their corners take), "},
+                 {"faces", "normal"}},
+        CountRow{"FacesAndVertices",
+                 65536,
+                 65536,
+                 70000,
+                 0,
+                 false,
+                 {"has 65536 faces and 65536 vertices, "},
+                 {"normal", "texture"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Save3DS, EmptyListWritesNothing) {
   T3dModels none;
   TGLMaterials materials = NamedMaterials({"M"});

@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveRefused,
                                                      "at most 65536 vertices and 65536 texture coordinates, and the "
                                                      "models have 72900 vertices"},
                                          TRefusalRow{"ThreeDs", "g.3ds",
-                                                     "has 144722 faces, 72900 vertices and 0 texture coordinates, and "
-                                                     "a 3DS object holds at most 65535 of each"}),
+                                                     "has 144722 faces and 72900 vertices, and a 3DS object holds at "
+                                                     "most 65535 of each"}),
                          [](const testing::TestParamInfo<TRefusalRow>& i) { return std::string(i.param.Name); });
 
 // ---- a model no writer can write ----
