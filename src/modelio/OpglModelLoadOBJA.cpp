@@ -333,7 +333,7 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
       // A file's first "newmtl" names the material its earlier lines wrote into.
       if (named) {
         // Material lists are searched by name from end to end: a few lines must not make millions.
-        if (aMaterials.size() >= kMaxMaterials) throw EObjCorrupt("its material files bring more than 65536 materials");
+        if (aMaterials.size() >= kMaxMaterials) throw EObjCorrupt("with it there are more than 65536 materials");
         aMaterials.push_back(OpaqueGrayMaterial());
       }
       named = true;
@@ -568,13 +568,13 @@ bool ThreeCoordinates(TCursor& c, float& x, float& y, float& z) {
   return true;
 }
 
-// Material numbers by lower-cased name, the first of a repeated name winning (as the material
-// service's IndexOfMaterialName finds them), made once: a lookup per "usemtl" line would cost a walk
-// over up to 65536 materials.
+// The numbers of the files' materials (all but the built-in default at 0) by lower-cased name, the
+// first of a repeated name winning (as the material service's IndexOfMaterialName finds them), made
+// once: a lookup per "usemtl" line would cost a walk over up to 65536 materials.
 std::unordered_map<std::string, int32_t> MaterialsByName(const TGLMaterials& aMaterials) {
   std::unordered_map<std::string, int32_t> byName;
   byName.reserve(aMaterials.size());
-  for (std::size_t i = 0; i < aMaterials.size(); ++i)
+  for (std::size_t i = 1; i < aMaterials.size(); ++i)
     byName.try_emplace(LowerCase(aMaterials[i].mtName.str()), static_cast<int32_t>(i));
   return byName;
 }
@@ -644,6 +644,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
         case TKey::kUseMtl: {
           const string_view name = c.Rest();
           if (name.empty()) break;
+          // A name no file's material has gets the built-in default.
           const auto it = materialOf.find(LowerCase(std::string(name)));
           material = it == materialOf.end() ? 0 : it->second;
           break;
@@ -777,6 +778,17 @@ bool MakePlan(const std::string& aPath, TPlan& aPlan, TModelLoadProgress* aProgr
   return true;
 }
 
+// The built-in default's name, or, when a file's material (behind it in the list) has that name, the
+// first of "GrayMaterial-2", "-3", ... that none has: the name stays the file's material's.
+std::string DefaultMaterialName(const TGLMaterials& aMaterials) {
+  std::unordered_set<std::string> taken;
+  for (std::size_t i = 1; i < aMaterials.size(); ++i) taken.insert(LowerCase(aMaterials[i].mtName.str()));
+  const std::string base = GrayMaterial.mtName.str();
+  std::string name = base;
+  for (int k = 2; taken.count(LowerCase(name)) != 0; ++k) name = base + "-" + std::to_string(k);
+  return name;
+}
+
 // Every MTL file an "mtllib" line names (a name may hold blanks; when the whole rest of the line names
 // no file, its words are tried one by one). Each file is read once.
 void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead& aRead) {
@@ -784,7 +796,12 @@ void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead
   std::unordered_set<std::string> done;
   auto read = [&](const std::string& aPath) {
     if (aPath.empty() || !done.insert(aPath).second) return;
-    ReadMtlFile(aPath, aRead.Materials, &aRead.Pending);
+    try {
+      ReadMtlFile(aPath, aRead.Materials, &aRead.Pending);
+    } catch (const EObjCorrupt& e) {
+      // The reason is about the side file, not the model file the message names.
+      throw EObjCorrupt("its material file " + ExtractFileName(aPath) + " cannot be read: " + e.what());
+    }
   };
   for (const std::string& line : aPlan.MtlLibs) {
     if (line.empty()) continue;
@@ -824,6 +841,7 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
     for (std::size_t i = 0; i < plan.Models.size(); ++i) read.Models[i].Name = plan.Models[i].Name;
     read.Materials.push_back(GrayMaterial);
     ReadMaterialLibraries(plan, ExtractFilePath(path), read);
+    read.Materials[0].mtName = DefaultMaterialName(read.Materials);
     TFileLines lines;
     if (!lines.Open(path)) {
       NoteReadFailure("it cannot be read");
@@ -981,13 +999,43 @@ struct TPictures {
   }
 };
 
-// The text of one material's MTL file; its texture picture joins the pictures to write.
-std::string MaterialText(const TGLMaterial& m, TPictures& aPictures) {
-  std::string s;
-  s += "# Wavefront Material MTL file\r\n#\r\n# Writer: TOpglModelLoadObjAer\r\n";
+// The names the materials go under in an MTL file, by material number (only those of aIds get one):
+// one line each, without blanks at the ends (readers trim them) and never empty, and unique without
+// regard to case, as "usemtl" finds them. A name met before gets "-2", "-3", ...; the first material
+// of the list with a name keeps it, and one without a name becomes "Material-2", ...
+std::vector<std::string> WrittenMaterialNames(const TGLMaterials& aMaterials, TIntegers aIds) {
+  std::sort(aIds.begin(), aIds.end());
+  std::vector<std::string> names(aMaterials.size());
+  std::unordered_set<std::string> taken;  // lower case
+  std::vector<int32_t> again;
+  for (const int32_t id : aIds) {
+    std::string name = OneLine(Trim(aMaterials[id].mtName.str()));
+    // A material without a name takes none from one that has it.
+    const bool unnamed = name.empty();
+    if (unnamed) name = "Material";
+    if (unnamed || !taken.insert(LowerCase(name)).second) again.push_back(id);
+    names[id] = std::move(name);
+  }
+  // Every name a material keeps is taken before the others look for a free one.
+  for (const int32_t id : again) {
+    const std::string base = names[id];
+    for (int k = 2; !taken.insert(LowerCase(names[id] = base + "-" + std::to_string(k))).second; ++k) {
+    }
+  }
+  return names;
+}
+
+std::string MaterialFileHead() {
+  std::string s = "# Wavefront Material MTL file\r\n#\r\n# Writer: TOpglModelLoadObjAer\r\n";
   s += kMaker;
-  s += "\r\n#\r\nnewmtl ";
-  s += OneLine(m.mtName.str());
+  s += "\r\n#\r\n";
+  return s;
+}
+
+// One material of an MTL file under aName; its texture picture joins the pictures to write.
+void AppendMaterial(std::string& s, const TGLMaterial& m, const std::string& aName, TPictures& aPictures) {
+  s += "newmtl ";
+  s += aName;
   s += "\r\n";
   auto colour = [&s](const char* aKey, const TGLColor& c) {
     s += '\t';
@@ -1019,6 +1067,13 @@ std::string MaterialText(const TGLMaterial& m, TPictures& aPictures) {
       if (isNew) aPictures.ToWrite.emplace_back(k, aPictures.Folder + name);
     }
   }
+}
+
+// The MTL file of the materials aIds, under the names aNames gives them.
+std::string MaterialFileText(const TGLMaterials& aMaterials, const TIntegers& aIds,
+                             const std::vector<std::string>& aNames, TPictures& aPictures) {
+  std::string s = MaterialFileHead();
+  for (const int32_t id : aIds) AppendMaterial(s, aMaterials[id], aNames[id], aPictures);
   return s;
 }
 
@@ -1098,9 +1153,10 @@ void WriteTexCoords(TAtomicFileWriter& w, const T3DModel& m, TSaveProgress& aPro
   WriteEach(w, m.TextureCoords, aProgress, AppendTexCoord);
 }
 
-// The faces of one model numbered after the models before it, then o moved past it. With aMaterials a
-// "usemtl" line goes before every face whose material differs from aLastMaterial (the last one named).
-void WriteFaces(TAtomicFileWriter& w, const T3DModel& m, TOffsets& o, const TGLMaterials* aMaterials,
+// The faces of one model numbered after the models before it, then o moved past it. With aNames (the
+// written material names by material number) a "usemtl" line goes before every face whose material
+// differs from aLastMaterial (the last one named).
+void WriteFaces(TAtomicFileWriter& w, const T3DModel& m, TOffsets& o, const std::vector<std::string>* aNames,
                 int32_t& aLastMaterial, TSaveProgress& aProgress) {
   const TCornerForm form = CornerFormOf(m);
   const int32_t before = aLastMaterial;
@@ -1111,15 +1167,17 @@ void WriteFaces(TAtomicFileWriter& w, const T3DModel& m, TOffsets& o, const TGLM
         int32_t last = aBegin == 0 ? before : m.Faces[aBegin - 1].MatID;
         for (std::size_t i = aBegin; i < aEnd; ++i) {
           const TTriangle& f = m.Faces[i];
-          if (aMaterials != nullptr && f.MatID != last) {
-            s += "usemtl " + OneLine((*aMaterials)[f.MatID].mtName.str()) + "\r\n";
+          if (aNames != nullptr && f.MatID != last) {
+            s += "usemtl ";
+            s += (*aNames)[f.MatID];
+            s += "\r\n";
             last = f.MatID;
           }
           AppendFace(s, f, form, o);
         }
       },
       &aProgress);
-  if (aMaterials != nullptr && !m.Faces.empty()) aLastMaterial = m.Faces.back().MatID;
+  if (aNames != nullptr && !m.Faces.empty()) aLastMaterial = m.Faces.back().MatID;
   o.Pass(m);
 }
 
@@ -1186,6 +1244,14 @@ std::string SavePath(const std::string& aFileName) {
   return path;
 }
 
+// The one MTL file a save writes: the OBJ file's name with ".mtl", which no save of another name
+// writes. "" with the save refused when that is the OBJ file itself.
+std::string MaterialLibraryPath(const std::string& aPath) {
+  const std::string mtl = ChangeFileExt(aPath, ".mtl");
+  if (SameText(mtl, aPath)) RefuseSave("its material file would be the file itself: give it the extension .obj");
+  return SameText(mtl, aPath) ? std::string() : mtl;
+}
+
 }  // namespace
 
 bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
@@ -1196,14 +1262,15 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
     if (pSaveModelId == nullptr || static_cast<std::size_t>(*pSaveModelId) == i) written.push_back(&aModels[i]);
   const std::string path = SavePath(FileName);
   if (path.empty()) return false;
-  const std::string stem = ChangeFileExt(path, "");
+  const std::string mtlPath = MaterialLibraryPath(path);
+  if (mtlPath.empty()) return false;
   TIntegers used;
   OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
+  const std::vector<std::string> names = WrittenMaterialNames(aMaterials, used);
   try {
     TPictures pictures(path);
     TTextFiles mtls;
-    for (std::size_t k = 0; k < used.size(); ++k)
-      mtls.emplace_back(stem + std::to_string(k) + ".mtl", MaterialText(aMaterials[used[k]], pictures));
+    if (!used.empty()) mtls.emplace_back(mtlPath, MaterialFileText(aMaterials, used, names, pictures));
     WriteNamedFiles(pictures, mtls);
     TAtomicFileWriter w(path);
     std::string& s = w.Text();
@@ -1223,7 +1290,7 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
       WriteVertices(w, *m, progress);
       WriteNormals(w, *m, progress);
       WriteTexCoords(w, *m, progress);
-      WriteFaces(w, *m, o, &aMaterials, lastMaterial, progress);
+      WriteFaces(w, *m, o, &names, lastMaterial, progress);
     }
     w.Commit();
   } catch (const std::exception& e) {
@@ -1238,7 +1305,8 @@ bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMate
   if (path.empty()) return false;
   try {
     TPictures pictures(path);
-    const std::string text = MaterialText(aMaterials[matID], pictures);
+    const TIntegers one{matID};
+    const std::string text = MaterialFileText(aMaterials, one, WrittenMaterialNames(aMaterials, one), pictures);
     pictures.Write();
     WriteText(path, text);
   } catch (const std::exception&) {
@@ -1260,12 +1328,18 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     return RefuseSave("the faces are written with the first material, and there is none");
   const std::string path = SavePath(fn);
   if (path.empty()) return false;
+  const std::string mtlPath = MaterialLibraryPath(path);
+  if (mtlPath.empty()) return false;
   try {
     TIntegers used;
     OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
+    // Every face goes out with the first material.
+    const TIntegers first{0};
+    const std::vector<std::string> names =
+        aMaterials.empty() ? std::vector<std::string>() : WrittenMaterialNames(aMaterials, first);
     TPictures pictures(path);
     TTextFiles mtls;
-    if (!used.empty()) mtls.emplace_back(ChangeFileExt(path, ".mtl"), MaterialText(aMaterials[0], pictures));
+    if (!used.empty()) mtls.emplace_back(mtlPath, MaterialFileText(aMaterials, first, names, pictures));
     WriteNamedFiles(pictures, mtls);
     TAtomicFileWriter w(path);
     std::string& s = w.Text();
@@ -1280,7 +1354,7 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     for (const T3DModel* m : drawn) WriteVertices(w, *m, progress);
     for (const T3DModel* m : drawn) WriteNormals(w, *m, progress);
     for (const T3DModel* m : drawn) WriteTexCoords(w, *m, progress);
-    if (!aMaterials.empty()) w.Text() += "usemtl " + OneLine(aMaterials[0].mtName.str()) + "\r\n";
+    if (!aMaterials.empty()) w.Text() += "usemtl " + names[0] + "\r\n";
     TOffsets o;
     int32_t noMaterial = -1;
     for (const T3DModel* m : drawn) WriteFaces(w, *m, o, nullptr, noMaterial, progress);

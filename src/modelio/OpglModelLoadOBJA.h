@@ -40,14 +40,16 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // Appends the file's models and materials: one model per group ("g" lines; in a file without them,
   // one per "o" line; faces before any of these form a group named after the "o" line before them or
   // the file), faces of any corner count triangulated as a fan, negative (relative) numbers resolved,
-  // every material of every MTL file the file names, "GrayMaterial" first (for faces without a known
-  // material). Each model holds only the elements its faces use; models whose faces give no normal
+  // every material of every MTL file the file names, the built-in "GrayMaterial" first (for faces
+  // without a known material; when a file's material has that name, in any case, the name and the
+  // faces naming it stay the file's material's, and the built-in one becomes "GrayMaterial-2", ...).
+  // Each model holds only the elements its faces use; models whose faces give no normal
   // numbers get smooth normals. False, with nothing appended, for a missing file, a file without any
   // face (points and lines alone are no model), a face number that is 0, not an integer or beyond the
   // file's elements, a coordinate beyond float's range written without an exponent, or MTL files
   // bringing more than 65536 materials, or an OBJ or MTL file that is not in the encoding its
   // byte-order mark names (UTF-8, UTF-16 and UTF-32 are read); the reason is noted with the line it was
-  // found on.
+  // found on, or with the name of the MTL file it was found in.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // The counting pass alone: replaces the lists' contents with one model per group (named, its faces
   // sized and zero) and "GrayMaterial", and gives the numbers of "v", "vn" and "vt" lines and of
@@ -65,13 +67,16 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
 
   // ---- writing ----
   // Writes every non-empty model (or only the model at *pSaveModelId) as one group, and one MTL file
-  // (<name><k>.mtl beside the file) for every material the faces of the whole list use, with their
+  // (the file's name with ".mtl", which no save of another name writes) holding every material the faces
+  // of the whole list use, under names unique without regard to case, without blanks at their ends and
+  // never empty (a name met before gets "-2", "-3", ...; an empty one is "Material-2", ...), with their
   // texture pictures beside it, named after the file and the material (<name>_<material>.bmp, see
   // TPictureNamer) and written by every save, over a stale file of that name. Pictures go first, the
   // OBJ file last; each file is written whole to a temporary file and renamed. Numbers keep 4 (colours
   // 5) decimals where those read back as the same float, else get the digits the float needs. False,
   // with nothing written, for an empty list, a model number outside the list, a face whose material or
-  // vertex lies outside its list; False when a file or picture cannot be written. Every refusal notes
+  // vertex lies outside its list, a file name ending in ".mtl"; False when a file or picture cannot be
+  // written. Every refusal notes
   // its reason (SaveFailureNote).
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                   const int32_t* pSaveModelId = nullptr);

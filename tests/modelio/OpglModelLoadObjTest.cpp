@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include "common/AssimpInfo.h"
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
+#include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
+#include "modelio/OpglModelLoad.h"
 #include "platform/Bitmap.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglMaterialDefine.h"
@@ -290,6 +293,116 @@ TEST(LoadObj, UseMtlTakesTheFirstMaterialOfAName) {
   ASSERT_EQ(r.Materials.size(), 3u);
   EXPECT_EQ(r.Models[0].Faces[0].MatID, 1);
 }
+
+// Files saved before all materials went into one MTL file name one file per material: they still open.
+TEST(LoadObj, OlderSavesWithAMaterialFileEachOpen) {
+  const std::string dir = MakeTempDir("older") + "/";
+  const std::string head = "# Wavefront Material MTL file\r\n#\r\n# Writer: TOpglModelLoadObjAer\r\n#\r\n";
+  Put(dir + "a0.mtl", head + "newmtl Wood\r\n\tKd 0.60000 0.40000 0.20000\r\n\tillum 0\r\n\tNs 12.8000\r\n");
+  Put(dir + "a1.mtl", head + "newmtl Stone\r\n\tKd 0.50000 0.50000 0.55000\r\n\tillum 0\r\n\tNs 12.8000\r\n");
+  const TLoaded r = Load(Put(dir + "a.obj",
+                             "# Wavefront OBJ file\r\nmtllib a0.mtl\r\nmtllib a1.mtl\r\n# Object Part\r\ng Part\r\n"
+                             "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nusemtl Stone\r\nf 1 2 3\r\nusemtl Wood\r\nf 1 3 2\r\n"));
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Models.size(), 1u);
+  const TGLMaterial& stone = r.Materials[r.Models[0].Faces[0].MatID];
+  const TGLMaterial& wood = r.Materials[r.Models[0].Faces[1].MatID];
+  EXPECT_EQ(stone.mtName.str(), "Stone");
+  EXPECT_FLOAT_EQ(stone.mtDiffuse[2], 0.55f);
+  EXPECT_EQ(wood.mtName.str(), "Wood");
+  EXPECT_FLOAT_EQ(wood.mtDiffuse[0], 0.6f);
+}
+
+// The reader's built-in "GrayMaterial" serves faces that name no material of the files; a file's
+// material of that name (in any case) stays the file's, with its values and name, and the built-in
+// one gives way to the first free "GrayMaterial-<k>".
+struct DefaultNameRow {
+  const char* name;
+  std::string mtl;
+  const char* used;                 // the name "usemtl" gives
+  std::vector<std::string> listed;  // every material read, the built-in one first
+};
+void PrintTo(const DefaultNameRow& r, std::ostream* os) { *os << r.name; }
+class LoadObjDefaultName : public ::testing::TestWithParam<DefaultNameRow> {};
+
+TEST_P(LoadObjDefaultName, FileMaterialKeepsItsValuesAndName) {
+  const DefaultNameRow& row = GetParam();
+  const TLoaded r = LoadText(std::string("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl ") + row.used +
+                                 "\nf 1 2 3\nusemtl nothing\nf 1 2 3\n",
+                             row.mtl);
+  ASSERT_TRUE(r.Ok);
+  std::vector<std::string> names;
+  for (const TGLMaterial& m : r.Materials) names.push_back(m.mtName.str());
+  EXPECT_EQ(names, row.listed);
+  const TTriangles& f = r.Models[0].Faces;
+  ASSERT_EQ(f.size(), 3u);
+  const TGLMaterial& red = r.Materials[f[1].MatID];
+  EXPECT_EQ(red.mtName.str(), row.listed[1]);
+  EXPECT_FLOAT_EQ(red.mtDiffuse[0], 1);
+  EXPECT_FLOAT_EQ(red.mtDiffuse[1], 0);
+  // Before any "usemtl" and after one naming no material: the built-in grey.
+  for (const std::size_t i : {0, 2}) {
+    EXPECT_EQ(f[i].MatID, 0) << "face " << i;
+    EXPECT_FLOAT_EQ(r.Materials[f[i].MatID].mtDiffuse[0], GrayMaterial.mtDiffuse[0]) << "face " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadObjDefaultName,
+    ::testing::Values(
+        DefaultNameRow{"OtherName", "newmtl Red\nKd 1 0 0\n", "red", {"GrayMaterial", "Red"}},
+        DefaultNameRow{
+            "SameName", "newmtl GrayMaterial\nKd 1 0 0\n", "GrayMaterial", {"GrayMaterial-2", "GrayMaterial"}},
+        DefaultNameRow{
+            "OtherCase", "newmtl graymaterial\nKd 1 0 0\n", "GRAYMATERIAL", {"GrayMaterial-2", "graymaterial"}},
+        DefaultNameRow{"NextNameTakenToo",
+                       "newmtl GrayMaterial\nKd 1 0 0\nnewmtl GRAYMATERIAL-2\nKd 0 0 1\n",
+                       "GrayMaterial",
+                       {"GrayMaterial-3", "GrayMaterial", "GRAYMATERIAL-2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A fault of a material file fails the read, and the reason names that file, not only the model file.
+struct MtlFaultRow {
+  const char* name;
+  const char* file;
+  std::string text;
+  const char* reason;
+};
+void PrintTo(const MtlFaultRow& r, std::ostream* os) { *os << r.name; }
+class LoadObjMtlFault : public ::testing::TestWithParam<MtlFaultRow> {};
+
+TEST_P(LoadObjMtlFault, ReasonNamesTheMaterialFile) {
+  const MtlFaultRow& row = GetParam();
+  const std::string dir = MakeTempDir("mtlfault") + "/";
+  Put(dir + "fine.mtl", "newmtl Fine\nKd 0 1 0\n");
+  Put(dir + row.file, row.text);
+  const std::string obj = Put(
+      dir + "model.obj", std::string("mtllib fine.mtl\nmtllib ") + row.file + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(obj, scene.Models, scene.Materials));
+  const std::string& error = OpglModelLoader->LastError();
+  EXPECT_NE(error.find(std::string("its material file ") + row.file + " cannot be read: "), std::string::npos) << error;
+  EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+  EXPECT_TRUE(scene.Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadObjMtlFault,
+                         ::testing::Values(MtlFaultRow{"CutUtf16", "Wood Grain.mtl",
+                                                       [] {
+                                                         std::string t = "\xFF\xFE";
+                                                         for (const char c : std::string("newmtl Red\nKd 1 0 0\n"))
+                                                           t += std::string{c, '\0'};
+                                                         return t + "!";
+                                                       }(),
+                                                       "ends inside a character"},
+                                           MtlFaultRow{"TooManyMaterials", "many.mtl",
+                                                       [] {
+                                                         std::string t;
+                                                         for (int i = 0; i < 70000; ++i) t += "newmtl m\n";
+                                                         return t;
+                                                       }(),
+                                                       "more than 65536 materials"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A material line that cannot be read is skipped: the rest of the file is read and the model opens.
 struct MtlLineRow {
@@ -692,7 +805,7 @@ TEST(SaveObj, TwoModelsNumberTheirCornersAcrossTheFile) {
   EXPECT_EQ(l[3], "# Total Normals 6");
   EXPECT_EQ(l[4], "# Total Texturecoords 6");
   EXPECT_EQ(l[5], "# Total Faces 2");
-  EXPECT_TRUE(Has(l, "mtllib boat0.mtl"));
+  EXPECT_TRUE(Has(l, "mtllib boat.mtl"));
   EXPECT_EQ(CountStarting(l, "mtllib "), 1u);
   EXPECT_TRUE(Has(l, "g First"));
   EXPECT_TRUE(Has(l, "# Object Second"));
@@ -703,8 +816,8 @@ TEST(SaveObj, TwoModelsNumberTheirCornersAcrossTheFile) {
   EXPECT_TRUE(Has(l, "f 4/4/4 5/5/5 6/6/6"));
   EXPECT_EQ(CountStarting(l, "usemtl "), 1u);
   EXPECT_TRUE(Has(l, "usemtl Used"));
-  EXPECT_TRUE(FileExists(dir + "boat0.mtl"));
-  EXPECT_FALSE(FileExists(dir + "boat1.mtl"));
+  EXPECT_TRUE(FileExists(dir + "boat.mtl"));
+  EXPECT_FALSE(FileExists(dir + "boat0.mtl"));
 }
 
 TEST(SaveObj, NamesStayOnTheirOwnLine) {
@@ -766,8 +879,11 @@ TEST(SaveObj, OnlyTheChosenModelButEveryMaterialFile) {
   EXPECT_FALSE(Has(l, "g A"));
   EXPECT_TRUE(Has(l, "v 11.0000 2.0000 3.0000"));
   EXPECT_TRUE(Has(l, "f 1/1/1 2/2/2 3/3/3"));
-  EXPECT_EQ(CountStarting(l, "mtllib "), 3u);
-  for (int k = 0; k < 3; ++k) EXPECT_TRUE(FileExists(dir + "s" + std::to_string(k) + ".mtl")) << k;
+  EXPECT_EQ(CountStarting(l, "mtllib "), 1u);
+  EXPECT_TRUE(Has(l, "mtllib s.mtl"));
+  const std::vector<std::string> mtl = Lines(ReadFile(dir + "s.mtl"));
+  EXPECT_EQ(CountStarting(mtl, "newmtl "), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(Has(mtl, "newmtl M" + std::to_string(k))) << k;
 }
 
 TEST(SaveObj, MaterialFileAndShineAndEmissionRoundTrip) {
@@ -778,7 +894,7 @@ TEST(SaveObj, MaterialFileAndShineAndEmissionRoundTrip) {
   materials[0].mtDiffuse = TGLColor{{0.25f, 0.5f, 0.75f, 1}};
   const std::string dir = MakeTempDir("mtl") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "s.obj", models, materials));
-  const std::vector<std::string> l = Lines(ReadFile(dir + "s0.mtl"));
+  const std::vector<std::string> l = Lines(ReadFile(dir + "s.mtl"));
   EXPECT_TRUE(Has(l, "newmtl Red Plastic"));
   EXPECT_TRUE(Has(l, "\tKd 0.25000 0.50000 0.75000"));
   EXPECT_TRUE(Has(l, "\tillum 50"));
@@ -973,6 +1089,126 @@ TEST(SaveObj, MaterialChangesWhereRunsStartKeepTheirUsemtl) {
   }
 }
 
+namespace {
+
+// One model of n triangles, face i on material i of n, each material named aPrefix<i> with a colour of
+// its own.
+void MaterialPerFace(const std::string& aPrefix, int32_t n, float aBlue, T3dModels& aModels, TGLMaterials& aMaterials) {
+  T3DModel m = Tri(aPrefix, 0, 0, false, false);
+  aMaterials.clear();
+  for (int32_t i = 0; i < n; ++i) {
+    TTriangle f = m.Faces[0];
+    f.MatID = i;
+    if (i > 0) m.Faces.push_back(f);
+    aMaterials.emplace_back();
+    OpglMaterialManager->InitialGLMaterial(aMaterials.back());
+    aMaterials.back().mtName = aPrefix + std::to_string(i);
+    aMaterials.back().mtDiffuse = TGLColor{{static_cast<float>(i) / 16, 1 - static_cast<float>(i) / 16, aBlue, 1}};
+  }
+  m.FaceNum = static_cast<uint32_t>(m.Faces.size());
+  aModels = {m};
+}
+
+// Every face of aFile read back is on a material of the name and colour its face had.
+::testing::AssertionResult FacesKeepTheirMaterials(const std::string& aFile, const T3DModel& aModel,
+                                                   const TGLMaterials& aMaterials,
+                                                   const std::vector<std::string>& aNames = {}) {
+  const TLoaded back = Load(aFile);
+  if (!back.Ok || back.Models.size() != 1 || back.Models[0].Faces.size() != aModel.Faces.size())
+    return ::testing::AssertionFailure() << aFile << " does not read back as one model of its faces";
+  for (std::size_t i = 0; i < aModel.Faces.size(); ++i) {
+    const TGLMaterial& want = aMaterials[aModel.Faces[i].MatID];
+    const TGLMaterial& got = back.Materials[back.Models[0].Faces[i].MatID];
+    const std::string name = aNames.empty() ? want.mtName.str() : aNames[i];
+    if (got.mtName.str() != name || got.mtDiffuse[0] != want.mtDiffuse[0] || got.mtDiffuse[1] != want.mtDiffuse[1] ||
+        got.mtDiffuse[2] != want.mtDiffuse[2])
+      return ::testing::AssertionFailure()
+             << aFile << ": face " << i << " is on \"" << got.mtName.str() << "\" (" << got.mtDiffuse[0] << ", "
+             << got.mtDiffuse[1] << ", " << got.mtDiffuse[2] << "), not \"" << name << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> Listing(const std::string& aDir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(aDir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Each save writes one MTL file of its own name: two saves in one folder, whatever their names, never
+// write the same file, and each model reopens with every one of its materials.
+TEST(SaveObj, TwoSavesInOneFolderKeepTheirOwnMaterials) {
+  T3dModels eleven, three;
+  TGLMaterials woods, stones;
+  MaterialPerFace("Wood", 11, 0.25f, eleven, woods);
+  MaterialPerFace("Stone", 3, 0.75f, three, stones);
+  const std::string dir = MakeTempDir("two") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "a.obj", eleven, woods));
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "a1.obj", three, stones));
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a.mtl", "a.obj", "a1.mtl", "a1.obj"}));
+  const std::vector<std::string> l = Lines(ReadFile(dir + "a.obj"));
+  EXPECT_EQ(CountStarting(l, "mtllib "), 1u);
+  EXPECT_TRUE(Has(l, "mtllib a.mtl"));
+  EXPECT_EQ(CountStarting(Lines(ReadFile(dir + "a.mtl")), "newmtl "), 11u);
+  EXPECT_TRUE(FacesKeepTheirMaterials(dir + "a.obj", eleven[0], woods));
+  EXPECT_TRUE(FacesKeepTheirMaterials(dir + "a1.obj", three[0], stones));
+}
+
+// "usemtl" finds a material without regard to case and readers trim names: the names written are
+// unique that way and never empty, so each face reads back on its own material. Blanks inside a name
+// stay.
+TEST(SaveObj, MaterialNamesStayApartWithoutRegardToCase) {
+  T3dModels models;
+  TGLMaterials materials;
+  MaterialPerFace("M", 8, 0.5f, models, materials);
+  const std::vector<std::string> given = {"Steel", "steel", "STEEL",           "steel-2",
+                                          "",      "  ",    " Red  Plastic\t", "Material"};
+  for (std::size_t i = 0; i < given.size(); ++i) materials[i].mtName = given[i];
+  const std::string dir = MakeTempDir("cases") + "/";
+  ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "c.obj", models, materials));
+  EXPECT_EQ(CountStarting(Lines(ReadFile(dir + "c.mtl")), "newmtl "), given.size());
+  EXPECT_TRUE(FacesKeepTheirMaterials(
+      dir + "c.obj", models[0], materials,
+      {"Steel", "steel-3", "STEEL-4", "steel-2", "Material-2", "Material-3", "Red  Plastic", "Material"}));
+}
+
+// Every STL model's material is "GrayMaterial": recoloured and saved as OBJ through the door, it opens
+// in its own colour under its own name.
+TEST(SaveObj, RecolouredGrayMaterialReopensInItsColour) {
+  T3dModels models{Tri("Part", 0, 0, false, false)};
+  TGLMaterials materials{GrayMaterial};
+  materials[0].mtAmbient = materials[0].mtDiffuse = TGLColor{{1, 0, 0, 1}};
+  const std::string file = MakeTempDir("gray") + "/part.obj";
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(file, models, materials, true)) << OpglModelLoader->LastError();
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(file, back, backMaterials)) << OpglModelLoader->LastError();
+  ASSERT_EQ(back.size(), 1u);
+  const TGLMaterial& m = backMaterials[back[0].Faces[0].MatID];
+  EXPECT_EQ(m.mtName.str(), "GrayMaterial");
+  EXPECT_FLOAT_EQ(m.mtDiffuse[0], 1);
+  EXPECT_FLOAT_EQ(m.mtDiffuse[1], 0);
+  EXPECT_FLOAT_EQ(m.mtAmbient[0], 1);
+  EXPECT_TRUE(FacesKeepTheirMaterials(file, models[0], materials));
+}
+
+// A file named ".mtl" would be its own material file: refused, and the file there stays.
+TEST(SaveObj, FileNamedLikeItsMaterialFileIsRefused) {
+  T3dModels models{Tri("A", 0, 0)};
+  TGLMaterials materials = NamedMaterials({"M"});
+  const std::string dir = MakeTempDir("selfmtl") + "/";
+  Put(dir + "x.MTL", "newmtl Kept\n");
+  ClearSaveFailureNote();
+  EXPECT_FALSE(OpglModelLoadObjAer->SaveToFile(dir + "x.MTL", models, materials));
+  EXPECT_NE(SaveFailureNote().find("material file"), std::string::npos) << SaveFailureNote();
+  EXPECT_FALSE(OpglModelLoadObjAer->SaveToFile_Pack(dir + "x.MTL", models, materials));
+  EXPECT_EQ(ReadFile(dir + "x.MTL"), "newmtl Kept\n");
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"x.MTL"});
+}
+
 // ---- texture pictures: need a GL context (surfaceless EGL, no display) ----
 namespace {
 
@@ -1022,8 +1258,8 @@ TEST_F(ObjTextureGl, TexturePicturesGetNamesOfTheirOwn) {
   ASSERT_TRUE(OpglTextureManager->Add(&blue, materials[1].mtTexture));
   const std::string dir = MakeTempDir("pictures") + "/";
   ASSERT_TRUE(OpglModelLoadObjAer->SaveToFile(dir + "t.obj", models, materials));
-  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t0.mtl")), "\tmap_Kd t_Red.bmp"));
-  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t1.mtl")), "\tmap_Kd t_Blue.bmp"));
+  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t.mtl")), "\tmap_Kd t_Red.bmp"));
+  EXPECT_TRUE(Has(Lines(ReadFile(dir + "t.mtl")), "\tmap_Kd t_Blue.bmp"));
   ASSERT_TRUE(FileExists(dir + "t_Red.bmp"));
   ASSERT_TRUE(FileExists(dir + "t_Blue.bmp"));
 

@@ -44,7 +44,7 @@ std::string Slurp(const std::string& aPath) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The words after aKey on the lines of aText that start with it ("mtllib a0.mtl" gives "a0.mtl").
+// The words after aKey on the lines of aText that start with it ("mtllib a.mtl" gives "a.mtl").
 std::vector<std::string> Named(const std::string& aText, const std::string& aKey) {
   std::vector<std::string> names;
   std::istringstream in(aText);
@@ -144,9 +144,9 @@ TEST_P(SavedNames, AreTheTypedNamesAndReadBack) {
 INSTANTIATE_TEST_SUITE_P(
     Names, SavedNames,
     testing::Values(
-        TSavedNamesRow{"ObjAsTyped", "relief1.obj", 3, {"relief1.obj", "relief10.mtl", "relief1_Wood.bmp"}},
-        TSavedNamesRow{"ObjUpperCaseAsTyped", "Relief1.OBJ", 3, {"Relief1.OBJ", "Relief10.mtl", "Relief1_Wood.bmp"}},
-        TSavedNamesRow{"ObjExtensionAdded", "relief1", 3, {"relief1.OBJ", "relief10.mtl", "relief1_Wood.bmp"}},
+        TSavedNamesRow{"ObjAsTyped", "relief1.obj", 3, {"relief1.obj", "relief1.mtl", "relief1_Wood.bmp"}},
+        TSavedNamesRow{"ObjUpperCaseAsTyped", "Relief1.OBJ", 3, {"Relief1.OBJ", "Relief1.mtl", "Relief1_Wood.bmp"}},
+        TSavedNamesRow{"ObjExtensionAdded", "relief1", 3, {"relief1.OBJ", "relief1.mtl", "relief1_Wood.bmp"}},
         TSavedNamesRow{"ThreeDsAsTyped", "a.3ds", 1, {"a.3ds", "a.3DSEX", "a_Wood.bmp"}},
         TSavedNamesRow{"ThreeDsExtensionPutInPlace", "a.obj", 1, {"a.3DS", "a.3DSEX", "a_Wood.bmp"}},
         TSavedNamesRow{"Md2AsTyped", "b.md2", 4, {"b.md2", "b_Wood.bmp"}},
