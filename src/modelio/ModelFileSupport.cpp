@@ -24,7 +24,8 @@ bool TryModelNumber(std::string_view s, double& aValue) {
   for (char c : s)
     if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') return false;  // inf, nan
   const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), aValue, std::chars_format::general);
-  return ec == std::errc() && ptr == s.data() + s.size() && std::fabs(aValue) <= std::numeric_limits<float>::max();
+  // The range is the float's the reader rounds to, not the double's.
+  return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(static_cast<float>(aValue));
 }
 
 bool TryModelValue(std::string_view s, float& aValue) {

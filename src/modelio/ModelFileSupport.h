@@ -105,7 +105,8 @@ void ClearReadWarningNote();
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize);
 
 // A whole text as a number of a text model file: optional sign, digits with '.', optional exponent.
-// Names such as inf or nan are not numbers, nor is a value beyond the range of a float.
+// Names such as inf or nan are not numbers, nor is a value that rounds beyond the range of a float
+// (the largest float's shortest text, 3.4028235e+38, lies above it as a double but rounds to it).
 bool TryModelNumber(std::string_view s, double& aValue);
 // The rule of the text model readers: a number, or 1.0 for a text holding the letter "e" (either case)
 // that is not one; false for any other text that is not a number.
