@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -328,6 +329,19 @@ const std::string& SaveFailureNote() { return gSaveFailure; }
 bool RefuseSave(const std::string& aReason) {
   NoteSaveFailure(aReason);
   return false;
+}
+
+bool RefuseFailedSave() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return RefuseSave("there is not enough memory to write it");
+  } catch (const std::exception& e) {
+    // Our own errors say what failed, the system's reason included (EInOutError carries strerror).
+    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseSave("the write stopped on an unknown error");
+  }
 }
 
 bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly) {

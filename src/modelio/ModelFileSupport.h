@@ -86,6 +86,10 @@ void ClearReadFailureNote();
 void NoteSaveFailure(const std::string& aReason);
 // The one way a writer refuses a save: notes aReason and gives false.
 bool RefuseSave(const std::string& aReason);
+// The same for a failure while writing, called from a writer's catch block: a file the system would not
+// let it write (a missing folder, a full disk; the system's reason is in the note), memory that ran out.
+// Writers catch every exception this way, so that none reaches the caller.
+bool RefuseFailedSave();
 // What every writer checks before it writes anything: that there are models, and that every face of
 // the models it writes (all of them, or the one at *aOnly) names vertices of its own model. False, the
 // save refused with the reason noted, when not.

@@ -823,8 +823,8 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       out.Patch(at + 2, length, sizeof length);
     }
     out.Commit();
-  } catch (const std::exception& e) {
-    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }

@@ -543,8 +543,8 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
     out.Write(b);
     out.Write(gl);
     out.Commit();
-  } catch (const std::exception& e) {
-    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }

@@ -1226,8 +1226,8 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
       WriteFaces(w, *m, o, &aMaterials, lastMaterial, progress);
     }
     w.Commit();
-  } catch (const std::exception& e) {
-    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }
@@ -1285,8 +1285,8 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     int32_t noMaterial = -1;
     for (const T3DModel* m : drawn) WriteFaces(w, *m, o, nullptr, noMaterial, progress);
     w.Commit();
-  } catch (const std::exception& e) {
-    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }

@@ -495,13 +495,17 @@ bool TOpglModelLoader::SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aM
                                             const int32_t* pSaveOnlyModelId) {
   if (!ModelsWritable(aModels, pSaveOnlyModelId)) return false;
   TBusyCursor busy;
-  const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
-  TAtomicFileWriter out(fn);
-  TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
-  out.Write("solid " + sel.Name + "\r\n");
-  WriteFacets(out, sel, kAsciiFacetGrain, progress, AppendAsciiFacets);
-  out.Write("endsolid " + sel.Name + "\r\n");
-  out.Commit();
+  try {
+    const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
+    TAtomicFileWriter out(fn);
+    TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
+    out.Write("solid " + sel.Name + "\r\n");
+    WriteFacets(out, sel, kAsciiFacetGrain, progress, AppendAsciiFacets);
+    out.Write("endsolid " + sel.Name + "\r\n");
+    out.Commit();
+  } catch (...) {
+    return RefuseFailedSave();
+  }
   return true;
 }
 
@@ -519,10 +523,14 @@ bool TOpglModelLoader::SaveToFile_STL_Binary(const std::string& fn, T3dModels& a
   std::memcpy(header, sel.Name.data(), std::min<size_t>(80, sel.Name.size()));
   const uint32_t c32 = static_cast<uint32_t>(count);
   for (int i = 0; i < 4; ++i) header[80 + i] = static_cast<char>((c32 >> (8 * i)) & 0xFF);
-  TAtomicFileWriter out(fn);
-  TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
-  out.Write(header, sizeof header);
-  WriteFacets(out, sel, kStlBinaryGrain, progress, AppendBinaryFacets);
-  out.Commit();
+  try {
+    TAtomicFileWriter out(fn);
+    TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
+    out.Write(header, sizeof header);
+    WriteFacets(out, sel, kStlBinaryGrain, progress, AppendBinaryFacets);
+    out.Commit();
+  } catch (...) {
+    return RefuseFailedSave();
+  }
   return true;
 }
