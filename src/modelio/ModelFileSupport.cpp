@@ -344,7 +344,27 @@ bool RefuseFailedSave() {
   }
 }
 
-bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly) {
+namespace {
+
+bool Finite(const T3dPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z); }
+bool Finite(const TTextureST& t) { return std::isfinite(t.tS) && std::isfinite(t.tT); }
+
+// The first element of aList that is not finite, or aList.size().
+template <class T>
+std::size_t FirstNotFinite(const std::vector<T>& aList) {
+  for (std::size_t i = 0; i < aList.size(); ++i)
+    if (!Finite(aList[i])) return i;
+  return aList.size();
+}
+
+bool RefuseNotFinite(const T3DModel& m, const char* aKind, std::size_t aIndex) {
+  return RefuseSave("model \"" + m.Name + "\" has a " + aKind + " that is not a finite number (" + aKind + " " +
+                    std::to_string(aIndex + 1) + ")");
+}
+
+}  // namespace
+
+bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aValues) {
   if (aModels.empty()) return RefuseSave("there is no model to save");
   if (aOnly != nullptr && (*aOnly < 0 || static_cast<std::size_t>(*aOnly) >= aModels.size()))
     return RefuseSave("there is no model " + std::to_string(*aOnly) + " among the " + std::to_string(aModels.size()) +
@@ -353,11 +373,21 @@ bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly) {
     if (aOnly != nullptr && static_cast<std::size_t>(*aOnly) != i) continue;
     const T3DModel& m = aModels[i];
     for (std::size_t f = 0; f < m.Faces.size(); ++f)
-      for (uint32_t v : m.Faces[f].VertexIDs)
+      for (uint32_t v : m.Faces[f].VertexIDs) {
         if (v >= m.Vertices.size())
           return RefuseSave("model \"" + m.Name + "\" has a face whose vertex it does not have (face " +
                             std::to_string(f + 1) + " names vertex " + std::to_string(uint64_t{v} + 1) +
                             ", and the model has " + std::to_string(m.Vertices.size()) + ")");
+        if ((aValues & wvFaceVertices) != 0 && !Finite(m.Vertices[v])) return RefuseNotFinite(m, "vertex", v);
+      }
+    if ((aValues & wvVertices) != 0)
+      if (const std::size_t k = FirstNotFinite(m.Vertices); k < m.Vertices.size())
+        return RefuseNotFinite(m, "vertex", k);
+    if ((aValues & wvNormals) != 0)
+      if (const std::size_t k = FirstNotFinite(m.Normals); k < m.Normals.size()) return RefuseNotFinite(m, "normal", k);
+    if ((aValues & wvTextureCoords) != 0)
+      if (const std::size_t k = FirstNotFinite(m.TextureCoords); k < m.TextureCoords.size())
+        return RefuseNotFinite(m, "texture coordinate", k);
   }
   return true;
 }

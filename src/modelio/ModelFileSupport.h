@@ -90,10 +90,18 @@ bool RefuseSave(const std::string& aReason);
 // let it write (a missing folder, a full disk; the system's reason is in the note), memory that ran out.
 // Writers catch every exception this way, so that none reaches the caller.
 bool RefuseFailedSave();
-// What every writer checks before it writes anything: that there are models, and that every face of
-// the models it writes (all of them, or the one at *aOnly) names vertices of its own model. False, the
-// save refused with the reason noted, when not.
-bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly = nullptr);
+// The values of its models a writer writes as numbers; each must be a finite number, as no file holds
+// another so that it reads back as itself.
+enum TWrittenValues : uint8_t {
+  wvVertices = 1,       // every vertex
+  wvFaceVertices = 2,   // the vertices its faces name (a writer that writes corners, not lists)
+  wvNormals = 4,        // every normal
+  wvTextureCoords = 8,  // every texture coordinate
+};
+// What every writer checks before it writes anything: that there are models, that every face of the
+// models it writes (all of them, or the one at *aOnly) names vertices of its own model, and that the
+// values aValues says it writes are finite. False, the save refused with the reason noted, when not.
+bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aValues);
 const std::string& SaveFailureNote();
 void ClearSaveFailureNote();
 

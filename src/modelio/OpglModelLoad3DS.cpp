@@ -626,7 +626,7 @@ std::vector<std::string> TOpglModelLoad3DSer::WrittenMaterialNames(const TGLMate
 }
 
 bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials) {
-  if (!ModelsWritable(aModels)) return false;
+  if (!ModelsWritable(aModels, nullptr, wvVertices | wvTextureCoords)) return false;
   std::vector<TWriteMesh> meshes;
   for (const T3DModel& m : aModels) {
     meshes.push_back(SplitForWriting(m));

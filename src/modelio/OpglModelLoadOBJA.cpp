@@ -1190,7 +1190,9 @@ std::string SavePath(const std::string& aFileName) {
 
 bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                                       const int32_t* pSaveModelId) {
-  if (!ModelsWritable(aModels, pSaveModelId) || !MaterialsInside(aModels, aMaterials)) return false;
+  if (!ModelsWritable(aModels, pSaveModelId, wvVertices | wvNormals | wvTextureCoords) ||
+      !MaterialsInside(aModels, aMaterials))
+    return false;
   std::vector<const T3DModel*> written;
   for (std::size_t i = 0; i < aModels.size(); ++i)
     if (pSaveModelId == nullptr || static_cast<std::size_t>(*pSaveModelId) == i) written.push_back(&aModels[i]);
@@ -1249,7 +1251,7 @@ bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMate
 
 bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModels& aModels,
                                            const TGLMaterials& aMaterials) {
-  if (!ModelsWritable(aModels)) return false;
+  if (!ModelsWritable(aModels, nullptr, wvVertices | wvNormals | wvTextureCoords)) return false;
   std::vector<const T3DModel*> written;
   bool faces = false;
   for (const T3DModel& m : aModels) {

@@ -178,7 +178,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
 }
 
 bool TOpglModelLoadSmfer::SaveToFile(const std::string& FileName, T3dModels& aModels) {
-  if (!ModelsWritable(aModels)) return false;
+  if (!ModelsWritable(aModels, nullptr, wvVertices)) return false;
   try {
     uint64_t vertexSum = 0, faceSum = 0;
     for (const T3DModel& m : aModels) {

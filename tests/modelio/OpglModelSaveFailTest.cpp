@@ -304,4 +304,50 @@ TEST(SaveSystemRefusal, DoorGivesFalseWithTheReasonForEveryWriter) {
   EXPECT_TRUE(Listing(dir).empty());
 }
 
+// ---- one model of several ----
+
+struct TOneModelWriter {
+  const char* Name;
+  const char* File;
+  bool (*Save)(const std::string& aFile, T3dModels& aModels, const TGLMaterials& aMaterials, const int32_t* aOnly);
+};
+void PrintTo(const TOneModelWriter& r, std::ostream* os) { *os << r.Name; }
+
+class SaveOneModel : public testing::TestWithParam<TOneModelWriter> {};
+
+// Only the model written is checked: a broken model beside it does not stop its save, and is refused
+// when it is the one asked for.
+TEST_P(SaveOneModel, ChecksOnlyTheModelItWrites) {
+  const std::string dir = MakeTempDir("onemodel");
+  T3dModels models{Grid("Broken", 3), Grid("Fine", 4)};
+  models[0].Faces[5].V3 = 9;
+  const TGLMaterials materials = OneMaterial("M");
+  const int32_t broken = 0, fine = 1;
+  ClearSaveFailureNote();
+  EXPECT_TRUE(GetParam().Save(dir + "/fine" + GetParam().File, models, materials, &fine)) << SaveFailureNote();
+  EXPECT_TRUE(FileExists(dir + "/fine" + GetParam().File));
+  ClearSaveFailureNote();
+  EXPECT_FALSE(GetParam().Save(dir + "/broken" + GetParam().File, models, materials, &broken));
+  EXPECT_EQ(SaveFailureNote(),
+            "model \"Broken\" has a face whose vertex it does not have (face 6 names vertex 10, and the model has 9)");
+  EXPECT_FALSE(FileExists(dir + "/broken" + GetParam().File));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, SaveOneModel,
+    testing::Values(
+        TOneModelWriter{"Obj", ".obj",
+                        [](const std::string& f, T3dModels& m, const TGLMaterials& mt, const int32_t* only) {
+                          return OpglModelLoadObjAer->SaveToFile(f, m, mt, only);
+                        }},
+        TOneModelWriter{"AsciiStl", ".stl",
+                        [](const std::string& f, T3dModels& m, const TGLMaterials& mt, const int32_t* only) {
+                          return OpglModelLoader->SaveToFile_STL_Ascii(f, m, mt, only);
+                        }},
+        TOneModelWriter{"BinaryStl", ".stl",
+                        [](const std::string& f, T3dModels& m, const TGLMaterials& mt, const int32_t* only) {
+                          return OpglModelLoader->SaveToFile_STL_Binary(f, m, mt, only);
+                        }}),
+    [](const testing::TestParamInfo<TOneModelWriter>& i) { return std::string(i.param.Name); });
+
 }  // namespace
