@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -24,7 +25,8 @@ bool TryModelNumber(std::string_view s, double& aValue) {
   for (char c : s)
     if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') return false;  // inf, nan
   const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), aValue, std::chars_format::general);
-  return ec == std::errc() && ptr == s.data() + s.size() && std::fabs(aValue) <= std::numeric_limits<float>::max();
+  // The range is the float's the reader rounds to, not the double's.
+  return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(static_cast<float>(aValue));
 }
 
 bool TryModelValue(std::string_view s, float& aValue) {
@@ -329,7 +331,40 @@ bool RefuseSave(const std::string& aReason) {
   return false;
 }
 
-bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly) {
+bool RefuseFailedSave() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return RefuseSave("there is not enough memory to write it");
+  } catch (const std::exception& e) {
+    // Our own errors say what failed, the system's reason included (EInOutError carries strerror).
+    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseSave("the write stopped on an unknown error");
+  }
+}
+
+namespace {
+
+bool Finite(const T3dPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z); }
+bool Finite(const TTextureST& t) { return std::isfinite(t.tS) && std::isfinite(t.tT); }
+
+// The first element of aList that is not finite, or aList.size().
+template <class T>
+std::size_t FirstNotFinite(const std::vector<T>& aList) {
+  for (std::size_t i = 0; i < aList.size(); ++i)
+    if (!Finite(aList[i])) return i;
+  return aList.size();
+}
+
+bool RefuseNotFinite(const T3DModel& m, const char* aKind, std::size_t aIndex) {
+  return RefuseSave("model \"" + m.Name + "\" has a " + aKind + " that is not a finite number (" + aKind + " " +
+                    std::to_string(aIndex + 1) + ")");
+}
+
+}  // namespace
+
+bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aValues) {
   if (aModels.empty()) return RefuseSave("there is no model to save");
   if (aOnly != nullptr && (*aOnly < 0 || static_cast<std::size_t>(*aOnly) >= aModels.size()))
     return RefuseSave("there is no model " + std::to_string(*aOnly) + " among the " + std::to_string(aModels.size()) +
@@ -338,11 +373,21 @@ bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly) {
     if (aOnly != nullptr && static_cast<std::size_t>(*aOnly) != i) continue;
     const T3DModel& m = aModels[i];
     for (std::size_t f = 0; f < m.Faces.size(); ++f)
-      for (uint32_t v : m.Faces[f].VertexIDs)
+      for (uint32_t v : m.Faces[f].VertexIDs) {
         if (v >= m.Vertices.size())
           return RefuseSave("model \"" + m.Name + "\" has a face whose vertex it does not have (face " +
                             std::to_string(f + 1) + " names vertex " + std::to_string(uint64_t{v} + 1) +
                             ", and the model has " + std::to_string(m.Vertices.size()) + ")");
+        if ((aValues & wvFaceVertices) != 0 && !Finite(m.Vertices[v])) return RefuseNotFinite(m, "vertex", v);
+      }
+    if ((aValues & wvVertices) != 0)
+      if (const std::size_t k = FirstNotFinite(m.Vertices); k < m.Vertices.size())
+        return RefuseNotFinite(m, "vertex", k);
+    if ((aValues & wvNormals) != 0)
+      if (const std::size_t k = FirstNotFinite(m.Normals); k < m.Normals.size()) return RefuseNotFinite(m, "normal", k);
+    if ((aValues & wvTextureCoords) != 0)
+      if (const std::size_t k = FirstNotFinite(m.TextureCoords); k < m.TextureCoords.size())
+        return RefuseNotFinite(m, "texture coordinate", k);
   }
   return true;
 }

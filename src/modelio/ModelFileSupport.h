@@ -86,10 +86,22 @@ void ClearReadFailureNote();
 void NoteSaveFailure(const std::string& aReason);
 // The one way a writer refuses a save: notes aReason and gives false.
 bool RefuseSave(const std::string& aReason);
-// What every writer checks before it writes anything: that there are models, and that every face of
-// the models it writes (all of them, or the one at *aOnly) names vertices of its own model. False, the
-// save refused with the reason noted, when not.
-bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly = nullptr);
+// The same for a failure while writing, called from a writer's catch block: a file the system would not
+// let it write (a missing folder, a full disk; the system's reason is in the note), memory that ran out.
+// Writers catch every exception this way, so that none reaches the caller.
+bool RefuseFailedSave();
+// The values of its models a writer writes as numbers; each must be a finite number, as no file holds
+// another so that it reads back as itself.
+enum TWrittenValues : uint8_t {
+  wvVertices = 1,       // every vertex
+  wvFaceVertices = 2,   // the vertices its faces name (a writer that writes corners, not lists)
+  wvNormals = 4,        // every normal
+  wvTextureCoords = 8,  // every texture coordinate
+};
+// What every writer checks before it writes anything: that there are models, that every face of the
+// models it writes (all of them, or the one at *aOnly) names vertices of its own model, and that the
+// values aValues says it writes are finite. False, the save refused with the reason noted, when not.
+bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aValues);
 const std::string& SaveFailureNote();
 void ClearSaveFailureNote();
 
@@ -105,7 +117,8 @@ void ClearReadWarningNote();
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize);
 
 // A whole text as a number of a text model file: optional sign, digits with '.', optional exponent.
-// Names such as inf or nan are not numbers, nor is a value beyond the range of a float.
+// Names such as inf or nan are not numbers, nor is a value that rounds beyond the range of a float
+// (the largest float's shortest text, 3.4028235e+38, lies above it as a double but rounds to it).
 bool TryModelNumber(std::string_view s, double& aValue);
 // The rule of the text model readers: a number, or 1.0 for a text holding the letter "e" (either case)
 // that is not one; false for any other text that is not a number.

@@ -309,15 +309,16 @@ bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModel
     return false;
   }
   const auto checked = [&] {
+    bool ok = false;
     try {
-      const bool ok = format->Save(*this, FileName, aModels, aMaterials);
-      if (!ok) FLastError = SaveFailureNote();
-      if (!ok && FLastError.empty()) FLastError = "it could not be written as a " + ext.substr(1) + " file";
-      return ok;
-    } catch (const std::exception& e) {
-      FLastError = e.what();
-      throw;
+      ok = format->Save(*this, FileName, aModels, aMaterials);
+    } catch (...) {
+      // Writers refuse their own failures; this catches what a writer's preparations raise.
+      ok = RefuseFailedSave();
     }
+    if (!ok) FLastError = SaveFailureNote();
+    if (!ok && FLastError.empty()) FLastError = "it could not be written as a " + ext.substr(1) + " file";
+    return ok;
   };
   return RunReported(*this, "Save", FileName, checked);
 }

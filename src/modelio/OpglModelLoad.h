@@ -55,10 +55,10 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   const std::string& LastWarning() const;
   // Writes the whole list with the writer of the extension (.3DS .SMF .OBJ .MD2 .STL); aOutputBinaryFile
   // chooses the STL form. False, with no file made, for an empty list or another extension (.CPP and
-  // .CSV included), and when the writer fails or refuses a model its format cannot hold or no format
-  // can (a face naming a vertex its model does not have); the old file then stays as it was and
-  // LastError says why. A writer's exception passes through (LastError holds
-  // its message).
+  // .CSV included), when the writer refuses a model its format cannot hold or no format can (a face
+  // naming a vertex its model does not have, a coordinate that is not a finite number), and when the
+  // system refuses the write (a missing folder, a full disk); the old file then stays as it was and
+  // LastError says why, with the system's reason. Nothing is raised.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                   bool aOutputBinaryFile);
   // Hands FOnProgress and FOnProgressEnd on to the format services.
@@ -80,12 +80,15 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // (centred message) and skipped.
   bool LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // False, with nothing changed, for a missing file, one shorter than its 84-byte header, a count of 0,
-  // or a count that the file's size cannot hold (bytes after the last record are allowed).
+  // a count that the file's size cannot hold (bytes after the last record are allowed), or a facet
+  // with a corner that is not a finite number (the first such facet is named). A normal that is not
+  // finite gives way to the facet's own, as exporters write one for a facet without area.
   bool LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // One solid of every non-empty model (or only the model at *pSaveOnlyModelId). False, with nothing
   // written and the reason noted, for an empty list, a model number beyond it, a face naming a vertex
-  // its model does not have, or (binary) more facets than 32 bits count. Written through a temporary
-  // file; a failed write raises EInOutError and keeps the old file.
+  // its model does not have or one that is not a finite number, or (binary) more facets than 32 bits
+  // count. Written through a temporary file; a write the system refuses gives false with its reason
+  // noted and keeps the old file.
   bool SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aModels, const TGLMaterials& aMaterials,
                             const int32_t* pSaveOnlyModelId);
   bool SaveToFile_STL_Binary(const std::string& fn, T3dModels& aModels, const TGLMaterials& aMaterials,

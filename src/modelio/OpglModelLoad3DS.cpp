@@ -649,7 +649,7 @@ std::vector<std::string> TOpglModelLoad3DSer::WrittenMaterialNames(const TGLMate
 }
 
 bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials) {
-  if (!ModelsWritable(aModels)) return false;
+  if (!ModelsWritable(aModels, nullptr, wvVertices | wvTextureCoords)) return false;
   std::vector<TWriteMesh> meshes;
   for (const T3DModel& m : aModels) {
     meshes.push_back(SplitForWriting(m));
@@ -840,8 +840,8 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       out.Patch(at + 2, length, sizeof length);
     }
     out.Commit();
-  } catch (const std::exception& e) {
-    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }

@@ -378,7 +378,7 @@ struct TSkin {
 }  // namespace
 
 bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials) {
-  if (!ModelsWritable(aModels)) return false;
+  if (!ModelsWritable(aModels, nullptr, wvVertices | wvTextureCoords)) return false;
   std::error_code ec;
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
   if (ec) return RefuseSave("its folder cannot be found");
@@ -543,8 +543,8 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
     out.Write(b);
     out.Write(gl);
     out.Commit();
-  } catch (const std::exception& e) {
-    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }

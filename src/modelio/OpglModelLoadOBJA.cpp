@@ -1256,7 +1256,9 @@ std::string MaterialLibraryPath(const std::string& aPath) {
 
 bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                                       const int32_t* pSaveModelId) {
-  if (!ModelsWritable(aModels, pSaveModelId) || !MaterialsInside(aModels, aMaterials)) return false;
+  if (!ModelsWritable(aModels, pSaveModelId, wvVertices | wvNormals | wvTextureCoords) ||
+      !MaterialsInside(aModels, aMaterials))
+    return false;
   std::vector<const T3DModel*> written;
   for (std::size_t i = 0; i < aModels.size(); ++i)
     if (pSaveModelId == nullptr || static_cast<std::size_t>(*pSaveModelId) == i) written.push_back(&aModels[i]);
@@ -1293,8 +1295,8 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
       WriteFaces(w, *m, o, &names, lastMaterial, progress);
     }
     w.Commit();
-  } catch (const std::exception& e) {
-    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }
@@ -1317,7 +1319,7 @@ bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMate
 
 bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModels& aModels,
                                            const TGLMaterials& aMaterials) {
-  if (!ModelsWritable(aModels)) return false;
+  if (!ModelsWritable(aModels, nullptr, wvVertices | wvNormals | wvTextureCoords)) return false;
   std::vector<const T3DModel*> written;
   bool faces = false;
   for (const T3DModel& m : aModels) {
@@ -1359,8 +1361,8 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     int32_t noMaterial = -1;
     for (const T3DModel* m : drawn) WriteFaces(w, *m, o, nullptr, noMaterial, progress);
     w.Commit();
-  } catch (const std::exception& e) {
-    return RefuseSave(e.what());
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }

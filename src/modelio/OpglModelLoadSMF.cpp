@@ -178,60 +178,64 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
 }
 
 bool TOpglModelLoadSmfer::SaveToFile(const std::string& FileName, T3dModels& aModels) {
-  if (!ModelsWritable(aModels)) return false;
-  uint64_t vertexSum = 0, faceSum = 0;
-  for (const T3DModel& m : aModels) {
-    vertexSum += m.Vertices.size();
-    faceSum += m.Faces.size();
+  if (!ModelsWritable(aModels, nullptr, wvVertices)) return false;
+  try {
+    uint64_t vertexSum = 0, faceSum = 0;
+    for (const T3DModel& m : aModels) {
+      vertexSum += m.Vertices.size();
+      faceSum += m.Faces.size();
+    }
+    TAtomicFileWriter w(FileName);
+    std::string& out = w.Text();
+    out += "#$SMF 1.0\r\n#$vertices ";
+    AppendUnsigned(out, vertexSum);
+    out += "\r\n#$faces ";
+    AppendUnsigned(out, faceSum);
+    out += "\r\n#\r\n# Written by TOpglModelLoadSmfer\r\n# Triangle mesh, vertex numbers from 1\r\n#\r\n";
+    TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(FileName), "Save");
+    TSaveProgress report{progress, static_cast<size_t>(vertexSum + faceSum)};
+    for (const T3DModel& m : aModels) {
+      if (OpglModelManager->IsEmpty(m)) continue;
+      WriteItemsInOrder(
+          w, m.Vertices.size(), kSmfGrain,
+          [&m](size_t aBegin, size_t aEnd, std::string& aText) {
+            for (size_t i = aBegin; i < aEnd; ++i) {
+              const T3dPoint& v = m.Vertices[i];
+              aText += "v ";
+              AppendCoordinate(aText, v.X);
+              aText += ' ';
+              AppendCoordinate(aText, v.Y);
+              aText += ' ';
+              AppendCoordinate(aText, v.Z);
+              aText += "\r\n";
+            }
+          },
+          &report);
+    }
+    uint64_t offset = 1;
+    for (const T3DModel& m : aModels) {
+      if (OpglModelManager->IsEmpty(m)) continue;
+      WriteItemsInOrder(
+          w, m.Faces.size(), kSmfGrain,
+          [&m, offset](size_t aBegin, size_t aEnd, std::string& aText) {
+            for (size_t i = aBegin; i < aEnd; ++i) {
+              const TTriangle& f = m.Faces[i];
+              aText += "f ";
+              AppendUnsigned(aText, f.V1 + offset);
+              aText += ' ';
+              AppendUnsigned(aText, f.V2 + offset);
+              aText += ' ';
+              AppendUnsigned(aText, f.V3 + offset);
+              aText += "\r\n";
+            }
+          },
+          &report);
+      offset += m.Vertices.size();
+    }
+    w.Commit();
+  } catch (...) {
+    return RefuseFailedSave();
   }
-  TAtomicFileWriter w(FileName);
-  std::string& out = w.Text();
-  out += "#$SMF 1.0\r\n#$vertices ";
-  AppendUnsigned(out, vertexSum);
-  out += "\r\n#$faces ";
-  AppendUnsigned(out, faceSum);
-  out += "\r\n#\r\n# Written by TOpglModelLoadSmfer\r\n# Triangle mesh, vertex numbers from 1\r\n#\r\n";
-  TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(FileName), "Save");
-  TSaveProgress report{progress, static_cast<size_t>(vertexSum + faceSum)};
-  for (const T3DModel& m : aModels) {
-    if (OpglModelManager->IsEmpty(m)) continue;
-    WriteItemsInOrder(
-        w, m.Vertices.size(), kSmfGrain,
-        [&m](size_t aBegin, size_t aEnd, std::string& aText) {
-          for (size_t i = aBegin; i < aEnd; ++i) {
-            const T3dPoint& v = m.Vertices[i];
-            aText += "v ";
-            AppendCoordinate(aText, v.X);
-            aText += ' ';
-            AppendCoordinate(aText, v.Y);
-            aText += ' ';
-            AppendCoordinate(aText, v.Z);
-            aText += "\r\n";
-          }
-        },
-        &report);
-  }
-  uint64_t offset = 1;
-  for (const T3DModel& m : aModels) {
-    if (OpglModelManager->IsEmpty(m)) continue;
-    WriteItemsInOrder(
-        w, m.Faces.size(), kSmfGrain,
-        [&m, offset](size_t aBegin, size_t aEnd, std::string& aText) {
-          for (size_t i = aBegin; i < aEnd; ++i) {
-            const TTriangle& f = m.Faces[i];
-            aText += "f ";
-            AppendUnsigned(aText, f.V1 + offset);
-            aText += ' ';
-            AppendUnsigned(aText, f.V2 + offset);
-            aText += ' ';
-            AppendUnsigned(aText, f.V3 + offset);
-            aText += "\r\n";
-          }
-        },
-        &report);
-    offset += m.Vertices.size();
-  }
-  w.Commit();
   return true;
 }
 

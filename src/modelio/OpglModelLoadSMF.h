@@ -45,8 +45,9 @@ class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // Writes the vertices of every non-empty model, then their faces ("%.6f", '.' as separator, or the
   // digits the float needs where six decimals do not read back as the same float). False, with no file
-  // written and the reason noted, for an empty list or a face index outside its model's vertices.
-  // Written through a temporary file; a failed write raises EInOutError and keeps the old file.
+  // written and the reason noted, for an empty list, a face index outside its model's vertices or a
+  // vertex that is not a finite number. Written through a temporary file; a write the system refuses
+  // gives false with its reason noted and keeps the old file.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels);
   // Counts the vertex and face lines; true when both are above 0 (false for a missing file).
   bool GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumFace);

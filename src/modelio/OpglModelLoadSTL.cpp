@@ -86,6 +86,13 @@ bool IsNonFiniteWord(std::string_view s) {
   return s.starts_with("nan") || s == "inf" || s == "infinity" || s.starts_with("1.#");
 }
 
+// Lowers aValue to aTo when aTo is below it, whatever the other threads store meanwhile.
+void LowerTo(std::atomic<size_t>& aValue, size_t aTo) {
+  size_t was = aValue.load();
+  while (aTo < was && !aValue.compare_exchange_weak(was, aTo)) {
+  }
+}
+
 void SetStlFace(TTriangle& f, uint32_t b) {
   f.MatID = 0;
   f.mStates = TObjStates();
@@ -456,10 +463,15 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
   TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
   const size_t parts = ParallelParts(count, kStlGrain);
   std::atomic<bool> cut{false};
+  // The first facet with a corner that is not a finite number: no file holds such a model so that
+  // it reads back, and its box and normals are lost. Runs after one found stop; those before go on,
+  // so that the first is named whatever the threads' pace.
+  std::atomic<size_t> firstBad{count};
   ParallelFor(count, kStlGrain, [&](size_t aBegin, size_t aEnd, size_t aPart) {
     std::vector<uint8_t> batch(kStlBatch * kStlRecordSize);
     const bool reports = aPart + 1 == parts;
-    for (size_t done = aBegin; done < aEnd && !cut.load(std::memory_order_relaxed);) {
+    for (size_t done = aBegin;
+         done < aEnd && !cut.load(std::memory_order_relaxed) && done < firstBad.load(std::memory_order_relaxed);) {
       if (reports) progress.Report(done - aBegin, aEnd - aBegin);
       const size_t take = std::min(kStlBatch, aEnd - done);
       if (!file.Read(batch.data(), take * kStlRecordSize, kStlHeaderSize + uint64_t{kStlRecordSize} * done)) {
@@ -473,6 +485,13 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
       for (size_t i = 0; i < take; ++i, r += kStlRecordSize, vertex += 3, normal += 3) {
         float v[12];
         std::memcpy(v, r, sizeof v);  // little-endian floats, as this platform's
+        // x - x is 0 for every finite x and NaN for the rest.
+        float corners = 0;
+        for (int k = 3; k < 12; ++k) corners += v[k] - v[k];
+        if (corners != 0) {
+          LowerTo(firstBad, done + i);
+          return;
+        }
         for (int c = 0; c < 3; ++c) vertex[c] = FromFile(v[3 + 3 * c], v[4 + 3 * c], v[5 + 3 * c]);
         normal[0] = normal[1] = normal[2] = FacetNormal(FromFile(v[0], v[1], v[2]), vertex[0], vertex[1], vertex[2]);
         SetStlFace(face[i], static_cast<uint32_t>(3 * (done + i)));
@@ -484,6 +503,10 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
     NoteReadFailure("it could not be read to its end");
     return false;
   }
+  if (const size_t bad = firstBad.load(); bad < count) {
+    NoteReadFailure("facet " + std::to_string(bad + 1) + " has a corner that is not a finite number");
+    return false;
+  }
   SizeStlModel(m, count);  // sets the counts; the arrays are full already
   AppendRead(aModels, aMaterials, std::move(m));
   return true;
@@ -493,21 +516,26 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
 
 bool TOpglModelLoader::SaveToFile_STL_Ascii(const std::string& fn, T3dModels& aModels, const TGLMaterials&,
                                             const int32_t* pSaveOnlyModelId) {
-  if (!ModelsWritable(aModels, pSaveOnlyModelId)) return false;
+  // The facets' normals are made from the corners; a stored one is written only when it is finite.
+  if (!ModelsWritable(aModels, pSaveOnlyModelId, wvFaceVertices)) return false;
   TBusyCursor busy;
-  const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
-  TAtomicFileWriter out(fn);
-  TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
-  out.Write("solid " + sel.Name + "\r\n");
-  WriteFacets(out, sel, kAsciiFacetGrain, progress, AppendAsciiFacets);
-  out.Write("endsolid " + sel.Name + "\r\n");
-  out.Commit();
+  try {
+    const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
+    TAtomicFileWriter out(fn);
+    TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
+    out.Write("solid " + sel.Name + "\r\n");
+    WriteFacets(out, sel, kAsciiFacetGrain, progress, AppendAsciiFacets);
+    out.Write("endsolid " + sel.Name + "\r\n");
+    out.Commit();
+  } catch (...) {
+    return RefuseFailedSave();
+  }
   return true;
 }
 
 bool TOpglModelLoader::SaveToFile_STL_Binary(const std::string& fn, T3dModels& aModels, const TGLMaterials&,
                                              const int32_t* pSaveOnlyModelId) {
-  if (!ModelsWritable(aModels, pSaveOnlyModelId)) return false;
+  if (!ModelsWritable(aModels, pSaveOnlyModelId, wvFaceVertices)) return false;
   TBusyCursor busy;
   const TStlSelection sel = SelectForSave(fn, aModels, pSaveOnlyModelId);
   size_t count = 0;
@@ -519,10 +547,14 @@ bool TOpglModelLoader::SaveToFile_STL_Binary(const std::string& fn, T3dModels& a
   std::memcpy(header, sel.Name.data(), std::min<size_t>(80, sel.Name.size()));
   const uint32_t c32 = static_cast<uint32_t>(count);
   for (int i = 0; i < 4; ++i) header[80 + i] = static_cast<char>((c32 >> (8 * i)) & 0xFF);
-  TAtomicFileWriter out(fn);
-  TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
-  out.Write(header, sizeof header);
-  WriteFacets(out, sel, kStlBinaryGrain, progress, AppendBinaryFacets);
-  out.Commit();
+  try {
+    TAtomicFileWriter out(fn);
+    TModelLoadProgress progress(FOnProgress, this, "Writing " + ExtractFileName(fn), "Save");
+    out.Write(header, sizeof header);
+    WriteFacets(out, sel, kStlBinaryGrain, progress, AppendBinaryFacets);
+    out.Commit();
+  } catch (...) {
+    return RefuseFailedSave();
+  }
   return true;
 }

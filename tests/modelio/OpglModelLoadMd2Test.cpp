@@ -605,18 +605,19 @@ TEST(SaveMd2, Vertices65536AreWritten) {
   EXPECT_EQ(back[0].Faces.back().V3, 65535u);
 }
 
-TEST(SaveMd2, VertexThatCannotBePackedShowsTheScaleOncePerVertex) {
+// A vertex that is not a finite number has no place among the frame's bytes: the save is refused with
+// the model and the vertex named, rather than written at the box's corner.
+TEST(SaveMd2, VertexThatIsNotAFiniteNumberIsRefused) {
   T3dModels models{Strip("NaN", 5, 0, 0)};
   models[0].Vertices[1].Y = std::nanf("");
   models[0].Vertices[3].X = std::numeric_limits<float>::infinity();
   TUiScope ui;
-  EXPECT_TRUE(OpglModelLoadMd2er->SaveToFile(MakeTempDir("nan") + "/nan.md2", models, OneMaterial("M")));
-  std::vector<std::string> messages;
-  for (const TUiCall& c : ui.Ui.Calls())
-    if (c.Kind == TUiCallKind::ShowMessageCentred) messages.push_back(c.Texts.empty() ? "" : c.Texts[0]);
-  ASSERT_EQ(messages.size(), 2u);
-  // The box is made of the finite values: x runs 0..4 without the infinite one (scale 4/255).
-  EXPECT_EQ(messages[0], "Scale(0.02,0.02,0.01)");
+  const std::string file = MakeTempDir("nan") + "/nan.md2";
+  ClearSaveFailureNote();
+  EXPECT_FALSE(OpglModelLoadMd2er->SaveToFile(file, models, OneMaterial("M")));
+  EXPECT_EQ(SaveFailureNote(), "model \"NaN\" has a vertex that is not a finite number (vertex 2)");
+  EXPECT_TRUE(ui.Notices().empty());
+  EXPECT_FALSE(FileExists(file));
 }
 
 // assimp reads what we write: one mesh with our faces, in our box.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/TestEnv.h"
+#include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -305,10 +306,16 @@ TEST(SaveSmf, EmptyListOrBrokenFaceWritesNothing) {
   EXPECT_FALSE(FileExists(dir + "/broken.smf"));
 }
 
-TEST(SaveSmf, MissingFolderRaisesAndKeepsNothing) {
+TEST(SaveSmf, MissingFolderIsRefusedWithTheSystemsReason) {
   T3dModels models;
   models.push_back(Triangle(0));
-  EXPECT_THROW(OpglModelLoadSmfer->SaveToFile(MakeTempDir("save") + "/no/such/folder/x.smf", models), EInOutError);
+  const std::string dir = MakeTempDir("save");
+  ClearSaveFailureNote();
+  bool saved = true;
+  EXPECT_NO_THROW(saved = OpglModelLoadSmfer->SaveToFile(dir + "/no/such/folder/x.smf", models));
+  EXPECT_FALSE(saved);
+  EXPECT_NE(SaveFailureNote().find("No such file or directory"), std::string::npos) << SaveFailureNote();
+  EXPECT_FALSE(DirectoryExists(dir + "/no"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/SaveRefusals.h"
@@ -13,7 +14,10 @@
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoad3DS.h"
+#include "modelio/OpglModelLoadMD2.h"
 #include "modelio/OpglModelLoadOBJA.h"
+#include "modelio/OpglModelLoadSMF.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -54,18 +58,13 @@ bool AnyTemporary(const std::string& aDir) {
   return false;
 }
 
-// The door's save: true when it saved; aReason gets LastError or the exception's message.
+// The door's save, which raises nothing: true when it saved; aReason gets LastError.
 bool Save(const std::string& aFile, T3dModels& aModels, const TGLMaterials& aMaterials, bool aBinary,
           std::string& aReason) {
-  try {
-    const bool saved = OpglModelLoader->SaveToFile(aFile, aModels, aMaterials, aBinary);
-    aReason = OpglModelLoader->LastError();
-    return saved;
-  } catch (const std::exception& e) {
-    aReason = e.what();
-    EXPECT_EQ(OpglModelLoader->LastError(), aReason);
-    return false;
-  }
+  bool saved = false;
+  EXPECT_NO_THROW(saved = OpglModelLoader->SaveToFile(aFile, aModels, aMaterials, aBinary));
+  aReason = OpglModelLoader->LastError();
+  return saved;
 }
 
 struct TWriterRow {
@@ -200,5 +199,155 @@ TEST(SaveBrokenModel, EveryWriterOfTheDoorIsARow) {
   for (const TModelFileFormat& f : ModelFileFormats()) writers += f.Save != nullptr;
   EXPECT_EQ(writers, 6u);
 }
+
+// ---- writes the system refuses ----
+
+// Every writer as the window or the door calls it; true when it saved.
+struct TDirectWriter {
+  const char* Name;
+  const char* File;
+  bool (*Save)(const std::string& aFile, T3dModels& aModels, const TGLMaterials& aMaterials);
+};
+void PrintTo(const TDirectWriter& r, std::ostream* os) { *os << r.Name; }
+
+const TDirectWriter kDirectWriters[] = {
+    {"ThreeDs", "g.3ds",
+     [](const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoad3DSer->SaveToFile(f, m, mt);
+     }},
+    {"Obj", "g.obj",
+     [](const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoadObjAer->SaveToFile(f, m, mt, nullptr);
+     }},
+    {"ObjPack", "g.obj",
+     [](const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoadObjAer->SaveToFile_Pack(f, m, mt);
+     }},
+    {"Smf", "g.smf",
+     [](const std::string& f, T3dModels& m, const TGLMaterials&) { return OpglModelLoadSmfer->SaveToFile(f, m); }},
+    {"Md2", "g.md2",
+     [](const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoadMd2er->SaveToFile(f, m, mt);
+     }},
+    {"AsciiStl", "g.stl",
+     [](const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoader->SaveToFile_STL_Ascii(f, m, mt, nullptr);
+     }},
+    {"BinaryStl", "g.stl",
+     [](const std::string& f, T3dModels& m, const TGLMaterials& mt) {
+       return OpglModelLoader->SaveToFile_STL_Binary(f, m, mt, nullptr);
+     }},
+};
+
+// A folder that does not exist, or one of the shared places where the system refuses a save.
+struct TPlaceRow {
+  const char* Name;
+  bool Missing;  // a folder that does not exist; else Kind
+  TSaveRefusal Kind;
+  const char* SystemReason;
+};
+void PrintTo(const TPlaceRow& r, std::ostream* os) { *os << r.Name; }
+
+std::vector<TPlaceRow> Places() {
+  std::vector<TPlaceRow> rows{{"MissingFolder", true, TSaveRefusal::FullDisk, "No such file or directory"}};
+  for (const TSaveRefusalCase& c : kSaveRefusals) rows.push_back({c.Name, false, c.Kind, c.SystemReason});
+  return rows;
+}
+
+class SaveSystemRefusal : public testing::TestWithParam<std::tuple<TDirectWriter, TPlaceRow>> {};
+
+// No writer raises: each gives false with the system's reason noted, keeps the old file and leaves no
+// temporary file.
+TEST_P(SaveSystemRefusal, GivesFalseWithTheSystemsReason) {
+  const auto& [writer, place] = GetParam();
+  const std::string dir = MakeTempDir("sysrefused");
+  T3dModels models{Grid("Grid", 4)};
+  TGLMaterials materials = OneMaterial("M");
+  TUiScope ui;
+  ClearSaveFailureNote();
+  bool saved = true;
+  if (place.Missing) {
+    EXPECT_NO_THROW(saved = writer.Save(dir + "/no/such/folder/" + writer.File, models, materials));
+    EXPECT_TRUE(Listing(dir).empty());
+  } else {
+    TRefusedSavePlace at(place.Kind, dir, writer.File, "the old file\r\n");
+    if (!at.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+    at.Arm();
+    EXPECT_NO_THROW(saved = writer.Save(at.Target(), models, materials));
+    at.Disarm();
+    EXPECT_EQ(ReadFile(at.Kept()), at.Old());
+    EXPECT_FALSE(AnyTemporary(ExtractFileDir(at.Kept())));
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_NE(SaveFailureNote().find(place.SystemReason), std::string::npos) << SaveFailureNote();
+  EXPECT_TRUE(ui.Notices().empty()) << "the reason goes into the save's message, not a box of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SaveSystemRefusal,
+                         testing::Combine(testing::ValuesIn(kDirectWriters), testing::ValuesIn(Places())),
+                         [](const testing::TestParamInfo<std::tuple<TDirectWriter, TPlaceRow>>& i) {
+                           return std::string(std::get<0>(i.param).Name) + "_" + std::get<1>(i.param).Name;
+                         });
+
+// The door says the same through LastError, for every row that writes.
+TEST(SaveSystemRefusal, DoorGivesFalseWithTheReasonForEveryWriter) {
+  const std::string dir = MakeTempDir("doorrefused");
+  for (const TModelFileFormat& f : ModelFileFormats()) {
+    if (f.Save == nullptr) continue;
+    SCOPED_TRACE(f.SaveCaption);
+    T3dModels models{Grid("Grid", 4)};
+    std::string reason;
+    EXPECT_FALSE(
+        Save(dir + "/no/such/folder/g" + LowerCase(f.Extension), models, OneMaterial("M"), f.BinaryForm, reason));
+    EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+  }
+  EXPECT_TRUE(Listing(dir).empty());
+}
+
+// ---- one model of several ----
+
+struct TOneModelWriter {
+  const char* Name;
+  const char* File;
+  bool (*Save)(const std::string& aFile, T3dModels& aModels, const TGLMaterials& aMaterials, const int32_t* aOnly);
+};
+void PrintTo(const TOneModelWriter& r, std::ostream* os) { *os << r.Name; }
+
+class SaveOneModel : public testing::TestWithParam<TOneModelWriter> {};
+
+// Only the model written is checked: a broken model beside it does not stop its save, and is refused
+// when it is the one asked for.
+TEST_P(SaveOneModel, ChecksOnlyTheModelItWrites) {
+  const std::string dir = MakeTempDir("onemodel");
+  T3dModels models{Grid("Broken", 3), Grid("Fine", 4)};
+  models[0].Faces[5].V3 = 9;
+  const TGLMaterials materials = OneMaterial("M");
+  const int32_t broken = 0, fine = 1;
+  ClearSaveFailureNote();
+  EXPECT_TRUE(GetParam().Save(dir + "/fine" + GetParam().File, models, materials, &fine)) << SaveFailureNote();
+  EXPECT_TRUE(FileExists(dir + "/fine" + GetParam().File));
+  ClearSaveFailureNote();
+  EXPECT_FALSE(GetParam().Save(dir + "/broken" + GetParam().File, models, materials, &broken));
+  EXPECT_EQ(SaveFailureNote(),
+            "model \"Broken\" has a face whose vertex it does not have (face 6 names vertex 10, and the model has 9)");
+  EXPECT_FALSE(FileExists(dir + "/broken" + GetParam().File));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, SaveOneModel,
+    testing::Values(
+        TOneModelWriter{"Obj", ".obj",
+                        [](const std::string& f, T3dModels& m, const TGLMaterials& mt, const int32_t* only) {
+                          return OpglModelLoadObjAer->SaveToFile(f, m, mt, only);
+                        }},
+        TOneModelWriter{"AsciiStl", ".stl",
+                        [](const std::string& f, T3dModels& m, const TGLMaterials& mt, const int32_t* only) {
+                          return OpglModelLoader->SaveToFile_STL_Ascii(f, m, mt, only);
+                        }},
+        TOneModelWriter{"BinaryStl", ".stl",
+                        [](const std::string& f, T3dModels& m, const TGLMaterials& mt, const int32_t* only) {
+                          return OpglModelLoader->SaveToFile_STL_Binary(f, m, mt, only);
+                        }}),
+    [](const testing::TestParamInfo<TOneModelWriter>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/AssimpInfo.h"
@@ -150,6 +153,96 @@ TEST(SavedNumbers, SmfGivesBackEveryCoordinateAndTheSignOfAZero) {
   ASSERT_TRUE(OpglModelLoadSmfer->LoadFromFile(file, back, backMaterials));
   ASSERT_EQ(back.size(), 1u);
   EXPECT_TRUE(SamePoints(models[0].Vertices, back[0].Vertices, true, "vertex"));
+}
+
+// ---- the floats at the ends of the range, through every text writer and its reader ----
+
+struct TEdgeFloat {
+  const char* Name;
+  float Value;
+};
+void PrintTo(const TEdgeFloat& r, std::ostream* os) { *os << r.Name; }
+
+struct TTextForm {
+  const char* Name;
+  const char* File;
+};
+void PrintTo(const TTextForm& r, std::ostream* os) { *os << r.Name; }
+
+using TEdgeRow = std::tuple<TTextForm, TEdgeFloat>;
+class EdgeFloats : public testing::TestWithParam<TEdgeRow> {};
+
+// The value on every axis of a triangle saved through the door (ASCII STL's form for .stl) and read
+// back: each comes back bit for bit.
+TEST_P(EdgeFloats, ComeBackAsThemselves) {
+  const auto& [form, row] = GetParam();
+  const float v = row.Value;
+  T3DModel m;
+  m.Name = "Edge";
+  m.Vertices = {Make3dPoint4(v, 1, -2, 1), Make3dPoint4(3, v, 0.5f, 1), Make3dPoint4(-1, 4, v, 1)};
+  TTriangle f{};
+  f.V1 = 0, f.V2 = 1, f.V3 = 2;
+  m.Faces.push_back(f);
+  m.VerticeNum = 3;
+  m.FaceNum = 1;
+  T3dModels models{m};
+  const std::string file = MakeTempDir("edge") + "/e" + form.File;
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(file, models, OneMaterial("M"), false)) << OpglModelLoader->LastError();
+  T3dModels back;
+  TGLMaterials backMaterials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(file, back, backMaterials)) << OpglModelLoader->LastError();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_TRUE(SamePoints(m.Vertices, back[0].Vertices, true, "vertex")) << ReadFile(file);
+}
+
+constexpr float kMax = std::numeric_limits<float>::max();
+constexpr float kLeast = std::numeric_limits<float>::denorm_min();
+constexpr float kMin = std::numeric_limits<float>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EdgeFloats,
+    testing::Combine(testing::Values(TTextForm{"Obj", ".obj"}, TTextForm{"Smf", ".smf"}, TTextForm{"AsciiStl", ".stl"}),
+                     testing::Values(TEdgeFloat{"Largest", kMax}, TEdgeFloat{"LargestNegative", -kMax},
+                                     TEdgeFloat{"NextBelowLargest", std::nextafter(kMax, 0.0f)},
+                                     TEdgeFloat{"SmallestDenormal", kLeast},
+                                     TEdgeFloat{"SmallestNegativeDenormal", -kLeast},
+                                     TEdgeFloat{"ThreeSmallestDenormals", 3 * kLeast},
+                                     TEdgeFloat{"LargestDenormal", kMin - kLeast}, TEdgeFloat{"Denormal", 1e-40f},
+                                     TEdgeFloat{"SmallestNormal", kMin}, TEdgeFloat{"SmallestNormalNegative", -kMin},
+                                     // Its shortest text, read through a double, rounds to the float beside it.
+                                     TEdgeFloat{"ShortestTextRoundsAway", 7.03853069e-26f}, TEdgeFloat{"Tenth", 0.1f},
+                                     TEdgeFloat{"Fraction", -2.71828175f}, TEdgeFloat{"Large", 123456792.0f},
+                                     TEdgeFloat{"Small", 3.3e-7f})),
+    [](const testing::TestParamInfo<TEdgeRow>& i) {
+      return std::string(std::get<0>(i.param).Name) + "_" + std::get<1>(i.param).Name;
+    });
+
+// A text beyond the float's range stays no number, even where its double is finite; the largest
+// float's own texts are numbers.
+TEST(ModelNumberText, RangeIsTheFloats) {
+  struct TRow {
+    const char* Text;
+    bool Number;
+  };
+  const TRow rows[] = {{"3.4028235e+38", true},
+                       {"-3.4028235e+38", true},
+                       {"340282346638528859811704183484516925440", true},
+                       {"3.40282346638529E+038", true},
+                       {"3.4028236e+38", false},
+                       {"-3.5e38", false},
+                       {"1e39", false},
+                       {"1e-46", true},
+                       {"1.4e-45", true}};
+  for (const TRow& r : rows) {
+    double v = 0;
+    EXPECT_EQ(TryModelNumber(r.Text, v), r.Number) << r.Text;
+  }
+  float f = 0;
+  ASSERT_TRUE(TryModelValue("3.4028235e+38", f));
+  EXPECT_EQ(f, kMax);
+  // Not a number, and holding an "e": the readers' 1.0.
+  ASSERT_TRUE(TryModelValue("3.4028236e+38", f));
+  EXPECT_EQ(f, 1.0f);
 }
 
 // The tetrahedron 4e-5 across: its vertices keep their places instead of meeting at the origin.
