@@ -22,7 +22,7 @@ bool IsEmf(const rvpicture::TReader& r) {
   return r.Has(0, 44) && r.U32(0) == 1 && std::memcmp(r.At(40), " EMF", 4) == 0;
 }
 
-// Walks the records up to the end-of-file record, so that libwmf never meets a cut or lying file:
+// Walks the records up to the end-of-file record as libwmf does, so that it never meets a cut or lying file:
 // each record is at least 3 words, at most the header's largest, and lies inside the data.
 void CheckWmfRecords(const char* aFormat, const rvpicture::TReader& r) {
   size_t at = r.U32(0) == 0x9AC6CDD7u ? 22 : 0;
@@ -35,7 +35,8 @@ void CheckWmfRecords(const char* aFormat, const rvpicture::TReader& r) {
     const uint32_t words = r.U32(at);
     if (words < 3 || words > (r.Size() - at) / 2) rvpicture::Corrupt(aFormat, "record past the end of the file");
     if (words > largest) rvpicture::Corrupt(aFormat, "record larger than the header allows");
-    if (r.U16(at + 4) == 0) return;
+    // libwmf ends only at an end record of 3 words: it plays on past a longer one, and so do we.
+    if (words == 3 && r.U16(at + 4) == 0) return;
     at += size_t(words) * 2;
   }
 }

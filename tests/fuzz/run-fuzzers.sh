@@ -10,8 +10,8 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
   -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf gif rle rlex vhi effect sbmp stl 3ds 3dsex obj mtl md2 smf cpp
-  csv)
+formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf wmf sgi pcd rla cut gif rle rlex vhi effect sbmp stl 3ds 3dsex
+  obj mtl md2 smf cpp csv)
 cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"
 for f in "${formats[@]}"; do
   corpus="$build/fuzz-corpus/$f"
@@ -30,15 +30,20 @@ for f in "${formats[@]}"; do
     jpg) seeds=(tests/fixtures/pictures/*.jpg tests/fixtures/pictures-exif/*.jpg) ;;
     tif) seeds=(tests/fixtures/pictures/*.tif tests/fixtures/tiff/*.tif) ;;
     pnm) seeds=(tests/fixtures/pictures/*.pbm tests/fixtures/pictures/*.pgm tests/fixtures/pictures/*.ppm) ;;
-    psd | psp | eps | emf) seeds=(tests/fixtures/pictures-more/*."$f") ;;
+    psd | psp | eps | emf | wmf | sgi | pcd | rla | cut) seeds=(tests/fixtures/pictures-more/*."$f") ;;
     cel) seeds=(tests/fixtures/pictures-more/*.cel tests/fixtures/pictures-more/*.pic) ;;
     *) seeds=(tests/fixtures/pictures/*."$f") ;;
   esac
   # The text models in UTF-16 and UTF-32, and binary STL files whose header starts like a mark.
   seeds+=(tests/fixtures/bombs/*."$f" tests/fixtures/encodings/*."$f")
-  [ ${#seeds[@]} -gt 0 ] && cp -n "${seeds[@]}" "$corpus"/
+  # A target left without seeds would start from nothing: a pattern that finds no fixture is a mistake.
+  [ ${#seeds[@]} -gt 0 ] || { echo "fuzz_$f: no seeds"; exit 1; }
+  cp -n "${seeds[@]}" "$corpus"/
+  # A Photo CD file holds its base picture past 192 KB: shorter inputs never reach it.
+  max_len=65536
+  [ "$f" = pcd ] && max_len=1048576
   echo "fuzz_$f: ${seconds}s"
   # Per input at most 10 s and 1 GB: a file that costs more is a bomb, and fails the run.
-  "$build/tests/fuzz/fuzz_$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len=65536 \
+  "$build/tests/fuzz/fuzz_$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len="$max_len" \
     -print_final_stats=0 "$corpus" 2>"$build/fuzz-$f.log" || { tail -40 "$build/fuzz-$f.log"; exit 1; }
 done

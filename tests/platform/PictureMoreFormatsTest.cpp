@@ -290,6 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
                      Edit("wmf-rects.wmf", [](auto& d) { Put32(d, 22 + 18, 0x7FFFFFFF); })},
         THostileCase{"WmfRecordOfNoSize", ".wmf", "Corrupt",
                      Edit("wmf-rects.wmf", [](auto& d) { Put32(d, 22 + 18, 0); })},
+        // libwmf ends only at an end record of 3 words and plays on past a longer one.
+        THostileCase{"WmfLongEndRecord", ".wmf", "Corrupt", Edit("wmf-rects.wmf", [](auto& d) {
+                       Put32(d, d.size() - 6, 4);
+                       const uint8_t past[] = {0, 0, 0, 0, 0, 0x10, 1, 0};
+                       d.insert(d.end(), std::begin(past), std::end(past));
+                     })},
         THostileCase{"EmfHugeBounds", ".emf", "Corrupt",
                      Edit("emf-shapes.emf", [](auto& d) { Put32(d, 16, 0x7FFFFFFF), Put32(d, 20, 0x7FFFFFFF); })},
         THostileCase{"EmfRecordPastTheEnd", ".emf", "Corrupt",

@@ -512,10 +512,11 @@ TEST_P(TiffFields, AreRefusedFromTheHeader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, TiffFields,
-    testing::Values(TFieldsCase{"FaxOf65280Samples", 3, 1, 65280,
-                                "Unsupported TIFF file: fax data of 65280 samples per pixel"},
-                    TFieldsCase{"FaxOfThreeSamples", 4, 1, 3, "Unsupported TIFF file: fax data of 3 samples per pixel"},
-                    TFieldsCase{"FaxOfEightBits", 2, 8, 1, "Unsupported TIFF file: fax data of 8 bits per sample"}),
+    testing::Values(
+        TFieldsCase{"FaxOf65280Samples", 3, 1, 65280, "Unsupported TIFF file: fax data of 65280 samples per pixel"},
+        TFieldsCase{"FaxOfThreeSamples", 4, 1, 3, "Unsupported TIFF file: fax data of 3 samples per pixel"},
+        TFieldsCase{"FaxOfEightBits", 2, 8, 1, "Unsupported TIFF file: fax data of 8 bits per sample"},
+        TFieldsCase{"RlewOfTwoSamples", 32771, 1, 2, "Unsupported TIFF file: fax data of 2 samples per pixel"}),
     [](const testing::TestParamInfo<TFieldsCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
