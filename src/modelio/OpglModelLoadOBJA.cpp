@@ -259,13 +259,14 @@ TNumber ReadNumber(string_view w, float& aValue) {
 // A number of an MTL line: one beyond float's range only leaves that line unread.
 bool ParseNumber(string_view w, float& aValue) { return ReadNumber(w, aValue) == TNumber::kRead; }
 
-// A coordinate of a "v", "vn" or "vt" line: a word that is not a number reads as 1.0; one beyond
-// float's range damages the file.
+// A coordinate of a "v", "vn" or "vt" line. A word that is not a number, or one beyond float's range,
+// damages the file: a point read as anything else would not be the file's.
 float Coordinate(string_view w) {
-  float v = 1.0f;
+  float v = 0;
   const TNumber r = ReadNumber(w, v);
   if (r == TNumber::kTooLarge) throw EObjCorrupt("a coordinate is beyond the range of a float");
-  return r == TNumber::kRead ? v : 1.0f;
+  if (r != TNumber::kRead) throw EObjCorrupt("a coordinate is not a number");
+  return v;
 }
 
 // ---- MTL reading ----
@@ -521,13 +522,13 @@ struct TCorner {
 };
 
 // Reads the corners of an "f" line ("v", "v/t", "v//n", "v/t/n"). A line of fewer than three corners
-// gives none (and its numbers are not looked at).
+// damages the file.
 void ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::vector<string_view>& aWords,
                  std::vector<TCorner>& aCorners) {
   aWords.clear();
   aCorners.clear();
   for (string_view w = c.Word(); !w.empty() && w[0] != '#'; w = c.Word()) aWords.push_back(w);
-  if (aWords.size() < 3) return;
+  if (aWords.size() < 3) throw EObjCorrupt("a face has fewer than three corners");
   for (const string_view w : aWords) {
     string_view field[3];
     int n = 0;
@@ -558,14 +559,14 @@ TTriangle Face(int32_t aMatID, const TCorner& a, const TCorner& b, const TCorner
   return t;
 }
 
-// Three coordinates (x, y, z) of a line; fewer than three leave (0, 0, 0). Further words are ignored.
-bool ThreeCoordinates(TCursor& c, float& x, float& y, float& z) {
+// Three coordinates (x, y, z) of a "v" or "vn" line; further words are ignored. Fewer than three
+// damage the file.
+void ThreeCoordinates(TCursor& c, float& x, float& y, float& z) {
   const string_view a = c.Word(), b = c.Word(), d = c.Word();
-  if (d.empty()) return false;
+  if (d.empty()) throw EObjCorrupt("a point has fewer than three coordinates");
   x = Coordinate(a);
   y = Coordinate(b);
   z = Coordinate(d);
-  return true;
 }
 
 // Material numbers by lower-cased name, the first of a repeated name winning (as the material
@@ -612,19 +613,18 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
           break;
         }
         case TKey::kVt: {
+          // "vt u" is the format's own short form, v being 0; a line without u is damaged.
           TTextureST st{{{0, 0}}};
           const string_view s = c.Word(), t = c.Word();
-          if (!t.empty()) {
-            st.tS = Coordinate(s);
-            st.tT = Coordinate(t);
-          }
+          if (s.empty()) throw EObjCorrupt("a texture coordinate has no number");
+          st.tS = Coordinate(s);
+          if (!t.empty()) st.tT = Coordinate(t);
           lists.T.push_back(st);
           break;
         }
         case TKey::kF: {
           ReadCorners(c, aPlan, lists, words, corners);
           const std::size_t n = corners.size();
-          if (n < 3) break;
           if (model < 0) throw EObjCorrupt(kChanged);
           TTriangles& faces = aRead.Models[model].Faces;
           if (n == 4) {
