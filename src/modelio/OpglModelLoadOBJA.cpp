@@ -78,7 +78,8 @@ struct TCursor {
 // The lines of a file, split at line feeds (a carriage return before one is a blank). The file is read
 // in blocks into one buffer that is used again and again (a longer line widens it): a buffer for the
 // whole file would cost a fresh, cleared page of memory for every page of the file, which for a large
-// file takes as long as half the parse. A text with a byte-order mark is decoded block by block.
+// file takes as long as half the parse. A text in UTF-16 or UTF-32 is decoded block by block, and any
+// text is checked for NUL characters and byte-order marks inside it.
 class TFileLines {
  public:
   // False when the file is not a regular file (a pipe would block) or cannot be opened.
@@ -89,15 +90,14 @@ class TFileLines {
     FSize = static_cast<std::size_t>(std::filesystem::file_size(aPath, ec));
     if (ec) FSize = 0;
     if (!FIn.is_open()) return false;
-    char head[4];
+    char head[kEncodingHeadBytes];
     FIn.read(head, sizeof head);
     std::size_t mark = 0;
     const TTextEncoding encoding = TextEncodingOf(std::string_view(head, static_cast<std::size_t>(FIn.gcount())), mark);
     FIn.clear();
     FIn.seekg(static_cast<std::streamoff>(mark));
     FRead = mark;
-    if (encoding != TTextEncoding::kPlain && encoding != TTextEncoding::kUtf8)
-      FDecoder = std::make_unique<TTextDecoder>(encoding, mark);
+    FDecoder = std::make_unique<TTextDecoder>(encoding, mark);
     return true;
   }
   // Called after every block read with the bytes read so far and the file's size.
@@ -138,7 +138,14 @@ class TFileLines {
     }
     if (keep > 0) std::memmove(FBuffer.data(), FPos, keep);
     const std::size_t room = FBuffer.size() - keep;
-    const std::size_t got = FDecoder ? ReadDecoded(FBuffer.data() + keep, room) : ReadRaw(FBuffer.data() + keep, room);
+    std::size_t got = 0;
+    if (FDecoder->Wide()) {
+      got = ReadDecoded(FBuffer.data() + keep, room);
+    } else {
+      got = ReadRaw(FBuffer.data() + keep, room);
+      // Plain text is checked where it lies, without a copy.
+      if (!FDecoder->Check(std::string_view(FBuffer.data() + keep, got), got < room)) throw EObjCorrupt(FDecoder->Fault());
+    }
     FEof = got < room;
     FPos = FBuffer.data();
     FEnd = FPos + keep + got;
@@ -172,7 +179,7 @@ class TFileLines {
   }
 
   std::ifstream FIn;
-  std::unique_ptr<TTextDecoder> FDecoder;  // only for UTF-16 and UTF-32
+  std::unique_ptr<TTextDecoder> FDecoder;  // decodes UTF-16 and UTF-32, checks the rest
   std::vector<char> FRaw;                  // a block of the file before decoding
   std::string FDecoded;                    // decoded text, handed out from FHanded on
   std::size_t FHanded = 0;

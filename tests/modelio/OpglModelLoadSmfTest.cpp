@@ -181,7 +181,8 @@ std::vector<THostileCase> HostileCases() {
       {"CoordinateBeyondFloat", "v 1 2 1000000000000000000000000000000000000000\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
       {"VtLineOfTwoNumbers", three + "vt 0.5 0.5\nf 1 2 3\n", true},
       {"MegabyteLineInAVertex", longLine + three + "f 1 2 3\n", true},
-      {"BinaryBytes", std::string("v\0\xff\x01 f\n", 7) + "\xfe\xfd\n" + three + "f 1 2 3\n", true},
+      // Its NUL byte refuses it as a text, before it is counted.
+      {"BinaryBytes", std::string("v\0\xff\x01 f\n", 7) + "\xfe\xfd\n" + three + "f 1 2 3\n", false},
   };
 }
 
