@@ -1,6 +1,8 @@
 // Text model files in UTF-16 or UTF-32 with their byte-order mark, or in UTF-8 with one, read as the
-// same files in plain UTF-8 do; a text that is not what its mark says is refused with a reason, and a
-// binary STL whose header happens to start with a mark stays binary.
+// same files in plain UTF-8 do, and UTF-16 without a mark is told by its first bytes; a text that is
+// not what its mark says, or holds a NUL or a mark inside it, is refused with a reason and an offset. A
+// text STL is never read as binary, and a binary STL whose header happens to start with a mark stays
+// binary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
