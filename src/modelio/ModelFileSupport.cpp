@@ -42,6 +42,25 @@ bool TryModelValue(std::string_view s, float& aValue) {
 
 // ---- text model files ----
 
+namespace {
+
+bool IsAsciiText(unsigned char c) { return (c >= ' ' && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether aHead's first units of two bytes are printable ASCII with the NUL byte first (big-endian) or
+// second (little-endian).
+bool LooksUtf16(std::string_view aHead, bool aBigEndian) {
+  const std::size_t n = std::min(aHead.size(), kEncodingHeadBytes) & ~std::size_t{1};
+  if (n < 4) return false;
+  for (std::size_t i = 0; i < n; i += 2) {
+    const unsigned char high = static_cast<unsigned char>(aHead[aBigEndian ? i : i + 1]);
+    const unsigned char low = static_cast<unsigned char>(aHead[aBigEndian ? i + 1 : i]);
+    if (high != 0 || low == 0 || !IsAsciiText(low)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TTextEncoding TextEncodingOf(std::string_view aHead, std::size_t& aMarkBytes) {
   static constexpr struct {
     std::string_view Mark;
@@ -58,6 +77,8 @@ TTextEncoding TextEncodingOf(std::string_view aHead, std::size_t& aMarkBytes) {
       return m.Encoding;
     }
   aMarkBytes = 0;
+  if (LooksUtf16(aHead, false)) return TTextEncoding::kUtf16LE;
+  if (LooksUtf16(aHead, true)) return TTextEncoding::kUtf16BE;
   return TTextEncoding::kPlain;
 }
 
@@ -77,6 +98,32 @@ const char* EncodingName(TTextEncoding e) {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The first code unit of aIn, which starts at a character, that is NUL (0) or a byte-order mark
+// (U+FEFF): its byte offset in aIn, or npos; aNul tells which. No unit of a surrogate pair is either.
+std::size_t FirstForbiddenUnit(std::string_view aIn, TTextEncoding e, bool& aNul) {
+  const bool four = e == TTextEncoding::kUtf32LE || e == TTextEncoding::kUtf32BE;
+  const bool big = e == TTextEncoding::kUtf16BE || e == TTextEncoding::kUtf32BE;
+  const std::size_t unit = four ? 4 : 2;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(aIn.data());
+  for (std::size_t i = 0; i + unit <= aIn.size(); i += unit) {
+    uint32_t v = 0;
+    for (std::size_t k = 0; k < unit; ++k) v |= uint32_t{p[i + k]} << (8 * (big ? unit - 1 - k : k));
+    if (v == 0 || v == 0xFEFF) {
+      aNul = v == 0;
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string InnerFault(bool aNul, uint64_t aOffset) {
+  return aNul ? "it holds a NUL character at offset " + std::to_string(aOffset) + ", which no text model holds"
+              : "it holds a byte-order mark inside its text, at offset " + std::to_string(aOffset) +
+                    " (two files joined?)";
+}
+
 }  // namespace
 
 struct TTextDecoder::TState {
@@ -84,7 +131,7 @@ struct TTextDecoder::TState {
 };
 
 TTextDecoder::TTextDecoder(TTextEncoding aEncoding, std::size_t aMarkBytes)
-    : FEncoding(aEncoding), FState(std::make_unique<TState>()), FOffset(aMarkBytes) {
+    : FEncoding(aEncoding), FMarked(aMarkBytes > 0), FState(std::make_unique<TState>()), FOffset(aMarkBytes) {
   if (!IsWide(aEncoding)) return;
   FState->Converter = iconv_open("UTF-8", EncodingName(aEncoding));
   if (FState->Converter == kNoConverter)
@@ -95,37 +142,93 @@ TTextDecoder::~TTextDecoder() {
   if (FState->Converter != kNoConverter) iconv_close(FState->Converter);
 }
 
-bool TTextDecoder::Decode(std::string_view aIn, std::string& aOut, bool aLast) {
+bool TTextDecoder::Wide() const { return IsWide(FEncoding); }
+
+bool TTextDecoder::Check(std::string_view aIn, bool aLast) {
   if (!FFault.empty()) return false;
-  if (!IsWide(FEncoding)) {
-    aOut.append(aIn);
-    FOffset += aIn.size();
-    return true;
+  // A mark begun at the end of the last piece, in FPending, and the bytes that may finish it.
+  if (!FPending.empty()) {
+    const uint64_t at = FOffset - FPending.size();
+    std::size_t i = 0;
+    while (FPending.size() + i < kUtf8Mark.size() && i < aIn.size() && aIn[i] == kUtf8Mark[FPending.size() + i]) ++i;
+    if (FPending.size() + i == kUtf8Mark.size()) {
+      FFault = InnerFault(false, at);
+      return false;
+    }
+    if (i == aIn.size() && !aLast) {
+      FPending.append(aIn);
+      FOffset += aIn.size();
+      return true;
+    }
+    FPending.clear();
   }
+  const char* const b = aIn.data();
+  const std::size_t n = aIn.size();
+  const void* nul = n == 0 ? nullptr : std::memchr(b, '\0', n);
+  const std::size_t end = nul == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(nul) - b);
+  for (std::size_t i = 0; i < end;) {
+    const void* ef = std::memchr(b + i, kUtf8Mark[0], end - i);
+    if (ef == nullptr) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(ef) - b);
+    const std::string_view rest = aIn.substr(i, kUtf8Mark.size());
+    if (rest == kUtf8Mark) {
+      FFault = InnerFault(false, FOffset + i);
+      return false;
+    }
+    // The piece ends inside what may be a mark: the next piece tells.
+    if (nul == nullptr && i + rest.size() == n && kUtf8Mark.starts_with(rest) && !aLast) FPending.assign(rest);
+    ++i;
+  }
+  if (nul != nullptr) {
+    FFault = InnerFault(true, FOffset + end);
+    return false;
+  }
+  FOffset += n;
+  return true;
+}
+
+bool TTextDecoder::Decode(std::string_view aIn, std::string& aOut, bool aLast) {
+  if (IsWide(FEncoding)) return DecodeWide(aIn, aOut, aLast);
+  if (!Check(aIn, aLast)) return false;
+  aOut.append(aIn);
+  return true;
+}
+
+bool TTextDecoder::DecodeWide(std::string_view aIn, std::string& aOut, bool aLast) {
+  if (!FFault.empty()) return false;
   std::string joined;
   if (!FPending.empty()) {
     joined = FPending;
     joined.append(aIn);
     aIn = joined;
   }
+  // Only the text before a NUL or a mark is converted: a fault before it is told first.
+  bool nul = false;
+  const std::size_t forbidden = FirstForbiddenUnit(aIn, FEncoding, nul);
+  const std::string_view part = aIn.substr(0, forbidden);
   // Two bytes of UTF-16 make at most three of UTF-8, four bytes of either at most four.
   const std::size_t at = aOut.size();
-  aOut.resize(at + aIn.size() / 2 * 3 + 8);
-  char* in = const_cast<char*>(aIn.data());  // iconv reads its input only
-  std::size_t inLeft = aIn.size();
+  aOut.resize(at + part.size() / 2 * 3 + 8);
+  char* in = const_cast<char*>(part.data());  // iconv reads its input only
+  std::size_t inLeft = part.size();
   char* out = aOut.data() + at;
   std::size_t outLeft = aOut.size() - at;
   const bool failed = iconv(FState->Converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1);
   const int error = errno;
   aOut.resize(static_cast<std::size_t>(out - aOut.data()));
-  FOffset += aIn.size() - inLeft;
-  const std::string kind = std::string("it is ") + EncodingName(FEncoding) + " text by its byte-order mark, but ";
-  if (failed && error != EINVAL) {
+  FOffset += part.size() - inLeft;
+  const std::string kind =
+      std::string("it is ") + EncodingName(FEncoding) + (FMarked ? " text by its byte-order mark, but " : " text by its first bytes, but ");
+  // EINVAL: the input ends inside a character; before a NUL or a mark, that character is cut there.
+  if ((failed && error != EINVAL) || (forbidden != std::string_view::npos && inLeft > 0)) {
     FFault =
         kind + "the bytes at offset " + std::to_string(FOffset) + " are no " + EncodingName(FEncoding) + " character";
     return false;
   }
-  // EINVAL: the input ends inside a character.
+  if (forbidden != std::string_view::npos) {
+    FFault = InnerFault(nul, FOffset);
+    return false;
+  }
   FPending.assign(in, inLeft);
   if (aLast && !FPending.empty()) {
     FFault = kind + "it ends inside a character";
@@ -137,11 +240,15 @@ bool TTextDecoder::Decode(std::string_view aIn, std::string& aOut, bool aLast) {
 bool TryDecodeModelText(std::string& aText, bool aCut, std::string& aFault) {
   std::size_t mark = 0;
   const TTextEncoding encoding = TextEncodingOf(aText, mark);
+  TTextDecoder decoder(encoding, mark);
   if (!IsWide(encoding)) {
+    if (!decoder.Check(std::string_view(aText).substr(mark), !aCut)) {
+      aFault = decoder.Fault();
+      return false;
+    }
     aText.erase(0, mark);
     return true;
   }
-  TTextDecoder decoder(encoding, mark);
   std::string utf8;
   if (!decoder.Decode(std::string_view(aText).substr(mark), utf8, !aCut)) {
     aFault = decoder.Fault();

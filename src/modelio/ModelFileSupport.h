@@ -129,12 +129,18 @@ bool TryModelValue(std::string_view s, float& aValue);
 // How a text model file is encoded, told by the byte-order mark it starts with: without one, as its
 // bytes stand (ASCII or UTF-8); with one, UTF-8, UTF-16 or UTF-32 of either byte order.
 enum class TTextEncoding : uint8_t { kPlain, kUtf8, kUtf16LE, kUtf16BE, kUtf32LE, kUtf32BE };
-// The encoding of a text that starts with aHead (4 bytes tell every mark) and the bytes of its mark.
-// FF FE 00 00 is UTF-32's mark, not UTF-16's followed by a zero character.
+// Bytes of a text's start that TextEncodingOf looks at.
+constexpr std::size_t kEncodingHeadBytes = 16;
+// The encoding of a text that starts with aHead and the bytes of its mark. FF FE 00 00 is UTF-32's
+// mark, not UTF-16's followed by a zero character. A text without a mark whose first bytes (up to
+// kEncodingHeadBytes, at least four) alternate printable ASCII and NUL is UTF-16 all the same, of the
+// byte order the NULs tell; editors on other systems save text so.
 TTextEncoding TextEncodingOf(std::string_view aHead, std::size_t& aMarkBytes);
 
 // Turns the text of a file in aEncoding, given piece by piece after its mark, into UTF-8, the text the
-// readers take. A character cut at the end of one piece is finished by the next.
+// readers take. A character cut at the end of one piece is finished by the next. A NUL character or a
+// byte-order mark inside the text is a fault whatever the encoding: no text model holds one, and a
+// file that does is two files joined, or not text at all.
 class TTextDecoder {
  public:
   // aMarkBytes: the mark's length, so that a fault names its offset in the file.
@@ -146,20 +152,29 @@ class TTextDecoder {
   // with aLast false its bytes wait for the next piece. False at the first fault, which Fault() then
   // names in words that follow "File [name] not Opened: ".
   bool Decode(std::string_view aIn, std::string& aOut, bool aLast);
+  // For a text taken as its bytes stand (plain or UTF-8): the checks of Decode without the copy.
+  bool Check(std::string_view aIn, bool aLast);
+  // Whether the text is decoded (UTF-16 or UTF-32) rather than taken as its bytes stand.
+  bool Wide() const;
   const std::string& Fault() const { return FFault; }
 
  private:
   struct TState;
+  bool DecodeWide(std::string_view aIn, std::string& aOut, bool aLast);
   TTextEncoding FEncoding;
+  bool FMarked;  // told by a mark rather than by its first bytes
   std::unique_ptr<TState> FState;
-  std::string FPending;  // the start of a character cut at the end of the last piece
+  // UTF-16 and UTF-32: the start of a character cut at the end of the last piece; otherwise the start
+  // of a byte-order mark there.
+  std::string FPending;
   uint64_t FOffset = 0;  // bytes of the file before the pending ones (the mark included)
   std::string FFault;
 };
 
 // Makes the whole text of a model file, as read from it, UTF-8: a UTF-8 mark is dropped, UTF-16 and
-// UTF-32 are decoded by their mark. aCut: aText is only the file's start, which may end inside a
-// character. False when the text is not of the encoding its mark names, with aFault saying why.
+// UTF-32 are decoded by their mark or their first bytes. aCut: aText is only the file's start, which
+// may end inside a character. False when the text is not of the encoding its mark names or holds a NUL
+// or a byte-order mark, with aFault saying why.
 bool TryDecodeModelText(std::string& aText, bool aCut, std::string& aFault);
 // The same for a reader's whole file: false, with the cause noted for the read's message.
 bool DecodeModelText(std::string& aText);
@@ -174,7 +189,7 @@ void AppendModelNumber(std::string& aOut, float aValue, int aDecimals, bool aMin
 
 // Calls aLine for every line of aData without its line end ("\n" or "\r\n").
 template <class TLine>
-void ForEachLine(const std::string& aData, TLine aLine) {
+void ForEachLine(std::string_view aData, TLine aLine) {
   const char* p = aData.data();
   const char* const end = p + aData.size();
   while (p < end) {

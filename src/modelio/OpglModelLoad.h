@@ -72,12 +72,16 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // The ASCII or the binary reader, chosen by IsAscii_STL.
   bool LoadFromFile_STL(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // True when the first 52 lines hold a "solid" line, a "facet normal" line with three numbers and a
-  // "vertex" line with three numbers; a text with a byte-order mark is looked at decoded.
+  // "vertex" line with three numbers. A text by its byte-order mark (or UTF-16 by its first bytes) is
+  // always taken as text, unless its size is exactly that of a binary STL of the count at bytes 80 to
+  // 83 and its start does not decode as such an ASCII STL: a binary header that merely starts so.
   bool IsAscii_STL(const std::string& fn);
-  // False for a missing file, one that ends inside a facet (cut short), one without a whole facet, or
-  // one that is not in the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32 are read).
-  // A facet followed by another before its "endfacet" is dropped; a line that cannot be read is shown
-  // (centred message) and skipped.
+  // False for a missing file, an empty text, one that ends inside a facet (cut short), one without a
+  // whole facet, or one that is not in the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32
+  // are read) or holds a NUL or a mark inside. A damaged facet (a line that cannot be read or a word
+  // out of place in it, too few or too many corners, no "endfacet" before the next facet) is skipped
+  // whole, and the read's warning says how many were and names the first one's line; a number that
+  // cannot be read is also shown (centred message).
   bool LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // False, with nothing changed, for a missing file, one shorter than its 84-byte header, a count of 0,
   // a count that the file's size cannot hold (bytes after the last record are allowed), or a facet

@@ -78,7 +78,8 @@ struct TCursor {
 // The lines of a file, split at line feeds (a carriage return before one is a blank). The file is read
 // in blocks into one buffer that is used again and again (a longer line widens it): a buffer for the
 // whole file would cost a fresh, cleared page of memory for every page of the file, which for a large
-// file takes as long as half the parse. A text with a byte-order mark is decoded block by block.
+// file takes as long as half the parse. A text in UTF-16 or UTF-32 is decoded block by block, and any
+// text is checked for NUL characters and byte-order marks inside it.
 class TFileLines {
  public:
   // False when the file is not a regular file (a pipe would block) or cannot be opened.
@@ -89,15 +90,14 @@ class TFileLines {
     FSize = static_cast<std::size_t>(std::filesystem::file_size(aPath, ec));
     if (ec) FSize = 0;
     if (!FIn.is_open()) return false;
-    char head[4];
+    char head[kEncodingHeadBytes];
     FIn.read(head, sizeof head);
     std::size_t mark = 0;
     const TTextEncoding encoding = TextEncodingOf(std::string_view(head, static_cast<std::size_t>(FIn.gcount())), mark);
     FIn.clear();
     FIn.seekg(static_cast<std::streamoff>(mark));
     FRead = mark;
-    if (encoding != TTextEncoding::kPlain && encoding != TTextEncoding::kUtf8)
-      FDecoder = std::make_unique<TTextDecoder>(encoding, mark);
+    FDecoder = std::make_unique<TTextDecoder>(encoding, mark);
     return true;
   }
   // Called after every block read with the bytes read so far and the file's size.
@@ -138,7 +138,14 @@ class TFileLines {
     }
     if (keep > 0) std::memmove(FBuffer.data(), FPos, keep);
     const std::size_t room = FBuffer.size() - keep;
-    const std::size_t got = FDecoder ? ReadDecoded(FBuffer.data() + keep, room) : ReadRaw(FBuffer.data() + keep, room);
+    std::size_t got = 0;
+    if (FDecoder->Wide()) {
+      got = ReadDecoded(FBuffer.data() + keep, room);
+    } else {
+      got = ReadRaw(FBuffer.data() + keep, room);
+      // Plain text is checked where it lies, without a copy.
+      if (!FDecoder->Check(std::string_view(FBuffer.data() + keep, got), got < room)) throw EObjCorrupt(FDecoder->Fault());
+    }
     FEof = got < room;
     FPos = FBuffer.data();
     FEnd = FPos + keep + got;
@@ -172,7 +179,7 @@ class TFileLines {
   }
 
   std::ifstream FIn;
-  std::unique_ptr<TTextDecoder> FDecoder;  // only for UTF-16 and UTF-32
+  std::unique_ptr<TTextDecoder> FDecoder;  // decodes UTF-16 and UTF-32, checks the rest
   std::vector<char> FRaw;                  // a block of the file before decoding
   std::string FDecoded;                    // decoded text, handed out from FHanded on
   std::size_t FHanded = 0;
@@ -259,13 +266,14 @@ TNumber ReadNumber(string_view w, float& aValue) {
 // A number of an MTL line: one beyond float's range only leaves that line unread.
 bool ParseNumber(string_view w, float& aValue) { return ReadNumber(w, aValue) == TNumber::kRead; }
 
-// A coordinate of a "v", "vn" or "vt" line: a word that is not a number reads as 1.0; one beyond
-// float's range damages the file.
+// A coordinate of a "v", "vn" or "vt" line. A word that is not a number, or one beyond float's range,
+// damages the file: a point read as anything else would not be the file's.
 float Coordinate(string_view w) {
-  float v = 1.0f;
+  float v = 0;
   const TNumber r = ReadNumber(w, v);
   if (r == TNumber::kTooLarge) throw EObjCorrupt("a coordinate is beyond the range of a float");
-  return r == TNumber::kRead ? v : 1.0f;
+  if (r != TNumber::kRead) throw EObjCorrupt("a coordinate is not a number");
+  return v;
 }
 
 // ---- MTL reading ----
@@ -521,13 +529,13 @@ struct TCorner {
 };
 
 // Reads the corners of an "f" line ("v", "v/t", "v//n", "v/t/n"). A line of fewer than three corners
-// gives none (and its numbers are not looked at).
+// damages the file.
 void ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::vector<string_view>& aWords,
                  std::vector<TCorner>& aCorners) {
   aWords.clear();
   aCorners.clear();
   for (string_view w = c.Word(); !w.empty() && w[0] != '#'; w = c.Word()) aWords.push_back(w);
-  if (aWords.size() < 3) return;
+  if (aWords.size() < 3) throw EObjCorrupt("a face has fewer than three corners");
   for (const string_view w : aWords) {
     string_view field[3];
     int n = 0;
@@ -558,14 +566,14 @@ TTriangle Face(int32_t aMatID, const TCorner& a, const TCorner& b, const TCorner
   return t;
 }
 
-// Three coordinates (x, y, z) of a line; fewer than three leave (0, 0, 0). Further words are ignored.
-bool ThreeCoordinates(TCursor& c, float& x, float& y, float& z) {
+// Three coordinates (x, y, z) of a "v" or "vn" line; further words are ignored. Fewer than three
+// damage the file.
+void ThreeCoordinates(TCursor& c, float& x, float& y, float& z) {
   const string_view a = c.Word(), b = c.Word(), d = c.Word();
-  if (d.empty()) return false;
+  if (d.empty()) throw EObjCorrupt("a point has fewer than three coordinates");
   x = Coordinate(a);
   y = Coordinate(b);
   z = Coordinate(d);
-  return true;
 }
 
 // The numbers of the files' materials (all but the built-in default at 0) by lower-cased name, the
@@ -612,19 +620,18 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
           break;
         }
         case TKey::kVt: {
+          // "vt u" is the format's own short form, v being 0; a line without u is damaged.
           TTextureST st{{{0, 0}}};
           const string_view s = c.Word(), t = c.Word();
-          if (!t.empty()) {
-            st.tS = Coordinate(s);
-            st.tT = Coordinate(t);
-          }
+          if (s.empty()) throw EObjCorrupt("a texture coordinate has no number");
+          st.tS = Coordinate(s);
+          if (!t.empty()) st.tT = Coordinate(t);
           lists.T.push_back(st);
           break;
         }
         case TKey::kF: {
           ReadCorners(c, aPlan, lists, words, corners);
           const std::size_t n = corners.size();
-          if (n < 3) break;
           if (model < 0) throw EObjCorrupt(kChanged);
           TTriangles& faces = aRead.Models[model].Faces;
           if (n == 4) {

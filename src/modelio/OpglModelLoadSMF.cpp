@@ -50,6 +50,14 @@ bool ThreeFields(std::string_view aLine, std::string_view aOut[3]) {
   return true;
 }
 
+// A coordinate: a number, nothing else (a word that is none would put a point where the file has none).
+bool ReadCoordinate(std::string_view s, float& aValue) {
+  double v = 0;
+  if (!TryModelNumber(s, v)) return false;
+  aValue = static_cast<float>(v);
+  return true;
+}
+
 // A vertex number: an optional sign and decimal digits, from 1 up; the result counts from 0.
 bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {
   if (!s.empty() && s[0] == '+') {
@@ -132,8 +140,8 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
     ++lineNumber;
     if (IsVertexLine(line)) {
       float x, y, z;
-      if (!ThreeFields(line, fields) || !TryModelValue(fields[0], x) || !TryModelValue(fields[1], y) ||
-          !TryModelValue(fields[2], z)) {
+      if (!ThreeFields(line, fields) || !ReadCoordinate(fields[0], x) || !ReadCoordinate(fields[1], y) ||
+          !ReadCoordinate(fields[2], z)) {
         fault("a vertex of three numbers");
         return;
       }

@@ -33,8 +33,6 @@ constexpr size_t kAsciiGrowth = 2000;      // facets per growth of the ASCII rea
 constexpr int kAsciiTestLines = 52;        // lines the ASCII test looks at
 constexpr size_t kAsciiTestBytes = 65536;  // and never more than this many bytes of a (binary) file
 
-bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; }
-
 // File axes (Z up) into the scene's (Y up): (x, z, -y), W = 1.
 T3dPoint FromFile(float x, float y, float z) { return T3dPoint{{{x, z, -y, 1}}}; }
 
@@ -91,6 +89,34 @@ void LowerTo(std::atomic<size_t>& aValue, size_t aTo) {
   size_t was = aValue.load();
   while (aTo < was && !aValue.compare_exchange_weak(was, aTo)) {
   }
+}
+
+// The words of a line, parted by runs of blanks and tabs: the first kMax of them, and how many there are.
+struct TWords {
+  static constexpr size_t kMax = 6;
+  std::string_view W[kMax];
+  size_t N = 0;
+};
+
+void SplitWords(std::string_view aLine, TWords& w) {
+  w.N = 0;
+  size_t i = 0;
+  for (;;) {
+    while (i < aLine.size() && (aLine[i] == ' ' || aLine[i] == '\t')) ++i;
+    if (i == aLine.size()) return;
+    const size_t start = i;
+    while (i < aLine.size() && aLine[i] != ' ' && aLine[i] != '\t') ++i;
+    if (w.N < TWords::kMax) w.W[w.N] = aLine.substr(start, i - start);
+    ++w.N;
+  }
+}
+
+// Whether aWord is aLower in any letter case.
+bool Is(std::string_view aWord, std::string_view aLower) {
+  if (aWord.size() != aLower.size()) return false;
+  for (size_t i = 0; i < aWord.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(aWord[i])) != aLower[i]) return false;
+  return true;
 }
 
 void SetStlFace(TTriangle& f, uint32_t b) {
@@ -259,14 +285,66 @@ void WriteFacets(TAtomicFileWriter& aOut, const TStlSelection& aSel, size_t aGra
         [&](size_t aBegin, size_t aEnd, std::string& aText) { aAppend(aText, *m, aBegin, aEnd); }, &progress);
 }
 
-// The first 64 KB of fn as text, decoded by its byte-order mark. False, with aFault saying why, when
-// they are not what the mark says; a character cut at their end is not a fault.
-bool StlHead(const std::string& fn, std::string& aHead, std::string& aFault) {
+// The first 64 KB of fn, as they stand.
+std::string StlHead(const std::string& fn) {
   std::ifstream in(fn, std::ios::binary);
-  aHead.assign(kAsciiTestBytes, '\0');
-  in.read(aHead.data(), static_cast<std::streamsize>(aHead.size()));
-  aHead.resize(static_cast<size_t>(in.gcount()));
-  return TryDecodeModelText(aHead, true, aFault);
+  std::string head(kAsciiTestBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
+}
+
+// Whether a file of aSize bytes starting with aHead is exactly a binary STL of the count its header
+// gives: 84 bytes and 50 a record.
+bool BinaryBySize(std::string_view aHead, uint64_t aSize) {
+  if (aHead.size() < kStlHeaderSize || aSize < kStlHeaderSize) return false;
+  uint32_t count = 0;
+  for (int i = 3; i >= 0; --i) count = count << 8 | static_cast<unsigned char>(aHead[80 + static_cast<size_t>(i)]);
+  return count > 0 && aSize == kStlHeaderSize + uint64_t{kStlRecordSize} * count;
+}
+
+// Whether the first kAsciiTestLines lines of aText hold a "solid" line, a "facet normal" line with
+// three more words and a "vertex" line with three more.
+bool HoldsAsciiStl(std::string_view aText) {
+  bool solid = false, facet = false, vertex = false;
+  int line = 0;
+  ForEachLine(aText, [&](std::string_view aLine) {
+    if (++line > kAsciiTestLines || (solid && facet && vertex)) return;
+    TWords w;
+    SplitWords(aLine, w);
+    if (w.N == 0) return;
+    if (Is(w.W[0], "solid")) {
+      solid = true;
+    } else if (Is(w.W[0], "facet")) {
+      if (w.N < 2)
+        UiServices().ShowMessageCentred(std::string(aLine));
+      else if (Is(w.W[1], "normal") && w.N >= 5)
+        facet = true;
+    } else if (Is(w.W[0], "vertex") && w.N >= 4) {
+      vertex = true;
+    }
+  });
+  return solid && facet && vertex;
+}
+
+// The line's three numbers from word aFirst on, in aOut; false when a word is missing or is no number
+// (the line is then shown, as a line that cannot be read always was). aNormal: a normal's word for a
+// value that is no number ("nan", "inf") reads as NaN.
+bool ThreeNumbers(const TWords& w, size_t aFirst, std::string_view aLine, bool aNormal, float aOut[3]) {
+  if (w.N < aFirst + 3) return false;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string_view word = w.W[aFirst + i];
+    double v = 0;
+    if (TryModelNumber(word, v)) {
+      aOut[i] = static_cast<float>(v);
+    } else if (aNormal && IsNonFiniteWord(LowerCase(std::string(word)))) {
+      aOut[i] = std::numeric_limits<float>::quiet_NaN();
+    } else {
+      UiServices().ShowMessageCentred(std::string(aLine));
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -281,50 +359,23 @@ bool TOpglModelLoader::LoadFromFile_STL(const std::string& fn, T3dModels& aModel
   if (!ec && size < kStlHeaderSize)
     NoteReadFailure("no faces were found in it: it holds no ASCII STL facet, and its " + std::to_string(size) +
                     " bytes are too few for a binary STL");
-  const bool read = LoadFromFile_STL_Binary(fn, aModels, aMaterials);
-  // A text whose byte-order mark promises more than it holds fails as either form: both are told.
-  std::string head, fault;
-  if (!read && !StlHead(fn, head, fault)) {
-    const std::string binary = ReadFailureNote();
-    ClearReadFailureNote();
-    NoteReadFailure(fault + "; as a binary STL, " + binary);
-  }
-  return read;
+  return LoadFromFile_STL_Binary(fn, aModels, aMaterials);
 }
 
 bool TOpglModelLoader::IsAscii_STL(const std::string& fn) {
   if (!FileExists(fn)) return false;
   TBusyCursor busy;
-  // A text in UTF-16 or UTF-32 is looked at decoded; a binary header that merely starts with such a
-  // mark does not decode as text throughout, or holds no "solid" line, and stays binary.
-  std::string head, fault;
-  if (!StlHead(fn, head, fault)) return false;
-  bool solid = false, facet = false, vertex = false;
-  size_t pos = 0;
-  TStringArray t;
-  for (int line = 0; line < kAsciiTestLines && pos < head.size() && !(solid && facet && vertex); ++line) {
-    size_t end = head.find('\n', pos);
-    if (end == std::string::npos) end = head.size();
-    std::string text = head.substr(pos, end - pos);
-    pos = end + 1;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    DivideLine(" ", LowerCase(text), t);
-    if (t.empty()) continue;
-    if (StartsWith(t[0], 's')) {
-      if (t[0] == "solid") solid = true;
-    } else if (StartsWith(t[0], 'f')) {
-      if (t[0] == "facet") {
-        if (t.size() < 2)
-          UiServices().ShowMessageCentred(text);
-        else if (t[1] == "normal" && t.size() >= 5)
-          facet = true;
-      }
-    } else if (t[0].find('o') != std::string::npos) {
-    } else if (StartsWith(t[0], 'v')) {
-      if (t[0] == "vertex" && t.size() >= 4) vertex = true;
-    }
-  }
-  return solid && facet && vertex;
+  std::string head = StlHead(fn);
+  std::size_t mark = 0;
+  if (TextEncodingOf(head, mark) == TTextEncoding::kPlain) return HoldsAsciiStl(head);
+  // A text by its byte-order mark or its first bytes is read as text, its faults told as a text's.
+  // Only a binary STL whose header happens to start so stays binary: its size is exactly that of its
+  // count, and its start is no text, or no ASCII STL.
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(fn, ec);
+  if (ec || !BinaryBySize(head, size)) return true;
+  std::string fault;
+  return TryDecodeModelText(head, true, fault) && HoldsAsciiStl(head);
 }
 
 bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
@@ -336,86 +387,118 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     return false;
   }
   if (!DecodeModelText(data)) return false;
+  if (data.find_first_not_of(" \t\r\n") == std::string::npos) {
+    NoteReadFailure("no faces were found in it: it is an empty text");
+    return false;
+  }
   TBusyCursor busy;
   T3DModel m;
   m.Name = ModelNameOf(fn);
   m.CoordSystem = csWorld;
-  size_t f = 0, k = 0, b = 0;
-  bool open = false;  // a facet's lines since the last "endfacet"
+  size_t f = 0, corners = 0;
   // Makes room for face f (and its three corners) in steps of 2000 facets.
   auto room = [&] {
     if (f < m.Faces.size()) return;
     SizeStlModel(m, m.Faces.size() + kAsciiGrowth);
   };
-  TStringArray t;
-  TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
-  size_t pos = 0;
-  while (pos < data.size()) {
-    size_t end = data.find('\n', pos);
-    if (end == std::string::npos) end = data.size();
-    std::string text(data, pos, end - pos);
-    pos = end + 1;
-    progress.Report(pos, data.size());
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    DivideLine(" ", LowerCase(text), t);
-    if (t.empty()) continue;
-    const size_t n = t.size();
-    if (t[0] == "endfacet")
-      open = false;
-    else if (t[0] == "facet" || t[0] == "outer" || t[0] == "vertex" || t[0] == "endloop")
-      open = true;
-    try {
-      const std::string& t0 = t[0];
-      if (StartsWith(t0, 's')) {
-        if (t0 == "solid" && n >= 2) m.Name = t[1];
-      } else if (StartsWith(t0, 'f')) {
-        if (t0 == "facet") {
-          if (n < 2) throw EConvertError("facet without a second word");
-          if (t[1] == "normal" && n >= 5) {
-            auto value = [&](const std::string& aWord) {
-              return IsNonFiniteWord(aWord) ? std::numeric_limits<float>::quiet_NaN() : TextToSingle(aWord);
-            };
-            const T3dPoint normal = FromFile(value(t[2]), value(t[3]), value(t[4]));
-            k = 0;
-            room();
-            SetStlFace(m.Faces[f], static_cast<uint32_t>(b));
-            m.Normals[b] = m.Normals[b + 1] = m.Normals[b + 2] = normal;
-          }
-        }
-      } else if (StartsWith(t0, 'o')) {
-        if (t0 == "outer" && n < 2) throw EConvertError("outer without a second word");
-      } else if (StartsWith(t0, 'v')) {
-        if (t0 == "vertex" && n >= 4) {
-          const T3dPoint v = FromFile(TextToSingle(t[1]), TextToSingle(t[2]), TextToSingle(t[3]));
-          room();  // a vertex line before any facet line
-          m.Vertices[b + k] = v;
-          k = (k + 1) % 3;
-        }
-      } else if (StartsWith(t0, 'e')) {
-        if (t0 == "endfacet") {
-          // The corners are all read now: the stored normal can be checked against them.
-          if (f < m.Faces.size()) {
-            T3dPoint* normal = m.Normals.data() + b;
-            const T3dPoint* v = m.Vertices.data() + b;
-            normal[0] = normal[1] = normal[2] = FacetNormal(normal[0], v[0], v[1], v[2]);
-          }
-          ++f;
-          b = 3 * f;
-        }
-      }
-    } catch (const EConvertError&) {
-      UiServices().ShowMessageCentred(text);
+  // Where the reader is: between facets, in a facet read so far, or in a damaged one, which is skipped
+  // whole up to its "endfacet". A damaged facet's slot is taken by the next facet.
+  enum class TIn : uint8_t { kBetween, kFacet, kDamaged };
+  TIn in = TIn::kBetween;
+  size_t damaged = 0;
+  uint64_t line = 0, firstDamage = 0;
+  uint64_t unknownBefore = 0;  // the line before, when it was a line of no known word between facets
+  const auto damage = [&](uint64_t aLine) {
+    if (in != TIn::kDamaged) {
+      ++damaged;
+      if (firstDamage == 0) firstDamage = aLine;
     }
-  }
+    in = TIn::kDamaged;
+  };
+  // A line of a facet's body between facets: the facet's own first line was damaged.
+  const auto stray = [&](uint64_t aUnknown) { damage(aUnknown != 0 ? aUnknown : line); };
+  TWords w;
+  float v[3];
+  TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
+  ForEachLine(data, [&](std::string_view text) {
+    ++line;
+    progress.Report(static_cast<size_t>(text.data() - data.data()), data.size());
+    SplitWords(text, w);
+    if (w.N == 0) return;
+    const std::string_view t0 = w.W[0];
+    const uint64_t unknown = unknownBefore;
+    unknownBefore = 0;
+    if (Is(t0, "facet")) {
+      // A facet before the last one's "endfacet": that one is damaged.
+      if (in == TIn::kFacet) damage(line);
+      in = TIn::kBetween;
+      if (w.N < 2) UiServices().ShowMessageCentred(std::string(text));
+      if (w.N < 5 || !Is(w.W[1], "normal") || !ThreeNumbers(w, 2, text, true, v)) {
+        damage(line);
+        return;
+      }
+      in = TIn::kFacet;
+      corners = 0;
+      room();
+      SetStlFace(m.Faces[f], static_cast<uint32_t>(3 * f));
+      T3dPoint* normal = m.Normals.data() + 3 * f;
+      normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
+    } else if (Is(t0, "vertex")) {
+      // Read wherever it stands, so that an unreadable one is shown even in a facet already skipped.
+      const bool read = ThreeNumbers(w, 1, text, false, v);
+      if (in == TIn::kBetween) stray(unknown);
+      if (in != TIn::kFacet) return;
+      if (!read || corners == 3) {
+        damage(line);
+        return;
+      }
+      m.Vertices[3 * f + corners++] = FromFile(v[0], v[1], v[2]);
+    } else if (Is(t0, "outer")) {
+      if (w.N < 2) UiServices().ShowMessageCentred(std::string(text));
+      if (in == TIn::kBetween) stray(unknown);
+      if (in == TIn::kFacet && (w.N < 2 || !Is(w.W[1], "loop"))) damage(line);
+    } else if (Is(t0, "endloop")) {
+      if (in == TIn::kBetween) stray(unknown);
+    } else if (Is(t0, "endfacet")) {
+      if (in == TIn::kBetween) stray(unknown);
+      if (in == TIn::kFacet && corners < 3) damage(line);
+      if (in == TIn::kFacet) {
+        // The corners are all read now: the stored normal can be checked against them.
+        T3dPoint* normal = m.Normals.data() + 3 * f;
+        const T3dPoint* c = m.Vertices.data() + 3 * f;
+        normal[0] = normal[1] = normal[2] = FacetNormal(normal[0], c[0], c[1], c[2]);
+        ++f;
+      }
+      in = TIn::kBetween;
+    } else if (Is(t0, "endsolid")) {
+      // The solid ends inside a facet: that facet is damaged, the file is not cut short.
+      if (in == TIn::kFacet) damage(line);
+      in = TIn::kBetween;
+    } else if (in == TIn::kFacet) {
+      damage(line);  // a word no facet holds, such as a damaged "endfacet"
+    } else if (in == TIn::kBetween) {
+      if (Is(t0, "solid")) {
+        if (w.N >= 2) m.Name = LowerCase(std::string(w.W[1]));
+      } else {
+        unknownBefore = line;
+      }
+    }
+  });
   // A file that ends inside a facet was cut short: what it held is not all of the model.
-  if (open) {
+  if (in != TIn::kBetween) {
     NoteReadFailure("it is cut short: it ends inside a facet");
     return false;
   }
   if (f == 0) {
-    NoteReadFailure("no faces were found in it");
+    NoteReadFailure(damaged == 0 ? std::string("no faces were found in it")
+                                 : "no faces were found in it: it holds no whole facet (" + std::to_string(damaged) +
+                                       " damaged, the first at line " + std::to_string(firstDamage) + ")");
     return false;
   }
+  if (damaged > 0)
+    NoteReadWarning(damaged == 1 ? "1 damaged facet was skipped (at line " + std::to_string(firstDamage) + ")"
+                                 : std::to_string(damaged) + " damaged facets were skipped (the first at line " +
+                                       std::to_string(firstDamage) + ")");
   SizeStlModel(m, f);
   AppendRead(aModels, aMaterials, std::move(m));
   return true;

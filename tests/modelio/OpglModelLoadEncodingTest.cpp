@@ -1,6 +1,8 @@
 // Text model files in UTF-16 or UTF-32 with their byte-order mark, or in UTF-8 with one, read as the
-// same files in plain UTF-8 do; a text that is not what its mark says is refused with a reason, and a
-// binary STL whose header happens to start with a mark stays binary.
+// same files in plain UTF-8 do, and UTF-16 without a mark is told by its first bytes; a text that is
+// not what its mark says, or holds a NUL or a mark inside it, is refused with a reason and an offset. A
+// text STL is never read as binary, and a binary STL whose header happens to start with a mark stays
+// binary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,9 +244,8 @@ std::vector<TBadText> BadTexts() {
       {"SmfUtf16BELoneSurrogate", ".smf", loneSurrogate(Utf16(smf, true)), notChar},
       {"CsvUtf16LECut", ".csv", Utf16(csv, false) + "\n", cut},
       {"CppUtf16BELoneSurrogate", ".cpp", loneSurrogate(Utf16(cpp, true)), notChar},
-      // Its start is not text: the binary reader takes it, and both reasons are told.
-      {"StlUtf16BELoneSurrogate", ".stl", loneSurrogate(Utf16(stl, true)),
-       "at offset 20 are no UTF-16BE character; as a binary STL, it is not a binary STL: "},
+      // Its mark says text: it is refused as a text, not read as a binary STL.
+      {"StlUtf16BELoneSurrogate", ".stl", loneSurrogate(Utf16(stl, true)), "at offset 20 are no UTF-16BE character"},
       // Its start is ASCII STL, its end is cut.
       {"StlUtf16LECut", ".stl", Utf16(stl, false) + "\n", cut},
   };
@@ -262,6 +263,15 @@ TEST_P(BadlyEncodedText, IsRefusedWithAReasonAndTheSceneStaysAsItWas) {
   EXPECT_FALSE(OpglModelLoader->LastError().empty());
   EXPECT_TRUE(scene.Untouched());
   EXPECT_TRUE(scene.Selected()) << "a failed load keeps the marks";
+}
+
+TEST_P(BadlyEncodedText, IsNeverReadAsABinaryStl) {
+  const TBadText& row = GetParam();
+  const std::string file = WriteTempFile("badtext", std::string("bad") + row.Ext, row.Bytes);
+  TKeepScene scene;
+  TUiScope ui;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError().find("binary"), std::string::npos) << OpglModelLoader->LastError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadlyEncodedText, testing::ValuesIn(BadTexts()),
@@ -371,6 +381,251 @@ TEST(EncodedTextModel, ObjLargerThanOneBlock) {
   EXPECT_TRUE(SameScene(plain, wide));
   ASSERT_EQ(wide.Models.size(), static_cast<std::size_t>(groups));
   for (int g = 0; g < groups; ++g) EXPECT_EQ(wide.Models[g].Name, "part\xF0\x9F\x98\x80" + std::to_string(g));
+}
+
+// ---- a mark says text: never read as a binary STL ----
+
+// Twelve facets of an ASCII STL.
+std::string TwelveFacets() {
+  std::string s = "solid twelve\n";
+  for (int i = 1; i <= 12; ++i) {
+    const std::string x = std::to_string(i);
+    s += "facet normal 1 0 0\n outer loop\n  vertex " + x + " 0 0\n  vertex " + x + " 1 0\n  vertex " + x +
+         " 0 1\n endloop\nendfacet\n";
+  }
+  return s + "endsolid twelve\n";
+}
+
+struct TMarkedStl {
+  const char* Name;
+  std::string Bytes;
+  const char* Reason;  // all of it
+};
+void PrintTo(const TMarkedStl& r, std::ostream* os) { *os << r.Name; }
+
+std::vector<TMarkedStl> MarkedStls() {
+  const std::string le32 = Utf32LE(TwelveFacets());
+  const auto at = [](std::string s, std::size_t aOffset, const std::string& aBytes) {
+    return s.replace(aOffset, aBytes.size(), aBytes);
+  };
+  // Characters of 4 bytes: the 100th is at offset 4 + 400.
+  return {
+      {"Utf32LEBeyondUnicode", at(le32, 404, std::string("\x00\x00\x11\x00", 4)),
+       "it is UTF-32LE text by its byte-order mark, but the bytes at offset 404 are no UTF-32LE character"},
+      {"Utf32LESurrogate", at(le32, 404, std::string("\x00\xD8\x00\x00", 4)),
+       "it is UTF-32LE text by its byte-order mark, but the bytes at offset 404 are no UTF-32LE character"},
+      {"Utf16LELoneSurrogate", at(Utf16(TwelveFacets(), false), 202, std::string("\x00\xDC", 2)),
+       "it is UTF-16LE text by its byte-order mark, but the bytes at offset 202 are no UTF-16LE character"},
+      // A mark and nothing else: an empty text, whatever its 4 bytes would count as a binary header.
+      {"Utf16LEMarkAlone", "\xFF\xFE", "no faces were found in it: it is an empty text"},
+      {"Utf16BEMarkAlone", "\xFE\xFF", "no faces were found in it: it is an empty text"},
+      {"Utf32LEMarkAlone", std::string("\xFF\xFE\0\0", 4), "no faces were found in it: it is an empty text"},
+      {"Utf8MarkAlone", "\xEF\xBB\xBF", "no faces were found in it: it is an empty text"},
+      {"Utf16LEMarkAndLineEnds", Utf16("\r\n\r\n", false), "no faces were found in it: it is an empty text"},
+  };
+}
+
+class MarkedStlText : public testing::TestWithParam<TMarkedStl> {};
+
+TEST_P(MarkedStlText, IsRefusedAsAText) {
+  const TMarkedStl& row = GetParam();
+  const std::string file = WriteTempFile("markedstl", "m.stl", row.Bytes);
+  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(file));
+  TKeepScene scene;
+  TUiScope ui;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), row.Reason);
+  EXPECT_TRUE(scene.Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MarkedStlText, testing::ValuesIn(MarkedStls()),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+// A binary STL whose header starts with a mark and whose size is exactly that of its count stays binary
+// even when the header after the mark is text of that encoding; one a byte longer is a text.
+TEST(MarkedBinaryStl, TextHeaderOfTheExactSizeStaysBinary) {
+  std::string bytes = ReadFile(kFixtures + "stl/cube-binary.stl");
+  const std::string header = Utf16("made by a tool", false);
+  bytes.replace(0, header.size(), header);
+  const std::string binary = WriteTempFile("markedbin", "b.stl", bytes);
+  EXPECT_FALSE(OpglModelLoader->IsAscii_STL(binary));
+  const TScene got = LoadScene(binary);
+  ASSERT_TRUE(got.Ok) << got.Reason;
+  EXPECT_TRUE(SameScene(LoadScene(kFixtures + "stl/cube-binary.stl"), got));
+  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(WriteTempFile("markedbin", "t.stl", bytes + '\0')));
+}
+
+// ---- UTF-16 without a mark ----
+
+// The fixtures in UTF-16 with their mark taken off (and so the OBJ's material file's): they read as
+// their plain text does, materials included.
+class UnmarkedUtf16 : public testing::TestWithParam<std::tuple<TTextModel, const char*>> {};
+
+TEST_P(UnmarkedUtf16, ReadsAsItsPlainText) {
+  const auto& [model, encoding] = GetParam();
+  std::string name = model.Encoded;
+  name.replace(name.find("%s"), 2, encoding);
+  const std::string dir = MakeTempDir("unmarked") + "/";
+  const auto unmarked = [&](const std::string& aName) {
+    const std::string bytes = ReadFile(kFixtures + "encodings/" + aName);
+    ASSERT_TRUE(bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) << aName;
+    std::ofstream(dir + aName, std::ios::binary) << bytes.substr(2);
+  };
+  unmarked(name);
+  if (name.ends_with(".obj")) unmarked(ChangeFileExt(name, ".mtl"));
+  const TScene plain = LoadScene(kFixtures + model.Plain);
+  ASSERT_TRUE(plain.Ok) << plain.Reason;
+  const TScene got = LoadScene(dir + name);
+  ASSERT_TRUE(got.Ok) << name << ": " << got.Reason;
+  EXPECT_TRUE(SameScene(plain, got)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, UnmarkedUtf16,
+                         testing::Combine(testing::ValuesIn(kTextModels), testing::Values("utf16le", "utf16be")),
+                         [](const auto& i) {
+                           return std::string(std::get<0>(i.param).Name) + "_" + std::get<1>(i.param);
+                         });
+
+// ---- NUL bytes and marks inside a text ----
+
+struct TInnerFault {
+  const char* Name;
+  const char* File;      // the file read
+  const char* Text;      // the file's text, or the material file's when File names the OBJ beside it
+  std::size_t At;        // where aBytes go into it
+  std::string Bytes;     // put in at At
+  const char* Fault;     // what the reason says, up to the offset
+  std::size_t Offset;    // the offset the reason names
+};
+void PrintTo(const TInnerFault& r, std::ostream* os) { *os << r.Name; }
+
+const char kObj[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+const char kStl[] =
+    "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+    "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid s\n";
+const char kCsv[] = "v,1,2,3\nv,4,5,6\n";
+const char kCpp[] =
+    "static GLint face_indicies[1][9] = {\n{0,1,2 ,0,0,0 ,0,0,0 }\n};\nstatic GLfloat vertices [3][3] = {\n"
+    "{0.f,0.f,0.f},{1.f,0.f,0.f},{0.f,1.f,0.f}\n};\n";
+const char kMtl[] = "newmtl Red\nKd 1 0 0\n";
+const std::string kNul(1, '\0');
+const std::string kMark = "\xEF\xBB\xBF";
+const char* const kNulFault = "it holds a NUL character at offset ";
+const char* const kMarkFault = "it holds a byte-order mark inside its text, at offset ";
+
+const TInnerFault kInnerFaults[] = {
+    {"ObjNul", "m.obj", kObj, 10, kNul, kNulFault, 10},
+    {"ObjMark", "m.obj", kObj, 8, kMark, kMarkFault, 8},
+    {"ObjMarkAfterItsOwnMark", "m.obj", kObj, 0, kMark + "v 5 5 5\n" + kMark, kMarkFault, 11},
+    {"ObjNulAtTheEnd", "m.obj", kObj, sizeof kObj - 1, kNul, kNulFault, sizeof kObj - 1},
+    {"MtlNul", "m.mtl", kMtl, 12, kNul, kNulFault, 12},
+    {"MtlMark", "m.mtl", kMtl, 11, kMark, kMarkFault, 11},
+    {"SmfNul", "m.smf", kObj, 8, kNul, kNulFault, 8},
+    {"SmfMark", "m.smf", kObj, 16, kMark, kMarkFault, 16},
+    {"StlNulInEndfacet", "m.stl", kStl, 88, kNul, kNulFault, 88},
+    {"StlMarkBeforeEndfacet", "m.stl", kStl, 85, kMark, kMarkFault, 85},
+    {"StlSecondFileJoined", "m.stl", kStl, sizeof kStl - 1, kMark + "solid t\n", kMarkFault, sizeof kStl - 1},
+    {"CsvNul", "m.csv", kCsv, 9, kNul, kNulFault, 9},
+    {"CsvMark", "m.csv", kCsv, 8, kMark, kMarkFault, 8},
+    {"CppNul", "m.cpp", kCpp, 40, kNul, kNulFault, 40},
+    {"CppMark", "m.cpp", kCpp, 36, kMark, kMarkFault, 36},
+};
+
+class InnerFault : public testing::TestWithParam<TInnerFault> {};
+
+TEST_P(InnerFault, IsRefusedNamingItsOffset) {
+  const TInnerFault& row = GetParam();
+  const std::string dir = MakeTempDir("inner") + "/";
+  std::string text = row.Text;
+  text.insert(row.At, row.Bytes);
+  std::string file = dir + row.File;
+  std::ofstream(file, std::ios::binary) << text;
+  if (std::string(row.File).ends_with(".mtl")) {
+    file = dir + "m.obj";
+    std::ofstream(file, std::ios::binary) << "mtllib m.mtl\n" << kObj;
+  }
+  TKeepScene scene;
+  TUiScope ui;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
+  EXPECT_NE(OpglModelLoader->LastError().find(row.Fault + std::to_string(row.Offset)), std::string::npos)
+      << OpglModelLoader->LastError();
+  EXPECT_TRUE(scene.Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InnerFault, testing::ValuesIn(kInnerFaults),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+// ---- the decoder's new rules ----
+
+TEST(TextDecoder, Utf16WithoutAMarkIsToldByItsFirstBytes) {
+  struct {
+    const char* Name;
+    std::string Head;
+    TTextEncoding Encoding;
+  } const rows[] = {{"LittleEndian", std::string("v\0 \0", 4), TTextEncoding::kUtf16LE},
+                    {"BigEndian", std::string("\0v\0 ", 4), TTextEncoding::kUtf16BE},
+                    {"LineEndsAndTabs", std::string("\r\0\n\0\t\0#\0", 8), TTextEncoding::kUtf16LE},
+                    {"SixteenBytesLooked", std::string("v\0 \0""1\0 \0""2\0 \0""3\0\n\0\xFF\xFF", 18),
+                     TTextEncoding::kUtf16LE},
+                    {"TooShort", std::string("v\0", 2), TTextEncoding::kPlain},
+                    {"OddLengthLooksAtWholeUnits", std::string("v\0 \0x", 5), TTextEncoding::kUtf16LE},
+                    {"ANulPair", std::string("v\0\0\0", 4), TTextEncoding::kPlain},
+                    {"Utf32WithoutMark", std::string("v\0\0\0 \0\0\0", 8), TTextEncoding::kPlain},
+                    {"ControlBytes", std::string("\x01\0\x02\0", 4), TTextEncoding::kPlain},
+                    {"NotPrintable", std::string("v\0\xE9\0", 4), TTextEncoding::kPlain},
+                    {"BinaryHeader", std::string("solid\0\0\0", 8), TTextEncoding::kPlain}};
+  for (const auto& r : rows) {
+    std::size_t mark = 99;
+    EXPECT_EQ(TextEncodingOf(r.Head, mark), r.Encoding) << r.Name;
+    EXPECT_EQ(mark, 0u) << r.Name;
+  }
+}
+
+// A mark or a NUL is found wherever the pieces cut the text, and named by its offset in the file.
+TEST(TextDecoder, InnerMarkOrNulCutAcrossPiecesIsFound) {
+  struct {
+    const char* Name;
+    TTextEncoding Encoding;
+    std::size_t Mark;
+    std::string Bytes;
+    std::size_t Offset;  // in Bytes
+  } const rows[] = {
+      {"PlainMark", TTextEncoding::kPlain, 0, "v 1\n\xEF\xBB\xBFv 2\n", 4},
+      {"PlainNul", TTextEncoding::kPlain, 0, std::string("v 1\nv\0 2\n", 9), 5},
+      {"Utf8MarkAfterItsOwn", TTextEncoding::kUtf8, 3, "v 1\n\xEF\xBB\xBF", 4},
+      {"Utf16LENul", TTextEncoding::kUtf16LE, 2, std::string("v\0 \0\0\0", 6), 4},
+      {"Utf16BEMark", TTextEncoding::kUtf16BE, 2, std::string("\0v\xFE\xFF", 4), 2},
+      {"Utf32LENul", TTextEncoding::kUtf32LE, 4, std::string("v\0\0\0\0\0\0\0", 8), 4},
+  };
+  for (const auto& r : rows)
+    for (std::size_t cut = 0; cut <= r.Bytes.size(); ++cut) {
+      TTextDecoder d(r.Encoding, r.Mark);
+      std::string out;
+      const bool first = d.Decode(std::string_view(r.Bytes).substr(0, cut), out, false);
+      EXPECT_FALSE(first && d.Decode(std::string_view(r.Bytes).substr(cut), out, true)) << r.Name << " cut " << cut;
+      EXPECT_NE(d.Fault().find("at offset " + std::to_string(r.Offset + r.Mark)), std::string::npos)
+          << r.Name << " cut " << cut << ": " << d.Fault();
+    }
+}
+
+// Bytes that only start like a mark are text: a piece that ends in them waits for the next.
+TEST(TextDecoder, StartOfAMarkAtAPiecesEndIsText) {
+  const std::string text = "a \xEF\xBB" "b \xEF";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    TTextDecoder d(TTextEncoding::kPlain);
+    std::string out;
+    ASSERT_TRUE(d.Decode(std::string_view(text).substr(0, cut), out, false)) << cut << d.Fault();
+    ASSERT_TRUE(d.Decode(std::string_view(text).substr(cut), out, true)) << cut << d.Fault();
+    EXPECT_EQ(out, text);
+  }
+}
+
+// A high surrogate right before a NUL is cut there: its own bytes are the first fault.
+TEST(TextDecoder, SurrogateBeforeANulIsTheFault) {
+  std::string text = std::string("v\0\x3D\xD8\0\0", 6);
+  std::string fault;
+  EXPECT_FALSE(TryDecodeModelText(text.insert(0, "\xFF\xFE"), false, fault));
+  EXPECT_NE(fault.find("the bytes at offset 4 are no UTF-16LE character"), std::string::npos) << fault;
 }
 
 }  // namespace

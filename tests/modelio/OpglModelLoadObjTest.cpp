@@ -68,26 +68,25 @@ std::vector<std::vector<uint32_t>> Corners(const T3DModel& m) {
 // ---- reading ----
 
 TEST(LoadObj, PointsTurnIntoSceneAxesAndKeepTheFilesNumbering) {
-  const TLoaded r = LoadText("g a\nv 1 2 3\nv 1 2\nv 4 5 6\nv abc 0 0\nf 1 2 3\nf 3 4 1\n");
+  const TLoaded r = LoadText("g a\nv 1 2 3\nv 0 0 0\nv 4 5 6\nv 1 0 0\nf 1 2 3\nf 3 4 1\n");
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Models.size(), 1u);
   const T3DModel& m = r.Models[0];
   ASSERT_EQ(m.Vertices.size(), 4u);
   EXPECT_TRUE(PointIs(m.Vertices[0], 1, 3, -2));
-  EXPECT_TRUE(PointIs(m.Vertices[1], 0, 0, 0));  // too few numbers: stays at the origin, keeps its number
+  EXPECT_TRUE(PointIs(m.Vertices[1], 0, 0, 0));
   EXPECT_TRUE(PointIs(m.Vertices[2], 4, 6, -5));
-  EXPECT_TRUE(PointIs(m.Vertices[3], 1, 0, 0));  // a word that is no number reads as 1
+  EXPECT_TRUE(PointIs(m.Vertices[3], 1, 0, 0));
   EXPECT_EQ(Corners(m), (std::vector<std::vector<uint32_t>>{{0, 1, 2}, {2, 3, 0}}));
   EXPECT_EQ(m.VerticeNum, 4u);
   EXPECT_EQ(m.FaceNum, 2u);
 }
 
-// A word that is no decimal number reads as 1; one beyond float's range written with an exponent as
-// 1, and one too small for a double as 0.
+// Decimal numbers in their forms; one beyond float's range written with an exponent reads as 1, and one
+// too small for a double as 0. (A word that is no number refuses the file: OpglModelLoadObjLineTest.)
 TEST(LoadObj, CoordinateWords) {
   const std::vector<std::pair<const char*, float>> words = {
-      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7},   {"1E2", 100}, {"1e999", 1}, {"1e-400", 0}, {"nan", 1},
-      {"inf", 1},     {"1,5", 1},     {"0x10", 1}, {"1e", 1},    {"--1", 1},   {".", 1}};
+      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7}, {"1E2", 100}, {"1e999", 1}, {"1e-400", 0}};
   std::string text = "g a\n";
   for (const auto& w : words) text += std::string("v 0 0 ") + w.first + "\n";
   text += "f 1 2 3";
@@ -133,10 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FanRow{"Pentagon", "1 2 3 4 5", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}, {1, 2, 3, 4, 5}},
                       FanRow{
                           "Hexagon", "1 2 3 4 5 6", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}, {1, 2, 3, 4, 5, 6}},
-                      // A file of no faces is refused: a good face follows the ignored line (its model keeps only the
-                      // vertices it uses, numbered from 0).
-                      FanRow{"TwoCornersGiveNothing", "1 2\nf 4 5 6", {{0, 1, 2}}, {4, 5, 6}},
-                      FanRow{"NumbersOfAnIgnoredLineAreNotChecked", "0 99\nf 4 5 6", {{0, 1, 2}}, {4, 5, 6}},
                       // Negative numbers count back from the last vertex read: -1 is the sixth.
                       FanRow{"RelativeNumbers", "-6 -5 -4 -3", {{0, 1, 2}, {2, 3, 0}}, {1, 2, 3, 4}},
                       FanRow{"RelativeNumbersOutOfOrder", "-1 -4 -6", {{2, 1, 0}}, {1, 3, 6}},

@@ -10,6 +10,7 @@
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
+#include "modelio/OpglModelLoad.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 
@@ -120,7 +121,6 @@ const TLineCase kLineCases[] = {
     {"TabsAndRunsOfBlanks", "v\t1 \t 2\t\t3  \r\nv 0 0 0\r\nv 0 1 0\r\nf\t1  2\t3\r\n", 1, 2, 3, 0, 1, 2, 3},
     {"ExtraFieldsIgnored", "v 1 2 3 4 5\nv 0 0 0\nv 0 1 0\nf 1 2 3 x\n", 1, 2, 3, 0, 1, 2, 3},
     {"ExponentsAndSigns", "v -1.5e2 +0.25 2E-1\nv 0 0 0\nv 0 1 0\nf +1 2 3\n", -150, 0.25f, 0.2f, 0, 1, 2, 3},
-    {"NotANumberWithEReadsOne", "v 1e 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
     {"FacesBeforeVertices", "f 1 2 3\nv 1 2 3\nv 0 0 0\nv 0 1 0\n", 1, 2, 3, 0, 1, 2, 3},
     {"NoLineEndAtTheEnd", "v 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3", 1, 2, 3, 0, 1, 2, 3},
     {"DenormalCoordinates", "v 1e-45 0 0\nv 0 1e-45 0\nv 0 0 1e-45\nf 1 2 3\n", 1e-45f, 0, 0, 0, 1, 2, 3},
@@ -182,12 +182,46 @@ std::vector<THostileCase> HostileCases() {
       {"CoordinateBeyondFloat", "v 1 2 1000000000000000000000000000000000000000\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
       {"VtLineOfTwoNumbers", three + "vt 0.5 0.5\nf 1 2 3\n", true},
       {"MegabyteLineInAVertex", longLine + three + "f 1 2 3\n", true},
-      {"BinaryBytes", std::string("v\0\xff\x01 f\n", 7) + "\xfe\xfd\n" + three + "f 1 2 3\n", true},
+      // Its NUL byte refuses it as a text, before it is counted.
+      {"BinaryBytes", std::string("v\0\xff\x01 f\n", 7) + "\xfe\xfd\n" + three + "f 1 2 3\n", false},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfHostile, testing::ValuesIn(HostileCases()),
                          [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
+
+// A vertex or face line that cannot be read refuses the file, naming the line: no point is made up in
+// its place (a word holding an "e" once read as 1).
+struct TDamagedLine {
+  const char* Name;
+  const char* Text;
+  const char* Reason;
+};
+void PrintTo(const TDamagedLine& c, std::ostream* os) { *os << c.Name; }
+
+class LoadSmfDamagedLine : public testing::TestWithParam<TDamagedLine> {};
+
+TEST_P(LoadSmfDamagedLine, IsRefusedNamingTheLine) {
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteFile("d.smf", GetParam().Text), scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), GetParam().Reason);
+  EXPECT_TRUE(scene.Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadSmfDamagedLine,
+    testing::Values(
+        TDamagedLine{"WordWithAnE", "v 0 0 0\nv 1e 2 3\nv 0 1 0\nf 1 2 3\n", "line 2 is not a vertex of three numbers"},
+        TDamagedLine{"LoneE", "v 0 0 0\nv 1 0 0\nv 0 1 E\nf 1 2 3\n", "line 3 is not a vertex of three numbers"},
+        TDamagedLine{"WordNotANumber", "v 0 0 0\nv 1 0 blah\nv 0 1 0\nf 1 2 3\n",
+                     "line 2 is not a vertex of three numbers"},
+        TDamagedLine{"StrayControlByte", "v 0 0 0\nv 1 0 0\x01\nv 0 1 0\nf 1 2 3\n",
+                     "line 2 is not a vertex of three numbers"},
+        TDamagedLine{"VertexOfTwoNumbers", "v 0 0 0\nv 1 0\nv 0 1 0\nf 1 2 3\n",
+                     "line 2 is not a vertex of three numbers"},
+        TDamagedLine{"FaceOfTwoNumbers", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n",
+                     "line 4 is not a face of three vertex numbers"}),
+    [](const testing::TestParamInfo<TDamagedLine>& i) { return std::string(i.param.Name); });
 
 // Every cut of a valid file either reads or fails; a failure appends nothing, and whatever reads has
 // every face inside its vertices.

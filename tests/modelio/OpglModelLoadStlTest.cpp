@@ -560,20 +560,141 @@ TEST(Stl, AsciiFileCutMidFacetIsRefused) {
   EXPECT_EQ(models[0].FaceNum, 3u);
 }
 
+// A line that cannot be read costs its facet: the rest of the file loads, a notice shows the line (as
+// it always did), and no facet is made up of corners the file does not hold.
 TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
   const std::string fn = MakeTempDir() + "/bad.stl";
   WriteFile(fn,
             "SOLID Part_A\nvertex 9 9 9\nfacet\nfacet normal 0 0 1\nouter\nvertex abc 0 0\nvertex 1e2x 0 0\n"
-            "vertex 1 0 0\nvertex 0 1 0\nendfacet\nendfacet\n");
+            "vertex 1 0 0\nvertex 0 1 0\nendfacet\nendfacet\n"
+            "facet normal 0 0 1\nouter loop\nvertex 2 0 0\nvertex 3 0 0\nvertex 2 1 0\nendloop\nendfacet\n");
   T3dModels models;
   TGLMaterials materials;
+  TUiScope ui;
   ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials));
   const T3DModel& m = models[0];
   EXPECT_EQ(m.Name, "part_a");
-  ASSERT_EQ(m.FaceNum, 2u);
-  EXPECT_EQ(m.Vertices[0].X, 1.0f);  // "1e2x" reads as 1.0
-  for (const TTriangle& f : m.Faces)
-    for (uint32_t v : f.VertexIDs) ASSERT_LT(v, m.Vertices.size());
+  ASSERT_EQ(m.FaceNum, 1u);
+  EXPECT_EQ(m.Vertices[0].X, 2.0f);
+  EXPECT_EQ(m.Vertices[1].X, 3.0f);
+  EXPECT_EQ(ui.Notices(), (std::vector<std::string>{"facet", "outer", "vertex abc 0 0", "vertex 1e2x 0 0"}));
+}
+
+// ---- damaged lines of a text STL ----
+
+// Twelve facets; facet i has the corners (i + 1, 0, 0), (i + 1, 1, 0), (i + 1, 0, 1), so that no corner
+// lies at the origin and each facet is known by its x. One element a line: line 1 is "solid", facet i's
+// lines are 2 + 7i (facet) to 8 + 7i (endfacet), line 86 is "endsolid".
+std::vector<std::string> TwelveFacetLines() {
+  std::vector<std::string> l{"solid twelve"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string x = std::to_string(i + 1);
+    for (const std::string& s : {std::string("  facet normal 1 0 0"), std::string("    outer loop"),
+                                 "      vertex " + x + " 0 0", "      vertex " + x + " 1 0",
+                                 "      vertex " + x + " 0 1", std::string("    endloop"), std::string("  endfacet")})
+      l.push_back(s);
+  }
+  l.push_back("endsolid twelve");
+  return l;
+}
+
+// Index in TwelveFacetLines of facet i's line k (0 facet, 1 outer, 2 to 4 vertices, 5 endloop, 6 endfacet).
+size_t At(int i, int k) { return static_cast<size_t>(1 + 7 * i + k); }
+
+std::string Joined(const std::vector<std::string>& aLines) {
+  std::string s;
+  for (const std::string& l : aLines) s += l + "\n";
+  return s;
+}
+
+struct TDamageCase {
+  const char* Name;
+  std::function<void(std::vector<std::string>&)> Damage;
+  std::vector<int> Lost;  // the facets skipped
+  uint64_t FirstLine;     // the line the warning names
+  bool Notice;            // the line is shown, as an unreadable line always was
+};
+void PrintTo(const TDamageCase& c, std::ostream* os) { *os << c.Name; }
+
+class StlDamagedLine : public testing::TestWithParam<TDamageCase> {};
+
+TEST_P(StlDamagedLine, SkipsItsFacetAndSaysSo) {
+  const TDamageCase& c = GetParam();
+  std::vector<std::string> lines = TwelveFacetLines();
+  c.Damage(lines);
+  const std::string fn = MakeTempDir() + "/damaged.stl";
+  WriteFile(fn, Joined(lines));
+  T3dModels models;
+  TGLMaterials materials;
+  TUiScope ui;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, models, materials)) << OpglModelLoader->LastError();
+  ASSERT_EQ(models.size(), 1u);
+  const T3DModel& m = models[0];
+  // Every facet left is whole and the file's own: its corners are those of one facet, in order.
+  std::vector<int> facets;
+  for (const TTriangle& f : m.Faces) {
+    const T3dPoint& a = m.Vertices[f.V1];
+    const T3dPoint& b = m.Vertices[f.V2];
+    const T3dPoint& d = m.Vertices[f.V3];
+    // File (x, y, z) is scene (x, z, -y).
+    EXPECT_TRUE(a.X >= 1 && a.Y == 0 && a.Z == 0) << a.X << " " << a.Y << " " << a.Z;
+    EXPECT_TRUE(b.X == a.X && b.Y == 0 && b.Z == -1);
+    EXPECT_TRUE(d.X == a.X && d.Y == 1 && d.Z == 0);
+    facets.push_back(static_cast<int>(a.X) - 1);
+  }
+  std::vector<int> want;
+  for (int i = 0; i < 12; ++i)
+    if (std::find(c.Lost.begin(), c.Lost.end(), i) == c.Lost.end()) want.push_back(i);
+  EXPECT_EQ(facets, want);
+  const std::string warning = c.Lost.size() == 1 ? "1 damaged facet was skipped (at line " +
+                                                       std::to_string(c.FirstLine) + ")"
+                                                 : std::to_string(c.Lost.size()) +
+                                                       " damaged facets were skipped (the first at line " +
+                                                       std::to_string(c.FirstLine) + ")";
+  EXPECT_EQ(OpglModelLoader->LastWarning(), warning);
+  EXPECT_EQ(ui.Notices().size(), c.Notice ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StlDamagedLine,
+    testing::Values(
+        TDamageCase{"VertexWordNotANumber", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 blah"; }, {2}, 19, true},
+        TDamageCase{"VertexWithAStrayControlByte", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 0\x01"; }, {2}, 19,
+                    true},
+        TDamageCase{"VertexWordWithAnE", [](auto& l) { l[At(2, 3)] = "      vertex 3 1e2x 0"; }, {2}, 19, true},
+        TDamageCase{"VertexOfTwoNumbers", [](auto& l) { l[At(2, 2)] = "      vertex 3 0"; }, {2}, 18, false},
+        TDamageCase{"FourVertices", [](auto& l) { l.insert(l.begin() + At(2, 5), "      vertex 3 5 5"); }, {2}, 21,
+                    false},
+        TDamageCase{"TwoVertices", [](auto& l) { l.erase(l.begin() + At(2, 4)); }, {2}, 21, false},
+        TDamageCase{"FacetNormalOfTwoNumbers", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0"; }, {2}, 16, false},
+        TDamageCase{"FacetNormalWordNotANumber", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0 x"; }, {2}, 16, true},
+        TDamageCase{"FacetLineMisspelt", [](auto& l) { l[At(2, 0)] = "  facte normal 1 0 0"; }, {2}, 16, false},
+        TDamageCase{"OuterLoopMisspelt", [](auto& l) { l[At(2, 1)] = "    outer lop"; }, {2}, 17, false},
+        TDamageCase{"EndfacetMisspelt", [](auto& l) { l[At(2, 6)] = "  endfacte"; }, {2}, 22, false},
+        TDamageCase{"EndfacetMissing", [](auto& l) { l.erase(l.begin() + At(2, 6)); }, {2}, 22, false},
+        TDamageCase{"LastEndfacetMisspelt", [](auto& l) { l[At(11, 6)] = "  endfacte"; }, {11}, 85, false},
+        TDamageCase{"ThreeFacets",
+                    [](auto& l) {
+                      l[At(9, 2)] = "      vertex 10 0";
+                      l[At(5, 6)] = "  endfacte";
+                      l[At(2, 0)] = "  facet normal 1 0";
+                    },
+                    {2, 5, 9},
+                    16,
+                    false}),
+    [](const testing::TestParamInfo<TDamageCase>& i) { return std::string(i.param.Name); });
+
+// When every facet is damaged there is no model: the read fails, naming the first damaged line.
+TEST(Stl, AsciiFileOfDamagedFacetsOnlyIsRefused) {
+  std::vector<std::string> lines = TwelveFacetLines();
+  for (int i = 0; i < 12; ++i) lines[At(i, 4)] = "      vertex 1 0";
+  const std::string fn = MakeTempDir() + "/alldamaged.stl";
+  WriteFile(fn, Joined(lines));
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(fn, scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(),
+            "no faces were found in it: it holds no whole facet (12 damaged, the first at line 6)");
+  EXPECT_TRUE(scene.Untouched());
 }
 
 // A tab parts words like a blank: the file reads as other STL readers read it.

@@ -1,0 +1,73 @@
+// OBJ geometry lines that cannot be read: the file is refused naming the line, for a vertex's number
+// depends on every "v" line before it, and a point read as anything else would not be the file's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/TestEnv.h"
+#include "modelio/ModelTestSupport.h"
+#include "modelio/OpglModelLoad.h"
+
+namespace {
+
+struct TObjLine {
+  const char* Name;
+  std::string Text;
+  const char* Reason;
+};
+void PrintTo(const TObjLine& r, std::ostream* os) { *os << r.Name; }
+
+const std::string kHead = "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";  // lines 1 to 4
+
+class ObjDamagedGeometryLine : public testing::TestWithParam<TObjLine> {};
+
+TEST_P(ObjDamagedGeometryLine, IsRefusedNamingTheLine) {
+  const std::string file = WriteTempFile("objline", "m.obj", GetParam().Text);
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), GetParam().Reason);
+  EXPECT_TRUE(scene.Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjDamagedGeometryLine,
+    testing::Values(
+        TObjLine{"VertexWordNotANumber", kHead + "v 0 0 blah\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
+        TObjLine{"VertexWordWithAnE", kHead + "v 1e 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
+        TObjLine{"VertexStrayControlByte", "g a\nv 0 0 0\nv 1 \x01 0\nv 0 1 0\nf 1 2 3\n",
+                 "a point has fewer than three coordinates (line 3)"},
+        TObjLine{"VertexNan", kHead + "v 0 nan 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
+        TObjLine{"VertexInf", kHead + "v inf 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
+        TObjLine{"VertexComma", kHead + "v 1,5 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
+        TObjLine{"VertexHex", kHead + "v 0x10 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
+        TObjLine{"VertexTwoSigns", kHead + "v --1 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
+        TObjLine{"VertexBareDot", kHead + "v . 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
+        TObjLine{"VertexOfTwoNumbers", "g a\nv 0 0 0\nv 1 2\nv 0 1 0\nf 1 2 3\n",
+                 "a point has fewer than three coordinates (line 3)"},
+        TObjLine{"VertexAlone", kHead + "v\nf 1 2 3\n", "a point has fewer than three coordinates (line 5)"},
+        TObjLine{"NormalOfTwoNumbers", kHead + "vn 0 1\nf 1//1 2//1 3//1\n",
+                 "a point has fewer than three coordinates (line 5)"},
+        TObjLine{"NormalWordNotANumber", kHead + "vn 0 1 x\nf 1//1 2//1 3//1\n",
+                 "a coordinate is not a number (line 5)"},
+        TObjLine{"TextureCoordinateAlone", kHead + "vt\nf 1/1 2/1 3/1\n",
+                 "a texture coordinate has no number (line 5)"},
+        TObjLine{"TextureCoordinateWordNotANumber", kHead + "vt 0.5 y\nf 1/1 2/1 3/1\n",
+                 "a coordinate is not a number (line 5)"},
+        TObjLine{"FaceOfTwoCorners", kHead + "f 1 2\nf 1 2 3\n", "a face has fewer than three corners (line 5)"},
+        TObjLine{"FaceOfTwoCornersWithBadNumbers", kHead + "f 0 99\nf 1 2 3\n",
+                 "a face has fewer than three corners (line 5)"},
+        TObjLine{"FaceAlone", kHead + "f\nf 1 2 3\n", "a face has fewer than three corners (line 5)"}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+// "vt u" is the format's own short form: v is 0, not made up.
+TEST(ObjGeometryLine, TextureCoordinateOfOneNumberHasVZero) {
+  const std::string file = WriteTempFile("objline", "m.obj", kHead + "vt 0.75\nf 1/1 2/1 3/1\n");
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(file, models, materials)) << OpglModelLoader->LastError();
+  ASSERT_EQ(models[0].TextureCoords.size(), 1u);
+  EXPECT_EQ(models[0].TextureCoords[0].tS, 0.75f);
+  EXPECT_EQ(models[0].TextureCoords[0].tT, 0.0f);
+}
+
+}  // namespace
