@@ -230,8 +230,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 enum class TNumber : uint8_t { kRead, kNotANumber, kTooLarge };
 
 // A decimal number (optional sign, digits with '.', optional exponent) over the whole word; aValue is
-// set only when read. A value beyond float's range is kTooLarge, except one written with an exponent,
-// which reads as 1.0 (too small: 0).
+// set only when read. A value that rounds beyond float's range is kTooLarge; one too small for a double
+// reads as 0, the float nearest to it.
 TNumber ReadNumber(string_view w, float& aValue) {
   const char* b = w.data();
   const char* e = b + w.size();
@@ -242,24 +242,19 @@ TNumber ReadNumber(string_view w, float& aValue) {
   double v = 0;
   const auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::general);
   if (ptr != e) return TNumber::kNotANumber;
-  if (ec == std::errc::result_out_of_range || (ec == std::errc() && std::fabs(v) > std::numeric_limits<float>::max())) {
-    // Too small for a double: zero. Too large: 1.0 when written with an exponent, else a damaged file.
+  if (ec == std::errc::result_out_of_range) {
     const char* ex = std::find_if(s, e, [](char c) { return c == 'e' || c == 'E'; });
     const bool tiny =
-        ec == std::errc::result_out_of_range &&
-        (ex != e ? ex + 1 < e && ex[1] == '-' : std::all_of(s, std::find(s, e, '.'), [](char c) { return c == '0'; }));
-    if (tiny) {
-      aValue = 0;
-      return TNumber::kRead;
-    }
-    if (ex != e) {
-      aValue = 1.0f;
-      return TNumber::kRead;
-    }
-    return TNumber::kTooLarge;
+        ex != e ? ex + 1 < e && ex[1] == '-' : std::all_of(s, std::find(s, e, '.'), [](char c) { return c == '0'; });
+    if (!tiny) return TNumber::kTooLarge;
+    aValue = 0;
+    return TNumber::kRead;
   }
   if (ec != std::errc()) return TNumber::kNotANumber;
-  aValue = static_cast<float>(v);
+  // The range is the float's the value rounds to: the largest float's shortest text lies above it.
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) return TNumber::kTooLarge;
+  aValue = f;
   return TNumber::kRead;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@ TEST(LoadObj, PointsTurnIntoSceneAxesAndKeepTheFilesNumbering) {
 // too small for a double as 0. (A word that is no number refuses the file: OpglModelLoadObjLineTest.)
 TEST(LoadObj, CoordinateWords) {
   const std::vector<std::pair<const char*, float>> words = {
-      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7}, {"1E2", 100}, {"1e999", 1}, {"1e-400", 0}};
+      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7}, {"1E2", 100}, {"3.4028235e+38", std::numeric_limits<float>::max()},
+      {"1e-400", 0}};
   std::string text = "g a\n";
   for (const auto& w : words) text += std::string("v 0 0 ") + w.first + "\n";
   text += "f 1 2 3";

@@ -245,6 +245,29 @@ TEST(ModelNumberText, RangeIsTheFloats) {
   EXPECT_EQ(f, 1.0f);
 }
 
+// The largest float's shortest text, as other programs write it, reads as that float in every text
+// reader, although its double lies above it.
+TEST(ModelNumberText, LargestFloatsShortestTextReadsAsIt) {
+  const struct {
+    const char* File;
+    std::string Text;
+  } rows[] = {{"m.obj", "g a\nv 3.4028235e+38 0 0\nv 0 -3.4028235e+38 0\nv 0 0 1\nf 1 2 3\n"},
+              {"m.smf", "v 3.4028235e+38 0 0\nv 0 -3.4028235e+38 0\nv 0 0 1\nf 1 2 3\n"},
+              {"m.stl", "solid m\nfacet normal 0 0 1\nouter loop\nvertex 3.4028235e+38 0 0\n"
+                        "vertex 0 -3.4028235e+38 0\nvertex 0 0 1\nendloop\nendfacet\nendsolid m\n"}};
+  for (const auto& r : rows) {
+    T3dModels models;
+    TGLMaterials materials;
+    ASSERT_TRUE(OpglModelLoader->LoadFromFile(WriteTempFile("largest", r.File, r.Text), models, materials))
+        << r.File << ": " << OpglModelLoader->LastError();
+    ASSERT_EQ(models.size(), 1u) << r.File;
+    int largest = 0;
+    for (const T3dPoint& p : models[0].Vertices)
+      for (const float c : {p.X, p.Y, p.Z}) largest += std::fabs(c) == kMax;
+    EXPECT_EQ(largest, 2) << r.File;
+  }
+}
+
 // The tetrahedron 4e-5 across: its vertices keep their places instead of meeting at the origin.
 T3DModel TinyTetrahedron() {
   T3DModel m;
