@@ -217,8 +217,8 @@ bool TTextDecoder::DecodeWide(std::string_view aIn, std::string& aOut, bool aLas
   const int error = errno;
   aOut.resize(static_cast<std::size_t>(out - aOut.data()));
   FOffset += part.size() - inLeft;
-  const std::string kind =
-      std::string("it is ") + EncodingName(FEncoding) + (FMarked ? " text by its byte-order mark, but " : " text by its first bytes, but ");
+  const std::string kind = std::string("it is ") + EncodingName(FEncoding) +
+                           (FMarked ? " text by its byte-order mark, but " : " text by its first bytes, but ");
   // EINVAL: the input ends inside a character; before a NUL or a mark, that character is cut there.
   if ((failed && error != EINVAL) || (forbidden != std::string_view::npos && inLeft > 0)) {
     FFault =

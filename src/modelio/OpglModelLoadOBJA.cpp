@@ -144,7 +144,8 @@ class TFileLines {
     } else {
       got = ReadRaw(FBuffer.data() + keep, room);
       // Plain text is checked where it lies, without a copy.
-      if (!FDecoder->Check(std::string_view(FBuffer.data() + keep, got), got < room)) throw EObjCorrupt(FDecoder->Fault());
+      if (!FDecoder->Check(std::string_view(FBuffer.data() + keep, got), got < room))
+        throw EObjCorrupt(FDecoder->Fault());
     }
     FEof = got < room;
     FPos = FBuffer.data();

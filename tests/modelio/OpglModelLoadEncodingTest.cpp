@@ -490,12 +490,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, UnmarkedUtf16,
 
 struct TInnerFault {
   const char* Name;
-  const char* File;      // the file read
-  const char* Text;      // the file's text, or the material file's when File names the OBJ beside it
-  std::size_t At;        // where aBytes go into it
-  std::string Bytes;     // put in at At
-  const char* Fault;     // what the reason says, up to the offset
-  std::size_t Offset;    // the offset the reason names
+  const char* File;    // the file read
+  const char* Text;    // the file's text, or the material file's when File names the OBJ beside it
+  std::size_t At;      // where aBytes go into it
+  std::string Bytes;   // put in at At
+  const char* Fault;   // what the reason says, up to the offset
+  std::size_t Offset;  // the offset the reason names
 };
 void PrintTo(const TInnerFault& r, std::ostream* os) { *os << r.Name; }
 
@@ -565,7 +565,12 @@ TEST(TextDecoder, Utf16WithoutAMarkIsToldByItsFirstBytes) {
   } const rows[] = {{"LittleEndian", std::string("v\0 \0", 4), TTextEncoding::kUtf16LE},
                     {"BigEndian", std::string("\0v\0 ", 4), TTextEncoding::kUtf16BE},
                     {"LineEndsAndTabs", std::string("\r\0\n\0\t\0#\0", 8), TTextEncoding::kUtf16LE},
-                    {"SixteenBytesLooked", std::string("v\0 \0""1\0 \0""2\0 \0""3\0\n\0\xFF\xFF", 18),
+                    {"SixteenBytesLooked",
+                     std::string("v\0 \0"
+                                 "1\0 \0"
+                                 "2\0 \0"
+                                 "3\0\n\0\xFF\xFF",
+                                 18),
                      TTextEncoding::kUtf16LE},
                     {"TooShort", std::string("v\0", 2), TTextEncoding::kPlain},
                     {"OddLengthLooksAtWholeUnits", std::string("v\0 \0x", 5), TTextEncoding::kUtf16LE},
@@ -610,7 +615,9 @@ TEST(TextDecoder, InnerMarkOrNulCutAcrossPiecesIsFound) {
 
 // Bytes that only start like a mark are text: a piece that ends in them waits for the next.
 TEST(TextDecoder, StartOfAMarkAtAPiecesEndIsText) {
-  const std::string text = "a \xEF\xBB" "b \xEF";
+  const std::string text =
+      "a \xEF\xBB"
+      "b \xEF";
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     TTextDecoder d(TTextEncoding::kPlain);
     std::string out;

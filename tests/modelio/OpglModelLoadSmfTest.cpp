@@ -208,20 +208,20 @@ TEST_P(LoadSmfDamagedLine, IsRefusedNamingTheLine) {
   EXPECT_TRUE(scene.Untouched());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, LoadSmfDamagedLine,
-    testing::Values(
-        TDamagedLine{"WordWithAnE", "v 0 0 0\nv 1e 2 3\nv 0 1 0\nf 1 2 3\n", "line 2 is not a vertex of three numbers"},
-        TDamagedLine{"LoneE", "v 0 0 0\nv 1 0 0\nv 0 1 E\nf 1 2 3\n", "line 3 is not a vertex of three numbers"},
-        TDamagedLine{"WordNotANumber", "v 0 0 0\nv 1 0 blah\nv 0 1 0\nf 1 2 3\n",
-                     "line 2 is not a vertex of three numbers"},
-        TDamagedLine{"StrayControlByte", "v 0 0 0\nv 1 0 0\x01\nv 0 1 0\nf 1 2 3\n",
-                     "line 2 is not a vertex of three numbers"},
-        TDamagedLine{"VertexOfTwoNumbers", "v 0 0 0\nv 1 0\nv 0 1 0\nf 1 2 3\n",
-                     "line 2 is not a vertex of three numbers"},
-        TDamagedLine{"FaceOfTwoNumbers", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n",
-                     "line 4 is not a face of three vertex numbers"}),
-    [](const testing::TestParamInfo<TDamagedLine>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfDamagedLine,
+                         testing::Values(TDamagedLine{"WordWithAnE", "v 0 0 0\nv 1e 2 3\nv 0 1 0\nf 1 2 3\n",
+                                                      "line 2 is not a vertex of three numbers"},
+                                         TDamagedLine{"LoneE", "v 0 0 0\nv 1 0 0\nv 0 1 E\nf 1 2 3\n",
+                                                      "line 3 is not a vertex of three numbers"},
+                                         TDamagedLine{"WordNotANumber", "v 0 0 0\nv 1 0 blah\nv 0 1 0\nf 1 2 3\n",
+                                                      "line 2 is not a vertex of three numbers"},
+                                         TDamagedLine{"StrayControlByte", "v 0 0 0\nv 1 0 0\x01\nv 0 1 0\nf 1 2 3\n",
+                                                      "line 2 is not a vertex of three numbers"},
+                                         TDamagedLine{"VertexOfTwoNumbers", "v 0 0 0\nv 1 0\nv 0 1 0\nf 1 2 3\n",
+                                                      "line 2 is not a vertex of three numbers"},
+                                         TDamagedLine{"FaceOfTwoNumbers", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n",
+                                                      "line 4 is not a face of three vertex numbers"}),
+                         [](const testing::TestParamInfo<TDamagedLine>& i) { return std::string(i.param.Name); });
 
 // Every cut of a valid file either reads or fails; a failure appends nothing, and whatever reads has
 // every face inside its vertices.

@@ -646,11 +646,10 @@ TEST_P(StlDamagedLine, SkipsItsFacetAndSaysSo) {
   for (int i = 0; i < 12; ++i)
     if (std::find(c.Lost.begin(), c.Lost.end(), i) == c.Lost.end()) want.push_back(i);
   EXPECT_EQ(facets, want);
-  const std::string warning = c.Lost.size() == 1 ? "1 damaged facet was skipped (at line " +
-                                                       std::to_string(c.FirstLine) + ")"
-                                                 : std::to_string(c.Lost.size()) +
-                                                       " damaged facets were skipped (the first at line " +
-                                                       std::to_string(c.FirstLine) + ")";
+  const std::string warning = c.Lost.size() == 1
+                                  ? "1 damaged facet was skipped (at line " + std::to_string(c.FirstLine) + ")"
+                                  : std::to_string(c.Lost.size()) + " damaged facets were skipped (the first at line " +
+                                        std::to_string(c.FirstLine) + ")";
   EXPECT_EQ(OpglModelLoader->LastWarning(), warning);
   EXPECT_EQ(ui.Notices().size(), c.Notice ? 1u : 0u);
 }
@@ -659,12 +658,12 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, StlDamagedLine,
     testing::Values(
         TDamageCase{"VertexWordNotANumber", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 blah"; }, {2}, 19, true},
-        TDamageCase{"VertexWithAStrayControlByte", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 0\x01"; }, {2}, 19,
-                    true},
+        TDamageCase{
+            "VertexWithAStrayControlByte", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 0\x01"; }, {2}, 19, true},
         TDamageCase{"VertexWordWithAnE", [](auto& l) { l[At(2, 3)] = "      vertex 3 1e2x 0"; }, {2}, 19, true},
         TDamageCase{"VertexOfTwoNumbers", [](auto& l) { l[At(2, 2)] = "      vertex 3 0"; }, {2}, 18, false},
-        TDamageCase{"FourVertices", [](auto& l) { l.insert(l.begin() + At(2, 5), "      vertex 3 5 5"); }, {2}, 21,
-                    false},
+        TDamageCase{
+            "FourVertices", [](auto& l) { l.insert(l.begin() + At(2, 5), "      vertex 3 5 5"); }, {2}, 21, false},
         TDamageCase{"TwoVertices", [](auto& l) { l.erase(l.begin() + At(2, 4)); }, {2}, 21, false},
         TDamageCase{"FacetNormalOfTwoNumbers", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0"; }, {2}, 16, false},
         TDamageCase{"FacetNormalWordNotANumber", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0 x"; }, {2}, 16, true},

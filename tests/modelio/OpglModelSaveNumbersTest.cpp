@@ -253,8 +253,9 @@ TEST(ModelNumberText, LargestFloatsShortestTextReadsAsIt) {
     std::string Text;
   } rows[] = {{"m.obj", "g a\nv 3.4028235e+38 0 0\nv 0 -3.4028235e+38 0\nv 0 0 1\nf 1 2 3\n"},
               {"m.smf", "v 3.4028235e+38 0 0\nv 0 -3.4028235e+38 0\nv 0 0 1\nf 1 2 3\n"},
-              {"m.stl", "solid m\nfacet normal 0 0 1\nouter loop\nvertex 3.4028235e+38 0 0\n"
-                        "vertex 0 -3.4028235e+38 0\nvertex 0 0 1\nendloop\nendfacet\nendsolid m\n"}};
+              {"m.stl",
+               "solid m\nfacet normal 0 0 1\nouter loop\nvertex 3.4028235e+38 0 0\n"
+               "vertex 0 -3.4028235e+38 0\nvertex 0 0 1\nendloop\nendfacet\nendsolid m\n"}};
   for (const auto& r : rows) {
     T3dModels models;
     TGLMaterials materials;
