@@ -263,14 +263,7 @@ TEST_P(BadlyEncodedText, IsRefusedWithAReasonAndTheSceneStaysAsItWas) {
   EXPECT_FALSE(OpglModelLoader->LastError().empty());
   EXPECT_TRUE(scene.Untouched());
   EXPECT_TRUE(scene.Selected()) << "a failed load keeps the marks";
-}
-
-TEST_P(BadlyEncodedText, IsNeverReadAsABinaryStl) {
-  const TBadText& row = GetParam();
-  const std::string file = WriteTempFile("badtext", std::string("bad") + row.Ext, row.Bytes);
-  TKeepScene scene;
-  TUiScope ui;
-  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
+  // A text is refused as the text it claims to be, never read as a binary STL.
   EXPECT_EQ(OpglModelLoader->LastError().find("binary"), std::string::npos) << OpglModelLoader->LastError();
 }
 
