@@ -1251,8 +1251,9 @@ std::string SavePath(const std::string& aFileName) {
 // writes. "" with the save refused when that is the OBJ file itself.
 std::string MaterialLibraryPath(const std::string& aPath) {
   const std::string mtl = ChangeFileExt(aPath, ".mtl");
-  if (SameText(mtl, aPath)) RefuseSave("its material file would be the file itself: give it the extension .obj");
-  return SameText(mtl, aPath) ? std::string() : mtl;
+  if (!SameText(mtl, aPath)) return mtl;
+  RefuseSave("its material file would be the file itself: give it the extension .obj");
+  return std::string();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "modelio/OpglModelLoadMD2.h"
 #include "modelio/OpglModelLoadOBJA.h"
 #include "modelio/OpglModelLoadSMF.h"
+#include "platform/Errors.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -290,6 +292,33 @@ INSTANTIATE_TEST_SUITE_P(Writers, SaveSystemRefusal,
                          });
 
 // The door says the same through LastError, for every row that writes.
+// What a writer's catch turns each kind of failure into: memory and unknown errors get words of their
+// own, our errors (which carry the system's reason) stand as they are.
+TEST(SaveSystemRefusal, EveryFailureBecomesAReason) {
+  const struct {
+    const char* Name;
+    void (*Raise)();
+    const char* Reason;
+  } rows[] = {
+      {"Memory", [] { throw std::bad_alloc(); }, "there is not enough memory to write it"},
+      {"System", [] { throw EInOutError("Cannot write file x: No space left on device"); },
+       "Cannot write file x: No space left on device"},
+      {"Unknown", [] { throw 7; }, "the write stopped on an unknown error"},
+  };
+  for (const auto& r : rows) {
+    ClearSaveFailureNote();
+    bool saved = true;
+    try {
+      r.Raise();
+    } catch (...) {
+      saved = RefuseFailedSave();
+    }
+    EXPECT_FALSE(saved) << r.Name;
+    EXPECT_EQ(SaveFailureNote(), r.Reason) << r.Name;
+  }
+  ClearSaveFailureNote();
+}
+
 TEST(SaveSystemRefusal, DoorGivesFalseWithTheReasonForEveryWriter) {
   const std::string dir = MakeTempDir("doorrefused");
   for (const TModelFileFormat& f : ModelFileFormats()) {
