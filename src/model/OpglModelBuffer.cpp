@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "model/OpglModelPaint.h"
 #include "platform/Errors.h"
@@ -21,6 +23,21 @@ bool VersionHasBuffers() {
   return major > 1 || (major == 1 && minor >= 5);
 }
 
+// Whether the build's last call failed. Only a build's own calls reach this: errors older than the build
+// were taken off (and told) before it began.
+bool TakeBuildError() {
+  bool failed = false;
+  while (glGetError() != GL_NO_ERROR) failed = true;
+  return failed;
+}
+
+// Errors an earlier call left are not the build's: they are told, not hidden, and taken off so that the
+// build's checks see only its own.
+void ReportOlderErrors() {
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+    std::fprintf(stderr, "GL error 0x%04x was pending when a model's buffers were built\n", e);
+}
+
 uint64_t Mix(uint64_t h, uint32_t v) { return (h ^ v) * 0x100000001b3ull; }
 
 template <class T>
@@ -35,37 +52,54 @@ uint64_t MixWords(uint64_t h, const T* aData, size_t aCount, size_t aWordsEach) 
 }
 
 // A buffer's storage filled in place through a mapping (no staging copy), or from a staging array when
-// the driver will not map.
+// the driver will not map. Finish hands it to GL and says whether GL took it; storage GL cannot give
+// shows as GL_OUT_OF_MEMORY, a staging array the process cannot give as std::bad_alloc.
 class TBufferFill {
  public:
   TBufferFill(GLenum aTarget, size_t aBytes) : FTarget(aTarget), FBytes(aBytes) {
     const TGLEntryPoints& p = GLEntryPoints();
     p.BufferData(aTarget, static_cast<GLsizeiptr>(aBytes), nullptr, GL_STATIC_DRAW);
-    FData = aBytes == 0 ? nullptr : p.MapBuffer(aTarget, GL_WRITE_ONLY);
-    if (FData == nullptr && aBytes != 0) {
+    FRefused = TakeBuildError();
+    if (FRefused || aBytes == 0) return;
+    FData = p.MapBuffer(aTarget, GL_WRITE_ONLY);
+    // A refused mapping records an error of its own; the staging array takes its place.
+    TakeBuildError();
+    if (FData == nullptr) {
       FStaging.resize(aBytes);
       FData = FStaging.data();
+    } else {
+      FMapped = true;
     }
   }
   ~TBufferFill() {
-    const TGLEntryPoints& p = GLEntryPoints();
-    if (FStaging.empty()) {
-      if (FData != nullptr) p.UnmapBuffer(FTarget);
-    } else {
-      p.BufferData(FTarget, static_cast<GLsizeiptr>(FBytes), FStaging.data(), GL_STATIC_DRAW);
-    }
+    if (FMapped) GLEntryPoints().UnmapBuffer(FTarget);
   }
   TBufferFill(const TBufferFill&) = delete;
   TBufferFill& operator=(const TBufferFill&) = delete;
+  // No storage to fill: the build is refused.
+  bool Refused() const { return FRefused; }
   template <class T>
   T* As() const {
     return static_cast<T*>(FData);
+  }
+  bool Finish() {
+    const TGLEntryPoints& p = GLEntryPoints();
+    bool kept = true;
+    if (FMapped) {
+      FMapped = false;
+      // GL_FALSE: the storage was lost while mapped.
+      kept = p.UnmapBuffer(FTarget) == GL_TRUE;
+    } else if (!FStaging.empty()) {
+      p.BufferData(FTarget, static_cast<GLsizeiptr>(FBytes), FStaging.data(), GL_STATIC_DRAW);
+    }
+    return !TakeBuildError() && kept;
   }
 
  private:
   GLenum FTarget;
   size_t FBytes;
   void* FData = nullptr;
+  bool FMapped = false, FRefused = false;
   std::vector<uint8_t> FStaging;
 };
 
@@ -158,7 +192,10 @@ bool TModelBufferStore::Usable() const {
 void TModelBufferStore::Free(TModelBuffers& aEntry) {
   const TGLEntryPoints& p = GLEntryPoints();
   const GLuint names[2] = {aEntry.VertexBuffer, aEntry.IndexBuffer};
-  if (names[0] != 0 || names[1] != 0) p.DeleteBuffers(2, names);
+  if (names[0] != 0 || names[1] != 0) {
+    p.DeleteBuffers(2, names);
+    FNames -= 2;
+  }
   aEntry.VertexBuffer = aEntry.IndexBuffer = 0;
   FBytes -= aEntry.Bytes;
   aEntry.Bytes = 0;
@@ -169,6 +206,7 @@ void TModelBufferStore::ForgetGroup(TEglShareGroup aGroup) {
   for (auto it = FEntries.begin(); it != FEntries.end();) {
     if (it->first.Group == aGroup) {
       FBytes -= it->second.Bytes;
+      if (it->second.VertexBuffer != 0) FNames -= 2;
       it = FEntries.erase(it);
     } else {
       ++it;
@@ -179,6 +217,7 @@ void TModelBufferStore::ForgetGroup(TEglShareGroup aGroup) {
 void TModelBufferStore::Forget(const T3DModel& aModel) {
   const auto it = FEntries.find({EglShareGroupOf(EglCurrentContext()), aModel.Revision.Id()});
   if (it == FEntries.end()) return;
+  if (it->second.Bytes > 0) ++FFreed;
   Free(it->second);
   FEntries.erase(it);
 }
@@ -192,6 +231,7 @@ void TModelBufferStore::FreeRetired() {
     if (FRetired.count(it->first.Id) == 0) {
       ++it;
     } else if (it->first.Group == current) {
+      if (it->second.Bytes > 0) ++FFreed;
       Free(it->second);
       it = FEntries.erase(it);
     } else {
@@ -222,14 +262,18 @@ const TModelBuffers& TModelBufferStore::Get(const T3DModel& aModel, const TGLMat
   if (it != FEntries.end()) {
     TModelBuffers& e = it->second;
     if (Valid(e, aModel)) {
-      if (Checking && ModelDrawDigest(aModel) != e.Digest) {
-        std::fprintf(stderr, "model \"%s\" changed without its revision moving: its buffers are stale\n",
-                     aModel.Name.c_str());
-        std::abort();
+      // A refusal holds for this revision of the model until buffers of ended models gave memory back.
+      if (e.Refused && e.FreedAt == FFreed) return e;
+      if (!e.Refused) {
+        if (Checking && ModelDrawDigest(aModel) != e.Digest) {
+          std::fprintf(stderr, "model \"%s\" changed without its revision moving: its buffers are stale\n",
+                       aModel.Name.c_str());
+          std::abort();
+        }
+        if (static_cast<size_t>(e.MaxMatID) >= aMaterials.size())
+          throw ERangeError("model " + aModel.Name + ": a face index lies outside its array");
+        if (!PassesMoved(e, aMaterials)) return e;
       }
-      if (static_cast<size_t>(e.MaxMatID) >= aMaterials.size())
-        throw ERangeError("model " + aModel.Name + ": a face index lies outside its array");
-      if (!PassesMoved(e, aMaterials)) return e;
     }
     Free(e);
     FEntries.erase(it);
@@ -238,12 +282,14 @@ const TModelBuffers& TModelBufferStore::Get(const T3DModel& aModel, const TGLMat
   TModelBuffers entry;
   entry.Id = key.Id;
   entry.Group = key.Group;
+  entry.FreedAt = FFreed;
+  ++FBuilds;
   Build(entry, aModel, aMaterials);
   aModel.Revision.MarkBuffered();
   return FEntries.emplace(key, std::move(entry)).first->second;
 }
 
-void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, const TGLMaterials& aMaterials) {
+bool TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, const TGLMaterials& aMaterials) {
   const TTriangles& faces = aModel.Faces;
   aEntry.Count = aModel.Revision.Count();
   aEntry.FacesData = faces.data();
@@ -260,97 +306,134 @@ void TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
   const size_t floats = 3 + (aEntry.Normals ? 3 : 0) + (aEntry.TexCoords ? 2 : 0);
   aEntry.Stride = static_cast<GLsizei>(floats * sizeof(float));
 
-  // Which materials the faces use and the pass of each now.
-  std::vector<uint8_t> used(aMaterials.size(), 0);
-  for (const TTriangle& f : faces) used[static_cast<size_t>(f.MatID)] = 1;
-  std::vector<TFacePass> pass(aMaterials.size(), fpNone);
-  for (size_t m = 0; m < used.size(); ++m) {
-    if (used[m] == 0) continue;
-    aEntry.UsedMatIDs.push_back(static_cast<int32_t>(m));
-    pass[m] = FacePassOf(aMaterials[m]);
-    aEntry.UsedPasses.push_back(pass[m]);
-    aEntry.MaxMatID = static_cast<int32_t>(m);
-  }
-
-  size_t distinct = 0;
-  const std::vector<uint32_t> place = DistinctCorners(aModel, aEntry.Normals, aEntry.TexCoords, distinct);
   const TGLEntryPoints& p = GLEntryPoints();
+  ReportOlderErrors();
   GLuint names[2] = {0, 0};
-  p.GenBuffers(2, names);
-  aEntry.VertexBuffer = names[0];
-  aEntry.IndexBuffer = names[1];
-
-  p.BindBuffer(GL_ARRAY_BUFFER, aEntry.VertexBuffer);
-  const size_t vertexBytes = distinct * floats * sizeof(float);
-  {
-    TBufferFill fill(GL_ARRAY_BUFFER, vertexBytes);
-    float* out = fill.As<float>();
-    auto put = [&](size_t aSlot, uint32_t v, uint32_t n, uint32_t t) {
-      float* o = out + aSlot * floats;
-      const T3dPoint& pv = aModel.Vertices[v];
-      *o++ = pv.X;
-      *o++ = pv.Y;
-      *o++ = pv.Z;
-      if (aEntry.Normals) {
-        const bool has = n < aModel.Normals.size();
-        *o++ = has ? aModel.Normals[n].X : 0;
-        *o++ = has ? aModel.Normals[n].Y : 0;
-        *o++ = has ? aModel.Normals[n].Z : 0;
-      }
-      if (aEntry.TexCoords) {
-        const bool has = t < aModel.TextureCoords.size();
-        *o++ = has ? aModel.TextureCoords[t].tS : 0;
-        *o = has ? aModel.TextureCoords[t].tT : 0;
-      }
-    };
-    if (place.empty()) {
-      for (uint32_t v = 0; v < distinct; ++v) put(v, v, v, v);
-    } else {
-      for (size_t c = 0; c < place.size(); ++c) {
-        const TTriangle& f = faces[c / 3];
-        const int j = static_cast<int>(c % 3);
-        put(place[c], f.VertexIDs[j], f.NormalIDs[j], f.TextureIDs[j]);
-      }
+  size_t vertexBytes = 0, indexBytes = 0;
+  // False when GL has no storage for a buffer; std::bad_alloc or std::length_error when the process has
+  // no memory for the lists the build makes.
+  const auto make = [&]() -> bool {
+    // Which materials the faces use and the pass of each now.
+    std::vector<uint8_t> used(aMaterials.size(), 0);
+    for (const TTriangle& f : faces) used[static_cast<size_t>(f.MatID)] = 1;
+    std::vector<TFacePass> pass(aMaterials.size(), fpNone);
+    for (size_t m = 0; m < used.size(); ++m) {
+      if (used[m] == 0) continue;
+      aEntry.UsedMatIDs.push_back(static_cast<int32_t>(m));
+      pass[m] = FacePassOf(aMaterials[m]);
+      aEntry.UsedPasses.push_back(pass[m]);
+      aEntry.MaxMatID = static_cast<int32_t>(m);
     }
-  }
 
-  // The index buffer in pass order, cut into runs where the material changes.
-  p.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, aEntry.IndexBuffer);
-  const size_t indexBytes = faces.size() * 3 * sizeof(uint32_t);
-  {
-    TBufferFill fill(GL_ELEMENT_ARRAY_BUFFER, indexBytes);
-    uint32_t* out = fill.As<uint32_t>();
-    uint32_t written = 0;
-    auto section = [&](TFacePass aPass) {
-      aEntry.PassRuns[aPass] = aEntry.Runs.size();
-      for (size_t k = 0; k < faces.size(); ++k) {
-        const TTriangle& f = faces[k];
-        if (pass[static_cast<size_t>(f.MatID)] != aPass) continue;
-        if (aEntry.Runs.size() > aEntry.PassRuns[aPass] && aEntry.Runs.back().MatID == f.MatID &&
-            aEntry.Runs.back().FaceCount < kModelBufferRunFaces)
-          ++aEntry.Runs.back().FaceCount;
-        else
-          aEntry.Runs.push_back({written, 1, f.MatID, UINT32_MAX, 0, true});
-        TModelBufferRun& run = aEntry.Runs.back();
-        for (int j = 0; j < 3; ++j) {
-          const uint32_t index = place.empty() ? f.VertexIDs[j] : place[k * 3 + static_cast<size_t>(j)];
-          const uint64_t at = (run.FaceCount - 1) * 3ull + static_cast<uint64_t>(j);
-          run.Sequential = run.Sequential && (at == 0 ? true : index == run.MinIndex + at);
-          run.MinIndex = std::min(run.MinIndex, index);
-          run.MaxIndex = std::max(run.MaxIndex, index);
-          *out++ = index;
+    size_t distinct = 0;
+    const std::vector<uint32_t> place = DistinctCorners(aModel, aEntry.Normals, aEntry.TexCoords, distinct);
+    p.GenBuffers(2, names);
+    FNames += 2;
+    aEntry.VertexBuffer = names[0];
+    aEntry.IndexBuffer = names[1];
+    const bool fail = FailBuilds > 0;
+    if (fail) --FailBuilds;
+    if (fail && !FailBuildsInGl) throw std::bad_alloc();
+
+    p.BindBuffer(GL_ARRAY_BUFFER, aEntry.VertexBuffer);
+    vertexBytes = distinct * floats * sizeof(float);
+    {
+      // Storage no driver gives (2^62 bytes) makes GL itself refuse.
+      TBufferFill fill(GL_ARRAY_BUFFER, fail ? size_t{1} << 62 : vertexBytes);
+      if (fill.Refused()) return false;
+      float* out = fill.As<float>();
+      auto put = [&](size_t aSlot, uint32_t v, uint32_t n, uint32_t t) {
+        float* o = out + aSlot * floats;
+        const T3dPoint& pv = aModel.Vertices[v];
+        *o++ = pv.X;
+        *o++ = pv.Y;
+        *o++ = pv.Z;
+        if (aEntry.Normals) {
+          const bool has = n < aModel.Normals.size();
+          *o++ = has ? aModel.Normals[n].X : 0;
+          *o++ = has ? aModel.Normals[n].Y : 0;
+          *o++ = has ? aModel.Normals[n].Z : 0;
         }
-        ++written;
-        aEntry.LastFace[aPass] = static_cast<uint32_t>(k);
+        if (aEntry.TexCoords) {
+          const bool has = t < aModel.TextureCoords.size();
+          *o++ = has ? aModel.TextureCoords[t].tS : 0;
+          *o = has ? aModel.TextureCoords[t].tT : 0;
+        }
+      };
+      if (place.empty()) {
+        for (uint32_t v = 0; v < distinct; ++v) put(v, v, v, v);
+      } else {
+        for (size_t c = 0; c < place.size(); ++c) {
+          const TTriangle& f = faces[c / 3];
+          const int j = static_cast<int>(c % 3);
+          put(place[c], f.VertexIDs[j], f.NormalIDs[j], f.TextureIDs[j]);
+        }
       }
-    };
-    for (TFacePass each : {fpOpaque, fpTransparent, fpNone}) section(each);
-    aEntry.PassRuns[3] = aEntry.Runs.size();
+      if (!fill.Finish()) return false;
+    }
+
+    // The index buffer in pass order, cut into runs where the material changes.
+    p.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, aEntry.IndexBuffer);
+    indexBytes = faces.size() * 3 * sizeof(uint32_t);
+    {
+      TBufferFill fill(GL_ELEMENT_ARRAY_BUFFER, indexBytes);
+      if (fill.Refused()) return false;
+      uint32_t* out = fill.As<uint32_t>();
+      uint32_t written = 0;
+      auto section = [&](TFacePass aPass) {
+        aEntry.PassRuns[aPass] = aEntry.Runs.size();
+        for (size_t k = 0; k < faces.size(); ++k) {
+          const TTriangle& f = faces[k];
+          if (pass[static_cast<size_t>(f.MatID)] != aPass) continue;
+          if (aEntry.Runs.size() > aEntry.PassRuns[aPass] && aEntry.Runs.back().MatID == f.MatID &&
+              aEntry.Runs.back().FaceCount < kModelBufferRunFaces)
+            ++aEntry.Runs.back().FaceCount;
+          else
+            aEntry.Runs.push_back({written, 1, f.MatID, UINT32_MAX, 0, true});
+          TModelBufferRun& run = aEntry.Runs.back();
+          for (int j = 0; j < 3; ++j) {
+            const uint32_t index = place.empty() ? f.VertexIDs[j] : place[k * 3 + static_cast<size_t>(j)];
+            const uint64_t at = (run.FaceCount - 1) * 3ull + static_cast<uint64_t>(j);
+            run.Sequential = run.Sequential && (at == 0 ? true : index == run.MinIndex + at);
+            run.MinIndex = std::min(run.MinIndex, index);
+            run.MaxIndex = std::max(run.MaxIndex, index);
+            *out++ = index;
+          }
+          ++written;
+          aEntry.LastFace[aPass] = static_cast<uint32_t>(k);
+        }
+      };
+      for (TFacePass each : {fpOpaque, fpTransparent, fpNone}) section(each);
+      aEntry.PassRuns[3] = aEntry.Runs.size();
+      if (!fill.Finish()) return false;
+    }
+    return true;
+  };
+  bool built = false;
+  try {
+    built = make();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
   p.BindBuffer(GL_ARRAY_BUFFER, 0);
   p.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  if (!built) {
+    // The model is walked instead; the names made so far go back.
+    if (names[0] != 0 || names[1] != 0) {
+      p.DeleteBuffers(2, names);
+      FNames -= 2;
+    }
+    TakeBuildError();
+    aEntry.VertexBuffer = aEntry.IndexBuffer = 0;
+    aEntry.Runs = {};
+    aEntry.UsedMatIDs = {};
+    aEntry.UsedPasses = {};
+    aEntry.Refused = true;
+    return false;
+  }
   aEntry.Bytes = vertexBytes + indexBytes;
   FBytes += aEntry.Bytes;
+  return true;
 }
 
 void TModelBufferStore::BindBuffers(const TModelBuffers& aEntry) const {

@@ -60,6 +60,10 @@ struct TModelBuffers {
   // and texture coordinate as a walk would.
   uint32_t LastFace[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
   size_t Bytes = 0;
+  // No buffers: GL or the process had no memory for them when this revision was built, and the model
+  // is walked. FreedAt is the store's count of frees by ended models then.
+  bool Refused = false;
+  uint64_t FreedAt = 0;
 };
 
 class TModelBufferStore {
@@ -72,7 +76,10 @@ class TModelBufferStore {
   // Whether the current context can draw from buffers (GL 1.5 entry points found, a share group known).
   bool Usable() const;
   // The entry of aModel in the current share group, built or rebuilt as needed; raises ERangeError for a
-  // face index outside its array (nothing built then). aModel must have faces.
+  // face index outside its array (nothing built then). aModel must have faces. An entry whose build ran
+  // out of memory is Refused: it holds no buffers and is not built again until the model changes or the
+  // buffers of an ended model are freed, so a model too big for the memory left is not retried every
+  // frame.
   const TModelBuffers& Get(const T3DModel& aModel, const TGLMaterials& aMaterials);
   // Frees aModel's buffers in the current share group.
   void Forget(const T3DModel& aModel);
@@ -80,7 +87,14 @@ class TModelBufferStore {
   void FreeRetired();
   // Bytes held in buffers over all share groups.
   size_t Bytes() const { return FBytes; }
+  // Buffer names held over all share groups, and builds begun.
+  size_t Names() const { return FNames; }
+  uint64_t Builds() const { return FBuilds; }
   bool Checking = false;
+  // Tests: this many next builds fail as if memory ran out after their buffer names are made: the
+  // process's (std::bad_alloc), or with FailBuildsInGl, GL's (GL_OUT_OF_MEMORY for the vertex storage).
+  int32_t FailBuilds = 0;
+  bool FailBuildsInGl = false;
 
   // The entry points, for the painter's draws.
   void BindBuffers(const TModelBuffers& aEntry) const;
@@ -98,7 +112,8 @@ class TModelBufferStore {
   };
 
   bool Valid(const TModelBuffers& aEntry, const T3DModel& aModel) const;
-  void Build(TModelBuffers& aEntry, const T3DModel& aModel, const TGLMaterials& aMaterials);
+  // False when refused for want of memory (the entry Refused, its names freed).
+  bool Build(TModelBuffers& aEntry, const T3DModel& aModel, const TGLMaterials& aMaterials);
   bool PassesMoved(const TModelBuffers& aEntry, const TGLMaterials& aMaterials) const;
   void Free(TModelBuffers& aEntry);
   void ForgetGroup(TEglShareGroup aGroup);
@@ -106,6 +121,9 @@ class TModelBufferStore {
   std::unordered_map<TKey, TModelBuffers, TKeyHash> FEntries;
   std::unordered_set<uint64_t> FRetired;
   size_t FBytes = 0;
+  size_t FNames = 0;
+  uint64_t FBuilds = 0;
+  uint64_t FFreed = 0;  // frees of ended models' buffers
   int32_t FGroupListener = -1;
 };
 

@@ -147,6 +147,7 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
   const bool multi = FEnableMultiTexture;
   if (multi && aModel.TextureCoordNum > 0 && GLEntryPoints().MultiTexCoord2f == nullptr) return false;
   const TModelBuffers& e = FBuffers->Get(aModel, aMaterials);
+  if (e.Refused) return false;
   // One walk in face order over faces of several passes cannot come from the pass-ordered index.
   int held = 0;
   for (int p = fpOpaque; p <= fpNone; ++p) held += e.PassRuns[p] < e.PassRuns[p + 1] ? 1 : 0;

@@ -86,6 +86,8 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   size_t BufferBytes() const;
   // Splits big opaque passes over helper contexts where the pixels stay the same (its switches).
   TModelSplitDrawer& SplitDrawer() { return *FSplit; }
+  // The buffers it keeps per model (for tests: counts and refusals).
+  TModelBufferStore& BufferStore() { return *FBuffers; }
 
   // Raises ERangeError when a face names a material, vertex, normal or texture coordinate outside its
   // array, or the model has vertices but no faces. The painter and the picker call it before drawing.

@@ -485,3 +485,84 @@ TEST_F(ModelBufferGl, HelpersEndWithTheirContext) {
 }
 
 }  // namespace
+
+namespace {
+
+class ModelBufferRefusals : public ModelBufferGl, public testing::WithParamInterface<bool> {
+ protected:
+  void TearDown() override {
+    OpglModelPainter->BufferStore().FailBuilds = 0;
+    OpglModelPainter->BufferStore().FailBuildsInGl = false;
+    ModelBufferGl::TearDown();
+  }
+};
+
+// A build that cannot get its memory, the process's or GL's, leaves the model to the walk: the walk's
+// pixels, its buffer names given back, no second try on later frames, and a try again once the model
+// changes.
+TEST_P(ModelBufferRefusals, RefusedBuildIsWalkedUntilTheModelChanges) {
+  TModelBufferStore& store = OpglModelPainter->BufferStore();
+  TScene s = AlternatingGrid();
+  SetUpView(s);
+  Frame(TScene{}, kAll, true);  // earlier tests' ended models go first
+  const size_t bytes = store.Bytes(), names = store.Names();
+  const uint64_t builds = store.Builds();
+  store.FailBuilds = 1;
+  store.FailBuildsInGl = GetParam();
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "Refused"));
+  EXPECT_EQ(store.FailBuilds, 0);
+  EXPECT_EQ(store.Builds(), builds + 1);
+  EXPECT_EQ(store.Bytes(), bytes);
+  EXPECT_EQ(store.Names(), names);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  for (int frame = 0; frame < 3; ++frame) Frame(s, kAll, true);
+  EXPECT_EQ(store.Builds(), builds + 1) << "built again without a change";
+  EXPECT_EQ(store.Bytes(), bytes);
+
+  OpglModelManager->TranslateModel(s.Models[0], 0.1f, 0, 0);
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "TriedAgain"));
+  EXPECT_EQ(store.Builds(), builds + 2);
+  EXPECT_GT(store.Bytes(), bytes);
+  EXPECT_EQ(store.Names(), names + 2);
+}
+
+// Memory given back by a model that ended lets a refused model try once more.
+TEST_P(ModelBufferRefusals, FreedBuffersLetARefusedModelTryAgain) {
+  TModelBufferStore& store = OpglModelPainter->BufferStore();
+  TScene s = AlternatingGrid();
+  T3DModel other = Grid("Other", 6);
+  OpglModelManager->TranslateModel(other, 0, 0, 0.5f);
+  s.Models.insert(s.Models.begin(), other);
+  SetUpView(s);
+  Frame(s, kAll, true);
+  const uint64_t builds = store.Builds();
+  const size_t names = store.Names();
+  OpglModelManager->TranslateModel(s.Models[1], 0.1f, 0, 0);
+  store.FailBuilds = 1;
+  store.FailBuildsInGl = GetParam();
+  Frame(s, kAll, true);
+  Frame(s, kAll, true);
+  EXPECT_EQ(store.Builds(), builds + 1);
+  s.Models.erase(s.Models.begin());
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "AfterFree"));
+  EXPECT_EQ(store.Builds(), builds + 2);
+  EXPECT_EQ(store.Names(), names - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, ModelBufferRefusals, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "OfGl" : "OfTheProcess"; });
+
+// An error an earlier call left is not the build's: the model is still built, and the error is told.
+TEST_F(ModelBufferGl, OlderGlErrorNeitherRefusesNorHides) {
+  TScene s = AlternatingGrid();
+  SetUpView(s);
+  const size_t bytes = OpglModelPainter->BufferBytes();
+  glEnable(GL_TEXTURE_BINDING_2D);  // not a capability: GL_INVALID_ENUM
+  testing::internal::CaptureStderr();
+  Frame(s, kAll, true);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_GT(OpglModelPainter->BufferBytes(), bytes);
+  EXPECT_NE(told.find("GL error 0x0500 was pending"), std::string::npos) << told;
+}
+
+}  // namespace
