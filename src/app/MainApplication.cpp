@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/Errors.h"
 #include "platform/UiServices.h"
 
 TMainApplication::TMainApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -13,7 +14,7 @@ bool TMainApplication::notify(QObject* aReceiver, QEvent* aEvent) {
   try {
     return QApplication::notify(aReceiver, aEvent);
   } catch (const std::exception& e) {
-    UiServices().ShowMessage(e.what());
+    UiServices().ShowMessage(ErrorMessage(e));
   } catch (...) {
     std::fputs("An unknown error reached the event loop.\n", stderr);
   }

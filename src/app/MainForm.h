@@ -26,6 +26,7 @@
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
 #include "model/OpglModelPick.h"
+#include "platform/Errors.h"
 #include "platform/Types.h"
 #include "platform/UiServices.h"
 #include "raster/RastTypeDefine.h"
@@ -659,7 +660,7 @@ void TMainForm::Guarded(F&& aHandler) {
   try {
     aHandler();
   } catch (const std::exception& e) {
-    UiServices().ShowMessage(e.what());
+    UiServices().ShowMessage(ErrorMessage(e));
   }
 }
 

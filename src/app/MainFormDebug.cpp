@@ -24,6 +24,7 @@
 #include "gui/RasRealityView.h"
 #include "platform/Bitmap.h"
 #include "platform/EglContext.h"
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
@@ -101,7 +102,7 @@ QAction* AddItem(QMenu* aMenu, const char* aCaption, const char* aName, QObject*
     try {
       handler();
     } catch (const std::exception& e) {
-      UiServices().ShowMessage(e.what());
+      UiServices().ShowMessage(ErrorMessage(e));
     }
   });
   return action;

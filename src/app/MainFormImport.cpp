@@ -16,6 +16,7 @@
 #include "gui/VectImageProcess.h"
 #include "model/OpglModelReliefImport.h"
 #include "platform/Bitmap.h"
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -169,7 +170,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
       loaded = RastFileManager->LoadRasterFile(aFn, image.get(), true) && !image->Empty();
       if (!loaded) reason = ReaderReason(RastFileManager->LastError());
     } catch (const std::exception& e) {
-      reason = ReaderReason(e.what());
+      reason = ReaderReason(ErrorReason(e));
     }
   }
   if (!reason.empty()) {

@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "platform/EglContext.h"
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/ProcessInfo.h"
 #include "scene/OpglCamera.h"
@@ -76,7 +77,7 @@ void TMainForm::GLPaintBox1Render() {
     // A failing frame repeats 30 times a second: say it once, until a frame succeeds again.
     if (!FFrameFailed) {
       FFrameFailed = true;
-      UiServices().ShowMessage(e.what());
+      UiServices().ShowMessage(ErrorMessage(e));
     }
   }
 }

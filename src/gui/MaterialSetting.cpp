@@ -29,6 +29,7 @@
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/LightToolButton.h"
 #include "modelio/OpglModelLoad3DS.h"
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
@@ -161,7 +162,7 @@ bool TMaterialSetDlg::WriteMaterials(const std::string& aFileName, const TGLMate
   try {
     AtomicWriteFile(aFileName, text.data(), text.size());
   } catch (const std::exception& e) {
-    aReason = e.what();
+    aReason = ErrorReason(e);
     return false;
   }
   return true;
@@ -758,7 +759,7 @@ void TMaterialSetDlg::tbLit0Click() {
     try {
       for (int i = 0; i < 8; ++i) OpglLighter->SetLightEnabled(i, tbLit[static_cast<std::size_t>(i)]->isChecked());
     } catch (const std::exception& e) {
-      UiServices().ShowMessage(e.what());
+      UiServices().ShowMessage(ErrorMessage(e));
     }
   }
   Render();

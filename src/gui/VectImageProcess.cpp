@@ -429,7 +429,7 @@ void TVectImageProcessDlg::EditEntered(QLineEdit* aEdit) {
     value = StrToInt(aEdit->text().toStdString());
   } catch (const EConvertError& e) {
     // The setting stays; the person sees why, as with any conversion error.
-    UiServices().ShowMessage(e.what());
+    UiServices().ShowMessage(ErrorMessage(e));
     return;
   }
   bar->setValue(std::clamp(value, 0, 255));

@@ -2,6 +2,7 @@
 // The run-time errors of the system, one hierarchy with one root. Ordinary failures are reported by
 // result values; these are raised only for broken bounds, overflow, failed assertions and the
 // platform classes' own errors (conversion, I/O, lists, streams).
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -87,3 +88,13 @@ class EInvalidGraphicOperation : public ERvError {
   do {                                                                         \
     if (!(aCondition)) throw EAssertionFailed((aMessage), __FILE__, __LINE__); \
   } while (0)
+
+// What a user is told of a failed command. Our own errors keep their text (it is written for users);
+// a process out of memory (std::bad_alloc, std::length_error) says so; any other exception says the
+// command stopped on an unexpected error, its own text in a clause after that. ErrorReason is the clause
+// for "... not Opened: %s"-style messages, ErrorMessage a sentence of its own for a message box; the
+// Current... forms take the exception being handled (call them inside a catch block).
+std::string ErrorReason(const std::exception& e);
+std::string ErrorMessage(const std::exception& e);
+std::string CurrentErrorReason();
+std::string CurrentErrorMessage();

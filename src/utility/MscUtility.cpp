@@ -423,7 +423,7 @@ void TZqObject::Event_InputValue(TModalResult AResult, const TDynStrings& AValue
     }
     FBooleanResult = true;
   } catch (const ERangeError& e) {
-    UiServices().ShowMessage(e.what());
+    UiServices().ShowMessage(ErrorMessage(e));
     FBooleanResult = false;
   }
 }
