@@ -1,12 +1,19 @@
 // The file commands: open models (or a picture, which becomes a relief), save the scene, close all models.
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/MainForm.h"
 #include "modelio/OpglModelLoad.h"
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -66,6 +73,44 @@ bool UsesTexture(const TGLMaterials& aMaterials, uint32_t aTexture) {
                      [&](const TGLMaterial& m) { return m.mtTexture == aTexture || m.mtTexture2 == aTexture; });
 }
 
+// What a model read holds at its peak per byte of its file, the model it hands over and its smoothed
+// normals included: the peak resident size of bench_model_file_load on the file, less its peak on a
+// one-facet file, over the file's size. Measured on a 2M-facet binary STL of bench/make-big-stl.py
+// (100 MB: 4.96), a 133 MB OBJ of bench/make-big-obj.py (3.04) and a 368 MB ASCII STL (1.38). Other
+// formats take the largest.
+struct TReadCost {
+  const char* Ext;
+  bool Binary;  // STL's two forms differ
+  double PerFileByte;
+};
+constexpr TReadCost kReadCosts[] = {{".STL", true, 5.0}, {".STL", false, 1.4}, {".OBJ", false, 3.1}};
+constexpr double kMostReadCost = 5.0;
+
+// A binary STL is exactly as long as the facet count in its header says.
+bool IsBinaryStl(const std::string& aFileName, uintmax_t aBytes) {
+  std::ifstream in(aFileName, std::ios::binary);
+  unsigned char head[84];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  const uint64_t count = head[80] | head[81] << 8 | head[82] << 16 | static_cast<uint64_t>(head[83]) << 24;
+  return aBytes == 84 + 50 * count;
+}
+
+// Why an open stopped on an exception; a read the memory could not hold says about how much it needs.
+std::string OpenFailureReason(const std::string& aFileName, const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) == nullptr && dynamic_cast<const std::length_error*>(&e) == nullptr)
+    return ErrorReason(e) + ".";
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(aFileName, ec);
+  if (ec) return "there is not enough memory to open it.";
+  const std::string ext = UpperCase(ExtractFileExt(aFileName));
+  const bool binary = ext == ".STL" && IsBinaryStl(aFileName, bytes);
+  double cost = kMostReadCost;
+  for (const TReadCost& c : kReadCosts)
+    if (ext == c.Ext && binary == c.Binary) cost = c.PerFileByte;
+  const auto mb = static_cast<int64_t>(std::ceil(static_cast<double>(bytes) * cost / (1024.0 * 1024.0)));
+  return Format("there is not enough memory to open it: it needs about %d MB.", {mb});
+}
+
 }  // namespace
 
 bool TMainForm::IsModelFileExt(const std::string& aExt) { return ModelReadFormatOf(aExt) != nullptr; }
@@ -121,7 +166,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     if (loaded && !release) OpglModelManager->AppendModels(FModels, FMaterials, models, materials);
   } catch (const std::exception& e) {
     loaded = false;
-    reason = e.what();
+    reason = OpenFailureReason(aFileName, e);
   }
   if (!loaded) {
     DropTexturesListedSince(listed);
@@ -180,7 +225,7 @@ void TMainForm::Save1Click() {
     if (!saved) reason = OpglModelLoader->LastError();
   } catch (const std::exception& e) {
     saved = false;
-    reason = e.what();
+    reason = ErrorReason(e);
   }
   if (saved)
     UiServices().ShowMessageCentred(Format("File [%s] saved.", {fileName}));

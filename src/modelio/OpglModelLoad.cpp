@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -270,6 +271,10 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
   };
   const auto checked = [&] {
     try {
+      if (FailReadsForMemory > 0) {
+        --FailReadsForMemory;
+        throw std::bad_alloc();
+      }
       bool ok = format->Load(*this, FileName, aModels, aMaterials);
       if (ok && !mark.FacesAppended(aModels)) {
         NoteReadFailure("no faces were found in it");

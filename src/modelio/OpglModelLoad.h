@@ -45,6 +45,9 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // lists, their names and marks and the texture list as they were, and LastError says why. A reader's
   // exception passes through (LastError holds its message), also with everything put back.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
+  // Tests: this many next reads raise std::bad_alloc as their reader starts, as a read too big for the
+  // memory left does.
+  int32_t FailReadsForMemory = 0;
   // Why the last LoadFromFile failed, in words that follow "File [name] not Opened: " ("it is empty",
   // "no faces were found in it"), or why the last SaveToFile failed, in words that follow "File [name]
   // not Saved: " (a limit of the format, or the system's reason); cleared when a load or save starts.
