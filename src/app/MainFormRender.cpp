@@ -13,6 +13,7 @@
 #include "gui/GLPaintBoxWidget.h"
 #include "platform/EglContext.h"
 #include "platform/Format.h"
+#include "platform/ProcessHeap.h"
 #include "platform/ProcessInfo.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglLight.h"
@@ -255,6 +256,12 @@ void TMainForm::FinishFrame() {
   if (ObjectsVisible().Contains(doInfomation) || DebuggerAttached()) DrawInfoOverlay();
   ++FFrameCount;
   GLPaintBox1->SwapBuffers();
+  // The models released before this frame are gone with their buffers (the draws freed those): the heap
+  // keeps freed memory for the next draw, but not a whole released scene.
+  if (FReturnFreeMemory) {
+    FReturnFreeMemory = false;
+    ReturnFreeMemory();
+  }
 }
 
 void TMainForm::WriteOverlayText(int32_t X, int32_t Y, const std::string& aText) {

@@ -44,9 +44,7 @@ void ConfigureProcessHeap() {
 
 bool ProcessHeapConfigured() { return gConfigured.load(std::memory_order_acquire); }
 
-TProcessHeapSettings ProcessHeapSettings() {
-  return ProcessHeapConfigured() ? gSettings : TProcessHeapSettings();
-}
+TProcessHeapSettings ProcessHeapSettings() { return ProcessHeapConfigured() ? gSettings : TProcessHeapSettings(); }
 
 bool ReturnFreeMemory() {
   gReturns.fetch_add(1, std::memory_order_relaxed);
