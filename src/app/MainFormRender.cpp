@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "gui/GLPaintBoxWidget.h"
+#include "model/OpglModelSplitDraw.h"
 #include "platform/EglContext.h"
 #include "platform/Format.h"
 #include "platform/ProcessHeap.h"
@@ -83,6 +84,9 @@ void TMainForm::GLPaintBox1Render() {
 }
 
 void TMainForm::PrepareFrameAndDraw() {
+  // The split draw's helper contexts keep the buffers they drew last alive, deleted or not: after a
+  // release they end, and this frame's split passes start them again for what is left.
+  if (FReturnFreeMemory) OpglModelPainter->SplitDrawer().EndHelpers();
   TMainFormState& state = MainFormState();
   const bool hasImage = state.TestImage.pData != nullptr;
   if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(GLView().EyePoint);
@@ -256,7 +260,7 @@ void TMainForm::FinishFrame() {
   if (ObjectsVisible().Contains(doInfomation) || DebuggerAttached()) DrawInfoOverlay();
   ++FFrameCount;
   GLPaintBox1->SwapBuffers();
-  // The models released before this frame are gone with their buffers (the draws freed those): the heap
+  // The models released before this frame are gone with their buffers (its draws freed those): the heap
   // keeps freed memory for the next draw, but not a whole released scene.
   if (FReturnFreeMemory) {
     FReturnFreeMemory = false;

@@ -485,3 +485,23 @@ TEST_F(ModelBufferGl, HelpersEndWithTheirContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ended helpers (after models are released, so that their contexts let go of the buffers they drew
+// last) start again with the next split pass, which still shows the walk's pixels.
+TEST_F(ModelBufferGl, EndedHelpersStartAgainWithTheNextSplitPass) {
+  TScene s = Ties();
+  SetUpView(s);
+  UseSplit(true);
+  Frame(s, kAll, true);
+  ASSERT_EQ(OpglModelPainter->SplitDrawer().Running(), 3);
+  OpglModelPainter->SplitDrawer().EndHelpers();
+  EXPECT_EQ(OpglModelPainter->SplitDrawer().Running(), 0);
+  const uint64_t passes = OpglModelPainter->SplitDrawer().Passes();
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "AfterEnd"));
+  EXPECT_GT(OpglModelPainter->SplitDrawer().Passes(), passes);
+  EXPECT_EQ(OpglModelPainter->SplitDrawer().Running(), 3);
+}
+
+}  // namespace

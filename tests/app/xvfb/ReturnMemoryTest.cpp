@@ -43,12 +43,37 @@ TEST(MainWindow, ReleasesGiveMemoryBackAfterTheNextFrame) {
     uint64_t Returns;  // how often the frames after the step give memory back
   };
   const TStep steps[] = {
-      {"open, No", [&] { ui.PushAnswer(false); form->OpenFile(part); }, 0},
-      {"open, Yes", [&] { ui.PushAnswer(true); form->OpenFile(part); }, 1},
-      {"close all, No", [&] { ui.PushAnswer(false); form->CloseAll1Click(); }, 0},
-      {"close all, Yes", [&] { ui.PushAnswer(true); form->CloseAll1Click(); }, 1},
+      {"open, No",
+       [&] {
+         ui.PushAnswer(false);
+         form->OpenFile(part);
+       },
+       0},
+      {"open, Yes",
+       [&] {
+         ui.PushAnswer(true);
+         form->OpenFile(part);
+       },
+       1},
+      {"close all, No",
+       [&] {
+         ui.PushAnswer(false);
+         form->CloseAll1Click();
+       },
+       0},
+      {"close all, Yes",
+       [&] {
+         ui.PushAnswer(true);
+         form->CloseAll1Click();
+       },
+       1},
       {"open into an empty scene", [&] { form->OpenFile(part); }, 0},
-      {"open a damaged file, Yes", [&] { ui.PushAnswer(true); form->OpenFile(damaged); }, 1},
+      {"open a damaged file, Yes",
+       [&] {
+         ui.PushAnswer(true);
+         form->OpenFile(damaged);
+       },
+       1},
   };
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.Name);
