@@ -599,6 +599,8 @@ class TMainForm : public QMainWindow {
   int64_t FProgressPumpMs = 0;  // when LoaderProgress last let the window handle its events
   int FProgressPumpValue = -1;  // the bar's value then; -1 before the first report of a task
   bool FFrameOwed = false;      // a frame asked for while InProgressPump, drawn after the task
+  // Models were released: once the next frame has freed their buffers, the heap's free pages go back.
+  bool FReturnFreeMemory = false;
   int32_t FActModelID = -1;
   int32_t FActFaceID = -1;
   TGLWorkFlag FWorkFlag = gwNone;

@@ -68,11 +68,6 @@ void DropTexturesListedSince(const std::vector<pGLTexture>& aBefore) {
       OpglTextureManager->Delete(i);
 }
 
-bool UsesTexture(const TGLMaterials& aMaterials, uint32_t aTexture) {
-  return std::any_of(aMaterials.begin(), aMaterials.end(),
-                     [&](const TGLMaterial& m) { return m.mtTexture == aTexture || m.mtTexture2 == aTexture; });
-}
-
 // What a model read holds at its peak per byte of its file, the model it hands over and its smoothed
 // normals included: the peak resident size of bench_model_file_load on the file, less its peak on a
 // one-facet file, over the file's size. Measured on a 2M-facet binary STL of bench/make-big-stl.py
@@ -150,8 +145,17 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   const bool release =
       !FModels.empty() &&
       UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(FModels.size())}));
+  if (release) {
+    // Released before the read, so that a big model read over itself is not held twice; the read goes
+    // straight into the emptied scene, which a read that fails leaves empty.
+    SetActModelID(-1);
+    SetActFaceID(-1);
+    OpglModelManager->ReleaseModels(FModels);
+    OpglMaterialManager->ReleaseMaterials(FMaterials, true);
+    FReturnFreeMemory = true;
+  }
 
-  // The file is read aside: the scene changes only once the whole file has been read.
+  // Kept, the scene is read aside: it changes only once the whole file has been read.
   T3dModels models;
   TGLMaterials materials;
   const std::vector<pGLTexture> listed = ListedTextures();
@@ -159,10 +163,11 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   bool loaded = false;
   std::string reason;
   try {
-    // The loader refuses a read that brings no faces, and says why.
-    loaded = OpglModelLoader->LoadFromFile(aFileName, models, materials);
+    // The loader refuses a read that brings no faces, and says why; it leaves the lists as they were.
+    loaded = release ? OpglModelLoader->LoadFromFile(aFileName, FModels, FMaterials)
+                     : OpglModelLoader->LoadFromFile(aFileName, models, materials);
     // Appending re-numbers the read faces' materials; it raises, before touching either list, only
-    // when the numbers would overflow. An emptied scene cannot overflow, so a release comes first.
+    // when the numbers would overflow.
     if (loaded && !release) OpglModelManager->AppendModels(FModels, FMaterials, models, materials);
   } catch (const std::exception& e) {
     loaded = false;
@@ -177,15 +182,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     Render();
     return false;
   }
-  if (release) {
-    // A texture the read shares with the scene (the same picture file) is the read's now.
-    for (TGLMaterial& m : FMaterials)
-      for (uint32_t* texture : {&m.mtTexture, &m.mtTexture2})
-        if (*texture != 0 && UsesTexture(materials, *texture)) *texture = 0;
-    OpglModelManager->ReleaseModels(FModels);
-    OpglMaterialManager->ReleaseMaterials(FMaterials, true);
-    OpglModelManager->AppendModels(FModels, FMaterials, models, materials);
-  } else {
+  if (!release) {
     // As the readers do with the models they are given: only what the file brings may carry marks.
     for (size_t i = 0; i < kept; ++i) OpglModelManager->SetModelStates(FModels[i], TObjStates());
     if (ModelReadFormatOf(ext)->RenamesRepeats) {
@@ -242,5 +239,6 @@ void TMainForm::CloseAll1Click() {
   SetActFaceID(-1);
   OpglModelManager->ReleaseModels(FModels);
   OpglMaterialManager->ReleaseMaterials(FMaterials, true);
+  FReturnFreeMemory = true;
   Render();
 }

@@ -210,6 +210,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   if (release) {
     OpglModelManager->ReleaseModels(aModels);
     OpglMaterialManager->ReleaseMaterials(aMaterials, true);
+    FReturnFreeMemory = true;
   }
   OpglModelManager->AppendModels(aModels, aMaterials, relief, reliefMaterials);
   return true;

@@ -11,9 +11,11 @@
 
 #include "app/MainForm.h"
 #include "gui/GLPaintBoxWidget.h"
+#include "model/OpglModelSplitDraw.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
+#include "platform/ProcessHeap.h"
 #include "platform/ProcessInfo.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglLight.h"
@@ -83,6 +85,9 @@ void TMainForm::GLPaintBox1Render() {
 }
 
 void TMainForm::PrepareFrameAndDraw() {
+  // The split draw's helper contexts keep the buffers they drew last alive, deleted or not: after a
+  // release they end, and this frame's split passes start them again for what is left.
+  if (FReturnFreeMemory) OpglModelPainter->SplitDrawer().EndHelpers();
   TMainFormState& state = MainFormState();
   const bool hasImage = state.TestImage.pData != nullptr;
   if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(GLView().EyePoint);
@@ -256,6 +261,12 @@ void TMainForm::FinishFrame() {
   if (ObjectsVisible().Contains(doInfomation) || DebuggerAttached()) DrawInfoOverlay();
   ++FFrameCount;
   GLPaintBox1->SwapBuffers();
+  // The models released before this frame are gone with their buffers (its draws freed those): the heap
+  // keeps freed memory for the next draw, but not a whole released scene.
+  if (FReturnFreeMemory) {
+    FReturnFreeMemory = false;
+    ReturnFreeMemory();
+  }
 }
 
 void TMainForm::WriteOverlayText(int32_t X, int32_t Y, const std::string& aText) {

@@ -9,9 +9,12 @@
 #include "gui/QtUiServices.h"
 #include "platform/Launcher.h"
 #include "platform/Modules.h"
+#include "platform/ProcessHeap.h"
 #include "utility/CrsFileManage.h"
 
 int main(int argc, char** argv) {
+  // Before any thread: an arena cap does not take back the arenas already made.
+  ConfigureProcessHeap();
   RegisterProgramModules();
   // The program starts real programs (browser, mail, archivers); tests keep the recording launcher.
   TPosixLauncher launcher;

@@ -85,6 +85,8 @@ TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
 
 TModelSplitDrawer::~TModelSplitDrawer() { F->Stop(); }
 
+void TModelSplitDrawer::EndHelpers() { F->Stop(); }
+
 int32_t TModelSplitDrawer::Running() const { return F->Helpers.Count(); }
 uint64_t TModelSplitDrawer::Passes() const { return F->Passes; }
 uint64_t TModelSplitDrawer::MergeWaits() const { return F->Merger.Waits(); }

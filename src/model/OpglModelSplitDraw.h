@@ -48,6 +48,10 @@ class TModelSplitDrawer {
   bool Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
             const std::function<void(int32_t)>& aSelect);
 
+  // Ends the helper contexts; the next split pass starts them again. A context keeps the buffers its
+  // last draw read alive, deleted or not: after models are released their memory goes only with them.
+  void EndHelpers();
+
   // The helpers a pass of aPixels would get now (0: none, the pass draws on one context).
   int32_t HelpersFor(int64_t aPixels) const;
   // Helper contexts running, passes split so far, and merges the next pass waited for (for tests and

@@ -1,9 +1,10 @@
 #include "platform/EglContext.h"
 
+#include "platform/ProcessHeap.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
-#include <malloc.h>
 
 #include <map>
 #include <mutex>
@@ -103,25 +104,9 @@ Display* NativeX11Display(EGLDisplay aDisplay) {
 
 }  // namespace
 
-namespace {
-
-// A software rasteriser takes and frees the memory of the vertices it shades with every draw. Given
-// back to the kernel each time (glibc trims the heap's top and maps bigger blocks on their own), it
-// is faulted in again with every draw, which on a big model costs more than the drawing: freed memory
-// stays in the heap for the next draw.
-void KeepHeapForDraws() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-  });
-}
-
-}  // namespace
-
 TEglDisplay EglOpenDisplay(TEglPlatform aPlatform, void* aNativeDisplay) {
-  KeepHeapForDraws();
+  // Library users get the heap policy the program sets first thing in main.
+  ConfigureProcessHeap();
   const bool x11 = aPlatform == TEglPlatform::epX11;
   if (x11 && aNativeDisplay == nullptr) return nullptr;
   const auto key = std::make_pair(static_cast<int>(aPlatform), x11 ? aNativeDisplay : nullptr);

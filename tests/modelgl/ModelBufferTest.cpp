@@ -565,4 +565,20 @@ TEST_F(ModelBufferGl, OlderGlErrorNeitherRefusesNorHides) {
   EXPECT_NE(told.find("GL error 0x0500 was pending"), std::string::npos) << told;
 }
 
+// Ended helpers (after models are released, so that their contexts let go of the buffers they drew
+// last) start again with the next split pass, which still shows the walk's pixels.
+TEST_F(ModelBufferGl, EndedHelpersStartAgainWithTheNextSplitPass) {
+  TScene s = Ties();
+  SetUpView(s);
+  UseSplit(true);
+  Frame(s, kAll, true);
+  ASSERT_EQ(OpglModelPainter->SplitDrawer().Running(), 3);
+  OpglModelPainter->SplitDrawer().EndHelpers();
+  EXPECT_EQ(OpglModelPainter->SplitDrawer().Running(), 0);
+  const uint64_t passes = OpglModelPainter->SplitDrawer().Passes();
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "AfterEnd"));
+  EXPECT_GT(OpglModelPainter->SplitDrawer().Passes(), passes);
+  EXPECT_EQ(OpglModelPainter->SplitDrawer().Running(), 3);
+}
+
 }  // namespace

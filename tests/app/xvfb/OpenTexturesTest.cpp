@@ -1,6 +1,6 @@
-// Open where pictures become GL textures: a file read again after "release current models?" keeps the
-// texture it shares with the scene it replaces, and a file whose reader listed a texture before it
-// failed leaves the texture list, the models and the materials as they were.
+// Open where pictures become GL textures: a file read again after "release current models?" lists its
+// texture once, and a file whose reader listed a texture before it failed leaves no texture of its own
+// behind and the scene as the answer left it.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -95,7 +95,7 @@ TEST(MainWindow, OpenKeepsTextures) {
   ASSERT_GE(OpglTextureManager->IndexOf(first), 0);
   const int32_t textures = OpglTextureManager->Count();
 
-  // Read again, in place of itself: the new material's texture is the one the old material had.
+  // Read again, in place of itself: the old texture went with its material and the read listed its own.
   ui.PushAnswer(true);
   ASSERT_TRUE(form->OpenFile(dir + "/crate.obj"));
   ASSERT_EQ(form->Models().size(), 1u);
@@ -104,12 +104,16 @@ TEST(MainWindow, OpenKeepsTextures) {
   EXPECT_GE(OpglTextureManager->IndexOf(second), 0) << "the material names a texture that was deleted";
   EXPECT_EQ(OpglTextureManager->Count(), textures);
 
-  // A failed read with Yes: nothing changes, and the texture it listed on its way is gone.
-  const std::string before = Scene(*form);
+  // A failed read with Yes: the scene is as the answer left it, empty, with the crate's texture released
+  // with its material, and the texture the read listed on its way is gone too.
   ui.Reset();
   ui.PushAnswer(true);
   EXPECT_FALSE(form->OpenFile(dir + "/broken.3ds"));
-  EXPECT_EQ(Scene(*form), before);
+  EXPECT_TRUE(form->Models().empty()) << Scene(*form);
+  EXPECT_TRUE(form->Materials().empty()) << Scene(*form);
+  EXPECT_LT(OpglTextureManager->IndexOf(second), 0) << Scene(*form);
+  EXPECT_EQ(OpglTextureManager->Count(), textures - 1) << Scene(*form);
+  EXPECT_EQ(Scene(*form).find("bark.bmp"), std::string::npos) << Scene(*form);
   ASSERT_FALSE(ui.Calls().empty());
   EXPECT_EQ(ui.Calls().back().Texts.at(0).rfind("File [" + dir + "/broken.3ds] not Opened: ", 0), 0u)
       << ui.Calls().back().Texts.at(0);

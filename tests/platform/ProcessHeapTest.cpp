@@ -1,0 +1,131 @@
+// The heap policy set once for the process, freed memory given back, and the small stacks of
+// ParallelFor's threads: what keeps the address space from growing with the processor count.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <pthread.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <latch>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Parallel.h"
+#include "platform/ProcessHeap.h"
+#include "platform/SystemQueries.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcHeap = false;  // the sanitizer's allocator stands in for glibc's
+#else
+constexpr bool kGlibcHeap = true;
+#endif
+
+// The arenas glibc has made so far, as malloc_info lists them.
+int32_t ArenaCount() {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (out == nullptr) return -1;
+  malloc_info(0, out);
+  std::fclose(out);
+  int32_t count = 0;
+  for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++count;
+  std::free(text);
+  return count;
+}
+
+TEST(ProcessHeap, ConfiguresOnceAndCapsTheArenasThreadsGet) {
+  if (!kGlibcHeap) GTEST_SKIP() << "not glibc's heap";
+  const int32_t before = ArenaCount();
+  ConfigureProcessHeap();
+  ConfigureProcessHeap();
+  ASSERT_TRUE(ProcessHeapConfigured());
+  const TProcessHeapSettings s = ProcessHeapSettings();
+  EXPECT_EQ(s.ArenaMax, 4);
+  EXPECT_EQ(s.MmapThreshold, 32 << 20);
+  EXPECT_EQ(s.TrimThreshold, 64 << 20);
+  EXPECT_EQ(s.TopPad, 16 << 20);
+
+  // Threads alive at once each take an arena of their own up to the cap (glibc's own cap is eight per
+  // processor), so 16 of them show it.
+  constexpr int32_t kThreads = 16;
+  std::latch allocated(kThreads), done(1);
+  std::vector<std::thread> threads;
+  for (int32_t i = 0; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      void* block = std::malloc(4096);
+      allocated.count_down();
+      done.wait();
+      std::free(block);
+    });
+  allocated.wait();
+  done.count_down();
+  for (std::thread& t : threads) t.join();
+  // An arena outlives its thread, for the next thread to take.
+  EXPECT_LE(ArenaCount(), std::max(before, s.ArenaMax)) << "arenas before: " << before;
+}
+
+TEST(ProcessHeap, ReturnFreeMemoryGivesFreedPagesInsideTheHeapBack) {
+  if (!kGlibcHeap) GTEST_SKIP() << "not glibc's heap";
+  ConfigureProcessHeap();
+  malloc_trim(0);  // what earlier tests freed is not resident: the blocks below take fresh pages
+  // Blocks of 512 KiB come from the heap (below the mmap threshold); every other one is freed, so that
+  // what is freed lies in holes between blocks that stay, which free() does not give back.
+  constexpr size_t kPairs = 128, kBlock = size_t{512} << 10;
+  std::vector<char*> freed, kept;
+  freed.reserve(kPairs);
+  kept.reserve(kPairs);
+  for (size_t i = 0; i < kPairs; ++i) {
+    for (std::vector<char*>* list : {&freed, &kept}) {
+      list->push_back(static_cast<char*>(std::malloc(kBlock)));
+      ASSERT_NE(list->back(), nullptr);
+      std::memset(list->back(), 1, kBlock);
+    }
+  }
+  for (char* b : freed) std::free(b);
+  const uint64_t held = ResidentSetBytes();
+  const uint64_t calls = ReturnFreeMemoryCount();
+  EXPECT_TRUE(ReturnFreeMemory());
+  EXPECT_EQ(ReturnFreeMemoryCount(), calls + 1);
+  const uint64_t after = ResidentSetBytes();
+  for (char* k : kept) std::free(k);
+  ASSERT_GT(held, 0u);
+  EXPECT_LT(after + (48u << 20), held) << "resident " << (held >> 20) << " MB, then " << (after >> 20) << " MB";
+}
+
+// The parts that run on threads of their own have small stacks; every part runs once.
+TEST(ParallelFor, PartThreadsHaveSmallStacks) {
+  const size_t previous = SetParallelProcessors(6);
+  std::mutex lock;
+  std::vector<size_t> stacks;
+  std::vector<int32_t> ran(6, 0);
+  const pthread_t caller = pthread_self();
+  ParallelFor(6, 1, [&](size_t aBegin, size_t aEnd, size_t aPart) {
+    size_t stack = 0;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &stack);
+      pthread_attr_destroy(&attr);
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    for (size_t i = aBegin; i < aEnd; ++i) ++ran[i];
+    if (!pthread_equal(pthread_self(), caller)) stacks.push_back(stack);
+    EXPECT_EQ(aEnd - aBegin, 1u) << aPart;
+  });
+  SetParallelProcessors(previous);
+  EXPECT_EQ(ran, std::vector<int32_t>(6, 1));
+  ASSERT_EQ(stacks.size(), 5u);
+  for (size_t stack : stacks) {
+    EXPECT_GT(stack, 0u);
+    EXPECT_LE(stack, size_t{1} << 20);
+  }
+}
+
+}  // namespace
