@@ -105,6 +105,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   const bool release =
       !FModels.empty() &&
       UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(FModels.size())}));
+  PaintBeforeLongWork();
 
   // The file is read aside: the scene changes only once the whole file has been read.
   T3dModels models;
@@ -173,6 +174,7 @@ void TMainForm::Save1Click() {
   if (!MayWriteChangedName(fileName, changed)) return;
   fileName = changed;
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
+  PaintBeforeLongWork();
   bool saved = false;
   std::string reason;
   try {
