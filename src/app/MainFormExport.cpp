@@ -141,6 +141,7 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
 void TMainForm::RasterImage1Click() {
   std::string fileName;
   if (!RunPictureSaveDialog(fileName)) return;
+  PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();
   bmp->SetPixelFormat(pf24bit);
   const bool saved = RenderToBitmap(bmp.get()) && RastFileManager->SaveRasterFile(fileName, bmp.get());
@@ -178,6 +179,7 @@ void TMainForm::AllTextures1Click() {
   const bool jpeg = UiServices().AskYesNo(
       "Confirm", Format("Save files in%s%s  *.JPG --> Yes%s%s  *.BMP --> No.", {"\r", "\r", "\r", "\r"}));
   const std::string ext = jpeg ? ".jpg" : ".bmp";
+  PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();
   int32_t count = 0;
   std::string lastSaved;
@@ -235,6 +237,7 @@ void TMainForm::ExportGridBmp1Click() {
   }
   std::string fileName;
   if (!RunPictureSaveDialog(fileName)) return;
+  PaintBeforeLongWork();
   if (RastFileManager->SaveRasterFile(fileName, bmp.get())) ShellOpenFile(fileName);
 }
 
@@ -269,6 +272,7 @@ void TMainForm::Planar1Click() {
   if (model == nullptr) return;
   const std::string folder = AskUnwrapFolder();
   if (folder.empty()) return;
+  PaintBeforeLongWork();
   static constexpr std::array<const char*, 6> kSides = {"Left", "Right", "Front", "Back", "Bottom", "Top"};
   auto bmp = std::make_unique<TBitmap>();
   bool frontSaved = false;
@@ -286,6 +290,7 @@ void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFil
   if (model == nullptr) return;
   const std::string folder = AskUnwrapFolder();
   if (folder.empty()) return;
+  PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();
   if (aSpherical)
     OpglModelTextureMapper->UnWrapModelToBitmap_Spherical(*model, aSymmetrical, bmp.get());

@@ -154,6 +154,8 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     OpglMaterialManager->ReleaseMaterials(FMaterials, true);
     FReturnFreeMemory = true;
   }
+  // Painted now, the answered box leaves the view, and the released models' buffers go with the frame.
+  PaintBeforeLongWork();
 
   // Kept, the scene is read aside: it changes only once the whole file has been read.
   T3dModels models;
@@ -215,6 +217,7 @@ void TMainForm::Save1Click() {
   if (!MayWriteChangedName(fileName, changed)) return;
   fileName = changed;
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
+  PaintBeforeLongWork();
   bool saved = false;
   std::string reason;
   try {

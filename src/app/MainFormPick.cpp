@@ -77,6 +77,12 @@ void TMainForm::SetActModelID(int32_t aValue) {
   if (aValue < 0 || aValue >= static_cast<int32_t>(FModels.size())) {
     OpglModelManager->DelModelsStates(FModels, TObjStates{osSelected});
     FActFaceID = -1;
+    // Every command that changes the scene's models (Close All, Open, the relief import) drops the
+    // pick here: the lists must not go on naming models that were released.
+    if (lbxPickModels != nullptr) lbxPickModels->clear();
+    if (lbxModelFace != nullptr) lbxModelFace->clear();
+    MainFormState().PickedModels.clear();
+    MainFormState().PickedFaces.clear();
     SetStatusText(4, "");
     return;
   }

@@ -407,8 +407,9 @@ std::string TPictureNamer::NameOf(int32_t aTexture, const std::string& aMaterial
 }
 
 void SaveTexturePicture(int32_t aTexture, const std::string& aPath) {
-  if (OpglTextureManager == nullptr || !OpglTextureManager->SaveToFile(aTexture, aPath))
-    throw EInOutError("Cannot write the texture picture " + aPath);
+  if (OpglTextureManager == nullptr) throw EInOutError("Cannot write the texture picture " + aPath);
+  if (!OpglTextureManager->SaveToFile(aTexture, aPath))
+    throw EInOutError("Cannot write the texture picture " + aPath + ": " + OpglTextureManager->SaveError());
 }
 
 // ---- the reason a read failed, and what a read left out ----

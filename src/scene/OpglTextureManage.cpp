@@ -306,14 +306,24 @@ bool TOpglTextureManager::Add(const std::string& Fn, TGLTexture& glTexture) {
 }
 
 bool TOpglTextureManager::SaveToFile(int32_t Index, const std::string& fn) {
-  if (!GLReady() || Index < 0 || Index >= Count() || !InCurrentGroup(Index)) return false;
-  try {
-    TBitmap bmp;
-    if (!TGLTextureToTBitmap(*GetTexture(Index), &bmp)) return false;
-    return RastFileManager->SaveRasterFile(fn, &bmp);
-  } catch (const std::exception&) {
+  FSaveError.clear();
+  if (!GLReady() || Index < 0 || Index >= Count() || !InCurrentGroup(Index)) {
+    FSaveError = "the texture is not in the current GL context";
     return false;
   }
+  try {
+    TBitmap bmp;
+    if (!TGLTextureToTBitmap(*GetTexture(Index), &bmp)) {
+      FSaveError = "its pixels could not be read back";
+      return false;
+    }
+    if (RastFileManager->SaveRasterFile(fn, &bmp)) return true;
+    FSaveError = "no picture format is written for its extension";
+  } catch (const std::exception& e) {
+    // The picture writers raise with the system's reason (a full disk, a read-only folder).
+    FSaveError = e.what();
+  }
+  return false;
 }
 
 // ---- read-back and capture ----

@@ -67,8 +67,10 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   // The frame buffer rectangle copied into a new texture in the caller's record ("Capture%d" with
   // Count - 1), not listed; a texture the record held before is not deleted.
   bool CaptureToTGLTexture(int32_t left, int32_t bottom, int32_t width, int32_t height, TGLTexture& texture);
-  // Writes entry Index's image to a picture file whose extension picks the format.
+  // Writes entry Index's image to a picture file whose extension picks the format. False with the
+  // reason in SaveError (the system's, when it refused the write).
   bool SaveToFile(int32_t Index, const std::string& fn);
+  const std::string& SaveError() const { return FSaveError; }
 
   int32_t IndexOf(uint32_t hTexture) const;
   // nullptr when the list is empty or Index >= Count; a negative Index raises ERangeError.
@@ -119,6 +121,7 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   // leaves aTexture as it was.
   bool LoadBitmapInto(TBitmap* aBmp, const std::string& aTxtName, TGLTexture& aTexture) const;
 
+  std::string FSaveError;
   int32_t FMagFilter = 0;
   int32_t FMinFilter = 0;
   int32_t FWrapMode = 0;

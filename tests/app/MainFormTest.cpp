@@ -16,6 +16,9 @@
 #include "app/MainFormFixture.h"
 #include "app/StatusPanels.h"
 #include "common/TestEnv.h"
+#include "model/OpglModelManageProgress.h"
+#include "modelio/OpglModelLoad.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Launcher.h"
 #include "platform/ProcessInfo.h"
@@ -222,6 +225,40 @@ TEST_F(MainFormTest, ProgressShowsTheBarAndTheEndHidesIt) {
   Form().LoaderProgressEnd(nullptr, "Load a.stl", 900);
   EXPECT_FALSE(Form().ProgressBar()->isVisibleTo(Form().StatusPanels()));
   EXPECT_EQ(Form().StatusPanels()->PanelText(2), "Load a.stl (0:0\")");
+}
+
+// The time the status line gives is the time between the work's first report and its end, on the
+// installed clock: a save through the loader's door and a model service's work (normals, a relief)
+// each take 2 minutes 5 seconds here.
+TEST_F(MainFormTest, StatusLineGivesTheTimeTheWorkTook) {
+  TFakeClock clock;
+  clock.SetTickCount(0xFFFFFFFFu - 1000);  // the tick count wraps during the work
+  TClock* previous = SetClock(&clock);
+  Form().Models() = {Triangle("part", 0)};
+  Form().Materials() = {WhiteMaterial};
+  // The work's first report moves the clock on, then the window handles it.
+  const TProgressEvent windowDoor = OpglModelLoader->FOnProgress;
+  bool started = false;
+  OpglModelLoader->FOnProgress = [&](void* aSender, const std::string& aTask, const std::string& aMain,
+                                     const std::string& aSub, uint8_t aMainPos, uint8_t aSubPos) {
+    if (!started) clock.Advance(125000);
+    started = true;
+    windowDoor(aSender, aTask, aMain, aSub, aMainPos, aSubPos);
+  };
+  FUi.PushFile(FDir + "/part.STL", 5);
+  Form().Save1Click();
+  OpglModelLoader->FOnProgress = windowDoor;
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2), "Save part.STL (2:5\")");
+  {
+    TModelProgress work(OpglModelManager->FOnProgress, OpglModelManager->FOnProgressEnd, OpglModelManager, "Normals",
+                        "Normals", true);
+    clock.Advance(62500);
+    work.Report(1, 2);
+    clock.Advance(62500);
+    work.Finish(true);
+  }
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2), "Normals (2:5\")");
+  SetClock(previous);
 }
 
 // A binary STL of n separate triangles.

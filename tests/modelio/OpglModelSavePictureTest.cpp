@@ -14,6 +14,7 @@
 
 #include "common/AssimpInfo.h"
 #include "common/GlFixture.h"
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
@@ -92,6 +93,13 @@ TEST(PictureNames, TwoModelFilesNeverShareOne) {
 }
 
 // ---- saves of textured reliefs ----
+
+std::vector<std::string> Listing(const std::string& aDir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(aDir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 struct TScene {
   T3dModels Models;
@@ -202,17 +210,27 @@ TEST_P(SavedPictures, SavingAgainReplacesThePicture) {
   EXPECT_TRUE(ShowsPicture(Reopen(file), kBlue));
 }
 
+// The pictures are written before the model file: on a full disk (a file-size limit) the refused
+// picture's message carries the system's reason, as a refused model file's does, and nothing is left.
+TEST_P(SavedPictures, FullDiskGivesTheSystemsReasonForThePicture) {
+  const std::string dir = MakeTempDir("fullpicture"), file = dir + "/relief" + GetParam();
+  TScene red = Relief(kRed);
+  bool saved = true;
+  {
+    TFileSizeLimit full(8);
+    saved = OpglModelLoader->SaveToFile(file, red.Models, red.Materials, true);
+  }
+  EXPECT_FALSE(saved);
+  const std::string& reason = OpglModelLoader->LastError();
+  EXPECT_NE(reason.find("Cannot write the texture picture " + dir + "/"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
+  EXPECT_TRUE(Listing(dir).empty()) << testing::PrintToString(Listing(dir));
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, SavedPictures, testing::Values(".obj", ".3ds", ".md2"),
                          [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param + 1); });
 
 // ---- saving a model read back from its own file ----
-
-std::vector<std::string> Listing(const std::string& aDir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(aDir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct TResaveRow {
   const char* Name;

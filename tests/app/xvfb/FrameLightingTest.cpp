@@ -43,9 +43,11 @@ void WriteDome(const std::string& aFileName) {
 }
 
 // The step's first frame (the rotation timer's next tick draws it where the step drew none) equals a
-// frame drawn again right after it.
-void ExpectFirstFrameSettled(TMainForm& aForm, const std::function<void()>& aStep, const char* aName) {
-  const int64_t frames = aForm.FrameCount();
+// frame drawn again right after it. aFramesBefore: the frames the step draws of the scene as it was,
+// before its work (Open draws one after its question, so the closed box does not stay on the view).
+void ExpectFirstFrameSettled(TMainForm& aForm, const std::function<void()>& aStep, const char* aName,
+                             int64_t aFramesBefore = 0) {
+  const int64_t frames = aForm.FrameCount() + aFramesBefore;
   aStep();
   if (aForm.FrameCount() == frames) aForm.Timer1Timer();
   ASSERT_EQ(aForm.FrameCount(), frames + 1) << aName;
@@ -77,7 +79,7 @@ TEST(MainWindow, FirstFrameAfterACameraJumpIsLitFromItsOwnCamera) {
           ui.PushAnswer(true);
           ASSERT_TRUE(form->OpenFile(dir + "/dome.obj"));
         },
-        step);
+        step, 1);
   }
   ExpectFirstFrameSettled(
       *form, [&] { form->SetViewSide(vsLeft); }, "view side");

@@ -32,6 +32,7 @@
 #include "model/OpglModelManage.h"
 #include "model/OpglModelManageProgress.h"
 #include "platform/Bitmap.h"
+#include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
 #include "scene/OpglLight.h"
@@ -52,7 +53,16 @@ class TScriptedUiWithCursor : public TScriptedUiServices {
     if (OnQuestion) OnQuestion(aQuestion);
     return TScriptedUiServices::AskYesNo(aCaption, aQuestion);
   }
+  bool OpenFileDialog(const TFileDialogOptions& aOptions, std::string& aFileName) override {
+    if (OnFileDialog) OnFileDialog();
+    return TScriptedUiServices::OpenFileDialog(aOptions, aFileName);
+  }
+  bool SaveFileDialog(const TFileDialogOptions& aOptions, std::string& aFileName) override {
+    if (OnFileDialog) OnFileDialog();
+    return TScriptedUiServices::SaveFileDialog(aOptions, aFileName);
+  }
   std::function<void(const std::string&)> OnQuestion;
+  std::function<void()> OnFileDialog;
 
  private:
   TQtUiServices FScreen;
@@ -261,6 +271,62 @@ TEST(MainWindow, ReliefImportPaintsTheWindowBeforeTheWork) {
   ASSERT_GE(framesAtWork, 0) << "the work showed no bar";
   EXPECT_GT(framesAtWork, framesAtAnswer) << "the view did not draw between the last question and the work";
   EXPECT_TRUE(handledAtWork) << "the window's waiting events were not handled before the work";
+  work.Stop();
+}
+
+// Save after its file dialog and Open after its release question: the view draws between the last
+// answer and the work, as for the relief import, so the closed dialog's picture does not stay on it
+// while the file is written or read. The timers are stopped, so no other frame comes in between.
+TEST(MainWindow, OpenAndSavePaintTheWindowBeforeTheWork) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  TMainForm& form = *work.Form;
+  ASSERT_TRUE(form.PaintBoxWidget()->HasRenderContext());
+  ASSERT_FALSE(form.Models().empty()) << "the demo scene is not there to save";
+  form.RotationTimer()->stop();
+  form.SelfTimer()->stop();
+  const std::string file = MakeTempDir("paintfile") + "/scene.STL";
+
+  int64_t framesAtAnswer = -1, framesAtWork = -1;
+  const auto answered = [&] {
+    QGuiApplication::sync();
+    framesAtAnswer = form.FrameCount();
+  };
+  work.Ui.OnQuestion = [&](const std::string&) { answered(); };
+  work.Ui.OnFileDialog = answered;
+  TShowWatch watch;
+  watch.OnShow = [&] {
+    if (framesAtWork < 0) framesAtWork = form.FrameCount();
+  };
+  form.ProgressBar()->installEventFilter(&watch);
+  const struct {
+    const char* Name;
+    std::function<bool()> Run;
+  } rows[] = {
+      {"Save",
+       [&] {
+         work.Ui.PushFile(file, 5);
+         form.Save1Click();
+         return FileExists(file);
+       }},
+      {"Open",
+       [&] {
+         work.Ui.PushAnswer(false);
+         return form.OpenFile(file);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    framesAtAnswer = framesAtWork = -1;
+    EXPECT_TRUE(row.Run());
+    EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
+    ASSERT_GE(framesAtAnswer, 0) << "nothing was asked";
+    ASSERT_GE(framesAtWork, 0) << "the work showed no bar";
+    EXPECT_GT(framesAtWork, framesAtAnswer) << "the view did not draw between the last answer and the work";
+    work.Ui.Reset();
+  }
+  form.ProgressBar()->removeEventFilter(&watch);
   work.Stop();
 }
 
