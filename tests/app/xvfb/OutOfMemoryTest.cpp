@@ -142,7 +142,8 @@ TEST(MainWindow, OpenWithoutMemorySaysSo) {
   for (const auto& row : rows) {
     const std::string file = dir + "/" + row.File;
     ui.Reset();
-    ui.PushAnswer(true);
+    // No to the release question: the read goes aside and the scene must come through whole.
+    ui.PushAnswer(false);
     OpglModelLoader->FailReadsForMemory = 1;
     EXPECT_FALSE(form->OpenFile(file));
     EXPECT_EQ(OpglModelLoader->FailReadsForMemory, 0);
