@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTest>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -42,12 +43,15 @@ void WriteDome(const std::string& aFileName) {
     }
 }
 
-// The step's first frame (the rotation timer's next tick draws it where the step drew none) equals a
-// frame drawn again right after it.
+// The step's first frame (the rotation timer's next tick asks for it where the step drew none) equals
+// a frame drawn again right after it.
 void ExpectFirstFrameSettled(TMainForm& aForm, const std::function<void()>& aStep, const char* aName) {
   const int64_t frames = aForm.FrameCount();
   aStep();
-  if (aForm.FrameCount() == frames) aForm.Timer1Timer();
+  if (aForm.FrameCount() == frames) {
+    aForm.Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aForm.FrameCount() > frames; }, 10000)) << aName;
+  }
   ASSERT_EQ(aForm.FrameCount(), frames + 1) << aName;
   const QImage first = ViewPicture(aForm);
   aForm.Render();
