@@ -554,6 +554,11 @@ void TMainForm::CreateObjects() {
   FSelfTimer->setObjectName("FSelfTimer");
   FSelfTimer->setInterval(TGLPaintBox::SelfTimerInterval);
   connect(FSelfTimer, &QTimer::timeout, this, [this] { SelfTimerTimer(); });
+  FFrameTimer = new QTimer(this);
+  FFrameTimer->setObjectName("FFrameTimer");
+  FFrameTimer->setSingleShot(true);
+  FFrameTimer->setInterval(0);
+  connect(FFrameTimer, &QTimer::timeout, this, [this] { Render(); });
   Fprogressbar1 = new QProgressBar();
   Fprogressbar1->setRange(0, 100);
   Fprogressbar1->setValue(0);
@@ -726,6 +731,7 @@ void TMainForm::FormDestroy() {
   FDestroyed = true;
   Timer1->stop();
   FSelfTimer->stop();
+  FFrameTimer->stop();
   AssignModelProgressEvents(false);  // the services outlive the window
   SaveIniSettings();
   // Textures and lists go while the context is still current.

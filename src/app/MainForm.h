@@ -118,6 +118,9 @@ class TMainForm : public QMainWindow {
   void tbRefreshClick();
   // Asks the view control to render, which runs GLPaintBox1Render.
   void Render();
+  // Asks for a frame the event loop draws on its next pass, after the events waiting (clicks among
+  // them): the requests made until then, and any frame drawn meanwhile, make it one frame.
+  void RequestFrame();
 
   // ---- navigation ----
   void GLPaintBox1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
@@ -618,6 +621,7 @@ class TMainForm : public QMainWindow {
   float FActModelsWidth = 0, FActModelsHeight = 0, FActModelsDepth = 0;
   float FLightAngle = 0;
   QTimer* FSelfTimer = nullptr;
+  QTimer* FFrameTimer = nullptr;  // single shot, 0 ms: the frame RequestFrame asked for
   // Not the view control's: that one switches the control's own timer, the window runs FSelfTimer.
   bool FAutoRotateLights = false;
   int32_t FExportBufferWidth = 0;  // the size asked for when the window's context was made

@@ -44,6 +44,10 @@ void TMainForm::Render() {
   if (GLPaintBox1 != nullptr) PaintBox().Render();
 }
 
+void TMainForm::RequestFrame() {
+  if (FFrameTimer != nullptr && !FFrameTimer->isActive()) FFrameTimer->start();
+}
+
 bool TMainForm::PrepareFrame() {
   if (!RenderContextCurrent()) return false;
   if (FFrameCount == 0) {
@@ -72,6 +76,8 @@ void TMainForm::GLPaintBox1Render() {
   }
   if (FDestroyed || !FStartupSceneReady || !PrepareFrame()) return;
   FFrameOwed = false;
+  // This frame is the one asked for.
+  if (FFrameTimer != nullptr) FFrameTimer->stop();
   try {
     PrepareFrameAndDraw();
     FFrameFailed = false;
@@ -313,7 +319,8 @@ void TMainForm::GLPaintBox1Paint() {
 // ============================================================================ timers
 
 // The timers only animate: while long work handles the window's events they skip their ticks, so
-// nothing turns and nothing is drawn until the work ends.
+// nothing turns and nothing is drawn until the work ends. A tick only asks for its frame: a frame of
+// a big scene outlasts a tick, and drawn inside the tick it would keep clicks waiting behind it.
 void TMainForm::Timer1Timer() {
   if (InProgressPump()) return;
   TMainFormState& state = MainFormState();
@@ -330,7 +337,7 @@ void TMainForm::Timer1Timer() {
       if (m.RotX > 360) m.RotX = 0;
     }
   }
-  if (!SelfTimerRender()) Render();
+  if (!SelfTimerRender()) RequestFrame();
 }
 
 void TMainForm::SelfTimerTimer() {
@@ -340,7 +347,7 @@ void TMainForm::SelfTimerTimer() {
     if (FLightAngle >= 360) FLightAngle = 0;
     RotateSelfLights();
   }
-  Render();
+  RequestFrame();
 }
 
 void TMainForm::RotateSelfLights() {

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTest>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -42,14 +43,17 @@ void WriteDome(const std::string& aFileName) {
     }
 }
 
-// The step's first frame (the rotation timer's next tick draws it where the step drew none) equals a
-// frame drawn again right after it. aFramesBefore: the frames the step draws of the scene as it was,
+// The step's first frame (the rotation timer's next tick asks for it where the step drew none)
+// equals a frame drawn again right after it. aFramesBefore: the frames the step draws of the scene as it was,
 // before its work (Open draws one after its question, so the closed box does not stay on the view).
 void ExpectFirstFrameSettled(TMainForm& aForm, const std::function<void()>& aStep, const char* aName,
                              int64_t aFramesBefore = 0) {
   const int64_t frames = aForm.FrameCount() + aFramesBefore;
   aStep();
-  if (aForm.FrameCount() == frames) aForm.Timer1Timer();
+  if (aForm.FrameCount() == frames) {
+    aForm.Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aForm.FrameCount() > frames; }, 10000)) << aName;
+  }
   ASSERT_EQ(aForm.FrameCount(), frames + 1) << aName;
   const QImage first = ViewPicture(aForm);
   aForm.Render();
