@@ -12,43 +12,8 @@
 # a private XDG_RUNTIME_DIR and HOME, so that its settings file lands there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
-PROGRAM=${PROGRAM:-$BUILD_DIR/src/app/ReliefViewer}
-DATA_DIR=$(realpath "${DATA_DIR:-$BUILD_DIR/src/app}")
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "startup-memory: $tool is missing" >&2; exit 1; }
-done
-[[ -x "$PROGRAM" ]] || { echo "startup-memory: build first (scripts/build)" >&2; exit 1; }
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/startup-memory.XXXXXX")
-XVFB_PID= APP_PID=
-cleanup() {
-  [[ -n "$APP_PID" ]] && kill "$APP_PID" 2>/dev/null || true
-  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-mkdir -p "$WORK/program" "$WORK/home"
-mkdir -m 700 "$WORK/xdg"
-cp "$PROGRAM" "$WORK/program/ReliefViewer"
-for item in DemoFile SkyBox FontFile Languages GLRasPainterTest.jpg GLRasPainterTest_Alpha.jpg; do
-  ln -s "$DATA_DIR/$item" "$WORK/program/$item"
-done
-
-exec 3<> "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
-export XDG_RUNTIME_DIR="$WORK/xdg" HOME="$WORK/home" LIBGL_ALWAYS_SOFTWARE=1
-
-"$WORK/program/ReliefViewer" >"$WORK/program.log" 2>&1 &
-APP_PID=$!
-# The main window shows (xdotool waits for it), then the first frames are drawn: the resident size
-# stops growing.
-timeout 60 xdotool search --sync --onlyvisible --pid "$APP_PID" >/dev/null
-status() { grep -E "^$1:" "/proc/$APP_PID/status" | awk '{print $2}'; }
+NAME=startup-memory
+source bench/program-window.sh
 last=0
 for _ in $(seq 100); do
   sleep 0.3
