@@ -138,7 +138,7 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     F->CountAsked = Workers;
     F->CountRead = now;
     if (F->Count == 0) {
-      F->Stop();
+      if (F->Owner.load() != nullptr) F->Stop();
       // Said once as the count drops; a machine of one processor never had helpers to speak of.
       if (was > 0) std::fprintf(stderr, "split draw: passes draw on one context for now: %s\n", why.c_str());
       F->StoppedBecause = why;
