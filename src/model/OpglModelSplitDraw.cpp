@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +26,6 @@ bool IsLlvmpipe() {
   return renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
 }
 
-// The rasteriser's threads per context: LP_NUM_THREADS, else one per processor it sees (0 draws on the
-// calling thread).
-int32_t RasterThreads(uint32_t aProcessors) {
-  if (const char* n = std::getenv("LP_NUM_THREADS")) return std::clamp(std::atoi(n), 0, 32);
-  return aProcessors > 1 ? static_cast<int32_t>(std::min(aProcessors, 16u)) : 0;
-}
-
 }  // namespace
 
 struct TModelSplitDrawer::TImpl {
@@ -43,12 +37,18 @@ struct TModelSplitDrawer::TImpl {
   int32_t Listener = -1;
   uint64_t Passes = 0;
   std::string StoppedBecause;
+  // The helper count passes use, and the target size, count asked for and time it was read at.
+  int32_t Count = -1;
+  int64_t CountPixels = -1;
+  int32_t CountAsked = 0;
+  std::chrono::steady_clock::time_point CountRead;
   TSplitJob Job;
   std::vector<std::pair<size_t, size_t>> Shares;
 
   static void ContextEnding(void* aData, TEglContext aContext);
   void Stop();
   void TurnOff(TEglContext aContext, const std::string& aWhy);
+  int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, std::string* aWhy) const;
 };
 
 void TModelSplitDrawer::TImpl::ContextEnding(void* aData, TEglContext aContext) {
@@ -92,17 +92,17 @@ uint64_t TModelSplitDrawer::Passes() const { return F->Passes; }
 uint64_t TModelSplitDrawer::MergeWaits() const { return F->Merger.Waits(); }
 const std::string& TModelSplitDrawer::StoppedBecause() const { return F->StoppedBecause; }
 
-int32_t TModelSplitDrawer::HelpersFor(int64_t aPixels) const {
-  TSplitBudget b;
-  b.Processors = UsableProcessorCount();
-  b.RasterThreads = RasterThreads(b.Processors);
-  b.MemoryRoom = UsableMemoryBytes();
-  b.AddressRoom = AddressSpaceLeftBytes();
-  b.Pixels = std::max<int64_t>(aPixels, 0);
-  b.Asked = Workers;
-  b.Running = F->Helpers.Count();
-  return SplitHelperCount(b);
+int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels,
+                                            std::string* aWhy) const {
+  TSplitBudget b =
+      ReadSplitBudget(aDrawer.Roots, aDrawer.Affinity > 0 ? aDrawer.Affinity : AffinityProcessorCount(), aPixels);
+  b.Asked = aDrawer.Workers;
+  b.Running = Helpers.Count();
+  b.Last = Count;
+  return SplitHelperCount(b, aWhy);
 }
+
+int32_t TModelSplitDrawer::HelpersFor(int64_t aPixels) const { return F->ReadCount(*this, aPixels, nullptr); }
 
 bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
                              const std::function<void(int32_t)>& aSelect) {
@@ -126,7 +126,25 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   const GLint* v = frame.Viewport;
   if (frame.AreaW == 0 || frame.AreaH == 0 || v[0] + v[2] > width || v[1] + v[3] > height) return false;
 
-  const int32_t helpers = HelpersFor(static_cast<int64_t>(width) * height);
+  // The count holds between readings of the budget; at 0 the helpers go, with their memory.
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  const auto now = std::chrono::steady_clock::now();
+  if (F->Count < 0 || pixels != F->CountPixels || Workers != F->CountAsked ||
+      now - F->CountRead >= std::chrono::duration<double>(BudgetSeconds)) {
+    std::string why;
+    const int32_t was = F->Count;
+    F->Count = F->ReadCount(*this, pixels, &why);
+    F->CountPixels = pixels;
+    F->CountAsked = Workers;
+    F->CountRead = now;
+    if (F->Count == 0) {
+      if (F->Owner.load() != nullptr) F->Stop();
+      // Said once as the count drops; a machine of one processor never had helpers to speak of.
+      if (was > 0) std::fprintf(stderr, "split draw: passes draw on one context for now: %s\n", why.c_str());
+      F->StoppedBecause = why;
+    }
+  }
+  const int32_t helpers = F->Count;
   if (helpers < 1) return false;
   if (F->Owner.load() != current || F->Helpers.Count() != helpers) {
     F->Stop();
@@ -137,6 +155,7 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
       return false;
     }
   }
+  F->StoppedBecause.clear();
 
   // The current context selects as the one-context loop would; each selection's result is kept for the
   // helpers, and for the current context's own share.

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "model/OpglModelBuffer.h"
+#include "platform/SystemQueries.h"
 
 class TModelSplitDrawer {
  public:
@@ -37,6 +38,12 @@ class TModelSplitDrawer {
   // Helper contexts: 0 counts them from the processors and memory the process may use; a count given
   // here is still lowered to what memory allows.
   int32_t Workers = 0;
+  // Where the processors and memory the process may use are read (tests give trees of their own), and
+  // the processors of its affinity mask (0: read it).
+  TSystemRoots Roots;
+  uint32_t Affinity = 0;
+  // Seconds a helper count holds before passes read the budget again (a new target size reads it at once).
+  double BudgetSeconds = 0.5;
   // Checks after each material selection that it changed nothing the helpers do not copy; a selection
   // that did raises EAssertionFailed (a test or checking run, like the buffers' checking mode).
   bool Checking = false;
@@ -52,14 +59,16 @@ class TModelSplitDrawer {
   // last draw read alive, deleted or not: after models are released their memory goes only with them.
   void EndHelpers();
 
-  // The helpers a pass of aPixels would get now (0: none, the pass draws on one context).
+  // The helpers a pass of aPixels would get if it read the budget now (0: none, the pass draws on one
+  // context).
   int32_t HelpersFor(int64_t aPixels) const;
   // Helper contexts running, passes split so far, and merges the next pass waited for (for tests and
   // benches).
   int32_t Running() const;
   uint64_t Passes() const;
   uint64_t MergeWaits() const;
-  // Why splitting stopped for good on the last context that tried ("" while it may split).
+  // Why passes draw on one context: splitting stopped for good on the last context that tried, or for
+  // now for want of room ("" once a pass splits again).
   const std::string& StoppedBecause() const;
 
  private:

@@ -72,7 +72,7 @@ bool HoldsInode(pid_t aPid, dev_t aDev, ino_t aIno) {
   return false;
 }
 
-uint64_t KiloByteField(const char* aFile, const std::string& aKey) {
+uint64_t KiloByteField(const std::string& aFile, const std::string& aKey) {
   std::ifstream in(aFile);
   std::string line;
   while (std::getline(in, line)) {
@@ -131,8 +131,8 @@ void VisitCgroups(const std::string& aRoot, const std::string& aSelfCgroup, cons
   }
 }
 
-std::string SelfCgroupText() {
-  std::ifstream in("/proc/self/cgroup");
+std::string SelfCgroupText(const std::string& aProc) {
+  std::ifstream in(aProc + "/self/cgroup");
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -145,6 +145,16 @@ uint64_t LimitValue(const std::string& aText) {
   if (aText.empty() || !std::isdigit(static_cast<unsigned char>(aText[0]))) return kNoLimit;
   const uint64_t v = std::strtoull(aText.c_str(), nullptr, 10);
   return v >= (uint64_t{1} << 62) ? kNoLimit : v;
+}
+
+// A "key value" line of a memory.stat file; 0 when missing.
+uint64_t StatField(const std::string& aFile, const std::string& aKey) {
+  std::ifstream in(aFile);
+  std::string key;
+  uint64_t value = 0;
+  while (in >> key >> value)
+    if (key == aKey) return value;
+  return 0;
 }
 
 std::string UnescapeMountField(const std::string& s) {
@@ -209,25 +219,34 @@ uint64_t CgroupMemoryRoom(const std::string& aCgroupRoot, const std::string& aSe
   VisitCgroups(aCgroupRoot, aSelfCgroup, "memory", [&](const std::string& aDir, bool aUnified) {
     const uint64_t limit = LimitValue(ReadText(aDir + (aUnified ? "/memory.max" : "/memory.limit_in_bytes")));
     if (limit == kNoLimit) return;
-    const uint64_t used = LimitValue(ReadText(aDir + (aUnified ? "/memory.current" : "/memory.usage_in_bytes")));
+    uint64_t used = LimitValue(ReadText(aDir + (aUnified ? "/memory.current" : "/memory.usage_in_bytes")));
+    // Usage counts the group's page cache; what is not in active use goes back before an allocation fails.
+    // v1's total_ figure covers the groups below, as its usage does.
+    if (used != kNoLimit)
+      used -= std::min(used, StatField(aDir + "/memory.stat", aUnified ? "inactive_file" : "total_inactive_file"));
     room = std::min(room, used == kNoLimit || used >= limit ? 0 : limit - used);
   });
   return room;
 }
 
-uint32_t UsableProcessorCount() {
+uint32_t AffinityProcessorCount() {
   cpu_set_t set;
   CPU_ZERO(&set);
   int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
   if (count <= 0) count = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-  const double quota = CgroupProcessorQuota("/sys/fs/cgroup", SelfCgroupText());
-  if (quota > 0) count = std::min(count, static_cast<int>(std::ceil(quota)));
   return static_cast<uint32_t>(std::max(count, 1));
 }
 
-uint64_t UsableMemoryBytes() {
-  const uint64_t available = AvailableMemoryBytes();
-  const uint64_t room = CgroupMemoryRoom("/sys/fs/cgroup", SelfCgroupText());
+uint32_t UsableProcessorCount(const TSystemRoots& aRoots, uint32_t aAffinity) {
+  uint32_t count = std::max(aAffinity, 1u);
+  const double quota = CgroupProcessorQuota(aRoots.Cgroup, SelfCgroupText(aRoots.Proc));
+  if (quota > 0) count = std::min(count, static_cast<uint32_t>(std::max(1.0, std::ceil(quota))));
+  return count;
+}
+
+uint64_t UsableMemoryBytes(const TSystemRoots& aRoots) {
+  const uint64_t available = KiloByteField(aRoots.Proc + "/meminfo", "MemAvailable");
+  const uint64_t room = CgroupMemoryRoom(aRoots.Cgroup, SelfCgroupText(aRoots.Proc));
   return std::min(available == 0 ? kNoLimit : available, room);
 }
 

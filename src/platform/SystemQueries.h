@@ -24,18 +24,29 @@ uint64_t ResidentSetBytes();
 // The memory available for new programs in bytes (MemAvailable); 0 when it cannot be read.
 uint64_t AvailableMemoryBytes();
 
+// Where the system's readings are found: tests point them at a tree of their own.
+struct TSystemRoots {
+  std::string Proc = "/proc";
+  std::string Cgroup = "/sys/fs/cgroup";
+};
+
 // What this process may use, for work that sizes itself (helper threads, caches). Limits that cannot be
 // read count as none.
-// The processors it may run on: its affinity mask, lowered to its control groups' CPU quota (rounded up);
-// at least 1.
-uint32_t UsableProcessorCount();
+// The processors of its affinity mask (the online processors when that cannot be read); at least 1.
+uint32_t AffinityProcessorCount();
+// The processors it may run on: aAffinity lowered to its control groups' CPU quota (rounded up: 1.5
+// processors of quota keep 2 busy half the time); at least 1.
+uint32_t UsableProcessorCount(const TSystemRoots& aRoots = TSystemRoots(),
+                              uint32_t aAffinity = AffinityProcessorCount());
 // The memory it may still take: the smallest of MemAvailable and the room left under each of its memory
 // control groups' limits, up to the root; UINT64_MAX when none of them can be read.
-uint64_t UsableMemoryBytes();
+uint64_t UsableMemoryBytes(const TSystemRoots& aRoots = TSystemRoots());
 // The address space left under RLIMIT_AS (the limit less VmSize); UINT64_MAX without a limit.
 uint64_t AddressSpaceLeftBytes();
-// The same readings from a given control-group file system root and /proc/self/cgroup text (for tests):
-// the CPU quota in processors (0: none) and the memory room in bytes (UINT64_MAX: none).
+// The same readings from a given control-group file system root and /proc/self/cgroup text: the CPU
+// quota in processors (0: none) and the memory room in bytes (UINT64_MAX: none). A group's page cache
+// that is not in active use (its inactive file pages) counts as room: the kernel takes it back before it
+// fails an allocation.
 double CgroupProcessorQuota(const std::string& aCgroupRoot, const std::string& aSelfCgroup);
 uint64_t CgroupMemoryRoom(const std::string& aCgroupRoot, const std::string& aSelfCgroup);
 

@@ -96,10 +96,45 @@ const QuotaCase kQuotaCases[] = {
      0,
      5000},
     {"NothingReadable", {}, "garbage\n0:\n", 0, kNone},
+    // Page cache not in active use is room: usage less the inactive file pages.
+    {"SeparatePageCacheIsRoom",
+     {{"memory/job/memory.limit_in_bytes", "10000"},
+      {"memory/job/memory.usage_in_bytes", "9000"},
+      {"memory/job/memory.stat", "cache 7000\ninactive_file 1000\ntotal_active_file 500\ntotal_inactive_file 6000"}},
+     "4:memory:/job\n",
+     0,
+     7000},
+    {"UnifiedPageCacheIsRoom",
+     {{"app/memory.max", "10000"},
+      {"app/memory.current", "12000"},
+      {"app/memory.stat", "anon 3000\nfile 9000\nactive_file 500\ninactive_file 8500"}},
+     "0::/app\n",
+     0,
+     6500},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CgroupLimits, testing::ValuesIn(kQuotaCases),
                          [](const testing::TestParamInfo<QuotaCase>& info) { return info.param.Name; });
+
+// The readings under given roots: MemAvailable and the self cgroup come from the fake /proc.
+TEST(ProcessLimits, RootsAreReadThroughTheGivenFolders) {
+  const std::string root = MakeTree({{"proc/meminfo", "MemTotal: 9000 kB\nMemAvailable:     5000 kB"},
+                                     {"proc/self/cgroup", "0::/app"},
+                                     {"cgroup/app/cpu.max", "250000 100000"},
+                                     {"cgroup/app/memory.max", "8192000"},
+                                     {"cgroup/app/memory.current", "4096000"}});
+  TSystemRoots roots;
+  roots.Proc = root + "/proc";
+  roots.Cgroup = root + "/cgroup";
+  EXPECT_EQ(UsableProcessorCount(roots, 8), 3u);  // 2.5 processors of quota keep 3 busy
+  EXPECT_EQ(UsableProcessorCount(roots, 2), 2u);
+  EXPECT_EQ(UsableMemoryBytes(roots), 4096000u);  // the group's room, under MemAvailable's 5,120,000
+  roots.Cgroup = root + "/none";
+  EXPECT_EQ(UsableMemoryBytes(roots), 5000u * 1024);
+  roots.Proc = root + "/none";
+  EXPECT_EQ(UsableMemoryBytes(roots), kNone);
+  EXPECT_EQ(UsableProcessorCount(roots, 0), 1u);
+}
 
 TEST(ProcessLimits, ProcessorsFollowTheAffinityMask) {
   cpu_set_t all;
