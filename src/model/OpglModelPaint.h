@@ -114,6 +114,9 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   bool DrawBuffered(const T3DModel& aModel, const TGLMaterials& aMaterials, TFacePasses aPasses, bool aShowTexture,
                     bool aNormals);
 
+  // Texture coordinates go to units 0 and 1 (enabled and the driver offers multitexture), else to unit 0.
+  bool MultiTextureCoords() const;
+
   bool FEnableMultiTexture = true;
   std::unique_ptr<TModelBufferStore> FBuffers;
   std::unique_ptr<TModelSplitDrawer> FSplit;
