@@ -13,6 +13,7 @@
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "scene/OpglEntryPoints.h"
+#include "scene/OpglManage.h"
 #include "scene/OpglPaint.h"
 #include "scene/OpglTextureManage.h"
 
@@ -298,6 +299,27 @@ void TOpglModelPainter::DrawModels(const T3dModels& aModels, const TGLMaterials&
     else
       DrawCube(lo, hi, SelfIllumMaterial, 1, GL_LINE);
   }
+}
+
+void TOpglModelPainter::DrawModelsInPasses(const T3dModels& aModels, const TGLMaterials& aMaterials,
+                                           TShowModes aShowModes) {
+  struct TPassStateScope {
+    bool Blend = OpglManager->Blend(), DepthWritable = OpglManager->DepthWritable();
+    ~TPassStateScope() {
+      OpglManager->SetDepthWritable(DepthWritable);
+      OpglManager->SetBlend(Blend);
+    }
+  } restore;
+  TShowModes opaque = aShowModes;
+  opaque.Exclude(asTransparent);
+  OpglManager->SetBlend(false);
+  OpglManager->SetDepthWritable(true);
+  DrawModels(aModels, aMaterials, opaque);
+  TShowModes transparent = aShowModes;
+  transparent.Exclude(asOpaque);
+  OpglManager->SetBlend(true);
+  OpglManager->SetDepthWritable(false);
+  DrawModels(aModels, aMaterials, transparent);
 }
 
 void TOpglModelPainter::DrawModels(const T3dModels& aModels, const TGLMaterials& aMaterials) {
