@@ -186,20 +186,9 @@ void TMainForm::DrawSceneModels() {
       OpglManager->SetBlend(true);
       OpglModelPainter->DrawModels(FModels, FMaterials, FModelShowModes);
     } else {
-      TShowModes opaque = FModelShowModes;
-      opaque.Exclude(asTransparent);
-      TShowModes transparent = FModelShowModes;
-      transparent.Exclude(asOpaque);
-      OpglManager->SetBlend(false);
-      OpglManager->SetDepthWritable(true);
-      OpglModelPainter->DrawModels(FModels, FMaterials, opaque);
-      OpglManager->SetBlend(true);
-      OpglManager->SetDepthWritable(false);
-      OpglModelPainter->DrawModels(FModels, FMaterials, transparent);
-      OpglManager->SetDepthWritable(true);
+      OpglModelPainter->DrawModelsInPasses(FModels, FMaterials, FModelShowModes);
     }
   } catch (...) {
-    OpglManager->SetDepthWritable(true);
     glPopMatrix();
     OpglManager->SetBlend(blending);
     throw;

@@ -28,6 +28,7 @@
 #include "gui/DialogGLFrame.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/LightToolButton.h"
+#include "model/OpglModelPaint.h"
 #include "modelio/OpglModelLoad3DS.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -713,6 +714,11 @@ void TMaterialSetDlg::ZoomOut1Click() {
   Render();
 }
 
+TMaterialPreviewPass MaterialPreviewPass(const TGLMaterial& aMaterial) {
+  const TFacePass pass = FacePassOf(aMaterial);
+  return {pass != fpNone, pass == fpTransparent};
+}
+
 void TMaterialSetDlg::GLPaintBox1Render() {
   if (FStopRender) return;
   const TDialogGLFrame frame(*GLPaintBox1, FPreviewView);
@@ -729,16 +735,19 @@ void TMaterialSetDlg::GLPaintBox1Render() {
     gluQuadricNormals(GlobalQuadric, GLU_SMOOTH);
     gluQuadricTexture(GlobalQuadric, GL_TRUE);
     const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
-    if (ActMaterial().mtAlpha < 1) {
+    const TMaterialPreviewPass pass = MaterialPreviewPass(ActMaterial());
+    if (pass.Blend) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
       glDisable(GL_BLEND);
     }
-    if (OpglMaterialManager != nullptr) OpglMaterialManager->SelectMaterial(ActMaterial(), true);
-    glPushMatrix();
-    gluSphere(GlobalQuadric, kSphereRadius, 100, 100);
-    glPopMatrix();
+    if (pass.Draw) {
+      if (OpglMaterialManager != nullptr) OpglMaterialManager->SelectMaterial(ActMaterial(), true);
+      glPushMatrix();
+      gluSphere(GlobalQuadric, kSphereRadius, 100, 100);
+      glPopMatrix();
+    }
     if (blending)
       glEnable(GL_BLEND);
     else

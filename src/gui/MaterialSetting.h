@@ -35,6 +35,14 @@ class QToolBar;
 class QToolButton;
 class TGLPaintBoxWidget;
 
+// How the preview draws a material: as the scene's two passes draw its faces (FacePassOf in
+// model/OpglModelPaint.h): blended when transparent (alpha below 1 or not a number), unblended when
+// opaque (alpha exactly 1), and not at all when neither pass takes it (alpha above 1).
+struct TMaterialPreviewPass {
+  bool Draw, Blend;
+};
+TMaterialPreviewPass MaterialPreviewPass(const TGLMaterial& aMaterial);
+
 class TMaterialSetDlg : public QDialog {
   Q_OBJECT
 

@@ -197,23 +197,9 @@ void TRasRealityViewForm::GLPaintBox1Render() {
 }
 
 void TRasRealityViewForm::RenderModels() {
-  const bool blend = OpglManager->Blend();
   glPushMatrix();
   struct TRestore {
-    bool Blend;
-    ~TRestore() {
-      glPopMatrix();
-      OpglManager->SetBlend(Blend);
-    }
-  } restore{blend};
-  TShowModes opaque = FModelShowModes;
-  opaque.Exclude(asTransparent);
-  OpglManager->SetBlend(false);
-  OpglModelPainter->DrawModels(FModels, FMaterials, opaque);
-  TShowModes transparent = FModelShowModes;
-  transparent.Exclude(asOpaque);
-  OpglManager->SetBlend(true);
-  OpglManager->SetDepthWritable(false);
-  OpglModelPainter->DrawModels(FModels, FMaterials, transparent);
-  OpglManager->SetDepthWritable(true);
+    ~TRestore() { glPopMatrix(); }
+  } restore;
+  OpglModelPainter->DrawModelsInPasses(FModels, FMaterials, FModelShowModes);
 }

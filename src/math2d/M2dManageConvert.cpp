@@ -142,9 +142,8 @@ void TM2dManager::TDynFPointsToTVecPointList(const TDynFPoints& dynPolygon, PVec
   for (const TFPoint& p : dynPolygon) Add_VecPointList(aHead, aTail, p.X, p.Y);
 }
 
-void TM2dManager::Convert_TVecPoints_To_TConstFPoints(const PVecPoint aHead, const PVecPoint aTail,
+void TM2dManager::Convert_TVecPoints_To_TConstFPoints(const PVecPoint aHead, const PVecPoint /*aTail*/,
                                                       TOpenArray<TFPoint> aPolygon, int32_t& aPtNum) {
-  (void)aTail;
   aPtNum = 0;
   for (PVecPoint p = aHead; p; p = p->next) {
     aPolygon[aPtNum] = p->XY;
@@ -157,9 +156,8 @@ void TM2dManager::Convert_TVecPoints_To_TDynFPoints(const PVecPoint aHead, TDynF
   for (PVecPoint p = aHead; p; p = p->next) dynPolygon.push_back(p->XY);
 }
 
-void TM2dManager::Convert_TVecPoints_To_TDynFPoints(const PVecPoint aHead, const PVecPoint aTail,
+void TM2dManager::Convert_TVecPoints_To_TDynFPoints(const PVecPoint aHead, const PVecPoint /*aTail*/,
                                                     TDynFPoints& dynPolygon) {
-  (void)aTail;
   Convert_TVecPoints_To_TDynFPoints(aHead, dynPolygon);
 }
 

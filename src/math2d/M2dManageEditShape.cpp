@@ -233,8 +233,7 @@ void TM2dManager::Assign_TEditShape_Arc(TEditShape& editShp, const TFPoint& arcS
 }
 
 void TM2dManager::Assign_TEditShape_esPoint(TEditShape& editShp, const TFPoint& aPtXY, double aPtRad,
-                                            const std::string& sName, TFRect* pGetShapeMinMax) {
-  (void)pGetShapeMinMax;
+                                            const std::string& sName, TFRect* /*pGetShapeMinMax*/) {
   PrepareFor(editShp, esPoint);
   editShp.esName = sName;
   editShp.esShapeTp = esPoint;

@@ -170,9 +170,8 @@ TRotateOrient TM2dPolygonManager::GetPolygonOrientation_PPointList(TList* aPtPtr
   return OrientOf(s, aArea);
 }
 
-TRotateOrient TM2dPolygonManager::GetPolygonOrientation_TVecPoints(PVecPoint aPointHead, PVecPoint aPointTail,
+TRotateOrient TM2dPolygonManager::GetPolygonOrientation_TVecPoints(PVecPoint aPointHead, PVecPoint /*aPointTail*/,
                                                                    double& aArea) {
-  (void)aPointTail;
   aArea = 0;
   const int32_t n = ChainLength(aPointHead);
   if (n < 3) return oCCW;

@@ -334,7 +334,7 @@ void TM2dPolygonManager::PolyXXXBuffer_TConstFPoints_TVecPoints(TOpenArray<TFPoi
   M2dManager->Convert_TFPointList_To_TVecPoints(&result.List, nPointHead, nPointTail);
 }
 
-void TM2dPolygonManager::PolyXXXBuffer_TVecPoints_TVecPoints(PVecPoint oPtHead, PVecPoint oPtTail,
+void TM2dPolygonManager::PolyXXXBuffer_TVecPoints_TVecPoints(PVecPoint oPtHead, PVecPoint /*oPtTail*/,
                                                              bool aIsClosedPolygon, double shiftL, PVecPoint& nPtHead,
                                                              PVecPoint& nPtTail, bool aSplitCrossedPolygons,
                                                              bool PolyXXXinLineArcs, TList* APolyXXXs,
@@ -352,15 +352,13 @@ void TM2dPolygonManager::PolyXXXBuffer_TVecPoints_TVecPoints(PVecPoint oPtHead, 
                                           PolyXXXinLineArcs, APolyXXXs, BPolyXXXs);
     M2dManager->Convert_TFPointList_To_TVecPoints(&result.List, head, tail);
   }
-  (void)oPtTail;
   M2dManager->Release_VecPointList(nPtHead, nPtTail);
   std::swap(head, nPtHead);
   std::swap(tail, nPtTail);
 }
 
 void TM2dPolygonManager::PolygonBuffer01(TDynFPoints& oPts, double shiftL, TDynDynFPoints& nPts,
-                                         bool aSplitCrossedPolygons, TRotateOrients aValidPolygonOrientates) {
-  (void)aValidPolygonOrientates;
+                                         bool aSplitCrossedPolygons, TRotateOrients /*aValidPolygonOrientates*/) {
   TList loops;
   TOnExit releaseLoops([&] { M2dManager->Clear_TFLineArcListList(&loops); });
   TDynFPoints outline;
@@ -372,14 +370,11 @@ void TM2dPolygonManager::PolygonBuffer01(TDynFPoints& oPts, double shiftL, TDynD
 }
 
 bool TM2dPolygonManager::PolygonFill_Lines(TDynFPoints& aPolygon, TList* aLinesLst, double minLnW, double maxLnW,
-                                           const double* pLineSpace, double aLineDeg) {
-  (void)aLineDeg;
+                                           const double* /*pLineSpace*/, double /*aLineDeg*/) {
   if (!aLinesLst || aPolygon.size() < 3 || M2dQueryer->IsEqual_Float(minLnW, 0) || M2dQueryer->IsEqual_Float(maxLnW, 0))
     return false;
   double h1 = std::fabs(minLnW) / 2, h2 = std::fabs(maxLnW) / 2;
   if (h1 > h2) std::swap(h1, h2);
-  const double lineSpace = pLineSpace ? *pLineSpace : 2 * h2;
-  (void)lineSpace;
   double area = 0;
   const TRotateOrient own = GetPolygonOrientation_TDynFPoints(aPolygon, area);
   TDynDynFPoints pieces;

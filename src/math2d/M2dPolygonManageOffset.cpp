@@ -118,9 +118,10 @@ bool TM2dPolygonManager::GetPolygonShiftOutlines_TDynFPoints(TDynFPoints& polygo
   return aOutlines.size() > 2;
 }
 
-bool TM2dPolygonManager::GetPolygonShiftOutlines_TFPointList(TList* ptLst, bool aIsClosedPolygon, double aShiftSpace,
-                                                             TList* aOutLines, TRotateOrient& aOrient) {
-  (void)aIsClosedPolygon;  // every point list is taken as a ring
+bool TM2dPolygonManager::GetPolygonShiftOutlines_TFPointList(TList* ptLst, bool /*aIsClosedPolygon*/,
+                                                             double aShiftSpace, TList* aOutLines,
+                                                             TRotateOrient& aOrient) {
+  // Every point list is taken as a ring.
   if (!aOutLines) return false;
   M2dManager->Clear_TFLinesList(aOutLines, true);
   if (!ptLst || ptLst->Count() < 2) return false;
@@ -207,8 +208,8 @@ bool TM2dPolygonManager::GetPolygonShiftOutlines_TFLinearcList(TList* oArcLnLst,
 // ---- Joins ----
 
 bool TM2dPolygonManager::OutlinesToPolyXXX(const TDynFPoints& oPolygon, bool aBufferOut, const TDynFLines& aOutlines,
-                                           TDynFPoints& nPolygon, bool aIsClosedPolygon) {
-  (void)aIsClosedPolygon;  // the lines always form a ring
+                                           TDynFPoints& nPolygon, bool /*aIsClosedPolygon*/) {
+  // The lines always form a ring.
   if (aOutlines.size() < 3 || oPolygon.size() != aOutlines.size()) return false;
   double area = 0;
   TRotateOrient sense = GetPolygonOrientation_TDynFPoints(oPolygon, area);

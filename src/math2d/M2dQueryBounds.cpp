@@ -139,9 +139,8 @@ bool TM2dQueryer::GetMinMax_TPointList(const TList* aPtLst, TRect& aMinMax) {
   return true;
 }
 
-bool TM2dQueryer::GetMinMax_TVecPoints(PVecPoint aPtHead, PVecPoint aPtTail, double& aMinX, double& aMinY,
+bool TM2dQueryer::GetMinMax_TVecPoints(PVecPoint aPtHead, PVecPoint /*aPtTail*/, double& aMinX, double& aMinY,
                                        double& aMaxX, double& aMaxY) {
-  (void)aPtTail;
   return GetTVecPointsMinMax(aPtHead, aMinX, aMinY, aMaxX, aMaxY);
 }
 
@@ -290,8 +289,7 @@ bool TM2dQueryer::Get_MassCenter_TFPointList(const TList* fptLst, double& aCx, d
   return true;
 }
 
-bool TM2dQueryer::Get_MassCenter_TVecPoints(PVecPoint aPointHead, PVecPoint aPointTail, double& aCX, double& aCY) {
-  (void)aPointTail;
+bool TM2dQueryer::Get_MassCenter_TVecPoints(PVecPoint aPointHead, PVecPoint /*aPointTail*/, double& aCX, double& aCY) {
   if (aPointHead == nullptr) return false;
   TList pts;
   for (PVecPoint p = aPointHead; p; p = p->next) pts.Add(&p->XY);

@@ -175,8 +175,8 @@ bool TM2dQueryer::Intersected_Line(double x1, double y1, double x2, double y2, d
 }
 
 bool TM2dQueryer::Intersected_ExtendLine(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                                         double y4, double& xc, double& yc, TLinesResult* pResult, double aEpsilon) {
-  (void)pResult;
+                                         double y4, double& xc, double& yc, TLinesResult* /*pResult*/,
+                                         double aEpsilon) {
   if (IsEqual_TFPoint0(TFPoint{x1, y1}, TFPoint{x2, y2}, aEpsilon) ||
       IsEqual_TFPoint0(TFPoint{x3, y3}, TFPoint{x4, y4}, aEpsilon))
     return false;

@@ -188,18 +188,16 @@ void TM2dShapeDecoder::ArcToPolyLine_TFPointList(const TFPoint& arcCenter, const
 
 double TM2dShapeDecoder::CurveMinSegment() const { return M2dUnitSwitcher->UnitSwitchFromA2B(0.001, uInch, FDataUnit); }
 
-void TM2dShapeDecoder::BezierPolyLineToPolyLines(PBzPoint aBzPtHead, PBzPoint aBzPtTail, double aRotDeg,
+void TM2dShapeDecoder::BezierPolyLineToPolyLines(PBzPoint aBzPtHead, PBzPoint aBzPtTail, double /*aRotDeg*/,
                                                  TOpenArray<TFPoint> Lines, int32_t& aPointNum) {
-  (void)aRotDeg;
   aPointNum = 0;
   if (aBzPtHead == nullptr) return;
   const double m = CurveMinSegment();
   M2dEditor->Convert_BzCurvesToTConstFPoints(aBzPtHead, aBzPtTail, FDataUnit, Lines, 0, aPointNum, false, &m, btCubic);
 }
 
-void TM2dShapeDecoder::BSPlineToPolyLines(PVecPoint aBsPtHead, PVecPoint aBsPtTail, double aRotDeg,
+void TM2dShapeDecoder::BSPlineToPolyLines(PVecPoint aBsPtHead, PVecPoint aBsPtTail, double /*aRotDeg*/,
                                           TOpenArray<TFPoint> Lines, int32_t& aPointNum) {
-  (void)aRotDeg;
   aPointNum = 0;
   if (aBsPtHead == nullptr) return;
   const double m = CurveMinSegment();

@@ -174,8 +174,8 @@ void CutRectToPolygon(double aCX, double aCY, double aRadX, double aRadY, double
 
 void TM2dShapeDecoder::ChamfRectToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aCornerRad,
                                           double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
-                                          const double* pDTheta, TCorners aCorners, int32_t startID) {
-  (void)pDTheta;  // the corners are straight
+                                          const double* /*pDTheta*/, TCorners aCorners, int32_t startID) {
+  // The corners are straight: no arc step.
   CutRectToPolygon(aCX, aCY, aRadX, aRadY, aCornerRad, aRotDeg, aPolygon, aPointNum, aCorners, startID, false,
                    [](double L, double T, double R, double B, double d, TCutCorners& c) {
                      c[0] = {cnUpperRight, {R, T - d}, {R - d, T}, {R, T}};
@@ -187,8 +187,7 @@ void TM2dShapeDecoder::ChamfRectToPolygon(double aCX, double aCY, double aRadX, 
 
 void TM2dShapeDecoder::HoriHexagonToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aCornerRadX,
                                             double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
-                                            const double* pDTheta, TCorners aCorners, int32_t startID) {
-  (void)pDTheta;
+                                            const double* /*pDTheta*/, TCorners aCorners, int32_t startID) {
   CutRectToPolygon(aCX, aCY, aRadX, aRadY, aCornerRadX, aRotDeg, aPolygon, aPointNum, aCorners, startID, true,
                    [aCY](double L, double T, double R, double B, double d, TCutCorners& c) {
                      c[0] = {cnUpperRight, {R, aCY}, {R - d, T}, {R, T}};
@@ -200,8 +199,7 @@ void TM2dShapeDecoder::HoriHexagonToPolygon(double aCX, double aCY, double aRadX
 
 void TM2dShapeDecoder::VertHexagonToPolygon(double aCX, double aCY, double aRadX, double aRadY, double aCornerRadY,
                                             double aRotDeg, TOpenArray<TFPoint> aPolygon, int32_t& aPointNum,
-                                            const double* pDTheta, TCorners aCorners, int32_t startID) {
-  (void)pDTheta;
+                                            const double* /*pDTheta*/, TCorners aCorners, int32_t startID) {
   CutRectToPolygon(aCX, aCY, aRadX, aRadY, aCornerRadY, aRotDeg, aPolygon, aPointNum, aCorners, startID, true,
                    [aCX](double L, double T, double R, double B, double d, TCutCorners& c) {
                      c[0] = {cnUpperRight, {R, T - d}, {aCX, T}, {R, T}};

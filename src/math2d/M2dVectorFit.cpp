@@ -395,9 +395,8 @@ bool TM2dVectorFitter::FitPolygon_LeastSquareA(const TDynFPoints& oPolygon, TDyn
   return nPtNum < oPtNum;
 }
 
-void TM2dVectorFitter::FitLine(PVecPoint aPixelHead, PVecPoint aPixelTail, double& A, double& B, double& C,
+void TM2dVectorFitter::FitLine(PVecPoint aPixelHead, PVecPoint /*aPixelTail*/, double& A, double& B, double& C,
                                TFPoint& lineSXY, TFPoint& lineEXY, int32_t& aPixelNum, double* PAverageError) {
-  (void)aPixelTail;
   C = 0;
   aPixelNum = 0;
   if (PAverageError) *PAverageError = 0;

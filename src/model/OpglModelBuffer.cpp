@@ -447,7 +447,7 @@ void TModelBufferStore::UnbindBuffers() const {
 }
 
 void TModelBufferStore::ClientActiveTexture(GLenum aUnit) const {
-  if (GLEntryPoints().ClientActiveTexture != nullptr) GLEntryPoints().ClientActiveTexture(aUnit);
+  if (GLEntryPoints().HasMultitexture()) GLEntryPoints().ClientActiveTexture(aUnit);
 }
 
 void DrawModelBufferRun(const TModelBufferRun& aRun) {

@@ -13,6 +13,7 @@
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "scene/OpglEntryPoints.h"
+#include "scene/OpglManage.h"
 #include "scene/OpglPaint.h"
 #include "scene/OpglTextureManage.h"
 
@@ -110,6 +111,8 @@ void TOpglModelPainter::PlaceModel(const T3DModel& aModel) const {
   glRotatef(aModel.RotZ, 0, 0, 1);
 }
 
+bool TOpglModelPainter::MultiTextureCoords() const { return FEnableMultiTexture && GLEntryPoints().HasMultitexture(); }
+
 void TOpglModelPainter::SendCorner(const T3DModel& aModel, const TTriangle& aFace, int j, bool aNormals) const {
   if (aNormals && aModel.NormalNum > 0) {
     const T3dPoint& n = aModel.Normals[aFace.NormalIDs[j]];
@@ -117,11 +120,9 @@ void TOpglModelPainter::SendCorner(const T3DModel& aModel, const TTriangle& aFac
   }
   if (aModel.TextureCoordNum > 0) {
     const TTextureST& st = aModel.TextureCoords[aFace.TextureIDs[j]];
-    if (FEnableMultiTexture) {
-      if (const auto proc = GLEntryPoints().MultiTexCoord2f) {
-        proc(GL_TEXTURE0, st.tS, st.tT);
-        proc(GL_TEXTURE1, st.tS, st.tT);
-      }
+    if (MultiTextureCoords()) {
+      GLEntryPoints().MultiTexCoord2f(GL_TEXTURE0, st.tS, st.tT);
+      GLEntryPoints().MultiTexCoord2f(GL_TEXTURE1, st.tS, st.tT);
     } else {
       glTexCoord2f(st.tS, st.tT);
     }
@@ -144,8 +145,7 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
                                      bool aShowTexture, bool aNormals) {
   if (!UseBuffers || !FBuffers->Usable() || !RenderingPlainly()) return false;
   // Texture coordinates go where the walk sends them: both units, or unit 0 only.
-  const bool multi = FEnableMultiTexture;
-  if (multi && aModel.TextureCoordNum > 0 && GLEntryPoints().MultiTexCoord2f == nullptr) return false;
+  const bool multi = MultiTextureCoords();
   const TModelBuffers& e = FBuffers->Get(aModel, aMaterials);
   if (e.Refused) return false;
   // One walk in face order over faces of several passes cannot come from the pass-ordered index.
@@ -299,6 +299,27 @@ void TOpglModelPainter::DrawModels(const T3dModels& aModels, const TGLMaterials&
     else
       DrawCube(lo, hi, SelfIllumMaterial, 1, GL_LINE);
   }
+}
+
+void TOpglModelPainter::DrawModelsInPasses(const T3dModels& aModels, const TGLMaterials& aMaterials,
+                                           TShowModes aShowModes) {
+  struct TPassStateScope {
+    bool Blend = OpglManager->Blend(), DepthWritable = OpglManager->DepthWritable();
+    ~TPassStateScope() {
+      OpglManager->SetDepthWritable(DepthWritable);
+      OpglManager->SetBlend(Blend);
+    }
+  } restore;
+  TShowModes opaque = aShowModes;
+  opaque.Exclude(asTransparent);
+  OpglManager->SetBlend(false);
+  OpglManager->SetDepthWritable(true);
+  DrawModels(aModels, aMaterials, opaque);
+  TShowModes transparent = aShowModes;
+  transparent.Exclude(asOpaque);
+  OpglManager->SetBlend(true);
+  OpglManager->SetDepthWritable(false);
+  DrawModels(aModels, aMaterials, transparent);
 }
 
 void TOpglModelPainter::DrawModels(const T3dModels& aModels, const TGLMaterials& aMaterials) {

@@ -1,8 +1,8 @@
 #pragma once
 // The model painter: draws the scene's triangle-mesh models into the current GL context in an opaque
 // pass (material alpha exactly 1) and a transparent pass (alpha below 1 or not a number), and a white
-// wire box around every selected model. The caller switches blending and depth writes between the
-// passes; the painter restores the matrix stack and face culling it changes.
+// wire box around every selected model. DrawModelsInPasses draws the two passes with blending and depth
+// writes switched between them; the painter restores the matrix stack and face culling it changes.
 //
 // Two ways draw the same picture. The walk sends every corner of every face in immediate mode, face by
 // face, switching materials where they change; it is the reference, and what selection passes and
@@ -52,6 +52,10 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
 
   // Every model by show modes, then the wire box of each selected one (hidden or not).
   void DrawModels(const T3dModels& aModels, const TGLMaterials& aMaterials, TShowModes aShowModes);
+  // The opaque pass (aShowModes without asTransparent) with blending off and depth writes on, then the
+  // transparent pass (without asOpaque) with blending on and depth writes off, so that what lies behind a
+  // transparent face still shows. Blending and depth writes come back as they were, also when a pass throws.
+  void DrawModelsInPasses(const T3dModels& aModels, const TGLMaterials& aMaterials, TShowModes aShowModes);
   // Every model in one pass with textures and normals; no boxes.
   void DrawModels(const T3dModels& aModels, const TGLMaterials& aMaterials);
   // Nothing for an empty, hidden or deleted model or empty show modes.
@@ -113,6 +117,9 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   // False when the model is to be walked instead.
   bool DrawBuffered(const T3DModel& aModel, const TGLMaterials& aMaterials, TFacePasses aPasses, bool aShowTexture,
                     bool aNormals);
+
+  // Texture coordinates go to units 0 and 1 (enabled and the driver offers multitexture), else to unit 0.
+  bool MultiTextureCoords() const;
 
   bool FEnableMultiTexture = true;
   std::unique_ptr<TModelBufferStore> FBuffers;

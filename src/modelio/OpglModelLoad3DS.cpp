@@ -502,9 +502,8 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
   return true;
 }
 
-void TOpglModelLoad3DSer::ReadMaterialSideFile(const std::string& FileName, T3dModels& aModels,
+void TOpglModelLoad3DSer::ReadMaterialSideFile(const std::string& FileName, T3dModels& /*aModels*/,
                                                TGLMaterials& aMaterials, std::size_t aFirstMaterial) const {
-  (void)aModels;
   const TSideFileRecords side = ReadSideFileRecords(FileName, aMaterials, aFirstMaterial);
   if (!side.Damage.empty()) throw EConvertError(side.Damage);
   ApplySideFileRecords(side, aMaterials);

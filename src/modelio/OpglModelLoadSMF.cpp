@@ -78,9 +78,8 @@ void AppendCoordinate(std::string& aOut, float aValue) { AppendModelNumber(aOut,
 
 void AppendUnsigned(std::string& aOut, uint64_t aValue) {
   char buf[24];
-  const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, aValue);
-  (void)ec;
-  aOut.append(buf, ptr);
+  // 24 characters hold any 64-bit number: the conversion cannot run out of room.
+  aOut.append(buf, std::to_chars(buf, buf + sizeof buf, aValue).ptr);
 }
 
 }  // namespace

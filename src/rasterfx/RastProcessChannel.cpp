@@ -259,11 +259,10 @@ bool TRastProcessor::Saturation_TColorTable(TColorTable& aColorTable, int16_t in
 
 // ---- SetAverageRGB ----
 
-bool TRastProcessor::SetAverageRGB_TBitmap(TBitmap* aBmp, uint8_t aR, uint8_t aG, uint8_t aB, TRect* pPrcMinMax,
-                                           TList* aInspectRoisList) {
+bool TRastProcessor::SetAverageRGB_TBitmap(TBitmap* aBmp, uint8_t aR, uint8_t aG, uint8_t aB, TRect* /*pPrcMinMax*/,
+                                           TList* /*aInspectRoisList*/) {
   if (RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
   // The rectangle and the regions play no part: the whole image shifts.
-  (void)pPrcMinMax, (void)aInspectRoisList;
   uint8_t avgR = 0, avgG = 0, avgB = 0;
   if (!RastQueryer->GetAverageRGB_TBitmap(aBmp, avgR, avgG, avgB, nullptr)) return false;
   return AddRGB_TBitmap(aBmp, int16_t(aR - avgR), int16_t(aG - avgG), int16_t(aB - avgB), nullptr, nullptr);

@@ -5,64 +5,105 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-struct TGLEntryPoints {
-  // Multitexture (1.3).
-  PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
-  PFNGLCLIENTACTIVETEXTUREARBPROC ClientActiveTexture = nullptr;
-  PFNGLMULTITEXCOORD2FARBPROC MultiTexCoord2f = nullptr;
-  PFNGLMULTITEXCOORD4FVARBPROC MultiTexCoord4fv = nullptr;
-  // Secondary colour (1.4).
-  PFNGLSECONDARYCOLOR3FVPROC SecondaryColor3fv = nullptr;
-  // Buffer objects and queries (1.5).
-  PFNGLGENBUFFERSPROC GenBuffers = nullptr;
-  PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
-  PFNGLBINDBUFFERPROC BindBuffer = nullptr;
-  PFNGLBUFFERDATAPROC BufferData = nullptr;
-  PFNGLMAPBUFFERPROC MapBuffer = nullptr;
-  PFNGLUNMAPBUFFERPROC UnmapBuffer = nullptr;
-  PFNGLGETQUERYIVPROC GetQueryiv = nullptr;
-  // Programs (2.0).
-  PFNGLCREATESHADERPROC CreateShader = nullptr;
-  PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
-  PFNGLCOMPILESHADERPROC CompileShader = nullptr;
-  PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
-  PFNGLDELETESHADERPROC DeleteShader = nullptr;
-  PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
-  PFNGLATTACHSHADERPROC AttachShader = nullptr;
-  PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
-  PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
-  PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
-  PFNGLUSEPROGRAMPROC UseProgram = nullptr;
-  PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
-  PFNGLUNIFORM1IPROC Uniform1i = nullptr;
-  PFNGLGETVERTEXATTRIBIVPROC GetVertexAttribiv = nullptr;
-  // Framebuffer objects (3.0).
-  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
-  PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
-  PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
-  PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
-  PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
-  PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
-  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer = nullptr;
-  PFNGLGETSTRINGIPROC GetStringi = nullptr;
-  // Provoking vertex and fences (3.2), immutable textures (4.2).
-  PFNGLPROVOKINGVERTEXPROC ProvokingVertex = nullptr;
-  PFNGLFENCESYNCPROC FenceSync = nullptr;
-  PFNGLCLIENTWAITSYNCPROC ClientWaitSync = nullptr;
-  PFNGLDELETESYNCPROC DeleteSync = nullptr;
-  PFNGLTEXSTORAGE2DPROC TexStorage2D = nullptr;
+#include <cstdint>
 
-  bool HasMultitexture() const { return ActiveTexture && ClientActiveTexture && MultiTexCoord2f && MultiTexCoord4fv; }
-  bool HasBuffers() const {
-    return GenBuffers && DeleteBuffers && BindBuffer && BufferData && MapBuffer && UnmapBuffer;
-  }
-  bool HasFramebuffers() const;
-  // Everything the split draw calls.
-  bool HasSplitDraw() const;
+// The groups an entry point belongs to; a group check is true when every entry of the group was found.
+enum TGLEntryGroup : uint32_t {
+  egMultitexture = 1u << 0,
+  egBuffers = 1u << 1,
+  egFramebuffers = 1u << 2,
+  egSplitDraw = 1u << 3,  // everything the split draw calls
 };
 
+// Every entry point once: X(type, member, core name, extension name or nullptr, groups).
+#define RV_GL_ENTRY_POINTS(X)                                                                                     \
+  /* Multitexture (1.3). */                                                                                       \
+  X(PFNGLACTIVETEXTUREPROC, ActiveTexture, "glActiveTexture", "glActiveTextureARB", egMultitexture | egSplitDraw) \
+  X(PFNGLCLIENTACTIVETEXTUREARBPROC, ClientActiveTexture, "glClientActiveTexture", "glClientActiveTextureARB",    \
+    egMultitexture | egSplitDraw)                                                                                 \
+  X(PFNGLMULTITEXCOORD2FARBPROC, MultiTexCoord2f, "glMultiTexCoord2f", "glMultiTexCoord2fARB",                    \
+    egMultitexture | egSplitDraw)                                                                                 \
+  X(PFNGLMULTITEXCOORD4FVARBPROC, MultiTexCoord4fv, "glMultiTexCoord4fv", "glMultiTexCoord4fvARB",                \
+    egMultitexture | egSplitDraw)                                                                                 \
+  /* Secondary colour (1.4). */                                                                                   \
+  X(PFNGLSECONDARYCOLOR3FVPROC, SecondaryColor3fv, "glSecondaryColor3fv", "glSecondaryColor3fvEXT", egSplitDraw)  \
+  /* Buffer objects and queries (1.5). */                                                                         \
+  X(PFNGLGENBUFFERSPROC, GenBuffers, "glGenBuffers", "glGenBuffersARB", egBuffers | egSplitDraw)                  \
+  X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB", egBuffers | egSplitDraw)      \
+  X(PFNGLBINDBUFFERPROC, BindBuffer, "glBindBuffer", "glBindBufferARB", egBuffers | egSplitDraw)                  \
+  X(PFNGLBUFFERDATAPROC, BufferData, "glBufferData", "glBufferDataARB", egBuffers | egSplitDraw)                  \
+  X(PFNGLMAPBUFFERPROC, MapBuffer, "glMapBuffer", "glMapBufferARB", egBuffers | egSplitDraw)                      \
+  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer, "glUnmapBuffer", "glUnmapBufferARB", egBuffers | egSplitDraw)              \
+  X(PFNGLGETQUERYIVPROC, GetQueryiv, "glGetQueryiv", "glGetQueryivARB", egSplitDraw)                              \
+  /* Programs (2.0). */                                                                                           \
+  X(PFNGLCREATESHADERPROC, CreateShader, "glCreateShader", nullptr, egSplitDraw)                                  \
+  X(PFNGLSHADERSOURCEPROC, ShaderSource, "glShaderSource", nullptr, egSplitDraw)                                  \
+  X(PFNGLCOMPILESHADERPROC, CompileShader, "glCompileShader", nullptr, egSplitDraw)                               \
+  X(PFNGLGETSHADERIVPROC, GetShaderiv, "glGetShaderiv", nullptr, egSplitDraw)                                     \
+  X(PFNGLDELETESHADERPROC, DeleteShader, "glDeleteShader", nullptr, egSplitDraw)                                  \
+  X(PFNGLCREATEPROGRAMPROC, CreateProgram, "glCreateProgram", nullptr, egSplitDraw)                               \
+  X(PFNGLATTACHSHADERPROC, AttachShader, "glAttachShader", nullptr, egSplitDraw)                                  \
+  X(PFNGLLINKPROGRAMPROC, LinkProgram, "glLinkProgram", nullptr, egSplitDraw)                                     \
+  X(PFNGLGETPROGRAMIVPROC, GetProgramiv, "glGetProgramiv", nullptr, egSplitDraw)                                  \
+  X(PFNGLDELETEPROGRAMPROC, DeleteProgram, "glDeleteProgram", nullptr, egSplitDraw)                               \
+  X(PFNGLUSEPROGRAMPROC, UseProgram, "glUseProgram", nullptr, egSplitDraw)                                        \
+  X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation, "glGetUniformLocation", nullptr, egSplitDraw)                \
+  X(PFNGLUNIFORM1IPROC, Uniform1i, "glUniform1i", nullptr, egSplitDraw)                                           \
+  X(PFNGLGETVERTEXATTRIBIVPROC, GetVertexAttribiv, "glGetVertexAttribiv", nullptr, egSplitDraw)                   \
+  /* Framebuffer objects (3.0). */                                                                                \
+  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, "glGenFramebuffers", "glGenFramebuffersEXT",                       \
+    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, "glDeleteFramebuffers", "glDeleteFramebuffersEXT",           \
+    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, "glBindFramebuffer", "glBindFramebufferEXT",                       \
+    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, "glFramebufferTexture2D", "glFramebufferTexture2DEXT",   \
+    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer",                       \
+    "glFramebufferRenderbufferEXT", egFramebuffers | egSplitDraw)                                                 \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus",                          \
+    "glCheckFramebufferStatusEXT", egFramebuffers | egSplitDraw)                                                  \
+  X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, "glGenRenderbuffers", "glGenRenderbuffersEXT",                   \
+    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT",       \
+    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT",                   \
+    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT",       \
+    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT", egSplitDraw)          \
+  X(PFNGLGETSTRINGIPROC, GetStringi, "glGetStringi", nullptr, egSplitDraw)                                        \
+  /* Provoking vertex and fences (3.2), immutable textures (4.2). */                                              \
+  X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex, "glProvokingVertex", "glProvokingVertexEXT", egSplitDraw)          \
+  X(PFNGLFENCESYNCPROC, FenceSync, "glFenceSync", nullptr, egSplitDraw)                                           \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync, "glClientWaitSync", nullptr, egSplitDraw)                            \
+  X(PFNGLDELETESYNCPROC, DeleteSync, "glDeleteSync", nullptr, egSplitDraw)                                        \
+  X(PFNGLTEXSTORAGE2DPROC, TexStorage2D, "glTexStorage2D", nullptr, egSplitDraw)
+
+struct TGLEntryPoints {
+#define RV_GL_ENTRY_MEMBER(type, member, name, extension, groups) type member = nullptr;
+  RV_GL_ENTRY_POINTS(RV_GL_ENTRY_MEMBER)
+#undef RV_GL_ENTRY_MEMBER
+
+  // Every entry of the groups in aGroups was found.
+  bool HasGroups(uint32_t aGroups) const {
+#define RV_GL_ENTRY_FOUND(type, member, name, extension, groups) \
+  if (((groups)&aGroups) != 0 && member == nullptr) return false;
+    RV_GL_ENTRY_POINTS(RV_GL_ENTRY_FOUND)
+#undef RV_GL_ENTRY_FOUND
+    return true;
+  }
+  // The one answer to whether texture units can be switched and fed: every user asks here.
+  bool HasMultitexture() const { return HasGroups(egMultitexture); }
+  bool HasBuffers() const { return HasGroups(egBuffers); }
+  bool HasFramebuffers() const { return HasGroups(egFramebuffers); }
+  bool HasSplitDraw() const { return HasGroups(egSplitDraw); }
+};
+
+// A table filled through aLookup (a name to its address, nullptr when absent): each entry by its core
+// name, else by its extension name. Tests pass a lookup of their own.
+using TGLLookup = void* (*)(const char* aName, void* aData);
+TGLEntryPoints LookUpGLEntryPoints(TGLLookup aLookup, void* aData);
+
+// The table of this process, looked up through EGL on first use.
 const TGLEntryPoints& GLEntryPoints();

@@ -45,9 +45,9 @@ bool PositiveArea(int32_t aWidth, int32_t aHeight) {
 }  // namespace
 
 bool SelectTextureUnit(uint32_t aUnit) {
-  const auto proc = GLEntryPoints().ActiveTexture;
-  if (proc == nullptr) return false;
-  proc(GL_TEXTURE0 + aUnit);
+  const TGLEntryPoints& gl = GLEntryPoints();
+  if (!gl.HasMultitexture()) return false;
+  gl.ActiveTexture(GL_TEXTURE0 + aUnit);
   return true;
 }
 
@@ -412,8 +412,8 @@ bool TOpglTextureManager::CaptureToTGLTexture(int32_t left, int32_t bottom, int3
 // ---- texture units and environment ----
 
 bool TOpglTextureManager::LoadMultiTextureFunctions() {
-  FSupportMultiTexture = true;
-  return true;
+  FSupportMultiTexture = GLEntryPoints().HasMultitexture();
+  return FSupportMultiTexture;
 }
 
 void TOpglTextureManager::EnableTextureUnit(uint8_t UnitID) {

@@ -28,8 +28,8 @@ struct TGLTexture {
 };
 using pGLTexture = TGLTexture*;
 
-// Makes texture unit GL_TEXTURE0 + aUnit active when the driver offers glActiveTextureARB; false (and
-// nothing done) when it does not.
+// Makes texture unit GL_TEXTURE0 + aUnit active when the driver offers multitexture
+// (GLEntryPoints().HasMultitexture()); false (and nothing done) when it does not.
 bool SelectTextureUnit(uint32_t aUnit);
 
 class TOpglTextureManager;
@@ -85,7 +85,8 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   bool IsEmpty(const TGLTexture& Texture) const { return Texture.hTxtObj == 0; }
   bool IsEmpty(const TList* list) const { return list == nullptr || list->Count() == 0; }
 
-  // Sets SupportMultiTexture; asks nothing of the driver.
+  // Sets SupportMultiTexture to whether the driver offers multitexture (GLEntryPoints().HasMultitexture())
+  // and returns it.
   bool LoadMultiTextureFunctions();
   // Make unit GL_TEXTURE0 + UnitID active (when the driver can switch units) and switch GL_TEXTURE_2D
   // on or off there.

@@ -122,8 +122,8 @@ void TOpglTxtFontManager::DeleteTextures() const {
 
 // ---- building ----
 
-void TOpglTxtFontManager::CreateFontList(const std::string& EngStr, const std::string& ChtStr) {
-  (void)EngStr;  // the Latin set always covers the 256 codes
+// The Latin set always covers the 256 codes, whatever EngStr asks.
+void TOpglTxtFontManager::CreateFontList(const std::string& /*EngStr*/, const std::string& ChtStr) {
   if (!OpglManager->RenderContextActivated()) return;
   const std::string cht = ChtStr;
   if (FEngCharNum > 0 && FontBaseEng2D) glDeleteLists(FontBaseEng2D, static_cast<GLsizei>(FEngCharNum));
@@ -137,8 +137,7 @@ void TOpglTxtFontManager::CreateFontList(const std::string& EngStr, const std::s
   RebuildFontTextures();
 }
 
-void TOpglTxtFontManager::CreateFontList(const char* EngStr, const char* ChtStr) {
-  (void)EngStr;
+void TOpglTxtFontManager::CreateFontList(const char* /*EngStr*/, const char* ChtStr) {
   CreateFontList(std::string(kAllEnglish), std::string(ChtStr ? ChtStr : ""));
 }
 

@@ -472,8 +472,8 @@ void TOpglUniFontManager::DeleteLists() {
 
 // ---- building ----
 
-void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const std::string& EngStr, const std::string& ChtStr) {
-  (void)EngStr;  // the Latin lists always cover the 256 codes
+// The Latin lists always cover the 256 codes, whatever EngStr asks.
+void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const std::string& /*EngStr*/, const std::string& ChtStr) {
   if (!OpglManager->RenderContextActivated()) return;
   // Copied first: the pointer form hands in the fields themselves.
   const std::string cht = ChtStr;
@@ -499,8 +499,7 @@ void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const std::string& Eng
   StoreOutlineMetrics();
 }
 
-void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const char* EngStr, const char* ChtStr) {
-  (void)EngStr;
+void TOpglUniFontManager::CreateFontList(uintptr_t srcDC, const char* /*EngStr*/, const char* ChtStr) {
   FEngCharacters = kAllEnglish;
   FChtCharacters = ChtStr ? ChtStr : "";
   CreateFontList(srcDC, FEngCharacters, FChtCharacters);

@@ -88,6 +88,31 @@ class MaterialSetDlgTest : public TGuiTest {
   std::unique_ptr<TMaterialSetDlg> FDialog;
 };
 
+struct TPreviewCase {
+  const char* Name;
+  float Alpha;
+  bool Draw, Blend;
+};
+
+class MaterialPreviewPasses : public testing::TestWithParam<TPreviewCase> {};
+
+// The preview shows a material as the scene's passes draw it.
+TEST_P(MaterialPreviewPasses, FollowTheScenesPassRule) {
+  const TPreviewCase& c = GetParam();
+  TGLMaterial m = DefaultGLMaterials[0];
+  m.mtAlpha = c.Alpha;
+  const TMaterialPreviewPass pass = MaterialPreviewPass(m);
+  EXPECT_EQ(pass.Draw, c.Draw);
+  EXPECT_EQ(pass.Blend, c.Blend);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alphas, MaterialPreviewPasses,
+                         testing::Values(TPreviewCase{"NotANumberIsBlended", std::nanf(""), true, true},
+                                         TPreviewCase{"AboveOneIsNotDrawn", 1.5f, false, false},
+                                         TPreviewCase{"HalfIsBlended", 0.5f, true, true},
+                                         TPreviewCase{"OneIsOpaque", 1.0f, true, false}),
+                         [](const testing::TestParamInfo<TPreviewCase>& i) { return std::string(i.param.Name); });
+
 TEST_F(MaterialSetDlgTest, NewDialogShowsTheMaterialAndThePresetLibrary) {
   EXPECT_EQ(Dialog().Materials().size(), static_cast<size_t>(DefaultGLMaterialCount));
   EXPECT_EQ(Dialog().MaterialLib()->Items()->count(), DefaultGLMaterialCount);

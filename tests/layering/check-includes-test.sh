@@ -1,13 +1,15 @@
 #!/bin/sh
 # The include check on a made-up src/ tree: every spelling of an upward include is caught, downward,
-# same-level, system and out-of-tree includes pass, and the allowed list works both ways.
+# same-level, system and out-of-tree includes pass, and the allowed list works both ways; Qt headers
+# pass only in the folders marked for them; a folder the list leaves out, or a listed one that is not
+# there, fails both checks.
 # Usage: check-includes-test.sh <check-includes.sh>
 set -eu
 check=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 src=$work/src
-for d in platform utility math2d raster rasterio rasterfx scene model modelio gui app; do mkdir -p "$src/$d"; done
+for d in $(sh "$check" --folders); do mkdir -p "$src/$d"; done
 put() { printf '%s\n' "$2" >"$src/$1"; }
 
 # Upward, one spelling a file.
@@ -63,4 +65,56 @@ if ! got=$(sh "$check" "$src" "$work/allowed.txt") || [ -n "$got" ]; then
   printf 'the clean tree failed:\n%s\n' "$got"
   fail=1
 fi
+# Qt headers: only gui and app include them, in any spelling; names of ours that start with a Q do not
+# count, nor do system headers that start with a q.
+put raster/Widget.cpp '#include <QWidget>'
+put scene/Text.h '#include <QtCore/QString>'
+put model/Global.h '  # include <qglobal.h>'
+put modelio/Quoted.cpp '#include "QDialog"'
+put gui/Form.cpp '#include <QDialog>
+#include <QtCore/QString>'
+put app/Main.cpp '#include <QMainWindow>
+#include "gui/Form.h"'
+put rasterio/Ours.cpp '#include "rasterio/QelGifImage.h"
+#include <queue>'
+expected='src/model/Global.h:1: includes <qglobal.h>: only gui, app include Qt headers
+src/modelio/Quoted.cpp:1: includes "QDialog": only gui, app include Qt headers
+src/raster/Widget.cpp:1: includes <QWidget>: only gui, app include Qt headers
+src/scene/Text.h:1: includes <QtCore/QString>: only gui, app include Qt headers'
+status=0
+got=$(sh "$check" --toolkit "$src") || status=$?
+if [ "$status" -eq 0 ]; then echo "the toolkit check passed Qt headers in the libraries"; fail=1; fi
+if [ "$got" != "$expected" ]; then
+  printf 'toolkit check, expected:\n%s\ngot:\n%s\n' "$expected" "$got"
+  fail=1
+fi
+# Qt headers are no upward includes.
+if ! got=$(sh "$check" "$src" "$work/allowed.txt") || [ -n "$got" ]; then
+  printf 'the upward check failed on Qt headers:\n%s\n' "$got"
+  fail=1
+fi
+rm "$src"/raster/Widget.cpp "$src"/scene/Text.h "$src"/model/Global.h "$src"/modelio/Quoted.cpp
+if ! got=$(sh "$check" --toolkit "$src") || [ -n "$got" ]; then
+  printf 'the toolkit check failed the clean tree:\n%s\n' "$got"
+  fail=1
+fi
+
+# A folder the list leaves out fails both checks, whatever its files include; so does a listed folder
+# that is gone.
+mkdir "$src/extra"
+put extra/Panel.cpp '#include "app/MainForm.h"
+#include <QWidget>'
+rmdir "$src/rasterfx"
+expected='src/extra: a folder the list of check-includes.sh does not name (add it at its level)
+src/rasterfx: listed in check-includes.sh but not there'
+for args in "--toolkit $src" "$src $work/allowed.txt"; do
+  status=0
+  # shellcheck disable=SC2086 # the arguments are two words
+  got=$(sh "$check" $args) || status=$?
+  if [ "$status" -eq 0 ]; then echo "check $args passed an unlisted folder"; fail=1; fi
+  if [ "$got" != "$expected" ]; then
+    printf 'check %s, expected:\n%s\ngot:\n%s\n' "$args" "$expected" "$got"
+    fail=1
+  fi
+done
 exit $fail

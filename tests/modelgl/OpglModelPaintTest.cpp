@@ -10,6 +10,7 @@
 #include "modelgl/ModelGlScene.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "scene/OpglManage.h"
 #include "scene/OpglTextureManage.h"
 
 namespace {
@@ -21,21 +22,20 @@ class ModelPaintGl : public TGlFixture {
   void SetUp() override {
     TGlFixture::SetUp();
     SetEmissionOnlyOrthoScene();
+    // The blend function a render context starts with (TOpglManager::InitialGLStates); the passes blend
+    // with the render state's.
+    OpglManager->SetBlendSrc(GL_SRC_ALPHA);
+    OpglManager->SetBlendDst(GL_ONE_MINUS_SRC_ALPHA);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     Materials = {EmissiveMaterial(1, 0, 0, 1), EmissiveMaterial(0, 0, 1, 0.5f), EmissiveMaterial(0, 1, 0, 1)};
   }
 
-  // The main window's two-pass order: opaque faces with depth writes, then transparent ones blended
-  // without depth writes.
+  // The views' two-pass order: opaque faces with depth writes, then transparent ones blended without
+  // depth writes.
   void Render(const T3dModels& aModels, TShowModes aModes) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    OpglModelPainter->DrawModels(aModels, Materials, aModes - TShowModes{asTransparent});
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    OpglModelPainter->DrawModels(aModels, Materials, aModes - TShowModes{asOpaque});
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    OpglModelPainter->DrawModelsInPasses(aModels, Materials, aModes);
     glFinish();
   }
 
@@ -210,6 +210,41 @@ TEST_F(ModelPaintGl, TexturedQuadShowsItsTexels) {
   EXPECT_TRUE(PixelNear(16, 48, 255, 255, 255, 3));
   EXPECT_TRUE(NoGlError());
 }
+
+struct TPassStateCase {
+  const char* Name;
+  TShowModes Modes;
+  bool Bad;  // a face names a material past the list: the first pass that draws it throws
+  bool BlendBefore, DepthWritesBefore;
+};
+
+class ModelPaintPassState : public ModelPaintGl, public testing::WithParamInterface<TPassStateCase> {};
+
+TEST_P(ModelPaintPassState, BlendingAndDepthWritesComeBackAsTheyWere) {
+  const TPassStateCase& c = GetParam();
+  T3DModel m = RedAndBlue();
+  if (c.Bad) m.Faces.back().MatID = 3;
+  if (c.BlendBefore) glEnable(GL_BLEND);
+  glDepthMask(c.DepthWritesBefore ? GL_TRUE : GL_FALSE);
+  if (c.Bad)
+    EXPECT_THROW(OpglModelPainter->DrawModelsInPasses({m}, Materials, c.Modes), ERangeError);
+  else
+    OpglModelPainter->DrawModelsInPasses({m}, Materials, c.Modes);
+  EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.BlendBefore);
+  GLboolean depthWrites = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+  EXPECT_EQ(depthWrites == GL_TRUE, c.DepthWritesBefore);
+  EXPECT_TRUE(NoGlError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, ModelPaintPassState,
+                         testing::Values(
+                             // Thrown while depth writes are off for the transparent pass.
+                             TPassStateCase{"TransparentPassThrows", {asTransparent}, true, false, true},
+                             TPassStateCase{"OpaquePassThrows", {asOpaque, asTransparent}, true, true, true},
+                             TPassStateCase{"BothPassesDrawn", {asOpaque, asTransparent}, false, true, true},
+                             TPassStateCase{"DepthWritesOffBefore", {asOpaque, asTransparent}, false, false, false}),
+                         [](const testing::TestParamInfo<TPassStateCase>& i) { return std::string(i.param.Name); });
 
 struct TBadCase {
   const char* Name;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
@@ -98,11 +99,7 @@ TEST_F(IniFileTest, WriteReplacesTheFileAtomicallyKeepingTheRest) {
   EXPECT_NE(before.st_ino, after.st_ino) << "a new file renamed over the old one";
   ini.WriteString("C", "w", "4");
   EXPECT_EQ(Read(), "; settings\n[A]\nx=1\nz=3\n\n[B]\ny=2\n[C]\nw=4\n");
-  int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(FDir)) {
-    (void)entry;
-    ++entries;
-  }
+  const auto entries = std::distance(std::filesystem::directory_iterator(FDir), std::filesystem::directory_iterator{});
   EXPECT_EQ(entries, 1) << "no temporary file is left";
 }
 

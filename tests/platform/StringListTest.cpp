@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -318,11 +319,7 @@ TEST(StringListFile, SaveWritesLfLinesAndReplacesTheFileWhole) {
   WriteFile(path, "old content that is longer than the new one\n");
   ListOf({"a", "b"}).SaveToFile(path);
   EXPECT_EQ(ReadFile(path), "a\nb\n");
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    (void)entry;
-    ++files;
-  }
+  const auto files = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{});
   EXPECT_EQ(files, 1) << "temporary file left behind";
   TStringList back;
   back.LoadFromFile(path);

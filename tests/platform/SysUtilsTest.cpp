@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "common/TestEnv.h"
@@ -407,11 +408,7 @@ TEST(AtomicWriteFile, FailureKeepsTheOldFile) {
   ASSERT_TRUE(ForceDirectories(name));  // a folder cannot be replaced by a file
   EXPECT_THROW(AtomicWriteFile(name, "x", 1), EInOutError);
   EXPECT_TRUE(DirectoryExists(name));
-  int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    (void)entry;
-    ++entries;
-  }
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{});
   EXPECT_EQ(entries, 1) << "the temporary file is removed";
 }
 

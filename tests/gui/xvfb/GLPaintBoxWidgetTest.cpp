@@ -20,8 +20,7 @@ void RequireApplication() {
   static int argc = 1;
   static char name[] = "test_gui_xvfb";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
+  [[maybe_unused]] static QApplication* app = new QApplication(argc, argv);
 }
 
 // The colour of three probes (corners and centre) of a w x h picture read before the swap.
