@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct TPaceCase {
   int Passes;
   std::function<void(const TRun&, const TModelSplitPace&)> Check;
 };
+
+void PrintTo(const TPaceCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
 
 class SplitPace : public testing::TestWithParam<TPaceCase> {};
 
