@@ -19,7 +19,7 @@ double TModelSplitPace::TSamples::Median(size_t n) const {
     for (const double v = Ms[Ms.size() - n + i]; j > 0 && newest[j - 1] > v; --j) newest[j] = newest[j - 1];
     newest[j] = Ms[Ms.size() - n + i];
   }
-  return n % 2 == 1 ? newest[n / 2] : (newest[n / 2 - 1] + newest[n / 2]) / 2;
+  return newest[(n - 1) / 2];
 }
 
 void TModelSplitPace::Reset() {
@@ -125,9 +125,11 @@ void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs) 
     FSplit.Add(aMs);
     if (aGuessMs > 0) FGuess.Add(aGuessMs);
     if (FUntilProbe > 0) --FUntilProbe;
-    // Two of the last three passes must say so before a probe comes early.
+    // Two of the last three passes must say so before a probe comes early. The split's figure to keep
+    // to is its best since the last probe, so that load coming after a faster spell shows too.
     if (FSplit.Count >= 2) {
       const double split = FSplit.Median();
+      if (FSplitAtProbe > 0) FSplitAtProbe = std::min(FSplitAtProbe, split);
       const bool slow = FSplitAtProbe > 0 ? split >= Rules.Slower * FSplitAtProbe
                                           : FGuess.Count >= 2 && split >= Rules.LooksSlow * FGuess.Median();
       if (slow) FUntilProbe = 0;

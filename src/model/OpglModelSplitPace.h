@@ -78,7 +78,8 @@ class TModelSplitPace {
   uint32_t Backoff() const { return FBackoff; }
 
  private:
-  // The last few samples, the median of the newest n.
+  // The last few samples, the median of the newest n: of an even count the lower middle one, as a pass
+  // is far more often slowed by other work than sped up.
   struct TSamples {
     std::array<double, 5> Ms{};
     size_t Count = 0;
@@ -98,7 +99,7 @@ class TModelSplitPace {
   TSamples FSplit, FGuess, FOne;
   uint32_t FInterval = 0, FUntilProbe = 0;
   uint32_t FEpisodeProbes = 0;  // probes since the split last won
-  double FSplitAtProbe = 0;     // the split's figure when a probe last found it winning
+  double FSplitAtProbe = 0;     // the split's best figure since a probe last found it winning
   uint32_t FBackoff = 0, FBackLeft = 0;
   uint64_t FSplitPasses = 0, FProbes = 0, FSteppedBack = 0;
   std::string FNote;

@@ -168,6 +168,21 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_LE(back, 406);
                     EXPECT_EQ(r.RunLength(back), static_cast<int>(p.Rules.BackoffFirst));
                   }},
+        // A moderate load lets the split win with long probe intervals; a quiet spell, then a load where
+        // it loses: the split's slowing against its quiet figure brings the probe at once.
+        TPaceCase{"LoadAfterAQuietSpellIsFoundAtOnce",
+                  [](int aPass, int aSplit) {
+                    if (aPass < 300) return TTiming{100, 130, 130};
+                    return aPass < 320 ? Quiet(aPass, aSplit) : TTiming{127, 100, 100};
+                  },
+                  340,
+                  [](const TRun& r, const TModelSplitPace&) {
+                    EXPECT_EQ(r.Count(skAlone, 0, 320), 0);
+                    EXPECT_EQ(r.Count(skProbe, 250, 320), 0) << "the interval had grown long";
+                    const int back = r.First(skAlone, 320);
+                    ASSERT_GE(back, 0);
+                    EXPECT_LE(back, 325);
+                  }},
         // One split pass in five is a hiccup of 400 ms: the split stays, probes stay rare.
         TPaceCase{"QuietWithHiccupsStays",
                   [](int, int aSplit) {
@@ -177,6 +192,16 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TRun& r, const TModelSplitPace&) {
                     EXPECT_EQ(r.Count(skAlone), 0);
                     EXPECT_LE(r.Count(skProbe), 6);
+                  }},
+        // The second timed split pass is a hiccup: no probe comes early for it.
+        TPaceCase{"QuietWithAnEarlyHiccupProbesLate",
+                  [](int, int aSplit) {
+                    return TTiming{aSplit == 2 ? 400.0 : 49.0, 100, 100};
+                  },
+                  100,
+                  [](const TRun& r, const TModelSplitPace& p) {
+                    EXPECT_GT(r.First(skProbe), static_cast<int>(p.Rules.FirstProbe));
+                    EXPECT_EQ(r.Count(skAlone), 0);
                   }},
         // Under load one split pass in four is fast: the draw stays stepped back.
         TPaceCase{"LoadedWithFastOddSamplesStaysBack",
