@@ -114,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_LE(back, 5);
                     EXPECT_LE(r.Ms, 1.05 * r.OneMs);
                     EXPECT_TRUE(r.KeepHelpers[back]) << "a short backoff keeps the helpers";
+                    const int second = r.First(skAlone, back + r.RunLength(back));
+                    ASSERT_GE(second, 0);
+                    EXPECT_EQ(r.RunLength(second), 32) << "the backoff doubles";
+                    EXPECT_TRUE(r.KeepHelpers[second]) << "32 passes still keep them";
                     EXPECT_FALSE(r.KeepHelpers[r.Kinds.size() - 40]) << "a long one ends them";
                     // Said once: the retries that lose change nothing.
                     ASSERT_EQ(r.Notes.size(), 1u);
