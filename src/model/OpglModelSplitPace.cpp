@@ -102,7 +102,8 @@ void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs) 
     const double one = FOne.Median();
     // Samples that disagree take one more, so that a single odd pass does not decide.
     size_t wins = 0;
-    for (size_t i = FSplit.Ms.size() - taken; i < FSplit.Ms.size(); ++i) wins += FSplit.Ms[i] < Rules.Loses * one ? 1 : 0;
+    for (size_t i = FSplit.Ms.size() - taken; i < FSplit.Ms.size(); ++i)
+      wins += FSplit.Ms[i] < Rules.Loses * one ? 1 : 0;
     if (wins != 0 && wins != taken && taken <= retry) return;
     const double split = FSplit.Median(taken);
     if (split >= Rules.Loses * one) {

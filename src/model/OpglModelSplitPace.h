@@ -31,19 +31,19 @@ struct TSplitPassShape {
 };
 
 struct TSplitPaceRules {
-  uint32_t WarmUp = 1;          // split passes after the helpers start, not timed (they compile their shaders)
-  uint32_t FirstProbe = 16;     // timed split passes before the first probe (and after splitting again)
-  uint32_t ProbeCap = 256;      // the most split passes between probes
-  double Loses = 0.95;          // split / one context from which the split steps back
-  double ClearLoss = 1.15;      // ... from which one probe is enough to step back; below, a second confirms
-  double LooksSlow = 0.8;       // split / the one-context time its own share suggests that brings the first probe
-  double Slower = 1.3;          // split passes this much slower than at the last probe bring the next one
-  uint32_t BackoffFirst = 16;   // passes on one context after the first loss; doubles with each loss after
-  uint32_t BackoffCap = 128;    // a retry's cost is then below 1 % of the passes
+  uint32_t WarmUp = 1;            // split passes after the helpers start, not timed (they compile their shaders)
+  uint32_t FirstProbe = 16;       // timed split passes before the first probe (and after splitting again)
+  uint32_t ProbeCap = 256;        // the most split passes between probes
+  double Loses = 0.95;            // split / one context from which the split steps back
+  double ClearLoss = 1.15;        // ... from which one probe is enough to step back; below, a second confirms
+  double LooksSlow = 0.8;         // split / the one-context time its own share suggests that brings the first probe
+  double Slower = 1.3;            // split passes this much slower than at the last probe bring the next one
+  uint32_t BackoffFirst = 16;     // passes on one context after the first loss; doubles with each loss after
+  uint32_t BackoffCap = 128;      // a retry's cost is then below 1 % of the passes
   uint32_t KeepHelpersUpTo = 32;  // backoffs up to this long keep the helpers running
-  uint32_t TimedBack = 3;       // the last passes of a backoff are timed: the one-context figure a retry meets
-  uint32_t Retry = 2;           // timed split passes that decide whether splitting again pays (one more if
-                                // they disagree)
+  uint32_t TimedBack = 3;         // the last passes of a backoff are timed: the one-context figure a retry meets
+  uint32_t Retry = 2;             // timed split passes that decide whether splitting again pays (one more if
+                                  // they disagree)
 };
 
 class TModelSplitPace {

@@ -133,9 +133,8 @@ int Count(const std::vector<TSplitPassKind>& aKinds, TSplitPassKind aKind) {
 TEST_F(ModelSplitPaceGl, ProbesAndSteppedBackPassesShowTheLoopsPixels) {
   const TPassResult reference = Pass(true);
   ASSERT_FALSE(reference.Selected.empty()) << "the bands select materials";
-  const std::vector<TSplitPassKind> kinds = PassesLike(reference, 12, [&](TSplitPassKind aKind) {
-    return aKind == skAlone && FSplit.Pace().SteppedBack() >= 3;
-  });
+  const std::vector<TSplitPassKind> kinds = PassesLike(
+      reference, 12, [&](TSplitPassKind aKind) { return aKind == skAlone && FSplit.Pace().SteppedBack() >= 3; });
   EXPECT_EQ(Count(kinds, skProbe), 1);
   EXPECT_EQ(Count(kinds, skAlone), 3);
   EXPECT_EQ(FSplit.Passes(), static_cast<uint64_t>(Count(kinds, skSplit)));
@@ -149,8 +148,7 @@ TEST_F(ModelSplitPaceGl, ProbesAndSteppedBackPassesShowTheLoopsPixels) {
 TEST_F(ModelSplitPaceGl, LongBackoffEndsTheHelpersAndARetryStartsThem) {
   FSplit.Pace().Rules.BackoffFirst = FSplit.Pace().Rules.KeepHelpersUpTo + 2;
   const TPassResult reference = Pass(true);
-  std::vector<TSplitPassKind> kinds =
-      PassesLike(reference, 8, [](TSplitPassKind aKind) { return aKind == skAlone; });
+  std::vector<TSplitPassKind> kinds = PassesLike(reference, 8, [](TSplitPassKind aKind) { return aKind == skAlone; });
   ASSERT_EQ(kinds.back(), skAlone);
   EXPECT_EQ(FSplit.Running(), 0) << "the helpers outlived a long backoff's start";
   // The load goes: the retry's passes win.

@@ -23,7 +23,7 @@ struct TRun {
   std::vector<TSplitPassKind> Kinds;
   std::vector<bool> KeepHelpers;
   std::vector<std::string> Notes;  // the pass, then what changed
-  double Ms = 0, OneMs = 0;  // from pass 1 on: as drawn, and had every pass been on one context
+  double Ms = 0, OneMs = 0;        // from pass 1 on: as drawn, and had every pass been on one context
 
   int First(TSplitPassKind aKind, int aFrom = 0) const {
     for (int i = aFrom; i < static_cast<int>(Kinds.size()); ++i)
@@ -232,7 +232,11 @@ TEST(SplitPaceShape, AnotherPassStartsOver) {
   EXPECT_FALSE(pace.Timed());
   TRun after;
   Drive(
-      pace, after, 60, [](int, int) { return TTiming{30, 20, 0}; }, smaller);
+      pace, after, 60,
+      [](int, int) {
+        return TTiming{30, 20, 0};
+      },
+      smaller);
   const int back = after.First(skAlone);
   ASSERT_GE(back, 0);
   EXPECT_LE(back, static_cast<int>(pace.Rules.FirstProbe) + 3);
