@@ -6,8 +6,8 @@
 // context for a while (a backoff that grows while it keeps losing) and then tries the split again.
 //
 // Probes cost the split's gain, so they get rarer while the split keeps winning (the interval doubles up
-// to a cap); they come sooner when split passes get markedly slower than they were at the last probe,
-// and, before the first probe of a pass, when the split pass is slow against what its own share says a
+// to a cap); they come sooner when split passes get markedly slower than their best since the last
+// probe, and, before the first probe of a pass, when the split pass is slow against what its own share says a
 // one-context pass would take. Every figure is a median of a few samples, so that one noisy pass does
 // not flip the decision. No clock here: the caller feeds the timings, so that tests can drive it.
 #include <array>
@@ -37,7 +37,7 @@ struct TSplitPaceRules {
   double Loses = 0.95;            // split / one context from which the split steps back
   double ClearLoss = 1.15;        // ... from which one probe is enough to step back; below, a second confirms
   double LooksSlow = 0.8;         // split / the one-context time its own share suggests that brings the first probe
-  double Slower = 1.3;            // split passes this much slower than at the last probe bring the next one
+  double Slower = 1.3;            // split passes this much slower than their best since the last probe bring one
   uint32_t BackoffFirst = 16;     // passes on one context after the first loss; doubles with each loss after
   uint32_t BackoffCap = 128;      // a retry's cost is then below 1 % of the passes
   uint32_t KeepHelpersUpTo = 32;  // backoffs up to this long keep the helpers running
