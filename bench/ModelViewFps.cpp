@@ -8,7 +8,9 @@
 //
 // The painter draws from the buffers it keeps per model, and splits the opaque pass of a model this big
 // over helper contexts (the drawing thread then mostly waits: all threads' CPU time tells the work);
-// RV_SPLIT_DRAW=0 in the environment keeps it on one context. --walk makes it send every corner of every
+// RV_SPLIT_DRAW=0 in the environment keeps it on one context. The split steps back to one context while
+// that is faster (the passes split, the probes on one context and the passes stepped back are printed
+// with the peak memory); RV_SPLIT_PACE=0 splits every frame. --walk makes it send every corner of every
 // face in immediate mode instead, its reference way (and its only way until it kept buffers).
 //
 // Two prototypes of what the painter could do instead of sending every corner again each frame:
@@ -200,8 +202,14 @@ bool Run(const TRun& aRun) {
   std::fprintf(stderr, "cpu ms per frame: drawing thread %.1f, all threads %.1f\n",
                (CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0) / aRun.Frames,
                (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0) / aRun.Frames);
-  std::fprintf(stderr, "peak memory %.0f MB, peak address space %.0f MB, split helpers %d\n", StatusMb("VmHWM"),
-               StatusMb("VmPeak"), OpglModelPainter->SplitDrawer().Running());
+  TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
+  std::fprintf(stderr,
+               "peak memory %.0f MB, peak address space %.0f MB, split helpers %d, split passes %llu, probes %llu, "
+               "stepped back %llu\n",
+               StatusMb("VmHWM"), StatusMb("VmPeak"), split.Running(),
+               static_cast<unsigned long long>(split.Pace().SplitPasses()),
+               static_cast<unsigned long long>(split.Pace().Probes()),
+               static_cast<unsigned long long>(split.Pace().SteppedBack()));
   const bool ok = glGetError() == GL_NO_ERROR && (aRun.Picture.empty() || SavePicture(aRun.Picture));
   if (list != 0) glDeleteLists(list, 1);
   EglReleaseCurrent();

@@ -44,8 +44,11 @@ struct TModelSplitDrawer::TImpl {
   std::chrono::steady_clock::time_point CountRead;
   TSplitJob Job;
   std::vector<std::pair<size_t, size_t>> Shares;
+  TModelSplitPace Pace;
 
   static void ContextEnding(void* aData, TEglContext aContext);
+  void Paced(TSplitPassKind aKind, bool aTimed, double aStarted, double aGuessMs,
+             const std::function<double()>& aClock);
   void Stop();
   void TurnOff(TEglContext aContext, const std::string& aWhy);
   int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, std::string* aWhy) const;
@@ -77,7 +80,23 @@ void TModelSplitDrawer::TImpl::TurnOff(TEglContext aContext, const std::string& 
   StoppedBecause = aWhy;
 }
 
+// A timed pass is finished before the clock is read: the rasteriser draws later than it is called, and
+// the split pass and the one-context pass must both be counted to their last pixel. Untimed passes leave
+// it to the frame's end.
+void TModelSplitDrawer::TImpl::Paced(TSplitPassKind aKind, bool aTimed, double aStarted, double aGuessMs,
+                                     const std::function<double()>& aClock) {
+  if (aTimed) glFinish();
+  Pace.Passed(aKind, aTimed ? aClock() - aStarted : -1, aGuessMs);
+  const std::string note = Pace.TakeNote();
+  if (!note.empty()) std::fprintf(stderr, "split draw: %s\n", note.c_str());
+}
+
 TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
+  Clock = [] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  if (const char* pace = std::getenv("RV_SPLIT_PACE"); pace != nullptr && std::strcmp(pace, "0") == 0)
+    PaceFromFaces = SIZE_MAX;
   if (const char* use = std::getenv("RV_SPLIT_DRAW")) Enabled = std::strcmp(use, "0") != 0;
   if (const char* from = std::getenv("RV_SPLIT_FROM_FACES")) FromFaces = std::strtoull(from, nullptr, 10);
   if (const char* workers = std::getenv("RV_SPLIT_WORKERS")) Workers = std::atoi(workers);
@@ -90,6 +109,7 @@ void TModelSplitDrawer::EndHelpers() { F->Stop(); }
 int32_t TModelSplitDrawer::Running() const { return F->Helpers.Count(); }
 uint64_t TModelSplitDrawer::Passes() const { return F->Passes; }
 uint64_t TModelSplitDrawer::MergeWaits() const { return F->Merger.Waits(); }
+TModelSplitPace& TModelSplitDrawer::Pace() { return F->Pace; }
 const std::string& TModelSplitDrawer::StoppedBecause() const { return F->StoppedBecause; }
 
 int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels,
@@ -146,6 +166,36 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   }
   const int32_t helpers = F->Count;
   if (helpers < 1) return false;
+
+  // A big pass splits only while that is faster than one context; probes and stepped-back passes draw
+  // here alone, as the one-context loop would.
+  TModelSplitPace* const pace = faces >= PaceFromFaces ? &F->Pace : nullptr;
+  TSplitPassKind kind = skSplit;
+  bool timed = false;
+  if (pace != nullptr) {
+    pace->Shape({faces, width, height, helpers, current});
+    kind = pace->Next();
+    if (kind == skSplit && (F->Owner.load() != current || F->Helpers.Count() != helpers)) pace->Starting();
+    timed = pace->Timed();
+  }
+  const double started = pace != nullptr ? Clock() : 0;
+  if (kind != skSplit) {
+    // Through a short backoff the helpers wait, so that splitting again costs no start; a long one ends
+    // them and gives their memory back, as other work holds the machine then and a start is small
+    // against that many passes.
+    if (!pace->KeepHelpers() && F->Helpers.Count() > 0) F->Stop();
+    for (size_t r = aFrom; r < aTo; ++r) {
+      const TModelBufferRun& run = aEntry.Runs[r];
+      if (run.MatID != aCurrent) {
+        aSelect(run.MatID);
+        aCurrent = run.MatID;
+      }
+      DrawModelBufferRun(run);
+    }
+    F->Paced(kind, timed, started, 0, Clock);
+    return true;
+  }
+
   if (F->Owner.load() != current || F->Helpers.Count() != helpers) {
     F->Stop();
     F->Owner.store(current);
@@ -214,6 +264,13 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     if (applied != UINT32_MAX && applied != job.Materials.size() - 1) job.Materials.back().Apply();
   };
   drawHere(shares[0].first, shares[0].second);
+  // What one context would take, by this context's own share: slow helpers show against it.
+  double guessMs = 0;
+  if (pace != nullptr) {
+    size_t own = 0;
+    for (size_t r = shares[0].first; r < shares[0].second; ++r) own += job.Runs[r]->FaceCount;
+    if (own > 0) guessMs = (Clock() - started) * static_cast<double>(faces) / static_cast<double>(own);
+  }
 
   bool ok = F->Helpers.Wait();
   std::vector<std::pair<GLuint, GLuint>> layers;
@@ -224,6 +281,7 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   if (ok) ok = F->Merger.Merge(layers, frame.DepthFunc == GL_LESS);
   if (ok) {
     ++F->Passes;
+    if (pace != nullptr) F->Paced(skSplit, timed, started, guessMs, Clock);
     return true;
   }
   // A helper failed after this context drew its share: it draws the rest itself, in order, and alone from

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "model/OpglModelBuffer.h"
+#include "model/OpglModelSplitPace.h"
 #include "platform/SystemQueries.h"
 
 class TModelSplitDrawer {
@@ -47,11 +48,18 @@ class TModelSplitDrawer {
   // Checks after each material selection that it changed nothing the helpers do not copy; a selection
   // that did raises EAssertionFailed (a test or checking run, like the buffers' checking mode).
   bool Checking = false;
+  // Passes of this many faces or more are timed now and then against one context and drawn on one
+  // context while that is faster (OpglModelSplitPace.h); smaller ones, split only because FromFaces was
+  // lowered, split whenever they may. RV_SPLIT_PACE=0 in the environment splits every pass it may.
+  size_t PaceFromFaces = 250000;
+  // Wall-clock ms the pace is timed with (tests set their own).
+  std::function<double()> Clock;
 
   // Draws runs [aFrom, aTo) of aEntry (its vertex arrays set up on the current context) split over the
   // helpers. aSelect(MatID) runs on the current context wherever a run's material differs from the one
   // before, starting from aCurrent (updated), as the one-context loop calls it, so the context's state
-  // ends the same. False, with nothing selected or drawn, when the pass is not split.
+  // ends the same. False, with nothing selected or drawn, when the pass is not split; true also for a
+  // pass the pace has drawn on the current context alone, as the one-context loop would.
   bool Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
             const std::function<void(int32_t)>& aSelect);
 
@@ -67,6 +75,8 @@ class TModelSplitDrawer {
   int32_t Running() const;
   uint64_t Passes() const;
   uint64_t MergeWaits() const;
+  // The pace of big passes: its counters (passes split, probes, passes stepped back) and rules.
+  TModelSplitPace& Pace();
   // Why passes draw on one context: splitting stopped for good on the last context that tried, or for
   // now for want of room ("" once a pass splits again).
   const std::string& StoppedBecause() const;

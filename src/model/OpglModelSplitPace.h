@@ -1,0 +1,106 @@
+#pragma once
+// Whether splitting a big pass pays now. On a quiet machine the split draws a frame in about half the
+// time of one context, but when other work keeps the helpers' threads from running the current context
+// waits on them and the split frame takes longer than one context alone. So the split draw times its
+// passes and, now and then, a probe pass drawn on one context; when the split loses it draws on one
+// context for a while (a backoff that grows while it keeps losing) and then tries the split again.
+//
+// Probes cost the split's gain, so they get rarer while the split keeps winning (the interval doubles up
+// to a cap); they come sooner when split passes get markedly slower than their best since the last
+// probe, and, before the first probe of a pass, when the split pass is slow against what its own share says a
+// one-context pass would take. Every figure is a median of a few samples, so that one noisy pass does
+// not flip the decision. No clock here: the caller feeds the timings, so that tests can drive it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum TSplitPassKind : uint8_t {
+  skSplit,  // over the helpers
+  skProbe,  // on one context, timed against the split passes
+  skAlone   // on one context, stepped back
+};
+
+// What a pass is drawn for: another one starts the figures again.
+struct TSplitPassShape {
+  uint64_t Faces = 0;
+  int32_t Width = 0, Height = 0;
+  int32_t Helpers = 0;
+  const void* Context = nullptr;
+  bool operator==(const TSplitPassShape&) const = default;
+};
+
+struct TSplitPaceRules {
+  uint32_t WarmUp = 1;            // split passes after the helpers start, not timed (they compile their shaders)
+  uint32_t FirstProbe = 16;       // timed split passes before the first probe (and after splitting again)
+  uint32_t ProbeCap = 256;        // the most split passes between probes
+  double Loses = 0.95;            // split / one context from which the split steps back
+  double ClearLoss = 1.15;        // ... from which one probe is enough to step back; below, a second confirms
+  double LooksSlow = 0.8;         // split / the one-context time its own share suggests that brings the first probe
+  double Slower = 1.3;            // split passes this much slower than their best since the last probe bring one
+  uint32_t BackoffFirst = 16;     // passes on one context after the first loss; doubles with each loss after
+  uint32_t BackoffCap = 128;      // a retry's cost is then below 1 % of the passes
+  uint32_t KeepHelpersUpTo = 32;  // backoffs up to this long keep the helpers running
+  uint32_t TimedBack = 3;         // the last passes of a backoff are timed: the one-context figure a retry meets
+  uint32_t Retry = 2;             // timed split passes that decide whether splitting again pays (one more if
+                                  // they disagree)
+};
+
+class TModelSplitPace {
+ public:
+  TModelSplitPace() { Reset(); }
+
+  // Read when a pass of a new shape starts.
+  TSplitPaceRules Rules;
+
+  // The pass about to be drawn; one of another shape starts again: splitting, every figure cleared.
+  void Shape(const TSplitPassShape& aShape);
+  // The helpers (re)start for the coming split pass: it is not timed.
+  void Starting();
+  // What the coming pass is drawn as, and whether it is timed (the caller then finishes it before
+  // reading the clock, so that the software rasteriser's deferred work is counted).
+  TSplitPassKind Next() const;
+  bool Timed() const;
+  // False during a long backoff: the helpers may end and give their memory back.
+  bool KeepHelpers() const;
+  // The pass Next() said was drawn: its wall-clock ms when timed (ignored otherwise) and, for a split
+  // pass, the ms one context would take as its own share suggests (0: unknown). A pass of another kind
+  // than Next() said is not counted.
+  void Passed(TSplitPassKind aKind, double aMs, double aGuessMs = 0);
+  // What changed with the last pass, once ("" when the decision stayed).
+  std::string TakeNote();
+
+  uint64_t SplitPasses() const { return FSplitPasses; }
+  uint64_t Probes() const { return FProbes; }
+  uint64_t SteppedBack() const { return FSteppedBack; }
+  // For tests: the split passes until the next probe, the backoff a loss would start now.
+  uint32_t UntilProbe() const { return FUntilProbe; }
+  uint32_t Backoff() const { return FBackoff; }
+
+ private:
+  // The last few samples, the median of the newest n: of an even count the lower middle one, as a pass
+  // is far more often slowed by other work than sped up.
+  struct TSamples {
+    std::array<double, 5> Ms{};
+    size_t Count = 0;
+    void Add(double aMs);
+    double Median(size_t n = 3) const;
+    void Clear() { Count = 0; }
+  };
+  enum TMode : uint8_t { pmSplit, pmBack, pmRetry };
+
+  void Reset();
+  void StepBack(double aSplitMs, double aOneMs, bool aFirst);
+
+  TMode FMode = pmSplit;
+  bool FKnown = false;
+  TSplitPassShape FShape;
+  uint32_t FWarm = 0;
+  TSamples FSplit, FGuess, FOne;
+  uint32_t FInterval = 0, FUntilProbe = 0;
+  uint32_t FEpisodeProbes = 0;  // probes since the split last won
+  double FSplitAtProbe = 0;     // the split's best figure since a probe last found it winning
+  uint32_t FBackoff = 0, FBackLeft = 0;
+  uint64_t FSplitPasses = 0, FProbes = 0, FSteppedBack = 0;
+  std::string FNote;
+};

@@ -1,0 +1,165 @@
+// The split draw's pace on a real context, with a clock of the test's: the passes it draws on one
+// context (probes and stepped-back passes) leave the pixels, depths, selections and current material
+// of the caller's one-context loop, and a long backoff ends the helpers that a retry starts again.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "common/GlFixture.h"
+#include "model/OpglModelBuffer.h"
+#include "model/OpglModelSplitDraw.h"
+#include "modelgl/ModelBufferFixture.h"
+
+namespace {
+
+// What a pass leaves: colours, depths, the selections it made and the material current after it.
+struct TPassResult {
+  std::vector<uint8_t> Rgba;
+  std::vector<uint32_t> Depth;
+  std::vector<int32_t> Selected;
+  int32_t Current = -1;
+  bool Drawn = false;
+};
+
+class ModelSplitPaceGl : public TGlFixture {
+ protected:
+  void SetUp() override {
+    TGlFixture::SetUp();
+    // The fixture's grid in bands of two materials, four rows of faces each.
+    FModel = Grid("Bands", 32);
+    for (size_t f = 0; f < FModel.Faces.size(); ++f) FModel.Faces[f].MatID = static_cast<int32_t>(f / 256) % 2;
+    FMaterials = {LitMaterial(0.9f, 0.3f, 0.2f, 1), LitMaterial(0.2f, 0.4f, 0.9f, 1)};
+    FSplit.FromFaces = 1;
+    FSplit.PaceFromFaces = 1;
+    FSplit.Workers = 2;
+    FSplit.Checking = true;
+    FSplit.Pace().Rules.FirstProbe = 2;
+    // Each reading moves the clock on by what the coming pass should take per reading: a split pass
+    // reads it three times (start, own share, end), a pass on one context twice.
+    FSplit.Clock = [this] {
+      FNow += FSplit.Pace().Next() == skSplit ? FSplitMs / 2 : FOneMs;
+      return FNow;
+    };
+  }
+
+  static void Select(int32_t aMatID) {
+    const GLfloat colour[2][4] = {{0.9f, 0.3f, 0.2f, 1}, {0.2f, 0.4f, 0.9f, 1}};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour[aMatID % 2]);
+  }
+
+  // The model's opaque pass through the drawer, or through the caller's one-context loop.
+  TPassResult Pass(bool aAlone) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(35, 1, 0.4f, 0);
+    const TModelBuffers& e = FStore.Get(FModel, FMaterials);
+    FStore.BindBuffers(e);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, e.Stride, nullptr);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, e.Stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    TPassResult result;
+    result.Current = FModel.Faces.front().MatID;
+    Select(result.Current);
+    const auto select = [&](int32_t aMatID) {
+      result.Selected.push_back(aMatID);
+      Select(aMatID);
+    };
+    const size_t from = e.PassRuns[fpOpaque], to = e.PassRuns[fpOpaque + 1];
+    if (aAlone) {
+      for (size_t r = from; r < to; ++r) {
+        if (e.Runs[r].MatID != result.Current) {
+          select(e.Runs[r].MatID);
+          result.Current = e.Runs[r].MatID;
+        }
+        DrawModelBufferRun(e.Runs[r]);
+      }
+      result.Drawn = true;
+    } else {
+      result.Drawn = FSplit.Draw(e, from, to, result.Current, select);
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    FStore.UnbindBuffers();
+    glFinish();
+    result.Rgba = ReadRgbaPixels(kWidth, kHeight);
+    result.Depth.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    glReadPixels(0, 0, kWidth, kHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, result.Depth.data());
+    return result;
+  }
+
+  // Draws passes until aUntil says stop (at most aMost), checking each against aReference; returns the
+  // kinds drawn.
+  std::vector<TSplitPassKind> PassesLike(const TPassResult& aReference, int aMost,
+                                         const std::function<bool(TSplitPassKind)>& aUntil) {
+    std::vector<TSplitPassKind> kinds;
+    for (int i = 0; i < aMost; ++i) {
+      const TSplitPassKind kind = FSplit.Pace().Next();
+      const TPassResult pass = Pass(false);
+      kinds.push_back(kind);
+      EXPECT_TRUE(pass.Drawn) << "pass " << i;
+      EXPECT_EQ(pass.Rgba, aReference.Rgba) << "pass " << i << " of kind " << static_cast<int>(kind);
+      EXPECT_EQ(pass.Depth, aReference.Depth) << "pass " << i << " of kind " << static_cast<int>(kind);
+      EXPECT_EQ(pass.Current, aReference.Current) << "pass " << i;
+      // One-context passes select as the loop; a split pass selects the same, in order, too.
+      EXPECT_EQ(pass.Selected, aReference.Selected) << "pass " << i;
+      if (aUntil(kind)) break;
+    }
+    return kinds;
+  }
+
+  T3DModel FModel;
+  TGLMaterials FMaterials;
+  TModelBufferStore FStore;
+  TModelSplitDrawer FSplit;
+  double FNow = 0, FSplitMs = 120, FOneMs = 100;
+};
+
+int Count(const std::vector<TSplitPassKind>& aKinds, TSplitPassKind aKind) {
+  int n = 0;
+  for (TSplitPassKind k : aKinds) n += k == aKind ? 1 : 0;
+  return n;
+}
+
+// The split takes 1.2 of one context: the first probe steps back; the probe and the stepped-back passes
+// show what the loop shows, and the helpers wait through the short backoff.
+TEST_F(ModelSplitPaceGl, ProbesAndSteppedBackPassesShowTheLoopsPixels) {
+  const TPassResult reference = Pass(true);
+  ASSERT_FALSE(reference.Selected.empty()) << "the bands select materials";
+  const std::vector<TSplitPassKind> kinds = PassesLike(
+      reference, 12, [&](TSplitPassKind aKind) { return aKind == skAlone && FSplit.Pace().SteppedBack() >= 3; });
+  EXPECT_EQ(Count(kinds, skProbe), 1);
+  EXPECT_EQ(Count(kinds, skAlone), 3);
+  EXPECT_EQ(FSplit.Passes(), static_cast<uint64_t>(Count(kinds, skSplit)));
+  EXPECT_EQ(FSplit.Pace().Probes(), 1u);
+  EXPECT_EQ(FSplit.Pace().SteppedBack(), 3u);
+  EXPECT_EQ(FSplit.Running(), 2) << "a short backoff keeps the helpers";
+}
+
+// A long backoff ends the helpers; the retry after it starts them again and splits, with the same
+// pixels throughout.
+TEST_F(ModelSplitPaceGl, LongBackoffEndsTheHelpersAndARetryStartsThem) {
+  FSplit.Pace().Rules.BackoffFirst = FSplit.Pace().Rules.KeepHelpersUpTo + 2;
+  const TPassResult reference = Pass(true);
+  std::vector<TSplitPassKind> kinds = PassesLike(reference, 8, [](TSplitPassKind aKind) { return aKind == skAlone; });
+  ASSERT_EQ(kinds.back(), skAlone);
+  EXPECT_EQ(FSplit.Running(), 0) << "the helpers outlived a long backoff's start";
+  // The load goes: the retry's passes win.
+  FSplitMs = 50;
+  kinds = PassesLike(reference, 60, [](TSplitPassKind aKind) { return aKind == skSplit; });
+  ASSERT_EQ(kinds.back(), skSplit);
+  EXPECT_EQ(FSplit.Running(), 2);
+  const uint64_t split = FSplit.Passes();
+  kinds = PassesLike(reference, 4, [](TSplitPassKind) { return false; });
+  EXPECT_EQ(Count(kinds, skSplit), 4) << "splitting again after the retry";
+  EXPECT_EQ(FSplit.Passes(), split + 4);
+}
+
+}  // namespace
