@@ -41,6 +41,8 @@ struct TModelSplitDrawer::TImpl {
   // A context whose helpers failed: it draws alone until it ends.
   std::atomic<TEglContext> FailedOwner{nullptr};
   int32_t Listener = -1;
+  // Forgets the failed context when it ends, so that a new one at its address may split again.
+  int32_t FailedListener = -1;
   uint64_t Passes = 0;
   std::string StoppedBecause;
   TSplitJob Job;
@@ -72,6 +74,7 @@ void TModelSplitDrawer::TImpl::Stop() {
 void TModelSplitDrawer::TImpl::TurnOff(TEglContext aContext, const std::string& aWhy) {
   Stop();
   FailedOwner.store(aContext);
+  if (FailedListener < 0) FailedListener = EglAddContextListener(&TImpl::ContextEnding, this);
   if (StoppedBecause != aWhy)
     std::fprintf(stderr, "split draw: this view draws on one context from now on: %s\n", aWhy.c_str());
   StoppedBecause = aWhy;
@@ -83,7 +86,10 @@ TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
   if (const char* workers = std::getenv("RV_SPLIT_WORKERS")) Workers = std::atoi(workers);
 }
 
-TModelSplitDrawer::~TModelSplitDrawer() { F->Stop(); }
+TModelSplitDrawer::~TModelSplitDrawer() {
+  F->Stop();
+  if (F->FailedListener >= 0) EglRemoveContextListener(F->FailedListener);
+}
 
 void TModelSplitDrawer::EndHelpers() { F->Stop(); }
 
@@ -133,9 +139,10 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     F->Owner.store(current);
     F->Listener = EglAddContextListener(&TImpl::ContextEnding, F.get());
     if (!F->Helpers.Start(helpers)) {
-      F->TurnOff(current, "the helper contexts could not start");
+      F->TurnOff(current, "the helper contexts could not start: " + F->Helpers.Why());
       return false;
     }
+    F->StoppedBecause.clear();
   }
 
   // The current context selects as the one-context loop would; each selection's result is kept for the
@@ -196,20 +203,20 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   };
   drawHere(shares[0].first, shares[0].second);
 
-  bool ok = F->Helpers.Wait();
+  const bool drawn = F->Helpers.Wait();
   std::vector<std::pair<GLuint, GLuint>> layers;
-  if (ok)
+  if (drawn)
     for (size_t k = 0; k < helperShares.size(); ++k)
       if (helperShares[k].first < helperShares[k].second)
         layers.emplace_back(F->Helpers.ColorTexture(k), F->Helpers.DepthTexture(k));
-  if (ok) ok = F->Merger.Merge(layers, frame.DepthFunc == GL_LESS);
-  if (ok) {
+  if (drawn && F->Merger.Merge(layers, frame.DepthFunc == GL_LESS)) {
     ++F->Passes;
     return true;
   }
-  // A helper failed after this context drew its share: it draws the rest itself, in order, and alone from
-  // now on.
-  F->TurnOff(current, "a helper context failed to draw its share");
+  // A helper or the merge failed after this context drew its share: it draws the rest itself, in order,
+  // and alone from now on.
+  F->TurnOff(current, drawn ? std::string("the merge program could not be made")
+                            : "a helper context failed to draw its share: " + F->Helpers.Why());
   drawHere(shares[0].second, job.Runs.size());
   return true;
 }
