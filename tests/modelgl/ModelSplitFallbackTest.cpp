@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two frames of different pictures back to back on two pbuffers of one size, one context, nothing waited
 // for between: the helpers draw the second frame's shares into the textures the first frame's merge
-// reads. Each frame still shows its own picture and depths.
+// reads. Each frame still shows its own picture and depths. (On Mesa 22.3 this holds even without the
+// wait, see OpglModelSplitMerge.h; on a driver whose contexts rasterise apart it is the wait's test.)
 TEST_F(ModelSplitFallback, NextPassWaitsUntilTheMergeHasReadTheTextures) {
   TScene scenes[2] = {CrossingSheets(), CrossingSheets()};
   scenes[1].Materials[0] = LitMaterial(0.1f, 0.9f, 0.8f, 1);
