@@ -215,7 +215,7 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   }
   // A helper or the merge failed after this context drew its share: it draws the rest itself, in order,
   // and alone from now on.
-  F->TurnOff(current, drawn ? std::string("the merge program could not be made")
+  F->TurnOff(current, drawn ? std::string("the merge could not be drawn")
                             : "a helper context failed to draw its share: " + F->Helpers.Why());
   drawHere(shares[0].second, job.Runs.size());
   return true;

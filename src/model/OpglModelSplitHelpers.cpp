@@ -363,6 +363,7 @@ bool TSplitHelpers::Wait() {
   std::unique_lock<std::mutex> lock(FLock);
   FDone.wait(lock, [this] { return FPending == 0; });
   FJob = nullptr;
+  FWhy.clear();
   for (const auto& h : FHelpers)
     if (!h->Ok) {
       FWhy = h->Failure;
