@@ -35,6 +35,8 @@ struct TModelSplitDrawer::TImpl {
   // A context whose helpers failed: it draws alone until it ends.
   std::atomic<TEglContext> FailedOwner{nullptr};
   int32_t Listener = -1;
+  // Forgets the failed context when it ends, so that a new one at its address may split again.
+  int32_t FailedListener = -1;
   uint64_t Passes = 0;
   std::string StoppedBecause;
   // The helper count passes use, and the target size, count asked for and time it was read at.
@@ -75,6 +77,7 @@ void TModelSplitDrawer::TImpl::Stop() {
 void TModelSplitDrawer::TImpl::TurnOff(TEglContext aContext, const std::string& aWhy) {
   Stop();
   FailedOwner.store(aContext);
+  if (FailedListener < 0) FailedListener = EglAddContextListener(&TImpl::ContextEnding, this);
   if (StoppedBecause != aWhy)
     std::fprintf(stderr, "split draw: this view draws on one context from now on: %s\n", aWhy.c_str());
   StoppedBecause = aWhy;
@@ -102,7 +105,10 @@ TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
   if (const char* workers = std::getenv("RV_SPLIT_WORKERS")) Workers = std::atoi(workers);
 }
 
-TModelSplitDrawer::~TModelSplitDrawer() { F->Stop(); }
+TModelSplitDrawer::~TModelSplitDrawer() {
+  F->Stop();
+  if (F->FailedListener >= 0) EglRemoveContextListener(F->FailedListener);
+}
 
 void TModelSplitDrawer::EndHelpers() { F->Stop(); }
 
@@ -201,9 +207,10 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     F->Owner.store(current);
     F->Listener = EglAddContextListener(&TImpl::ContextEnding, F.get());
     if (!F->Helpers.Start(helpers)) {
-      F->TurnOff(current, "the helper contexts could not start");
+      F->TurnOff(current, "the helper contexts could not start: " + F->Helpers.Why());
       return false;
     }
+    F->StoppedBecause.clear();
   }
   F->StoppedBecause.clear();
 
@@ -272,21 +279,21 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     if (own > 0) guessMs = (Clock() - started) * static_cast<double>(faces) / static_cast<double>(own);
   }
 
-  bool ok = F->Helpers.Wait();
+  const bool drawn = F->Helpers.Wait();
   std::vector<std::pair<GLuint, GLuint>> layers;
-  if (ok)
+  if (drawn)
     for (size_t k = 0; k < helperShares.size(); ++k)
       if (helperShares[k].first < helperShares[k].second)
         layers.emplace_back(F->Helpers.ColorTexture(k), F->Helpers.DepthTexture(k));
-  if (ok) ok = F->Merger.Merge(layers, frame.DepthFunc == GL_LESS);
-  if (ok) {
+  if (drawn && F->Merger.Merge(layers, frame.DepthFunc == GL_LESS)) {
     ++F->Passes;
     if (pace != nullptr) F->Paced(skSplit, timed, started, guessMs, Clock);
     return true;
   }
-  // A helper failed after this context drew its share: it draws the rest itself, in order, and alone from
-  // now on.
-  F->TurnOff(current, "a helper context failed to draw its share");
+  // A helper or the merge failed after this context drew its share: it draws the rest itself, in order,
+  // and alone from now on.
+  F->TurnOff(current, drawn ? std::string("the merge could not be drawn")
+                            : "a helper context failed to draw its share: " + F->Helpers.Why());
   drawHere(shares[0].second, job.Runs.size());
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -41,10 +42,26 @@ struct TSplitHelpers::THelper {
   size_t From = 0, To = 0;         // its share: runs [From, To)
   uint64_t Seen = 0;
   bool Ok = true;
-  bool Ready = false;  // made its context (or failed to: then Ok is false)
+  bool Ready = false;   // made its context (or failed to: then Ok is false)
+  bool Faulty = false;  // takes a test's fault (TSplitHelpers::FailAt)
+  std::string Failure;  // why it failed
 };
 
+std::atomic<TSplitFault> TSplitHelpers::FailAt{TSplitFault::None};
+
 namespace {
+
+bool Faulted(const TSplitHelpers::THelper& h, TSplitFault aStep) {
+  return h.Faulty && TSplitHelpers::FailAt.load() == aStep;
+}
+
+// No GL error since the last check; a test's fault at aStep reads as one.
+bool Clean(const TSplitHelpers::THelper& h, TSplitFault aStep) { return NoError() && !Faulted(h, aStep); }
+
+bool Fail(TSplitHelpers::THelper& h, const char* aWhy) {
+  h.Failure = aWhy;
+  return false;
+}
 
 void FreeTarget(TSplitTarget& t) {
   if (t.Surface == nullptr) return;
@@ -82,11 +99,11 @@ bool PrepareTarget(TSplitHelpers::THelper& h, GLint aWidth, GLint aHeight, uint6
     t->Used = aPass;
     if (t == h.Target) return true;
     h.Target = t;
-    if (!EglMakeCurrent(t->Surface, h.Context)) return false;
+    if (!EglMakeCurrent(t->Surface, h.Context)) return Fail(h, "its pbuffer cannot be made current");
     p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, h.Framebuffer);
     p.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Color, 0);
     p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    return NoError();
+    return NoError() || Fail(h, "its colour texture cannot be drawn into");
   }
   // A new size takes the place of the one used longest ago.
   t = h.Targets[0].Used <= h.Targets[1].Used ? &h.Targets[0] : &h.Targets[1];
@@ -95,20 +112,25 @@ bool PrepareTarget(TSplitHelpers::THelper& h, GLint aWidth, GLint aHeight, uint6
   FreeTarget(*t);
   h.Target = t;
   t->Used = aPass;
-  t->Surface = EglCreatePbufferSurface(EglDisplayOf(h.Context), h.Config, aWidth, aHeight);
-  if (t->Surface == nullptr || !EglMakeCurrent(t->Surface, h.Context)) return false;
+  t->Surface = Faulted(h, TSplitFault::Target)
+                   ? nullptr
+                   : EglCreatePbufferSurface(EglDisplayOf(h.Context), h.Config, aWidth, aHeight);
+  if (t->Surface == nullptr || !EglMakeCurrent(t->Surface, h.Context)) return Fail(h, "no pbuffer for its target");
   t->Width = aWidth;
   t->Height = aHeight;
   NoError();
   GLint depth = 0, stencil = 0;
   glGetIntegerv(GL_DEPTH_BITS, &depth);
   glGetIntegerv(GL_STENCIL_BITS, &stencil);
-  if (depth != 24 || stencil < 1) return false;
+  if (Faulted(h, TSplitFault::DepthStencil)) depth = 16;
+  // The merge reads exact 24-bit depths and the stencil's marks.
+  if (depth != 24 || stencil < 1) return Fail(h, "its pbuffer has no 24-bit depth and stencil buffer");
   if (h.Framebuffer == 0) p.GenFramebuffers(1, &h.Framebuffer);
   p.GenBuffers(1, &t->Pack);
   glGenTextures(1, &t->Color);
   glGenTextures(1, &t->DepthStencil);
-  if (!NoError() || h.Framebuffer == 0 || t->Pack == 0 || t->Color == 0 || t->DepthStencil == 0) return false;
+  if (!NoError() || h.Framebuffer == 0 || t->Pack == 0 || t->Color == 0 || t->DepthStencil == 0)
+    return Fail(h, "no names for its textures and buffers");
   const GLuint textures[2] = {t->Color, t->DepthStencil};
   const GLenum formats[2] = {GL_RGBA8, GL_R32UI};
   for (int i = 0; i < 2; ++i) {
@@ -116,18 +138,18 @@ bool PrepareTarget(TSplitHelpers::THelper& h, GLint aWidth, GLint aHeight, uint6
     p.TexStorage2D(GL_TEXTURE_2D, 1, formats[i], aWidth, aHeight);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    if (!NoError()) return false;
+    if (!Clean(h, TSplitFault::Texture)) return Fail(h, "no storage for its textures");
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   p.BindBuffer(GL_PIXEL_PACK_BUFFER, t->Pack);
   p.BufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(aWidth) * aHeight * 4, nullptr, GL_STREAM_COPY);
   p.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  if (!NoError()) return false;
+  if (!NoError()) return Fail(h, "no storage for its read-back buffer");
   p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, h.Framebuffer);
   p.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Color, 0);
   const bool complete = p.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   p.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  return complete && NoError();
+  return (complete && NoError()) || Fail(h, "its colour texture cannot be drawn into");
 }
 
 // Draws the helper's share into its target and copies the touched rectangle into its textures.
@@ -161,12 +183,14 @@ bool DrawShare(TSplitHelpers::THelper& h, const TSplitJob& aJob) {
     }
     batch += aJob.Runs[r]->FaceCount;
     if (aJob.RunMaterial[r] != applied) {
+      if (Faulted(h, TSplitFault::Throw)) throw std::bad_alloc();
       applied = aJob.RunMaterial[r];
       aJob.Materials[applied].Apply();
     }
     DrawModelBufferRun(*aJob.Runs[r]);
   }
   if (last != nullptr) p.DeleteSync(last);
+  if (!Clean(h, TSplitFault::Draw)) return Fail(h, "drawing its share raised a GL error");
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -185,7 +209,7 @@ bool DrawShare(TSplitHelpers::THelper& h, const TSplitJob& aJob) {
   glTexSubImage2D(GL_TEXTURE_2D, 0, f.AreaX, f.AreaY, f.AreaW, f.AreaH, GL_RED_INTEGER, GL_UNSIGNED_INT, nullptr);
   p.BindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   glFinish();
-  return NoError();
+  return Clean(h, TSplitFault::ReadBack) || Fail(h, "reading its share back raised a GL error");
 }
 
 }  // namespace
@@ -266,25 +290,35 @@ uint64_t TSplitHelpers::NewTargetBytes(GLint aWidth, GLint aHeight) const {
 
 bool TSplitHelpers::Start(int32_t aCount) {
   Stop();
+  FWhy.clear();
   const TEglContext owner = EglCurrentContext();
   const TEglDisplay display = EglDisplayOf(owner);
-  if (owner == nullptr || display == nullptr || aCount <= 0) return false;
+  if (owner == nullptr || display == nullptr || aCount <= 0) {
+    FWhy = "no current context";
+    return false;
+  }
   TEglConfigRequest request;
   request.AlphaBits = 8;
   request.DepthBits = 24;
   request.StencilBits = 8;
   request.Pbuffer = true;
   const TEglConfig config = EglChooseConfig(display, request);
-  if (config == nullptr) return false;
+  if (config == nullptr) {
+    FWhy = "no pbuffer configuration with depth and stencil";
+    return false;
+  }
   bool started = true;
   for (int32_t i = 0; i < aCount && started; ++i) {
     auto h = std::make_unique<THelper>();
     h->Config = config;
     h->Seen = FGeneration;
+    h->Faulty = i + 1 == aCount;
     THelper* raw = h.get();
     try {
+      if (Faulted(*raw, TSplitFault::Thread))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       raw->Thread = std::thread([this, raw, display, owner] {
-        raw->Context = EglCreateContext(display, raw->Config, owner);
+        raw->Context = Faulted(*raw, TSplitFault::Context) ? nullptr : EglCreateContext(display, raw->Config, owner);
         {
           std::lock_guard<std::mutex> guard(FLock);
           raw->Ok = raw->Context != nullptr;
@@ -300,13 +334,17 @@ bool TSplitHelpers::Start(int32_t aCount) {
     } catch (const std::system_error&) {
       // No thread for it (address space, thread limits): the pass draws on one context.
       started = false;
+      FWhy = "no thread for a helper";
     }
   }
   {
     std::unique_lock<std::mutex> lock(FLock);
     FDone.wait(
         lock, [this] { return std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ready; }); });
-    started = started && std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ok; });
+    if (!std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ok; })) {
+      started = false;
+      FWhy = "no context for a helper";
+    }
   }
   if (!started) Stop();
   return started;
@@ -345,8 +383,16 @@ bool TSplitHelpers::Wait() {
   std::unique_lock<std::mutex> lock(FLock);
   FDone.wait(lock, [this] { return FPending == 0; });
   FJob = nullptr;
-  return std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ok; });
+  FWhy.clear();
+  for (const auto& h : FHelpers)
+    if (!h->Ok) {
+      FWhy = h->Failure;
+      return false;
+    }
+  return true;
 }
+
+std::string TSplitHelpers::Why() const { return FWhy; }
 
 GLuint TSplitHelpers::ColorTexture(size_t k) const { return FHelpers[k]->Target->Color; }
 
@@ -367,8 +413,11 @@ void TSplitHelpers::Loop(THelper& h) {
       // Nothing a helper meets may end the program: a failure here draws the pass on one context.
       try {
         ok = DrawShare(h, *job);
+      } catch (const std::exception& e) {
+        ok = Fail(h, "drawing its share threw");
+        h.Failure += std::string(": ") + e.what();
       } catch (...) {
-        ok = false;
+        ok = Fail(h, "drawing its share threw");
       }
     }
     {

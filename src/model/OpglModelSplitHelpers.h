@@ -7,6 +7,7 @@
 // pass is drawn on one context. Used by the split draw only.
 #include <GL/gl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -76,8 +77,16 @@ struct TSplitJob {
   std::vector<uint32_t> RunMaterial;  // index into Materials per run
 };
 
+// The steps of a helper a test can make fail, each where its own check reads what the system or the
+// driver gave: no thread, no context, no pbuffer, a pbuffer without a 24-bit depth and stencil buffer, no
+// texture storage, a GL error after drawing, an exception while drawing, a GL error in the read-back.
+enum class TSplitFault { None, Thread, Context, Target, DepthStencil, Texture, Draw, Throw, ReadBack };
+
 class TSplitHelpers {
  public:
+  // For tests: the step at which the last helper Start makes fails from then on.
+  static std::atomic<TSplitFault> FailAt;
+
   TSplitHelpers();
   ~TSplitHelpers();
   TSplitHelpers(const TSplitHelpers&) = delete;
@@ -95,6 +104,8 @@ class TSplitHelpers {
   void Begin(const TSplitJob& aJob, const std::vector<std::pair<size_t, size_t>>& aShares);
   // Waits for every helper's share; false when one failed.
   bool Wait();
+  // Why the last Start or Wait failed ("" when it did not).
+  std::string Why() const;
   // The textures of helper k's share, valid after a successful Wait.
   GLuint ColorTexture(size_t k) const;
   GLuint DepthTexture(size_t k) const;
@@ -115,4 +126,5 @@ class TSplitHelpers {
   size_t FPending = 0;
   bool FStopping = false;
   const TSplitJob* FJob = nullptr;
+  std::string FWhy;
 };

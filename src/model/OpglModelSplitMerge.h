@@ -3,7 +3,10 @@
 // helpers' shares (the later on equal depths under GL_LEQUAL, the earlier under GL_LESS) and writes its
 // colour and depth, exact to the bit, against what the target holds already. A fence after each merge
 // lets the next pass wait until the owner's rasteriser has read the helpers' textures before they draw
-// into them again. Used by the split draw only.
+// into them again. (Mesa 22.3's llvmpipe rasterises the scenes of all contexts in the order they are
+// flushed, and a helper writes its textures only after waiting for a scene flushed after the merge's, so
+// there the merge has read them first anyway; the fence keeps that so on a driver that does not.)
+// Used by the split draw only.
 #include <GL/gl.h>
 
 #include <cstddef>

@@ -3,8 +3,15 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "platform/EglContext.h"
 #include "scene/OpglEntryPoints.h"
 
 namespace {
@@ -95,12 +102,112 @@ constexpr TNamed kIdleQueries[] = {RV_NAMED(GL_SAMPLES_PASSED), RV_NAMED(GL_ANY_
 
 constexpr GLenum kMaterialNames[4] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION};
 
+// Texture environment modes the copy draws alike; the combiners' many settings are not carried.
+constexpr GLint kCopiedEnvModes[] = {GL_MODULATE, GL_REPLACE, GL_DECAL, GL_BLEND, GL_ADD};
+
+// Switches the scan over the driver's capabilities leaves alone: checked unit by unit or carried by the
+// copy (texture targets, coordinate generation and arrays, the vertex and normal arrays), acting only on
+// points, lines and evaluators, cube maps (refused on every unit) or debug messages.
+constexpr GLenum kScanSkipped[] = {GL_TEXTURE_1D,
+                                   GL_TEXTURE_2D,
+                                   GL_TEXTURE_3D,
+                                   GL_TEXTURE_CUBE_MAP,
+                                   GL_TEXTURE_RECTANGLE,
+                                   GL_TEXTURE_GEN_S,
+                                   GL_TEXTURE_GEN_T,
+                                   GL_TEXTURE_GEN_R,
+                                   GL_TEXTURE_GEN_Q,
+                                   GL_TEXTURE_COORD_ARRAY,
+                                   GL_VERTEX_ARRAY,
+                                   GL_NORMAL_ARRAY,
+                                   GL_POINT_SMOOTH,
+                                   GL_POINT_SPRITE,
+                                   GL_PROGRAM_POINT_SIZE,
+                                   GL_POLYGON_OFFSET_POINT,
+                                   GL_LINE_SMOOTH,
+                                   GL_LINE_STIPPLE,
+                                   GL_POLYGON_OFFSET_LINE,
+                                   GL_AUTO_NORMAL,
+                                   GL_TEXTURE_CUBE_MAP_SEAMLESS,
+                                   GL_DEBUG_OUTPUT,
+                                   GL_DEBUG_OUTPUT_SYNCHRONOUS};
+
+bool ScanSkips(GLenum aCap) {
+  if ((aCap >= GL_MAP1_COLOR_4 && aCap <= GL_MAP1_VERTEX_4) || (aCap >= GL_MAP2_COLOR_4 && aCap <= GL_MAP2_VERTEX_4))
+    return true;
+  for (GLenum c : kSplitCopiedCaps)
+    if (c == aCap) return true;
+  for (GLenum c : kScanSkipped)
+    if (c == aCap) return true;
+  return false;
+}
+
+struct TCapability {
+  GLenum Cap;
+  GLboolean Default;
+};
+struct TDriverCapabilities {
+  bool Found = false;
+  std::vector<TCapability> Checked;  // those the scan checks
+};
+
+// Every enum glIsEnabled takes without an error, with its value in a new context: probed on a thread
+// and context of their own, so that the caller's state and pending errors stay as they are.
+TDriverCapabilities ProbeCapabilities(TEglDisplay aDisplay) {
+  TDriverCapabilities found;
+  auto probe = [&] {
+    TEglConfigRequest request;
+    request.Pbuffer = true;
+    const TEglConfig config = EglChooseConfig(aDisplay, request);
+    const TEglContext context = EglCreateContext(aDisplay, config);
+    const TEglSurface surface = EglCreatePbufferSurface(aDisplay, config, 1, 1);
+    if (context != nullptr && surface != nullptr && EglMakeCurrent(surface, context)) {
+      while (glGetError() != GL_NO_ERROR) {
+      }
+      for (GLenum e = 0; e < 0x10000; ++e) {
+        const GLboolean on = glIsEnabled(e);
+        if (glGetError() == GL_NO_ERROR && !ScanSkips(e)) found.Checked.push_back({e, on});
+      }
+      found.Found = true;
+      EglReleaseCurrent();
+    }
+    EglDestroySurface(surface);
+    EglDestroyContext(context);
+  };
+  try {
+    std::thread(probe).join();
+  } catch (const std::system_error&) {
+    found.Found = false;  // no thread: the passes stay on one context
+  }
+  return found;
+}
+
+const TDriverCapabilities& DriverCapabilities() {
+  static std::mutex lock;
+  static std::map<TEglDisplay, TDriverCapabilities> displays;
+  const TEglDisplay display = EglDisplayOf(EglCurrentContext());
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = displays.find(display);
+  if (it == displays.end())
+    it = displays.emplace(display, display != nullptr ? ProbeCapabilities(display) : TDriverCapabilities{}).first;
+  return it->second;
+}
+
 }  // namespace
 
 const char* SplitStateUncopied() {
   const TGLEntryPoints& p = GLEntryPoints();
   for (const TNamed& c : kOffCaps)
     if (glIsEnabled(c.Name) == GL_TRUE) return c.Text;
+  // Every other switch the driver has, by number.
+  const TDriverCapabilities& capabilities = DriverCapabilities();
+  if (!capabilities.Found) return "the driver's capabilities (not found)";
+  for (const TCapability& c : capabilities.Checked)
+    if (glIsEnabled(c.Cap) != c.Default) {
+      thread_local char name[32];
+      std::snprintf(name, sizeof name, "capability 0x%04X", c.Cap);
+      return name;
+    }
   for (const TNamedValue& v : kDefaultValues)
     if (SplitInteger(v.Name) != v.Value) return v.Text;
   if (glIsEnabled(GL_DEPTH_TEST) != GL_TRUE) return "GL_DEPTH_TEST";
@@ -148,7 +255,10 @@ const char* SplitStateUncopied() {
       if (u >= kSplitUnits && glIsEnabled(GL_TEXTURE_2D) == GL_TRUE) found = "GL_TEXTURE_2D";
       GLint mode = GL_MODULATE;
       glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
-      if (u < kSplitUnits && mode == GL_COMBINE) found = "GL_COMBINE";
+      if (u < kSplitUnits &&
+          std::find(std::begin(kCopiedEnvModes), std::end(kCopiedEnvModes), mode) == std::end(kCopiedEnvModes))
+        found = "GL_TEXTURE_ENV_MODE";
+      if (*found == '\0' && SplitInteger(GL_SAMPLER_BINDING) != 0) found = "GL_SAMPLER_BINDING";
     }
     if (u < coordinates && u >= kSplitUnits) {
       p.ClientActiveTexture(unit);
@@ -208,6 +318,7 @@ bool TSplitFrameState::Capture(GLint aWidth, GLint aHeight) {
   glGetFloatv(GL_PROJECTION_MATRIX, Projection);
   glGetFloatv(GL_MODELVIEW_MATRIX, ModelView);
   for (int i = 0; i < kSplitCopiedCapCount; ++i) Caps[i] = glIsEnabled(kSplitCopiedCaps[i]) == GL_TRUE;
+  for (int i = 0; i < kSplitCopiedHintCount; ++i) Hints[i] = SplitInteger(kSplitCopiedHints[i]);
   ShadeModel = SplitInteger(GL_SHADE_MODEL);
   FrontFace = SplitInteger(GL_FRONT_FACE);
   CullFaceMode = SplitInteger(GL_CULL_FACE_MODE);
@@ -310,6 +421,7 @@ void TSplitFrameState::Apply() const {
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(Projection);
   for (int i = 0; i < kSplitCopiedCapCount; ++i) SplitSetCap(kSplitCopiedCaps[i], Caps[i]);
+  for (int i = 0; i < kSplitCopiedHintCount; ++i) glHint(kSplitCopiedHints[i], static_cast<GLenum>(Hints[i]));
   glShadeModel(static_cast<GLenum>(ShadeModel));
   glFrontFace(static_cast<GLenum>(FrontFace));
   glCullFace(static_cast<GLenum>(CullFaceMode));

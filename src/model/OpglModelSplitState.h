@@ -1,7 +1,9 @@
 #pragma once
 // The GL state a split pass is drawn under, as the helper contexts set it up again. What is not copied
 // here must be at GL's default for a pass to split: SplitStateUncopied names the first state that is not,
-// so that a setting nobody thought of keeps the pass on one context rather than being dropped.
+// so that a setting nobody thought of keeps the pass on one context rather than being dropped. Switches
+// are checked all of them, as the driver has them (SplitStateUncopied); values are copied, checked
+// against the values the copy knows, or act only under a switch that must be off.
 // Used by the split draw only.
 #include <GL/gl.h>
 
@@ -77,6 +79,11 @@ constexpr GLenum kSplitCopiedCaps[] = {GL_LIGHTING,
                                        GL_MULTISAMPLE};
 constexpr int kSplitCopiedCapCount = static_cast<int>(sizeof kSplitCopiedCaps / sizeof kSplitCopiedCaps[0]);
 
+// The hints a split pass carries over (the render-quality setting sets them).
+constexpr GLenum kSplitCopiedHints[] = {GL_PERSPECTIVE_CORRECTION_HINT, GL_POINT_SMOOTH_HINT, GL_LINE_SMOOTH_HINT,
+                                        GL_POLYGON_SMOOTH_HINT, GL_FOG_HINT};
+constexpr int kSplitCopiedHintCount = static_cast<int>(sizeof kSplitCopiedHints / sizeof kSplitCopiedHints[0]);
+
 // Everything but the material: the target's size and what the pass can touch of it, transforms, lights,
 // switches, texture units 0 and 1, the vertex arrays in buffers. Eye-space light positions, spot
 // directions and clip planes are read back as GL keeps them and set again under an identity model-view,
@@ -90,6 +97,7 @@ struct TSplitFrameState {
   GLboolean ColorMask[4] = {};
   GLfloat Projection[16] = {}, ModelView[16] = {};
   bool Caps[kSplitCopiedCapCount] = {};
+  GLint Hints[kSplitCopiedHintCount] = {};
   GLint ShadeModel = 0, FrontFace = 0, CullFaceMode = 0, ProvokingVertex = 0;
   GLfloat PolygonOffset[2] = {};
   GLint AlphaFunc = 0;
@@ -127,4 +135,14 @@ struct TSplitMaterialState {
 // The first state, by name, that a split pass would neither copy nor find at its default ("" when all
 // are). The depth test must be on with writes and LESS or LEQUAL, polygons filled, and the pass drawn in
 // GL_RENDER mode into the window or pbuffer with no program.
+//
+// Switches: every capability glIsEnabled takes on the driver (found once per display on a context of its
+// own, with its value there) that is not copied must be at that value, except those that act only on
+// points, lines and evaluators (a pass draws filled triangles from arrays) or on debug messages, and the
+// per-unit ones, checked on every unit. Values: the texture environment mode of units 0 and 1 must be
+// one the copy draws alike (MODULATE, REPLACE, DECAL, BLEND, ADD), no unit may have a sampler object
+// bound, and the values listed in the .cpp must be GL's defaults. Other values act only under a switch
+// that must be off (fog, blending, stencil, logic op, stipple, texture coordinate generation, sample
+// coverage), on objects the helpers share (textures, buffers) or on pixel transfers, which a pass makes
+// none of. Conditional rendering, which GL cannot be asked about, is not checked: nothing here uses it.
 const char* SplitStateUncopied();

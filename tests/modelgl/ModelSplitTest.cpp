@@ -1,6 +1,8 @@
 // The split draw on its own: how many helpers it starts for what the process may use, its checking mode,
 // and the wait for the last merge before helpers draw again.
+#include <EGL/egl.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -513,22 +515,36 @@ TEST_P(ModelSplitRefuses, PassStaysOnOneContext) {
   EXPECT_EQ(FSplit.Passes(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, ModelSplitRefuses,
-                         testing::Values(TRefusedCase{"Blend",
-                                                      [] {
-                                                        glEnable(GL_BLEND);
-                                                        glBlendFunc(GL_ONE, GL_ONE);
-                                                      }},
-                                         TRefusedCase{"DepthWritesOff", [] { glDepthMask(GL_FALSE); }},
-                                         TRefusedCase{"DepthAlways", [] { glDepthFunc(GL_ALWAYS); }},
-                                         TRefusedCase{"LogicOp", [] { glEnable(GL_COLOR_LOGIC_OP); }},
-                                         TRefusedCase{"ColourArray", [] { glEnableClientState(GL_COLOR_ARRAY); }},
-                                         TRefusedCase{"SelectionMode",
-                                                      [] {
-                                                        static GLuint names[64];
-                                                        glSelectBuffer(64, names);
-                                                        glRenderMode(GL_SELECT);
-                                                      }}),
-                         [](const testing::TestParamInfo<TRefusedCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    States, ModelSplitRefuses,
+    testing::Values(TRefusedCase{"Blend",
+                                 [] {
+                                   glEnable(GL_BLEND);
+                                   glBlendFunc(GL_ONE, GL_ONE);
+                                 }},
+                    TRefusedCase{"DepthWritesOff", [] { glDepthMask(GL_FALSE); }},
+                    TRefusedCase{"DepthAlways", [] { glDepthFunc(GL_ALWAYS); }},
+                    TRefusedCase{"LogicOp", [] { glEnable(GL_COLOR_LOGIC_OP); }},
+                    TRefusedCase{"ColourArray", [] { glEnableClientState(GL_COLOR_ARRAY); }},
+                    TRefusedCase{"SelectionMode",
+                                 [] {
+                                   static GLuint names[64];
+                                   glSelectBuffer(64, names);
+                                   glRenderMode(GL_SELECT);
+                                 }},
+                    // On no list: found among the driver's switches, or by the values the copy knows.
+                    TRefusedCase{"FragmentShaderAti", [] { glEnable(GL_FRAGMENT_SHADER_ATI); }},
+                    TRefusedCase{"Combine4Nv", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV); }},
+                    TRefusedCase{"SamplerObject",
+                                 [] {
+                                   const auto gen =
+                                       reinterpret_cast<PFNGLGENSAMPLERSPROC>(eglGetProcAddress("glGenSamplers"));
+                                   const auto bind =
+                                       reinterpret_cast<PFNGLBINDSAMPLERPROC>(eglGetProcAddress("glBindSampler"));
+                                   static GLuint sampler = 0;
+                                   gen(1, &sampler);
+                                   bind(0, sampler);
+                                 }}),
+    [](const testing::TestParamInfo<TRefusedCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
