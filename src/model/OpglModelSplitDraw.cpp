@@ -255,6 +255,9 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   }
   // The last merge must have read the helpers' textures before they draw into them again.
   F->Merger.AwaitLast(true);
+  if (Checking && !F->Merger.LastMergeRead())
+    throw EAssertionFailed("the helpers would draw into textures the last merge has not read yet", "OpglModelSplitDraw",
+                           __LINE__);
   const std::vector<std::pair<size_t, size_t>> helperShares(shares.begin() + 1, shares.end());
   F->Helpers.Begin(job, helperShares);
 
@@ -285,6 +288,7 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     for (size_t k = 0; k < helperShares.size(); ++k)
       if (helperShares[k].first < helperShares[k].second)
         layers.emplace_back(F->Helpers.ColorTexture(k), F->Helpers.DepthTexture(k));
+  F->Merger.Witness = Checking;
   if (drawn && F->Merger.Merge(layers, frame.DepthFunc == GL_LESS)) {
     ++F->Passes;
     if (pace != nullptr) F->Paced(skSplit, timed, started, guessMs, Clock);

@@ -99,6 +99,7 @@ bool TSplitMerger::Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, 
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound[u]));
   }
   p.ActiveTexture(static_cast<GLenum>(active));
+  if (Witness && FWitness == nullptr) FWitness = p.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   FFence = p.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
   return FFence != nullptr;
@@ -115,8 +116,19 @@ void TSplitMerger::AwaitLast(bool aOwnerCurrent) {
   FFence = nullptr;
 }
 
+bool TSplitMerger::LastMergeRead() {
+  if (FWitness == nullptr) return true;
+  auto witness = static_cast<GLsync>(FWitness);
+  FWitness = nullptr;
+  const GLenum status = GLEntryPoints().ClientWaitSync(witness, 0, 0);
+  GLEntryPoints().DeleteSync(witness);
+  return status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+}
+
 void TSplitMerger::Forget(bool aOwnerCurrent) {
   AwaitLast(aOwnerCurrent);
+  if (aOwnerCurrent && FWitness != nullptr) GLEntryPoints().DeleteSync(static_cast<GLsync>(FWitness));
+  FWitness = nullptr;
   if (aOwnerCurrent)
     for (const auto& [key, program] : FPrograms)
       if (program != 0) GLEntryPoints().DeleteProgram(program);

@@ -28,11 +28,18 @@ class TSplitMerger {
   void Forget(bool aOwnerCurrent);
   // Merges that the next pass had to wait for, for tests.
   uint64_t Waits() const { return FWaits; }
+  // Checking: each merge sets a second fence before its own, which only LastMergeRead looks at, so that
+  // whether the last merge was read before the helpers draw again is seen apart from the wait that sees
+  // to it.
+  bool Witness = false;
+  // Whether the last merge's witness has signalled (true with none); it is forgotten either way.
+  bool LastMergeRead();
 
  private:
   GLuint Program(size_t aLayers, bool aLess);
 
   std::map<std::pair<size_t, bool>, GLuint> FPrograms;
   void* FFence = nullptr;
+  void* FWitness = nullptr;
   uint64_t FWaits = 0;
 };

@@ -357,15 +357,30 @@ TEST_F(ModelSplitGl, CheckingCatchesSelectionsBeyondTheCopy) {
   EXPECT_THROW(Pass(fogs, current), EAssertionFailed);
 }
 
-// Helpers draw into the textures the last merge reads: every pass after the first waits for it.
+// Helpers draw into the textures the last merge reads: every pass after the first waits until the merge
+// has read them. Checking mode sees that by a fence of its own, apart from the wait; on the largest target
+// a merge takes far longer than the next pass needs to reach its helpers, so passes back to back would
+// catch a pass that did not wait.
 TEST_F(ModelSplitGl, EachPassWaitsForTheLastMerge) {
-  for (int pass = 0; pass < 3; ++pass) {
+  TEglConfigRequest request;
+  request.DepthBits = 24;
+  request.Pbuffer = true;
+  const int32_t w = 2560, h = 1600;
+  const TEglSurface big = EglCreatePbufferSurface(Display(), EglChooseConfig(Display(), request), w, h);
+  ASSERT_NE(big, nullptr);
+  ASSERT_TRUE(EglMakeCurrent(big, Context()));
+  glViewport(0, 0, w, h);
+  for (int pass = 0; pass < 4; ++pass) {
     int32_t current = FModel.Faces.front().MatID;
     Select(current);
-    ASSERT_TRUE(Pass(Select, current));
+    EXPECT_NO_THROW(EXPECT_TRUE(Pass(Select, current))) << "pass " << pass;
   }
-  EXPECT_EQ(FSplit.Passes(), 3u);
-  EXPECT_EQ(FSplit.MergeWaits(), 2u);
+  glFinish();
+  MakeCurrent();
+  EglDestroySurface(big);
+  glViewport(0, 0, kWidth, kHeight);
+  EXPECT_EQ(FSplit.Passes(), 4u);
+  EXPECT_EQ(FSplit.MergeWaits(), 3u);
   EXPECT_EQ(FSplit.StoppedBecause(), "");
 }
 
