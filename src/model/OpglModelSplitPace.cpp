@@ -155,6 +155,8 @@ void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs) 
   }
   FEpisodeProbes = 0;
   FSplitAtProbe = split;
-  FInterval = std::min(std::max<uint32_t>(FInterval, 1) * 2, std::max<uint32_t>(Rules.ProbeCap, 1));
+  // A clear win is not lost to a small change of load: the probes' cost is cut the sooner.
+  const uint32_t grow = split < Rules.ClearWin * one ? 4 : 2;
+  FInterval = std::min(std::max<uint32_t>(FInterval, 1) * grow, std::max<uint32_t>(Rules.ProbeCap, 1));
   FUntilProbe = FInterval;
 }

@@ -5,11 +5,11 @@
 // passes and, now and then, a probe pass drawn on one context; when the split loses it draws on one
 // context for a while (a backoff that grows while it keeps losing) and then tries the split again.
 //
-// Probes cost the split's gain, so they get rarer while the split keeps winning (the interval doubles up
-// to a cap); they come sooner when split passes get markedly slower than their best since the last
-// probe, and, before the first probe of a pass, when the split pass is slow against what its own share says a
-// one-context pass would take. Every figure is a median of a few samples, so that one noisy pass does
-// not flip the decision. No clock here: the caller feeds the timings, so that tests can drive it.
+// Probes cost the split's gain, so they get rarer while the split keeps winning (the interval doubles, or grows
+// fourfold after a clear win, up to a cap); they come sooner when split passes get markedly slower than their best
+// since the last probe, and, before the first probe of a pass, when the split pass is slow against what its own share
+// says a one-context pass would take. Every figure is a median of a few samples, so that one noisy pass does not flip
+// the decision. No clock here: the caller feeds the timings, so that tests can drive it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +36,7 @@ struct TSplitPaceRules {
   uint32_t ProbeCap = 256;        // the most split passes between probes
   double Loses = 0.95;            // split / one context from which the split steps back
   double ClearLoss = 1.15;        // ... from which one probe is enough to step back; below, a second confirms
+  double ClearWin = 0.7;          // ... below which the probe interval grows fourfold, not twofold
   double LooksSlow = 0.8;         // split / the one-context time its own share suggests that brings the first probe
   double Slower = 1.3;            // split passes this much slower than their best since the last probe bring one
   uint32_t BackoffFirst = 16;     // passes on one context after the first loss; doubles with each loss after

@@ -101,8 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int i = r.First(skProbe); i >= 0; i = r.First(skProbe, i + 1)) probes.push_back(i);
                     ASSERT_GE(probes.size(), 3u);
                     EXPECT_LE(probes.size(), 6u);
+                    // The gaps grow until they reach the cap.
+                    const int cap = static_cast<int>(TSplitPaceRules{}.ProbeCap) + 1;
                     for (size_t k = 2; k < probes.size(); ++k)
-                      EXPECT_GT(probes[k] - probes[k - 1], probes[k - 1] - probes[k - 2]) << "probe " << k;
+                      EXPECT_TRUE(probes[k] - probes[k - 1] > probes[k - 1] - probes[k - 2] ||
+                                  probes[k] - probes[k - 1] == cap)
+                          << "probe " << k;
+                    EXPECT_GE(probes[1] - probes[0], 4 * 16) << "a clear win makes the next gap four times as long";
                     EXPECT_LE(r.Ms, 0.5 * r.OneMs);
                   }},
         // The split takes 1.42 of one context and its own share says so: one context within a few passes,
@@ -224,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SplitPaceShape, AnotherPassStartsOver) {
   TModelSplitPace pace;
   TRun run;
-  Drive(pace, run, 300, Quiet);
+  Drive(pace, run, 200, Quiet);
   ASSERT_GT(pace.UntilProbe(), 60u);
   TSplitPassShape smaller = kShape;
   smaller.Faces = 300000;
