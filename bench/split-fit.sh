@@ -7,6 +7,7 @@
 #   build          a parallel build of this project in $WORK/load-build (ccache off, BUILD_JOBS jobs, default
 #                  three per processor), when BUILD_LOAD=1
 #   taskset -c 0-1 two processors
+#   8 helpers asked on one processor (taskset -c 0): a split that loses, to see it step back
 #   ulimit -v      address-space limits of 3 and 2.5 GB, also with 16 helpers asked for
 #   cgroup         memory cgroups of 900 and 700 MB, where one can be made (root, cgroup v1 or v2)
 # More than one binary (an older build's) runs each case in turn, so that all meet the same load. Each line:
@@ -140,6 +141,8 @@ if [ "${BUILD_LOAD:-0}" = 1 ] && wanted build; then
   stop_load
 fi
 if wanted taskset; then pair "taskset -c 0-1" - - taskset -c 0-1; fi
+# A split made to lose: more helpers than processors, where the pace must step back to one context.
+if wanted helpers; then pair "taskset -c 0, 8 helpers asked" - - RV_SPLIT_WORKERS=8 taskset -c 0; fi
 if wanted ulimit; then
   for limit in 3000000 2500000; do
     pair "ulimit -v $limit" "$limit" -
