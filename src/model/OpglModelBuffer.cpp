@@ -459,3 +459,15 @@ void DrawModelBufferRun(const TModelBufferRun& aRun) {
   glDrawRangeElements(GL_TRIANGLES, aRun.MinIndex, aRun.MaxIndex, corners, GL_UNSIGNED_INT,
                       reinterpret_cast<const void*>(static_cast<uintptr_t>(aRun.FirstFace) * 3 * sizeof(uint32_t)));
 }
+
+void DrawModelBufferRuns(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
+                         const std::function<void(int32_t)>& aSelect) {
+  for (size_t r = aFrom; r < aTo; ++r) {
+    const TModelBufferRun& run = aEntry.Runs[r];
+    if (run.MatID != aCurrent) {
+      aSelect(run.MatID);
+      aCurrent = run.MatID;
+    }
+    DrawModelBufferRun(run);
+  }
+}

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -65,6 +66,10 @@ struct TModelBuffers {
   bool Refused = false;
   uint64_t FreedAt = 0;
 };
+// The one-context loop: runs [aFrom, aTo) of aEntry in order, calling aSelect(MatID) wherever a run's
+// material differs from aCurrent (updated). The reference the split draw's pictures are held to.
+void DrawModelBufferRuns(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
+                         const std::function<void(int32_t)>& aSelect);
 
 class TModelBufferStore {
  public:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "model/OpglModelBuffer.h"
@@ -180,17 +181,10 @@ bool TOpglModelPainter::DrawBuffered(const T3DModel& aModel, const TGLMaterials&
         glTexCoordPointer(2, GL_FLOAT, e.Stride, offset(at));
       }
     }
-    const auto select = [&](int32_t aMatID) { SelectMaterial(aMaterials[aMatID], aShowTexture); };
-    auto draw = [&](size_t aFrom, size_t aTo) {
-      for (size_t r = aFrom; r < aTo; ++r) {
-        const TModelBufferRun& run = e.Runs[r];
-        if (run.MatID != current) {
-          select(run.MatID);
-          current = run.MatID;
-        }
-        DrawModelBufferRun(run);
-      }
+    const std::function<void(int32_t)> select = [&](int32_t aMatID) {
+      SelectMaterial(aMaterials[aMatID], aShowTexture);
     };
+    auto draw = [&](size_t aFrom, size_t aTo) { DrawModelBufferRuns(e, aFrom, aTo, current, select); };
     if (aPasses.All) draw(0, e.Runs.size());
     // An opaque pass alone may be split over helper contexts.
     if (opaque && (transparent || !FSplit->Draw(e, from(fpOpaque), to(fpOpaque), current, select)))

@@ -190,14 +190,7 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     // them and gives their memory back, as other work holds the machine then and a start is small
     // against that many passes.
     if (!pace->KeepHelpers() && F->Helpers.Count() > 0) F->Stop();
-    for (size_t r = aFrom; r < aTo; ++r) {
-      const TModelBufferRun& run = aEntry.Runs[r];
-      if (run.MatID != aCurrent) {
-        aSelect(run.MatID);
-        aCurrent = run.MatID;
-      }
-      DrawModelBufferRun(run);
-    }
+    DrawModelBufferRuns(aEntry, aFrom, aTo, aCurrent, aSelect);
     F->Paced(kind, timed, started, 0, Clock);
     return true;
   }
