@@ -77,7 +77,9 @@ uint64_t KiloByteField(const std::string& aFile, const std::string& aKey) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind(aKey + ":", 0) != 0) continue;
-    return std::strtoull(line.c_str() + aKey.size() + 1, nullptr, 10) * 1024;
+    // A figure past what 64 bits of bytes hold cannot be true: it reads as none.
+    const uint64_t kB = std::strtoull(line.c_str() + aKey.size() + 1, nullptr, 10);
+    return kB > std::numeric_limits<uint64_t>::max() / 1024 ? 0 : kB * 1024;
   }
   return 0;
 }

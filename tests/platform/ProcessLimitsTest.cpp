@@ -134,6 +134,10 @@ TEST(ProcessLimits, RootsAreReadThroughTheGivenFolders) {
   roots.Proc = root + "/none";
   EXPECT_EQ(UsableMemoryBytes(roots), kNone);
   EXPECT_EQ(UsableProcessorCount(roots, 0), 1u);
+  // A figure too big to be bytes does not wrap round to a small room.
+  const std::string huge = MakeTree({{"proc/meminfo", "MemAvailable: 999999999999999999999999 kB"}});
+  roots.Proc = huge + "/proc";
+  EXPECT_EQ(UsableMemoryBytes(roots), kNone);
 }
 
 TEST(ProcessLimits, ProcessorsFollowTheAffinityMask) {
