@@ -16,25 +16,83 @@
 #include "platform/SysUtils.h"
 #include "scene/OpglTextureManage.h"
 
-bool TryModelNumber(std::string_view s, double& aValue) {
+namespace {
+
+// The text of a number without a leading '+', or false for one that is no decimal number's: empty,
+// "+-", or holding letters other than an exponent's (inf, nan, hexadecimal).
+bool NumberText(std::string_view& s) {
   if (!s.empty() && s[0] == '+') {
     s.remove_prefix(1);
     if (!s.empty() && s[0] == '-') return false;
   }
   if (s.empty()) return false;
   for (char c : s)
-    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') return false;  // inf, nan
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), aValue, std::chars_format::general);
-  // The range is the float's the reader rounds to, not the double's.
-  return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(static_cast<float>(aValue));
+    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') return false;
+  return true;
 }
 
-bool TryModelValue(std::string_view s, float& aValue) {
-  double v = 0;
-  if (TryModelNumber(s, v)) {
-    aValue = static_cast<float>(v);
+// Whether a decimal number's text that from_chars found out of range names a value too small rather
+// than too large: the power of ten of its first significant digit, plus its exponent, is negative.
+bool TooSmall(std::string_view s) {
+  int64_t power = 0;  // of the first significant digit, before the exponent
+  bool seen = false, point = false;
+  std::size_t i = 0;
+  if (i < s.size() && s[i] == '-') ++i;
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    if (s[i] == '.') {
+      point = true;
+    } else if (!seen && s[i] == '0') {
+      if (point) --power;
+    } else if (!seen) {
+      seen = true;
+      if (point) --power;
+    } else if (!point) {
+      ++power;
+    }
+  }
+  if (!seen) return true;  // all zeros: from_chars would not have said so, but zero is small
+  int64_t exponent = 0;
+  if (i < s.size()) {
+    ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    // Saturates: any exponent past a few thousand decides alone.
+    for (; i < s.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1000000);
+    if (negative) exponent = -exponent;
+  }
+  return power + exponent < 0;
+}
+
+template <class TFloat>
+bool TryDecimal(std::string_view s, TFloat& aValue) {
+  if (!NumberText(s)) return false;
+  TFloat v = 0;
+  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ptr != s.data() + s.size()) return false;
+  if (ec == std::errc::result_out_of_range) {
+    if (!TooSmall(s)) return false;
+    aValue = s[0] == '-' ? -TFloat(0) : TFloat(0);
     return true;
   }
+  if (ec != std::errc()) return false;
+  aValue = v;
+  return true;
+}
+
+}  // namespace
+
+bool TryModelNumber(std::string_view s, double& aValue) {
+  double v = 0;
+  // The range is the float's the reader rounds to, not the double's.
+  if (!TryDecimal(s, v) || !std::isfinite(static_cast<float>(v))) return false;
+  aValue = v;
+  return true;
+}
+
+bool TryModelFloat(std::string_view s, float& aValue) { return TryDecimal(s, aValue); }
+
+bool TryModelValue(std::string_view s, float& aValue) {
+  if (TryModelFloat(s, aValue)) return true;
   if (s.find_first_of("eE") == std::string_view::npos) return false;
   aValue = 1.0f;
   return true;
@@ -271,8 +329,8 @@ namespace {
 
 // Whether aText reads back as aValue, as the text readers read it.
 bool ReadsBack(std::string_view aText, float aValue) {
-  double back = 0;
-  return TryModelNumber(aText, back) && static_cast<float>(back) == aValue;
+  float back = 0;
+  return TryModelFloat(aText, back) && back == aValue;
 }
 
 }  // namespace
@@ -510,6 +568,14 @@ void NoteReadWarning(const std::string& aWarning) {
 const std::string& ReadWarningNote() { return gReadWarning; }
 
 void ClearReadWarningNote() { gReadWarning.clear(); }
+
+void NoteReadLoss(uint64_t aCount, const std::string& aOne, const std::string& aMany, uint64_t aFirstLine) {
+  if (aCount == 0) return;
+  if (aCount == 1)
+    NoteReadWarning("1 " + aOne + " (at line " + std::to_string(aFirstLine) + ")");
+  else
+    NoteReadWarning(std::to_string(aCount) + " " + aMany + " (the first at line " + std::to_string(aFirstLine) + ")");
+}
 
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize) {
   std::error_code ec;

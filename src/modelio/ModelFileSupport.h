@@ -112,6 +112,12 @@ void NoteReadWarning(const std::string& aWarning);
 const std::string& ReadWarningNote();
 void ClearReadWarningNote();
 
+// Notes, as a read warning, that aCount things of one kind were left out or read past, with the line of
+// the first: aOne reads after "1" ("damaged facet was skipped"), aMany after a larger count ("damaged
+// facets were skipped"). Nothing is noted for a count of 0. A reader counts while it reads and notes
+// each kind once, after the read, so that a user is told once, not line by line.
+void NoteReadLoss(uint64_t aCount, const std::string& aOne, const std::string& aMany, uint64_t aFirstLine);
+
 // The size of a model file whose header takes aHeader bytes, in aSize. False, with the cause noted,
 // when the size cannot be read or the file is shorter than its header ("it is not " + aKind + ...).
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize);
@@ -120,6 +126,12 @@ bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::stri
 // Names such as inf or nan are not numbers, nor is a value that rounds beyond the range of a float
 // (the largest float's shortest text, 3.4028235e+38, lies above it as a double but rounds to it).
 bool TryModelNumber(std::string_view s, double& aValue);
+// The float a whole text of a text model file names, rounded once from the decimal text (a double
+// between would round twice and miss the float a writer's shortest text names): optional sign, digits
+// with '.', optional exponent. A value too small for a float reads as zero of its sign, the float
+// nearest to it, in every reader; one beyond the largest float, and names such as inf or nan, are no
+// number.
+bool TryModelFloat(std::string_view s, float& aValue);
 // The rule of the text model readers: a number, or 1.0 for a text holding the letter "e" (either case)
 // that is not one; false for any other text that is not a number.
 bool TryModelValue(std::string_view s, float& aValue);

@@ -51,12 +51,7 @@ bool ThreeFields(std::string_view aLine, std::string_view aOut[3]) {
 }
 
 // A coordinate: a number, nothing else (a word that is none would put a point where the file has none).
-bool ReadCoordinate(std::string_view s, float& aValue) {
-  double v = 0;
-  if (!TryModelNumber(s, v)) return false;
-  aValue = static_cast<float>(v);
-  return true;
-}
+bool ReadCoordinate(std::string_view s, float& aValue) { return TryModelFloat(s, aValue); }
 
 // A vertex number: an optional sign and decimal digits, from 1 up; the result counts from 0.
 bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {

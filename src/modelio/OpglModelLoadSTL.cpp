@@ -334,10 +334,8 @@ bool ThreeNumbers(const TWords& w, size_t aFirst, std::string_view aLine, bool a
   if (w.N < aFirst + 3) return false;
   for (size_t i = 0; i < 3; ++i) {
     const std::string_view word = w.W[aFirst + i];
-    double v = 0;
-    if (TryModelNumber(word, v)) {
-      aOut[i] = static_cast<float>(v);
-    } else if (aNormal && IsNonFiniteWord(LowerCase(std::string(word)))) {
+    if (TryModelFloat(word, aOut[i])) continue;
+    if (aNormal && IsNonFiniteWord(LowerCase(std::string(word)))) {
       aOut[i] = std::numeric_limits<float>::quiet_NaN();
     } else {
       UiServices().ShowMessageCentred(std::string(aLine));

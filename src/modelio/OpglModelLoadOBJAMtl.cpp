@@ -1,0 +1,109 @@
+// The MTL reader: the materials of the files an OBJ file names.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modelio/ModelFileSupport.h"
+#include "modelio/OpglModelLoadOBJAText.h"
+#include "platform/SysUtils.h"
+#include "scene/OpglTextureManage.h"
+
+namespace objtext {
+
+// Up to three colour numbers ("Ka r [g b]"; one number is a grey). False for a line without a number or
+// with a word that is not one; "spectral" and "xyz" colours are not read (the colour stays).
+bool ReadColour(TCursor& c, TGLColor& aColour) {
+  const string_view r = c.Word(), g = c.Word(), b = c.Word();
+  if (SameWord(r, "spectral") || SameWord(r, "xyz")) return true;
+  float v[3];
+  if (!ParseNumber(r, v[0])) return false;
+  v[1] = v[2] = v[0];
+  if (!g.empty() && !ParseNumber(g, v[1])) return false;
+  if (!b.empty() && !ParseNumber(b, v[2])) return false;
+  aColour = TGLColor{{v[0], v[1], v[2], 1}};
+  return true;
+}
+
+// The picture name of a "map_Kd" line: options ("-o 0 0", "-clamp on", ...) come before it.
+string_view MapFileName(TCursor c) {
+  for (;;) {
+    TCursor before = c;
+    const string_view w = c.Word();
+    if (w.size() < 2 || w[0] != '-' || IsDigit(w[1])) return before.Rest();
+    int args = 1;
+    if (SameWord(w, "-mm")) {
+      args = 2;
+    } else if (SameWord(w, "-o") || SameWord(w, "-s") || SameWord(w, "-t")) {
+      // One to three numbers.
+      for (int k = 0; k < 3; ++k) {
+        TCursor next = c;
+        float v;
+        if (!ParseNumber(next.Word(), v)) break;
+        c = next;
+      }
+      continue;
+    }
+    for (int k = 0; k < args; ++k) c.Word();
+  }
+}
+
+// Reads every material of an MTL file into aMaterials. Pictures go to aPending when given, else they
+// are loaded here. False when the file cannot be read (nothing appended) or a line could not be read.
+bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending) {
+  TFileLines lines;
+  if (!lines.Open(aPath)) return false;
+  TModelFileFinder finder(ExtractFilePath(aPath));
+  bool allRead = true;
+  aMaterials.push_back(OpaqueGrayMaterial());
+  bool named = false;
+  TCursor c;
+  while (lines.Next(c)) {
+    TGLMaterial& m = aMaterials.back();
+    const string_view key = c.Word();
+    bool ok = true;
+    if (SameWord(key, "newmtl")) {
+      // A file's first "newmtl" names the material its earlier lines wrote into.
+      if (named) {
+        // Material lists are searched by name from end to end: a few lines must not make millions.
+        if (aMaterials.size() >= kMaxMaterials) throw EObjCorrupt("with it there are more than 65536 materials");
+        aMaterials.push_back(OpaqueGrayMaterial());
+      }
+      named = true;
+      aMaterials.back().mtName = c.Rest();
+    } else if (SameWord(key, "ka")) {
+      ok = ReadColour(c, m.mtAmbient);
+    } else if (SameWord(key, "kd")) {
+      ok = ReadColour(c, m.mtDiffuse);
+    } else if (SameWord(key, "ks")) {
+      ok = ReadColour(c, m.mtSpecular);
+    } else if (SameWord(key, "illum")) {
+      float v;
+      ok = ParseNumber(c.Word(), v);
+      if (ok) m.mtEmission = TGLColor{{v / 100, v / 100, v / 100, 1}};
+    } else if (SameWord(key, "ns")) {
+      float v;
+      ok = ParseNumber(c.Word(), v);
+      if (ok) m.mtShinePercent = v / 128;
+    } else if (SameWord(key, "map_kd")) {
+      const std::string path = finder.Find(std::string(MapFileName(c)));
+      const std::size_t at = aMaterials.size() - 1;
+      if (path.empty()) {
+        aMaterials[at].mtTexture = 0;
+      } else if (aPending != nullptr) {
+        aPending->push_back({at, path});
+      } else if (OpglTextureManager != nullptr) {
+        OpglTextureManager->Add(path, aMaterials[at].mtTexture);
+      }
+    }
+    allRead = allRead && ok;
+  }
+  return allRead;
+}
+
+std::string AbsolutePath(const std::string& aFileName) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(aFileName, ec);
+  return ec ? std::string() : p.lexically_normal().string();
+}
+
+}  // namespace objtext

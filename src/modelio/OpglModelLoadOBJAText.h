@@ -1,0 +1,225 @@
+#pragma once
+// What the OBJ reader, the MTL reader and the OBJ writer share: the lines and words of a text file read
+// in blocks, numbers, the one exception a fault of the file raises, and the MTL reader's entry.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modelio/ModelFileSupport.h"
+#include "platform/Errors.h"
+#include "scene/OpglMaterialManage.h"
+
+namespace objtext {
+
+using std::string_view;
+
+// Every fault of the file ends the read through this one exception; its message says what is wrong in
+// words that follow "not Opened: ".
+struct EObjCorrupt : EStreamError {
+  explicit EObjCorrupt(const std::string& aWhat) : EStreamError(aWhat) {}
+};
+
+// Blanks, tabs, carriage returns and other control bytes all separate words.
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The unread rest of one line.
+struct TCursor {
+  const char* P = nullptr;
+  const char* E = nullptr;
+
+  void SkipBlanks() {
+    while (P < E && IsBlank(*P)) ++P;
+  }
+  // The next word; empty at the end of the line.
+  string_view Word() {
+    SkipBlanks();
+    const char* b = P;
+    while (P < E && !IsBlank(*P)) ++P;
+    return {b, static_cast<std::size_t>(P - b)};
+  }
+  // Everything left, without blanks at either end (names may hold blanks).
+  string_view Rest() {
+    SkipBlanks();
+    const char* e = E;
+    while (e > P && IsBlank(e[-1])) --e;
+    return {P, static_cast<std::size_t>(e - P)};
+  }
+};
+
+// The lines of a file, split at line feeds (a carriage return before one is a blank). The file is read
+// in blocks into one buffer that is used again and again (a longer line widens it): a buffer for the
+// whole file would cost a fresh, cleared page of memory for every page of the file, which for a large
+// file takes as long as half the parse. A text in UTF-16 or UTF-32 is decoded block by block, and any
+// text is checked for NUL characters and byte-order marks inside it.
+class TFileLines {
+ public:
+  // False when the file is not a regular file (a pipe would block) or cannot be opened.
+  bool Open(const std::string& aPath) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(aPath, ec)) return false;
+    FIn.open(aPath, std::ios::binary);
+    FSize = static_cast<std::size_t>(std::filesystem::file_size(aPath, ec));
+    if (ec) FSize = 0;
+    if (!FIn.is_open()) return false;
+    char head[kEncodingHeadBytes];
+    FIn.read(head, sizeof head);
+    std::size_t mark = 0;
+    const TTextEncoding encoding = TextEncodingOf(std::string_view(head, static_cast<std::size_t>(FIn.gcount())), mark);
+    FIn.clear();
+    FIn.seekg(static_cast<std::streamoff>(mark));
+    FRead = mark;
+    FDecoder = std::make_unique<TTextDecoder>(encoding, mark);
+    return true;
+  }
+  // Called after every block read with the bytes read so far and the file's size.
+  std::function<void(std::size_t aDone, std::size_t aSize)> OnBlock;
+  // The next line; false after the last one. A read error raises EObjCorrupt.
+  bool Next(TCursor& aLine) {
+    for (;;) {
+      if (FPos < FEnd) {
+        const void* nl = std::memchr(FPos, '\n', static_cast<std::size_t>(FEnd - FPos));
+        if (nl != nullptr || FEof) {
+          const char* end = nl != nullptr ? static_cast<const char*>(nl) : FEnd;
+          aLine.P = FPos;
+          aLine.E = end;
+          FPos = end < FEnd ? end + 1 : FEnd;
+          return true;
+        }
+      } else if (FEof) {
+        return false;
+      }
+      Refill();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{4} << 20;
+
+  // Moves the unfinished line to the front (widening the buffer when it fills it) and reads behind it.
+  void Refill() {
+    const std::size_t keep = static_cast<std::size_t>(FEnd - FPos);
+    if (FBuffer.empty()) {
+      // A small file gets a small buffer: clearing 4 MB would cost more than reading it.
+      FBuffer.resize(std::min(kBlock, std::max<std::size_t>(FSize + 1, 4096)));
+    } else if (keep > FBuffer.size() / 2) {
+      std::vector<char> wider(FBuffer.size() * 2);
+      std::memcpy(wider.data(), FPos, keep);
+      FBuffer.swap(wider);
+      FPos = FBuffer.data();
+    }
+    if (keep > 0) std::memmove(FBuffer.data(), FPos, keep);
+    const std::size_t room = FBuffer.size() - keep;
+    std::size_t got = 0;
+    if (FDecoder->Wide()) {
+      got = ReadDecoded(FBuffer.data() + keep, room);
+    } else {
+      got = ReadRaw(FBuffer.data() + keep, room);
+      // Plain text is checked where it lies, without a copy.
+      if (!FDecoder->Check(std::string_view(FBuffer.data() + keep, got), got < room))
+        throw EObjCorrupt(FDecoder->Fault());
+    }
+    FEof = got < room;
+    FPos = FBuffer.data();
+    FEnd = FPos + keep + got;
+    if (OnBlock) OnBlock(FRead, FSize);
+  }
+
+  // Up to aRoom bytes of the file at aTo; fewer only at its end.
+  std::size_t ReadRaw(char* aTo, std::size_t aRoom) {
+    FIn.read(aTo, static_cast<std::streamsize>(aRoom));
+    const std::size_t got = static_cast<std::size_t>(FIn.gcount());
+    if (FIn.bad()) throw EObjCorrupt("it could not be read to its end");
+    FRead += got;
+    return got;
+  }
+
+  // Up to aRoom bytes of the decoded text at aTo; fewer only at its end.
+  std::size_t ReadDecoded(char* aTo, std::size_t aRoom) {
+    while (FDecoded.size() - FHanded < aRoom && !FRawEof) {
+      std::vector<char>& raw = FRaw;
+      raw.resize(std::min(kBlock, std::max<std::size_t>(aRoom, 4096)));
+      const std::size_t got = ReadRaw(raw.data(), raw.size());
+      FRawEof = got < raw.size();
+      FDecoded.erase(0, FHanded);
+      FHanded = 0;
+      if (!FDecoder->Decode(std::string_view(raw.data(), got), FDecoded, FRawEof)) throw EObjCorrupt(FDecoder->Fault());
+    }
+    const std::size_t n = std::min(aRoom, FDecoded.size() - FHanded);
+    std::memcpy(aTo, FDecoded.data() + FHanded, n);
+    FHanded += n;
+    return n;
+  }
+
+  std::ifstream FIn;
+  std::unique_ptr<TTextDecoder> FDecoder;  // decodes UTF-16 and UTF-32, checks the rest
+  std::vector<char> FRaw;                  // a block of the file before decoding
+  std::string FDecoded;                    // decoded text, handed out from FHanded on
+  std::size_t FHanded = 0;
+  bool FRawEof = false;
+  std::vector<char> FBuffer;
+  const char* FPos = nullptr;
+  const char* FEnd = nullptr;
+  bool FEof = false;
+  std::size_t FSize = 0, FRead = 0;
+};
+
+inline bool SameWord(string_view aWord, const char* aLower) {
+  const std::size_t n = std::strlen(aLower);
+  if (aWord.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = aWord[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != aLower[i]) return false;
+  }
+  return true;
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+enum class TNumber : uint8_t { kRead, kNotANumber, kTooLarge };
+
+// A decimal number (optional sign, digits with '.', optional exponent) over the whole word, as
+// TryModelFloat reads it; aValue is set only when read. A number beyond float's range is kTooLarge.
+inline TNumber ReadNumber(string_view w, float& aValue) {
+  const char* b = w.data();
+  const char* e = b + w.size();
+  if (b < e && *b == '+') ++b;
+  const char* s = b < e && *b == '-' ? b + 1 : b;
+  // Names such as inf or nan are not numbers here.
+  if (s == e || !(IsDigit(*s) || *s == '.')) return TNumber::kNotANumber;
+  if (TryModelFloat(w, aValue)) return TNumber::kRead;
+  // A whole decimal number that did not read lies beyond float's range.
+  double v = 0;
+  const auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::general);
+  return ptr == e && (ec == std::errc() || ec == std::errc::result_out_of_range) ? TNumber::kTooLarge
+                                                                                : TNumber::kNotANumber;
+}
+
+// A number of an MTL line: one beyond float's range only leaves that line unread.
+inline bool ParseNumber(string_view w, float& aValue) { return ReadNumber(w, aValue) == TNumber::kRead; }
+
+
+// A texture picture a material is to get: loaded once the whole model file was read.
+struct TPendingTexture {
+  std::size_t Material;
+  std::string Path;
+};
+
+constexpr std::size_t kMaxMaterials = 65536;
+
+
+// Reads every material of an MTL file into aMaterials. Pictures go to aPending when given, else they
+// are loaded here. False when the file cannot be read (nothing appended) or a line could not be read.
+bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending);
+
+// The absolute, normalised form of a path, or "" when there is none.
+std::string AbsolutePath(const std::string& aFileName);
+
+}  // namespace objtext
