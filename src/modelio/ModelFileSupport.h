@@ -199,18 +199,28 @@ bool DecodeModelText(std::string& aText);
 // its minus unless aMinusOnZero.
 void AppendModelNumber(std::string& aOut, float aValue, int aDecimals, bool aMinusOnZero = false);
 
-// Calls aLine for every line of aData without its line end ("\n" or "\r\n").
+// Calls aLine for every line of aData without its line end: "\n", "\r\n" or a lone "\r" (files saved
+// by old Mac tools), so a text reads the same whichever system wrote it.
 template <class TLine>
 void ForEachLine(std::string_view aData, TLine aLine) {
   const char* p = aData.data();
   const char* const end = p + aData.size();
+  // The next line feed, found once for all the lone-CR lines before it: a file of lone CRs alone
+  // would otherwise be searched to its end once a line.
+  const char* nl = nullptr;
   while (p < end) {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* stop = nl == nullptr ? end : nl;
+    if (nl == nullptr || nl < p) {
+      nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (nl == nullptr) nl = end;
+    }
+    const char* stop = nl;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
+    // A CR that is not the CR of a CRLF ends a line of its own.
+    if (cr != nullptr && cr + 1 != stop) stop = cr;
     std::string_view line(p, static_cast<std::size_t>(stop - p));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     aLine(line);
-    p = nl == nullptr ? end : nl + 1;
+    p = stop == end ? end : stop + 1;
   }
 }
 
