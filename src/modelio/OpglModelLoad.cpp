@@ -288,10 +288,10 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
       }
       return ok;
     } catch (const std::exception& e) {
-      fail(e.what());
+      fail(ErrorReason(e));
       throw;
     } catch (...) {
-      fail("the read stopped on an unknown error");
+      fail(CurrentErrorReason());
       throw;
     }
   };

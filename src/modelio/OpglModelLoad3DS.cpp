@@ -476,7 +476,7 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
         f.T3 = f.V3;
       }
   } catch (const std::exception& e) {
-    NoteReadFailure(e.what());
+    NoteReadFailure(ErrorReason(e));
     return false;
   }
   if (OpglTextureManager != nullptr)

@@ -475,7 +475,7 @@ bool TOpglModelLoadCpper::LoadFromFile(const std::string& FileName, T3dModels& a
     line = 0;  // the last checks look at the whole file
     read.Finish();
   } catch (const std::exception& e) {
-    NoteReadFailure(line == 0 ? std::string(e.what()) : std::string(e.what()) + " (line " + std::to_string(line) + ")");
+    NoteReadFailure(line == 0 ? ErrorReason(e) : ErrorReason(e) + " (line " + std::to_string(line) + ")");
     ok = false;
   }
   // One notice for all the vertex values that were not stored, not one per value.

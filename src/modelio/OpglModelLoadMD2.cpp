@@ -312,7 +312,7 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
     for (TGLMaterial& mat : materials) OpglMaterialManager->InitialGLMaterial(mat);
     OpglModelManager->ComputeNormals(models);
   } catch (const std::exception& e) {
-    NoteReadFailure(e.what());
+    NoteReadFailure(ErrorReason(e));
     return false;
   }
   in.close();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/List.h"
 #include "platform/Rounding.h"
@@ -283,7 +284,7 @@ bool TRastViewControler::SaveViewHistry1(TList* aViewList, std::string& aFn) {
   try {
     return SaveViewHistry0(aViewList, aFn);
   } catch (const std::exception& e) {
-    UiServices().ShowMessageCentred(Format("[ %s ] Save Failed: %s.", {aFn, std::string(e.what())}));
+    UiServices().ShowMessageCentred(Format("[ %s ] Save Failed: %s.", {aFn, ErrorReason(e)}));
     return false;
   }
 }

@@ -119,7 +119,7 @@ bool TRastFileManager::LoadRasterFile(const std::string& fn, TBitmap* aBmp, bool
       pic.ReleaseTo(aBmp);
       ok = aBmp->Width() > 0;
     } catch (const std::exception& e) {
-      FLastError = e.what();
+      FLastError = ErrorReason(e);
       ok = false;
     }
     if (FOnRunningProgress) ProgressReset();
@@ -136,7 +136,7 @@ bool TRastFileManager::LoadPngFile(const std::string& fn, TBitmap* aBmp, bool, b
     png.ReleaseTo(aBmp);
     return aBmp->Width() > 0;
   } catch (const std::exception& e) {
-    FLastError = e.what();
+    FLastError = ErrorReason(e);
     return false;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/EglContext.h"
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
 #include "raster/RastManage.h"
@@ -321,7 +322,7 @@ bool TOpglTextureManager::SaveToFile(int32_t Index, const std::string& fn) {
     FSaveError = "no picture format is written for its extension";
   } catch (const std::exception& e) {
     // The picture writers raise with the system's reason (a full disk, a read-only folder).
-    FSaveError = e.what();
+    FSaveError = ErrorReason(e);
   }
   return false;
 }

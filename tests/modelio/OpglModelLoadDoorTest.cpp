@@ -398,3 +398,16 @@ TEST_F(CsvFile, EmptyFileIsRefused) {
 }
 
 }  // namespace
+
+// A reader that runs out of memory is told in the one wording every message uses, not in the
+// exception's own text.
+TEST(Door, AReadOutOfMemorySaysSoInTheCommonWords) {
+  T3dModels models;
+  TGLMaterials materials;
+  OpglModelLoader->FailReadsForMemory = 1;
+  EXPECT_THROW(OpglModelLoader->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/stl/cube-binary.stl", models, materials),
+               std::bad_alloc);
+  OpglModelLoader->FailReadsForMemory = 0;
+  EXPECT_EQ(OpglModelLoader->LastError(), "there is not enough memory for it");
+  EXPECT_TRUE(models.empty());
+}
