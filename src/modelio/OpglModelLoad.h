@@ -74,10 +74,10 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // ---- STL ----
   // The ASCII or the binary reader, chosen by IsAscii_STL.
   bool LoadFromFile_STL(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
-  // True when the first 52 lines hold a "solid" line, a "facet normal" line with three numbers and a
-  // "vertex" line with three numbers. A text by its byte-order mark (or UTF-16 by its first bytes) is
-  // always taken as text, unless its size is exactly that of a binary STL of the count at bytes 80 to
-  // 83 and its start does not decode as such an ASCII STL: a binary header that merely starts so.
+  // Told by content: true for a file whose first 64 KB are text with a "facet normal" or "vertex" line.
+  // Otherwise false when the file's size holds the records its count at bytes 80 to 83 gives (bytes after
+  // the last record allowed), whatever its header starts with; else true for a text (by its decoding or
+  // its byte-order mark) and for facet lines after a NUL or a bad byte, so that a text's faults are told.
   bool IsAscii_STL(const std::string& fn);
   // False for a missing file, an empty text, one that ends inside a facet (cut short), one without a
   // whole facet, or one that is not in the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32

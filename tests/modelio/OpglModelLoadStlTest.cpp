@@ -507,19 +507,25 @@ TEST_P(StlDetect, TellsAsciiFromBinary) {
   EXPECT_EQ(OpglModelLoader->IsAscii_STL(fn), GetParam().Ascii);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StlDetect,
-                         testing::Values(TDetectCase{"Ascii", [] { return AsciiFacets(1); }, true},
-                                         TDetectCase{"AsciiWithBlankLines", [] { return AsciiFacets(1, 40); }, true},
-                                         TDetectCase{"AsciiWithTabs", [] { return Tabbed(AsciiFacets(1)); }, true},
-                                         TDetectCase{"FacetAfterLine52", [] { return AsciiFacets(1, 60); }, false},
-                                         TDetectCase{"NoSolidLine", [] { return AsciiFacets(1).substr(11); }, false},
-                                         TDetectCase{"BinaryHeaderStartingWithSolid",
-                                                     [] {
-                                                       return BinaryStl({kTri, kTri}, 2, "solid made by a tool");
-                                                     },
-                                                     false},
-                                         TDetectCase{"Missing", [] { return std::string(); }, false}),
-                         [](const testing::TestParamInfo<TDetectCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, StlDetect,
+    testing::Values(TDetectCase{"Ascii", [] { return AsciiFacets(1); }, true},
+                    TDetectCase{"AsciiWithBlankLines", [] { return AsciiFacets(1, 40); }, true},
+                    TDetectCase{"AsciiWithTabs", [] { return Tabbed(AsciiFacets(1)); }, true},
+                    TDetectCase{"FacetAfterSixtyBlankLines", [] { return AsciiFacets(1, 60); }, true},
+                    TDetectCase{"NoSolidLine", [] { return AsciiFacets(1).substr(11); }, true},
+                    TDetectCase{"BinaryHeaderStartingWithSolid",
+                                [] {
+                                  return BinaryStl({kTri, kTri}, 2, "solid made by a tool");
+                                },
+                                false},
+                    TDetectCase{"BinaryHeaderStartingWithSolidAndTrailingBytes",
+                                [] {
+                                  return BinaryStl({kTri, kTri}, 2, "solid made by a tool") + "\nendsolid\n";
+                                },
+                                false},
+                    TDetectCase{"EmptyIsAnEmptyText", [] { return std::string(); }, true}),
+    [](const testing::TestParamInfo<TDetectCase>& i) { return std::string(i.param.Name); });
 
 TEST(Stl, AsciiReaderGrowsInStepsAndEndsWithExactSizes) {
   const std::string fn = MakeTempDir() + "/many.stl";
