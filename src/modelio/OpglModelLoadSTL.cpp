@@ -315,20 +315,15 @@ bool HoldsFacetLine(std::string_view aText) {
   return found;
 }
 
-// The line's three numbers from word aFirst on, in aOut; false when a word is missing or is no number
-// (the line is then shown, as a line that cannot be read always was). aNormal: a normal's word for a
-// value that is no number ("nan", "inf") reads as NaN.
-bool ThreeNumbers(const TWords& w, size_t aFirst, std::string_view aLine, bool aNormal, float aOut[3]) {
+// The line's three numbers from word aFirst on, in aOut; false when a word is missing or is no number.
+// aNormal: a normal's word for a value that is no number ("nan", "inf") reads as NaN.
+bool ThreeNumbers(const TWords& w, size_t aFirst, bool aNormal, float aOut[3]) {
   if (w.N < aFirst + 3) return false;
   for (size_t i = 0; i < 3; ++i) {
     const std::string_view word = w.W[aFirst + i];
     if (TryModelFloat(word, aOut[i])) continue;
-    if (aNormal && IsNonFiniteWord(LowerCase(std::string(word)))) {
-      aOut[i] = std::numeric_limits<float>::quiet_NaN();
-    } else {
-      UiServices().ShowMessageCentred(std::string(aLine));
-      return false;
-    }
+    if (!aNormal || !IsNonFiniteWord(LowerCase(std::string(word)))) return false;
+    aOut[i] = std::numeric_limits<float>::quiet_NaN();
   }
   return true;
 }
@@ -400,6 +395,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   size_t damaged = 0;
   uint64_t line = 0, firstDamage = 0;
   uint64_t unknownBefore = 0;  // the line before, when it was a line of no known word between facets
+  bool ended = false;          // the last solid's "endsolid" came after its last facet
   const auto damage = [&](uint64_t aLine) {
     if (in != TIn::kDamaged) {
       ++damaged;
@@ -421,11 +417,13 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     const uint64_t unknown = unknownBefore;
     unknownBefore = 0;
     if (Is(t0, "facet")) {
-      // A facet before the last one's "endfacet": that one is damaged.
-      if (in == TIn::kFacet) damage(line);
+      ended = false;
+      // A facet before the last one's "endfacet" leaves that one out, unless none of its corners was
+      // read yet: then the line only repeats the facet's start.
+      if (in == TIn::kFacet && corners > 0) damage(line);
       in = TIn::kBetween;
-      if (w.N < 2) UiServices().ShowMessageCentred(std::string(text));
-      if (w.N < 5 || !Is(w.W[1], "normal") || !ThreeNumbers(w, 2, text, true, v)) {
+      // Words past the three numbers are a number split by a blank or a line run into the next.
+      if (w.N != 5 || !Is(w.W[1], "normal") || !ThreeNumbers(w, 2, true, v)) {
         damage(line);
         return;
       }
@@ -436,23 +434,23 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       T3dPoint* normal = m.Normals.data() + 3 * f;
       normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
     } else if (Is(t0, "vertex")) {
-      // Read wherever it stands, so that an unreadable one is shown even in a facet already skipped.
-      const bool read = ThreeNumbers(w, 1, text, false, v);
+      ended = false;
       if (in == TIn::kBetween) stray(unknown);
       if (in != TIn::kFacet) return;
-      if (!read || corners == 3) {
+      if (w.N != 4 || corners == 3 || !ThreeNumbers(w, 1, false, v)) {
         damage(line);
         return;
       }
       m.Vertices[3 * f + corners++] = FromFile(v[0], v[1], v[2]);
     } else if (Is(t0, "outer")) {
-      if (w.N < 2) UiServices().ShowMessageCentred(std::string(text));
+      ended = false;
       if (in == TIn::kBetween) stray(unknown);
       if (in == TIn::kFacet && (w.N < 2 || !Is(w.W[1], "loop"))) damage(line);
     } else if (Is(t0, "endloop")) {
-      if (in == TIn::kBetween) stray(unknown);
+      // Between facets it closes nothing that was left out (a repeated line).
+      ended = false;
     } else if (Is(t0, "endfacet")) {
-      if (in == TIn::kBetween) stray(unknown);
+      ended = false;
       if (in == TIn::kFacet && corners < 3) damage(line);
       if (in == TIn::kFacet) {
         // The corners are all read now: the stored normal can be checked against them.
@@ -466,10 +464,12 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       // The solid ends inside a facet: that facet is damaged, the file is not cut short.
       if (in == TIn::kFacet) damage(line);
       in = TIn::kBetween;
+      ended = true;
     } else if (in == TIn::kFacet) {
       damage(line);  // a word no facet holds, such as a damaged "endfacet"
     } else if (in == TIn::kBetween) {
       if (Is(t0, "solid")) {
+        ended = false;
         if (w.N >= 2) m.Name = LowerCase(std::string(w.W[1]));
       } else {
         unknownBefore = line;
@@ -492,10 +492,9 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       NoteReadFailure("no faces were found in it: it holds no ASCII STL facet");
     return false;
   }
-  if (damaged > 0)
-    NoteReadWarning(damaged == 1 ? "1 damaged facet was skipped (at line " + std::to_string(firstDamage) + ")"
-                                 : std::to_string(damaged) + " damaged facets were skipped (the first at line " +
-                                       std::to_string(firstDamage) + ")");
+  NoteReadLoss(damaged, "damaged facet was skipped", "damaged facets were skipped", firstDamage);
+  // Whole facets up to the end, but no "endsolid" after them: the file may have been cut between two.
+  if (!ended) NoteReadWarning("it ends without \"endsolid\": it may be cut short");
   SizeStlModel(m, f);
   AppendRead(aModels, aMaterials, std::move(m));
   return true;

@@ -32,6 +32,9 @@ std::vector<std::string> FacetLines(int aCount) {
   return l;
 }
 
+// Index in FacetLines of facet i's line k (0 facet, 1 outer, 2 to 4 vertices, 5 endloop, 6 endfacet).
+size_t At(int i, int k) { return static_cast<size_t>(1 + 7 * i + k); }
+
 std::string Joined(const std::vector<std::string>& aLines, const std::string& aEnd = "\n") {
   std::string s;
   for (const std::string& l : aLines) s += l + aEnd;
@@ -234,6 +237,100 @@ TEST(StlBinaryBySize, CountBeyondTheFileIsABinaryFault) {
   const TRead r = Read(bytes.substr(0, bytes.size() - 1));
   EXPECT_FALSE(r.Ok);
   EXPECT_EQ(r.Error, "it is not a binary STL: 5 triangles need 334 bytes, the file has 333");
+}
+
+// ---- losses told once, after the read ----
+
+// Twenty damaged lines cost twenty facets and one note; no box shows while the file is read.
+TEST(StlTextLoss, TwentyDamagedLinesGiveOneNoteAndNoBox) {
+  std::vector<std::string> l = FacetLines(30);
+  for (int i = 0; i < 20; ++i) l[At(i, 3)] = "      vertex 1 x 0";
+  const TRead r = Read(Joined(l));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  std::vector<int> want;
+  for (int i = 20; i < 30; ++i) want.push_back(i);
+  EXPECT_EQ(r.Facets(), want);
+  EXPECT_TRUE(r.Notices.empty()) << r.Notices.size() << " boxes, the first: " << r.Notices.front();
+  EXPECT_EQ(r.Warning, "20 damaged facets were skipped (the first at line 5)");
+}
+
+struct TLossRow {
+  const char* Name;
+  std::function<void(std::vector<std::string>&)> Change;
+  std::vector<int> Facets;  // the facets read
+  std::string Warning;      // all of it
+};
+void PrintTo(const TLossRow& r, std::ostream* os) { *os << r.Name; }
+
+class StlTextLoss : public testing::TestWithParam<TLossRow> {};
+
+TEST_P(StlTextLoss, IsToldOnlyWhereSomethingWasLeftOut) {
+  std::vector<std::string> l = FacetLines(12);
+  GetParam().Change(l);
+  const TRead r = Read(Joined(l));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Facets(), GetParam().Facets);
+  EXPECT_EQ(r.Warning, GetParam().Warning);
+  EXPECT_TRUE(r.Notices.empty());
+}
+
+const char kNoEnd[] = "it ends without \"endsolid\": it may be cut short";
+
+std::vector<int> AllBut(int aLost) {
+  std::vector<int> v;
+  for (int i = 0; i < 12; ++i)
+    if (i != aLost) v.push_back(i);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StlTextLoss,
+    testing::Values(
+        // A facet line before any corner of the facet it opens, then another: nothing is left out.
+        TLossRow{"FacetLineRepeated", [](auto& l) { l.insert(l.begin() + At(2, 0), l[At(2, 0)]); }, Upto(12), ""},
+        TLossRow{"FacetLineRepeatedAfterOuterLoop",
+                 [](auto& l) { l.insert(l.begin() + At(2, 2), "  facet normal 0 1 0"); }, Upto(12), ""},
+        TLossRow{"EndfacetRepeated", [](auto& l) { l.insert(l.begin() + At(2, 6), l[At(2, 6)]); }, Upto(12), ""},
+        TLossRow{"EndloopAfterEndfacet", [](auto& l) { l.insert(l.begin() + At(3, 0), "    endloop"); }, Upto(12), ""},
+        // A facet line after a corner leaves the facet it cuts short out.
+        TLossRow{"FacetLineAfterACorner", [](auto& l) { l.erase(l.begin() + At(2, 3), l.begin() + At(3, 0)); },
+                 AllBut(2), "1 damaged facet was skipped (at line 19)"},
+        // Ends right after a whole facet: every facet opens, and the warning says it may be cut short.
+        TLossRow{"NoEndsolid", [](auto& l) { l.pop_back(); }, Upto(12), kNoEnd},
+        TLossRow{"NoEndsolidAndBlankLines",
+                 [](auto& l) {
+                   l.back() = "";
+                   l.push_back("   ");
+                 },
+                 Upto(12), kNoEnd},
+        TLossRow{"NoEndsolidAndADamagedFacet",
+                 [](auto& l) {
+                   l.pop_back();
+                   l[At(4, 2)] = "      vertex 5 0";
+                 },
+                 AllBut(4), std::string("1 damaged facet was skipped (at line 32); ") + kNoEnd},
+        TLossRow{"SecondSolidWithoutEndsolid",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(6, 0), {"endsolid part", "solid second"});
+                   l.pop_back();
+                 },
+                 Upto(12), kNoEnd},
+        TLossRow{"SecondSolidStartedAtTheEnd", [](auto& l) { l.push_back("solid second"); }, Upto(12), kNoEnd},
+        TLossRow{"TwoSolids",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(6, 0), {"endsolid part", "solid second"});
+                 },
+                 Upto(12), ""},
+        TLossRow{"LinesAfterEndsolid", [](auto& l) { l.push_back("\x1A"); }, Upto(12), ""}),
+    [](const testing::TestParamInfo<TLossRow>& i) { return std::string(i.param.Name); });
+
+// A file that ends inside a facet is refused, with or without "endsolid" before the end.
+TEST(StlTextLoss, EndingInsideAFacetIsRefused) {
+  std::vector<std::string> l = FacetLines(12);
+  l.resize(At(11, 4));
+  TRead r = Read(Joined(l));
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Error, "it is cut short: it ends inside a facet");
 }
 
 }  // namespace
