@@ -333,4 +333,44 @@ TEST(StlTextLoss, EndingInsideAFacetIsRefused) {
   EXPECT_EQ(r.Error, "it is cut short: it ends inside a facet");
 }
 
+// ---- numbers ----
+
+struct TNumberRow {
+  const char* Name;
+  const char* Text;
+  float Value;  // compared bit for bit
+  bool Read;    // false: the facet is damaged
+};
+void PrintTo(const TNumberRow& r, std::ostream* os) { *os << r.Name; }
+
+class StlTextNumber : public testing::TestWithParam<TNumberRow> {};
+
+// The number is facet 2's first corner's y (file axes), which is the scene's -z.
+TEST_P(StlTextNumber, ReadsAsTheFloatItNames) {
+  const TNumberRow& row = GetParam();
+  std::vector<std::string> l = FacetLines(12);
+  l[At(2, 2)] = std::string("      vertex 3 ") + row.Text + " 0";
+  const TRead r = Read(Joined(l));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  if (!row.Read) {
+    EXPECT_EQ(r.Facets(), AllBut(2));
+    EXPECT_EQ(r.Warning, "1 damaged facet was skipped (at line 18)");
+    return;
+  }
+  ASSERT_EQ(r.Facets(), Upto(12));
+  EXPECT_EQ(r.Warning, "");
+  const T3DModel& m = r.Models[0];
+  const float y = -m.Vertices[m.Faces[2].V1].Z;
+  EXPECT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(row.Value)) << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StlTextNumber,
+                         testing::Values(TNumberRow{"ShortestTextOfAFloat", "7.038531e-26", 7.03853069e-26f, true},
+                                         TNumberRow{"BelowTheSmallestFloat", "1e-400", 0.0f, true},
+                                         TNumberRow{"NegativeBelowTheSmallestFloat", "-1e-400", -0.0f, true},
+                                         TNumberRow{"LargestFloat", "3.4028235e+38", 3.40282347e+38f, true},
+                                         TNumberRow{"BeyondTheLargestFloat", "1e39", 0, false},
+                                         TNumberRow{"Infinity", "inf", 0, false}),
+                         [](const testing::TestParamInfo<TNumberRow>& i) { return std::string(i.param.Name); });
+
 }  // namespace
