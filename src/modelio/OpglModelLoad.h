@@ -74,17 +74,18 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // ---- STL ----
   // The ASCII or the binary reader, chosen by IsAscii_STL.
   bool LoadFromFile_STL(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
-  // True when the first 52 lines hold a "solid" line, a "facet normal" line with three numbers and a
-  // "vertex" line with three numbers. A text by its byte-order mark (or UTF-16 by its first bytes) is
-  // always taken as text, unless its size is exactly that of a binary STL of the count at bytes 80 to
-  // 83 and its start does not decode as such an ASCII STL: a binary header that merely starts so.
+  // Told by content: true for a file whose first 64 KB are text with a "facet normal" or "vertex" line.
+  // Otherwise false when the file's size holds the records its count at bytes 80 to 83 gives (bytes after
+  // the last record allowed), whatever its header starts with; else true for a text (by its decoding or
+  // its byte-order mark) and for facet lines after a NUL or a bad byte, so that a text's faults are told.
   bool IsAscii_STL(const std::string& fn);
   // False for a missing file, an empty text, one that ends inside a facet (cut short), one without a
   // whole facet, or one that is not in the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32
   // are read) or holds a NUL or a mark inside. A damaged facet (a line that cannot be read or a word
   // out of place in it, too few or too many corners, no "endfacet" before the next facet) is skipped
-  // whole, and the read's warning says how many were and names the first one's line; a number that
-  // cannot be read is also shown (centred message).
+  // whole (a "vertex" or "facet normal" line with words past its three numbers is damaged), and the
+  // read's warning says how many were and names the first one's line, once, after the read; nothing is
+  // shown while it reads. A file that ends after a whole facet without "endsolid" opens with a warning.
   bool LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // False, with nothing changed, for a missing file, one shorter than its 84-byte header, a count of 0,
   // a count that the file's size cannot hold (bytes after the last record are allowed), or a facet

@@ -30,8 +30,7 @@ constexpr size_t kStlRecordSize = 50;
 constexpr size_t kStlBatch = 2000;         // records per file operation
 constexpr size_t kStlGrain = 65536;        // records per thread at the least
 constexpr size_t kAsciiGrowth = 2000;      // facets per growth of the ASCII reader's arrays
-constexpr int kAsciiTestLines = 52;        // lines the ASCII test looks at
-constexpr size_t kAsciiTestBytes = 65536;  // and never more than this many bytes of a (binary) file
+constexpr size_t kAsciiTestBytes = 65536;  // bytes of a file's start that tell ASCII from binary
 
 // File axes (Z up) into the scene's (Y up): (x, z, -y), W = 1.
 T3dPoint FromFile(float x, float y, float z) { return T3dPoint{{{x, z, -y, 1}}}; }
@@ -294,53 +293,37 @@ std::string StlHead(const std::string& fn) {
   return head;
 }
 
-// Whether a file of aSize bytes starting with aHead is exactly a binary STL of the count its header
-// gives: 84 bytes and 50 a record.
+// Whether a file of aSize bytes starting with aHead holds the records of the count its header gives:
+// 84 bytes and 50 a record, and any bytes after the last record, which some writers leave.
 bool BinaryBySize(std::string_view aHead, uint64_t aSize) {
   if (aHead.size() < kStlHeaderSize || aSize < kStlHeaderSize) return false;
   uint32_t count = 0;
   for (int i = 3; i >= 0; --i) count = count << 8 | static_cast<unsigned char>(aHead[80 + static_cast<size_t>(i)]);
-  return count > 0 && aSize == kStlHeaderSize + uint64_t{kStlRecordSize} * count;
+  return count > 0 && count <= (aSize - kStlHeaderSize) / kStlRecordSize;
 }
 
-// Whether the first kAsciiTestLines lines of aText hold a "solid" line, a "facet normal" line with
-// three more words and a "vertex" line with three more.
-bool HoldsAsciiStl(std::string_view aText) {
-  bool solid = false, facet = false, vertex = false;
-  int line = 0;
+// Whether a line of aText starts with a word of an ASCII STL facet's own: a "facet normal" line or a
+// "vertex" line. A binary header that starts with "solid" holds neither.
+bool HoldsFacetLine(std::string_view aText) {
+  bool found = false;
   ForEachLine(aText, [&](std::string_view aLine) {
-    if (++line > kAsciiTestLines || (solid && facet && vertex)) return;
+    if (found) return;
     TWords w;
     SplitWords(aLine, w);
-    if (w.N == 0) return;
-    if (Is(w.W[0], "solid")) {
-      solid = true;
-    } else if (Is(w.W[0], "facet")) {
-      if (w.N < 2)
-        UiServices().ShowMessageCentred(std::string(aLine));
-      else if (Is(w.W[1], "normal") && w.N >= 5)
-        facet = true;
-    } else if (Is(w.W[0], "vertex") && w.N >= 4) {
-      vertex = true;
-    }
+    found = (w.N >= 2 && Is(w.W[0], "facet") && Is(w.W[1], "normal")) || (w.N >= 1 && Is(w.W[0], "vertex"));
   });
-  return solid && facet && vertex;
+  return found;
 }
 
-// The line's three numbers from word aFirst on, in aOut; false when a word is missing or is no number
-// (the line is then shown, as a line that cannot be read always was). aNormal: a normal's word for a
-// value that is no number ("nan", "inf") reads as NaN.
-bool ThreeNumbers(const TWords& w, size_t aFirst, std::string_view aLine, bool aNormal, float aOut[3]) {
+// The line's three numbers from word aFirst on, in aOut; false when a word is missing or is no number.
+// aNormal: a normal's word for a value that is no number ("nan", "inf") reads as NaN.
+bool ThreeNumbers(const TWords& w, size_t aFirst, bool aNormal, float aOut[3]) {
   if (w.N < aFirst + 3) return false;
   for (size_t i = 0; i < 3; ++i) {
     const std::string_view word = w.W[aFirst + i];
     if (TryModelFloat(word, aOut[i])) continue;
-    if (aNormal && IsNonFiniteWord(LowerCase(std::string(word)))) {
-      aOut[i] = std::numeric_limits<float>::quiet_NaN();
-    } else {
-      UiServices().ShowMessageCentred(std::string(aLine));
-      return false;
-    }
+    if (!aNormal || !IsNonFiniteWord(LowerCase(std::string(word)))) return false;
+    aOut[i] = std::numeric_limits<float>::quiet_NaN();
   }
   return true;
 }
@@ -351,7 +334,7 @@ bool ThreeNumbers(const TWords& w, size_t aFirst, std::string_view aLine, bool a
 
 bool TOpglModelLoader::LoadFromFile_STL(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
   if (IsAscii_STL(fn)) return LoadFromFile_STL_Ascii(fn, aModels, aMaterials);
-  // A text too short for the binary form ("solid x" and "endsolid x" alone) is told in its own words.
+  // A file too short for the binary form and no text either is told in its own words.
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(fn, ec);
   if (!ec && size < kStlHeaderSize)
@@ -363,17 +346,22 @@ bool TOpglModelLoader::LoadFromFile_STL(const std::string& fn, T3dModels& aModel
 bool TOpglModelLoader::IsAscii_STL(const std::string& fn) {
   if (!FileExists(fn)) return false;
   TBusyCursor busy;
-  std::string head = StlHead(fn);
-  std::size_t mark = 0;
-  if (TextEncodingOf(head, mark) == TTextEncoding::kPlain) return HoldsAsciiStl(head);
-  // A text by its byte-order mark or its first bytes is read as text, its faults told as a text's.
-  // Only a binary STL whose header happens to start so stays binary: its size is exactly that of its
-  // count, and its start is no text, or no ASCII STL.
+  const std::string head = StlHead(fn);
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(fn, ec);
-  if (ec || !BinaryBySize(head, size)) return true;
-  std::string fault;
-  return TryDecodeModelText(head, true, fault) && HoldsAsciiStl(head);
+  std::string text = head, fault;
+  const bool isText = TryDecodeModelText(text, true, fault);
+  // A text with a facet's words is an ASCII STL whatever bytes 80 to 83 would count.
+  if (isText && HoldsFacetLine(text)) return true;
+  // Any other file whose size holds the records its count gives is binary, a header that starts with
+  // "solid" or with a byte-order mark included.
+  if (!ec && BinaryBySize(head, size)) return false;
+  // What is left is no binary STL. A text, by its decoding or its mark, is read as one, so that its own
+  // faults are told: a line too long for the start, a NUL, a character its encoding does not have.
+  std::size_t mark = 0;
+  if (isText || TextEncodingOf(head, mark) != TTextEncoding::kPlain) return true;
+  // Facet lines after a NUL or a bad byte are a damaged text; bytes without them are a damaged binary.
+  return HoldsFacetLine(head);
 }
 
 bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
@@ -384,6 +372,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     NoteReadFailure("it cannot be read");
     return false;
   }
+  const size_t fileBytes = data.size();
   if (!DecodeModelText(data)) return false;
   if (data.find_first_not_of(" \t\r\n") == std::string::npos) {
     NoteReadFailure("no faces were found in it: it is an empty text");
@@ -406,6 +395,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   size_t damaged = 0;
   uint64_t line = 0, firstDamage = 0;
   uint64_t unknownBefore = 0;  // the line before, when it was a line of no known word between facets
+  bool ended = false;          // the last solid's "endsolid" came after its last facet
   const auto damage = [&](uint64_t aLine) {
     if (in != TIn::kDamaged) {
       ++damaged;
@@ -427,11 +417,13 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     const uint64_t unknown = unknownBefore;
     unknownBefore = 0;
     if (Is(t0, "facet")) {
-      // A facet before the last one's "endfacet": that one is damaged.
-      if (in == TIn::kFacet) damage(line);
+      ended = false;
+      // A facet before the last one's "endfacet" leaves that one out, unless none of its corners was
+      // read yet: then the line only repeats the facet's start.
+      if (in == TIn::kFacet && corners > 0) damage(line);
       in = TIn::kBetween;
-      if (w.N < 2) UiServices().ShowMessageCentred(std::string(text));
-      if (w.N < 5 || !Is(w.W[1], "normal") || !ThreeNumbers(w, 2, text, true, v)) {
+      // Words past the three numbers are a number split by a blank or a line run into the next.
+      if (w.N != 5 || !Is(w.W[1], "normal") || !ThreeNumbers(w, 2, true, v)) {
         damage(line);
         return;
       }
@@ -442,23 +434,23 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       T3dPoint* normal = m.Normals.data() + 3 * f;
       normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
     } else if (Is(t0, "vertex")) {
-      // Read wherever it stands, so that an unreadable one is shown even in a facet already skipped.
-      const bool read = ThreeNumbers(w, 1, text, false, v);
+      ended = false;
       if (in == TIn::kBetween) stray(unknown);
       if (in != TIn::kFacet) return;
-      if (!read || corners == 3) {
+      if (w.N != 4 || corners == 3 || !ThreeNumbers(w, 1, false, v)) {
         damage(line);
         return;
       }
       m.Vertices[3 * f + corners++] = FromFile(v[0], v[1], v[2]);
     } else if (Is(t0, "outer")) {
-      if (w.N < 2) UiServices().ShowMessageCentred(std::string(text));
+      ended = false;
       if (in == TIn::kBetween) stray(unknown);
       if (in == TIn::kFacet && (w.N < 2 || !Is(w.W[1], "loop"))) damage(line);
     } else if (Is(t0, "endloop")) {
-      if (in == TIn::kBetween) stray(unknown);
+      // Between facets it closes nothing that was left out (a repeated line).
+      ended = false;
     } else if (Is(t0, "endfacet")) {
-      if (in == TIn::kBetween) stray(unknown);
+      ended = false;
       if (in == TIn::kFacet && corners < 3) damage(line);
       if (in == TIn::kFacet) {
         // The corners are all read now: the stored normal can be checked against them.
@@ -472,10 +464,12 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       // The solid ends inside a facet: that facet is damaged, the file is not cut short.
       if (in == TIn::kFacet) damage(line);
       in = TIn::kBetween;
+      ended = true;
     } else if (in == TIn::kFacet) {
       damage(line);  // a word no facet holds, such as a damaged "endfacet"
     } else if (in == TIn::kBetween) {
       if (Is(t0, "solid")) {
+        ended = false;
         if (w.N >= 2) m.Name = LowerCase(std::string(w.W[1]));
       } else {
         unknownBefore = line;
@@ -488,15 +482,19 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     return false;
   }
   if (f == 0) {
-    NoteReadFailure(damaged == 0 ? std::string("no faces were found in it")
-                                 : "no faces were found in it: it holds no whole facet (" + std::to_string(damaged) +
-                                       " damaged, the first at line " + std::to_string(firstDamage) + ")");
+    if (damaged > 0)
+      NoteReadFailure("no faces were found in it: it holds no whole facet (" + std::to_string(damaged) +
+                      " damaged, the first at line " + std::to_string(firstDamage) + ")");
+    else if (fileBytes < kStlHeaderSize)
+      NoteReadFailure("no faces were found in it: it holds no ASCII STL facet, and its " + std::to_string(fileBytes) +
+                      " bytes are too few for a binary STL");
+    else
+      NoteReadFailure("no faces were found in it: it holds no ASCII STL facet");
     return false;
   }
-  if (damaged > 0)
-    NoteReadWarning(damaged == 1 ? "1 damaged facet was skipped (at line " + std::to_string(firstDamage) + ")"
-                                 : std::to_string(damaged) + " damaged facets were skipped (the first at line " +
-                                       std::to_string(firstDamage) + ")");
+  NoteReadLoss(damaged, "damaged facet was skipped", "damaged facets were skipped", firstDamage);
+  // Whole facets up to the end, but no "endsolid" after them: the file may have been cut between two.
+  if (!ended) NoteReadWarning("it ends without \"endsolid\": it may be cut short");
   SizeStlModel(m, f);
   AppendRead(aModels, aMaterials, std::move(m));
   return true;

@@ -434,8 +434,8 @@ TEST_P(MarkedStlText, IsRefusedAsAText) {
 INSTANTIATE_TEST_SUITE_P(Rows, MarkedStlText, testing::ValuesIn(MarkedStls()),
                          [](const auto& i) { return std::string(i.param.Name); });
 
-// A binary STL whose header starts with a mark and whose size is exactly that of its count stays binary
-// even when the header after the mark is text of that encoding; one a byte longer is a text.
+// A binary STL whose header starts with a mark and whose size holds the records of its count stays
+// binary even when the header after the mark is text of that encoding, bytes after the last record too.
 TEST(MarkedBinaryStl, TextHeaderOfTheExactSizeStaysBinary) {
   std::string bytes = ReadFile(kFixtures + "stl/cube-binary.stl");
   const std::string header = Utf16("made by a tool", false);
@@ -445,7 +445,7 @@ TEST(MarkedBinaryStl, TextHeaderOfTheExactSizeStaysBinary) {
   const TScene got = LoadScene(binary);
   ASSERT_TRUE(got.Ok) << got.Reason;
   EXPECT_TRUE(SameScene(LoadScene(kFixtures + "stl/cube-binary.stl"), got));
-  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(WriteTempFile("markedbin", "t.stl", bytes + '\0')));
+  EXPECT_FALSE(OpglModelLoader->IsAscii_STL(WriteTempFile("markedbin", "t.stl", bytes + '\0')));
 }
 
 // ---- UTF-16 without a mark ----

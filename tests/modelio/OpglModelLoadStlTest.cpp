@@ -507,19 +507,25 @@ TEST_P(StlDetect, TellsAsciiFromBinary) {
   EXPECT_EQ(OpglModelLoader->IsAscii_STL(fn), GetParam().Ascii);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StlDetect,
-                         testing::Values(TDetectCase{"Ascii", [] { return AsciiFacets(1); }, true},
-                                         TDetectCase{"AsciiWithBlankLines", [] { return AsciiFacets(1, 40); }, true},
-                                         TDetectCase{"AsciiWithTabs", [] { return Tabbed(AsciiFacets(1)); }, true},
-                                         TDetectCase{"FacetAfterLine52", [] { return AsciiFacets(1, 60); }, false},
-                                         TDetectCase{"NoSolidLine", [] { return AsciiFacets(1).substr(11); }, false},
-                                         TDetectCase{"BinaryHeaderStartingWithSolid",
-                                                     [] {
-                                                       return BinaryStl({kTri, kTri}, 2, "solid made by a tool");
-                                                     },
-                                                     false},
-                                         TDetectCase{"Missing", [] { return std::string(); }, false}),
-                         [](const testing::TestParamInfo<TDetectCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, StlDetect,
+    testing::Values(TDetectCase{"Ascii", [] { return AsciiFacets(1); }, true},
+                    TDetectCase{"AsciiWithBlankLines", [] { return AsciiFacets(1, 40); }, true},
+                    TDetectCase{"AsciiWithTabs", [] { return Tabbed(AsciiFacets(1)); }, true},
+                    TDetectCase{"FacetAfterSixtyBlankLines", [] { return AsciiFacets(1, 60); }, true},
+                    TDetectCase{"NoSolidLine", [] { return AsciiFacets(1).substr(11); }, true},
+                    TDetectCase{"BinaryHeaderStartingWithSolid",
+                                [] {
+                                  return BinaryStl({kTri, kTri}, 2, "solid made by a tool");
+                                },
+                                false},
+                    TDetectCase{"BinaryHeaderStartingWithSolidAndTrailingBytes",
+                                [] {
+                                  return BinaryStl({kTri, kTri}, 2, "solid made by a tool") + "\nendsolid\n";
+                                },
+                                false},
+                    TDetectCase{"EmptyIsAnEmptyText", [] { return std::string(); }, true}),
+    [](const testing::TestParamInfo<TDetectCase>& i) { return std::string(i.param.Name); });
 
 TEST(Stl, AsciiReaderGrowsInStepsAndEndsWithExactSizes) {
   const std::string fn = MakeTempDir() + "/many.stl";
@@ -552,16 +558,18 @@ TEST(Stl, AsciiFileCutMidFacetIsRefused) {
     ASSERT_FALSE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials)) << cut;
     ASSERT_TRUE(models.empty()) << cut;
   }
-  // Without its "endsolid" line only, the file ends after a whole facet: it opens, as in assimp.
+  // Without its "endsolid" line only, the file ends after a whole facet: it opens, as in assimp, and
+  // says that it may be cut short.
   WriteFile(fn, whole.substr(0, whole.rfind("endsolid")));
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials));
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, models, materials)) << OpglModelLoader->LastError();
   EXPECT_EQ(models[0].FaceNum, 3u);
+  EXPECT_EQ(OpglModelLoader->LastWarning(), "it ends without \"endsolid\": it may be cut short");
 }
 
-// A line that cannot be read costs its facet: the rest of the file loads, a notice shows the line (as
-// it always did), and no facet is made up of corners the file does not hold.
+// A line that cannot be read costs its facet: the rest of the file loads, no facet is made up of
+// corners the file does not hold, and the loss is told once, after the read, with no box while it reads.
 TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
   const std::string fn = MakeTempDir() + "/bad.stl";
   WriteFile(fn,
@@ -571,13 +579,17 @@ TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
   T3dModels models;
   TGLMaterials materials;
   TUiScope ui;
-  ASSERT_TRUE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials));
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, models, materials)) << OpglModelLoader->LastError();
   const T3DModel& m = models[0];
   EXPECT_EQ(m.Name, "part_a");
   ASSERT_EQ(m.FaceNum, 1u);
   EXPECT_EQ(m.Vertices[0].X, 2.0f);
   EXPECT_EQ(m.Vertices[1].X, 3.0f);
-  EXPECT_EQ(ui.Notices(), (std::vector<std::string>{"facet", "outer", "vertex abc 0 0", "vertex 1e2x 0 0"}));
+  EXPECT_TRUE(ui.Notices().empty()) << ui.Notices().front();
+  // The stray vertex, the bare "facet" and the facet with the bare "outer"; the second "endfacet"
+  // closes nothing that was left out. The file has no "endsolid".
+  EXPECT_EQ(OpglModelLoader->LastWarning(),
+            "3 damaged facets were skipped (the first at line 2); it ends without \"endsolid\": it may be cut short");
 }
 
 // ---- damaged lines of a text STL ----
@@ -612,7 +624,6 @@ struct TDamageCase {
   std::function<void(std::vector<std::string>&)> Damage;
   std::vector<int> Lost;  // the facets skipped
   uint64_t FirstLine;     // the line the warning names
-  bool Notice;            // the line is shown, as an unreadable line always was
 };
 void PrintTo(const TDamageCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -651,27 +662,33 @@ TEST_P(StlDamagedLine, SkipsItsFacetAndSaysSo) {
                                   : std::to_string(c.Lost.size()) + " damaged facets were skipped (the first at line " +
                                         std::to_string(c.FirstLine) + ")";
   EXPECT_EQ(OpglModelLoader->LastWarning(), warning);
-  EXPECT_EQ(ui.Notices().size(), c.Notice ? 1u : 0u);
+  // The warning is all the user is told: no box shows a line while the file is read.
+  EXPECT_TRUE(ui.Notices().empty()) << ui.Notices().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, StlDamagedLine,
     testing::Values(
-        TDamageCase{"VertexWordNotANumber", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 blah"; }, {2}, 19, true},
+        TDamageCase{"VertexWordNotANumber", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 blah"; }, {2}, 19},
+        TDamageCase{"VertexWithAStrayControlByte", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 0\x01"; }, {2}, 19},
+        TDamageCase{"VertexWordWithAnE", [](auto& l) { l[At(2, 3)] = "      vertex 3 1e2x 0"; }, {2}, 19},
+        TDamageCase{"VertexOfTwoNumbers", [](auto& l) { l[At(2, 2)] = "      vertex 3 0"; }, {2}, 18},
+        TDamageCase{"FourVertices", [](auto& l) { l.insert(l.begin() + At(2, 5), "      vertex 3 5 5"); }, {2}, 21},
+        TDamageCase{"TwoVertices", [](auto& l) { l.erase(l.begin() + At(2, 4)); }, {2}, 21},
+        // Words past the three numbers: a number split by a blank, or two lines run together.
+        TDamageCase{"VertexWithAFourthWord", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 0 .125"; }, {2}, 19},
         TDamageCase{
-            "VertexWithAStrayControlByte", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 0\x01"; }, {2}, 19, true},
-        TDamageCase{"VertexWordWithAnE", [](auto& l) { l[At(2, 3)] = "      vertex 3 1e2x 0"; }, {2}, 19, true},
-        TDamageCase{"VertexOfTwoNumbers", [](auto& l) { l[At(2, 2)] = "      vertex 3 0"; }, {2}, 18, false},
-        TDamageCase{
-            "FourVertices", [](auto& l) { l.insert(l.begin() + At(2, 5), "      vertex 3 5 5"); }, {2}, 21, false},
-        TDamageCase{"TwoVertices", [](auto& l) { l.erase(l.begin() + At(2, 4)); }, {2}, 21, false},
-        TDamageCase{"FacetNormalOfTwoNumbers", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0"; }, {2}, 16, false},
-        TDamageCase{"FacetNormalWordNotANumber", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0 x"; }, {2}, 16, true},
-        TDamageCase{"FacetLineMisspelt", [](auto& l) { l[At(2, 0)] = "  facte normal 1 0 0"; }, {2}, 16, false},
-        TDamageCase{"OuterLoopMisspelt", [](auto& l) { l[At(2, 1)] = "    outer lop"; }, {2}, 17, false},
-        TDamageCase{"EndfacetMisspelt", [](auto& l) { l[At(2, 6)] = "  endfacte"; }, {2}, 22, false},
-        TDamageCase{"EndfacetMissing", [](auto& l) { l.erase(l.begin() + At(2, 6)); }, {2}, 22, false},
-        TDamageCase{"LastEndfacetMisspelt", [](auto& l) { l[At(11, 6)] = "  endfacte"; }, {11}, 85, false},
+            "VertexRunIntoTheNext", [](auto& l) { l[At(2, 3)] = "      vertex 3 1 0      vertex 3 0 1"; }, {2}, 19},
+        TDamageCase{"FacetNormalWithAFourthNumber", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0 0 0"; }, {2}, 16},
+        // Only blanks and tabs part words: a control byte inside a number makes it none.
+        TDamageCase{"VertexWithAFormFeedInANumber", [](auto& l) { l[At(2, 3)] = "      vertex 3 1\f5 0"; }, {2}, 19},
+        TDamageCase{"FacetNormalOfTwoNumbers", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0"; }, {2}, 16},
+        TDamageCase{"FacetNormalWordNotANumber", [](auto& l) { l[At(2, 0)] = "  facet normal 1 0 x"; }, {2}, 16},
+        TDamageCase{"FacetLineMisspelt", [](auto& l) { l[At(2, 0)] = "  facte normal 1 0 0"; }, {2}, 16},
+        TDamageCase{"OuterLoopMisspelt", [](auto& l) { l[At(2, 1)] = "    outer lop"; }, {2}, 17},
+        TDamageCase{"EndfacetMisspelt", [](auto& l) { l[At(2, 6)] = "  endfacte"; }, {2}, 22},
+        TDamageCase{"EndfacetMissing", [](auto& l) { l.erase(l.begin() + At(2, 6)); }, {2}, 22},
+        TDamageCase{"LastEndfacetMisspelt", [](auto& l) { l[At(11, 6)] = "  endfacte"; }, {11}, 85},
         TDamageCase{"ThreeFacets",
                     [](auto& l) {
                       l[At(9, 2)] = "      vertex 10 0";
@@ -679,8 +696,7 @@ INSTANTIATE_TEST_SUITE_P(
                       l[At(2, 0)] = "  facet normal 1 0";
                     },
                     {2, 5, 9},
-                    16,
-                    false}),
+                    16}),
     [](const testing::TestParamInfo<TDamageCase>& i) { return std::string(i.param.Name); });
 
 // When every facet is damaged there is no model: the read fails, naming the first damaged line.

@@ -1,0 +1,376 @@
+// An ASCII STL is told by what it holds, not by its first lines: a text opens as text, whatever its line
+// ends, first line or blank lines, and a file is binary only where its size holds the records its count
+// gives. What a read leaves out is told once, after the read, and only where something was left out.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "modelio/ModelTestSupport.h"
+#include "modelio/OpglModelLoad.h"
+
+namespace {
+
+// aCount facets; facet i has the corners (i + 1, 0, 0), (i + 1, 1, 0), (i + 1, 0, 1), so each is known
+// by its x. One element a line: line 1 is "solid", facet i's lines are 2 + 7i (facet) to 8 + 7i
+// (endfacet), and the last line is "endsolid".
+std::vector<std::string> FacetLines(int aCount) {
+  std::vector<std::string> l{"solid part"};
+  for (int i = 0; i < aCount; ++i) {
+    const std::string x = std::to_string(i + 1);
+    for (const std::string& s : {std::string("  facet normal 1 0 0"), std::string("    outer loop"),
+                                 "      vertex " + x + " 0 0", "      vertex " + x + " 1 0",
+                                 "      vertex " + x + " 0 1", std::string("    endloop"), std::string("  endfacet")})
+      l.push_back(s);
+  }
+  l.push_back("endsolid part");
+  return l;
+}
+
+// Index in FacetLines of facet i's line k (0 facet, 1 outer, 2 to 4 vertices, 5 endloop, 6 endfacet).
+size_t At(int i, int k) { return static_cast<size_t>(1 + 7 * i + k); }
+
+std::string Joined(const std::vector<std::string>& aLines, const std::string& aEnd = "\n") {
+  std::string s;
+  for (const std::string& l : aLines) s += l + aEnd;
+  return s;
+}
+
+std::string Twelve() { return Joined(FacetLines(12)); }
+
+// What a read through the model loader's door gave.
+struct TRead {
+  bool Ok = false;
+  T3dModels Models;
+  std::string Error, Warning;
+  std::vector<std::string> Notices;  // message boxes shown while it read
+  // The x of each facet's first corner, less one: the facet's number in FacetLines.
+  std::vector<int> Facets() const {
+    std::vector<int> out;
+    if (Models.size() != 1) return out;
+    for (const TTriangle& f : Models[0].Faces) out.push_back(static_cast<int>(Models[0].Vertices[f.V1].X) - 1);
+    return out;
+  }
+};
+
+TRead Read(const std::string& aBytes) {
+  const std::string fn = WriteTempFile("stltext", "m.stl", aBytes);
+  TRead r;
+  TGLMaterials materials;
+  TUiScope ui;
+  r.Ok = OpglModelLoader->LoadFromFile(fn, r.Models, materials);
+  r.Error = OpglModelLoader->LastError();
+  r.Warning = OpglModelLoader->LastWarning();
+  r.Notices = ui.Notices();
+  return r;
+}
+
+std::vector<int> Upto(int n) {
+  std::vector<int> v;
+  for (int i = 0; i < n; ++i) v.push_back(i);
+  return v;
+}
+
+// ---- a text opens as text ----
+
+struct TTextRow {
+  const char* Name;
+  std::function<std::string()> Bytes;
+  std::string Model;  // the model's name
+};
+void PrintTo(const TTextRow& r, std::ostream* os) { *os << r.Name; }
+
+class StlTextOpens : public testing::TestWithParam<TTextRow> {};
+
+TEST_P(StlTextOpens, WithAllItsFacets) {
+  const std::string bytes = GetParam().Bytes();
+  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(WriteTempFile("stltext", "d.stl", bytes)));
+  const TRead r = Read(bytes);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Facets(), Upto(12));
+  EXPECT_EQ(r.Models[0].Name, GetParam().Model);
+  EXPECT_EQ(r.Warning, "");
+  EXPECT_TRUE(r.Notices.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StlTextOpens,
+    testing::Values(TTextRow{"LoneCrLineEnds", [] { return Joined(FacetLines(12), "\r"); }, "part"},
+                    TTextRow{"NoSolidLine",
+                             [] {
+                               std::vector<std::string> l = FacetLines(12);
+                               l.erase(l.begin());
+                               return Joined(l);
+                             },
+                             "m"},
+                    TTextRow{"SolidMisspelt",
+                             [] {
+                               std::vector<std::string> l = FacetLines(12);
+                               l[0] = "sold part";
+                               return Joined(l);
+                             },
+                             "m"},
+                    TTextRow{"LongSolidName",
+                             [] {
+                               std::vector<std::string> l = FacetLines(12);
+                               l[0] = "solid " + std::string(200000, 'n');
+                               return Joined(l);
+                             },
+                             std::string(200000, 'n')},
+                    TTextRow{"LongCommentFirst",
+                             [] {
+                               std::vector<std::string> l = FacetLines(12);
+                               l.insert(l.begin(), "; made by a tool " + std::string(200000, '-'));
+                               return Joined(l);
+                             },
+                             "part"},
+                    TTextRow{"SixtyBlankLinesAfterSolid",
+                             [] {
+                               std::vector<std::string> l = FacetLines(12);
+                               l.insert(l.begin() + 1, 60, "");
+                               return Joined(l);
+                             },
+                             "part"},
+                    TTextRow{"CrLfLineEnds", [] { return Joined(FacetLines(12), "\r\n"); }, "part"}),
+    [](const testing::TestParamInfo<TTextRow>& i) { return std::string(i.param.Name); });
+
+// ---- a file that is neither is refused for what it is ----
+
+struct TRefusedRow {
+  const char* Name;
+  std::function<std::string()> Bytes;
+  std::string Reason;  // all of it
+};
+void PrintTo(const TRefusedRow& r, std::ostream* os) { *os << r.Name; }
+
+class StlTextRefused : public testing::TestWithParam<TRefusedRow> {};
+
+TEST_P(StlTextRefused, ForItsOwnFault) {
+  const TRead r = Read(GetParam().Bytes());
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Error, GetParam().Reason);
+  EXPECT_TRUE(r.Notices.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StlTextRefused,
+    testing::Values(
+        // Bytes 80 to 83 of a text count at least 0x09090909 triangles: never the binary count's fault.
+        TRefusedRow{"NulInLineOne",
+                    [] {
+                      std::string s = Twelve();
+                      s[2] = '\0';
+                      return s;
+                    },
+                    "it holds a NUL character at offset 2, which no text model holds"},
+        TRefusedRow{"ProseWithoutFacets",
+                    [] {
+                      return std::string(
+                          "Notes for the workshop.\nThe relief goes on the left wall.\nCall before ten, or after "
+                          "four.\n");
+                    },
+                    "no faces were found in it: it holds no ASCII STL facet"},
+        TRefusedRow{"SolidWithoutFacets", [] { return "solid part\n" + std::string(100, '\n') + "endsolid part\n"; },
+                    "no faces were found in it: it holds no ASCII STL facet"},
+        TRefusedRow{"ShortSolidWithoutFacets", [] { return std::string("solid part\nendsolid part\n"); },
+                    "no faces were found in it: it holds no ASCII STL facet, and its 25 bytes are too few for a "
+                    "binary STL"}),
+    [](const testing::TestParamInfo<TRefusedRow>& i) { return std::string(i.param.Name); });
+
+// ---- binary by size and count ----
+
+// A binary STL of aCount records, facet i with the corners (i + 1, 0, 0), (i + 1, 1, 0), (i + 1, 0, 1);
+// aHeader starts the 80-byte header, the rest of which is blanks.
+std::string Binary(uint32_t aCount, const std::string& aHeader) {
+  std::string s = aHeader + std::string(80 - aHeader.size(), ' ');
+  s.append(reinterpret_cast<const char*>(&aCount), 4);
+  for (uint32_t i = 0; i < aCount; ++i) {
+    const float x = static_cast<float>(i + 1);
+    const float v[12] = {1, 0, 0, x, 0, 0, x, 1, 0, x, 0, 1};
+    char rec[50] = {};
+    std::memcpy(rec, v, sizeof v);
+    s.append(rec, 50);
+  }
+  return s;
+}
+
+struct TBinaryRow {
+  const char* Name;
+  std::string Header;
+  std::string Trailing;  // bytes after the last record
+};
+void PrintTo(const TBinaryRow& r, std::ostream* os) { *os << r.Name; }
+
+class StlBinaryBySize : public testing::TestWithParam<TBinaryRow> {};
+
+TEST_P(StlBinaryBySize, OpensAsBinary) {
+  const std::string bytes = Binary(5, GetParam().Header) + GetParam().Trailing;
+  EXPECT_FALSE(OpglModelLoader->IsAscii_STL(WriteTempFile("stlbin", "b.stl", bytes)));
+  const TRead r = Read(bytes);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Facets(), Upto(5));
+  EXPECT_EQ(r.Warning, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StlBinaryBySize,
+    testing::Values(TBinaryRow{"Exact", "made by a tool", ""}, TBinaryRow{"OneTrailingByte", "made by a tool", "\n"},
+                    TBinaryRow{"TrailingText", "made by a tool", "endsolid part\n"},
+                    TBinaryRow{"TrailingRecord", "made by a tool", std::string(50, '\0')},
+                    TBinaryRow{"SolidHeader", "solid part", ""},
+                    TBinaryRow{"SolidHeaderAndTrailingBytes", "solid part", std::string(7, '\0')},
+                    TBinaryRow{"SolidHeaderAndTrailingText", "solid part", "\nendsolid part\n"},
+                    // A header that starts like a text by its mark: the size alone keeps the file binary.
+                    TBinaryRow{"MarkedHeader", "\xEF\xBB\xBFsolid part", ""},
+                    TBinaryRow{"MarkedHeaderAndTrailingByte", "\xEF\xBB\xBFsolid part", "\n"}),
+    [](const testing::TestParamInfo<TBinaryRow>& i) { return std::string(i.param.Name); });
+
+// A binary file whose count its size cannot hold is refused as a binary one, naming both sizes, also
+// when its header starts with "solid".
+TEST(StlBinaryBySize, CountBeyondTheFileIsABinaryFault) {
+  const std::string bytes = Binary(5, "solid part");
+  const TRead r = Read(bytes.substr(0, bytes.size() - 1));
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Error, "it is not a binary STL: 5 triangles need 334 bytes, the file has 333");
+}
+
+// ---- losses told once, after the read ----
+
+// Twenty damaged lines cost twenty facets and one note; no box shows while the file is read.
+TEST(StlTextLoss, TwentyDamagedLinesGiveOneNoteAndNoBox) {
+  std::vector<std::string> l = FacetLines(30);
+  for (int i = 0; i < 20; ++i) l[At(i, 3)] = "      vertex 1 x 0";
+  const TRead r = Read(Joined(l));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  std::vector<int> want;
+  for (int i = 20; i < 30; ++i) want.push_back(i);
+  EXPECT_EQ(r.Facets(), want);
+  EXPECT_TRUE(r.Notices.empty()) << r.Notices.size() << " boxes, the first: " << r.Notices.front();
+  EXPECT_EQ(r.Warning, "20 damaged facets were skipped (the first at line 5)");
+}
+
+struct TLossRow {
+  const char* Name;
+  std::function<void(std::vector<std::string>&)> Change;
+  std::vector<int> Facets;  // the facets read
+  std::string Warning;      // all of it
+};
+void PrintTo(const TLossRow& r, std::ostream* os) { *os << r.Name; }
+
+class StlTextLoss : public testing::TestWithParam<TLossRow> {};
+
+TEST_P(StlTextLoss, IsToldOnlyWhereSomethingWasLeftOut) {
+  std::vector<std::string> l = FacetLines(12);
+  GetParam().Change(l);
+  const TRead r = Read(Joined(l));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Facets(), GetParam().Facets);
+  EXPECT_EQ(r.Warning, GetParam().Warning);
+  EXPECT_TRUE(r.Notices.empty());
+}
+
+const char kNoEnd[] = "it ends without \"endsolid\": it may be cut short";
+
+std::vector<int> AllBut(int aLost) {
+  std::vector<int> v;
+  for (int i = 0; i < 12; ++i)
+    if (i != aLost) v.push_back(i);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StlTextLoss,
+    testing::Values(
+        // A facet line before any corner of the facet it opens, then another: nothing is left out.
+        TLossRow{"FacetLineRepeated", [](auto& l) { l.insert(l.begin() + At(2, 0), l[At(2, 0)]); }, Upto(12), ""},
+        TLossRow{"FacetLineRepeatedAfterOuterLoop",
+                 [](auto& l) { l.insert(l.begin() + At(2, 2), "  facet normal 0 1 0"); }, Upto(12), ""},
+        TLossRow{"EndfacetRepeated", [](auto& l) { l.insert(l.begin() + At(2, 6), l[At(2, 6)]); }, Upto(12), ""},
+        TLossRow{"EndloopAfterEndfacet", [](auto& l) { l.insert(l.begin() + At(3, 0), "    endloop"); }, Upto(12), ""},
+        // A facet line after a corner leaves the facet it cuts short out.
+        TLossRow{"FacetLineAfterACorner", [](auto& l) { l.erase(l.begin() + At(2, 3), l.begin() + At(3, 0)); },
+                 AllBut(2), "1 damaged facet was skipped (at line 19)"},
+        // Ends right after a whole facet: every facet opens, and the warning says it may be cut short.
+        TLossRow{"NoEndsolid", [](auto& l) { l.pop_back(); }, Upto(12), kNoEnd},
+        TLossRow{"NoEndsolidAndBlankLines",
+                 [](auto& l) {
+                   l.back() = "";
+                   l.push_back("   ");
+                 },
+                 Upto(12), kNoEnd},
+        TLossRow{"NoEndsolidAndADamagedFacet",
+                 [](auto& l) {
+                   l.pop_back();
+                   l[At(4, 2)] = "      vertex 5 0";
+                 },
+                 AllBut(4), std::string("1 damaged facet was skipped (at line 32); ") + kNoEnd},
+        TLossRow{"SecondSolidWithoutEndsolid",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(6, 0), {"endsolid part", "solid second"});
+                   l.pop_back();
+                 },
+                 Upto(12), kNoEnd},
+        TLossRow{"SecondSolidStartedAtTheEnd", [](auto& l) { l.push_back("solid second"); }, Upto(12), kNoEnd},
+        TLossRow{"TwoSolids",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(6, 0), {"endsolid part", "solid second"});
+                 },
+                 Upto(12), ""},
+        TLossRow{"LinesAfterEndsolid", [](auto& l) { l.push_back("\x1A"); }, Upto(12), ""}),
+    [](const testing::TestParamInfo<TLossRow>& i) { return std::string(i.param.Name); });
+
+// A file that ends inside a facet is refused, with or without "endsolid" before the end.
+TEST(StlTextLoss, EndingInsideAFacetIsRefused) {
+  std::vector<std::string> l = FacetLines(12);
+  l.resize(At(11, 4));
+  TRead r = Read(Joined(l));
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Error, "it is cut short: it ends inside a facet");
+}
+
+// ---- numbers ----
+
+struct TNumberRow {
+  const char* Name;
+  const char* Text;
+  float Value;  // compared bit for bit
+  bool Read;    // false: the facet is damaged
+};
+void PrintTo(const TNumberRow& r, std::ostream* os) { *os << r.Name; }
+
+class StlTextNumber : public testing::TestWithParam<TNumberRow> {};
+
+// The number is facet 2's first corner's y (file axes), which is the scene's -z.
+TEST_P(StlTextNumber, ReadsAsTheFloatItNames) {
+  const TNumberRow& row = GetParam();
+  std::vector<std::string> l = FacetLines(12);
+  l[At(2, 2)] = std::string("      vertex 3 ") + row.Text + " 0";
+  const TRead r = Read(Joined(l));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  if (!row.Read) {
+    EXPECT_EQ(r.Facets(), AllBut(2));
+    EXPECT_EQ(r.Warning, "1 damaged facet was skipped (at line 18)");
+    return;
+  }
+  ASSERT_EQ(r.Facets(), Upto(12));
+  EXPECT_EQ(r.Warning, "");
+  const T3DModel& m = r.Models[0];
+  const float y = -m.Vertices[m.Faces[2].V1].Z;
+  EXPECT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(row.Value)) << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StlTextNumber,
+                         testing::Values(TNumberRow{"ShortestTextOfAFloat", "7.038531e-26", 7.03853069e-26f, true},
+                                         TNumberRow{"BelowTheSmallestFloat", "1e-400", 0.0f, true},
+                                         TNumberRow{"NegativeBelowTheSmallestFloat", "-1e-400", -0.0f, true},
+                                         TNumberRow{"LargestFloat", "3.4028235e+38", 3.40282347e+38f, true},
+                                         TNumberRow{"BeyondTheLargestFloat", "1e39", 0, false},
+                                         TNumberRow{"Infinity", "inf", 0, false}),
+                         [](const testing::TestParamInfo<TNumberRow>& i) { return std::string(i.param.Name); });
+
+}  // namespace
