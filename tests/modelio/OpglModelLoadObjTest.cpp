@@ -83,12 +83,19 @@ TEST(LoadObj, PointsTurnIntoSceneAxesAndKeepTheFilesNumbering) {
   EXPECT_EQ(m.FaceNum, 2u);
 }
 
-// Decimal numbers in their forms; one beyond float's range written with an exponent reads as 1, and one
-// too small for a double as 0. (A word that is no number refuses the file: OpglModelLoadObjLineTest.)
+// Decimal numbers in their forms, each the float its text names, rounded once; one too small for a
+// float is zero of its sign. (A word that is no number refuses the file: OpglModelLoadObjLineTest.)
 TEST(LoadObj, CoordinateWords) {
   const std::vector<std::pair<const char*, float>> words = {
-      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7}, {"1E2", 100}, {"3.4028235e+38", std::numeric_limits<float>::max()},
-      {"1e-400", 0}};
+      {"+2.5", 2.5f},
+      {"-.5", -0.5f},
+      {"7.", 7},
+      {"1E2", 100},
+      {"3.4028235e+38", std::numeric_limits<float>::max()},
+      // Through a double this would round twice and miss by one step.
+      {"7.038531e-26", 7.03853069e-26f},
+      {"1e-400", 0},
+      {"-1e-400", -0.0f}};
   std::string text = "g a\n";
   for (const auto& w : words) text += std::string("v 0 0 ") + w.first + "\n";
   text += "f 1 2 3";
@@ -96,8 +103,10 @@ TEST(LoadObj, CoordinateWords) {
   const TLoaded r = LoadText(text + "\n");
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Models[0].Vertices.size(), words.size());
-  for (std::size_t i = 0; i < words.size(); ++i)
+  for (std::size_t i = 0; i < words.size(); ++i) {
     EXPECT_EQ(r.Models[0].Vertices[i].Y, words[i].second) << words[i].first;
+    EXPECT_EQ(std::signbit(r.Models[0].Vertices[i].Y), std::signbit(words[i].second)) << words[i].first;
+  }
 }
 
 struct FanRow {
