@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -553,11 +552,9 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
       if (!read.Models[i].Faces.empty()) last = i;
     TPacker packer(std::max({read.Lists.V.size(), read.Lists.N.size(), read.Lists.T.size()}));
     for (std::size_t i = 0; i < read.Models.size(); ++i) PackModel(read.Models[i], read.Lists, i == last, packer);
-  } catch (const std::bad_alloc&) {
-    NoteReadFailure("it is too large to read into memory");
-    return false;
-  } catch (const std::exception& e) {
-    NoteReadFailure(e.what());
+  } catch (...) {
+    // Our own faults keep their words; running out of memory and anything else are worded once, there.
+    NoteReadFailure(CurrentErrorReason());
     return false;
   }
   for (TGLMaterial& m : read.Materials) m.mtAmbient[3] = m.mtDiffuse[3] = m.mtSpecular[3] = m.mtEmission[3] = m.mtAlpha;
@@ -567,8 +564,8 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
   for (T3DModel& m : read.Models) m.ModelStates = TObjStates();
   try {
     OpglModelManager->AppendModels(aModels, aMaterials, read.Models, read.Materials);
-  } catch (const std::exception& e) {
-    NoteReadFailure(e.what());
+  } catch (...) {
+    NoteReadFailure(CurrentErrorReason());
     return false;
   }
   OpglMaterialManager->RenameDuplicateName(aMaterials);

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Bitmap.h"
+#include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglMaterialDefine.h"
 #include "scene/OpglTextureManage.h"
@@ -511,6 +514,37 @@ TEST(LoadObj, MissingFileChangesNothing) {
   TGLMaterials materials;
   EXPECT_FALSE(OpglModelLoadObjAer->LoadFromFile(MakeTempDir("none") + "/absent.obj", models, materials));
   EXPECT_FALSE(models[0].ModelStates.Empty());
+}
+
+// A failure on the way (here raised by the progress report) is worded for the user: our own errors
+// keep their words, running out of memory and anything else are worded as everywhere else.
+TEST(LoadObj, AFailureOnTheWayIsWordedForTheUser) {
+  const struct {
+    const char* Name;
+    void (*Raise)();
+    const char* Reason;
+  } rows[] = {
+      {"Memory", [] { throw std::bad_alloc(); }, "there is not enough memory for it"},
+      {"OwnError", [] { throw EStreamError("it could not be read to its end"); }, "it could not be read to its end"},
+      {"OtherError", [] { throw std::runtime_error("vector::_M_range_check"); },
+       "it stopped on an unexpected error (vector::_M_range_check)"},
+      {"NotAnException", [] { throw 7; }, "it stopped on an unexpected error"},
+  };
+  const std::string file = Put(MakeTempDir("raise") + "/r.obj", "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const TProgressEvent kept = OpglModelLoadObjAer->FOnProgress;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    OpglModelLoadObjAer->FOnProgress = [&row](void*, const std::string&, const std::string&, const std::string&,
+                                              uint8_t, uint8_t) { row.Raise(); };
+    TKeepScene scene;
+    ClearReadFailureNote();
+    bool read = true;
+    EXPECT_NO_THROW(read = OpglModelLoadObjAer->LoadFromFile(file, scene.Models, scene.Materials));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(ReadFailureNote(), row.Reason);
+    EXPECT_TRUE(scene.Untouched());
+  }
+  OpglModelLoadObjAer->FOnProgress = kept;
 }
 
 // ---- hostile input: every row fails and leaves the caller's lists as they were, marks cleared ----
