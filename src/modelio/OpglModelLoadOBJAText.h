@@ -27,8 +27,15 @@ struct EObjCorrupt : EStreamError {
   explicit EObjCorrupt(const std::string& aWhat) : EStreamError(aWhat) {}
 };
 
-// Blanks, tabs, carriage returns and other control bytes all separate words.
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+// Only blanks and tabs lead and separate words. Any other byte, a control byte too, belongs to its word,
+// so a stray one makes the word what it is: "-2\v.5" is no number, not -2.
+inline bool IsBlank(char c) {
+  constexpr uint64_t kBlanks = (uint64_t{1} << ' ') | (uint64_t{1} << '\t');
+  const auto u = static_cast<unsigned char>(c);
+  return u <= ' ' && ((uint64_t{1} << u) & kBlanks) != 0;
+}
+
+inline bool AboveBlank(char c) { return static_cast<unsigned char>(c) > ' '; }
 
 // The unread rest of one line.
 struct TCursor {
@@ -42,7 +49,12 @@ struct TCursor {
   string_view Word() {
     SkipBlanks();
     const char* b = P;
-    while (P < E && !IsBlank(*P)) ++P;
+    for (;;) {
+      // Most bytes lie above the blank: one comparison passes them.
+      while (P < E && AboveBlank(*P)) ++P;
+      if (P == E || IsBlank(*P)) break;
+      ++P;
+    }
     return {b, static_cast<std::size_t>(P - b)};
   }
   // Everything left, without blanks at either end (names may hold blanks).
@@ -54,11 +66,12 @@ struct TCursor {
   }
 };
 
-// The lines of a file, split at line feeds (a carriage return before one is a blank). The file is read
-// in blocks into one buffer that is used again and again (a longer line widens it): a buffer for the
-// whole file would cost a fresh, cleared page of memory for every page of the file, which for a large
-// file takes as long as half the parse. A text in UTF-16 or UTF-32 is decoded block by block, and any
-// text is checked for NUL characters and byte-order marks inside it.
+// The lines of a file, each ended by LF, CRLF or a lone CR (files of old Mac tools), so that a text reads
+// the same whichever system wrote it. The file is read in blocks into one buffer that is used again and
+// again (a longer line widens it): a buffer for the whole file would cost a fresh, cleared page of
+// memory for every page of the file, which for a large file takes as long as half the parse. A text in
+// UTF-16 or UTF-32 is decoded block by block, and any text is checked for NUL characters and byte-order
+// marks inside it.
 class TFileLines {
  public:
   // False when the file is not a regular file (a pipe would block) or cannot be opened.
@@ -81,16 +94,34 @@ class TFileLines {
   }
   // Called after every block read with the bytes read so far and the file's size.
   std::function<void(std::size_t aDone, std::size_t aSize)> OnBlock;
-  // The next line; false after the last one. A read error raises EObjCorrupt.
+  // The next line, without its line end; false after the last one. A read error raises EObjCorrupt.
   bool Next(TCursor& aLine) {
     for (;;) {
       if (FPos < FEnd) {
-        const void* nl = std::memchr(FPos, '\n', static_cast<std::size_t>(FEnd - FPos));
-        if (nl != nullptr || FEof) {
-          const char* end = nl != nullptr ? static_cast<const char*>(nl) : FEnd;
+        // Each is found once for all the lines before it: a file of one kind of line end would
+        // otherwise be searched to the block's end for the other once a line.
+        if (FLf == nullptr || FLf < FPos) FLf = Find('\n');
+        if (FCr == nullptr || FCr < FPos) FCr = Find('\r');
+        const char* end = std::min(FLf, FCr);
+        if (end < FEnd) {
+          const char* next = end + 1;
+          if (*end == '\r') {
+            // The LF of a CRLF may start the next block.
+            if (next == FEnd && !FEof) {
+              Refill();
+              continue;
+            }
+            if (next < FEnd && *next == '\n') ++next;
+          }
           aLine.P = FPos;
           aLine.E = end;
-          FPos = end < FEnd ? end + 1 : FEnd;
+          FPos = next;
+          return true;
+        }
+        if (FEof) {
+          aLine.P = FPos;
+          aLine.E = FEnd;
+          FPos = FEnd;
           return true;
         }
       } else if (FEof) {
@@ -103,8 +134,15 @@ class TFileLines {
  private:
   static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
+  // The first aByte from FPos on, or FEnd.
+  const char* Find(char aByte) const {
+    const void* at = std::memchr(FPos, aByte, static_cast<std::size_t>(FEnd - FPos));
+    return at != nullptr ? static_cast<const char*>(at) : FEnd;
+  }
+
   // Moves the unfinished line to the front (widening the buffer when it fills it) and reads behind it.
   void Refill() {
+    FLf = FCr = nullptr;
     const std::size_t keep = static_cast<std::size_t>(FEnd - FPos);
     if (FBuffer.empty()) {
       // A small file gets a small buffer: clearing 4 MB would cost more than reading it.
@@ -167,6 +205,8 @@ class TFileLines {
   std::vector<char> FBuffer;
   const char* FPos = nullptr;
   const char* FEnd = nullptr;
+  const char* FLf = nullptr;  // the next LF from some earlier FPos on, or FEnd; nullptr: not looked for
+  const char* FCr = nullptr;  // the same for CR
   bool FEof = false;
   std::size_t FSize = 0, FRead = 0;
 };
@@ -243,7 +283,6 @@ inline TNumber ReadNumber(string_view w, float& aValue) {
 // A number of an MTL line: one beyond float's range only leaves that line unread.
 inline bool ParseNumber(string_view w, float& aValue) { return ReadNumber(w, aValue) == TNumber::kRead; }
 
-
 // A texture picture a material is to get: loaded once the whole model file was read.
 struct TPendingTexture {
   std::size_t Material;
@@ -251,7 +290,6 @@ struct TPendingTexture {
 };
 
 constexpr std::size_t kMaxMaterials = 65536;
-
 
 // Reads every material of an MTL file into aMaterials. Pictures go to aPending when given, else they
 // are loaded here. False when the file cannot be read (nothing appended) or a line could not be read.
