@@ -57,6 +57,13 @@ struct TCursor {
     }
     return {b, static_cast<std::size_t>(P - b)};
   }
+  // The next word of a list of numbers; empty at the end of the line and where a comment ('#') starts.
+  string_view Value() {
+    const string_view w = Word();
+    if (w.empty() || w[0] != '#') return w;
+    P = E;
+    return {};
+  }
   // Everything left, without blanks at either end (names may hold blanks).
   string_view Rest() {
     SkipBlanks();

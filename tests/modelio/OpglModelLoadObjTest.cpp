@@ -87,7 +87,7 @@ TEST(LoadObj, PointsTurnIntoSceneAxesAndKeepTheFilesNumbering) {
 }
 
 // Decimal numbers in their forms, each the float its text names, rounded once; one too small for a
-// float is zero of its sign. (A word that is no number refuses the file: OpglModelLoadObjLineTest.)
+// float is zero of its sign. (A word that is no number damages its line: OpglModelLoadObjLineTest.)
 TEST(LoadObj, CoordinateWords) {
   const std::vector<std::pair<const char*, float>> words = {
       {"+2.5", 2.5f},
@@ -602,7 +602,7 @@ std::vector<HostileRow> HostileRows() {
       {"Beyond32Bits", Triangle() + "f 1 2 4294967297\n"},
       {"FourFields", Triangle() + "f 1/1/1/1 2 3\n"},
       {"NoVertexField", Triangle() + "f /1 2 3\n"},
-      {"CoordinateBeyondFloat", Triangle() + "v 1" + std::string(60, '0') + " 0 0\nf 1 2 3\n"},
+      {"CoordinateBeyondFloatUsed", Triangle() + "v 1" + std::string(60, '0') + " 0 0\nf 1 2 4\n"},
       {"MegabyteFaceLineBeyondTheCount", Triangle() + "f 1 2" +
                                              [] {
                                                std::string s;
