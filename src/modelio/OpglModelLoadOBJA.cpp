@@ -279,12 +279,31 @@ class TDamage {
   std::vector<TLine> FLines;
 };
 
+// Faces whose "usemtl" names a material no file defines: they get the built-in default.
+struct TUnknownMaterials {
+  uint64_t Faces = 0;
+  uint64_t FirstLine = 0;  // the "usemtl" line of the first such face, and the name it gives
+  std::string FirstName;
+
+  void Count(uint64_t aLine, string_view aName) {
+    if (Faces++ > 0 && aLine >= FirstLine) return;
+    FirstLine = aLine;
+    FirstName = aName;
+  }
+};
+
 // What a read that succeeded left out or passed over, said once it is done.
 struct TLosses {
   TDamage Damage;
   uint64_t FacesLeftOut = 0;
   uint64_t ExtraLines = 0, FirstExtraLine = 0;
   unsigned ExtraKinds = 0;
+  TUnknownMaterials Unknown;
+  struct TMtlFile {
+    std::string Name;
+    TMtlDamage Damage;
+  };
+  std::vector<TMtlFile> MtlFiles;  // the material files with damaged lines
 };
 
 struct TRead {
@@ -369,25 +388,38 @@ TTriangle Face(int32_t aMatID, const TCorner& a, const TCorner& b, const TCorner
   return t;
 }
 
-// The numbers of the files' materials (all but the built-in default at 0) by lower-cased name, the
-// first of a repeated name winning (as the material service's IndexOfMaterialName finds them), made
-// once: a lookup per "usemtl" line would cost a walk over up to 65536 materials.
-std::unordered_map<std::string, int32_t> MaterialsByName(const TGLMaterials& aMaterials) {
-  std::unordered_map<std::string, int32_t> byName;
-  byName.reserve(aMaterials.size());
-  for (std::size_t i = 1; i < aMaterials.size(); ++i)
-    byName.try_emplace(LowerCase(aMaterials[i].mtName.str()), static_cast<int32_t>(i));
-  return byName;
-}
+// The files' materials by lower-cased name (all but the built-in default at 0), the first of a
+// repeated name winning (as the material service's IndexOfMaterialName finds them), made once: a lookup
+// per "usemtl" line would cost a walk over up to 65536 materials.
+class TMaterialNames {
+ public:
+  explicit TMaterialNames(const TGLMaterials& aMaterials) {
+    FFolded.reserve(aMaterials.size());
+    for (std::size_t i = 1; i < aMaterials.size(); ++i)
+      FFolded.try_emplace(LowerCase(aMaterials[i].mtName.str()), static_cast<int32_t>(i));
+  }
+  // The material of aName, or -1.
+  int32_t Find(string_view aName) const {
+    const auto it = FFolded.find(LowerCase(std::string(aName)));
+    return it == FFolded.end() ? -1 : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, int32_t> FFolded;
+};
 
 // The triangles of a face that names an element not read yet: whether it stays is known only at the end.
 struct TLaterFace {
   int32_t Model;
-  uint32_t First, Count;  // its triangles in the model's faces
+  uint32_t First, Count;    // its triangles in the model's faces
+  uint64_t UnknownLine;     // 0, or the "usemtl" line naming a material no file defines
+  std::size_t UnknownName;  // that name, in the list of such names
 };
 
-// Leaves out the faces that name an element after them when they use a damaged one.
-void SettleLaterFaces(const std::vector<TLaterFace>& aLater, TRead& aRead) {
+// Leaves out the faces that name an element after them when they use a damaged one, and counts the
+// faces that stay on a material no file defines.
+void SettleLaterFaces(const std::vector<TLaterFace>& aLater, const std::vector<std::string>& aUnknownNames,
+                      TRead& aRead) {
   TLosses& losses = aRead.Losses;
   std::vector<uint8_t> thinned(aRead.Models.size(), 0);
   for (const TLaterFace& f : aLater) {
@@ -403,6 +435,8 @@ void SettleLaterFaces(const std::vector<TLaterFace>& aLater, TRead& aRead) {
       for (uint32_t i = 0; i < f.Count; ++i) t[i].MatID = -1;
       thinned[f.Model] = 1;
       ++losses.FacesLeftOut;
+    } else if (f.UnknownLine != 0) {
+      losses.Unknown.Count(f.UnknownLine, aUnknownNames[f.UnknownName]);
     }
   }
   for (std::size_t m = 0; m < aRead.Models.size(); ++m)
@@ -421,10 +455,12 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
   // Triangles of faces left out, per model: the counting pass counted them.
   std::vector<uint64_t> leftOut(aPlan.Models.size(), 0);
   std::vector<TLaterFace> later;
-  const std::unordered_map<std::string, int32_t> materialOf = MaterialsByName(aRead.Materials);
+  const TMaterialNames materialOf(aRead.Materials);
+  std::vector<std::string> unknownNames;  // of "usemtl" lines naming a material no file defines
   std::vector<string_view> words;
   std::vector<TCorner> corners;
   int32_t material = 0;
+  uint64_t unknownLine = 0;  // the "usemtl" line that named no file's material, while it holds
   int32_t model = aPlan.FirstModel;
   std::size_t bound = 0;
   TCursor c;
@@ -488,7 +524,11 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
             for (std::size_t i = 1; i + 1 < n; ++i)
               faces.push_back(Face(material, corners[0], corners[i], corners[i + 1]));
           }
-          if (ahead) later.push_back({model, static_cast<uint32_t>(first), static_cast<uint32_t>(n - 2)});
+          if (ahead)
+            later.push_back({model, static_cast<uint32_t>(first), static_cast<uint32_t>(n - 2), unknownLine,
+                             unknownLine != 0 ? unknownNames.size() - 1 : 0});
+          else if (unknownLine != 0)
+            losses.Unknown.Count(unknownLine, unknownNames.back());
           break;
         }
         case TKey::kG:
@@ -499,9 +539,13 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
         case TKey::kUseMtl: {
           const string_view name = c.Rest();
           if (name.empty()) break;
-          // A name no file's material has gets the built-in default.
-          const auto it = materialOf.find(LowerCase(std::string(name)));
-          material = it == materialOf.end() ? 0 : it->second;
+          // A name no file's material has gets the built-in default; that is said after the read.
+          material = materialOf.Find(name);
+          unknownLine = material < 0 ? line : 0;
+          if (material < 0) {
+            material = 0;
+            if (unknownNames.empty() || unknownNames.back() != name) unknownNames.emplace_back(name);
+          }
           break;
         }
         default: break;
@@ -516,7 +560,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
     throw EObjCorrupt(kChanged);
   for (std::size_t i = 0; i < aPlan.Models.size(); ++i)
     if (aRead.Models[i].Faces.size() + leftOut[i] != aPlan.Models[i].Triangles) throw EObjCorrupt(kChanged);
-  SettleLaterFaces(later, aRead);
+  SettleLaterFaces(later, unknownNames, aRead);
 }
 
 // ---- per-group compaction and normals ----
@@ -647,7 +691,9 @@ void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead
   auto read = [&](const std::string& aPath) {
     if (aPath.empty() || !done.insert(aPath).second) return;
     try {
-      ReadMtlFile(aPath, aRead.Materials, &aRead.Pending);
+      TMtlDamage damage;
+      ReadMtlFile(aPath, aRead.Materials, &aRead.Pending, &damage);
+      if (damage.Lines > 0) aRead.Losses.MtlFiles.push_back({ExtractFileName(aPath), damage});
     } catch (const EObjCorrupt& e) {
       // The reason is about the side file, not the model file the message names.
       throw EObjCorrupt("its material file " + ExtractFileName(aPath) + " cannot be read: " + e.what());
@@ -684,6 +730,21 @@ std::string AllFacesLeftOut(const TRead& aRead) {
 
 // Says once what the read left out or passed over, each kind with its count and first line.
 void NoteLosses(const TLosses& aLosses) {
+  for (const TLosses::TMtlFile& f : aLosses.MtlFiles) {
+    const TMtlDamage& d = f.Damage;
+    NoteReadWarning("its material file " + f.Name + " has " +
+                    (d.Lines == 1 ? "1 damaged line (at line " + std::to_string(d.FirstLine) + ")"
+                                  : std::to_string(d.Lines) + " damaged lines (the first at line " +
+                                        std::to_string(d.FirstLine) + ")"));
+  }
+  const TUnknownMaterials& u = aLosses.Unknown;
+  if (u.Faces > 0)
+    NoteReadWarning(
+        (u.Faces == 1
+             ? std::string("1 face got the default material, as no material file defines the one it names (")
+             : std::to_string(u.Faces) +
+                   " faces got the default material, as no material file defines the one they name (the first ") +
+        "\"" + u.FirstName + "\", at line " + std::to_string(u.FirstLine) + ")");
   const TDamage& damage = aLosses.Damage;
   unsigned usedKinds = 0, unusedKinds = 0;
   uint64_t firstUsed = 0, firstUnused = 0, unused = 0;
@@ -765,8 +826,6 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
     NoteReadFailure(CurrentErrorReason());
     return false;
   }
-  // Materials whose names differ only in case get names of their own here; faces name materials by
-  // number, so each stays on its own.
   OpglMaterialManager->RenameDuplicateName(aMaterials);
   OpglModelManager->RenameDuplicateName(aModels);
   NoteLosses(read.Losses);

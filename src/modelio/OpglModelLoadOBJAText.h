@@ -298,9 +298,17 @@ struct TPendingTexture {
 
 constexpr std::size_t kMaxMaterials = 65536;
 
+// The lines of an MTL file that could not be read (a colour or number that is none): each is skipped.
+struct TMtlDamage {
+  uint64_t Lines = 0;
+  uint64_t FirstLine = 0;
+};
+
 // Reads every material of an MTL file into aMaterials. Pictures go to aPending when given, else they
-// are loaded here. False when the file cannot be read (nothing appended) or a line could not be read.
-bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending);
+// are loaded here; damaged lines are counted in aDamage when given. False when the file cannot be read
+// (nothing appended) or a line could not be read.
+bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending,
+                 TMtlDamage* aDamage = nullptr);
 
 // The absolute, normalised form of a path, or "" when there is none.
 std::string AbsolutePath(const std::string& aFileName);

@@ -424,8 +424,11 @@ class LoadObjMtlLine : public ::testing::TestWithParam<MtlLineRow> {};
 
 TEST_P(LoadObjMtlLine, IsSkippedAndTheRestRead) {
   const std::string mtl = std::string("newmtl A\n") + GetParam().line + "\nKd 0 0.5 0\nnewmtl B\nKd 0 1 0\n";
+  ClearReadWarningNote();
   const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl B\nf 1 2 3\n", mtl);
   ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(ReadWarningNote(), GetParam().read ? "" : "its material file m.mtl has 1 damaged line (at line 2)");
+  ClearReadWarningNote();
   ASSERT_EQ(r.Materials.size(), 3u);
   EXPECT_FLOAT_EQ(r.Materials[1].mtDiffuse[1], 0.5f);
   EXPECT_EQ(r.Models[0].Faces[0].MatID, 2);
@@ -440,6 +443,10 @@ TEST_P(LoadObjMtlLine, IsSkippedAndTheRestRead) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadObjMtlLine,
                          ::testing::Values(MtlLineRow{"ColourWord", "Ka red", false},
+                                           MtlLineRow{"ColourWordGluedToANumber", "Kd 1 0 0x", false},
+                                           MtlLineRow{"ColourWithoutNumber", "Ks", false},
+                                           MtlLineRow{"IllumWithoutNumber", "illum # none", false},
+                                           MtlLineRow{"ColourAndAComment", "Ka 0.5 # grey", true},
                                            MtlLineRow{"IllumBeyondFloat",
                                                       "illum 1"
                                                       "000000000000000000000000000000000000000000000",
