@@ -388,24 +388,33 @@ TTriangle Face(int32_t aMatID, const TCorner& a, const TCorner& b, const TCorner
   return t;
 }
 
-// The files' materials by lower-cased name (all but the built-in default at 0), the first of a
-// repeated name winning (as the material service's IndexOfMaterialName finds them), made once: a lookup
-// per "usemtl" line would cost a walk over up to 65536 materials.
+// The files' materials by name (all but the built-in default at 0), made once: a lookup per "usemtl"
+// line would cost a walk over up to 65536 materials. A name finds the material of exactly that name;
+// only where none has it, one of that name in another case, as older files rely on. Of a repeated name
+// the first wins, as the material service's IndexOfMaterialName finds it.
 class TMaterialNames {
  public:
   explicit TMaterialNames(const TGLMaterials& aMaterials) {
+    FExact.reserve(aMaterials.size());
     FFolded.reserve(aMaterials.size());
-    for (std::size_t i = 1; i < aMaterials.size(); ++i)
+    for (std::size_t i = 1; i < aMaterials.size(); ++i) {
+      FExact.try_emplace(aMaterials[i].mtName.str(), static_cast<int32_t>(i));
       FFolded.try_emplace(LowerCase(aMaterials[i].mtName.str()), static_cast<int32_t>(i));
+    }
   }
   // The material of aName, or -1.
   int32_t Find(string_view aName) const {
+    if (const auto it = FExact.find(aName); it != FExact.end()) return it->second;
     const auto it = FFolded.find(LowerCase(std::string(aName)));
     return it == FFolded.end() ? -1 : it->second;
   }
 
  private:
-  std::unordered_map<std::string, int32_t> FFolded;
+  struct THash {
+    using is_transparent = void;
+    std::size_t operator()(string_view s) const { return std::hash<string_view>{}(s); }
+  };
+  std::unordered_map<std::string, int32_t, THash, std::equal_to<>> FExact, FFolded;
 };
 
 // The triangles of a face that names an element not read yet: whether it stays is known only at the end.
@@ -826,6 +835,8 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
     NoteReadFailure(CurrentErrorReason());
     return false;
   }
+  // Materials whose names differ only in case get names of their own here; faces name materials by
+  // number, so each stays on its own.
   OpglMaterialManager->RenameDuplicateName(aMaterials);
   OpglModelManager->RenameDuplicateName(aModels);
   NoteLosses(read.Losses);

@@ -1,5 +1,5 @@
 // The materials of an OBJ file: what its MTL files could not give and the names "usemtl" gives that no
-// file defines are said once after the read.
+// file defines are said once after the read; each name finds the material of exactly that name.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -79,6 +79,25 @@ TEST(ObjMaterialFile, NamesNoFileDefinesAreSaidOnce) {
   ASSERT_TRUE(one.Ok) << one.Error;
   EXPECT_EQ(one.Warning,
             "1 face got the default material, as no material file defines the one it names (\"gone\", at line 9)");
+}
+
+// Two materials whose names differ only in case are two materials: each face stays on the one it
+// names, and both stay in the list (the model loader gives the second a name of its own).
+TEST(ObjMaterialFile, NamesDifferingInCaseKeepTheirOwnMaterials) {
+  const TObjRead r = ReadObj(kTriangle + "usemtl Steel\nf 1 2 3\nusemtl steel\nf 1 2 3\nusemtl STEEL\nf 1 2 3\n",
+                             "newmtl steel\nKd 0.4 0.45 0.6\nnewmtl Steel\nKd 1 0.5 0\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Warning, "");
+  ASSERT_EQ(r.Materials.size(), 3u);
+  const TGLMaterial& orange = MaterialOfFace(r, 0);
+  const TGLMaterial& grey = MaterialOfFace(r, 1);
+  EXPECT_EQ(orange.mtDiffuse[0], 1.0f);
+  EXPECT_EQ(orange.mtDiffuse[1], 0.5f);
+  EXPECT_EQ(grey.mtDiffuse[2], 0.6f);
+  EXPECT_EQ(grey.mtName.str(), "steel");
+  EXPECT_NE(LowerCase(orange.mtName.str()), "steel");
+  // No exact name: the first of that name in another case, as older files rely on.
+  EXPECT_EQ(r.Models[0].Faces[2].MatID, r.Models[0].Faces[1].MatID);
 }
 
 }  // namespace

@@ -294,13 +294,18 @@ TEST(LoadObj, MaterialFilesMissingSeveralOrNamedWithBlanks) {
   EXPECT_EQ(models[0].Faces[1].MatID, 0);
 }
 
-// "usemtl" takes the first material of a name, whatever the case, as the material service finds it.
-TEST(LoadObj, UseMtlTakesTheFirstMaterialOfAName) {
-  const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl twice\nf 1 2 3\n",
-                             "newmtl Twice\nKd 1 0 0\nnewmtl twice\nKd 0 1 0\n");
+// "usemtl" takes the material of exactly its name, the first where several have it; a name in another
+// case only where none has it exactly.
+TEST(LoadObj, UseMtlTakesTheMaterialOfItsExactName) {
+  const TLoaded r = LoadText(
+      "mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl twice\nf 1 2 3\nusemtl same\nf 1 2 3\n"
+      "usemtl TWICE\nf 1 2 3\n",
+      "newmtl Twice\nKd 1 0 0\nnewmtl twice\nKd 0 1 0\nnewmtl same\nnewmtl same\n");
   ASSERT_TRUE(r.Ok);
-  ASSERT_EQ(r.Materials.size(), 3u);
-  EXPECT_EQ(r.Models[0].Faces[0].MatID, 1);
+  ASSERT_EQ(r.Materials.size(), 5u);
+  EXPECT_EQ(r.Models[0].Faces[0].MatID, 2);
+  EXPECT_EQ(r.Models[0].Faces[1].MatID, 3);
+  EXPECT_EQ(r.Models[0].Faces[2].MatID, 1);
 }
 
 // Files saved before all materials went into one MTL file name one file per material: they still open.
