@@ -6,10 +6,10 @@
 #include "modelio/OpglModelLoadOBJA.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,14 +63,58 @@ TKey Classify(TCursor& c) {
   return TKey::kOther;
 }
 
-// A coordinate of a "v", "vn" or "vt" line. A word that is not a number, or one beyond float's range,
-// damages the file: a point read as anything else would not be the file's.
-float Coordinate(string_view w) {
-  float v = 0;
-  const TNumber r = ReadNumber(w, v);
-  if (r == TNumber::kTooLarge) throw EObjCorrupt("a coordinate is beyond the range of a float");
-  if (r != TNumber::kRead) throw EObjCorrupt("a coordinate is not a number");
-  return v;
+// The kinds of point lines ("v", "vn", "vt"), in the order of their lists.
+enum TPointKind : uint8_t { kVertex, kNormal, kTexture, kPointKinds };
+
+const char* const kPointName[kPointKinds] = {"vertex", "normal", "texture coordinate"};
+
+// The kinds flagged in aKinds (bit k: kind k) as words: "vertex", "vertex or normal", ...
+std::string KindWords(unsigned aKinds) {
+  std::vector<const char*> names;
+  for (int k = 0; k < kPointKinds; ++k)
+    if ((aKinds & (1u << k)) != 0) names.push_back(kPointName[k]);
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  return out;
+}
+
+// What a point line gave.
+struct TPointLine {
+  const char* Fault = nullptr;  // why it cannot be read; null when it was read
+  bool Extra = false;           // it holds words beyond those it takes
+};
+
+// Reads the first aUse numbers of a point line into aOut, aNeed of which must be there (the others keep
+// their values). A word there that is no number, or one beyond float's range, damages the line: a point
+// read as anything else would not be the file's. aTakes(n) says whether n numbers in all are a form of
+// the line; another count, or a later word that is no number, is extra.
+template <class TTakes>
+TPointLine ReadPointLine(TCursor& c, float* aOut, int aNeed, int aUse, TTakes aTakes) {
+  TPointLine r;
+  int n = 0;
+  for (; n < aUse; ++n) {
+    const string_view w = c.Value();
+    if (w.empty()) break;
+    const TNumber got = ReadNumber(w, aOut[n]);
+    if (got != TNumber::kRead) {
+      r.Fault =
+          got == TNumber::kTooLarge ? "a coordinate is beyond the range of a float" : "a coordinate is not a number";
+      return r;
+    }
+  }
+  if (n < aNeed) {
+    r.Fault = aNeed == 3 ? "a point has fewer than three coordinates" : "a texture coordinate has no number";
+    return r;
+  }
+  if (n < aUse) return r;
+  for (string_view w = c.Value(); !w.empty(); w = c.Value()) {
+    float v = 0;
+    ++n;
+    if (ReadNumber(w, v) != TNumber::kRead) r.Extra = true;
+  }
+  r.Extra = r.Extra || !aTakes(n);
+  return r;
 }
 
 // ---- the counting pass and the group plan ----
@@ -187,11 +231,87 @@ struct TFileLists {
   TTextureSTs T;
 };
 
+// The point lines that could not be read. Each keeps its place in the numbering (a placeholder stands
+// in its list), as the numbers of all later points depend on it, and every face that uses one is left
+// out: a point read as anything else would not be the file's.
+class TDamage {
+ public:
+  bool Any() const { return !FLines.empty(); }
+  // The line of element aIndex of aKind, of which the file has aCount, cannot be read (aFault says why).
+  void Add(TPointKind aKind, std::size_t aIndex, uint64_t aCount, uint64_t aLine, const char* aFault) {
+    std::vector<uint8_t>& flags = FFlags[aKind];
+    if (aIndex >= aCount) throw EObjCorrupt(kChanged);
+    if (flags.empty()) flags.assign(aCount, 0);
+    flags[aIndex] = 1;
+    FLines.push_back({aLine, aFault, aKind, static_cast<uint32_t>(aIndex)});
+  }
+  // Whether element aIndex of aKind (kNone: not given) is damaged; if so it counts as used by a face.
+  bool Use(TPointKind aKind, uint32_t aIndex) {
+    std::vector<uint8_t>& flags = FFlags[aKind];
+    if (aIndex >= flags.size() || flags[aIndex] == 0) return false;
+    flags[aIndex] = 2;
+    return true;
+  }
+  // Whether a face of these corners uses a damaged element (all that it uses count as used).
+  template <class TCorners>
+  bool UsedBy(const TCorners& aCorners) {
+    bool used = false;
+    for (const auto& k : aCorners) {
+      used = Use(kVertex, k.V) || used;
+      used = Use(kTexture, k.T) || used;
+      used = Use(kNormal, k.N) || used;
+    }
+    return used;
+  }
+
+  struct TLine {
+    uint64_t Line;
+    const char* Fault;
+    TPointKind Kind;
+    uint32_t Index;
+  };
+  // Every damaged line, in file order.
+  const std::vector<TLine>& Lines() const { return FLines; }
+  bool Used(const TLine& aLine) const { return FFlags[aLine.Kind][aLine.Index] == 2; }
+
+ private:
+  std::vector<uint8_t> FFlags[kPointKinds];  // per element: 0 read, 1 damaged, 2 damaged and used
+  std::vector<TLine> FLines;
+};
+
+// Faces whose "usemtl" names a material no file defines: they get the built-in default.
+struct TUnknownMaterials {
+  uint64_t Faces = 0;
+  uint64_t FirstLine = 0;  // the "usemtl" line of the first such face, and the name it gives
+  std::string FirstName;
+
+  void Count(uint64_t aLine, string_view aName) {
+    if (Faces++ > 0 && aLine >= FirstLine) return;
+    FirstLine = aLine;
+    FirstName = aName;
+  }
+};
+
+// What a read that succeeded left out or passed over, said once it is done.
+struct TLosses {
+  TDamage Damage;
+  uint64_t FacesLeftOut = 0;
+  uint64_t ExtraLines = 0, FirstExtraLine = 0;
+  unsigned ExtraKinds = 0;
+  TUnknownMaterials Unknown;
+  struct TMtlFile {
+    std::string Name;
+    TMtlDamage Damage;
+  };
+  std::vector<TMtlFile> MtlFiles;  // the material files with damaged lines
+};
+
 struct TRead {
   T3dModels Models;
   TGLMaterials Materials;
   std::vector<TPendingTexture> Pending;
   TFileLists Lists;
+  TLosses Losses;
 };
 
 // One number of a corner: from 1, or negative counting back from the elements read so far. aKind names
@@ -226,9 +346,10 @@ struct TCorner {
 };
 
 // Reads the corners of an "f" line ("v", "v/t", "v//n", "v/t/n"). A line of fewer than three corners
-// damages the file.
-void ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::vector<string_view>& aWords,
+// damages the file. True when a corner names an element after the line (not read yet).
+bool ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::vector<string_view>& aWords,
                  std::vector<TCorner>& aCorners) {
+  bool ahead = false;
   aWords.clear();
   aCorners.clear();
   for (string_view w = c.Word(); !w.empty() && w[0] != '#'; w = c.Word()) aWords.push_back(w);
@@ -249,8 +370,12 @@ void ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::
     if (k.V == kNone) throw EObjCorrupt("a face corner has no vertex number");
     k.T = CornerIndex(field[1], aLists.T.size(), aPlan.TNum, "texture coordinate");
     k.N = CornerIndex(field[2], aLists.N.size(), aPlan.NNum, "normal");
+    // kNone + 1 wraps to 0: a number not given is never ahead.
+    ahead |= (k.V >= aLists.V.size()) | (static_cast<uint32_t>(k.T + 1) > aLists.T.size()) |
+             (static_cast<uint32_t>(k.N + 1) > aLists.N.size());
     aCorners.push_back(k);
   }
+  return ahead;
 }
 
 TTriangle Face(int32_t aMatID, const TCorner& a, const TCorner& b, const TCorner& c) {
@@ -263,74 +388,144 @@ TTriangle Face(int32_t aMatID, const TCorner& a, const TCorner& b, const TCorner
   return t;
 }
 
-// Three coordinates (x, y, z) of a "v" or "vn" line; further words are ignored. Fewer than three
-// damage the file.
-void ThreeCoordinates(TCursor& c, float& x, float& y, float& z) {
-  const string_view a = c.Word(), b = c.Word(), d = c.Word();
-  if (d.empty()) throw EObjCorrupt("a point has fewer than three coordinates");
-  x = Coordinate(a);
-  y = Coordinate(b);
-  z = Coordinate(d);
-}
+// The files' materials by name (all but the built-in default at 0), made once: a lookup per "usemtl"
+// line would cost a walk over up to 65536 materials. A name finds the material of exactly that name;
+// only where none has it, one of that name in another case, as older files rely on. Of a repeated name
+// the first wins, as the material service's IndexOfMaterialName finds it.
+class TMaterialNames {
+ public:
+  explicit TMaterialNames(const TGLMaterials& aMaterials) {
+    FExact.reserve(aMaterials.size());
+    FFolded.reserve(aMaterials.size());
+    for (std::size_t i = 1; i < aMaterials.size(); ++i) {
+      FExact.try_emplace(aMaterials[i].mtName.str(), static_cast<int32_t>(i));
+      FFolded.try_emplace(LowerCase(aMaterials[i].mtName.str()), static_cast<int32_t>(i));
+    }
+  }
+  // The material of aName, or -1.
+  int32_t Find(string_view aName) const {
+    if (const auto it = FExact.find(aName); it != FExact.end()) return it->second;
+    const auto it = FFolded.find(LowerCase(std::string(aName)));
+    return it == FFolded.end() ? -1 : it->second;
+  }
 
-// The numbers of the files' materials (all but the built-in default at 0) by lower-cased name, the
-// first of a repeated name winning (as the material service's IndexOfMaterialName finds them), made
-// once: a lookup per "usemtl" line would cost a walk over up to 65536 materials.
-std::unordered_map<std::string, int32_t> MaterialsByName(const TGLMaterials& aMaterials) {
-  std::unordered_map<std::string, int32_t> byName;
-  byName.reserve(aMaterials.size());
-  for (std::size_t i = 1; i < aMaterials.size(); ++i)
-    byName.try_emplace(LowerCase(aMaterials[i].mtName.str()), static_cast<int32_t>(i));
-  return byName;
+ private:
+  struct THash {
+    using is_transparent = void;
+    std::size_t operator()(string_view s) const { return std::hash<string_view>{}(s); }
+  };
+  std::unordered_map<std::string, int32_t, THash, std::equal_to<>> FExact, FFolded;
+};
+
+// The triangles of a face that names an element not read yet: whether it stays is known only at the end.
+struct TLaterFace {
+  int32_t Model;
+  uint32_t First, Count;    // its triangles in the model's faces
+  uint64_t UnknownLine;     // 0, or the "usemtl" line naming a material no file defines
+  std::size_t UnknownName;  // that name, in the list of such names
+};
+
+// Leaves out the faces that name an element after them when they use a damaged one, and counts the
+// faces that stay on a material no file defines.
+void SettleLaterFaces(const std::vector<TLaterFace>& aLater, const std::vector<std::string>& aUnknownNames,
+                      TRead& aRead) {
+  TLosses& losses = aRead.Losses;
+  std::vector<uint8_t> thinned(aRead.Models.size(), 0);
+  for (const TLaterFace& f : aLater) {
+    TTriangle* t = aRead.Models[f.Model].Faces.data() + f.First;
+    bool out = false;
+    for (uint32_t i = 0; i < f.Count; ++i) {
+      out = losses.Damage.UsedBy(std::array<TCorner, 3>{TCorner{t[i].V1, t[i].T1, t[i].N1},
+                                                        TCorner{t[i].V2, t[i].T2, t[i].N2},
+                                                        TCorner{t[i].V3, t[i].T3, t[i].N3}}) ||
+            out;
+    }
+    if (out) {
+      for (uint32_t i = 0; i < f.Count; ++i) t[i].MatID = -1;
+      thinned[f.Model] = 1;
+      ++losses.FacesLeftOut;
+    } else if (f.UnknownLine != 0) {
+      losses.Unknown.Count(f.UnknownLine, aUnknownNames[f.UnknownName]);
+    }
+  }
+  for (std::size_t m = 0; m < aRead.Models.size(); ++m)
+    if (thinned[m] != 0) std::erase_if(aRead.Models[m].Faces, [](const TTriangle& t) { return t.MatID < 0; });
 }
 
 void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
   TFileLists& lists = aRead.Lists;
+  TLosses& losses = aRead.Losses;
+  TDamage& damage = losses.Damage;
   ReserveForFill(lists.V, aPlan.VNum);
   ReserveForFill(lists.N, aPlan.NNum);
   ReserveForFill(lists.T, aPlan.TNum);
   for (std::size_t i = 0; i < aPlan.Models.size(); ++i)
     ReserveForFill(aRead.Models[i].Faces, aPlan.Models[i].Triangles);
-  const std::unordered_map<std::string, int32_t> materialOf = MaterialsByName(aRead.Materials);
+  // Triangles of faces left out, per model: the counting pass counted them.
+  std::vector<uint64_t> leftOut(aPlan.Models.size(), 0);
+  std::vector<TLaterFace> later;
+  const TMaterialNames materialOf(aRead.Materials);
+  std::vector<std::string> unknownNames;  // of "usemtl" lines naming a material no file defines
   std::vector<string_view> words;
   std::vector<TCorner> corners;
   int32_t material = 0;
+  uint64_t unknownLine = 0;  // the "usemtl" line that named no file's material, while it holds
   int32_t model = aPlan.FirstModel;
   std::size_t bound = 0;
   TCursor c;
   uint64_t line = 0;
+  const auto extra = [&](TPointKind aKind) {
+    if (losses.ExtraLines++ == 0) losses.FirstExtraLine = line;
+    losses.ExtraKinds |= 1u << aKind;
+  };
   // A fault names its line, so that the file can be mended.
   try {
     while (lines.Next(c)) {
       ++line;
       switch (Classify(c)) {
         case TKey::kV: {
-          float x = 0, y = 0, z = 0;
-          ThreeCoordinates(c, x, y, z);
-          lists.V.push_back(Make3dPoint4(x, z, -y, 1));
+          // "x y z", with w and with colours ("x y z r g b", "x y z w r g b") as other tools write them.
+          float p[3] = {0, 0, 0};
+          const TPointLine r = ReadPointLine(c, p, 3, 3, [](int n) { return n == 3 || n == 4 || n == 6 || n == 7; });
+          if (r.Fault != nullptr)
+            damage.Add(kVertex, lists.V.size(), aPlan.VNum, line, r.Fault);
+          else if (r.Extra)
+            extra(kVertex);
+          lists.V.push_back(Make3dPoint4(p[0], p[2], -p[1], 1));
           break;
         }
         case TKey::kVn: {
-          float x = 0, y = 0, z = 0;
-          ThreeCoordinates(c, x, y, z);
-          lists.N.push_back(Make3dPoint4(x, z, -y, 1));
+          float p[3] = {0, 0, 0};
+          const TPointLine r = ReadPointLine(c, p, 3, 3, [](int n) { return n == 3; });
+          if (r.Fault != nullptr)
+            damage.Add(kNormal, lists.N.size(), aPlan.NNum, line, r.Fault);
+          else if (r.Extra)
+            extra(kNormal);
+          lists.N.push_back(Make3dPoint4(p[0], p[2], -p[1], 1));
           break;
         }
         case TKey::kVt: {
-          // "vt u" is the format's own short form, v being 0; a line without u is damaged.
+          // "vt u" is the format's own short form, v being 0; a third number (w) is not used.
           TTextureST st{{{0, 0}}};
-          const string_view s = c.Word(), t = c.Word();
-          if (s.empty()) throw EObjCorrupt("a texture coordinate has no number");
-          st.tS = Coordinate(s);
-          if (!t.empty()) st.tT = Coordinate(t);
+          const TPointLine r = ReadPointLine(c, st.Values, 1, 2, [](int n) { return n <= 3; });
+          if (r.Fault != nullptr)
+            damage.Add(kTexture, lists.T.size(), aPlan.TNum, line, r.Fault);
+          else if (r.Extra)
+            extra(kTexture);
           lists.T.push_back(st);
           break;
         }
         case TKey::kF: {
-          ReadCorners(c, aPlan, lists, words, corners);
+          const bool ahead = ReadCorners(c, aPlan, lists, words, corners);
           const std::size_t n = corners.size();
           if (model < 0) throw EObjCorrupt(kChanged);
+          if (damage.Any() && damage.UsedBy(corners)) {
+            leftOut[model] += n - 2;
+            ++losses.FacesLeftOut;
+            break;
+          }
           TTriangles& faces = aRead.Models[model].Faces;
+          const std::size_t first = faces.size();
           if (n == 4) {
             faces.push_back(Face(material, corners[0], corners[1], corners[2]));
             faces.push_back(Face(material, corners[2], corners[3], corners[0]));
@@ -338,6 +533,11 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
             for (std::size_t i = 1; i + 1 < n; ++i)
               faces.push_back(Face(material, corners[0], corners[i], corners[i + 1]));
           }
+          if (ahead)
+            later.push_back({model, static_cast<uint32_t>(first), static_cast<uint32_t>(n - 2), unknownLine,
+                             unknownLine != 0 ? unknownNames.size() - 1 : 0});
+          else if (unknownLine != 0)
+            losses.Unknown.Count(unknownLine, unknownNames.back());
           break;
         }
         case TKey::kG:
@@ -348,9 +548,13 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
         case TKey::kUseMtl: {
           const string_view name = c.Rest();
           if (name.empty()) break;
-          // A name no file's material has gets the built-in default.
-          const auto it = materialOf.find(LowerCase(std::string(name)));
-          material = it == materialOf.end() ? 0 : it->second;
+          // A name no file's material has gets the built-in default; that is said after the read.
+          material = materialOf.Find(name);
+          unknownLine = material < 0 ? line : 0;
+          if (material < 0) {
+            material = 0;
+            if (unknownNames.empty() || unknownNames.back() != name) unknownNames.emplace_back(name);
+          }
           break;
         }
         default: break;
@@ -364,7 +568,8 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
       bound != aPlan.Bounds.size())
     throw EObjCorrupt(kChanged);
   for (std::size_t i = 0; i < aPlan.Models.size(); ++i)
-    if (aRead.Models[i].Faces.size() != aPlan.Models[i].Triangles) throw EObjCorrupt(kChanged);
+    if (aRead.Models[i].Faces.size() + leftOut[i] != aPlan.Models[i].Triangles) throw EObjCorrupt(kChanged);
+  SettleLaterFaces(later, unknownNames, aRead);
 }
 
 // ---- per-group compaction and normals ----
@@ -465,7 +670,6 @@ void PackModel(T3DModel& m, TFileLists& aLists, bool aLast, TPacker& aPacker) {
   m.NormalNum = static_cast<uint32_t>(m.Normals.size());
 }
 
-
 // The counting pass over a file and the group plan. False when the file cannot be opened.
 bool MakePlan(const std::string& aPath, TPlan& aPlan, TModelLoadProgress* aProgress = nullptr) {
   TFileLines lines;
@@ -496,7 +700,9 @@ void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead
   auto read = [&](const std::string& aPath) {
     if (aPath.empty() || !done.insert(aPath).second) return;
     try {
-      ReadMtlFile(aPath, aRead.Materials, &aRead.Pending);
+      TMtlDamage damage;
+      ReadMtlFile(aPath, aRead.Materials, &aRead.Pending, &damage);
+      if (damage.Lines > 0) aRead.Losses.MtlFiles.push_back({ExtractFileName(aPath), damage});
     } catch (const EObjCorrupt& e) {
       // The reason is about the side file, not the model file the message names.
       throw EObjCorrupt("its material file " + ExtractFileName(aPath) + " cannot be read: " + e.what());
@@ -512,6 +718,62 @@ void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead
     TCursor c{line.data(), line.data() + line.size()};
     for (string_view w = c.Word(); !w.empty(); w = c.Word()) read(finder.Find(std::string(w)));
   }
+}
+
+// Why a read of faces that all use damaged points fails, or "" when some face stays.
+std::string AllFacesLeftOut(const TRead& aRead) {
+  for (const T3DModel& m : aRead.Models)
+    if (!m.Faces.empty()) return {};
+  const TDamage& damage = aRead.Losses.Damage;
+  unsigned kinds = 0;
+  const TDamage::TLine* first = nullptr;
+  for (const TDamage::TLine& l : damage.Lines())
+    if (damage.Used(l)) {
+      kinds |= 1u << l.Kind;
+      if (first == nullptr) first = &l;
+    }
+  if (first == nullptr) return "no faces were found in it";
+  return "every face in it uses a damaged " + KindWords(kinds) + " (the first at line " + std::to_string(first->Line) +
+         ": " + first->Fault + ")";
+}
+
+// Says once what the read left out or passed over, each kind with its count and first line.
+void NoteLosses(const TLosses& aLosses) {
+  for (const TLosses::TMtlFile& f : aLosses.MtlFiles) {
+    const TMtlDamage& d = f.Damage;
+    NoteReadWarning("its material file " + f.Name + " has " +
+                    (d.Lines == 1 ? "1 damaged line (at line " + std::to_string(d.FirstLine) + ")"
+                                  : std::to_string(d.Lines) + " damaged lines (the first at line " +
+                                        std::to_string(d.FirstLine) + ")"));
+  }
+  const TUnknownMaterials& u = aLosses.Unknown;
+  if (u.Faces > 0)
+    NoteReadWarning(
+        (u.Faces == 1
+             ? std::string("1 face got the default material, as no material file defines the one it names (")
+             : std::to_string(u.Faces) +
+                   " faces got the default material, as no material file defines the one they name (the first ") +
+        "\"" + u.FirstName + "\", at line " + std::to_string(u.FirstLine) + ")");
+  const TDamage& damage = aLosses.Damage;
+  unsigned usedKinds = 0, unusedKinds = 0;
+  uint64_t firstUsed = 0, firstUnused = 0, unused = 0;
+  for (const TDamage::TLine& l : damage.Lines()) {
+    if (damage.Used(l)) {
+      if (usedKinds == 0) firstUsed = l.Line;
+      usedKinds |= 1u << l.Kind;
+    } else {
+      if (unused++ == 0) firstUnused = l.Line;
+      unusedKinds |= 1u << l.Kind;
+    }
+  }
+  const std::string used = KindWords(usedKinds), unusedWords = KindWords(unusedKinds);
+  NoteReadLoss(aLosses.FacesLeftOut, "face that uses a damaged " + used + " was left out",
+               "faces that use a damaged " + used + " were left out", firstUsed);
+  NoteReadLoss(unused, "damaged " + unusedWords + " line that no face uses was passed over",
+               "damaged " + unusedWords + " lines that no face uses were passed over", firstUnused);
+  const std::string extra = KindWords(aLosses.ExtraKinds);
+  NoteReadLoss(aLosses.ExtraLines, extra + " line has words beyond its numbers, which were passed over",
+               extra + " lines have words beyond their numbers, which were passed over", aLosses.FirstExtraLine);
 }
 
 }  // namespace
@@ -548,16 +810,18 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
     }
     lines.OnBlock = [&progress](std::size_t d, std::size_t n) { progress.Report(n + d, 2 * n); };
     FillPass(lines, plan, read);
+    if (const std::string reason = AllFacesLeftOut(read); !reason.empty()) {
+      NoteReadFailure(reason);
+      return false;
+    }
     std::size_t last = 0;  // the last model with faces may take the file's lists
     for (std::size_t i = 0; i < read.Models.size(); ++i)
       if (!read.Models[i].Faces.empty()) last = i;
     TPacker packer(std::max({read.Lists.V.size(), read.Lists.N.size(), read.Lists.T.size()}));
     for (std::size_t i = 0; i < read.Models.size(); ++i) PackModel(read.Models[i], read.Lists, i == last, packer);
-  } catch (const std::bad_alloc&) {
-    NoteReadFailure("it is too large to read into memory");
-    return false;
-  } catch (const std::exception& e) {
-    NoteReadFailure(e.what());
+  } catch (...) {
+    // Our own faults keep their words; running out of memory and anything else are worded once, there.
+    NoteReadFailure(CurrentErrorReason());
     return false;
   }
   for (TGLMaterial& m : read.Materials) m.mtAmbient[3] = m.mtDiffuse[3] = m.mtSpecular[3] = m.mtEmission[3] = m.mtAlpha;
@@ -567,12 +831,15 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
   for (T3DModel& m : read.Models) m.ModelStates = TObjStates();
   try {
     OpglModelManager->AppendModels(aModels, aMaterials, read.Models, read.Materials);
-  } catch (const std::exception& e) {
-    NoteReadFailure(e.what());
+  } catch (...) {
+    NoteReadFailure(CurrentErrorReason());
     return false;
   }
+  // Materials whose names differ only in case get names of their own here; faces name materials by
+  // number, so each stays on its own.
   OpglMaterialManager->RenameDuplicateName(aMaterials);
   OpglModelManager->RenameDuplicateName(aModels);
+  NoteLosses(read.Losses);
   return true;
 }
 

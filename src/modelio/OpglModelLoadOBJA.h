@@ -44,12 +44,18 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // without a known material; when a file's material has that name, in any case, the name and the
   // faces naming it stay the file's material's, and the built-in one becomes "GrayMaterial-2", ...).
   // Each model holds only the elements its faces use; models whose faces give no normal
-  // numbers get smooth normals. False, with nothing appended, for a missing file, a file without any
-  // face (points and lines alone are no model), a face number that is 0, not an integer or beyond the
-  // file's elements, a coordinate beyond float's range written without an exponent, or MTL files
-  // bringing more than 65536 materials, or an OBJ or MTL file that is not in the encoding its
-  // byte-order mark names (UTF-8, UTF-16 and UTF-32 are read); the reason is noted with the line it was
-  // found on, or with the name of the MTL file it was found in.
+  // numbers get smooth normals. Lines end at LF, CRLF or a lone CR; only blanks and tabs separate words.
+  // A "v", "vn" or "vt" line that cannot be read (too few numbers, a word that is no number, a value
+  // beyond float's range) keeps its number, and every face that uses it is left out; words a point line
+  // holds beyond its numbers are passed over. "usemtl" takes the material of exactly its name, else one
+  // of that name in another case, else the built-in default. What a read left out or passed over (faces,
+  // damaged lines no face uses, extra words, damaged MTL lines, names no MTL file defines) is noted once
+  // after it (NoteReadWarning), each kind with its count and first line. False, with nothing appended,
+  // for a missing file, a file without any face (points and lines alone are no model) or all of whose
+  // faces were left out, a face line that cannot be read (a face number that is 0, not an integer or
+  // beyond the file's elements), MTL files bringing more than 65536 materials, or an OBJ or MTL file that
+  // is not in the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32 are read); the reason is
+  // noted with the line it was found on, or with the name of the MTL file it was found in.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // The counting pass alone: replaces the lists' contents with one model per group (named, its faces
   // sized and zero) and "GrayMaterial", and gives the numbers of "v", "vn" and "vt" lines and of

@@ -1,4 +1,5 @@
 // The MTL reader: the materials of the files an OBJ file names.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@ namespace objtext {
 // Up to three colour numbers ("Ka r [g b]"; one number is a grey). False for a line without a number or
 // with a word that is not one; "spectral" and "xyz" colours are not read (the colour stays).
 bool ReadColour(TCursor& c, TGLColor& aColour) {
-  const string_view r = c.Word(), g = c.Word(), b = c.Word();
+  const string_view r = c.Value(), g = c.Value(), b = c.Value();
   if (SameWord(r, "spectral") || SameWord(r, "xyz")) return true;
   float v[3];
   if (!ParseNumber(r, v[0])) return false;
@@ -47,17 +48,18 @@ string_view MapFileName(TCursor c) {
   }
 }
 
-// Reads every material of an MTL file into aMaterials. Pictures go to aPending when given, else they
-// are loaded here. False when the file cannot be read (nothing appended) or a line could not be read.
-bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending) {
+bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending,
+                 TMtlDamage* aDamage) {
   TFileLines lines;
   if (!lines.Open(aPath)) return false;
   TModelFileFinder finder(ExtractFilePath(aPath));
-  bool allRead = true;
+  TMtlDamage damage;
   aMaterials.push_back(OpaqueGrayMaterial());
   bool named = false;
   TCursor c;
+  uint64_t line = 0;
   while (lines.Next(c)) {
+    ++line;
     TGLMaterial& m = aMaterials.back();
     const string_view key = c.Word();
     bool ok = true;
@@ -78,11 +80,11 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
       ok = ReadColour(c, m.mtSpecular);
     } else if (SameWord(key, "illum")) {
       float v;
-      ok = ParseNumber(c.Word(), v);
+      ok = ParseNumber(c.Value(), v);
       if (ok) m.mtEmission = TGLColor{{v / 100, v / 100, v / 100, 1}};
     } else if (SameWord(key, "ns")) {
       float v;
-      ok = ParseNumber(c.Word(), v);
+      ok = ParseNumber(c.Value(), v);
       if (ok) m.mtShinePercent = v / 128;
     } else if (SameWord(key, "map_kd")) {
       const std::string path = finder.Find(std::string(MapFileName(c)));
@@ -95,9 +97,10 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
         OpglTextureManager->Add(path, aMaterials[at].mtTexture);
       }
     }
-    allRead = allRead && ok;
+    if (!ok && damage.Lines++ == 0) damage.FirstLine = line;
   }
-  return allRead;
+  if (aDamage != nullptr) *aDamage = damage;
+  return damage.Lines == 0;
 }
 
 std::string AbsolutePath(const std::string& aFileName) {

@@ -27,8 +27,15 @@ struct EObjCorrupt : EStreamError {
   explicit EObjCorrupt(const std::string& aWhat) : EStreamError(aWhat) {}
 };
 
-// Blanks, tabs, carriage returns and other control bytes all separate words.
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+// Only blanks and tabs lead and separate words. Any other byte, a control byte too, belongs to its word,
+// so a stray one makes the word what it is: "-2\v.5" is no number, not -2.
+inline bool IsBlank(char c) {
+  constexpr uint64_t kBlanks = (uint64_t{1} << ' ') | (uint64_t{1} << '\t');
+  const auto u = static_cast<unsigned char>(c);
+  return u <= ' ' && ((uint64_t{1} << u) & kBlanks) != 0;
+}
+
+inline bool AboveBlank(char c) { return static_cast<unsigned char>(c) > ' '; }
 
 // The unread rest of one line.
 struct TCursor {
@@ -42,8 +49,20 @@ struct TCursor {
   string_view Word() {
     SkipBlanks();
     const char* b = P;
-    while (P < E && !IsBlank(*P)) ++P;
+    for (;;) {
+      // Most bytes lie above the blank: one comparison passes them.
+      while (P < E && AboveBlank(*P)) ++P;
+      if (P == E || IsBlank(*P)) break;
+      ++P;
+    }
     return {b, static_cast<std::size_t>(P - b)};
+  }
+  // The next word of a list of numbers; empty at the end of the line and where a comment ('#') starts.
+  string_view Value() {
+    const string_view w = Word();
+    if (w.empty() || w[0] != '#') return w;
+    P = E;
+    return {};
   }
   // Everything left, without blanks at either end (names may hold blanks).
   string_view Rest() {
@@ -54,11 +73,12 @@ struct TCursor {
   }
 };
 
-// The lines of a file, split at line feeds (a carriage return before one is a blank). The file is read
-// in blocks into one buffer that is used again and again (a longer line widens it): a buffer for the
-// whole file would cost a fresh, cleared page of memory for every page of the file, which for a large
-// file takes as long as half the parse. A text in UTF-16 or UTF-32 is decoded block by block, and any
-// text is checked for NUL characters and byte-order marks inside it.
+// The lines of a file, each ended by LF, CRLF or a lone CR (files of old Mac tools), so that a text reads
+// the same whichever system wrote it. The file is read in blocks into one buffer that is used again and
+// again (a longer line widens it): a buffer for the whole file would cost a fresh, cleared page of
+// memory for every page of the file, which for a large file takes as long as half the parse. A text in
+// UTF-16 or UTF-32 is decoded block by block, and any text is checked for NUL characters and byte-order
+// marks inside it.
 class TFileLines {
  public:
   // False when the file is not a regular file (a pipe would block) or cannot be opened.
@@ -81,16 +101,34 @@ class TFileLines {
   }
   // Called after every block read with the bytes read so far and the file's size.
   std::function<void(std::size_t aDone, std::size_t aSize)> OnBlock;
-  // The next line; false after the last one. A read error raises EObjCorrupt.
+  // The next line, without its line end; false after the last one. A read error raises EObjCorrupt.
   bool Next(TCursor& aLine) {
     for (;;) {
       if (FPos < FEnd) {
-        const void* nl = std::memchr(FPos, '\n', static_cast<std::size_t>(FEnd - FPos));
-        if (nl != nullptr || FEof) {
-          const char* end = nl != nullptr ? static_cast<const char*>(nl) : FEnd;
+        // Each is found once for all the lines before it: a file of one kind of line end would
+        // otherwise be searched to the block's end for the other once a line.
+        if (FLf == nullptr || FLf < FPos) FLf = Find('\n');
+        if (FCr == nullptr || FCr < FPos) FCr = Find('\r');
+        const char* end = std::min(FLf, FCr);
+        if (end < FEnd) {
+          const char* next = end + 1;
+          if (*end == '\r') {
+            // The LF of a CRLF may start the next block.
+            if (next == FEnd && !FEof) {
+              Refill();
+              continue;
+            }
+            if (next < FEnd && *next == '\n') ++next;
+          }
           aLine.P = FPos;
           aLine.E = end;
-          FPos = end < FEnd ? end + 1 : FEnd;
+          FPos = next;
+          return true;
+        }
+        if (FEof) {
+          aLine.P = FPos;
+          aLine.E = FEnd;
+          FPos = FEnd;
           return true;
         }
       } else if (FEof) {
@@ -103,8 +141,15 @@ class TFileLines {
  private:
   static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
+  // The first aByte from FPos on, or FEnd.
+  const char* Find(char aByte) const {
+    const void* at = std::memchr(FPos, aByte, static_cast<std::size_t>(FEnd - FPos));
+    return at != nullptr ? static_cast<const char*>(at) : FEnd;
+  }
+
   // Moves the unfinished line to the front (widening the buffer when it fills it) and reads behind it.
   void Refill() {
+    FLf = FCr = nullptr;
     const std::size_t keep = static_cast<std::size_t>(FEnd - FPos);
     if (FBuffer.empty()) {
       // A small file gets a small buffer: clearing 4 MB would cost more than reading it.
@@ -167,6 +212,8 @@ class TFileLines {
   std::vector<char> FBuffer;
   const char* FPos = nullptr;
   const char* FEnd = nullptr;
+  const char* FLf = nullptr;  // the next LF from some earlier FPos on, or FEnd; nullptr: not looked for
+  const char* FCr = nullptr;  // the same for CR
   bool FEof = false;
   std::size_t FSize = 0, FRead = 0;
 };
@@ -185,6 +232,44 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 enum class TNumber : uint8_t { kRead, kNotANumber, kTooLarge };
 
+// The float of a plain decimal ("-12.345678": sign, digits, at most one '.') whose digits make an
+// integer below 2^53 with at most 22 of them after the point, as TryModelFloat reads it; false for any
+// other text. Most numbers of a model file are such, and this costs a tenth of the general reader.
+// Integer and power of ten are exact doubles, so their quotient is the decimal rounded once to a
+// double; rounding that to a float is rounding the decimal once, unless the double lies halfway
+// between two floats, which is left to TryModelFloat.
+inline bool ReadPlainDecimal(const char* p, const char* e, float& aValue) {
+  static constexpr double kPower[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  bool negative = false;
+  if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  if (e - p > 20) return false;  // 19 digits and a point at most: the integer cannot overflow
+  uint64_t m = 0;
+  const char* point = nullptr;
+  const char* const first = p;
+  for (; p < e; ++p) {
+    const unsigned d = static_cast<unsigned>(*p - '0');
+    if (d <= 9) {
+      m = m * 10 + d;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
+    } else {
+      return false;
+    }
+  }
+  const std::ptrdiff_t digits = (e - first) - (point != nullptr ? 1 : 0);
+  const std::ptrdiff_t after = point != nullptr ? e - point - 1 : 0;
+  if (digits == 0 || digits > 19 || m >= (uint64_t{1} << 53) || after > 22) return false;
+  const double v = static_cast<double>(m) / kPower[after];
+  // Halfway between two floats: the 29 bits a float drops are 1 and 28 zeros.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  if ((bits & ((uint64_t{1} << 29) - 1)) == (uint64_t{1} << 28)) return false;
+  const float f = static_cast<float>(v);
+  aValue = negative ? -f : f;
+  return true;
+}
+
 // A decimal number (optional sign, digits with '.', optional exponent) over the whole word, as
 // TryModelFloat reads it; aValue is set only when read. A number beyond float's range is kTooLarge.
 inline TNumber ReadNumber(string_view w, float& aValue) {
@@ -192,19 +277,18 @@ inline TNumber ReadNumber(string_view w, float& aValue) {
   const char* e = b + w.size();
   if (b < e && *b == '+') ++b;
   const char* s = b < e && *b == '-' ? b + 1 : b;
-  // Names such as inf or nan are not numbers here.
-  if (s == e || !(IsDigit(*s) || *s == '.')) return TNumber::kNotANumber;
-  if (TryModelFloat(w, aValue)) return TNumber::kRead;
+  // Names such as inf or nan are not numbers here, nor is "+-1".
+  if (s == e || !(IsDigit(*s) || *s == '.') || (s > b && b > w.data())) return TNumber::kNotANumber;
+  if (ReadPlainDecimal(w.data(), e, aValue) || TryModelFloat(w, aValue)) return TNumber::kRead;
   // A whole decimal number that did not read lies beyond float's range.
   double v = 0;
   const auto [ptr, ec] = std::from_chars(b, e, v, std::chars_format::general);
   return ptr == e && (ec == std::errc() || ec == std::errc::result_out_of_range) ? TNumber::kTooLarge
-                                                                                : TNumber::kNotANumber;
+                                                                                 : TNumber::kNotANumber;
 }
 
 // A number of an MTL line: one beyond float's range only leaves that line unread.
 inline bool ParseNumber(string_view w, float& aValue) { return ReadNumber(w, aValue) == TNumber::kRead; }
-
 
 // A texture picture a material is to get: loaded once the whole model file was read.
 struct TPendingTexture {
@@ -214,10 +298,17 @@ struct TPendingTexture {
 
 constexpr std::size_t kMaxMaterials = 65536;
 
+// The lines of an MTL file that could not be read (a colour or number that is none): each is skipped.
+struct TMtlDamage {
+  uint64_t Lines = 0;
+  uint64_t FirstLine = 0;
+};
 
 // Reads every material of an MTL file into aMaterials. Pictures go to aPending when given, else they
-// are loaded here. False when the file cannot be read (nothing appended) or a line could not be read.
-bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending);
+// are loaded here; damaged lines are counted in aDamage when given. False when the file cannot be read
+// (nothing appended) or a line could not be read.
+bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending,
+                 TMtlDamage* aDamage = nullptr);
 
 // The absolute, normalised form of a path, or "" when there is none.
 std::string AbsolutePath(const std::string& aFileName);

@@ -1,8 +1,10 @@
-// OBJ geometry lines that cannot be read: the file is refused naming the line, for a vertex's number
-// depends on every "v" line before it, and a point read as anything else would not be the file's.
+// OBJ point lines ("v", "vn", "vt") that cannot be read or hold more than they take, and the line ends
+// and blanks every line is split at. A damaged point keeps its number, for the numbers of all later
+// points depend on it; only the faces that use it are left out, and each kind of loss is said once.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
@@ -10,57 +12,191 @@
 
 namespace {
 
-struct TObjLine {
-  const char* Name;
-  std::string Text;
-  const char* Reason;
+struct TObjRead {
+  bool Ok = false;
+  T3dModels Models;
+  TGLMaterials Materials;
+  std::string Error, Warning;
 };
-void PrintTo(const TObjLine& r, std::ostream* os) { *os << r.Name; }
+
+TObjRead ReadObj(const std::string& aText) {
+  TObjRead r;
+  r.Ok = OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", aText), r.Models, r.Materials);
+  r.Error = OpglModelLoader->LastError();
+  r.Warning = OpglModelLoader->LastWarning();
+  return r;
+}
+
+// A point as the file wrote it: the scene holds the file's (x, y, z) as (x, z, -y).
+std::vector<float> FilePoint(const T3dPoint& p) { return {p.X, -p.Z, p.Y}; }
+
+std::vector<std::vector<float>> FilePoints(const T3DModel& m) {
+  std::vector<std::vector<float>> out;
+  for (const T3dPoint& p : m.Vertices) out.push_back(FilePoint(p));
+  return out;
+}
 
 const std::string kHead = "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";  // lines 1 to 4
 
-class ObjDamagedGeometryLine : public testing::TestWithParam<TObjLine> {};
+// ---- damaged point lines ----
 
-TEST_P(ObjDamagedGeometryLine, IsRefusedNamingTheLine) {
-  const std::string file = WriteTempFile("objline", "m.obj", GetParam().Text);
+struct TDamagedRow {
+  const char* Name;
+  std::string Line;  // line 5
+  const char* Face;  // a face that uses the point of line 5
+  const char* Kind;
+  const char* Fault;
+};
+void PrintTo(const TDamagedRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjDamagedPointLine : public testing::TestWithParam<TDamagedRow> {};
+
+TEST_P(ObjDamagedPointLine, LeavesOutOnlyTheFacesUsingIt) {
+  const TDamagedRow& row = GetParam();
+  const TObjRead r = ReadObj(kHead + row.Line + "\n" + row.Face + "\nf 1 2 3\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  ASSERT_EQ(r.Models[0].Faces.size(), 1u);
+  EXPECT_EQ(FilePoints(r.Models[0]), (std::vector<std::vector<float>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(r.Warning, std::string("1 face that uses a damaged ") + row.Kind + " was left out (at line 5)");
+
+  // With no other face the file has nothing to show: refused, naming the line and what is wrong in it.
   TKeepScene scene;
-  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
-  EXPECT_EQ(OpglModelLoader->LastError(), GetParam().Reason);
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(
+      WriteTempFile("objline", "m.obj", kHead + row.Line + "\n" + row.Face + "\n"), scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(),
+            std::string("every face in it uses a damaged ") + row.Kind + " (the first at line 5: " + row.Fault + ")");
   EXPECT_TRUE(scene.Untouched());
 }
 
+const char* const kNotANumber = "a coordinate is not a number";
+const char* const kBeyond = "a coordinate is beyond the range of a float";
+const char* const kTooFew = "a point has fewer than three coordinates";
+
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ObjDamagedGeometryLine,
+    Rows, ObjDamagedPointLine,
     testing::Values(
-        TObjLine{"VertexWordNotANumber", kHead + "v 0 0 blah\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
-        TObjLine{"VertexWordWithAnE", kHead + "v 1e 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
-        TObjLine{"VertexStrayControlByte", "g a\nv 0 0 0\nv 1 \x01 0\nv 0 1 0\nf 1 2 3\n",
-                 "a point has fewer than three coordinates (line 3)"},
-        TObjLine{"VertexNan", kHead + "v 0 nan 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
-        TObjLine{"VertexInf", kHead + "v inf 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
-        TObjLine{"VertexComma", kHead + "v 1,5 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
-        TObjLine{"VertexHex", kHead + "v 0x10 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
-        TObjLine{"VertexTwoSigns", kHead + "v --1 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
-        TObjLine{"VertexBareDot", kHead + "v . 0 0\nf 1 2 4\n", "a coordinate is not a number (line 5)"},
-        TObjLine{"VertexBeyondTheFloats", kHead + "v 1e39 0 0\nf 1 2 4\n",
-                 "a coordinate is beyond the range of a float (line 5)"},
-        TObjLine{"VertexJustBeyondTheFloats", kHead + "v 0 -3.4028236e+38 0\nf 1 2 4\n",
-                 "a coordinate is beyond the range of a float (line 5)"},
-        TObjLine{"VertexOfTwoNumbers", "g a\nv 0 0 0\nv 1 2\nv 0 1 0\nf 1 2 3\n",
-                 "a point has fewer than three coordinates (line 3)"},
-        TObjLine{"VertexAlone", kHead + "v\nf 1 2 3\n", "a point has fewer than three coordinates (line 5)"},
-        TObjLine{"NormalOfTwoNumbers", kHead + "vn 0 1\nf 1//1 2//1 3//1\n",
-                 "a point has fewer than three coordinates (line 5)"},
-        TObjLine{"NormalWordNotANumber", kHead + "vn 0 1 x\nf 1//1 2//1 3//1\n",
-                 "a coordinate is not a number (line 5)"},
-        TObjLine{"TextureCoordinateAlone", kHead + "vt\nf 1/1 2/1 3/1\n",
-                 "a texture coordinate has no number (line 5)"},
-        TObjLine{"TextureCoordinateWordNotANumber", kHead + "vt 0.5 y\nf 1/1 2/1 3/1\n",
-                 "a coordinate is not a number (line 5)"},
-        TObjLine{"FaceOfTwoCorners", kHead + "f 1 2\nf 1 2 3\n", "a face has fewer than three corners (line 5)"},
-        TObjLine{"FaceOfTwoCornersWithBadNumbers", kHead + "f 0 99\nf 1 2 3\n",
-                 "a face has fewer than three corners (line 5)"},
-        TObjLine{"FaceAlone", kHead + "f\nf 1 2 3\n", "a face has fewer than three corners (line 5)"}),
+        TDamagedRow{"VertexWordNotANumber", "v 0 0 blah", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexWordWithAnE", "v 1e 0 0", "f 1 2 4", "vertex", kNotANumber},
+        // Another tool reads this line; its third word is no number.
+        TDamagedRow{"VertexSignAfterTheE", "v 1e+2 2.e+1 3.1+e2", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexStrayControlByte", "v 1 \x01 0", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexVerticalTabInANumber", "v 0 1 -2\v.5", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexNan", "v 0 nan 0", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexInf", "v inf 0 0", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexComma", "v 1,5 0 0", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexHex", "v 0x10 0 0", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexTwoSigns", "v --1 0 0", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexBareDot", "v . 0 0", "f 1 2 4", "vertex", kNotANumber},
+        TDamagedRow{"VertexBeyondTheFloats", "v 1e39 0 0", "f 1 2 4", "vertex", kBeyond},
+        TDamagedRow{"VertexJustBeyondTheFloats", "v 0 -3.4028236e+38 0", "f 1 2 4", "vertex", kBeyond},
+        TDamagedRow{"VertexBeyondTheFloatsWithoutExponent", "v 1" + std::string(60, '0') + " 0 0", "f 1 2 4", "vertex",
+                    kBeyond},
+        TDamagedRow{"VertexOfTwoNumbers", "v 1 2", "f 1 2 4", "vertex", kTooFew},
+        TDamagedRow{"VertexAlone", "v", "f 1 2 4", "vertex", kTooFew},
+        TDamagedRow{"VertexCutByAComment", "v 1 2 #3", "f 1 2 4", "vertex", kTooFew},
+        TDamagedRow{"NormalOfTwoNumbers", "vn 0 1", "f 1//1 2//1 3//1", "normal", kTooFew},
+        TDamagedRow{"NormalWordNotANumber", "vn 0 1 x", "f 1//1 2//1 3//1", "normal", kNotANumber},
+        TDamagedRow{"TextureCoordinateAlone", "vt", "f 1/1 2/1 3/1", "texture coordinate",
+                    "a texture coordinate has no number"},
+        TDamagedRow{"TextureCoordinateWordNotANumber", "vt 0.5 y", "f 1/1 2/1 3/1", "texture coordinate", kNotANumber},
+        TDamagedRow{"TextureCoordinateBeyondTheFloats", "vt 0 1e40", "f 1/1 2/1 3/1", "texture coordinate", kBeyond}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+// The points after a damaged one keep their numbers, counted from the start and back from the end.
+TEST(ObjDamagedPoint, KeepsItsNumber) {
+  const TObjRead r = ReadObj(
+      "g a\nv 0 0 0\nv 1 0 0\nv 0 1 x\nv 1 1 0\n"
+      "f 1 2 4\nf -4 -3 -2\nf -1 2 3\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models[0].Faces.size(), 1u);
+  EXPECT_EQ(FilePoints(r.Models[0]), (std::vector<std::vector<float>>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
+  EXPECT_EQ(r.Warning, "2 faces that use a damaged vertex were left out (the first at line 4)");
+}
+
+// A face may name points written after it: whether it uses a damaged one is known only at the end,
+// and then the whole face goes, not only the triangles of it that touch the point.
+TEST(ObjDamagedPoint, FacesNamingItAheadGoWhole) {
+  const TObjRead r = ReadObj(
+      "g a\nf 1 2 3 4\nf 1 2 3\ng b\nf 5 6 7\n"                          // lines 1 to 5
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 x\nv 5 0 0\nv 6 0 0\nv 5 1 0\n"  // lines 6 to 12
+      "f 2 3 4\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 2u);
+  EXPECT_EQ(FilePoints(r.Models[0]), (std::vector<std::vector<float>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(FilePoints(r.Models[1]), (std::vector<std::vector<float>>{{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}));
+  EXPECT_EQ(r.Models[0].Faces.size(), 1u);
+  EXPECT_EQ(r.Models[1].Faces.size(), 1u);
+  EXPECT_EQ(r.Warning, "2 faces that use a damaged vertex were left out (the first at line 9)");
+}
+
+// Each kind of loss is said once, with its count and first line, whatever the kinds of point.
+TEST(ObjDamagedPoint, EachKindOfLossIsSaidOnce) {
+  const TObjRead r = ReadObj(kHead +
+                             "v x 0 0\n"           // 5: vertex 4, used
+                             "vn 0 0 1\nvn 0 0\n"  // 7: normal 2, used
+                             "vt 0.5 oops\n"       // 8: no face uses it
+                             "v 0 0 1 2 3\n"       // 9: vertex 5, one number too many
+                             "f 1 2 4\nf 1//2 2//1 3//1\nf 1 2 4 3\nf 1 2 5\nf 3 2 5\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Models[0].Faces.size(), 2u);
+  EXPECT_EQ(r.Warning,
+            "3 faces that use a damaged vertex or normal were left out (the first at line 5); "
+            "1 damaged texture coordinate line that no face uses was passed over (at line 8); "
+            "1 vertex line has words beyond its numbers, which were passed over (at line 9)");
+}
+
+// ---- point lines holding more than they take ----
+
+struct TExtraRow {
+  const char* Name;
+  const char* Line;  // line 5; its point is (1, 2, 3), or (0.25, 0.5) for a texture coordinate
+  std::string Warning;
+};
+void PrintTo(const TExtraRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjPointLineWords : public testing::TestWithParam<TExtraRow> {};
+
+TEST_P(ObjPointLineWords, PointIsReadAndExtraWordsSaid) {
+  const TExtraRow& row = GetParam();
+  const std::string line = row.Line;
+  const char* face = line.rfind("vn", 0) == 0   ? "f 1//1 2//1 3//1"
+                     : line.rfind("vt", 0) == 0 ? "f 1/1 2/1 3/1"
+                                                : "f 1 2 4";
+  const TObjRead r = ReadObj(kHead + line + "\n" + face + "\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  const T3DModel& m = r.Models[0];
+  if (line.rfind("vn", 0) == 0) {
+    ASSERT_EQ(m.Normals.size(), 1u);
+    EXPECT_EQ(FilePoint(m.Normals[0]), (std::vector<float>{1, 2, 3}));
+  } else if (line.rfind("vt", 0) == 0) {
+    ASSERT_EQ(m.TextureCoords.size(), 1u);
+    EXPECT_EQ(m.TextureCoords[0].tS, 0.25f);
+    EXPECT_EQ(m.TextureCoords[0].tT, 0.5f);
+  } else {
+    ASSERT_EQ(m.Vertices.size(), 3u);
+    EXPECT_EQ(FilePoint(m.Vertices[2]), (std::vector<float>{1, 2, 3}));
+  }
+  EXPECT_EQ(r.Warning, row.Warning);
+}
+
+const std::string kVertexExtra = "1 vertex line has words beyond its numbers, which were passed over (at line 5)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjPointLineWords,
+    testing::Values(TExtraRow{"VertexWithW", "v 1 2 3 1", ""}, TExtraRow{"VertexWithColours", "v 1 2 3 0.5 0.25 1", ""},
+                    TExtraRow{"VertexWithWAndColours", "v 1 2 3 1 0.5 0.25 1", ""},
+                    TExtraRow{"VertexWithAComment", "v 1 2 3 # red", ""},
+                    TExtraRow{"VertexOfFiveNumbers", "v 1 2 3 4 5", kVertexExtra},
+                    TExtraRow{"VertexOfEightNumbers", "v 1 2 3 1 0 0 0 9", kVertexExtra},
+                    TExtraRow{"VertexWithAWord", "v 1 2 3 red", kVertexExtra},
+                    TExtraRow{"VertexWithAColourWord", "v 1 2 3 0.5 red 1", kVertexExtra},
+                    TExtraRow{"NormalOfFourNumbers", "vn 1 2 3 4",
+                              "1 normal line has words beyond its numbers, which were passed over (at line 5)"},
+                    TExtraRow{"TextureCoordinateWithW", "vt 0.25 0.5 0", ""},
+                    TExtraRow{
+                        "TextureCoordinateOfFourNumbers", "vt 0.25 0.5 0 7",
+                        "1 texture coordinate line has words beyond its numbers, which were passed over (at line 5)"}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 // "vt u" is the format's own short form: v is 0, not made up.
@@ -72,6 +208,55 @@ TEST(ObjGeometryLine, TextureCoordinateOfOneNumberHasVZero) {
   ASSERT_EQ(models[0].TextureCoords.size(), 1u);
   EXPECT_EQ(models[0].TextureCoords[0].tS, 0.75f);
   EXPECT_EQ(models[0].TextureCoords[0].tT, 0.0f);
+  EXPECT_EQ(OpglModelLoader->LastWarning(), "");
 }
+
+// ---- line ends ----
+
+// The lines of kLines joined by aEnds[i % size] after line i (and after the last).
+const std::vector<std::string> kLines = {"g a", "v 0 0 0", "v 1 0 0", "v 0 1 0", "v 1 x 0", "f 1 2 3", "f 1 2 4"};
+std::string Joined(const std::vector<std::string>& aEnds, bool aEndTheLast = true) {
+  std::string out;
+  for (std::size_t i = 0; i < kLines.size(); ++i)
+    out += kLines[i] + (i + 1 < kLines.size() || aEndTheLast ? aEnds[i % aEnds.size()] : "");
+  return out;
+}
+
+// A comment line whose line end starts at the last byte of the reader's first block (4 MB) and
+// aEnd joining the lines after it.
+std::string PaddedToTheBlockEnd(const std::string& aEnd) {
+  return "#" + std::string((std::size_t{4} << 20) - 2, 'c') + aEnd + Joined({aEnd});
+}
+
+struct TLineEndRow {
+  const char* Name;
+  std::string Text;
+  int DamagedLine;  // the line of "v 1 x 0"
+};
+void PrintTo(const TLineEndRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjLineEnds : public testing::TestWithParam<TLineEndRow> {};
+
+TEST_P(ObjLineEnds, SplitLinesAndKeepTheirNumbers) {
+  const TObjRead r = ReadObj(GetParam().Text);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  EXPECT_EQ(r.Models[0].Name, "a");
+  EXPECT_EQ(FilePoints(r.Models[0]), (std::vector<std::vector<float>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(r.Warning,
+            "1 face that uses a damaged vertex was left out (at line " + std::to_string(GetParam().DamagedLine) + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ObjLineEnds,
+                         testing::Values(TLineEndRow{"Lf", Joined({"\n"}), 5}, TLineEndRow{"CrLf", Joined({"\r\n"}), 5},
+                                         TLineEndRow{"LoneCr", Joined({"\r"}), 5},
+                                         TLineEndRow{"LoneCrWithoutAnEndAfterTheLast", Joined({"\r"}, false), 5},
+                                         TLineEndRow{"Mixed", Joined({"\r", "\r\n", "\n"}), 5},
+                                         // "\n\r" is two line ends: an empty line between.
+                                         TLineEndRow{"LfThenCr", Joined({"\n\r"}), 9},
+                                         TLineEndRow{"EmptyLinesOfEachKind", "\n\r\r\n" + Joined({"\r"}), 8},
+                                         TLineEndRow{"CrLfAcrossTheBlockEnd", PaddedToTheBlockEnd("\r\n"), 6},
+                                         TLineEndRow{"LoneCrAtTheBlockEnd", PaddedToTheBlockEnd("\r"), 6}),
+                         [](const auto& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Bitmap.h"
+#include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglMaterialDefine.h"
 #include "scene/OpglTextureManage.h"
@@ -83,12 +86,19 @@ TEST(LoadObj, PointsTurnIntoSceneAxesAndKeepTheFilesNumbering) {
   EXPECT_EQ(m.FaceNum, 2u);
 }
 
-// Decimal numbers in their forms; one beyond float's range written with an exponent reads as 1, and one
-// too small for a double as 0. (A word that is no number refuses the file: OpglModelLoadObjLineTest.)
+// Decimal numbers in their forms, each the float its text names, rounded once; one too small for a
+// float is zero of its sign. (A word that is no number damages its line: OpglModelLoadObjLineTest.)
 TEST(LoadObj, CoordinateWords) {
   const std::vector<std::pair<const char*, float>> words = {
-      {"+2.5", 2.5f}, {"-.5", -0.5f}, {"7.", 7}, {"1E2", 100}, {"3.4028235e+38", std::numeric_limits<float>::max()},
-      {"1e-400", 0}};
+      {"+2.5", 2.5f},
+      {"-.5", -0.5f},
+      {"7.", 7},
+      {"1E2", 100},
+      {"3.4028235e+38", std::numeric_limits<float>::max()},
+      // Through a double this would round twice and miss by one step.
+      {"7.038531e-26", 7.03853069e-26f},
+      {"1e-400", 0},
+      {"-1e-400", -0.0f}};
   std::string text = "g a\n";
   for (const auto& w : words) text += std::string("v 0 0 ") + w.first + "\n";
   text += "f 1 2 3";
@@ -96,8 +106,10 @@ TEST(LoadObj, CoordinateWords) {
   const TLoaded r = LoadText(text + "\n");
   ASSERT_TRUE(r.Ok);
   ASSERT_EQ(r.Models[0].Vertices.size(), words.size());
-  for (std::size_t i = 0; i < words.size(); ++i)
+  for (std::size_t i = 0; i < words.size(); ++i) {
     EXPECT_EQ(r.Models[0].Vertices[i].Y, words[i].second) << words[i].first;
+    EXPECT_EQ(std::signbit(r.Models[0].Vertices[i].Y), std::signbit(words[i].second)) << words[i].first;
+  }
 }
 
 struct FanRow {
@@ -282,13 +294,18 @@ TEST(LoadObj, MaterialFilesMissingSeveralOrNamedWithBlanks) {
   EXPECT_EQ(models[0].Faces[1].MatID, 0);
 }
 
-// "usemtl" takes the first material of a name, whatever the case, as the material service finds it.
-TEST(LoadObj, UseMtlTakesTheFirstMaterialOfAName) {
-  const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl twice\nf 1 2 3\n",
-                             "newmtl Twice\nKd 1 0 0\nnewmtl twice\nKd 0 1 0\n");
+// "usemtl" takes the material of exactly its name, the first where several have it; a name in another
+// case only where none has it exactly.
+TEST(LoadObj, UseMtlTakesTheMaterialOfItsExactName) {
+  const TLoaded r = LoadText(
+      "mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl twice\nf 1 2 3\nusemtl same\nf 1 2 3\n"
+      "usemtl TWICE\nf 1 2 3\n",
+      "newmtl Twice\nKd 1 0 0\nnewmtl twice\nKd 0 1 0\nnewmtl same\nnewmtl same\n");
   ASSERT_TRUE(r.Ok);
-  ASSERT_EQ(r.Materials.size(), 3u);
-  EXPECT_EQ(r.Models[0].Faces[0].MatID, 1);
+  ASSERT_EQ(r.Materials.size(), 5u);
+  EXPECT_EQ(r.Models[0].Faces[0].MatID, 2);
+  EXPECT_EQ(r.Models[0].Faces[1].MatID, 3);
+  EXPECT_EQ(r.Models[0].Faces[2].MatID, 1);
 }
 
 // Files saved before all materials went into one MTL file name one file per material: they still open.
@@ -412,8 +429,11 @@ class LoadObjMtlLine : public ::testing::TestWithParam<MtlLineRow> {};
 
 TEST_P(LoadObjMtlLine, IsSkippedAndTheRestRead) {
   const std::string mtl = std::string("newmtl A\n") + GetParam().line + "\nKd 0 0.5 0\nnewmtl B\nKd 0 1 0\n";
+  ClearReadWarningNote();
   const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl B\nf 1 2 3\n", mtl);
   ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(ReadWarningNote(), GetParam().read ? "" : "its material file m.mtl has 1 damaged line (at line 2)");
+  ClearReadWarningNote();
   ASSERT_EQ(r.Materials.size(), 3u);
   EXPECT_FLOAT_EQ(r.Materials[1].mtDiffuse[1], 0.5f);
   EXPECT_EQ(r.Models[0].Faces[0].MatID, 2);
@@ -428,6 +448,10 @@ TEST_P(LoadObjMtlLine, IsSkippedAndTheRestRead) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadObjMtlLine,
                          ::testing::Values(MtlLineRow{"ColourWord", "Ka red", false},
+                                           MtlLineRow{"ColourWordGluedToANumber", "Kd 1 0 0x", false},
+                                           MtlLineRow{"ColourWithoutNumber", "Ks", false},
+                                           MtlLineRow{"IllumWithoutNumber", "illum # none", false},
+                                           MtlLineRow{"ColourAndAComment", "Ka 0.5 # grey", true},
                                            MtlLineRow{"IllumBeyondFloat",
                                                       "illum 1"
                                                       "000000000000000000000000000000000000000000000",
@@ -504,6 +528,37 @@ TEST(LoadObj, MissingFileChangesNothing) {
   EXPECT_FALSE(models[0].ModelStates.Empty());
 }
 
+// A failure on the way (here raised by the progress report) is worded for the user: our own errors
+// keep their words, running out of memory and anything else are worded as everywhere else.
+TEST(LoadObj, AFailureOnTheWayIsWordedForTheUser) {
+  const struct {
+    const char* Name;
+    void (*Raise)();
+    const char* Reason;
+  } rows[] = {
+      {"Memory", [] { throw std::bad_alloc(); }, "there is not enough memory for it"},
+      {"OwnError", [] { throw EStreamError("it could not be read to its end"); }, "it could not be read to its end"},
+      {"OtherError", [] { throw std::runtime_error("vector::_M_range_check"); },
+       "it stopped on an unexpected error (vector::_M_range_check)"},
+      {"NotAnException", [] { throw 7; }, "it stopped on an unexpected error"},
+  };
+  const std::string file = Put(MakeTempDir("raise") + "/r.obj", "g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const TProgressEvent kept = OpglModelLoadObjAer->FOnProgress;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    OpglModelLoadObjAer->FOnProgress = [&row](void*, const std::string&, const std::string&, const std::string&,
+                                              uint8_t, uint8_t) { row.Raise(); };
+    TKeepScene scene;
+    ClearReadFailureNote();
+    bool read = true;
+    EXPECT_NO_THROW(read = OpglModelLoadObjAer->LoadFromFile(file, scene.Models, scene.Materials));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(ReadFailureNote(), row.Reason);
+    EXPECT_TRUE(scene.Untouched());
+  }
+  OpglModelLoadObjAer->FOnProgress = kept;
+}
+
 // ---- hostile input: every row fails and leaves the caller's lists as they were, marks cleared ----
 struct HostileRow {
   const char* name;
@@ -559,7 +614,7 @@ std::vector<HostileRow> HostileRows() {
       {"Beyond32Bits", Triangle() + "f 1 2 4294967297\n"},
       {"FourFields", Triangle() + "f 1/1/1/1 2 3\n"},
       {"NoVertexField", Triangle() + "f /1 2 3\n"},
-      {"CoordinateBeyondFloat", Triangle() + "v 1" + std::string(60, '0') + " 0 0\nf 1 2 3\n"},
+      {"CoordinateBeyondFloatUsed", Triangle() + "v 1" + std::string(60, '0') + " 0 0\nf 1 2 4\n"},
       {"MegabyteFaceLineBeyondTheCount", Triangle() + "f 1 2" +
                                              [] {
                                                std::string s;
