@@ -127,7 +127,7 @@ const TLineCase kLineCases[] = {
     {"LoneCarriageReturns", "v 1 2 3\rv 0 0 0\rv 0 1 0\rf 1 2 3\r", 1, 2, 3, 0, 1, 2, 3},
     {"MixedLineEnds", "v 1 2 3\r\nv 0 0 0\rv 0 1 0\n\r\rf 1 2 3", 1, 2, 3, 0, 1, 2, 3},
     {"TabsAndRunsOfBlanks", "v\t1 \t 2\t\t3  \r\nv 0 0 0\r\nv 0 1 0\r\nf\t1  2\t3\r\n", 1, 2, 3, 0, 1, 2, 3},
-    {"ExtraFieldsIgnored", "v 1 2 3 4 5\nv 0 0 0\nv 0 1 0\nf 1 2 3 x\n", 1, 2, 3, 0, 1, 2, 3},
+    {"ExtraWordsPassedOver", "v 1 2 3 4 5\nv 0 0 0\nv 0 1 0\nf 1 2 3 x\n", 1, 2, 3, 0, 1, 2, 3},
     {"ExponentsAndSigns", "v -1.5e2 +0.25 2E-1\nv 0 0 0\nv 0 1 0\nf +1 2 3\n", -150, 0.25f, 0.2f, 0, 1, 2, 3},
     {"FacesBeforeVertices", "f 1 2 3\nv 1 2 3\nv 0 0 0\nv 0 1 0\n", 1, 2, 3, 0, 1, 2, 3},
     {"NoLineEndAtTheEnd", "v 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3", 1, 2, 3, 0, 1, 2, 3},
