@@ -2,6 +2,7 @@
 #include "modelio/OpglModelLoadSMF.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,9 +24,32 @@ namespace {
 constexpr size_t kSmfGrain = 16384;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-// The same test, turned round, with one comparison for the bytes that make up numbers: the words of
-// a line are walked byte by byte, twice for a face.
+// The same test, turned round, with one comparison for the bytes that make up numbers.
 bool InWord(char c) { return static_cast<unsigned char>(c) > ' ' || !IsBlank(c); }
+
+// The end of the word at p: the first blank or tab from p on, or aEnd. Eight bytes at a time while
+// eight are left, as the words of a model are numbers of about that length and every one is walked.
+const char* WordEnd(const char* p, const char* aEnd) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    while (aEnd - p >= 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      // The high bit of each byte below '!' (a blank, a tab or another control byte); the first one
+      // found is exact, as a borrow only runs on from a byte found before it.
+      const uint64_t low = (x - kOnes * '!') & ~x & kHighs;
+      if (low == 0) {
+        p += 8;
+        continue;
+      }
+      p += std::countr_zero(low) / 8;
+      if (IsBlank(*p)) return p;
+      ++p;
+    }
+  }
+  while (p != aEnd && InWord(*p)) ++p;
+  return p;
+}
 
 // The words of a line, one at a time, split at runs of blanks and tabs.
 class TWords {
@@ -35,7 +59,7 @@ class TWords {
   std::string_view Next() {
     while (FP != FEnd && IsBlank(*FP)) ++FP;
     const char* const start = FP;
-    while (FP != FEnd && InWord(*FP)) ++FP;
+    FP = WordEnd(FP, FEnd);
     return {start, static_cast<size_t>(FP - start)};
   }
   bool AtEnd() {
@@ -83,7 +107,7 @@ uint64_t CornerWords(std::string_view aRest) {
     while (p != end && IsBlank(*p)) ++p;
     if (p == end || !StartsAsNumber(*p)) return n;
     ++n;
-    while (p != end && InWord(*p)) ++p;
+    p = WordEnd(p, end);
   }
 }
 

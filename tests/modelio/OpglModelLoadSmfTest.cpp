@@ -246,6 +246,9 @@ const TDamagedLine kDamagedLines[] = {
      "line 4 is not a face of three or more vertex numbers"},
     {"CornerZeroAfterThree", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 0\n",
      "line 4 is not a face of three or more vertex numbers"},
+    // A control byte is part of a word, not a blank: "4\x01" is no vertex number.
+    {"ControlByteInsideACorner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3 4\x01 5 6 7 8 9\n",
+     "line 5 is not a face of three or more vertex numbers"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfDamagedLine, testing::ValuesIn(kDamagedLines),
@@ -295,6 +298,13 @@ std::vector<TOpenCase> OpenCases() {
        "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 1\nv 4 0 1\nv 5 2 2\nf 1 2 3\nf\t6  5 4\t3 2 \n",
        {0, 1, 2, 3, 4, 5},
        {{0, 1, 2}, {5, 4, 3}, {5, 3, 2}, {5, 2, 1}},
+       ""},
+      // Words longer than eight bytes, ended by blanks and tabs at every offset.
+      {"LongWords",
+       "v 0 0 0\nv 1.0000000000 0 0\nv\t2.00000000000000000000\t1.000000000\t0\nv 3 1 1\n"
+       "f 0000000001\t00000000000002   000003\t\t0000004\n",
+       {0, 1, 2, 3},
+       {{0, 1, 2}, {0, 2, 3}},
        ""},
       {"DamagedVertexCostsOnlyItsFaces",
        "v 0 0 0\nv 1 x 0\nv 2 1 0\nv 3 1 1\nv 4 0 1\nf 1 3 4\nf 1 2 3\nf 3 4 5\n",
