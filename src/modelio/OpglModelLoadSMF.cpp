@@ -2,12 +2,14 @@
 #include "modelio/OpglModelLoadSMF.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "modelio/ModelFileSupport.h"
 #include "platform/Errors.h"
@@ -22,49 +24,206 @@ namespace {
 constexpr size_t kSmfGrain = 16384;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsVertexLine(std::string_view aLine) { return !aLine.empty() && (aLine[0] == 'v' || aLine[0] == 'V'); }
-bool IsFaceLine(std::string_view aLine) { return !aLine.empty() && (aLine[0] == 'f' || aLine[0] == 'F'); }
+// The same test, turned round, with one comparison for the bytes that make up numbers.
+bool InWord(char c) { return static_cast<unsigned char>(c) > ' ' || !IsBlank(c); }
 
-void CountLines(const std::string& aData, uint32_t& NumVertice, uint32_t& NumFace) {
-  size_t v = 0, f = 0;
+// The end of the word at p: the first blank or tab from p on, or aEnd. Eight bytes at a time while
+// eight are left, as the words of a model are numbers of about that length and every one is walked.
+const char* WordEnd(const char* p, const char* aEnd) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    while (aEnd - p >= 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      // The high bit of each byte below '!' (a blank, a tab or another control byte); the first one
+      // found is exact, as a borrow only runs on from a byte found before it.
+      const uint64_t low = (x - kOnes * '!') & ~x & kHighs;
+      if (low == 0) {
+        p += 8;
+        continue;
+      }
+      p += std::countr_zero(low) / 8;
+      if (IsBlank(*p)) return p;
+      ++p;
+    }
+  }
+  while (p != aEnd && InWord(*p)) ++p;
+  return p;
+}
+
+// The words of a line, one at a time, split at runs of blanks and tabs.
+class TWords {
+ public:
+  explicit TWords(std::string_view aLine) : FP(aLine.data()), FEnd(aLine.data() + aLine.size()) {}
+  // The next word, or "" at the end of the line.
+  std::string_view Next() {
+    while (FP != FEnd && IsBlank(*FP)) ++FP;
+    const char* const start = FP;
+    FP = WordEnd(FP, FEnd);
+    return {start, static_cast<size_t>(FP - start)};
+  }
+  bool AtEnd() {
+    while (FP != FEnd && IsBlank(*FP)) ++FP;
+    return FP == FEnd;
+  }
+
+ private:
+  const char* FP;
+  const char* FEnd;
+};
+
+enum class TLineKind : uint8_t { kOther, kVertex, kFace };
+
+// The kind the first letter of a line's first word gives it ("vn" and "vt" lines are vertex lines as
+// well); blanks and tabs before that word do not count, so an indented line reads as any other. aRest
+// gets the line after the word of a vertex or face line.
+TLineKind KindOf(std::string_view aLine, std::string_view& aRest) {
+  const char* p = aLine.data();
+  const char* const end = p + aLine.size();
+  while (p != end && IsBlank(*p)) ++p;
+  if (p == end) return TLineKind::kOther;
+  const char c = *p;
+  const TLineKind kind = c == 'v' || c == 'V'   ? TLineKind::kVertex
+                         : c == 'f' || c == 'F' ? TLineKind::kFace
+                                                : TLineKind::kOther;
+  if (kind != TLineKind::kOther) {
+    while (p != end && InWord(*p)) ++p;
+    aRest = {p, static_cast<size_t>(end - p)};
+  }
+  return kind;
+}
+
+// A word that starts as a number does: on a face line it must be a vertex number, while any other word
+// ends the corners.
+bool StartsAsNumber(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
+// The corners of a face line after its keyword: the words up to the first that does not start as a
+// number. For a line the read takes, these are its corners.
+uint64_t CornerWords(std::string_view aRest) {
+  const char* p = aRest.data();
+  const char* const end = p + aRest.size();
+  uint64_t n = 0;
+  for (;;) {
+    while (p != end && IsBlank(*p)) ++p;
+    if (p == end || !StartsAsNumber(*p)) return n;
+    ++n;
+    p = WordEnd(p, end);
+  }
+}
+
+uint64_t TrianglesOf(uint64_t aCorners) { return aCorners < 3 ? 0 : aCorners - 2; }
+
+struct TSmfCounts {
+  uint64_t Vertices = 0, FaceLines = 0, Triangles = 0;
+};
+
+// The vertex lines, face lines and the triangles the faces make, so that the lists are sized once.
+TSmfCounts CountLines(const std::string& aData) {
+  TSmfCounts n;
   ForEachLine(aData, [&](std::string_view line) {
-    v += IsVertexLine(line);
-    f += IsFaceLine(line);
+    std::string_view rest;
+    switch (KindOf(line, rest)) {
+      case TLineKind::kVertex: ++n.Vertices; break;
+      case TLineKind::kFace:
+        ++n.FaceLines;
+        n.Triangles += TrianglesOf(CornerWords(rest));
+        break;
+      case TLineKind::kOther: break;
+    }
   });
-  // A count beyond 32 bits cannot be a model; it reads as none.
-  NumVertice = v > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint32_t>(v);
-  NumFace = f > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint32_t>(f);
+  return n;
 }
 
-// Fields 2 to 4 of a line split at runs of blanks and tabs (the line itself starts with its keyword,
-// so field 1 is the keyword). False when the line has fewer than four fields.
-bool ThreeFields(std::string_view aLine, std::string_view aOut[3]) {
-  size_t i = 0;
-  for (int field = 0; field < 4; ++field) {
-    while (i < aLine.size() && IsBlank(aLine[i])) ++i;
-    if (i == aLine.size()) return false;
-    const size_t start = i;
-    while (i < aLine.size() && !IsBlank(aLine[i])) ++i;
-    if (field > 0) aOut[field - 1] = aLine.substr(start, i - start);
-  }
-  return true;
+// A count beyond 32 bits cannot be a model; it reads as none.
+uint32_t Count32(uint64_t aCount) {
+  return aCount > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint32_t>(aCount);
 }
 
-// A coordinate: a number, nothing else (a word that is none would put a point where the file has none).
-bool ReadCoordinate(std::string_view s, float& aValue) { return TryModelFloat(s, aValue); }
-
-// A vertex number: an optional sign and decimal digits, from 1 up; the result counts from 0.
+// A vertex number: an optional '+' and decimal digits, from 1 up; the result counts from 0. (A '-'
+// can only start a number below 1.) Read digit by digit: a million-face file has three million.
 bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {
-  if (!s.empty() && s[0] == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s[0] == '-') return false;
+  size_t i = !s.empty() && s[0] == '+' ? 1 : 0;
+  if (i == s.size()) return false;
+  uint64_t n = 0;
+  for (; i < s.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    n = n * 10 + digit;
+    if (n > std::numeric_limits<uint32_t>::max()) return false;
   }
-  int64_t n = 0;
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || ptr != s.data() + s.size() || n < 1 || n > int64_t{std::numeric_limits<uint32_t>::max()})
-    return false;
+  if (n < 1) return false;
   aIndex = static_cast<uint32_t>(n - 1);
   return true;
+}
+
+// The line of the face line that made triangle aTriangle (counting from 0) of a file that was read.
+uint64_t LineOfTriangle(const std::string& aData, uint64_t aTriangle) {
+  uint64_t line = 0, found = 0, triangles = 0;
+  ForEachLine(aData, [&](std::string_view aLine) {
+    ++line;
+    if (found != 0) return;
+    std::string_view rest;
+    if (KindOf(aLine, rest) != TLineKind::kFace) return;
+    triangles += TrianglesOf(CornerWords(rest));
+    if (triangles > aTriangle) found = line;
+  });
+  return found;
+}
+
+// Lines of one kind a read passed over in part: noted once, after the read.
+struct TLoss {
+  uint64_t Count = 0, First = 0;
+  void Add(uint64_t aLine) {
+    if (Count++ == 0) First = aLine;
+  }
+};
+
+struct TDamagedVertex {
+  uint32_t Index;  // in the file's numbering, from 0
+  uint64_t Line;
+};
+
+// Takes the damaged vertices (aDamaged, in rising order) out of aModel with the faces that use them and
+// renumbers the rest. Gives the faces left out; aFirstFace is the first of them in the file's order and
+// aFirstUsed the lowest damaged vertex one of them uses.
+uint64_t LeaveOutDamaged(T3DModel& aModel, const std::vector<TDamagedVertex>& aDamaged, uint64_t& aFirstFace,
+                         uint32_t& aFirstUsed) {
+  constexpr uint32_t kGone = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> newIndex(aModel.Vertices.size());
+  size_t d = 0;
+  uint32_t kept = 0;
+  for (size_t v = 0; v < newIndex.size(); ++v) {
+    if (d < aDamaged.size() && aDamaged[d].Index == v) {
+      newIndex[v] = kGone;
+      ++d;
+      continue;
+    }
+    newIndex[v] = kept;
+    aModel.Vertices[kept++] = aModel.Vertices[v];
+  }
+  aModel.Vertices.erase(aModel.Vertices.begin() + static_cast<ptrdiff_t>(kept), aModel.Vertices.end());
+  uint64_t leftOut = 0;
+  size_t out = 0;
+  aFirstUsed = kGone;
+  for (size_t i = 0; i < aModel.Faces.size(); ++i) {
+    TTriangle f = aModel.Faces[i];
+    bool gone = false;
+    for (uint32_t& v : f.VertexIDs) {
+      if (newIndex[v] == kGone) {
+        gone = true;
+        aFirstUsed = std::min(aFirstUsed, v);
+      } else {
+        v = newIndex[v];
+      }
+    }
+    if (gone) {
+      if (leftOut++ == 0) aFirstFace = i;
+      continue;
+    }
+    aModel.Faces[out++] = f;
+  }
+  aModel.Faces.erase(aModel.Faces.begin() + static_cast<ptrdiff_t>(out), aModel.Faces.end());
+  return leftOut;
 }
 
 // Six decimals as printf's "%.6f" in the "C" locale, or the digits the float needs; the sign of a zero
@@ -96,7 +255,9 @@ bool TOpglModelLoadSmfer::GetFileInfo(const std::string& fn, uint32_t& NumVertic
   std::string data;
   if (!ReadWholeFile(fn, data)) throw EInOutError("Cannot read file " + fn);
   if (!DecodeModelText(data)) return false;
-  CountLines(data, NumVertice, NumFace);
+  const TSmfCounts n = CountLines(data);
+  NumVertice = Count32(n.Vertices);
+  NumFace = Count32(n.Triangles);
   return NumVertice > 0 && NumFace > 0;
 }
 
@@ -107,10 +268,14 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   std::string data;
   if (!ReadWholeFile(FileName, data)) throw EInOutError("Cannot read file " + FileName);
   if (!DecodeModelText(data)) return false;
-  uint32_t numVertice = 0, numFace = 0;
-  CountLines(data, numVertice, numFace);
-  if (numVertice == 0 || numFace == 0) {
-    NoteReadFailure(numFace == 0 ? "no faces were found in it" : "no vertices were found in it");
+  const TSmfCounts counts = CountLines(data);
+  const uint32_t numVertice = Count32(counts.Vertices), numTriangle = Count32(counts.Triangles);
+  if (counts.Vertices == 0 || counts.FaceLines == 0) {
+    NoteReadFailure(counts.FaceLines == 0 ? "no faces were found in it" : "no vertices were found in it");
+    return false;
+  }
+  if (numVertice == 0 || (counts.Triangles > 0 && numTriangle == 0)) {
+    NoteReadFailure("it has more vertices or faces than a model can hold");
     return false;
   }
   for (T3DModel& m : aModels) OpglModelManager->SetModelStates(m, TObjStates());
@@ -119,37 +284,61 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   model.Name = ModelNameOf(FileName);
   model.CoordSystem = csLocal;
   // Filled line by line: sizing first would write every element twice. The counts are bounded by the
-  // lines of the file, so they bound the memory by the file's size.
+  // bytes of the file (a vertex takes a line, a triangle a corner of two bytes at least), so they bound
+  // the memory by the file's size.
   model.Vertices.reserve(numVertice);
-  model.Faces.reserve(numFace);
+  model.Faces.reserve(numTriangle);
   bool ok = true;
   uint64_t lineNumber = 0;
-  const auto fault = [&](const char* aWhat) {
-    NoteReadFailure("line " + std::to_string(lineNumber) + " is not " + aWhat);
-    ok = false;
-  };
-  std::string_view fields[3];
+  // A vertex line that is not three numbers keeps its place in the numbering, so that one bad line costs
+  // only the faces that use it.
+  std::vector<TDamagedVertex> damaged;
+  TLoss vertexWords, faceWords;
   ForEachLine(data, [&](std::string_view line) {
     if (!ok) return;
     ++lineNumber;
-    if (IsVertexLine(line)) {
-      float x, y, z;
-      if (!ThreeFields(line, fields) || !ReadCoordinate(fields[0], x) || !ReadCoordinate(fields[1], y) ||
-          !ReadCoordinate(fields[2], z)) {
-        fault("a vertex of three numbers");
-        return;
+    std::string_view rest;
+    const TLineKind kind = KindOf(line, rest);
+    TWords words(rest);
+    switch (kind) {
+      case TLineKind::kVertex: {
+        float x, y, z;
+        if (TryModelFloat(words.Next(), x) && TryModelFloat(words.Next(), y) && TryModelFloat(words.Next(), z)) {
+          if (!words.AtEnd()) vertexWords.Add(lineNumber);
+          model.Vertices.push_back(Make3dPoint4(x, y, z, 1));
+        } else {
+          damaged.push_back({static_cast<uint32_t>(model.Vertices.size()), lineNumber});
+          model.Vertices.push_back(Make3dPoint4(0, 0, 0, 1));
+        }
+        break;
       }
-      model.Vertices.push_back(Make3dPoint4(x, y, z, 1));
-    } else if (IsFaceLine(line)) {
-      TTriangle f{};
-      f.MatID = 0;
-      // Only the first three numbers count: a longer face is not cut into triangles.
-      if (!ThreeFields(line, fields) || !ReadVertexNumber(fields[0], f.V1) || !ReadVertexNumber(fields[1], f.V2) ||
-          !ReadVertexNumber(fields[2], f.V3)) {
-        fault("a face of three vertex numbers");
-        return;
+      case TLineKind::kFace: {
+        // A fan of triangles around the first corner.
+        TTriangle f{};
+        f.MatID = 0;
+        uint64_t corners = 0;
+        uint32_t k = 0;
+        std::string_view s;
+        for (s = words.Next(); !s.empty() && ReadVertexNumber(s, k); s = words.Next()) {
+          if (corners == 0) {
+            f.V1 = k;
+          } else if (corners >= 2) {
+            f.V3 = k;
+            model.Faces.push_back(f);
+          }
+          f.V2 = k;
+          ++corners;
+        }
+        // A word that starts as a number is a corner that cannot be one, not a word after the corners.
+        if (corners < 3 || (!s.empty() && StartsAsNumber(s[0]))) {
+          NoteReadFailure("line " + std::to_string(lineNumber) + " is not a face of three or more vertex numbers");
+          ok = false;
+          return;
+        }
+        if (!s.empty()) faceWords.Add(lineNumber);
+        break;
       }
-      model.Faces.push_back(f);
+      case TLineKind::kOther: break;
     }
   });
   if (!ok) return false;
@@ -160,7 +349,19 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
       NoteReadFailure("a face names a vertex the file does not have (it has " + std::to_string(vertexNum) + ")");
       return false;
     }
-  model.VerticeNum = static_cast<uint32_t>(vertexNum);
+  uint64_t leftOut = 0, firstLeftOut = 0;
+  if (!damaged.empty()) {
+    uint32_t firstUsed = 0;
+    leftOut = LeaveOutDamaged(model, damaged, firstLeftOut, firstUsed);
+    if (model.Faces.empty()) {
+      const auto used = std::lower_bound(damaged.begin(), damaged.end(), firstUsed,
+                                         [](const TDamagedVertex& d, uint32_t v) { return d.Index < v; });
+      NoteReadFailure("every face uses a damaged vertex: line " + std::to_string(used->Line) +
+                      " is not a vertex of three numbers");
+      return false;
+    }
+  }
+  model.VerticeNum = static_cast<uint32_t>(model.Vertices.size());
   model.FaceNum = static_cast<uint32_t>(model.Faces.size());
   model.NormalNum = model.TextureCoordNum = 0;
 
@@ -176,6 +377,15 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   OpglModelManager->AppendModels(aModels, aMaterials, models, materials);
   OpglMaterialManager->RenameDuplicateName(aMaterials);
   OpglModelManager->RenameDuplicateName(aModels);
+  if (!damaged.empty()) {
+    NoteReadLoss(damaged.size(), "vertex line is damaged", "vertex lines are damaged", damaged.front().Line);
+    NoteReadLoss(leftOut, "face that uses a damaged vertex was left out",
+                 "faces that use a damaged vertex were left out", LineOfTriangle(data, firstLeftOut));
+  }
+  NoteReadLoss(vertexWords.Count, "vertex line holds words after its three numbers, which were passed over",
+               "vertex lines hold words after their three numbers, which were passed over", vertexWords.First);
+  NoteReadLoss(faceWords.Count, "face line holds words after its corners, which were passed over",
+               "face lines hold words after their corners, which were passed over", faceWords.First);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The SMF reader and writer: plain text with one vertex per "v" line and one triangle per "f" line,
-// vertex numbers counted from 1, coordinates in the scene's own axes.
+// The SMF reader and writer: plain text with one vertex per "v" line and one face per "f" line, vertex
+// numbers counted from 1, coordinates in the scene's own axes.
 //
 // A read gives one model named after the file, with one "WhitePlastic" material and smooth normals.
 // It is built aside and appended only when the whole file was read: a failed read leaves the caller's
@@ -35,13 +35,18 @@ class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
   TProgressEndEvent FOnProgressEnd;
   TProgressEvent FOnProgress;
 
-  // Appends one model and one material. Lines starting with "v" or "V" are vertices (so is "vn"),
-  // lines starting with "f" or "F" faces (only the first three numbers of a longer face are taken);
-  // every other line is skipped. False, with nothing appended, for a missing file, one without
-  // vertex or face lines, a line with fewer than four fields, a coordinate that is not a number
-  // (a field holding "e" that is not a number reads 1.0), or a face number below 1, above the
-  // vertices of the file or not an integer, or a text that is not in the encoding its byte-order mark
-  // names (UTF-8, UTF-16 and UTF-32 are read). A file that exists but cannot be read raises EInOutError.
+  // Appends one model and one material. A line's first word, blanks and tabs before it aside, tells
+  // its kind: one starting with "v" or "V" is a vertex (so are "vn" and "vt"), one starting with "f"
+  // or "F" a face, cut into a fan of triangles around its first corner; every other line is skipped.
+  // A vertex line whose first three words are not numbers is damaged: it keeps its place in the
+  // numbering, the triangles that use it are left out, and the read notes how many of each, with the
+  // first line. Words after a vertex's three numbers, and a face's words from the first that does not
+  // start as a number, are passed over and noted once. False, with nothing appended, for a
+  // missing file, one without vertex or face lines, a face of fewer than three vertex numbers or with
+  // a word that starts as a number but is no vertex number (an integer from 1), a face number above
+  // the vertices of the file, a file whose every face uses a damaged vertex, or a text that is not in
+  // the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32 are read). A file that exists but
+  // cannot be read raises EInOutError.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // Writes the vertices of every non-empty model, then their faces ("%.6f", '.' as separator, or the
   // digits the float needs where six decimals do not read back as the same float). False, with no file
@@ -49,7 +54,8 @@ class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
   // vertex that is not a finite number. Written through a temporary file; a write the system refuses
   // gives false with its reason noted and keeps the old file.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels);
-  // Counts the vertex and face lines; true when both are above 0 (false for a missing file).
+  // Counts the vertex lines and the triangles of the face lines; true when both are above 0 (false
+  // for a missing file).
   bool GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumFace);
   // Splits Str at divStr (a run of dividers counts as one; the last field loses blanks and tabs at
   // its ends). Tabs count as blanks when divStr is a blank.

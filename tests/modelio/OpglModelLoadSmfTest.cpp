@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -62,8 +63,7 @@ TEST(LoadSmf, TetrahedronFixture) {
   EXPECT_EQ(materials[0].mtEmission[3], materials[0].mtAlpha);
 }
 
-// Tabs between fields, a longer face cut to its first triangle, "E" in a number, and the other line
-// kinds of the format skipped.
+// Tabs between fields, "E" in a number, and the other line kinds of the format skipped.
 TEST(LoadSmf, QuadFixtureWithTabsAndSkippedLines) {
   T3dModels models;
   TGLMaterials materials;
@@ -77,6 +77,7 @@ TEST(LoadSmf, QuadFixtureWithTabsAndSkippedLines) {
   EXPECT_EQ(m.Faces[0].V1, 0u);
   EXPECT_EQ(m.Faces[0].V2, 1u);
   EXPECT_EQ(m.Faces[0].V3, 2u);
+  EXPECT_EQ(m.Faces[1].V2, 2u);
   EXPECT_EQ(m.Faces[1].V3, 3u);
 }
 
@@ -100,9 +101,12 @@ TEST_P(LoadSmfLines, Read) {
   const T3DModel& m = models[0];
   EXPECT_EQ(m.Name, "cow");
   ASSERT_EQ(m.Vertices.size(), c.Vertices);
-  EXPECT_FLOAT_EQ(m.Vertices[0].X, c.X);
-  EXPECT_FLOAT_EQ(m.Vertices[0].Y, c.Y);
-  EXPECT_FLOAT_EQ(m.Vertices[0].Z, c.Z);
+  // Each number is the float its text names, the sign of a zero included.
+  const float got[3] = {m.Vertices[0].X, m.Vertices[0].Y, m.Vertices[0].Z}, want[3] = {c.X, c.Y, c.Z};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << i;
+  }
   ASSERT_EQ(m.Faces.size(), 1u);
   EXPECT_EQ(m.Faces[0].V1, c.F1);
   EXPECT_EQ(m.Faces[0].V2, c.F2);
@@ -114,16 +118,24 @@ const char kThree[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 const TLineCase kLineCases[] = {
     {"PlainPoint", "v 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
     {"CapitalKeywords", "V 1 2 3\nV 0 0 0\nV 0 1 0\nF 3 2 1\n", 1, 2, 3, 2, 1, 0, 3},
-    {"FourCornersTakeTheFirstTriangle", "v 1 2 3\nv 0 0 0\nv 0 1 0\nv 5 5 5\nf 1 2 3 4\n", 1, 2, 3, 0, 1, 2, 4},
     {"VnLineIsAVertexLine", "v 1 2 3\nvn 0 0 1\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
-    {"SkipsCommentsBlankAndIndentedLines", "# v 9 9 9\n\n  v 7 7 7\n\tf 1 1 1\nv 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1,
-     2, 3, 0, 1, 2, 3},
+    {"SkipsCommentsAndBlankLines", "# v 9 9 9\n\n \t\n  # f 1 1 1\nv 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1,
+     2, 3},
+    {"IndentedLines", "  v 1 2 3\n\tv 0 0 0\n \t v 0 1 0\n\t f 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
+    {"IndentedFaceAfterPlainVertices", "v 1 2 3\nv 0 0 0\nv 0 1 0\n  f 3 1 2\n", 1, 2, 3, 2, 0, 1, 3},
+    {"IndentedVertexKeepsItsNumber", "v 1 2 3\n  v 0 0 0\nv 0 1 0\nf 1 2 3\n", 1, 2, 3, 0, 1, 2, 3},
+    {"LoneCarriageReturns", "v 1 2 3\rv 0 0 0\rv 0 1 0\rf 1 2 3\r", 1, 2, 3, 0, 1, 2, 3},
+    {"MixedLineEnds", "v 1 2 3\r\nv 0 0 0\rv 0 1 0\n\r\rf 1 2 3", 1, 2, 3, 0, 1, 2, 3},
     {"TabsAndRunsOfBlanks", "v\t1 \t 2\t\t3  \r\nv 0 0 0\r\nv 0 1 0\r\nf\t1  2\t3\r\n", 1, 2, 3, 0, 1, 2, 3},
-    {"ExtraFieldsIgnored", "v 1 2 3 4 5\nv 0 0 0\nv 0 1 0\nf 1 2 3 x\n", 1, 2, 3, 0, 1, 2, 3},
+    {"ExtraWordsPassedOver", "v 1 2 3 4 5\nv 0 0 0\nv 0 1 0\nf 1 2 3 x\n", 1, 2, 3, 0, 1, 2, 3},
     {"ExponentsAndSigns", "v -1.5e2 +0.25 2E-1\nv 0 0 0\nv 0 1 0\nf +1 2 3\n", -150, 0.25f, 0.2f, 0, 1, 2, 3},
     {"FacesBeforeVertices", "f 1 2 3\nv 1 2 3\nv 0 0 0\nv 0 1 0\n", 1, 2, 3, 0, 1, 2, 3},
     {"NoLineEndAtTheEnd", "v 1 2 3\nv 0 0 0\nv 0 1 0\nf 1 2 3", 1, 2, 3, 0, 1, 2, 3},
     {"DenormalCoordinates", "v 1e-45 0 0\nv 0 1e-45 0\nv 0 0 1e-45\nf 1 2 3\n", 1e-45f, 0, 0, 0, 1, 2, 3},
+    // Rounded once from the text, not through a double.
+    {"SmallNumberRoundedOnce", "v 7.038531e-26 0 0\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 7.03853069e-26f, 0, 0, 0, 1, 2, 3},
+    // Below the smallest float: zero of its sign, as the nearest float, not a damaged line.
+    {"TooSmallForAFloatIsZero", "v 1e-400 -1e-400 -0\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", 0, -0.0f, -0.0f, 0, 1, 2, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadSmfLines, testing::ValuesIn(kLineCases),
@@ -176,11 +188,13 @@ std::vector<THostileCase> HostileCases() {
       {"FaceNumberBeyond32Bits", three + "f 1 2 4294967297\n", true},
       {"FaceNumberNotAnInteger", three + "f 1 2 3.0\n", true},
       {"FaceNumberText", three + "f 1 2 x\n", true},
+      {"FanCornerBeyondTheVertices", three + "f 1 2 3 4\n", true},
       {"VertexOfTwoNumbers", "v 1 2\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
       {"CoordinateNotANumber", "v 1 x 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
       {"CoordinateInfinity", "v 1 inf 3\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
       {"CoordinateBeyondFloat", "v 1 2 1000000000000000000000000000000000000000\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
-      {"VtLineOfTwoNumbers", three + "vt 0.5 0.5\nf 1 2 3\n", true},
+      // Every face uses a damaged vertex.
+      {"VtLineOfTwoNumbers", three + "vt 0.5 0.5\nf 1 2 4\n", true},
       {"MegabyteLineInAVertex", longLine + three + "f 1 2 3\n", true},
       // Its NUL byte refuses it as a text, before it is counted.
       {"BinaryBytes", std::string("v\0\xff\x01 f\n", 7) + "\xfe\xfd\n" + three + "f 1 2 3\n", false},
@@ -190,8 +204,9 @@ std::vector<THostileCase> HostileCases() {
 INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfHostile, testing::ValuesIn(HostileCases()),
                          [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
 
-// A vertex or face line that cannot be read refuses the file, naming the line: no point is made up in
-// its place (a word holding an "e" once read as 1).
+// A face line that cannot be read refuses the file, naming the line, as does a file whose every face
+// uses a vertex line that cannot be read: no point is made up in its place (a word holding an "e" once
+// read as 1).
 struct TDamagedLine {
   const char* Name;
   const char* Text;
@@ -208,20 +223,158 @@ TEST_P(LoadSmfDamagedLine, IsRefusedNamingTheLine) {
   EXPECT_TRUE(scene.Untouched());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfDamagedLine,
-                         testing::Values(TDamagedLine{"WordWithAnE", "v 0 0 0\nv 1e 2 3\nv 0 1 0\nf 1 2 3\n",
-                                                      "line 2 is not a vertex of three numbers"},
-                                         TDamagedLine{"LoneE", "v 0 0 0\nv 1 0 0\nv 0 1 E\nf 1 2 3\n",
-                                                      "line 3 is not a vertex of three numbers"},
-                                         TDamagedLine{"WordNotANumber", "v 0 0 0\nv 1 0 blah\nv 0 1 0\nf 1 2 3\n",
-                                                      "line 2 is not a vertex of three numbers"},
-                                         TDamagedLine{"StrayControlByte", "v 0 0 0\nv 1 0 0\x01\nv 0 1 0\nf 1 2 3\n",
-                                                      "line 2 is not a vertex of three numbers"},
-                                         TDamagedLine{"VertexOfTwoNumbers", "v 0 0 0\nv 1 0\nv 0 1 0\nf 1 2 3\n",
-                                                      "line 2 is not a vertex of three numbers"},
-                                         TDamagedLine{"FaceOfTwoNumbers", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n",
-                                                      "line 4 is not a face of three vertex numbers"}),
+const TDamagedLine kDamagedLines[] = {
+    {"WordWithAnE", "v 0 0 0\nv 1e 2 3\nv 0 1 0\nf 1 2 3\n",
+     "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
+    {"LoneE", "v 0 0 0\nv 1 0 0\nv 0 1 E\nf 1 2 3\n",
+     "every face uses a damaged vertex: line 3 is not a vertex of three numbers"},
+    {"WordNotANumber", "v 0 0 0\nv 1 0 blah\nv 0 1 0\nf 1 2 3\n",
+     "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
+    {"StrayControlByte", "v 0 0 0\nv 1 0 0\x01\nv 0 1 0\nf 1 2 3\n",
+     "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
+    {"VertexOfTwoNumbers", "v 0 0 0\nv 1 0\nv 0 1 0\nf 1 2 3\n",
+     "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
+    // Line 4 is damaged too, but no face uses it.
+    {"NamesADamagedLineAFaceUses", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv x\nv 0 0 y\nf 1 2 5\nf 5 1 2\n",
+     "every face uses a damaged vertex: line 5 is not a vertex of three numbers"},
+    {"FaceOfTwoNumbers", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n", "line 4 is not a face of three or more vertex numbers"},
+    {"IndentedFaceOfTwoNumbers", "v 0 0 0\nv 1 0 0\nv 0 1 0\n\t f 1 2\n",
+     "line 4 is not a face of three or more vertex numbers"},
+    {"WordBetweenCorners", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x 3\n",
+     "line 4 is not a face of three or more vertex numbers"},
+    {"CornerNotAVertexNumberAfterThree", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 4.5\n",
+     "line 4 is not a face of three or more vertex numbers"},
+    {"CornerZeroAfterThree", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 0\n",
+     "line 4 is not a face of three or more vertex numbers"},
+    // A control byte is part of a word, not a blank: "4\x01" is no vertex number.
+    {"ControlByteInsideACorner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3 4\x01 5 6 7 8 9\n",
+     "line 5 is not a face of three or more vertex numbers"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfDamagedLine, testing::ValuesIn(kDamagedLines),
                          [](const testing::TestParamInfo<TDamagedLine>& i) { return std::string(i.param.Name); });
+
+// A file that opens: the X of each vertex kept, its triangles, and what the front door says the read
+// left out or passed over.
+struct TOpenCase {
+  const char* Name;
+  const char* Text;
+  std::vector<float> Xs;
+  std::vector<std::array<uint32_t, 3>> Faces;
+  const char* Warning;
+};
+void PrintTo(const TOpenCase& c, std::ostream* os) { *os << c.Name; }
+
+class LoadSmfOpens : public testing::TestWithParam<TOpenCase> {};
+
+TEST_P(LoadSmfOpens, ReadsWhatTheFileGivesAndSaysWhatItLeftOut) {
+  const TOpenCase& c = GetParam();
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(WriteFile("o.smf", c.Text), models, materials))
+      << OpglModelLoader->LastError();
+  EXPECT_EQ(OpglModelLoader->LastWarning(), c.Warning);
+  ASSERT_EQ(models.size(), 1u);
+  const T3DModel& m = models[0];
+  std::vector<float> xs;
+  for (const T3dPoint& v : m.Vertices) xs.push_back(v.X);
+  EXPECT_EQ(xs, c.Xs);
+  std::vector<std::array<uint32_t, 3>> faces;
+  for (const TTriangle& f : m.Faces) faces.push_back({f.V1, f.V2, f.V3});
+  EXPECT_EQ(faces, c.Faces);
+  EXPECT_EQ(m.VerticeNum, m.Vertices.size());
+  EXPECT_EQ(m.FaceNum, m.Faces.size());
+  EXPECT_EQ(m.Normals.size(), m.Vertices.size());
+}
+
+std::vector<TOpenCase> OpenCases() {
+  return {
+      {"QuadIsTwoTriangles",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 1\nf 1 2 3 4\n",
+       {0, 1, 2, 3},
+       {{0, 1, 2}, {0, 2, 3}},
+       ""},
+      {"PolygonIsAFanAroundItsFirstCorner",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 1\nv 4 0 1\nv 5 2 2\nf 1 2 3\nf\t6  5 4\t3 2 \n",
+       {0, 1, 2, 3, 4, 5},
+       {{0, 1, 2}, {5, 4, 3}, {5, 3, 2}, {5, 2, 1}},
+       ""},
+      // Words longer than eight bytes, ended by blanks and tabs at every offset.
+      {"LongWords",
+       "v 0 0 0\nv 1.0000000000 0 0\nv\t2.00000000000000000000\t1.000000000\t0\nv 3 1 1\n"
+       "f 0000000001\t00000000000002   000003\t\t0000004\n",
+       {0, 1, 2, 3},
+       {{0, 1, 2}, {0, 2, 3}},
+       ""},
+      {"DamagedVertexCostsOnlyItsFaces",
+       "v 0 0 0\nv 1 x 0\nv 2 1 0\nv 3 1 1\nv 4 0 1\nf 1 3 4\nf 1 2 3\nf 3 4 5\n",
+       {0, 2, 3, 4},
+       {{0, 1, 2}, {1, 2, 3}},
+       "1 vertex line is damaged (at line 2); 1 face that uses a damaged vertex was left out (at line 7)"},
+      {"DamagedVerticesAfterTheFaces",
+       "f 1 2 3\nf 1 2 4\nf 4 5 1\nf 3 2 1\nv 0 0 0\nv 1 0 0\nv 2 1 0\nv nan 0 0\nv 1 1\n",
+       {0, 1, 2},
+       {{0, 1, 2}, {2, 1, 0}},
+       "2 vertex lines are damaged (the first at line 8); 2 faces that use a damaged vertex were left out (the "
+       "first at line 2)"},
+      // The triangles of a fan that do not touch the damaged corner stay.
+      {"DamagedCornerOfAQuad",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 e\nf 1 2 3 4\n",
+       {0, 1, 2},
+       {{0, 1, 2}},
+       "1 vertex line is damaged (at line 4); 1 face that uses a damaged vertex was left out (at line 5)"},
+      // The first face left out is the third triangle of line 7: lines are counted by their triangles.
+      {"FirstFaceLeftOutInsideAFan",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 1\nv 4 x\nf 1 2 3 4\nf 1 2 3 4 5\nf 5 1 2\n",
+       {0, 1, 2, 3},
+       {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}, {0, 2, 3}},
+       "1 vertex line is damaged (at line 5); 2 faces that use a damaged vertex were left out (the first at line "
+       "7)"},
+      {"DamagedVertexNoFaceUses",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\nvt 0.5 0.5\nf 1 2 3\n",
+       {0, 1, 2},
+       {{0, 1, 2}},
+       "1 vertex line is damaged (at line 4)"},
+      // Perhaps "4.125" split by a blank: the three numbers are read, and the rest is said.
+      {"WordsPastAVertexsNumbers",
+       "v 0 1 4 .125\nv 1 0 0\nv 2 1 0\nf 1 2 3\n",
+       {0, 1, 2},
+       {{0, 1, 2}},
+       "1 vertex line holds words after its three numbers, which were passed over (at line 1)"},
+      {"WordsPastCorners",
+       "v 0 0 0\nv 1 0 0 # c\nv 2 1 0 x\nv 3 1 1\nf 1 2 3 4 x 5\nf 1 2 3 # back\n",
+       {0, 1, 2, 3},
+       {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}},
+       "2 vertex lines hold words after their three numbers, which were passed over (the first at line 2); 2 face "
+       "lines hold words after their corners, which were passed over (the first at line 5)"},
+      {"EveryKindOnce",
+       "  v 0 0 0 1\n\tv 1 0 0\rv 2 y 0\r\nv 3 1 1\n v 4 0 z\nf 1 2 4 w\nf 1 3 4\n\tf 2 3 4 5\n",
+       {0, 1, 3},
+       {{0, 1, 2}},
+       "2 vertex lines are damaged (the first at line 3); 3 faces that use a damaged vertex were left out (the "
+       "first at line 7); 1 vertex line holds words after its three numbers, which were passed over (at line 1); "
+       "1 face line holds words after its corners, which were passed over (at line 6)"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfOpens, testing::ValuesIn(OpenCases()),
+                         [](const testing::TestParamInfo<TOpenCase>& i) { return std::string(i.param.Name); });
+
+// The triangles of faces of more corners are counted before the read, so that the face list is sized
+// once, to what the file holds.
+TEST(LoadSmf, FacesOfMoreCornersAreCountedBeforeTheRead) {
+  const std::string path =
+      WriteFile("fans.smf", "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 1\nv 4 0 1\nf 1 2 3 4\n  f 1 2 3 4 5\n");
+  uint32_t v = 0, f = 0;
+  EXPECT_TRUE(OpglModelLoadSmfer->GetFileInfo(path, v, f));
+  EXPECT_EQ(v, 5u);
+  EXPECT_EQ(f, 5u);
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadSmfer->LoadFromFile(path, models, materials));
+  EXPECT_EQ(models[0].Faces.size(), 5u);
+  EXPECT_EQ(models[0].Faces.capacity(), 5u);
+}
 
 // Every cut of a valid file either reads or fails; a failure appends nothing, and whatever reads has
 // every face inside its vertices.
@@ -254,7 +407,7 @@ TEST(LoadSmf, MissingFileFails) {
   EXPECT_EQ(f, 0u);
 }
 
-TEST(LoadSmf, GetFileInfoCountsVertexAndFaceLines) {
+TEST(LoadSmf, GetFileInfoCountsVerticesAndTriangles) {
   uint32_t v = 0, f = 0;
   EXPECT_TRUE(OpglModelLoadSmfer->GetFileInfo(kSmfDir + "quad.smf", v, f));
   EXPECT_EQ(v, 4u);
