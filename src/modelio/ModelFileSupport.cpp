@@ -89,7 +89,9 @@ bool TryModelNumber(std::string_view s, double& aValue) {
   return true;
 }
 
-bool TryModelFloat(std::string_view s, float& aValue) { return TryDecimal(s, aValue); }
+bool TryModelFloat(std::string_view s, float& aValue) {
+  return ReadPlainDecimal(s.data(), s.data() + s.size(), aValue) || TryDecimal(s, aValue);
+}
 
 bool TryModelValue(std::string_view s, float& aValue) {
   if (TryModelFloat(s, aValue)) return true;

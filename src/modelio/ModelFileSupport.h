@@ -132,6 +132,44 @@ bool TryModelNumber(std::string_view s, double& aValue);
 // nearest to it, in every reader; one beyond the largest float, and names such as inf or nan, are no
 // number.
 bool TryModelFloat(std::string_view s, float& aValue);
+// The float of a plain decimal ("-12.345678": sign, digits, at most one '.') whose digits make an
+// integer below 2^53 with at most 22 of them after the point, as TryModelFloat reads it; false for any
+// other text. Most numbers of a model file are such, and this costs a tenth of the general reader.
+// Integer and power of ten are exact doubles, so their quotient is the decimal rounded once to a
+// double; rounding that to a float is rounding the decimal once, unless the double lies halfway
+// between two floats, which is left to TryModelFloat.
+inline bool ReadPlainDecimal(const char* p, const char* e, float& aValue) {
+  static constexpr double kPower[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  bool negative = false;
+  if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  if (e - p > 20) return false;  // 19 digits and a point at most: the integer cannot overflow
+  uint64_t m = 0;
+  const char* point = nullptr;
+  const char* const first = p;
+  for (; p < e; ++p) {
+    const unsigned d = static_cast<unsigned>(*p - '0');
+    if (d <= 9) {
+      m = m * 10 + d;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
+    } else {
+      return false;
+    }
+  }
+  const std::ptrdiff_t digits = (e - first) - (point != nullptr ? 1 : 0);
+  const std::ptrdiff_t after = point != nullptr ? e - point - 1 : 0;
+  if (digits == 0 || digits > 19 || m >= (uint64_t{1} << 53) || after > 22) return false;
+  const double v = static_cast<double>(m) / kPower[after];
+  // Halfway between two floats: the 29 bits a float drops are 1 and 28 zeros.
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  if ((bits & ((uint64_t{1} << 29) - 1)) == (uint64_t{1} << 28)) return false;
+  const float f = static_cast<float>(v);
+  aValue = negative ? -f : f;
+  return true;
+}
+
 // The rule of the text model readers: a number, or 1.0 for a text holding the letter "e" (either case)
 // that is not one; false for any other text that is not a number.
 bool TryModelValue(std::string_view s, float& aValue);
@@ -205,18 +243,23 @@ template <class TLine>
 void ForEachLine(std::string_view aData, TLine aLine) {
   const char* p = aData.data();
   const char* const end = p + aData.size();
-  // The next line feed, found once for all the lone-CR lines before it: a file of lone CRs alone
-  // would otherwise be searched to its end once a line.
+  // The next line feed and the next carriage return, each found once for all the lines before it: a
+  // file of lone CRs would otherwise be searched to its end once a line, and one of LFs alone once a
+  // line for a CR.
   const char* nl = nullptr;
+  const char* cr = nullptr;
   while (p < end) {
     if (nl == nullptr || nl < p) {
       nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
       if (nl == nullptr) nl = end;
     }
+    if (cr == nullptr || cr < p) {
+      cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+      if (cr == nullptr) cr = end;
+    }
     const char* stop = nl;
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
     // A CR that is not the CR of a CRLF ends a line of its own.
-    if (cr != nullptr && cr + 1 != stop) stop = cr;
+    if (cr < nl && cr + 1 != nl) stop = cr;
     std::string_view line(p, static_cast<std::size_t>(stop - p));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     aLine(line);

@@ -232,43 +232,6 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 enum class TNumber : uint8_t { kRead, kNotANumber, kTooLarge };
 
-// The float of a plain decimal ("-12.345678": sign, digits, at most one '.') whose digits make an
-// integer below 2^53 with at most 22 of them after the point, as TryModelFloat reads it; false for any
-// other text. Most numbers of a model file are such, and this costs a tenth of the general reader.
-// Integer and power of ten are exact doubles, so their quotient is the decimal rounded once to a
-// double; rounding that to a float is rounding the decimal once, unless the double lies halfway
-// between two floats, which is left to TryModelFloat.
-inline bool ReadPlainDecimal(const char* p, const char* e, float& aValue) {
-  static constexpr double kPower[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  bool negative = false;
-  if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  if (e - p > 20) return false;  // 19 digits and a point at most: the integer cannot overflow
-  uint64_t m = 0;
-  const char* point = nullptr;
-  const char* const first = p;
-  for (; p < e; ++p) {
-    const unsigned d = static_cast<unsigned>(*p - '0');
-    if (d <= 9) {
-      m = m * 10 + d;
-    } else if (*p == '.' && point == nullptr) {
-      point = p;
-    } else {
-      return false;
-    }
-  }
-  const std::ptrdiff_t digits = (e - first) - (point != nullptr ? 1 : 0);
-  const std::ptrdiff_t after = point != nullptr ? e - point - 1 : 0;
-  if (digits == 0 || digits > 19 || m >= (uint64_t{1} << 53) || after > 22) return false;
-  const double v = static_cast<double>(m) / kPower[after];
-  // Halfway between two floats: the 29 bits a float drops are 1 and 28 zeros.
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  if ((bits & ((uint64_t{1} << 29) - 1)) == (uint64_t{1} << 28)) return false;
-  const float f = static_cast<float>(v);
-  aValue = negative ? -f : f;
-  return true;
-}
 
 // A decimal number (optional sign, digits with '.', optional exponent) over the whole word, as
 // TryModelFloat reads it; aValue is set only when read. A number beyond float's range is kTooLarge.
