@@ -17,11 +17,11 @@ save="$BUILD_DIR/bench/bench_model_file_save"
 for h in "$load" "$save" "$other"; do [ -x "$h" ] || { echo "missing $h" >&2; exit 2; }; done
 mkdir -p "$BENCH_DATA"
 d=$BENCH_DATA
-[ -s "$d/grid-2m.stl" ] || bench/make-big-stl.py "$d/grid-2m.stl" 2000000 >/dev/null
-[ -s "$d/grid-1m.stl" ] || bench/make-big-stl.py "$d/grid-1m.stl" 1000000 >/dev/null
+[ -s "$d/grid-2m.stl" ] || python3 bench/make-big-stl.py "$d/grid-2m.stl" 2000000 >/dev/null
+[ -s "$d/grid-1m.stl" ] || python3 bench/make-big-stl.py "$d/grid-1m.stl" 1000000 >/dev/null
 [ -s "$d/grid-2m-ascii.stl" ] || "$save" "$d/grid-2m.stl" "$d/grid-2m-ascii.stl" --ascii >/dev/null
 [ -s "$d/grid-1m.smf" ] || "$save" "$d/grid-1m.stl" "$d/grid-1m.smf" >/dev/null
-[ -s "$d/grid-2m.obj" ] || bench/make-big-obj.py "$d/grid-2m.obj" 2000000 >/dev/null
+[ -s "$d/grid-2m.obj" ] || python3 bench/make-big-obj.py "$d/grid-2m.obj" 2000000 >/dev/null
 
 ms() { "$@" 2>/dev/null | sed -n 's/.* ms \([0-9.]*\).*/\1/p'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

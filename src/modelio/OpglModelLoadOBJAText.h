@@ -232,7 +232,6 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 enum class TNumber : uint8_t { kRead, kNotANumber, kTooLarge };
 
-
 // A decimal number (optional sign, digits with '.', optional exponent) over the whole word, as
 // TryModelFloat reads it; aValue is set only when read. A number beyond float's range is kTooLarge.
 inline TNumber ReadNumber(string_view w, float& aValue) {
