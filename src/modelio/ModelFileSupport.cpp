@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -497,18 +496,7 @@ bool RefuseSave(const std::string& aReason) {
   return false;
 }
 
-bool RefuseFailedSave() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return RefuseSave("there is not enough memory to write it");
-  } catch (const std::exception& e) {
-    // Our own errors say what failed, the system's reason included (EInOutError carries strerror).
-    return RefuseSave(e.what());
-  } catch (...) {
-    return RefuseSave("the write stopped on an unknown error");
-  }
-}
+bool RefuseFailedSave() { return RefuseSave(CurrentErrorReason()); }
 
 namespace {
 

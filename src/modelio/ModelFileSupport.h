@@ -87,8 +87,9 @@ void NoteSaveFailure(const std::string& aReason);
 // The one way a writer refuses a save: notes aReason and gives false.
 bool RefuseSave(const std::string& aReason);
 // The same for a failure while writing, called from a writer's catch block: a file the system would not
-// let it write (a missing folder, a full disk; the system's reason is in the note), memory that ran out.
-// Writers catch every exception this way, so that none reaches the caller.
+// let it write (a missing folder, a read-only file, a full disk; the system's reason is in the note),
+// memory that ran out, in the words of CurrentErrorReason. Writers catch every exception this way, so
+// that none reaches the caller.
 bool RefuseFailedSave();
 // The values of its models a writer writes as numbers; each must be a finite number, as no file holds
 // another so that it reads back as itself.
