@@ -260,7 +260,7 @@ std::vector<TPlaceRow> Places() {
 class SaveSystemRefusal : public testing::TestWithParam<std::tuple<TDirectWriter, TPlaceRow>> {};
 
 // No writer raises: each gives false with the system's reason noted, keeps the old file and leaves no
-// temporary file.
+// temporary file. A missing folder is told by the name of the file asked for, not of a file beside it.
 TEST_P(SaveSystemRefusal, GivesFalseWithTheSystemsReason) {
   const auto& [writer, place] = GetParam();
   const std::string dir = MakeTempDir("sysrefused");
@@ -272,6 +272,7 @@ TEST_P(SaveSystemRefusal, GivesFalseWithTheSystemsReason) {
   if (place.Missing) {
     EXPECT_NO_THROW(saved = writer.Save(dir + "/no/such/folder/" + writer.File, models, materials));
     EXPECT_TRUE(Listing(dir).empty());
+    EXPECT_NE(SaveFailureNote().find("/" + std::string(writer.File) + "\""), std::string::npos) << SaveFailureNote();
   } else {
     TRefusedSavePlace at(place.Kind, dir, writer.File, "the old file\r\n");
     if (!at.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
