@@ -259,6 +259,8 @@ TScene Dressed(const TMean& aColour, float aEmission, int aExtra) {
   FillPicture(picture, aColour);
   EXPECT_TRUE(OpglModelManager->RasterToModel(&picture, s.Models, s.Materials, nullptr, 1, 2, 1, 0, false));
   if (s.Materials.empty() || s.Models.empty()) return s;
+  // The model file differs too, not only what lies beside it.
+  s.Models[0].Name = "Relief" + std::to_string(static_cast<int>(aEmission * 100));
   TGLMaterial& m = s.Materials[0];
   m.mtDiffuse = TGLColor{{static_cast<float>(aColour[0] / 255), static_cast<float>(aColour[1] / 255),
                           static_cast<float>(aColour[2] / 255), 1}};
@@ -292,6 +294,17 @@ std::map<std::string, std::string> Files(const std::string& aDir) {
   std::map<std::string, std::string> files;
   for (const std::string& n : Listing(aDir)) files[n] = ReadFile(aDir + "/" + n);
   return files;
+}
+
+// The names of the files of aDir that are not as aOld has them: changed, new or gone.
+std::vector<std::string> Changed(const std::string& aDir, const std::map<std::string, std::string>& aOld) {
+  std::map<std::string, std::string> now = Files(aDir);
+  std::vector<std::string> changed;
+  for (const auto& [name, bytes] : now)
+    if (const auto it = aOld.find(name); it == aOld.end() || it->second != bytes) changed.push_back(name);
+  for (const auto& [name, bytes] : aOld)
+    if (now.count(name) == 0) changed.push_back(name + " (gone)");
+  return changed;
 }
 
 bool SaveScene(const std::string& aFile, TScene& aScene) {
@@ -395,7 +408,7 @@ TEST_P(SavedWhole, FullDiskInAnyFileKeepsEveryOldFile) {
     const std::string& reason = OpglModelLoader->LastError();
     EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
     EXPECT_NE(reason.find("/" + name), std::string::npos) << reason;
-    EXPECT_EQ(Files(dir), old) << testing::PrintToString(Listing(dir));
+    EXPECT_EQ(Changed(dir, old), std::vector<std::string>{});
   }
   OpglTextureManager->Clear();
   const TScene back = Reopen(file);
@@ -440,7 +453,7 @@ TEST_P(SavedReadOnly, KeepsEveryOldFile) {
   const std::string& reason = OpglModelLoader->LastError();
   EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
   EXPECT_NE(reason.find("/" + locked), std::string::npos) << reason;
-  EXPECT_EQ(Files(dir), old) << testing::PrintToString(Listing(dir));
+  EXPECT_EQ(Changed(dir, old), std::vector<std::string>{});
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
