@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -440,36 +439,53 @@ std::string Hash4(const std::string& aText) {
   return s;
 }
 
+// The model file's part of its pictures' names: the bare name where it is safe as it stands and the
+// extension is in lower case, so the usual names stay as they were; else the safe form, '~' (in no
+// safe name) and a hash of the whole name, which differs beyond letter case: the texture list and
+// other systems compare picture names without regard to case, and part.Obj and part.oBJ must not meet.
+std::string PictureStem(const std::string& aModelFile) {
+  const std::string file = ExtractFileName(aModelFile);
+  const std::string stem = ModelNameOf(file), ext = ExtractFileExt(file);
+  const std::string safe = SafePart(stem, '_', false);
+  if (safe == stem && ext == LowerCase(ext)) return stem;
+  return safe + "~" + Hash4(file);
+}
+
+// The picture writer names the file it was given, the temporary one: the user chose the other.
+void SavePictureAs(int32_t aTexture, const std::string& aPath, const std::string& aWrittenAs) {
+  if (OpglTextureManager == nullptr) throw EInOutError("Cannot write the texture picture " + aPath);
+  if (!OpglTextureManager->SaveToFile(aTexture, aWrittenAs))
+    throw EInOutError("Cannot write the texture picture " + aPath + ": " +
+                      StringReplace(OpglTextureManager->SaveError(), aWrittenAs, aPath, rfReplaceAll));
+}
+
 }  // namespace
 
 TPictureNamer::TPictureNamer(const std::string& aModelFile, std::string aExt, std::size_t aMaxBase)
-    : FStem(ModelNameOf(aModelFile)), FExt(std::move(aExt)), FMaxBase(aMaxBase) {}
+    : FStem(PictureStem(aModelFile)), FExt(std::move(aExt)), FMaxBase(aMaxBase) {}
 
 std::string TPictureNamer::NameOf(int32_t aTexture, const std::string& aMaterial, bool& aIsNew) {
   aIsNew = false;
   if (const auto it = FByTexture.find(aTexture); it != FByTexture.end()) return it->second;
   const std::string material = aMaterial.empty() ? std::string("Texture") : aMaterial;
-  const std::string whole = SafePart(FStem, '_', false) + "_" + SafePart(material, '-', true);
-  std::string name;
-  for (int n = 1;; ++n) {
+  const std::string whole = FStem + "_" + SafePart(material, '-', true);
+  std::string name = FTaken.TakeFree([&](int n) {
     const std::string base = n == 1 ? whole : whole + "-" + std::to_string(n);
-    if (FMaxBase == 0 || base.size() <= FMaxBase) {
-      name = base + FExt;
-    } else {
-      // The hash is of the names as given, so names made alike by the cut stay apart.
-      name = CutName(base, FMaxBase - 5) + "~" + Hash4(FStem + '\0' + material + '\0' + std::to_string(n)) + FExt;
-    }
-    if (FTaken.insert(LowerCase(name)).second) break;
-  }
+    if (FMaxBase == 0 || base.size() <= FMaxBase) return base + FExt;
+    // The hash is of the names as given, so names made alike by the cut stay apart.
+    return CutName(base, FMaxBase - 5) + "~" + Hash4(FStem + '\0' + material + '\0' + std::to_string(n)) + FExt;
+  });
   FByTexture.emplace(aTexture, name);
   aIsNew = true;
   return name;
 }
 
-void SaveTexturePicture(int32_t aTexture, const std::string& aPath) {
-  if (OpglTextureManager == nullptr) throw EInOutError("Cannot write the texture picture " + aPath);
-  if (!OpglTextureManager->SaveToFile(aTexture, aPath))
-    throw EInOutError("Cannot write the texture picture " + aPath + ": " + OpglTextureManager->SaveError());
+void SaveTexturePicture(int32_t aTexture, const std::string& aPath) { SavePictureAs(aTexture, aPath, aPath); }
+
+void SaveTexturePicture(int32_t aTexture, const std::string& aPath, TAtomicFileSet& aFiles) {
+  // Reserved first, so that a read-only picture or an unwritable folder is told before any work.
+  const std::string temp = aFiles.AddMadeElsewhere(aPath);
+  SavePictureAs(aTexture, aPath, temp);
 }
 
 // ---- the reason a read failed, and what a read left out ----
@@ -499,18 +515,7 @@ bool RefuseSave(const std::string& aReason) {
   return false;
 }
 
-bool RefuseFailedSave() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return RefuseSave("there is not enough memory to write it");
-  } catch (const std::exception& e) {
-    // Our own errors say what failed, the system's reason included (EInOutError carries strerror).
-    return RefuseSave(e.what());
-  } catch (...) {
-    return RefuseSave("the write stopped on an unknown error");
-  }
-}
+bool RefuseFailedSave() { return RefuseSave(CurrentErrorReason()); }
 
 namespace {
 

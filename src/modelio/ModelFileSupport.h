@@ -15,9 +15,8 @@
 
 #include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoadProgress.h"
+#include "platform/SysUtils.h"
 #include "scene/OpglMaterialManage.h"
-
-class TAtomicFileWriter;
 
 // The name a model read from a file gets: the file's name without folder and extension.
 std::string ModelNameOf(const std::string& aFileName);
@@ -47,14 +46,18 @@ class TModelFileFinder {
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> FListings;
 };
 
-// The names of the texture pictures one save writes beside its model file: "<model file's name>_<material>"
+// The names of the texture pictures one save writes beside its model file: "<model part>_<material>"
 // and the extension, made safe for other systems and tools (blanks, control and reserved characters
-// become '_'). The material part holds no '_' (it becomes '-'), so the last '_' parts it from the model
-// file's name: two model files saved into one folder get pictures of their own, and a save may always
-// write its pictures. A texture used by several materials gets one picture, named after the first;
-// names are unique within the save without regard to case (another name gets "-2", "-3", ...). A name
-// longer than aMaxBase bytes before its extension is cut and ends in '~' and four characters of a hash
-// of the names it was made of (two such names meet about once in 1.7 million).
+// become '_'). The model part is the model file's name without its extension where that name is safe
+// as it stands and the extension is in lower case (part.obj: "part_Wood.bmp"); else the safe form, '~'
+// and four characters of a hash of the file's whole name (part.OBJ: "part~ff4m_Wood.bmp", "a b.obj":
+// "a_b~p0h2_Wood.bmp"). So no two model files of one folder share a picture, nor have pictures whose
+// names differ in case only (the texture list compares names without regard to case). The material part
+// holds no '_' (it becomes '-'), so the last '_' parts it from the model part: a save may always write
+// its pictures. A texture used by several materials gets one picture, named after the first; names
+// are unique within the save without regard to case (another name gets "-2", "-3", ...). A name longer
+// than aMaxBase bytes before its extension is cut and ends in '~' and four characters of a hash of the
+// names it was made of (two such names meet about once in 1.7 million).
 class TPictureNamer {
  public:
   // aModelFile: the model file's path; aMaxBase: 0 for no limit.
@@ -67,12 +70,14 @@ class TPictureNamer {
   std::string FStem, FExt;
   std::size_t FMaxBase;
   std::unordered_map<int32_t, std::string> FByTexture;
-  std::unordered_set<std::string> FTaken;  // lower case
+  TNameSet FTaken;
 };
 
 // Writes texture aTexture's picture to aPath (its extension picks the format), over any file of that
 // name. Raises EInOutError naming the file when the texture service cannot write it.
 void SaveTexturePicture(int32_t aTexture, const std::string& aPath);
+// The same as a file of the save aFiles: written to a temporary file, put in place with the others.
+void SaveTexturePicture(int32_t aTexture, const std::string& aPath, TAtomicFileSet& aFiles);
 
 // Why the model read under way failed, in words that follow "File [name] not Opened: " ("no faces were
 // found in it"). A reader notes the cause where it gives up; the first note stands, as later failures
@@ -87,8 +92,9 @@ void NoteSaveFailure(const std::string& aReason);
 // The one way a writer refuses a save: notes aReason and gives false.
 bool RefuseSave(const std::string& aReason);
 // The same for a failure while writing, called from a writer's catch block: a file the system would not
-// let it write (a missing folder, a full disk; the system's reason is in the note), memory that ran out.
-// Writers catch every exception this way, so that none reaches the caller.
+// let it write (a missing folder, a read-only file, a full disk; the system's reason is in the note),
+// memory that ran out, in the words of CurrentErrorReason. Writers catch every exception this way, so
+// that none reaches the caller.
 bool RefuseFailedSave();
 // The values of its models a writer writes as numbers; each must be a finite number, as no file holds
 // another so that it reads back as itself.

@@ -1,5 +1,7 @@
 #include "modelio/OpglModelLoad3DS.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "modelio/ModelFileSupport.h"
@@ -408,6 +409,23 @@ void ApplySideFileRecords(const TSideFileRecords& aSide, TGLMaterials& aMaterial
   }
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The side file of a 3DS file: the one of its own name, or where there is none the one older saves
+// wrote beside every 3DS file (".3DSEX"), unless that name now belongs to another 3DS file beside it.
+std::string FoundSideFile(const std::string& aPath) {
+  const std::string own = TOpglModelLoad3DSer::SideFileOf(aPath);
+  if (FileExists(own)) return own;
+  const std::string older = ChangeFileExt(aPath, ".3DSEX");
+  if (older == own || !FileExists(older)) return own;
+  const std::string owner = ChangeFileExt(aPath, ".3DS");
+  if (FileExists(owner) && !SameFile(owner, aPath)) return own;
+  return older;
+}
+
 // "A", "A and B", "A, B and C"; past kListedNames names, "A, B, ... and 7 more", so that a message
 // about a file of many materials still fits on the screen.
 constexpr std::size_t kListedNames = 10;
@@ -488,7 +506,7 @@ bool TOpglModelLoad3DSer::LoadFromFile(const std::string& FileName, T3dModels& a
   // materials whose names the scene already uses; it touches only this file's materials. A damaged
   // one never costs the model: none of its values is taken, the materials keep the 3DS file's own,
   // and the read notes what was left out.
-  const std::string sideFile = ChangeFileExt(path, ".3DSEX");
+  const std::string sideFile = FoundSideFile(path);
   const TSideFileRecords side = ReadSideFileRecords(sideFile, read.Materials, 0);
   if (side.Damage.empty())
     ApplySideFileRecords(side, read.Materials);
@@ -563,11 +581,6 @@ uint16_t PercentOf(float aFraction) {
   return static_cast<uint16_t>(100 - static_cast<int>(std::nearbyint(f * 100)));
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return s;
-}
-
 // The vertices of one model as written: one per distinct (vertex, texture coordinate) pair when the
 // faces number their texture coordinates apart from their vertices, so the texture stays in place.
 struct TWriteMesh {
@@ -633,18 +646,20 @@ bool ObjectFits(const T3DModel& m, const TWriteMesh& aMesh) {
 
 std::vector<std::string> TOpglModelLoad3DSer::WrittenMaterialNames(const TGLMaterials& aMaterials) {
   std::vector<std::string> names;
-  std::unordered_set<std::string> taken;  // upper case: the reader finds names without regard to case
+  TNameSet taken;  // the reader finds names without regard to case
   for (const TGLMaterial& m : aMaterials) {
     const std::string full = m.mtName.str();
-    std::string name = CutName(full, 8);
-    for (int k = 1; taken.count(UpperAscii(name)) != 0; ++k) {
-      const std::string tail = std::to_string(k);
-      name = CutName(full, 8 - tail.size()) + tail;
-    }
-    taken.insert(UpperAscii(name));
-    names.push_back(name);
+    names.push_back(taken.TakeFree([&](int n) {
+      if (n == 1) return CutName(full, 8);
+      const std::string tail = std::to_string(n - 1);
+      return CutName(full, 8 - tail.size()) + tail;
+    }));
   }
   return names;
+}
+
+std::string TOpglModelLoad3DSer::SideFileOf(const std::string& aFileName) {
+  return SideFileName(aFileName, ".3ds", ".3dsex");
 }
 
 bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials) {
@@ -657,6 +672,9 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
   std::error_code ec;
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
   if (ec) return RefuseSave("its folder cannot be found");
+  const std::string sideFile = SideFileOf(path);
+  if (SameText(sideFile, path))
+    return RefuseSave("its material side file would be the file itself: give it the extension .3ds");
   FActFileName = path;
   const std::string folder = IncludeTrailingPathDelimiter(ExtractFileDir(path));
   TBusyCursor busy;
@@ -664,8 +682,12 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
   // Named after this file whatever FRasFileNaming says: a name taken from the texture's picture is
   // shared by the pictures of other models saved into the same folder.
   TPictureNamer pictureNames(path, RasFileExts[OpglModelManager->RasFileExt()], kPictureNameBytes);
-  std::vector<std::pair<int32_t, std::string>> pictures;  // texture index, path: written before the file
+  std::vector<std::pair<int32_t, std::string>> pictures;  // texture index, path
   try {
+    // The 3DS file first, so that a folder the save cannot write is told by its name; it goes in place
+    // last, once its pictures and side file are there.
+    TAtomicFileSet files;
+    TAtomicFileWriter& out = files.Add(path);
     TChunkWriter w;
     const std::size_t main = w.Begin(0x4D4D);
     w.U16(0x0002);
@@ -746,13 +768,13 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
     w.U16(0x0100);
     w.U32(10);
     w.F32(1);
-    // What the file names goes first, so a picture or side file that cannot be written fails the save
-    // and keeps the old file.
-    for (const auto& [texture, picture] : pictures) SaveTexturePicture(texture, picture);
-    WriteMaterialSideFile(ChangeFileExt(path, ".3DSEX"), aModels, aMaterials);
+    for (const auto& [texture, picture] : pictures) SaveTexturePicture(texture, picture, files);
+    if (const std::string text = SideFileText(aModels, aMaterials); text.empty())
+      files.Remove(sideFile);
+    else
+      files.Add(sideFile, 4096).Write(text);
     // The objects follow one by one, each built in the emptied chunk writer; the lengths of the main
     // and editor chunks are known at the end.
-    TAtomicFileWriter out(path);
     out.Write(w.Data);
     for (std::size_t i = 0; i < aModels.size(); ++i) {
       FActModelID = static_cast<uint32_t>(i);
@@ -838,7 +860,7 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
       for (int k = 0; k < 4; ++k) length[k] = static_cast<char>((size - at) >> (8 * k) & 0xFF);
       out.Patch(at + 2, length, sizeof length);
     }
-    out.Commit();
+    files.Commit();
   } catch (...) {
     return RefuseFailedSave();
   }
@@ -848,22 +870,28 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
 void TOpglModelLoad3DSer::WriteMaterialSideFile(const std::string& FileName, const T3dModels& aModels,
                                                 const TGLMaterials& aMaterials) const {
   // Written whole by every save: keys an older save left must not reach the materials of this one.
-  if (aModels.empty() || aMaterials.empty()) {
-    if (FileExists(FileName) && !DeleteFile(FileName)) throw EInOutError("Cannot delete the old side file " + FileName);
-    return;
-  }
+  TAtomicFileSet files;
+  if (const std::string text = SideFileText(aModels, aMaterials); text.empty())
+    files.Remove(FileName);
+  else
+    files.Add(FileName, 4096).Write(text);
+  files.Commit();
+}
+
+std::string TOpglModelLoad3DSer::SideFileText(const T3dModels& aModels, const TGLMaterials& aMaterials) {
+  if (aModels.empty() || aMaterials.empty()) return std::string();
   const std::vector<std::string> names = WrittenMaterialNames(aMaterials);
   std::string text = "[Materials]\r\nMaterialNum=" + std::to_string(aMaterials.size()) + "\r\n";
-  std::unordered_set<std::string> keys;  // upper case: a reader takes the first of a key
+  TNameSet keys;  // a reader takes the first of a key, in any case
   for (std::size_t i = 0; i < aMaterials.size(); ++i) {
     const std::string key = Trim(names[i]);
     if (key.empty() || key.find('=') != std::string::npos || key[0] == ';' || key[0] == '[' ||
         std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }))
       continue;  // no INI key can carry this name
-    if (!keys.insert(UpperAscii(key)).second) continue;
+    if (!keys.Take(key)) continue;
     text += key + "=" + MaterialToHexRecord(aMaterials[i]) + "\r\n";
   }
-  AtomicWriteFile(FileName, text.data(), text.size());
+  return text;
 }
 
 std::string MaterialToHexRecord(const TGLMaterial& aMaterial) {

@@ -5,7 +5,8 @@
 // the file's models and materials aside, checks every chunk length, count and index against the chunk
 // that holds it, makes the normals itself, and appends to the caller's lists only when the whole file
 // was read: a failed read leaves the caller's lists as they were (apart from their cleared states).
-// The side file (same name, extension ".3DSEX") keeps what 3DS cannot: colour alphas and emission.
+// The side file (the 3DS file's name with ".3dsex" in the case of its extension: x.3DS has x.3DSEX,
+// x.3ds x.3dsex) keeps what 3DS cannot: colour alphas and emission.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,9 +39,11 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   // or one without faces (nothing appended, no picture loaded; the reason is noted). A version above 3
   // shows a message and is read anyway. A material without a transparency chunk is opaque. Texture
   // pictures are looked up beside the file, without regard to case when not found as named, and loaded
-  // once the whole file was read. A damaged side file is not applied at all: the read succeeds with
-  // the 3DS file's own material values and notes (NoteReadWarning) which values were left out. A side
-  // file without a "Materials" section is ignored.
+  // once the whole file was read. The side file is the one SideFileOf names, or where there is none the
+  // one older saves wrote beside every 3DS file (x.3DSEX), unless another 3DS file (x.3DS) beside it
+  // now owns that name. A damaged side file is not applied at all: the read succeeds with the 3DS
+  // file's own material values and notes (NoteReadWarning) which values were left out. A side file
+  // without a "Materials" section is ignored.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
 
   // Writes every model as an object with the materials it uses (names cut to 8 characters and kept
@@ -50,10 +53,15 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   // and saved again under the same name replaces its pictures. False, with the reason noted, for an
   // empty list, a face naming a vertex its model does not have, a model over 65535 faces, vertices or
   // texture coordinates as written (a vertex once per distinct texture coordinate of its corners, each
-  // with its own; normals are not stored and do not count; the reason names the counts over), or a
-  // file, picture or side file that cannot be written. Pictures and the side file go first and the 3DS
-  // file last, written whole to a temporary file and renamed, so a failed save keeps the old file.
+  // with its own; normals are not stored and do not count; the reason names the counts over), a file
+  // whose side file would be itself, or a file, picture or side file that cannot be written (a missing
+  // folder is told by the 3DS file's name, a read-only file is kept). Every file is written whole to a
+  // temporary file and all are renamed together, the 3DS file last (TAtomicFileSet): a failed save
+  // keeps the old 3DS file, side file and pictures as they were.
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials);
+  // The side file of a 3DS file: its name with ".3dsex" in the case of its extension (SideFileName),
+  // so that 3DS files whose names differ only in case have side files of their own.
+  static std::string SideFileOf(const std::string& aFileName);
   // The side file: MaterialNum and each material's 336-byte record in hexadecimal, keyed by the name
   // the 3DS file gives the material. Written whole, over what an older save left; an empty list of
   // models or materials removes the file. Raises EInOutError when it cannot be written.
@@ -83,6 +91,8 @@ class TOpglModelLoad3DSer : public TAbstractOpglModelLoad3DSer,
   bool FEnableMatrix = false;
 
  private:
+  // The side file's text, "" when it keeps nothing (no models or no materials).
+  static std::string SideFileText(const T3dModels& aModels, const TGLMaterials& aMaterials);
   TOpglModelLoad3DSer() = default;
   ~TOpglModelLoad3DSer() override = default;
 };

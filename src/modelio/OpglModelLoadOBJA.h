@@ -73,22 +73,23 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
 
   // ---- writing ----
   // Writes every non-empty model (or only the model at *pSaveModelId) as one group, and one MTL file
-  // (the file's name with ".mtl", which no save of another name writes) holding every material the faces
-  // of the whole list use, under names unique without regard to case, without blanks at their ends and
-  // never empty (a name met before gets "-2", "-3", ...; an empty one is "Material-2", ...), with their
-  // texture pictures beside it, named after the file and the material (<name>_<material>.bmp, see
-  // TPictureNamer) and written by every save, over a stale file of that name. Pictures go first, the
-  // OBJ file last; each file is written whole to a temporary file and renamed. Numbers keep 4 (colours
-  // 5) decimals where those read back as the same float, else get the digits the float needs. False,
-  // with nothing written, for an empty list, a model number outside the list, a face whose material or
-  // vertex lies outside its list, a file name ending in ".mtl"; False when a file or picture cannot be
-  // written. Every refusal notes
-  // its reason (SaveFailureNote).
+  // (the file's name with ".mtl" in the case of its extension: part.obj has part.mtl, part.OBJ part.MTL,
+  // so no save of another name writes it) holding every material the faces of the whole list use, under
+  // names unique without regard to case, without blanks at their ends and never empty (a name met
+  // before gets "-2", "-3", ...; an empty one is "Material-2", ...), with their texture pictures beside
+  // it, named after the file and the material (<name>_<material>.bmp, see TPictureNamer) and written by
+  // every save, over a stale file of that name. Every file is written whole to a temporary file and all
+  // are renamed together, the OBJ file last (TAtomicFileSet): a failed save keeps the old OBJ file, MTL
+  // file and pictures as they were. Numbers keep 4 (colours 5) decimals where those read back as the
+  // same float, else get the digits the float needs. False, with nothing written, for an empty list, a
+  // model number outside the list, a face whose material or vertex lies outside its list, a file name
+  // ending in ".mtl"; False when a file or picture cannot be written (a missing folder is told by the
+  // OBJ file's name, a read-only file is kept). Every refusal notes its reason (SaveFailureNote).
   bool SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                   const int32_t* pSaveModelId = nullptr);
   // Writes the material at matID as an MTL file, with its texture picture beside it, named after the
-  // MTL file and the material. False for a matID outside the list or a file or picture that cannot be
-  // written.
+  // MTL file and the material, all or nothing as SaveToFile. False, with the reason noted, for a matID
+  // outside the list or a file or picture that cannot be written.
   bool SaveMaterialFile(const std::string& fn, const TGLMaterials& aMaterials, int32_t matID);
   // Writes every non-empty model as one group using the first material of the list (written to the
   // file's name with ".mtl"). False as SaveToFile, and for an empty material list when faces exist.

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,9 +56,9 @@ struct TPictures {
 
   explicit TPictures(const std::string& aPath)
       : Names(aPath, RasFileExts[OpglModelManager->RasFileExt()], kPictureNameBytes), Folder(ExtractFilePath(aPath)) {}
-  // Written before the files that name them, so a picture that cannot be written fails the save.
-  void Write() const {
-    for (const auto& [texture, path] : ToWrite) SaveTexturePicture(texture, path);
+  // Files of the save: a picture that cannot be written fails it.
+  void Write(TAtomicFileSet& aFiles) const {
+    for (const auto& [texture, path] : ToWrite) SaveTexturePicture(texture, path, aFiles);
   }
 };
 
@@ -70,21 +69,20 @@ struct TPictures {
 std::vector<std::string> WrittenMaterialNames(const TGLMaterials& aMaterials, TIntegers aIds) {
   std::sort(aIds.begin(), aIds.end());
   std::vector<std::string> names(aMaterials.size());
-  std::unordered_set<std::string> taken;  // lower case
+  TNameSet taken;
   std::vector<int32_t> again;
   for (const int32_t id : aIds) {
     std::string name = OneLine(Trim(aMaterials[id].mtName.str()));
     // A material without a name takes none from one that has it.
     const bool unnamed = name.empty();
     if (unnamed) name = "Material";
-    if (unnamed || !taken.insert(LowerCase(name)).second) again.push_back(id);
+    if (unnamed || !taken.Take(name)) again.push_back(id);
     names[id] = std::move(name);
   }
   // Every name a material keeps is taken before the others look for a free one.
   for (const int32_t id : again) {
     const std::string base = names[id];
-    for (int k = 2; !taken.insert(LowerCase(names[id] = base + "-" + std::to_string(k))).second; ++k) {
-    }
+    names[id] = taken.TakeFree([&](int n) { return base + "-" + std::to_string(n + 1); });
   }
   return names;
 }
@@ -133,16 +131,16 @@ void AppendMaterial(std::string& s, const TGLMaterial& m, const std::string& aNa
   }
 }
 
-// The MTL file of the materials aIds, under the names aNames gives them.
-std::string MaterialFileText(const TGLMaterials& aMaterials, const TIntegers& aIds,
-                             const std::vector<std::string>& aNames, TPictures& aPictures) {
+// The MTL file aMtlPath of the materials aIds, under the names aNames gives them, and the texture
+// pictures it names (after the file aPicturesOf), as files of the save aFiles.
+void AddMaterialFile(TAtomicFileSet& aFiles, const std::string& aMtlPath, const std::string& aPicturesOf,
+                     const TGLMaterials& aMaterials, const TIntegers& aIds, const std::vector<std::string>& aNames) {
+  TAtomicFileWriter& mtl = aFiles.Add(aMtlPath, 4096);
+  TPictures pictures(aPicturesOf);
   std::string s = MaterialFileHead();
-  for (const int32_t id : aIds) AppendMaterial(s, aMaterials[id], aNames[id], aPictures);
-  return s;
-}
-
-void WriteText(const std::string& aPath, const std::string& aText) {
-  AtomicWriteFile(aPath, aText.data(), aText.size());
+  for (const int32_t id : aIds) AppendMaterial(s, aMaterials[id], aNames[id], pictures);
+  pictures.Write(aFiles);
+  mtl.Write(s);
 }
 
 // How a model's corners are written: texture and normal numbers only when the model has those elements
@@ -249,15 +247,6 @@ void AppendObject(std::string& s, const std::string& aName) {
   s += "# Object " + OneLine(aName) + "\r\ng " + OneLine(aName) + "\r\n";
 }
 
-using TTextFiles = std::vector<std::pair<std::string, std::string>>;  // path, text
-
-// The pictures first, then the material files: the model file, written last, is only renamed into
-// place once everything it names is there.
-void WriteNamedFiles(const TPictures& aPictures, const TTextFiles& aMaterialFiles) {
-  aPictures.Write();
-  for (const auto& [mtl, text] : aMaterialFiles) WriteText(mtl, text);
-}
-
 // The vertices, normals, texture coordinates and faces of a save: its progress counts them all.
 std::size_t ItemsOf(const std::vector<const T3DModel*>& aWritten) {
   std::size_t n = 0;
@@ -308,10 +297,11 @@ std::string SavePath(const std::string& aFileName) {
   return path;
 }
 
-// The one MTL file a save writes: the OBJ file's name with ".mtl", which no save of another name
-// writes. "" with the save refused when that is the OBJ file itself.
+// The one MTL file a save writes: the OBJ file's name with ".mtl" in the case of its extension
+// (SideFileName), which no save of another name writes. "" with the save refused when that is the OBJ
+// file itself.
 std::string MaterialLibraryPath(const std::string& aPath) {
-  const std::string mtl = ChangeFileExt(aPath, ".mtl");
+  const std::string mtl = SideFileName(aPath, ".obj", ".mtl");
   if (!SameText(mtl, aPath)) return mtl;
   RefuseSave("its material file would be the file itself: give it the extension .obj");
   return std::string();
@@ -335,16 +325,16 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
   OpglModelManager->GetUsedMaterialID(aModels, aMaterials, used);
   const std::vector<std::string> names = WrittenMaterialNames(aMaterials, used);
   try {
-    TPictures pictures(path);
-    TTextFiles mtls;
-    if (!used.empty()) mtls.emplace_back(mtlPath, MaterialFileText(aMaterials, used, names, pictures));
-    WriteNamedFiles(pictures, mtls);
-    TAtomicFileWriter w(path);
+    // The model file first, so that a folder the save cannot write is told by its name; it goes in
+    // place last, with the files it names.
+    TAtomicFileSet files;
+    TAtomicFileWriter& w = files.Add(path);
+    if (!used.empty()) AddMaterialFile(files, mtlPath, path, aMaterials, used, names);
     std::string& s = w.Text();
     AppendHeader(s, aModels.size(), written);
-    for (const auto& mtl : mtls) {
+    if (!used.empty()) {
       s += "mtllib ";
-      s += ExtractFileName(mtl.first);
+      s += ExtractFileName(mtlPath);
       s += "\r\n";
     }
     TModelLoadProgress report(FOnProgress, this, "Writing " + ExtractFileName(path), "Save");
@@ -359,7 +349,7 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
       WriteTexCoords(w, *m, progress);
       WriteFaces(w, *m, o, &names, lastMaterial, progress);
     }
-    w.Commit();
+    files.Commit();
   } catch (...) {
     return RefuseFailedSave();
   }
@@ -367,17 +357,18 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
 }
 
 bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMaterials& aMaterials, int32_t matID) {
-  if (matID < 0 || static_cast<std::size_t>(matID) >= aMaterials.size()) return false;
-  const std::string path = AbsolutePath(fn);
+  if (matID < 0 || static_cast<std::size_t>(matID) >= aMaterials.size())
+    return RefuseSave("there is no material " + std::to_string(matID) + " among the " +
+                      std::to_string(aMaterials.size()) + " materials");
+  const std::string path = SavePath(fn);
   if (path.empty()) return false;
   try {
-    TPictures pictures(path);
+    TAtomicFileSet files;
     const TIntegers one{matID};
-    const std::string text = MaterialFileText(aMaterials, one, WrittenMaterialNames(aMaterials, one), pictures);
-    pictures.Write();
-    WriteText(path, text);
-  } catch (const std::exception&) {
-    return false;
+    AddMaterialFile(files, path, path, aMaterials, one, WrittenMaterialNames(aMaterials, one));
+    files.Commit();
+  } catch (...) {
+    return RefuseFailedSave();
   }
   return true;
 }
@@ -404,14 +395,12 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     const TIntegers first{0};
     const std::vector<std::string> names =
         aMaterials.empty() ? std::vector<std::string>() : WrittenMaterialNames(aMaterials, first);
-    TPictures pictures(path);
-    TTextFiles mtls;
-    if (!used.empty()) mtls.emplace_back(mtlPath, MaterialFileText(aMaterials, first, names, pictures));
-    WriteNamedFiles(pictures, mtls);
-    TAtomicFileWriter w(path);
+    TAtomicFileSet files;
+    TAtomicFileWriter& w = files.Add(path);
+    if (!used.empty()) AddMaterialFile(files, mtlPath, path, aMaterials, first, names);
     std::string& s = w.Text();
     AppendHeader(s, 1, written);
-    if (!mtls.empty()) s += "mtllib " + ExtractFileName(mtls[0].first) + "\r\n";
+    if (!used.empty()) s += "mtllib " + ExtractFileName(mtlPath) + "\r\n";
     AppendObject(s, aModels[0].Name);
     TModelLoadProgress report(FOnProgress, this, "Writing " + ExtractFileName(path), "Save");
     TSaveProgress progress{report, ItemsOf(written)};
@@ -425,10 +414,9 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     TOffsets o;
     int32_t noMaterial = -1;
     for (const T3DModel* m : drawn) WriteFaces(w, *m, o, nullptr, noMaterial, progress);
-    w.Commit();
+    files.Commit();
   } catch (...) {
     return RefuseFailedSave();
   }
   return true;
 }
-

@@ -216,15 +216,23 @@ int32_t CompareText(const std::string& a, const std::string& b) {
 
 bool SameText(const std::string& a, const std::string& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
+bool TNameSet::Take(const std::string& aName) { return FTaken.insert(LowerCase(aName)).second; }
+
+bool TNameSet::Has(const std::string& aName) const { return FTaken.count(LowerCase(aName)) != 0; }
+
+std::string TNameSet::TakeFree(const std::function<std::string(int)>& aCandidate) {
+  for (int n = 1;; ++n) {
+    std::string name = aCandidate(n);
+    if (Take(name)) return name;
+  }
+}
+
 void RenameRepeatedNames(std::size_t aCount, const std::function<std::string(std::size_t)>& aName,
                          const std::function<std::string(std::size_t)>& aRename) {
-  std::unordered_set<std::string> seen;
-  seen.reserve(aCount);
-  for (std::size_t j = 0; j < aCount; ++j) {
-    std::string key = LowerCase(aName(j));
-    if (seen.count(key) != 0) key = LowerCase(aRename(j));
-    seen.insert(std::move(key));
-  }
+  TNameSet seen;
+  seen.Reserve(aCount);
+  for (std::size_t j = 0; j < aCount; ++j)
+    if (!seen.Take(aName(j))) seen.Take(aRename(j));
 }
 
 int32_t CompareStr(const std::string& a, const std::string& b) {
@@ -342,6 +350,18 @@ std::string WithFileExt(const std::string& aFileName, const std::string& aExt) {
   return SameText(ExtractFileExt(aFileName), aExt) ? aFileName : ChangeFileExt(aFileName, aExt);
 }
 
+std::string SideFileName(const std::string& aFileName, const std::string& aExt, const std::string& aSideExt) {
+  const std::string ext = ExtractFileExt(aFileName);
+  if (!SameText(ext, aExt)) return ChangeFileExt(aFileName, aSideExt);
+  std::string side = aSideExt;
+  bool upper = false;  // the case of the extension's last letter so far
+  for (std::size_t i = 0; i < side.size(); ++i) {
+    if (i < ext.size() && AsciiUpper(ext[i]) != AsciiLower(ext[i])) upper = ext[i] == AsciiUpper(ext[i]);
+    side[i] = upper ? AsciiUpper(side[i]) : AsciiLower(side[i]);
+  }
+  return ChangeFileExt(aFileName, side);
+}
+
 bool FileExists(const std::string& aFileName) {
   struct stat st;
   return !aFileName.empty() && stat(aFileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -396,40 +416,61 @@ int WriteFully(int aFd, const char* aData, std::size_t aSize, int64_t aOffset) {
   return 0;
 }
 
+std::atomic<unsigned> gTemporaryCounter{0};
+
+[[noreturn]] void RaiseCannotCreate(const std::string& aFileName, int aErr) {
+  throw EInOutError("Cannot create file \"" + aFileName + "\". " + std::strerror(aErr), aErr);
+}
+
+// A name beside aFileName that no file has, for this process: ".<name>.<pid>-<n><aTail>".
+std::string NameBeside(const std::string& aFileName, const std::string& aTail) {
+  return ExtractFilePath(aFileName) + "." + ExtractFileName(aFileName) + "." + std::to_string(getpid()) + "-" +
+         std::to_string(gTemporaryCounter++) + aTail;
+}
+
 }  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes)
+    : TAtomicFileWriter(aFileName, aBufferBytes, false) {}
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes, bool aKeepExt)
     : FFileName(aFileName), FBufferBytes(std::max<std::size_t>(aBufferBytes, 4096)) {
-  static std::atomic<unsigned> counter{0};
   if (aFileName.empty() || aFileName.back() == PathDelim) Fail(EISDIR);
+  struct stat st;
+  if (stat(aFileName.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(EISDIR);
+    // A file made read-only stays, also for root, whom access() lets write anything.
+    if ((st.st_mode & 0222) == 0) Fail(EACCES);
+    if (access(aFileName.c_str(), W_OK) != 0) Fail(errno);
+    FMode = static_cast<int>(st.st_mode & 07777);
+  }
   // Room for a line or record past the spill mark, so that appending rarely reallocates.
   FBuffer.reserve(FBufferBytes + 65536);
-  const std::string base = ExtractFilePath(aFileName) + "." + ExtractFileName(aFileName) + ".";
+  const std::string tail = aKeepExt ? ".tmp" + ExtractFileExt(aFileName) : ".tmp";
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
-    FTemp = base + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    FTemp = NameBeside(aFileName, tail);
     FFd = open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FFd < 0 && errno != EEXIST) Fail(errno);
   }
   if (FFd < 0) Fail(EEXIST);
-  // Keep the permissions of the file being replaced.
-  struct stat st;
-  if (stat(aFileName.c_str(), &st) == 0) fchmod(FFd, st.st_mode & 07777);
+  FOwnsTemp = true;
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
-  if (FFd >= 0) {
-    close(FFd);
-    unlink(FTemp.c_str());
-  }
+  if (FFd >= 0) close(FFd);
+  if (FOwnsTemp) unlink(FTemp.c_str());
 }
 
 void TAtomicFileWriter::Fail(int aErr) {
   if (FFd >= 0) {
     close(FFd);
     FFd = -1;
-    unlink(FTemp.c_str());
   }
-  throw EInOutError("Cannot create file \"" + FFileName + "\". " + std::strerror(aErr), aErr);
+  if (FOwnsTemp) {
+    unlink(FTemp.c_str());
+    FOwnsTemp = false;
+  }
+  RaiseCannotCreate(FFileName, aErr);
 }
 
 void TAtomicFileWriter::Flush() {
@@ -468,16 +509,148 @@ void TAtomicFileWriter::Patch(uint64_t aOffset, const void* aData, std::size_t a
   if (const int err = WriteFully(FFd, p, aSize, static_cast<int64_t>(aOffset))) Fail(err);
 }
 
-void TAtomicFileWriter::Commit() {
+void TAtomicFileWriter::Finish() {
   Flush();
-  int err = fsync(FFd) != 0 ? errno : 0;
-  if (close(FFd) != 0 && err == 0) err = errno;
+  // Keep the permissions of the file being replaced.
+  if (FMode >= 0) fchmod(FFd, static_cast<mode_t>(FMode));
+  const int err = fsync(FFd) != 0 ? errno : 0;
+  const int closed = close(FFd);
+  const int closeErr = errno;
   FFd = -1;
-  if (err == 0 && rename(FTemp.c_str(), FFileName.c_str()) != 0) err = errno;
-  if (err != 0) {
-    unlink(FTemp.c_str());
-    throw EInOutError("Cannot create file \"" + FFileName + "\". " + std::strerror(err), err);
+  if (err != 0) Fail(err);
+  if (closed != 0) Fail(closeErr);
+}
+
+void TAtomicFileWriter::Commit() {
+  Finish();
+  if (rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
+  FOwnsTemp = false;
+}
+
+// ---- files of one save ----
+
+struct TAtomicFileSet::TEntry {
+  enum TState : uint8_t { kWaiting, kSwapped, kMade, kReplaced, kMovedAside };
+  std::unique_ptr<TAtomicFileWriter> Writer;  // none for a file taken away
+  std::string Removed;                        // the file taken away
+  std::string Aside;                          // where a file taken away waits until the set is in place
+  bool MadeElsewhere = false;
+  TState State = kWaiting;
+};
+
+TAtomicFileSet::TAtomicFileSet() = default;
+
+TAtomicFileSet::~TAtomicFileSet() = default;
+
+TAtomicFileWriter& TAtomicFileSet::Add(const std::string& aFileName, std::size_t aBufferBytes) {
+  auto e = std::make_unique<TEntry>();
+  e->Writer.reset(new TAtomicFileWriter(aFileName, aBufferBytes, false));
+  FEntries.push_back(std::move(e));
+  return *FEntries.back()->Writer;
+}
+
+std::string TAtomicFileSet::AddMadeElsewhere(const std::string& aFileName) {
+  auto e = std::make_unique<TEntry>();
+  e->Writer.reset(new TAtomicFileWriter(aFileName, 0, true));
+  e->MadeElsewhere = true;
+  // The other writer replaces the empty file; the name stays reserved.
+  close(e->Writer->FFd);
+  e->Writer->FFd = -1;
+  FEntries.push_back(std::move(e));
+  return FEntries.back()->Writer->FTemp;
+}
+
+void TAtomicFileSet::Remove(const std::string& aFileName) {
+  struct stat st;
+  if (lstat(aFileName.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) RaiseCannotCreate(aFileName, EISDIR);
+    if ((st.st_mode & 0222) == 0) RaiseCannotCreate(aFileName, EACCES);
   }
+  auto e = std::make_unique<TEntry>();
+  e->Removed = aFileName;
+  FEntries.push_back(std::move(e));
+}
+
+void TAtomicFileSet::Place(TEntry& e) {
+  if (e.Writer == nullptr) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      e.Aside = NameBeside(e.Removed, ".old");
+      if (renameat2(AT_FDCWD, e.Removed.c_str(), AT_FDCWD, e.Aside.c_str(), RENAME_NOREPLACE) == 0) {
+        e.State = TEntry::kMovedAside;
+        return;
+      }
+      if (errno == ENOENT) return;
+      if (errno != EEXIST) break;
+    }
+    // Without a name aside (no RENAME_NOREPLACE here) the file goes at once; it cannot be put back.
+    if (unlink(e.Removed.c_str()) != 0 && errno != ENOENT) RaiseCannotCreate(e.Removed, errno);
+    return;
+  }
+  TAtomicFileWriter& w = *e.Writer;
+  struct stat st;
+  if (lstat(w.FFileName.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) RaiseCannotCreate(w.FFileName, EISDIR);
+    // Swapped, the old file waits under the temporary name until every file of the set is in place.
+    if (renameat2(AT_FDCWD, w.FTemp.c_str(), AT_FDCWD, w.FFileName.c_str(), RENAME_EXCHANGE) == 0) {
+      e.State = TEntry::kSwapped;
+      return;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) RaiseCannotCreate(w.FFileName, errno);
+    const bool gone = errno == ENOENT;
+    if (rename(w.FTemp.c_str(), w.FFileName.c_str()) != 0) RaiseCannotCreate(w.FFileName, errno);
+    w.FOwnsTemp = false;
+    e.State = gone ? TEntry::kMade : TEntry::kReplaced;
+    return;
+  }
+  if (rename(w.FTemp.c_str(), w.FFileName.c_str()) != 0) RaiseCannotCreate(w.FFileName, errno);
+  w.FOwnsTemp = false;
+  e.State = TEntry::kMade;
+}
+
+void TAtomicFileSet::Undo(TEntry& e) {
+  switch (e.State) {
+    case TEntry::kSwapped:
+      renameat2(AT_FDCWD, e.Writer->FTemp.c_str(), AT_FDCWD, e.Writer->FFileName.c_str(), RENAME_EXCHANGE);
+      break;
+    case TEntry::kMade: unlink(e.Writer->FFileName.c_str()); break;
+    case TEntry::kMovedAside: rename(e.Aside.c_str(), e.Removed.c_str()); break;
+    case TEntry::kWaiting:
+    case TEntry::kReplaced: break;  // nothing was replaced, or the old file cannot come back
+  }
+  e.State = TEntry::kWaiting;
+}
+
+void TAtomicFileSet::Commit() {
+  std::vector<TEntry*> order;
+  for (std::size_t i = 1; i < FEntries.size(); ++i) order.push_back(FEntries[i].get());
+  if (!FEntries.empty()) order.push_back(FEntries[0].get());
+  // Every file whole on disk before any is put in place.
+  for (TEntry* e : order) {
+    if (e->Writer == nullptr) continue;
+    if (!e->MadeElsewhere) {
+      e->Writer->Finish();
+    } else if (e->Writer->FMode >= 0) {
+      chmod(e->Writer->FTemp.c_str(), static_cast<mode_t>(e->Writer->FMode));
+    }
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    try {
+      Place(*order[k]);
+    } catch (...) {
+      for (std::size_t j = k; j-- > 0;) Undo(*order[j]);
+      throw;
+    }
+  }
+  // In place: what waited aside goes.
+  for (TEntry* e : order) {
+    if (e->State == TEntry::kSwapped) {
+      unlink(e->Writer->FTemp.c_str());
+      e->Writer->FOwnsTemp = false;
+    } else if (e->State == TEntry::kMovedAside) {
+      unlink(e->Aside.c_str());
+    }
+  }
+  FEntries.clear();
 }
 
 void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize) {

@@ -1,7 +1,7 @@
 #pragma once
 // Places where the system refuses a save, for the savers' failure tests: a full disk (a file-size
-// limit stands for it), a read-only folder and a folder that is a regular file. Each keeps an old file
-// whose bytes a failed save must leave as they were.
+// limit stands for it), a read-only folder, a read-only file and a folder that is a regular file. Each keeps an old
+// file whose bytes a failed save must leave as they were.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -35,7 +35,7 @@ class TFileSizeLimit {
   sighandler_t FOldSignal = SIG_DFL;
 };
 
-enum class TSaveRefusal { FullDisk, ReadOnlyFolder, FolderIsAFile };
+enum class TSaveRefusal { FullDisk, ReadOnlyFolder, ReadOnlyFile, FolderIsAFile };
 
 struct TSaveRefusalCase {
   const char* Name;
@@ -47,6 +47,8 @@ inline void PrintTo(const TSaveRefusalCase& aCase, std::ostream* aOs) { *aOs << 
 inline const TSaveRefusalCase kSaveRefusals[] = {
     {"FullDisk", TSaveRefusal::FullDisk, "File too large"},
     {"ReadOnlyFolder", TSaveRefusal::ReadOnlyFolder, "Permission denied"},
+    // A file made read-only (0444) in a folder open to writing: kept, also by root.
+    {"ReadOnlyFile", TSaveRefusal::ReadOnlyFile, "Permission denied"},
     // Root writes into a read-only folder; no one makes a file inside a regular file.
     {"FolderIsAFile", TSaveRefusal::FolderIsAFile, "Not a directory"},
 };
@@ -74,10 +76,12 @@ class TRefusedSavePlace {
       FReadOnly = folder;
       chmod(folder.c_str(), 0555);
     }
+    if (aKind == TSaveRefusal::ReadOnlyFile) chmod(FKept.c_str(), 0444);
   }
   ~TRefusedSavePlace() {
     Disarm();
     if (!FReadOnly.empty()) chmod(FReadOnly.c_str(), 0755);
+    if (FKind == TSaveRefusal::ReadOnlyFile) chmod(FKept.c_str(), 0644);
   }
   TRefusedSavePlace(const TRefusedSavePlace&) = delete;
   TRefusedSavePlace& operator=(const TRefusedSavePlace&) = delete;

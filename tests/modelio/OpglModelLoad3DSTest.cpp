@@ -735,7 +735,7 @@ class Load3DSSideFile : public testing::TestWithParam<TSideFileCase> {};
 TEST_P(Load3DSSideFile, NeverCostsTheModel) {
   const std::string file = MakeTempDir("sidefile") + "/scene.3ds";
   SaveSideFileScene(file);
-  const std::string side = ChangeFileExt(file, ".3DSEX");
+  const std::string side = TOpglModelLoad3DSer::SideFileOf(file);
   const std::string whole = ReadFile(side);
   ASSERT_NE(whole.find("Glass="), std::string::npos) << whole;
   const std::string damaged = GetParam().Make(whole);
@@ -758,7 +758,7 @@ TEST_P(Load3DSSideFile, NeverCostsTheModel) {
   if (std::string(GetParam().Damage).empty()) {
     EXPECT_EQ(warning, "");
   } else {
-    EXPECT_EQ(warning, std::string("its material side file scene.3DSEX is damaged (") + GetParam().Damage +
+    EXPECT_EQ(warning, std::string("its material side file scene.3dsex is damaged (") + GetParam().Damage +
                            "): the colour alphas and emission it keeps for Red and Glass were not applied, so "
                            "they have the 3DS file's own values");
   }
@@ -786,7 +786,7 @@ TEST(Load3DS, DamagedSideFileOfManyMaterialsNamesTenAndCountsTheRest) {
   }
   const std::string file = MakeTempDir("sidemany") + "/many.3ds";
   ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(file, models, materials));
-  AtomicWriteFile(ChangeFileExt(file, ".3DSEX"), text.data(), text.size());
+  AtomicWriteFile(TOpglModelLoad3DSer::SideFileOf(file), text.data(), text.size());
   T3dModels back;
   TGLMaterials backMaterials;
   ClearReadWarningNote();

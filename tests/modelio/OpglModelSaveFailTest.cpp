@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -259,7 +260,7 @@ std::vector<TPlaceRow> Places() {
 class SaveSystemRefusal : public testing::TestWithParam<std::tuple<TDirectWriter, TPlaceRow>> {};
 
 // No writer raises: each gives false with the system's reason noted, keeps the old file and leaves no
-// temporary file.
+// temporary file. A missing folder is told by the name of the file asked for, not of a file beside it.
 TEST_P(SaveSystemRefusal, GivesFalseWithTheSystemsReason) {
   const auto& [writer, place] = GetParam();
   const std::string dir = MakeTempDir("sysrefused");
@@ -271,6 +272,7 @@ TEST_P(SaveSystemRefusal, GivesFalseWithTheSystemsReason) {
   if (place.Missing) {
     EXPECT_NO_THROW(saved = writer.Save(dir + "/no/such/folder/" + writer.File, models, materials));
     EXPECT_TRUE(Listing(dir).empty());
+    EXPECT_NE(SaveFailureNote().find("/" + std::string(writer.File) + "\""), std::string::npos) << SaveFailureNote();
   } else {
     TRefusedSavePlace at(place.Kind, dir, writer.File, "the old file\r\n");
     if (!at.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
@@ -291,19 +293,20 @@ INSTANTIATE_TEST_SUITE_P(Writers, SaveSystemRefusal,
                            return std::string(std::get<0>(i.param).Name) + "_" + std::get<1>(i.param).Name;
                          });
 
-// The door says the same through LastError, for every row that writes.
-// What a writer's catch turns each kind of failure into: memory and unknown errors get words of their
-// own, our errors (which carry the system's reason) stand as they are.
+// What a writer's catch turns each kind of failure into, in the program's one wording of a failure's
+// reason (CurrentErrorReason): our errors (which carry the system's reason) stand as they are, memory
+// and anything else get the words every command uses.
 TEST(SaveSystemRefusal, EveryFailureBecomesAReason) {
   const struct {
     const char* Name;
     void (*Raise)();
     const char* Reason;
   } rows[] = {
-      {"Memory", [] { throw std::bad_alloc(); }, "there is not enough memory to write it"},
+      {"Memory", [] { throw std::bad_alloc(); }, "there is not enough memory for it"},
       {"System", [] { throw EInOutError("Cannot write file x: No space left on device"); },
        "Cannot write file x: No space left on device"},
-      {"Unknown", [] { throw 7; }, "the write stopped on an unknown error"},
+      {"Library", [] { throw std::runtime_error("bad state"); }, "it stopped on an unexpected error (bad state)"},
+      {"Unknown", [] { throw 7; }, "it stopped on an unexpected error"},
   };
   for (const auto& r : rows) {
     ClearSaveFailureNote();
@@ -319,6 +322,7 @@ TEST(SaveSystemRefusal, EveryFailureBecomesAReason) {
   ClearSaveFailureNote();
 }
 
+// The door says the same through LastError, for every row that writes.
 TEST(SaveSystemRefusal, DoorGivesFalseWithTheReasonForEveryWriter) {
   const std::string dir = MakeTempDir("doorrefused");
   for (const TModelFileFormat& f : ModelFileFormats()) {

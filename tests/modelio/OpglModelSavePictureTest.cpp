@@ -1,12 +1,17 @@
-// The texture pictures a save writes beside its model file belong to that save: two models saved into
-// one folder reopen with their own pictures, and a model saved again over its own file replaces them.
+// The texture pictures and material files a save writes beside its model file belong to that save: two
+// models saved into one folder reopen with their own, whatever the case of their names, and a model
+// saved again over its own file replaces them. A save puts every file in place, or none: a full disk or
+// a read-only file in any of them keeps every old file as it was.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +24,8 @@
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoad3DS.h"
+#include "modelio/OpglModelLoadOBJA.h"
 #include "platform/Bitmap.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglTextureManage.h"
@@ -48,11 +55,15 @@ TEST_P(PictureName, FollowsTheModelFileAndTheMaterial) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PictureName,
                          testing::Values(TNameRow{"Relief", "/d/relief.obj", "Bitmap1", 0, "relief_Bitmap1.bmp"},
+                                         // A model name made safe gets a hash of the whole file name.
                                          TNameRow{"BlanksAndUnderscores", "/d/my relief.obj", "Polished_Gold", 0,
-                                                  "my_relief_Polished-Gold.bmp"},
-                                         TNameRow{"ReservedCharacters", "/d/a:b#.obj", "x/y*z~", 0, "a_b__x-y-z-.bmp"},
-                                         TNameRow{"LeadingDashOrDot", "/d/-x.obj", "M", 0, "_x_M.bmp"},
-                                         TNameRow{"HiddenName", "/d/.x.md2", "M", 0, "_x_M.bmp"},
+                                                  "my_relief~3y3z_Polished-Gold.bmp"},
+                                         TNameRow{"ReservedCharacters", "/d/a:b#.obj", "x/y*z~", 0,
+                                                  "a_b_~6lbx_x-y-z-.bmp"},
+                                         TNameRow{"LeadingDashOrDot", "/d/-x.obj", "M", 0, "_x~brs3_M.bmp"},
+                                         TNameRow{"HiddenName", "/d/.x.md2", "M", 0, "_x~co0r_M.bmp"},
+                                         TNameRow{"UpperCaseExtension", "/d/part.OBJ", "M", 0, "part~ff4m_M.bmp"},
+                                         TNameRow{"MixedCaseExtension", "/d/part.oBj", "M", 0, "part~je2d_M.bmp"},
                                          TNameRow{"NoMaterialName", "/d/a.obj", "", 0, "a_Texture.bmp"},
                                          TNameRow{"Utf8Stays", "/d/\xE6\xB5\xAE\xE9\x9B\x95.obj", "Bitmap1", 0,
                                                   "\xE6\xB5\xAE\xE9\x9B\x95_Bitmap1.bmp"},
@@ -79,7 +90,14 @@ TEST(PictureNames, TwoModelFilesNeverShareOne) {
   } pairs[] = {{"/d/a.obj", "b_c", "/d/a_b.obj", "c", 0},
                {"/d/relief_one.3ds", "Bitmap1", "/d/relief_two.3ds", "Bitmap1", 8},
                {"/d/relief.3ds", "Bitmap1", "/d/relief2.3ds", "Bitmap1", 8},
-               {"/d/a.md2", longName.c_str(), "/d/b.md2", longName.c_str(), 59}};
+               {"/d/a.md2", longName.c_str(), "/d/b.md2", longName.c_str(), 59},
+               // Names that the safe form or the letter case alone would make one.
+               {"/d/a b.obj", "M", "/d/a_b.obj", "M", 0},
+               {"/d/-x.obj", "M", "/d/_x.obj", "M", 0},
+               {"/d/part.obj", "M", "/d/part.OBJ", "M", 0},
+               {"/d/part.OBJ", "M", "/d/part.Obj", "M", 0},
+               {"/d/relief.3ds", "Bitmap1", "/d/relief.3DS", "Bitmap1", 8},
+               {"/d/a b.3ds", "M", "/d/a_b.3ds", "M", 8}};
   for (const auto& p : pairs) {
     TPictureNamer a(p.FileA, ".bmp", p.MaxBase), b(p.FileB, ".bmp", p.MaxBase);
     bool isNew = false;
@@ -229,6 +247,231 @@ TEST_P(SavedPictures, FullDiskGivesTheSystemsReasonForThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, SavedPictures, testing::Values(".obj", ".3ds", ".md2"),
                          [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param + 1); });
+
+// ---- files of one save ----
+
+// A relief of aColour whose textured material has that diffuse colour and an emission of aEmission,
+// with aExtra untextured materials beside it on every other face (the first face keeps the textured
+// one), so that the material file outweighs a picture.
+TScene Dressed(const TMean& aColour, float aEmission, int aExtra) {
+  TScene s;
+  TBitmap picture;
+  FillPicture(picture, aColour);
+  EXPECT_TRUE(OpglModelManager->RasterToModel(&picture, s.Models, s.Materials, nullptr, 1, 2, 1, 0, false));
+  if (s.Materials.empty() || s.Models.empty()) return s;
+  // The model file differs too, not only what lies beside it.
+  s.Models[0].Name = "Relief" + std::to_string(static_cast<int>(aEmission * 100));
+  TGLMaterial& m = s.Materials[0];
+  m.mtDiffuse = TGLColor{{static_cast<float>(aColour[0] / 255), static_cast<float>(aColour[1] / 255),
+                          static_cast<float>(aColour[2] / 255), 1}};
+  m.mtEmission = TGLColor{{aEmission, aEmission, aEmission, 1}};
+  for (int k = 1; k <= aExtra; ++k) {
+    TGLMaterial extra = m;
+    extra.mtName = "Extra" + std::to_string(k);
+    extra.mtTexture = extra.mtTexture2 = 0;
+    s.Materials.push_back(extra);
+  }
+  for (std::size_t f = 1; f < s.Models[0].Faces.size(); f += 2)
+    s.Models[0].Faces[f].MatID = static_cast<int32_t>(f / 2 % (aExtra + 1));
+  return s;
+}
+
+// The material of the first face, as read back: its diffuse colour and emission are the scene's.
+testing::AssertionResult HasMaterialOf(const TScene& aScene, const TMean& aColour, float aEmission) {
+  if (aScene.Models.empty() || aScene.Models[0].Faces.empty()) return testing::AssertionFailure() << "no faces";
+  const TGLMaterial& m = aScene.Materials.at(static_cast<std::size_t>(aScene.Models[0].Faces[0].MatID));
+  for (int c = 0; c < 3; ++c)
+    if (std::fabs(m.mtDiffuse[c] * 255 - aColour[c]) > 1.5)
+      return testing::AssertionFailure() << m.mtName.str() << ": diffuse (" << m.mtDiffuse[0] * 255 << ", "
+                                         << m.mtDiffuse[1] * 255 << ", " << m.mtDiffuse[2] * 255 << ")";
+  if (std::fabs(m.mtEmission[0] - aEmission) > 0.005f)
+    return testing::AssertionFailure() << m.mtName.str() << ": emission " << m.mtEmission[0];
+  return testing::AssertionSuccess();
+}
+
+// Every file of a folder by name: its bytes.
+std::map<std::string, std::string> Files(const std::string& aDir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& n : Listing(aDir)) files[n] = ReadFile(aDir + "/" + n);
+  return files;
+}
+
+// The names of the files of aDir that are not as aOld has them: changed, new or gone.
+std::vector<std::string> Changed(const std::string& aDir, const std::map<std::string, std::string>& aOld) {
+  std::map<std::string, std::string> now = Files(aDir);
+  std::vector<std::string> changed;
+  for (const auto& [name, bytes] : now)
+    if (const auto it = aOld.find(name); it == aOld.end() || it->second != bytes) changed.push_back(name);
+  for (const auto& [name, bytes] : aOld)
+    if (now.count(name) == 0) changed.push_back(name + " (gone)");
+  return changed;
+}
+
+bool SaveScene(const std::string& aFile, TScene& aScene) {
+  return OpglModelLoader->SaveToFile(aFile, aScene.Models, aScene.Materials, true);
+}
+
+struct TTwinRow {
+  const char* Name;
+  const char* FileA;
+  const char* FileB;
+};
+void PrintTo(const TTwinRow& r, std::ostream* os) { *os << r.Name; }
+
+class SavedTwins : public TPictureSaveTest, public testing::WithParamInterface<TTwinRow> {};
+
+// Two model files whose names differ in case only (three files on Linux), or whose names become one
+// when made safe for a picture's name, share no material file, side file or picture: each reopens,
+// through the readers, with its own material and picture.
+TEST_P(SavedTwins, EachReopensWithItsOwnMaterialAndPicture) {
+  const std::string dir = MakeTempDir("twins") + "/";
+  const std::string a = dir + GetParam().FileA, b = dir + GetParam().FileB;
+  TScene red = Dressed(kRed, 0.25f, 2), blue = Dressed(kBlue, 0.5f, 2);
+  ASSERT_TRUE(SaveScene(a, red)) << OpglModelLoader->LastError();
+  ASSERT_TRUE(SaveScene(b, blue)) << OpglModelLoader->LastError();
+  OpglTextureManager->Clear();
+  const TScene backA = Reopen(a), backB = Reopen(b);
+  EXPECT_TRUE(HasMaterialOf(backA, kRed, 0.25f));
+  EXPECT_TRUE(HasMaterialOf(backB, kBlue, 0.5f));
+  EXPECT_TRUE(ShowsPicture(backA, kRed));
+  EXPECT_TRUE(ShowsPicture(backB, kBlue));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SavedTwins,
+                         testing::Values(TTwinRow{"ObjCase", "part.obj", "part.OBJ"},
+                                         TTwinRow{"ObjMixedCase", "part.Obj", "part.oBJ"},
+                                         TTwinRow{"ObjBlankAndUnderscore", "a b.obj", "a_b.obj"},
+                                         TTwinRow{"ThreeDsCase", "x.3ds", "x.3DS"},
+                                         TTwinRow{"ThreeDsBlankAndUnderscore", "a b.3ds", "a_b.3ds"}),
+                         [](const testing::TestParamInfo<TTwinRow>& i) { return std::string(i.param.Name); });
+
+// The names a save keeps today: the side file of a lower-case model name in lower case, of the
+// 3DS files the program names (".3DS") ".3DSEX", the pictures after the model's name.
+TEST_F(TPictureSaveTest, UsualNamesStay) {
+  const std::string dir = MakeTempDir("usual") + "/";
+  TScene red = Dressed(kRed, 0.25f, 0);
+  ASSERT_TRUE(SaveScene(dir + "part.obj", red));
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"part.mtl", "part.obj", "part_Bitmap1.bmp"}));
+  const std::string other = MakeTempDir("usual3ds") + "/";
+  ASSERT_TRUE(SaveScene(other + "x.3DS", red));
+  EXPECT_TRUE(FileExists(other + "x.3DSEX"));
+}
+
+struct TWholeRow {
+  const char* Name;
+  const char* File;
+};
+void PrintTo(const TWholeRow& r, std::ostream* os) { *os << r.Name; }
+
+class SavedWhole : public TPictureSaveTest, public testing::WithParamInterface<TWholeRow> {
+ protected:
+  // The files a save of aScene as aFile writes, by name, sorted by the order the save writes them:
+  // pictures, then the material or side file, then the model file; each must be larger than the
+  // ones before, so that a file-size limit just below one file's size stops the save in that file.
+  static std::vector<std::pair<std::string, std::size_t>> WrittenFiles(const std::string& aFile, TScene& aScene) {
+    const std::string dir = MakeTempDir("probe"), file = dir + "/" + ExtractFileName(aFile);
+    EXPECT_TRUE(SaveScene(file, aScene)) << OpglModelLoader->LastError();
+    std::vector<std::pair<std::string, std::size_t>> pictures, others;
+    for (const auto& [name, bytes] : Files(dir))
+      (name.ends_with(".bmp") ? pictures : others).emplace_back(name, bytes.size());
+    std::sort(pictures.begin(), pictures.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+    std::sort(others.begin(), others.end(), [&](const auto& x, const auto& y) {
+      return (x.first == ExtractFileName(aFile)) < (y.first == ExtractFileName(aFile));
+    });
+    pictures.insert(pictures.end(), others.begin(), others.end());
+    return pictures;
+  }
+};
+
+// A full disk (a file-size limit) met in a picture, in the material or side file or in the model file:
+// the save is refused with the system's reason naming that file, and every old file of the folder
+// stays byte for byte, with no temporary file left. The old model reopens as it was; the same save
+// without the limit goes through.
+TEST_P(SavedWhole, FullDiskInAnyFileKeepsEveryOldFile) {
+  const std::string dir = MakeTempDir("whole"), file = dir + "/" + GetParam().File;
+  TScene blue = Dressed(kBlue, 0.5f, 8), red = Dressed(kRed, 0.25f, 8);
+  ASSERT_TRUE(SaveScene(file, blue)) << OpglModelLoader->LastError();
+  const std::map<std::string, std::string> old = Files(dir);
+  const auto written = WrittenFiles(file, red);
+  ASSERT_GE(written.size(), 3u);
+  for (std::size_t k = written.size() - 2; k < written.size(); ++k)
+    ASSERT_LT(written[k - 1].second, written[k].second) << written[k - 1].first << " and " << written[k].first;
+  for (const auto& [name, size] : written) {
+    if (name.ends_with(".bmp") && name != written[0].first) continue;  // one picture stands for all
+    SCOPED_TRACE(name);
+    bool saved = true;
+    {
+      TFileSizeLimit full(size - 1);
+      saved = SaveScene(file, red);
+    }
+    EXPECT_FALSE(saved);
+    const std::string& reason = OpglModelLoader->LastError();
+    EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("/" + name), std::string::npos) << reason;
+    EXPECT_EQ(Changed(dir, old), std::vector<std::string>{});
+  }
+  OpglTextureManager->Clear();
+  const TScene back = Reopen(file);
+  EXPECT_TRUE(HasMaterialOf(back, kBlue, 0.5f));
+  EXPECT_TRUE(ShowsPicture(back, kBlue));
+  red = Dressed(kRed, 0.25f, 8);  // its texture went with the others
+  ASSERT_TRUE(SaveScene(file, red)) << OpglModelLoader->LastError();
+  OpglTextureManager->Clear();
+  const TScene now = Reopen(file);
+  EXPECT_TRUE(HasMaterialOf(now, kRed, 0.25f));
+  EXPECT_TRUE(ShowsPicture(now, kRed));
+}
+
+struct TReadOnlyRow {
+  const char* Name;
+  const char* File;
+  enum TWhich { kModel, kSide, kPicture } Which;
+};
+void PrintTo(const TReadOnlyRow& r, std::ostream* os) { *os << r.Name; }
+
+class SavedReadOnly : public TPictureSaveTest, public testing::WithParamInterface<TReadOnlyRow> {};
+
+// A file of the save made read-only (0444) in a folder open to writing is not written over, also by
+// root: the save is refused with the system's reason naming it, and every old file stays.
+TEST_P(SavedReadOnly, KeepsEveryOldFile) {
+  const TReadOnlyRow& row = GetParam();
+  const std::string dir = MakeTempDir("readonly"), file = dir + "/" + row.File;
+  TScene blue = Dressed(kBlue, 0.5f, 1), red = Dressed(kRed, 0.25f, 1);
+  ASSERT_TRUE(SaveScene(file, blue)) << OpglModelLoader->LastError();
+  const std::map<std::string, std::string> old = Files(dir);
+  std::string locked;
+  for (const auto& [name, bytes] : old) {
+    const bool model = name == row.File, picture = name.ends_with(".bmp");
+    if ((row.Which == TReadOnlyRow::kModel && model) || (row.Which == TReadOnlyRow::kPicture && picture) ||
+        (row.Which == TReadOnlyRow::kSide && !model && !picture))
+      locked = name;
+  }
+  ASSERT_FALSE(locked.empty());
+  const std::string path = dir + "/" + locked;
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(SaveScene(file, red));
+  const std::string& reason = OpglModelLoader->LastError();
+  EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("/" + locked), std::string::npos) << reason;
+  EXPECT_EQ(Changed(dir, old), std::vector<std::string>{});
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  chmod(path.c_str(), 0644);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SavedWhole,
+                         testing::Values(TWholeRow{"Obj", "scene.obj"}, TWholeRow{"ThreeDs", "scene.3ds"}),
+                         [](const testing::TestParamInfo<TWholeRow>& i) { return std::string(i.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(Files, SavedReadOnly,
+                         testing::Values(TReadOnlyRow{"ObjModel", "scene.obj", TReadOnlyRow::kModel},
+                                         TReadOnlyRow{"ObjMaterialFile", "scene.obj", TReadOnlyRow::kSide},
+                                         TReadOnlyRow{"ObjPicture", "scene.obj", TReadOnlyRow::kPicture},
+                                         TReadOnlyRow{"ThreeDsModel", "scene.3ds", TReadOnlyRow::kModel},
+                                         TReadOnlyRow{"ThreeDsSideFile", "scene.3ds", TReadOnlyRow::kSide},
+                                         TReadOnlyRow{"ThreeDsPicture", "scene.3ds", TReadOnlyRow::kPicture}),
+                         [](const testing::TestParamInfo<TReadOnlyRow>& i) { return std::string(i.param.Name); });
 
 // ---- saving a model read back from its own file ----
 

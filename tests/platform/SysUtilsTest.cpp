@@ -4,12 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
@@ -185,6 +188,33 @@ TEST(Trim, RemovesControlCharactersAndBlanksAtTheEnds) {
   EXPECT_EQ(Trim("\xC3\xA4 "), "\xC3\xA4") << "UTF-8 bytes are above the blank";
 }
 
+struct FreeNameCase {
+  const char* Name;
+  std::vector<std::string> Taken;
+  const char* Wanted;
+  const char* Want;
+};
+
+class FreeNameTable : public testing::TestWithParam<FreeNameCase> {};
+
+// The first free one of "name", "name-2", "name-3", ..., without regard to ASCII case.
+TEST_P(FreeNameTable, TakesTheFirstFreeCandidate) {
+  TNameSet names;
+  for (const std::string& n : GetParam().Taken) EXPECT_TRUE(names.Take(n)) << n;
+  const std::string wanted = GetParam().Wanted;
+  const std::string got = names.TakeFree([&](int n) { return n == 1 ? wanted : wanted + "-" + std::to_string(n); });
+  EXPECT_EQ(got, GetParam().Want);
+  EXPECT_FALSE(names.Take(UpperCase(got))) << "the name found is taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FreeNameTable,
+    testing::Values(FreeNameCase{"Free", {"b"}, "a", "a"}, FreeNameCase{"Taken", {"a"}, "a", "a-2"},
+                    FreeNameCase{"TakenInAnotherCase", {"A"}, "a", "a-2"},
+                    FreeNameCase{"SeveralTaken", {"Steel", "steel-2", "STEEL-4"}, "steel", "steel-3"},
+                    FreeNameCase{"OnlyTheNumberedTaken", {"x-2"}, "x", "x"}),
+    RowName<FreeNameCase>);
+
 TEST(QuotedStr, DoublesInnerQuotes) {
   EXPECT_EQ(QuotedStr("it's"), "'it''s'");
   EXPECT_EQ(QuotedStr(""), "''");
@@ -306,6 +336,41 @@ INSTANTIATE_TEST_SUITE_P(Table, WithFileExtTable,
                                          TypedExtCase{"DotInFolder", "/a.stl/b", ".STL", "/a.stl/b.STL"},
                                          TypedExtCase{"TrailingDot", "/a/b.", ".STL", "/a/b.STL"}),
                          RowName<TypedExtCase>);
+
+struct SideNameCase {
+  const char* Name;
+  const char* File;
+  const char* Ext;
+  const char* SideExt;
+  const char* Want;
+};
+
+class SideFileNameTable : public testing::TestWithParam<SideNameCase> {};
+
+TEST_P(SideFileNameTable, TakesTheCaseOfTheExtension) {
+  EXPECT_EQ(SideFileName(GetParam().File, GetParam().Ext, GetParam().SideExt), GetParam().Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SideFileNameTable,
+                         testing::Values(SideNameCase{"Lower", "/d/part.obj", ".obj", ".mtl", "/d/part.mtl"},
+                                         SideNameCase{"Upper", "/d/part.OBJ", ".obj", ".mtl", "/d/part.MTL"},
+                                         SideNameCase{"Capital", "/d/part.Obj", ".obj", ".mtl", "/d/part.Mtl"},
+                                         SideNameCase{"Mixed", "/d/part.oBj", ".obj", ".mtl", "/d/part.mTl"},
+                                         SideNameCase{"LongerLower", "/d/x.3ds", ".3ds", ".3DSEX", "/d/x.3dsex"},
+                                         SideNameCase{"LongerUpper", "/d/x.3DS", ".3ds", ".3dsex", "/d/x.3DSEX"},
+                                         SideNameCase{"LongerMixed", "/d/x.3dS", ".3ds", ".3dsex", "/d/x.3dSEX"},
+                                         SideNameCase{"OtherExtension", "/d/x.txt", ".obj", ".mtl", "/d/x.mtl"},
+                                         SideNameCase{"DotInFolder", "/d.obj/x", ".obj", ".mtl", "/d.obj/x.mtl"}),
+                         RowName<SideNameCase>);
+
+// Side files of names that differ in the case of their extension only never meet.
+TEST(SideFileName, EveryCaseOfTheExtensionHasItsOwn) {
+  std::set<std::string> sides;
+  for (const char* ext : {".obj", ".obJ", ".oBj", ".oBJ", ".Obj", ".ObJ", ".OBj", ".OBJ"})
+    EXPECT_TRUE(sides.insert(SideFileName(std::string("/d/p") + ext, ".obj", ".mtl")).second) << ext;
+  for (const char* ext : {".3ds", ".3dS", ".3Ds", ".3DS"})
+    EXPECT_TRUE(sides.insert(SideFileName(std::string("/d/p") + ext, ".3ds", ".3dsex")).second) << ext;
+}
 
 TEST(PathDelimiter, IncludeAndExcludeOnce) {
   EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
@@ -461,6 +526,119 @@ TEST(AtomicFileWriter, DroppedWithoutCommitKeepsTheOldFileAndLeavesNothing) {
     EXPECT_EQ(entry.path().filename(), "model.obj");
   }
   EXPECT_EQ(entries, 1);
+}
+
+std::vector<std::string> Entries(const std::string& aDir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(aDir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file made read-only in a folder open to writing is kept with the system's reason, also when root,
+// whom the system would let write it.
+TEST(AtomicWriteFile, ReadOnlyFileIsKept) {
+  const std::string dir = MakeTempDir();
+  const std::string name = dir + "/part.obj";
+  WriteText(name, "old contents");
+  ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+  try {
+    AtomicWriteFile(name, "new", 3);
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + name + "\". Permission denied");
+  }
+  EXPECT_EQ(ReadText(name), "old contents");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"part.obj"});
+  chmod(name.c_str(), 0644);
+}
+
+// The files of one save: none is in place before Commit, every one after it, the one made by another
+// writer too, and a file the save takes away goes.
+TEST(AtomicFileSet, PutsEveryFileInPlaceAtCommit) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/m.obj", "old model");
+  WriteText(dir + "/m.mtl", "old materials");
+  WriteText(dir + "/m.old", "gone");
+  {
+    TAtomicFileSet files;
+    files.Add(dir + "/m.obj").Write(std::string("new model"));
+    files.Add(dir + "/m.mtl", 4096).Write(std::string(10000, 'm'));  // beyond the buffer: on disk already
+    const std::string picture = files.AddMadeElsewhere(dir + "/m_A.bmp");
+    EXPECT_TRUE(picture.ends_with(".bmp")) << picture;
+    EXPECT_EQ(ExtractFilePath(picture), dir + "/");
+    AtomicWriteFile(picture, "picture", 7);
+    files.Remove(dir + "/m.old");
+    files.Remove(dir + "/absent");
+    EXPECT_EQ(ReadText(dir + "/m.obj"), "old model");
+    EXPECT_EQ(ReadText(dir + "/m.mtl"), "old materials");
+    EXPECT_FALSE(FileExists(dir + "/m_A.bmp"));
+    EXPECT_TRUE(FileExists(dir + "/m.old"));
+    files.Commit();
+  }
+  EXPECT_EQ(ReadText(dir + "/m.obj"), "new model");
+  EXPECT_EQ(ReadText(dir + "/m.mtl"), std::string(10000, 'm'));
+  EXPECT_EQ(ReadText(dir + "/m_A.bmp"), "picture");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"m.mtl", "m.obj", "m_A.bmp"}));
+}
+
+// A set dropped without Commit (a save that failed half way) changes nothing and leaves nothing.
+TEST(AtomicFileSet, DroppedChangesNothing) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/m.obj", "old model");
+  WriteText(dir + "/m.old", "kept");
+  {
+    TAtomicFileSet files;
+    files.Add(dir + "/m.obj").Write(std::string(50000, 'x'));
+    files.Add(dir + "/m.mtl", 4096).Write(std::string(10000, 'm'));
+    AtomicWriteFile(files.AddMadeElsewhere(dir + "/m_A.bmp"), "picture", 7);
+    files.Remove(dir + "/m.old");
+  }
+  EXPECT_EQ(ReadText(dir + "/m.obj"), "old model");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"m.obj", "m.old"}));
+}
+
+// A file that cannot be put in place (a folder took its name meanwhile) puts back the ones the set had
+// put in place before it: the old files stay, the new ones go, no temporary file is left.
+TEST(AtomicFileSet, FailedRenameUndoesTheOthers) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/m.obj", "old model");
+  WriteText(dir + "/a.mtl", "old a");
+  WriteText(dir + "/gone", "taken away");
+  {
+    TAtomicFileSet files;
+    files.Add(dir + "/m.obj").Write(std::string("new model"));
+    files.Add(dir + "/a.mtl").Write(std::string("new a"));
+    files.Add(dir + "/b.mtl").Write(std::string("new b"));
+    files.Remove(dir + "/gone");
+    files.Add(dir + "/c.mtl").Write(std::string("new c"));
+    ASSERT_TRUE(ForceDirectories(dir + "/c.mtl"));
+    try {
+      files.Commit();
+      ADD_FAILURE() << "a file was put in place of a folder";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find(dir + "/c.mtl"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadText(dir + "/m.obj"), "old model");
+  EXPECT_EQ(ReadText(dir + "/a.mtl"), "old a");
+  EXPECT_EQ(ReadText(dir + "/gone"), "taken away");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"a.mtl", "c.mtl", "gone", "m.obj"}));
+}
+
+// The set's own files are read-only-checked as they are added, and so is a file it is to take away.
+TEST(AtomicFileSet, ReadOnlyFilesAreRefusedWhenAdded) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/ro.mtl", "old");
+  ASSERT_EQ(chmod((dir + "/ro.mtl").c_str(), 0444), 0);
+  TAtomicFileSet files;
+  EXPECT_THROW(files.Add(dir + "/ro.mtl"), EInOutError);
+  EXPECT_THROW(files.AddMadeElsewhere(dir + "/ro.mtl"), EInOutError);
+  EXPECT_THROW(files.Remove(dir + "/ro.mtl"), EInOutError);
+  files.Commit();
+  EXPECT_EQ(ReadText(dir + "/ro.mtl"), "old");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"ro.mtl"});
+  chmod((dir + "/ro.mtl").c_str(), 0644);
 }
 
 TEST(ReadWholeFile, ReadsBytesAndRefusesWhatIsNotAFile) {

@@ -145,10 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
     Names, SavedNames,
     testing::Values(
         TSavedNamesRow{"ObjAsTyped", "relief1.obj", 3, {"relief1.obj", "relief1.mtl", "relief1_Wood.bmp"}},
-        TSavedNamesRow{"ObjUpperCaseAsTyped", "Relief1.OBJ", 3, {"Relief1.OBJ", "Relief1.mtl", "Relief1_Wood.bmp"}},
-        TSavedNamesRow{"ObjExtensionAdded", "relief1", 3, {"relief1.OBJ", "relief1.mtl", "relief1_Wood.bmp"}},
-        TSavedNamesRow{"ThreeDsAsTyped", "a.3ds", 1, {"a.3ds", "a.3DSEX", "a_Wood.bmp"}},
-        TSavedNamesRow{"ThreeDsExtensionPutInPlace", "a.obj", 1, {"a.3DS", "a.3DSEX", "a_Wood.bmp"}},
+        // Files beside the model take the case of its extension, so that part.obj and part.OBJ share none.
+        TSavedNamesRow{
+            "ObjUpperCaseAsTyped", "Relief1.OBJ", 3, {"Relief1.OBJ", "Relief1.MTL", "Relief1~07um_Wood.bmp"}},
+        TSavedNamesRow{"ObjExtensionAdded", "relief1", 3, {"relief1.OBJ", "relief1.MTL", "relief1~03dr_Wood.bmp"}},
+        TSavedNamesRow{"ThreeDsAsTyped", "a.3ds", 1, {"a.3ds", "a.3dsex", "a_Wood.bmp"}},
+        // Cut to 8.3 with a hash of the names it was made of.
+        TSavedNamesRow{"ThreeDsExtensionPutInPlace", "a.obj", 1, {"a.3DS", "a.3DSEX", "a~m~v8uf.bmp"}},
         TSavedNamesRow{"Md2AsTyped", "b.md2", 4, {"b.md2", "b_Wood.bmp"}},
         TSavedNamesRow{"BinaryStlAsTyped", "relief1.stl", 5, {"relief1.stl"}},
         TSavedNamesRow{"AsciiStlMixedCaseAsTyped", "relief1.Stl", 6, {"relief1.Stl"}},
