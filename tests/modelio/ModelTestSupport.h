@@ -12,6 +12,7 @@
 
 #include "common/TestEnv.h"
 #include "model/OpglModelManage.h"
+#include "modelio/OpglModelLoad.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "scene/OpglMaterialManage.h"
@@ -34,6 +35,22 @@ inline TGLMaterials OneMaterial(const std::string& aName) {
   OpglMaterialManager->InitialGLMaterial(m[0]);
   m[0].mtName = aName;
   return m;
+}
+
+// What a read through the model loader's front door gave: the lists it filled, and what it said.
+struct TLoaderRead {
+  bool Ok = false;
+  T3dModels Models;
+  TGLMaterials Materials;
+  std::string Error, Warning;
+};
+
+inline TLoaderRead ReadThroughLoader(const std::string& aPath) {
+  TLoaderRead r;
+  r.Ok = OpglModelLoader->LoadFromFile(aPath, r.Models, r.Materials);
+  r.Error = OpglModelLoader->LastError();
+  r.Warning = OpglModelLoader->LastWarning();
+  return r;
 }
 
 // Records the notices a read shows, for the length of a test.

@@ -12,19 +12,10 @@
 
 namespace {
 
-struct TObjRead {
-  bool Ok = false;
-  T3dModels Models;
-  TGLMaterials Materials;
-  std::string Error, Warning;
-};
+using TObjRead = TLoaderRead;
 
 TObjRead ReadObj(const std::string& aText) {
-  TObjRead r;
-  r.Ok = OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", aText), r.Models, r.Materials);
-  r.Error = OpglModelLoader->LastError();
-  r.Warning = OpglModelLoader->LastWarning();
-  return r;
+  return ReadThroughLoader(WriteTempFile("objline", "m.obj", aText));
 }
 
 // A point as the file wrote it: the scene holds the file's (x, y, z) as (x, z, -y).

@@ -12,23 +12,14 @@
 
 namespace {
 
-struct TObjRead {
-  bool Ok = false;
-  T3dModels Models;
-  TGLMaterials Materials;
-  std::string Error, Warning;
-};
+using TObjRead = TLoaderRead;
 
 // Writes m.obj and m.mtl into a fresh folder and reads m.obj through the model loader.
 TObjRead ReadObj(const std::string& aObj, const std::string& aMtl) {
   const std::string dir = MakeTempDir("objmtl") + "/";
   std::ofstream(dir + "m.mtl", std::ios::binary) << aMtl;
   std::ofstream(dir + "m.obj", std::ios::binary) << aObj;
-  TObjRead r;
-  r.Ok = OpglModelLoader->LoadFromFile(dir + "m.obj", r.Models, r.Materials);
-  r.Error = OpglModelLoader->LastError();
-  r.Warning = OpglModelLoader->LastWarning();
-  return r;
+  return ReadThroughLoader(dir + "m.obj");
 }
 
 const std::string kTriangle = "mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";  // lines 1 to 5
