@@ -14,9 +14,7 @@ namespace {
 
 using TObjRead = TLoaderRead;
 
-TObjRead ReadObj(const std::string& aText) {
-  return ReadThroughLoader(WriteTempFile("objline", "m.obj", aText));
-}
+TObjRead ReadObj(const std::string& aText) { return ReadThroughLoader(WriteTempFile("objline", "m.obj", aText)); }
 
 // A point as the file wrote it: the scene holds the file's (x, y, z) as (x, z, -y).
 std::vector<float> FilePoint(const T3dPoint& p) { return {p.X, -p.Z, p.Y}; }
