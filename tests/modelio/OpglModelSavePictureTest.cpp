@@ -265,8 +265,10 @@ TScene Dressed(const TMean& aColour, float aEmission, int aExtra) {
   m.mtDiffuse = TGLColor{{static_cast<float>(aColour[0] / 255), static_cast<float>(aColour[1] / 255),
                           static_cast<float>(aColour[2] / 255), 1}};
   m.mtEmission = TGLColor{{aEmission, aEmission, aEmission, 1}};
+  // A copy: pushing onto the list moves its materials.
+  const TGLMaterial first = m;
   for (int k = 1; k <= aExtra; ++k) {
-    TGLMaterial extra = m;
+    TGLMaterial extra = first;
     extra.mtName = "Extra" + std::to_string(k);
     extra.mtTexture = extra.mtTexture2 = 0;
     s.Materials.push_back(extra);
