@@ -371,8 +371,8 @@ bool ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::
     k.T = CornerIndex(field[1], aLists.T.size(), aPlan.TNum, "texture coordinate");
     k.N = CornerIndex(field[2], aLists.N.size(), aPlan.NNum, "normal");
     // kNone + 1 wraps to 0: a number not given is never ahead.
-    ahead |= (k.V >= aLists.V.size()) | (static_cast<uint32_t>(k.T + 1) > aLists.T.size()) |
-             (static_cast<uint32_t>(k.N + 1) > aLists.N.size());
+    ahead = ahead || k.V >= aLists.V.size() || static_cast<uint32_t>(k.T + 1) > aLists.T.size() ||
+            static_cast<uint32_t>(k.N + 1) > aLists.N.size();
     aCorners.push_back(k);
   }
   return ahead;
