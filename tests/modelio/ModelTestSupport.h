@@ -37,6 +37,32 @@ inline TGLMaterials OneMaterial(const std::string& aName) {
   return m;
 }
 
+// The lines of an ASCII STL of aCount facets of normal (1, 0, 0), facet i at x = i + 1, solid aName. One
+// element a line: line 1 is "solid", facet i's lines are 2 + 7i (facet) to 8 + 7i (endfacet), and the
+// last line is "endsolid".
+inline std::vector<std::string> StlFacetLines(int aCount, const std::string& aName) {
+  std::vector<std::string> l{"solid " + aName};
+  for (int i = 0; i < aCount; ++i) {
+    const std::string x = std::to_string(i + 1);
+    for (const std::string& s : {std::string("  facet normal 1 0 0"), std::string("    outer loop"),
+                                 "      vertex " + x + " 0 0", "      vertex " + x + " 1 0",
+                                 "      vertex " + x + " 0 1", std::string("    endloop"), std::string("  endfacet")})
+      l.push_back(s);
+  }
+  l.push_back("endsolid " + aName);
+  return l;
+}
+
+// Index in StlFacetLines of facet i's line k (0 facet, 1 outer, 2 to 4 vertices, 5 endloop, 6 endfacet).
+inline std::size_t StlLineAt(int i, int k) { return static_cast<std::size_t>(1 + 7 * i + k); }
+
+// The lines, each ended by aEnd.
+inline std::string JoinedLines(const std::vector<std::string>& aLines, const std::string& aEnd = "\n") {
+  std::string s;
+  for (const std::string& l : aLines) s += l + aEnd;
+  return s;
+}
+
 // What a read through the model loader's front door gave: the lists it filled, and what it said.
 struct TLoaderRead {
   bool Ok = false;

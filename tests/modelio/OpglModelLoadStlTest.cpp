@@ -594,30 +594,9 @@ TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
 
 // ---- damaged lines of a text STL ----
 
-// Twelve facets; facet i has the corners (i + 1, 0, 0), (i + 1, 1, 0), (i + 1, 0, 1), so that no corner
-// lies at the origin and each facet is known by its x. One element a line: line 1 is "solid", facet i's
-// lines are 2 + 7i (facet) to 8 + 7i (endfacet), line 86 is "endsolid".
-std::vector<std::string> TwelveFacetLines() {
-  std::vector<std::string> l{"solid twelve"};
-  for (int i = 0; i < 12; ++i) {
-    const std::string x = std::to_string(i + 1);
-    for (const std::string& s : {std::string("  facet normal 1 0 0"), std::string("    outer loop"),
-                                 "      vertex " + x + " 0 0", "      vertex " + x + " 1 0",
-                                 "      vertex " + x + " 0 1", std::string("    endloop"), std::string("  endfacet")})
-      l.push_back(s);
-  }
-  l.push_back("endsolid twelve");
-  return l;
-}
-
-// Index in TwelveFacetLines of facet i's line k (0 facet, 1 outer, 2 to 4 vertices, 5 endloop, 6 endfacet).
-size_t At(int i, int k) { return static_cast<size_t>(1 + 7 * i + k); }
-
-std::string Joined(const std::vector<std::string>& aLines) {
-  std::string s;
-  for (const std::string& l : aLines) s += l + "\n";
-  return s;
-}
+std::vector<std::string> TwelveFacetLines() { return StlFacetLines(12, "twelve"); }
+size_t At(int i, int k) { return StlLineAt(i, k); }
+std::string Joined(const std::vector<std::string>& aLines) { return JoinedLines(aLines); }
 
 struct TDamageCase {
   const char* Name;

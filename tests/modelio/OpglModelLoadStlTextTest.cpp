@@ -16,29 +16,10 @@
 
 namespace {
 
-// aCount facets; facet i has the corners (i + 1, 0, 0), (i + 1, 1, 0), (i + 1, 0, 1), so each is known
-// by its x. One element a line: line 1 is "solid", facet i's lines are 2 + 7i (facet) to 8 + 7i
-// (endfacet), and the last line is "endsolid".
-std::vector<std::string> FacetLines(int aCount) {
-  std::vector<std::string> l{"solid part"};
-  for (int i = 0; i < aCount; ++i) {
-    const std::string x = std::to_string(i + 1);
-    for (const std::string& s : {std::string("  facet normal 1 0 0"), std::string("    outer loop"),
-                                 "      vertex " + x + " 0 0", "      vertex " + x + " 1 0",
-                                 "      vertex " + x + " 0 1", std::string("    endloop"), std::string("  endfacet")})
-      l.push_back(s);
-  }
-  l.push_back("endsolid part");
-  return l;
-}
-
-// Index in FacetLines of facet i's line k (0 facet, 1 outer, 2 to 4 vertices, 5 endloop, 6 endfacet).
-size_t At(int i, int k) { return static_cast<size_t>(1 + 7 * i + k); }
-
+std::vector<std::string> FacetLines(int aCount) { return StlFacetLines(aCount, "part"); }
+size_t At(int i, int k) { return StlLineAt(i, k); }
 std::string Joined(const std::vector<std::string>& aLines, const std::string& aEnd = "\n") {
-  std::string s;
-  for (const std::string& l : aLines) s += l + aEnd;
-  return s;
+  return JoinedLines(aLines, aEnd);
 }
 
 std::string Twelve() { return Joined(FacetLines(12)); }
