@@ -488,6 +488,22 @@ TEST_F(ModelBufferGl, HelpersEndWithTheirContext) {
 
 namespace {
 
+// The buffer objects GL holds: the names glIsBuffer knows, up to well past the name GL gives out next
+// (a driver gives out the lowest free name or one past the highest). A name made and never bound (a
+// build refused by the process before it bound one) is no object, and GL shows no trace of it.
+std::vector<GLuint> BufferObjectsInGl() {
+  using TIsBuffer = GLboolean (*)(GLuint);
+  const auto isBuffer = reinterpret_cast<TIsBuffer>(EglGetProcAddress("glIsBuffer"));
+  std::vector<GLuint> names;
+  if (isBuffer == nullptr) return names;
+  GLuint next = 0;
+  GLEntryPoints().GenBuffers(1, &next);
+  GLEntryPoints().DeleteBuffers(1, &next);
+  for (GLuint name = 1; name <= next + 4096; ++name)
+    if (isBuffer(name) == GL_TRUE) names.push_back(name);
+  return names;
+}
+
 class ModelBufferRefusals : public ModelBufferGl, public testing::WithParamInterface<bool> {
  protected:
   void TearDown() override {
@@ -507,6 +523,7 @@ TEST_P(ModelBufferRefusals, RefusedBuildIsWalkedUntilTheModelChanges) {
   Frame(TScene{}, kAll, true);  // earlier tests' ended models go first
   const size_t bytes = store.Bytes(), names = store.Names();
   const uint64_t builds = store.Builds();
+  const std::vector<GLuint> objects = BufferObjectsInGl();
   store.FailBuilds = 1;
   store.FailBuildsInGl = GetParam();
   EXPECT_TRUE(SameAsWalk(s, kAll, false, "Refused"));
@@ -514,6 +531,7 @@ TEST_P(ModelBufferRefusals, RefusedBuildIsWalkedUntilTheModelChanges) {
   EXPECT_EQ(store.Builds(), builds + 1);
   EXPECT_EQ(store.Bytes(), bytes);
   EXPECT_EQ(store.Names(), names);
+  EXPECT_EQ(BufferObjectsInGl(), objects) << "GL kept the refused build's buffers";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   for (int frame = 0; frame < 3; ++frame) Frame(s, kAll, true);
   EXPECT_EQ(store.Builds(), builds + 1) << "built again without a change";
@@ -524,6 +542,7 @@ TEST_P(ModelBufferRefusals, RefusedBuildIsWalkedUntilTheModelChanges) {
   EXPECT_EQ(store.Builds(), builds + 2);
   EXPECT_GT(store.Bytes(), bytes);
   EXPECT_EQ(store.Names(), names + 2);
+  EXPECT_EQ(BufferObjectsInGl().size(), objects.size() + 2) << "GL's buffers are not where they are looked for";
 }
 
 // Memory given back by a model that ended lets a refused model try once more.

@@ -15,7 +15,11 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,6 +39,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
+#include "scene/GLPaintBox.h"
 #include "scene/OpglLight.h"
 
 namespace {
@@ -42,7 +47,7 @@ namespace {
 bool SamePoint(const T3dPoint& a, const T3dPoint& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
 // Scripted answers, but the cursor goes to the screen as in the program; OnQuestion sees each question
-// before it is answered.
+// and OnDialog each other dialog (a file or folder dialog, a text prompt) before it is answered.
 class TScriptedUiWithCursor : public TScriptedUiServices {
  public:
   int32_t SetCursor(int32_t aCursor) override {
@@ -53,16 +58,24 @@ class TScriptedUiWithCursor : public TScriptedUiServices {
     if (OnQuestion) OnQuestion(aQuestion);
     return TScriptedUiServices::AskYesNo(aCaption, aQuestion);
   }
+  bool InputQuery(const std::string& aCaption, const std::string& aPrompt, std::string& aValue) override {
+    if (OnDialog) OnDialog();
+    return TScriptedUiServices::InputQuery(aCaption, aPrompt, aValue);
+  }
+  bool SelectDirectory(const std::string& aCaption, std::string& aDirectory) override {
+    if (OnDialog) OnDialog();
+    return TScriptedUiServices::SelectDirectory(aCaption, aDirectory);
+  }
   bool OpenFileDialog(const TFileDialogOptions& aOptions, std::string& aFileName) override {
-    if (OnFileDialog) OnFileDialog();
+    if (OnDialog) OnDialog();
     return TScriptedUiServices::OpenFileDialog(aOptions, aFileName);
   }
   bool SaveFileDialog(const TFileDialogOptions& aOptions, std::string& aFileName) override {
-    if (OnFileDialog) OnFileDialog();
+    if (OnDialog) OnDialog();
     return TScriptedUiServices::SaveFileDialog(aOptions, aFileName);
   }
   std::function<void(const std::string&)> OnQuestion;
-  std::function<void()> OnFileDialog;
+  std::function<void()> OnDialog;
 
  private:
   TQtUiServices FScreen;
@@ -293,7 +306,7 @@ TEST(MainWindow, OpenAndSavePaintTheWindowBeforeTheWork) {
     framesAtAnswer = form.FrameCount();
   };
   work.Ui.OnQuestion = [&](const std::string&) { answered(); };
-  work.Ui.OnFileDialog = answered;
+  work.Ui.OnDialog = answered;
   TShowWatch watch;
   watch.OnShow = [&] {
     if (framesAtWork < 0) framesAtWork = form.FrameCount();
@@ -327,6 +340,100 @@ TEST(MainWindow, OpenAndSavePaintTheWindowBeforeTheWork) {
     work.Ui.Reset();
   }
   form.ProgressBar()->removeEventFilter(&watch);
+  work.Stop();
+}
+
+// The five exports after their last answer (a file, a folder, the grid's sizes, the textures' format):
+// the view draws before the first picture is written, as for Open and Save. Each export writes into a
+// folder of its own, so a frame that came only after the work finds pictures there.
+TEST(MainWindow, ExportsPaintTheWindowBeforeTheWork) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  TMainForm& form = *work.Form;
+  ASSERT_TRUE(form.PaintBoxWidget()->HasRenderContext());
+  ASSERT_FALSE(form.Models().empty()) << "the demo scene is not there to export";
+  form.RotationTimer()->stop();
+  form.SelfTimer()->stop();
+  // A textured model beside the demo scene, for the textures' export.
+  const std::string textured = MakeTempDir("textured");
+  TBitmap bark;
+  bark.SetPixelFormat(pf24bit);
+  bark.SetSize(8, 8);
+  bark.SaveToFile(textured + "/bark.bmp");
+  std::ofstream(textured + "/bark.mtl") << "newmtl Bark\nmap_Kd bark.bmp\n";
+  std::ofstream(textured + "/leaf.obj") << "mtllib bark.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                           "usemtl Bark\nf 1/1 2/2 3/3\n";
+  work.Ui.PushAnswer(false);  // keeps the demo scene
+  ASSERT_TRUE(form.OpenFile(textured + "/leaf.obj"));
+  work.Ui.Reset();
+  form.SetActModelID(0);  // the unwraps lay out the picked model
+
+  std::string folder;
+  const auto files = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  };
+  int64_t framesAtAnswer = -1;
+  std::ptrdiff_t filesAtFirstFrame = -1;  // in the folder at the first frame after the last answer
+  const auto answered = [&] {
+    if (files() > 0) return;  // a question after the work
+    QGuiApplication::sync();
+    framesAtAnswer = form.FrameCount();
+    filesAtFirstFrame = -1;
+  };
+  work.Ui.OnQuestion = [&](const std::string&) { answered(); };
+  work.Ui.OnDialog = answered;
+  TGLPaintBox& box = form.PaintBox();
+  const TRenderEvent render = box.OnRender;
+  box.OnRender = [&](TGLPaintBox* aSender) {
+    render(aSender);
+    if (framesAtAnswer >= 0 && filesAtFirstFrame < 0 && form.FrameCount() > framesAtAnswer) filesAtFirstFrame = files();
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Run;
+  } rows[] = {
+      {"Raster Image",
+       [&] {
+         work.Ui.PushFile(folder + "/view.bmp", 1);
+         form.RasterImage1Click();
+       }},
+      {"All Textures",
+       [&] {
+         work.Ui.PushText(folder);
+         work.Ui.PushAnswer(false);  // BMP
+         form.AllTextures1Click();
+       }},
+      {"Grid",
+       [&] {
+         for (const char* text : {"8", "4"}) work.Ui.PushText(text);
+         work.Ui.PushFile(folder + "/grid.bmp", 1);
+         form.ExportGridBmp1Click();
+       }},
+      {"Planar unwrap",
+       [&] {
+         work.Ui.PushText(folder);
+         form.Planar1Click();
+       }},
+      {"Spherical unwrap",
+       [&] {
+         work.Ui.PushText(folder);
+         form.Spherical1Click();
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    folder = MakeTempDir("export");
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    framesAtAnswer = filesAtFirstFrame = -1;
+    row.Run();
+    EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
+    EXPECT_GT(files(), 0) << "nothing was exported";
+    ASSERT_GE(framesAtAnswer, 0) << "nothing was asked";
+    EXPECT_GE(filesAtFirstFrame, 0) << "the view did not draw between the last answer and the work";
+    EXPECT_EQ(filesAtFirstFrame, 0) << "the view drew only after the work";
+    work.Ui.Reset();
+  }
+  box.OnRender = render;
   work.Stop();
 }
 

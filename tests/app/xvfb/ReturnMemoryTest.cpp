@@ -1,8 +1,10 @@
 // Released models give their memory back: the first frame after a release (whose draws free the released
-// models' buffers) returns the heap's free pages, once; an answer that releases nothing returns nothing.
+// models' buffers) returns the heap's free pages, once, and ends the split draw's helper contexts, which
+// hold the buffers they drew last; an answer that releases nothing does neither.
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -12,6 +14,8 @@
 #include "app/MainForm.h"
 #include "app/xvfb/AppXvfbSupport.h"
 #include "common/TestEnv.h"
+#include "model/OpglModelPaint.h"
+#include "model/OpglModelSplitDraw.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/ProcessHeap.h"
 #include "platform/UiServices.h"
@@ -89,6 +93,78 @@ TEST(MainWindow, ReleasesGiveMemoryBackAfterTheNextFrame) {
   EXPECT_TRUE(form->Models().empty());
 
   form.reset();
+  SetUiServices(previous);
+}
+
+// A release ends the split draw's helpers with the next frame, whose contexts would keep the released
+// models' buffers alive; an answer that releases nothing keeps them. Passes after the step are not
+// split, so no pass starts the helpers again.
+TEST(MainWindow, ReleasesEndTheSplitHelpersWithTheNextFrame) {
+  RequireApplication();
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+  PrepareProgramFolder();
+  const std::string part = MakeTempDir("helpers") + "/part.stl";
+
+  TScriptedUiServices ui;
+  TUiServices* previous = SetUiServices(&ui);
+  std::unique_ptr<TMainForm> form;
+  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FrameCount() >= 1; }, 10000)) << "no first frame";
+  HoldFrames(*form);
+  ASSERT_FALSE(form->Models().empty()) << "no demo scene";
+  T3dModels models = {form->Models()[0]};
+  TGLMaterials materials = form->Materials();
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(part, models, materials, true));
+  TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
+  split.Workers = 2;
+
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    bool Kept;  // the helpers still run after the frames that follow
+  } steps[] = {
+      {"open, No",
+       [&] {
+         ui.PushAnswer(false);
+         form->OpenFile(part);
+       },
+       true},
+      {"open, Yes",
+       [&] {
+         ui.PushAnswer(true);
+         form->OpenFile(part);
+       },
+       false},
+      {"close all, No",
+       [&] {
+         ui.PushAnswer(false);
+         form->CloseAll1Click();
+       },
+       true},
+      {"close all, Yes",
+       [&] {
+         ui.PushAnswer(true);
+         form->CloseAll1Click();
+       },
+       false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    if (form->Models().empty()) {
+      ASSERT_TRUE(form->OpenFile(part));
+    }
+    split.FromFaces = 1;
+    form->Render();
+    ASSERT_EQ(split.Running(), 2) << "the frame was not split";
+    split.FromFaces = SIZE_MAX;
+    step.Act();
+    for (int i = 0; i < 2; ++i) form->Render();
+    EXPECT_EQ(split.Running(), step.Kept ? 2 : 0);
+  }
+
+  form.reset();
+  split.Workers = 0;
+  split.FromFaces = TModelSplitDrawer().FromFaces;
   SetUiServices(previous);
 }
 
