@@ -192,6 +192,8 @@ class TMainForm : public QMainWindow {
   // filter writes binary: the typed name as it stands when its extension is the filter's in any case,
   // else with the filter's extension added or put in place.
   static std::string ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary);
+  // "File [name] not Opened: reason." with one full stop, whether the reason brings one or not.
+  static std::string NotOpenedText(const std::string& aFileName, const std::string& aReason);
 
   // ---- raster import (MainFormImport.cpp) ----
   void RasterImage2Click();

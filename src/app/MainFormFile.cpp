@@ -1,10 +1,7 @@
 // The file commands: open models (or a picture, which becomes a relief), save the scene, close all models.
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -13,6 +10,7 @@
 
 #include "app/MainForm.h"
 #include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelOpenCost.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
@@ -22,7 +20,6 @@
 namespace {
 
 constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
-constexpr char kNotOpened[] = "File [%s] not Opened: %s";
 constexpr char kOpenedBut[] = "File [%s] opened, but %s.";
 constexpr char kNotSaved[] = "File [%s] not Saved: %s.";
 constexpr char kAllFiles[] = "All files (*.*)|*.*";
@@ -68,45 +65,28 @@ void DropTexturesListedSince(const std::vector<pGLTexture>& aBefore) {
       OpglTextureManager->Delete(i);
 }
 
-// What a model read holds at its peak per byte of its file, the model it hands over and its smoothed
-// normals included: the peak resident size of bench_model_file_load on the file, less its peak on a
-// one-facet file, over the file's size. Measured on a 2M-facet binary STL of bench/make-big-stl.py
-// (100 MB: 4.96), a 133 MB OBJ of bench/make-big-obj.py (3.04) and a 368 MB ASCII STL (1.38). Other
-// formats take the largest.
-struct TReadCost {
-  const char* Ext;
-  bool Binary;  // STL's two forms differ
-  double PerFileByte;
-};
-constexpr TReadCost kReadCosts[] = {{".STL", true, 5.0}, {".STL", false, 1.4}, {".OBJ", false, 3.1}};
-constexpr double kMostReadCost = 5.0;
-
-// A binary STL is exactly as long as the facet count in its header says.
-bool IsBinaryStl(const std::string& aFileName, uintmax_t aBytes) {
-  std::ifstream in(aFileName, std::ios::binary);
-  unsigned char head[84];
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-  const uint64_t count = head[80] | head[81] << 8 | head[82] << 16 | static_cast<uint64_t>(head[83]) << 24;
-  return aBytes == 84 + 50 * count;
+// Why an open the memory could not hold failed, with about how much the file needs.
+std::string NoMemoryReason(const std::string& aFileName) {
+  const uint64_t bytes = ModelOpenBytes(aFileName);
+  if (bytes == 0) return "there is not enough memory to open it";
+  const auto mb = static_cast<int64_t>((bytes + (1u << 20) - 1) >> 20);
+  return Format("there is not enough memory to open it: it needs about %d MB", {mb});
 }
 
-// Why an open stopped on an exception; a read the memory could not hold says about how much it needs.
+// Why an open stopped on an exception.
 std::string OpenFailureReason(const std::string& aFileName, const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) == nullptr && dynamic_cast<const std::length_error*>(&e) == nullptr)
-    return ErrorReason(e) + ".";
-  std::error_code ec;
-  const auto bytes = std::filesystem::file_size(aFileName, ec);
-  if (ec) return "there is not enough memory to open it.";
-  const std::string ext = UpperCase(ExtractFileExt(aFileName));
-  const bool binary = ext == ".STL" && IsBinaryStl(aFileName, bytes);
-  double cost = kMostReadCost;
-  for (const TReadCost& c : kReadCosts)
-    if (ext == c.Ext && binary == c.Binary) cost = c.PerFileByte;
-  const auto mb = static_cast<int64_t>(std::ceil(static_cast<double>(bytes) * cost / (1024.0 * 1024.0)));
-  return Format("there is not enough memory to open it: it needs about %d MB.", {mb});
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr || dynamic_cast<const std::length_error*>(&e) != nullptr)
+    return NoMemoryReason(aFileName);
+  return ErrorReason(e);
 }
 
 }  // namespace
+
+std::string TMainForm::NotOpenedText(const std::string& aFileName, const std::string& aReason) {
+  // The readers give clauses; the window's own reasons and the system's words may end in a stop.
+  const bool stopped = !aReason.empty() && aReason.back() == '.';
+  return Format("File [%s] not Opened: %s", {aFileName, aReason}) + (stopped ? "" : ".");
+}
 
 bool TMainForm::IsModelFileExt(const std::string& aExt) { return ModelReadFormatOf(aExt) != nullptr; }
 
@@ -139,7 +119,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     return true;
   }
   if (!FileExists(aFileName)) {
-    UiServices().ShowMessageCentred(Format(kNotOpened, {aFileName, std::string("it does not exist.")}));
+    UiServices().ShowMessageCentred(NotOpenedText(aFileName, "it does not exist"));
     return false;
   }
   const bool release =
@@ -178,9 +158,11 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   if (!loaded) {
     DropTexturesListedSince(listed);
     if (reason.empty()) reason = OpglModelLoader->LastError();
+    // Readers that catch their own failures say memory in ErrorReason's words; the estimate goes with it.
+    if (reason == ErrorReason(std::bad_alloc())) reason = NoMemoryReason(aFileName);
     if (reason.empty())
       reason = Format("it is cut short, damaged or not in the %s format.", {UpperCase(ext.substr(1))});
-    UiServices().ShowMessageCentred(Format(kNotOpened, {aFileName, reason}));
+    UiServices().ShowMessageCentred(NotOpenedText(aFileName, reason));
     Render();
     return false;
   }

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
-constexpr char kNotOpened[] = "File [%s] not Opened: %s";
 
 // Why aFn cannot be a picture, told before any reader is asked; empty when it may be one.
 std::string PictureRefusal(const std::string& aFn) {
@@ -174,7 +173,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
     }
   }
   if (!reason.empty()) {
-    UiServices().ShowMessageCentred(Format(kNotOpened, {aFn, reason}));
+    UiServices().ShowMessageCentred(NotOpenedText(aFn, reason));
     return false;
   }
   // The question comes now, as the person expects; the release waits until a relief has been built, so
@@ -203,8 +202,11 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
 
   T3dModels relief;
   TGLMaterials reliefMaterials;
-  if (!PictureToRelief(*image, settings, relief, reliefMaterials)) {
-    UiServices().ShowMessageCentred(Format("File [%s]: no relief could be made of this picture.", {aFn}));
+  std::string why;
+  if (!PictureToRelief(*image, settings, relief, reliefMaterials, {}, &why)) {
+    // The import's own reason: memory that ran out is told as such, not blamed on the picture.
+    if (why.empty()) why = "it stopped on an unexpected error";
+    UiServices().ShowMessageCentred(Format("File [%s]: no relief was made: %s.", {aFn, why}));
     return false;
   }
   if (release) {

@@ -298,12 +298,16 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
   // pixel, aHeightZ_mm high, on a base baseThickness_mm thick, appended with one material to the scene.
   // textureBmp nil or empty: aBmp is the texture (and is brought to power-of-two sides by the texture
   // service). False and nothing appended for an empty image, a work size under 2 x 2, an image with no
-  // pixel brighter than black, or an error while building (the textures made for it are deleted again).
-  // The mesh is a closed 2-manifold (every edge joins two faces, once each way, facing outward). Shows
-  // the busy cursor and reports its progress.
+  // pixel brighter than black, or an error while building (the textures made for it are deleted again);
+  // then aReason, when given, says why in words that follow "no relief was made: " (memory that ran out
+  // says so, through ErrorReason). The mesh is a closed 2-manifold (every edge joins two faces, once
+  // each way, facing outward). Shows the busy cursor and reports its progress.
   bool RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMaterials& aMaterials, TBitmap* textureBmp,
                      float aRes_mmPerPxl, float aHeightZ_mm, float baseThickness_mm, int32_t avgNearPxls,
-                     bool blRaiseBlackPart) const;
+                     bool blRaiseBlackPart, std::string* aReason = nullptr) const;
+  // Tests: this many next RasterToModel calls raise std::bad_alloc where the mesh's arrays are made, as
+  // a relief too big for the memory left does.
+  mutable int32_t FailReliefsForMemory = 0;
   // Height rows of Width points (row 0 the top row): X = column, Y = Height - row, Z the brightness
   // (or its window mean) scaled to Width / 5, with the black-part lift. False for an empty image.
   bool RasterToPointArray(const TBitmap* aBmp, TPointArray2& PtArray, int32_t avgNearPxls, bool blRaiseBlackPart) const;

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "model/OpglModelManage.h"
@@ -47,6 +49,12 @@ void SetFace(TTriangle& f, uint32_t a, uint32_t b, uint32_t c, bool withTexture)
   } else {
     f.T1 = f.T2 = f.T3 = 0;
   }
+}
+
+// Keeps why a relief was not made for a caller that asks; returns false for the caller to return.
+bool Refuse(std::string* aReason, const std::string& aWhy) {
+  if (aReason != nullptr) *aReason = aWhy;
+  return false;
 }
 
 // Deletes a texture the conversion made, when it is still listed.
@@ -142,11 +150,12 @@ void TOpglModelManager::Release(TPointArray2& PointArray) const {
 
 bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMaterials& aMaterials, TBitmap* textureBmp,
                                       float aRes_mmPerPxl, float aHeightZ_mm, float baseThickness_mm,
-                                      int32_t avgNearPxls, bool blRaiseBlackPart) const {
-  if (RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
+                                      int32_t avgNearPxls, bool blRaiseBlackPart, std::string* aReason) const {
+  if (aReason != nullptr) aReason->clear();
+  if (RastQueryer->IsEmpty_TBitmap(aBmp)) return Refuse(aReason, "the picture is empty");
   const int32_t w0 = aBmp->Width();
   const int32_t h0 = aBmp->Height();
-  if (w0 <= 0 || h0 <= 0) return false;
+  if (w0 <= 0 || h0 <= 0) return Refuse(aReason, "the picture is empty");
   const double wmm = static_cast<double>(w0) * aRes_mmPerPxl;
   const double hmm = static_cast<double>(h0) * aRes_mmPerPxl;
   const double zmm = aHeightZ_mm;
@@ -156,7 +165,9 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   const int32_t w1 = RoundToInt32(w0 / f);
   const int32_t h1 = RoundToInt32(static_cast<double>(w1) * h0 / w0);
   // Below 2 x 2 the texture coordinates and the scaling would divide by zero.
-  if (w1 < 2 || h1 < 2) return false;
+  if (w1 < 2 || h1 < 2)
+    return Refuse(aReason, Format("the picture is %d x %d pixels, too thin for a relief",
+                                  {static_cast<int64_t>(w0), static_cast<int64_t>(h0)}));
 
   TBusyCursor busy;
   for (T3DModel& m : aModels) SetModelStates(m, TObjStates());
@@ -177,22 +188,22 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   // window's own surface current.
   TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Relief",
                           "Building the relief", true);
-  T3dModels privModels(1);
-  auto work = std::make_unique<TBitmap>();
-  work->SetPixelFormat(pf24bit);
-  work->SetSize(w1, h1);
-
   TPointArray2 grid;
   try {
+    T3dModels privModels(1);
+    auto work = std::make_unique<TBitmap>();
+    work->SetPixelFormat(pf24bit);
+    work->SetSize(w1, h1);
     // Stage ends in percent, roughly by the time each takes on a one-megapixel work image.
     progress.Stage(5);
-    if (!RastTransformer->BmpResize(aBmp, work.get())) throw EConvertError("the image cannot be resampled");
+    if (!RastTransformer->BmpResize(aBmp, work.get())) throw EConvertError("the picture could not be resampled");
     RastTransformer->RegularBitmap_PowerOf2(work.get());
     const int32_t wi = work->Width();
     const int32_t hi = work->Height();
-    if (wi < 2 || hi < 2) throw ERangeError("work image below 2 x 2");
+    if (wi < 2 || hi < 2) throw ERangeError("the resampled picture is below 2 x 2 pixels");
     progress.Stage(15);
-    if (!RasterToPointArray(work.get(), grid, avgNearPxls, blRaiseBlackPart)) throw ERangeError("empty work image");
+    if (!RasterToPointArray(work.get(), grid, avgNearPxls, blRaiseBlackPart))
+      throw ERangeError("the resampled picture is empty");
     work.reset();
 
     // ---- scaling to millimetres ----
@@ -204,7 +215,7 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
         zmax = std::max(zmax, static_cast<double>(p.Z));
       }
     // No pixel brighter than black: there is no relief to scale.
-    if (!(zmax > 0)) throw ERangeError("no pixel brighter than black");
+    if (!(zmax > 0)) throw ERangeError("no pixel of the picture is brighter than black, so it has no heights");
 
     const uint32_t W = static_cast<uint32_t>(wi);
     const uint32_t H = static_cast<uint32_t>(hi);
@@ -215,6 +226,10 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
 
     // Zeroing a million vertices and two million faces takes a quarter of the time.
     progress.Stage(40);
+    if (FailReliefsForMemory > 0) {
+      --FailReliefsForMemory;
+      throw std::bad_alloc();
+    }
     T3DModel& m = privModels[0];
     m.Name = Format("RasToModel%d", {0});
     InitialModel(m, vertexNum, vertexNum, vertexNum, faceNum);
@@ -312,7 +327,9 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
     progress.Stage(100);
 
     AppendModels(aModels, aMaterials, privModels, privMaterials);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The reason goes up: memory that ran out is no fault of the picture.
+    Refuse(aReason, ErrorReason(e));
     Release(grid);
     DropTexture(hTexture);
     DropTexture(hTexture2);

@@ -9,6 +9,7 @@
 //   ... the person's choices into s ...
 //   PictureToRelief(picture, s, models, materials);
 #include <cstdint>
+#include <string>
 
 #include "model/OpglModelManage.h"
 #include "platform/Bitmap.h"
@@ -46,5 +47,8 @@ TReliefImportSettings ReliefImportDefaults(const TBitmap* aPicture);
 // brings to power-of-two sides in place.
 // The stages are reported to aOnStage as they begin: "crop", "frame", the processing's (see
 // ProcessPicture; none when Process is off), "texture" and "relief".
+// False when no relief was made, also when a stage ran out of memory (nothing is raised); aReason, when
+// given, then says why in words that follow "no relief was made: " (RasterToModel's reason, or
+// ErrorReason's for an exception, which names memory as the cause when it ran out).
 bool PictureToRelief(TBitmap& aPicture, const TReliefImportSettings& aSettings, T3dModels& aModels,
-                     TGLMaterials& aMaterials, const TStageNotify& aOnStage = {});
+                     TGLMaterials& aMaterials, const TStageNotify& aOnStage = {}, std::string* aReason = nullptr);

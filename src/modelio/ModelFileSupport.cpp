@@ -584,6 +584,10 @@ void NoteReadLoss(uint64_t aCount, const std::string& aOne, const std::string& a
     NoteReadWarning(std::to_string(aCount) + " " + aMany + " (the first at line " + std::to_string(aFirstLine) + ")");
 }
 
+std::string Counted(uint64_t aCount, const char* aOne, const char* aMany) {
+  return std::to_string(aCount) + " " + (aCount == 1 ? aOne : aMany);
+}
+
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize) {
   std::error_code ec;
   aSize = std::filesystem::file_size(aPath, ec);
@@ -593,7 +597,7 @@ bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::stri
   }
   if (aSize < aHeader) {
     NoteReadFailure("it is not " + aKind + ": it has " + std::to_string(aSize) + " bytes, fewer than the " +
-                    std::to_string(aHeader) + " of the header alone");
+                    std::to_string(aHeader) + " bytes of its header alone");
     return false;
   }
   return true;

@@ -124,6 +124,9 @@ void ClearReadWarningNote();
 // each kind once, after the read, so that a user is told once, not line by line.
 void NoteReadLoss(uint64_t aCount, const std::string& aOne, const std::string& aMany, uint64_t aFirstLine);
 
+// A count with its unit, for a refusal: "1 vertex", "3 vertices".
+std::string Counted(uint64_t aCount, const char* aOne, const char* aMany);
+
 // The size of a model file whose header takes aHeader bytes, in aSize. False, with the cause noted,
 // when the size cannot be read or the file is shorter than its header ("it is not " + aKind + ...).
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize);

@@ -200,22 +200,22 @@ class TCppRead {
     const size_t nv = Model.Vertices.size(), nn = Model.Normals.size(), nt = Model.TextureCoords.size();
     if (Model.Faces.empty()) throw ECppSourceFault("no faces were found in it");
     if (nv == 0) throw ECppSourceFault("no vertices were found in it");
-    const auto beyond = [](const char* aKind, size_t aHeld) {
+    const auto beyond = [](const char* aKind, size_t aHeld, const char* aKinds) {
       return ECppSourceFault(std::string("a face names a ") + aKind + " the file does not hold (it holds " +
-                             std::to_string(aHeld) + ")");
+                             Counted(aHeld, aKind, aKinds) + ")");
     };
     for (TTriangle& f : Model.Faces)
       for (int k = 0; k < 3; ++k) {
-        if (f.VertexIDs[k] >= nv) throw beyond("vertex", nv);
+        if (f.VertexIDs[k] >= nv) throw beyond("vertex", nv, "vertices");
         // Indices into an array the file does not have name nothing; any other must lie inside it.
         if (nn == 0)
           f.NormalIDs[k] = 0;
         else if (f.NormalIDs[k] >= nn)
-          throw beyond("normal", nn);
+          throw beyond("normal", nn, "normals");
         if (nt == 0)
           f.TextureIDs[k] = 0;
         else if (f.TextureIDs[k] >= nt)
-          throw beyond("texture coordinate", nt);
+          throw beyond("texture coordinate", nt, "texture coordinates");
       }
     for (const TRef& r : FRefs) {
       if (r.Material >= Materials.size())

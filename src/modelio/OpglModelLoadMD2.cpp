@@ -266,7 +266,8 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
       const uint32_t v0 = GetU16(p), v1 = GetU16(p + 2), v2 = GetU16(p + 4);
       const uint32_t t0 = GetU16(p + 6), t1 = GetU16(p + 8), t2 = GetU16(p + 10);
       if (v0 >= nVertices || v1 >= nVertices || v2 >= nVertices) {
-        NoteReadFailure("a triangle names a vertex the file does not have (it has " + std::to_string(nVertices) + ")");
+        NoteReadFailure("a triangle names a vertex the file does not have (it has " +
+                        Counted(nVertices, "vertex", "vertices") + ")");
         return false;
       }
       TTriangle& f = m.Faces[k];
@@ -275,7 +276,7 @@ bool TOpglModelLoadMd2er::LoadFromFile(const std::string& FileName, T3dModels& a
       if (nCoords > 0) {
         if (t0 >= nCoords || t1 >= nCoords || t2 >= nCoords) {
           NoteReadFailure("a triangle names a texture coordinate the file does not have (it has " +
-                          std::to_string(nCoords) + ")");
+                          Counted(nCoords, "texture coordinate", "texture coordinates") + ")");
           return false;
         }
         f.T1 = t0, f.T2 = t2, f.T3 = t1;

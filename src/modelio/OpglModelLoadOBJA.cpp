@@ -314,13 +314,13 @@ struct TRead {
   TLosses Losses;
 };
 
-// One number of a corner: from 1, or negative counting back from the elements read so far. aKind names
-// the element in messages.
-uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind) {
+// One number of a corner: from 1, or negative counting back from the elements read so far. aKind and
+// aKinds name the element in messages.
+uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind, const char* aKinds) {
   if (f.empty()) return kNone;
   const auto beyond = [&] {
     return EObjCorrupt(std::string("a face names a ") + aKind + " the file does not have (it has " +
-                       std::to_string(aTotal) + ")");
+                       Counted(aTotal, aKind, aKinds) + ")");
   };
   const bool negative = f[0] == '-';
   std::size_t i = negative || f[0] == '+' ? 1 : 0;
@@ -366,10 +366,10 @@ bool ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::
       from = slash + 1;
     }
     TCorner k;
-    k.V = CornerIndex(field[0], aLists.V.size(), aPlan.VNum, "vertex");
+    k.V = CornerIndex(field[0], aLists.V.size(), aPlan.VNum, "vertex", "vertices");
     if (k.V == kNone) throw EObjCorrupt("a face corner has no vertex number");
-    k.T = CornerIndex(field[1], aLists.T.size(), aPlan.TNum, "texture coordinate");
-    k.N = CornerIndex(field[2], aLists.N.size(), aPlan.NNum, "normal");
+    k.T = CornerIndex(field[1], aLists.T.size(), aPlan.TNum, "texture coordinate", "texture coordinates");
+    k.N = CornerIndex(field[2], aLists.N.size(), aPlan.NNum, "normal", "normals");
     // kNone + 1 wraps to 0: a number not given is never ahead.
     ahead = ahead || k.V >= aLists.V.size() || static_cast<uint32_t>(k.T + 1) > aLists.T.size() ||
             static_cast<uint32_t>(k.N + 1) > aLists.N.size();

@@ -346,7 +346,8 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   const size_t vertexNum = model.Vertices.size();
   for (const TTriangle& f : model.Faces)
     if (f.V1 >= vertexNum || f.V2 >= vertexNum || f.V3 >= vertexNum) {
-      NoteReadFailure("a face names a vertex the file does not have (it has " + std::to_string(vertexNum) + ")");
+      NoteReadFailure("a face names a vertex the file does not have (it has " +
+                      Counted(vertexNum, "vertex", "vertices") + ")");
       return false;
     }
   uint64_t leftOut = 0, firstLeftOut = 0;

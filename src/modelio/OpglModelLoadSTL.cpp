@@ -483,8 +483,9 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   }
   if (f == 0) {
     if (damaged > 0)
-      NoteReadFailure("no faces were found in it: it holds no whole facet (" + std::to_string(damaged) +
-                      " damaged, the first at line " + std::to_string(firstDamage) + ")");
+      NoteReadFailure("no faces were found in it: it holds no whole facet (" +
+                      Counted(damaged, "damaged facet", "damaged facets") + ", the first at line " +
+                      std::to_string(firstDamage) + ")");
     else if (fileBytes < kStlHeaderSize)
       NoteReadFailure("no faces were found in it: it holds no ASCII STL facet, and its " + std::to_string(fileBytes) +
                       " bytes are too few for a binary STL");
@@ -523,7 +524,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
   if (count > (size - kStlHeaderSize) / kStlRecordSize) {
     const uint64_t need = kStlHeaderSize + uint64_t{kStlRecordSize} * count;
     NoteReadFailure("it is not a binary STL: " + std::to_string(count) + " triangles need " + std::to_string(need) +
-                    " bytes, the file has " + std::to_string(size));
+                    " bytes, the file has " + Counted(size, "byte", "bytes"));
     return false;
   }
 

@@ -128,7 +128,8 @@ TBitmap::TPixelBlock AllocateBlock(int32_t aWidth, int32_t aHeight, int32_t aBit
   const int64_t stride = rvpixel::Stride(aWidth, aBits);
   // A row must be addressable by a 32-bit stride even when the image has no rows.
   if (int64_t(aWidth) * aHeight > TBitmap::MaxPixels || stride > INT32_MAX)
-    throw EInvalidGraphicOperation("Bitmap too large: " + std::to_string(aWidth) + " x " + std::to_string(aHeight));
+    throw EInvalidGraphicOperation("Bitmap too large: " + std::to_string(aWidth) + " x " + std::to_string(aHeight) +
+                                   " pixels");
   aRowBytes = static_cast<int32_t>(stride);
   // Zeros without a fill (see TPixelBlock).
   return TBitmap::TPixelBlock(static_cast<size_t>(stride) * size_t(aHeight));

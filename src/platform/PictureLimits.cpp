@@ -36,13 +36,13 @@ void rvpicture::SetMaxImageBytes(int64_t aBytes) {
 void rvpicture::CheckDrawingSize(const char* aFormat, int64_t aWidth, int64_t aHeight) {
   if (aWidth < 1 || aHeight < 1) Corrupt(aFormat, "empty image");
   if (aWidth > TBitmap::MaxPixels || aHeight > TBitmap::MaxPixels || aWidth * aHeight > TBitmap::MaxPixels)
-    Corrupt(aFormat, "image too large (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + ")");
+    Corrupt(aFormat, "image too large (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + " pixels)");
 }
 
 std::string rvpicture::ImageBytesRefusal(int64_t aWidth, int64_t aHeight, int32_t aBits) {
   const int64_t bytes = rvpixel::Stride(aWidth, aBits) * aHeight, limit = MaxImageBytes();
   if (bytes <= limit) return {};
-  return "image too large for memory (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + " needs " +
+  return "image too large for memory (" + std::to_string(aWidth) + " x " + std::to_string(aHeight) + " pixels need " +
          Megabytes(bytes) + ", the limit is " + Megabytes(limit) + ")";
 }
 
@@ -56,7 +56,7 @@ void rvpicture::CheckCompressedSize(const char* aFormat, int64_t aRawBytes, int6
   // Division keeps huge ratios and sizes from overflowing.
   if (aDataBytes <= 0 || (aRawBytes + aBestRatio - 1) / aBestRatio > aDataBytes)
     Corrupt(aFormat, "pixel data too short for the image size (" + std::to_string(aDataBytes) + " bytes for " +
-                         std::to_string(aRawBytes) + ")");
+                         std::to_string(aRawBytes) + " bytes of pixels)");
 }
 
 double rvpicture::MetafileScale(int64_t aWidth, int64_t aHeight) {

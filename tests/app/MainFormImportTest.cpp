@@ -5,14 +5,18 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/MainForm.h"
 #include "app/MainFormFixture.h"
 #include "common/ModalDriver.h"
 #include "common/ReliefImportCases.h"
 #include "gui/VectImageProcess.h"
+#include "model/OpglModelManage.h"
 #include "platform/Bitmap.h"
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
@@ -71,5 +75,53 @@ INSTANTIATE_TEST_SUITE_P(Choices, WindowImport, testing::ValuesIn(kReliefImportC
                          [](const testing::TestParamInfo<TReliefImportCase>& aInfo) {
                            return std::string(aInfo.param.Name);
                          });
+
+// A relief that is not made is told with its own reason, and the scene stays: memory that ran out is
+// named as the cause, not the picture.
+struct TRefusedRelief {
+  const char* Name;
+  uint8_t Grey;           // of the whole picture
+  int32_t FailForMemory;  // the relief's allocations that fail
+  const char* Reason;
+};
+
+class WindowImportRefused : public MainFormTest, public testing::WithParamInterface<TRefusedRelief> {};
+
+TEST_P(WindowImportRefused, SaysWhyAndKeepsTheScene) {
+  const TRefusedRelief& c = GetParam();
+  const std::string photo = FDir + "/photo.bmp";
+  {
+    TBitmap bmp;
+    MakeReliefImportPicture(bmp, false);
+    for (int32_t y = 0; c.Grey == 0 && y < bmp.Height(); ++y) std::fill_n(bmp.ScanLine(y), 3 * bmp.Width(), uint8_t{0});
+    bmp.SaveToFile(photo);
+  }
+  Form().Models().resize(1);
+  Form().Models()[0].Name = "Kept";
+  // In the order asked: release the current model (no), the sizes and smoothness, a face (no).
+  FUi.PushAnswer(false);
+  for (const char* text : {"1", "0.1", "0.02", "0"}) FUi.PushText(text);
+  FUi.PushAnswer(false);
+  // Cancel: the unprocessed picture, so that a black one stays black.
+  TModalDriver<TVectImageProcessDlg> driver(10, [](TVectImageProcessDlg& aDialog) { aDialog.reject(); });
+  OpglModelManager->FailReliefsForMemory = c.FailForMemory;
+  const bool built = Form().Load_RasterFile(photo, Form().Models(), Form().Materials());
+  driver.Stop();
+  OpglModelManager->FailReliefsForMemory = 0;
+  EXPECT_FALSE(built);
+  ASSERT_EQ(Form().Models().size(), 1u);
+  EXPECT_EQ(Form().Models()[0].Name, "Kept");
+  std::vector<std::string> messages;
+  for (const TUiCall& call : FUi.Calls())
+    if (call.Kind == TUiCallKind::ShowMessageCentred) messages.push_back(call.Texts.at(0));
+  EXPECT_EQ(messages, std::vector<std::string>{"File [" + photo + "]: no relief was made: " + c.Reason + "."});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, WindowImportRefused,
+    testing::Values(TRefusedRelief{"OutOfMemory", 128, 1, "there is not enough memory for it"},
+                    TRefusedRelief{"BlackPicture", 0, 0,
+                                   "no pixel of the picture is brighter than black, so it has no heights"}),
+    [](const testing::TestParamInfo<TRefusedRelief>& aInfo) { return std::string(aInfo.param.Name); });
 
 }  // namespace

@@ -462,35 +462,44 @@ TEST(Relief, FaceOptionPutsBlackAtThePlateAndLiftsTheRest) {
   EXPECT_NEAR(m.Vertices[12 * 16 + 12].Z - plate, heightMm, 1e-4);
 }
 
-// ---- rejected inputs leave the scene as it was ----
+// ---- rejected inputs leave the scene as it was, and say why ----
 
 struct TRejectCase {
   const char* Name;
   int32_t W0, H0;
   uint8_t Grey;
   bool Face;
+  int32_t FailForMemory;  // the relief's allocations that fail
+  const char* Reason;     // a part of the reason given
 };
 
 class ReliefRejects : public testing::TestWithParam<TRejectCase> {};
 
-TEST_P(ReliefRejects, ReturnsFalseAndAppendsNothing) {
+TEST_P(ReliefRejects, ReturnsFalseAppendsNothingAndSaysWhy) {
   const TRejectCase& c = GetParam();
   auto bmp = Image(c.W0, c.H0, [&](int32_t, int32_t, uint8_t* p) { p[0] = p[1] = p[2] = c.Grey; });
   T3dModels models(1);
   models[0].Name = "Kept";
   TGLMaterials materials(1);
-  EXPECT_FALSE(OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, c.Face));
+  std::string reason = "left over";
+  OpglModelManager->FailReliefsForMemory = c.FailForMemory;
+  EXPECT_FALSE(OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, c.Face, &reason));
+  EXPECT_EQ(OpglModelManager->FailReliefsForMemory, 0);
+  OpglModelManager->FailReliefsForMemory = 0;
+  EXPECT_NE(reason.find(c.Reason), std::string::npos) << reason;
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Kept");
   EXPECT_EQ(materials.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReliefRejects,
-                         testing::Values(TRejectCase{"Empty", 0, 0, 100, false},
-                                         TRejectCase{"OneColumn", 1, 40, 100, false},
-                                         TRejectCase{"OneRow", 40, 1, 100, false},
-                                         TRejectCase{"AllBlack", 8, 8, 0, false},
-                                         TRejectCase{"AllNearBlackAsFace", 8, 8, 4, true}),
+                         testing::Values(TRejectCase{"Empty", 0, 0, 100, false, 0, "the picture is empty"},
+                                         TRejectCase{"OneColumn", 1, 40, 100, false, 0, "1 x 40 pixels, too thin"},
+                                         TRejectCase{"OneRow", 40, 1, 100, false, 0, "40 x 1 pixels, too thin"},
+                                         TRejectCase{"AllBlack", 8, 8, 0, false, 0, "brighter than black"},
+                                         TRejectCase{"AllNearBlackAsFace", 8, 8, 4, true, 0, "brighter than black"},
+                                         // A good picture whose mesh the memory cannot hold: the reason is memory.
+                                         TRejectCase{"OutOfMemory", 8, 8, 100, false, 1, "not enough memory"}),
                          [](const testing::TestParamInfo<TRejectCase>& i) { return std::string(i.param.Name); });
 
 TEST(Relief, NilImageIsRejected) {

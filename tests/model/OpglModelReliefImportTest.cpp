@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ReliefImportCases.h"
+#include "model/OpglModelManage.h"
 #include "model/OpglModelReliefImport.h"
 #include "raster/RastManage.h"
 #include "scene/OpglMaterialManage.h"
@@ -91,7 +92,25 @@ TEST(ReliefImport, EmptyPictureAppendsNothing) {
   TBitmap picture;
   T3dModels models;
   TGLMaterials materials;
-  EXPECT_FALSE(PictureToRelief(picture, ReliefImportDefaults(&picture), models, materials));
+  std::string reason;
+  EXPECT_FALSE(PictureToRelief(picture, ReliefImportDefaults(&picture), models, materials, {}, &reason));
+  EXPECT_EQ(reason, "the picture is empty");
+  EXPECT_TRUE(models.empty());
+  EXPECT_TRUE(materials.empty());
+}
+
+// A relief the memory cannot hold is refused for memory, not for its picture, and appends nothing.
+TEST(ReliefImport, OutOfMemoryNamesMemory) {
+  TBitmap picture;
+  MakeReliefImportPicture(picture, false);
+  const TReliefImportSettings s = ReliefImportSettingsOf(kReliefImportCases[0], &picture);
+  T3dModels models;
+  TGLMaterials materials;
+  std::string reason;
+  OpglModelManager->FailReliefsForMemory = 1;
+  EXPECT_FALSE(PictureToRelief(picture, s, models, materials, {}, &reason));
+  OpglModelManager->FailReliefsForMemory = 0;
+  EXPECT_EQ(reason, "there is not enough memory for it");
   EXPECT_TRUE(models.empty());
   EXPECT_TRUE(materials.empty());
 }

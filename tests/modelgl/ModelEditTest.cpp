@@ -416,14 +416,15 @@ const std::vector<TEditRow>& EditRows() {
       // ---- relief ----
       {"RasterToModel",
        "TOpglModelManager::RasterToModel(TBitmap*, T3dModels&, TGLMaterials&, TBitmap*, float, float, float, int32_t, "
-       "bool)",
+       "bool, std::string*)",
        [](TScene& s, TScene&) {
          TBitmap bmp;
          PaintSlope(bmp);
          ASSERT_TRUE(mm().RasterToModel(&bmp, s.Models, s.Materials, nullptr, 0.05f, 0.3f, 0.05f, 0, false));
        }},
       {"PictureToRelief",
-       "PictureToRelief(TBitmap&, const TReliefImportSettings&, T3dModels&, TGLMaterials&, const TStageNotify&)",
+       "PictureToRelief(TBitmap&, const TReliefImportSettings&, T3dModels&, TGLMaterials&, const TStageNotify&, "
+       "std::string*)",
        [](TScene& s, TScene&) {
          TBitmap picture;
          MakeReliefImportPicture(picture, false);

@@ -167,7 +167,7 @@ TEST(DoorStl, CountBeyondTheFileNamesBothSizes) {
   T3dModels models;
   TGLMaterials materials;
   EXPECT_FALSE(OpglModelLoader->LoadFromFile(fn, models, materials));
-  EXPECT_EQ(OpglModelLoader->LastError(), "it is not a binary STL: 3 triangles need 234 bytes, the file has 184");
+  EXPECT_EQ(OpglModelLoader->LastError(), "it is not a binary STL: 3 triangles need 234 bytes, the file has 184 bytes");
 }
 
 // Bytes after the last record are padding: the file opens with the faces its count gives. (Debian's
@@ -224,7 +224,7 @@ TEST(DoorReason, NamesTheCauseAndIsClearedByTheNextLoad) {
               {Put(dir + "/none.obj", "v 1 2 3\n"), "no faces were found in it"},
               {dir + "/absent.3ds", "it does not exist"},
               {Put(dir + "/bad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 7\n"),
-               "a face names a vertex the file does not have (it has 3) (line 4)"}};
+               "a face names a vertex the file does not have (it has 3 vertices) (line 4)"}};
   for (const auto& r : rows) {
     EXPECT_FALSE(OpglModelLoader->LoadFromFile(r.File, models, materials)) << r.File;
     EXPECT_EQ(OpglModelLoader->LastError(), r.Reason);

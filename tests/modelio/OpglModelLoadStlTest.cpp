@@ -687,7 +687,7 @@ TEST(Stl, AsciiFileOfDamagedFacetsOnlyIsRefused) {
   TKeepScene scene;
   EXPECT_FALSE(OpglModelLoader->LoadFromFile(fn, scene.Models, scene.Materials));
   EXPECT_EQ(OpglModelLoader->LastError(),
-            "no faces were found in it: it holds no whole facet (12 damaged, the first at line 6)");
+            "no faces were found in it: it holds no whole facet (12 damaged facets, the first at line 6)");
   EXPECT_TRUE(scene.Untouched());
 }
 

@@ -217,7 +217,7 @@ TEST(StlBinaryBySize, CountBeyondTheFileIsABinaryFault) {
   const std::string bytes = Binary(5, "solid part");
   const TRead r = Read(bytes.substr(0, bytes.size() - 1));
   EXPECT_FALSE(r.Ok);
-  EXPECT_EQ(r.Error, "it is not a binary STL: 5 triangles need 334 bytes, the file has 333");
+  EXPECT_EQ(r.Error, "it is not a binary STL: 5 triangles need 334 bytes, the file has 333 bytes");
 }
 
 // ---- losses told once, after the read ----

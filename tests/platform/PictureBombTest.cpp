@@ -348,7 +348,7 @@ TEST(PictureMemoryCap, RefusesAPictureOverTheCapAndLoadsItUnder) {
     ADD_FAILURE() << "loaded over the cap";
   } catch (const EInvalidGraphic& e) {
     EXPECT_STREQ(e.what(),
-                 "Unsupported BMP file: image too large for memory (2000 x 1000 needs 6 MB, the limit is 4 MB)");
+                 "Unsupported BMP file: image too large for memory (2000 x 1000 pixels need 6 MB, the limit is 4 MB)");
   }
   EXPECT_TRUE(b.Empty());
   rvpicture::SetMaxImageBytes(0);

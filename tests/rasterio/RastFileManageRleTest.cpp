@@ -216,11 +216,11 @@ TEST(RleFormats, PicturesOverTheMemoryCapAreRefusedWithAMessage) {
   TBitmap bmp;
   EXPECT_FALSE(RastFileManager->LoadRleFile(text, &bmp, true, true));
   EXPECT_EQ(RastFileManager->LastError(),
-            "Unsupported RLE file: image too large for memory (4000 x 3000 needs 12 MB, the limit is 4 MB)");
+            "Unsupported RLE file: image too large for memory (4000 x 3000 pixels need 12 MB, the limit is 4 MB)");
   EXPECT_EQ(bmp.Width(), 0);
   EXPECT_FALSE(RastFileManager->LoadRleFile_RLEX(binary, &bmp, true, true));
   EXPECT_EQ(RastFileManager->LastError(),
-            "Unsupported RLEX file: image too large for memory (4000 x 3000 needs 12 MB, the limit is 4 MB)");
+            "Unsupported RLEX file: image too large for memory (4000 x 3000 pixels need 12 MB, the limit is 4 MB)");
   EXPECT_EQ(bmp.Width(), 0);
   EXPECT_TRUE(RastFileManager->LoadRleFile(text, &bmp, false, true));  // 1.5 MB at 1 bit
   rvpicture::SetMaxImageBytes(0);

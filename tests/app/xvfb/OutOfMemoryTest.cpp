@@ -138,7 +138,7 @@ TEST(MainWindow, OpenWithoutMemorySaysSo) {
   const struct {
     const char* File;
     const char* MB;
-  } rows[] = {{"box.stl", "1"}, {"big.stl", "477"}, {"text.stl", "134"}};
+  } rows[] = {{"box.stl", "1"}, {"big.stl", "607"}, {"text.stl", "310"}};
   for (const auto& row : rows) {
     const std::string file = dir + "/" + row.File;
     ui.Reset();
