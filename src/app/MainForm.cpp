@@ -389,11 +389,14 @@ void TMainForm::CreateToolBars() {
 void TMainForm::CreateSettingsPanel() {
   pnlSetting = new QWidget(spltV1);
   pnlSetting->setObjectName("pnlSetting");
-  pnlSetting->setMinimumWidth(kPanelWidth);
   pnlSetting->setMaximumWidth(kPanelWidth * 2);
   auto* column = new QVBoxLayout(pnlSetting);
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(3);
+  // The panel is as wide as its widest control needs in the current language and font (wider than
+  // its maximum when it must), and never narrower than its design width.
+  column->setSizeConstraint(QLayout::SetMinimumSize);
+  column->addStrut(kPanelWidth - 4);
 
   auto* panel2 = new QGroupBox(pnlSetting);
   panel2->setObjectName("Panel2");

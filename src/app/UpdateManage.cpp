@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
+#include "platform/FreeDesktop.h"
 #include "platform/IniFile.h"
 #include "platform/Launcher.h"
 #include "platform/ProcessInfo.h"
@@ -77,7 +78,8 @@ void TUpdateManager::CreateObjects() {
 }
 
 void TUpdateManager::LoadIniSettings() {
-  const std::string iniName = ChangeFileExt(ExecutableFileName(), ".ini");
+  // The program's one settings file, wherever it lives (beside the program or in the user's folder).
+  const std::string iniName = ProgramSettingsFileName();
   if (!FileExists(iniName)) return;
   try {
     TIniFile ini(iniName);
@@ -361,15 +363,7 @@ std::string TUpdateManager::ProgramName() const { return ChangeFileExt(ExtractFi
 std::string TUpdateManager::UserAgent() const { return ProgramName() + "/" + FRunningVersion; }
 
 std::string TUpdateManager::LocalAppDataFolder() const {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr ? home : "") + "/.local/share";
-  }
-  const std::string folder = IncludeTrailingPathDelimiter(base) + ProgramName() + "/";
+  const std::string folder = IncludeTrailingPathDelimiter(XdgDataHome()) + ProgramName() + "/";
   ForceDirectories(folder);
   return folder;
 }

@@ -8,8 +8,9 @@
 // release address in the browser. Nothing else is ever opened: neither the maker's pages nor the
 // pages the file advertises.
 //
-// The maker's base address is a setting ([MscUtility] MakerBaseAddress in the INI file beside the
-// program, shared with the page list of MscUtility) and is empty as shipped: then no request is sent
+// The maker's base address is a setting ([MscUtility] MakerBaseAddress in the program's settings file,
+// ProgramSettingsFileName: beside the program or in the user's folder, shared with the page list of
+// MscUtility) and is empty as shipped: then no request is sent
 // and nothing is opened. Only http and https addresses are requested or opened. Downloads are capped
 // in size and every request has timeouts; no error of the check leaves it.
 //

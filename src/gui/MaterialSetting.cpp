@@ -719,6 +719,20 @@ TMaterialPreviewPass MaterialPreviewPass(const TGLMaterial& aMaterial) {
   return {pass != fpNone, pass == fpTransparent};
 }
 
+void DrawMaterialPreview(const TGLMaterial& aMaterial, const std::function<void()>& aShape) {
+  const TFacePass pass = FacePassOf(aMaterial);
+  if (pass == fpNone) return;
+  TFacePassState state;
+  state.Select(pass);
+  // The other users of the quadric rely on its defaults.
+  struct TQuadricTextureScope {
+    TQuadricTextureScope() { gluQuadricTexture(GlobalQuadric, GL_TRUE); }
+    ~TQuadricTextureScope() { gluQuadricTexture(GlobalQuadric, GL_FALSE); }
+  } quadricTexture;
+  if (OpglMaterialManager != nullptr) OpglMaterialManager->SelectMaterial(aMaterial, true);
+  aShape();
+}
+
 void TMaterialSetDlg::GLPaintBox1Render() {
   if (FStopRender) return;
   const TDialogGLFrame frame(*GLPaintBox1, FPreviewView);
@@ -733,27 +747,7 @@ void TMaterialSetDlg::GLPaintBox1Render() {
     glDisable(GL_TEXTURE_GEN_T);
     glDisable(GL_TEXTURE_GEN_R);
     gluQuadricNormals(GlobalQuadric, GLU_SMOOTH);
-    gluQuadricTexture(GlobalQuadric, GL_TRUE);
-    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
-    const TMaterialPreviewPass pass = MaterialPreviewPass(ActMaterial());
-    if (pass.Blend) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-      glDisable(GL_BLEND);
-    }
-    if (pass.Draw) {
-      if (OpglMaterialManager != nullptr) OpglMaterialManager->SelectMaterial(ActMaterial(), true);
-      glPushMatrix();
-      gluSphere(GlobalQuadric, kSphereRadius, 100, 100);
-      glPopMatrix();
-    }
-    if (blending)
-      glEnable(GL_BLEND);
-    else
-      glDisable(GL_BLEND);
-    // The other users of the quadric rely on its defaults.
-    gluQuadricTexture(GlobalQuadric, GL_FALSE);
+    DrawMaterialPreview(ActMaterial(), [] { gluSphere(GlobalQuadric, kSphereRadius, 100, 100); });
   } catch (const std::exception&) {
     // A frame that fails shows what was drawn so far; the next one tries again.
   }

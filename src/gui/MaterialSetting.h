@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "gui/ListBoxColorCaption.h"
@@ -42,6 +43,11 @@ struct TMaterialPreviewPass {
   bool Draw, Blend;
 };
 TMaterialPreviewPass MaterialPreviewPass(const TGLMaterial& aMaterial);
+// Draws aShape (the preview's sphere, drawn through GlobalQuadric) in aMaterial into the current context
+// with the blending and depth writes of the scene's pass for it (TFacePassState in model/OpglModelPaint.h):
+// a transparent material writes no depths. Nothing when no pass takes the material. Blending, depth
+// writes and the quadric's texture coordinates come back as they were on any exit, a throw included.
+void DrawMaterialPreview(const TGLMaterial& aMaterial, const std::function<void()>& aShape);
 
 class TMaterialSetDlg : public QDialog {
   Q_OBJECT

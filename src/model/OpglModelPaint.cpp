@@ -295,24 +295,30 @@ void TOpglModelPainter::DrawModels(const T3dModels& aModels, const TGLMaterials&
   }
 }
 
+TFacePassState::TFacePassState() : FBlend(OpglManager->Blend()), FDepthWritable(OpglManager->DepthWritable()) {}
+
+TFacePassState::~TFacePassState() {
+  OpglManager->SetDepthWritable(FDepthWritable);
+  OpglManager->SetBlend(FBlend);
+}
+
+void TFacePassState::Select(TFacePass aPass) {
+  if (aPass == fpNone) return;
+  const bool transparent = aPass == fpTransparent;
+  OpglManager->SetBlend(transparent);
+  OpglManager->SetDepthWritable(!transparent);
+}
+
 void TOpglModelPainter::DrawModelsInPasses(const T3dModels& aModels, const TGLMaterials& aMaterials,
                                            TShowModes aShowModes) {
-  struct TPassStateScope {
-    bool Blend = OpglManager->Blend(), DepthWritable = OpglManager->DepthWritable();
-    ~TPassStateScope() {
-      OpglManager->SetDepthWritable(DepthWritable);
-      OpglManager->SetBlend(Blend);
-    }
-  } restore;
+  TFacePassState state;
   TShowModes opaque = aShowModes;
   opaque.Exclude(asTransparent);
-  OpglManager->SetBlend(false);
-  OpglManager->SetDepthWritable(true);
+  state.Select(fpOpaque);
   DrawModels(aModels, aMaterials, opaque);
   TShowModes transparent = aShowModes;
   transparent.Exclude(asOpaque);
-  OpglManager->SetBlend(true);
-  OpglManager->SetDepthWritable(false);
+  state.Select(fpTransparent);
   DrawModels(aModels, aMaterials, transparent);
 }
 

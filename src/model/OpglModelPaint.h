@@ -30,6 +30,23 @@
 enum TFacePass : uint8_t { fpOpaque, fpTransparent, fpNone };
 TFacePass FacePassOf(const TGLMaterial& aMaterial);
 
+// Blending and depth writes for a pass, as the painter's passes draw (and the material dialog's preview
+// after them): the opaque pass without blending and writing depths, the transparent pass blending and
+// leaving the depths alone, so that what lies behind a transparent face still shows. Select(fpNone)
+// changes nothing. Both come back as they were when the object ends, also by an exception. Needs the
+// render context current and the scene's OpglManager.
+class TFacePassState {
+ public:
+  TFacePassState();
+  ~TFacePassState();
+  TFacePassState(const TFacePassState&) = delete;
+  TFacePassState& operator=(const TFacePassState&) = delete;
+  void Select(TFacePass aPass);
+
+ private:
+  bool FBlend, FDepthWritable;
+};
+
 enum TShowMode : uint8_t { asTransparent, asOpaque, asTextured, asPerPixelShade };
 using TShowModes = TEnumSet<TShowMode>;  // bit values 1, 2, 4, 8
 

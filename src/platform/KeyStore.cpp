@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/FreeDesktop.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -269,17 +270,7 @@ bool DecodeValue(const std::string& aText, TStoreValue& v) {
 
 // ---- Files ----
 
-std::string StoreFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.config";
-  }
-  return IncludeTrailingPathDelimiter(base) + "Skelvarin_Tech/registry/";
-}
+std::string StoreFolder() { return IncludeTrailingPathDelimiter(XdgConfigHome()) + "Skelvarin_Tech/registry/"; }
 
 TStoreKey* FindKey(TStoreModel& aModel, const std::string& aPath) {
   for (TStoreKey& k : aModel)

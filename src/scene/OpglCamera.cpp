@@ -302,11 +302,33 @@ void TOpglCamerer::RefreshViewByModelSize_EyePoint(TGLView& View, float objW, fl
   RefreshViewByModelSize_EyePoint(View, std::max({objW, objH, objZ}));
 }
 
+double FramingDistance(double aRadius, float aFovDegree, double aAspect, double aNear) {
+  const double kPi = 3.14159265358979323846;
+  const double vertical = std::clamp(static_cast<double>(aFovDegree), 1.0, 179.0) * kPi / 360;
+  const double aspect = aAspect > 0 ? aAspect : 1;
+  const double horizontal = std::atan(std::tan(vertical) * aspect);
+  const double radius = std::fabs(aRadius);
+  return std::max(radius / std::sin(std::min(vertical, horizontal)), radius + aNear);
+}
+
 void TOpglCamerer::Home(TGLView& View, float ObjMinX, float objMinY, float ObjMinZ, float ObjMaxX, float ObjMaxY,
                         float ObjMaxZ) {
-  View.ViewPoint = Make3dPoint4((ObjMinX + ObjMaxX) / 2, (objMinY + ObjMaxY) / 2, (ObjMinZ + ObjMaxZ) / 2, 0);
-  RefreshViewByModelSize_EyePoint(View, std::fabs(ObjMaxX - ObjMinX), std::fabs(ObjMaxY - objMinY),
-                                  std::fabs(ObjMaxZ - ObjMinZ));
+  const T3dPoint centre = Make3dPoint4((ObjMinX + ObjMaxX) / 2, (objMinY + ObjMaxY) / 2, (ObjMinZ + ObjMaxZ) / 2, 0);
+  T3dPoint sight = GetVector3d(View.EyePoint, centre);
+  if (IsZeroVector(sight)) sight = GetVector3d(View.EyePoint, View.ViewPoint);
+  View.ViewPoint = centre;
+  if (IsZeroVector(sight)) return;  // no line of sight to place the eye on
+  const double dx = ObjMaxX - ObjMinX, dy = ObjMaxY - objMinY, dz = ObjMaxZ - ObjMinZ;
+  const double radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
+  const double aspect =
+      View.PortWidth > 0 && View.PortHeight > 0 ? static_cast<double>(View.PortWidth) / View.PortHeight : 1.0;
+  // SetupProjection raises a nearer plane to kMinNear.
+  const double distance = FramingDistance(radius, View.FovDegree, aspect, std::max<double>(View.volumeNear, kMinNear));
+  const double scale = distance / Vec().GetVectorLength(sight);
+  View.EyePoint.X = static_cast<float>(centre.X - sight.X * scale);
+  View.EyePoint.Y = static_cast<float>(centre.Y - sight.Y * scale);
+  View.EyePoint.Z = static_cast<float>(centre.Z - sight.Z * scale);
+  View.volumeFar = std::max(View.volumeFar, static_cast<float>((distance + radius) * 1.01));
 }
 
 // ---- moves and turns ----

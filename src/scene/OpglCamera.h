@@ -15,6 +15,12 @@
 #include "scene/OpglTypeDefine.h"
 #include "utility/ServiceTemplate.h"
 
+// The distance from the centre of a sphere of aRadius at which it lies inside a perspective view of
+// aFovDegree (vertical) over a viewport of aAspect (width / height): it touches the narrower of the
+// vertical and horizontal fields, and the eye stays aNear outside it so that the near plane cuts
+// nothing. A box is framed by its bounding sphere, so it shows whole from any side.
+double FramingDistance(double aRadius, float aFovDegree, double aAspect, double aNear);
+
 class TAbstractOpglCamerer {
  protected:
   virtual ~TAbstractOpglCamerer() = default;
@@ -72,7 +78,10 @@ class TOpglCamerer : public TAbstractOpglCamerer, public TService<TOpglCamerer, 
   // Moves the eye along the line of sight so that an object of that width at the target fills the view.
   void RefreshViewByModelSize_EyePoint(TGLView& View, float objWidth);
   void RefreshViewByModelSize_EyePoint(TGLView& View, float objW, float objH, float objZ);
-  // Looks at the centre of the box from the distance at which it fills the view.
+  // Looks at the centre of the box along the line of sight from the eye (the old one when the eye stands
+  // on the centre), from FramingDistance: the whole box shows from any side in the view's field and
+  // viewport aspect (a viewport without size counts as square). volumeFar grows to the box's far side
+  // when it lay nearer.
   void Home(TGLView& View, float ObjMinX, float objMinY, float ObjMinZ, float ObjMaxX, float ObjMaxY, float ObjMaxZ);
 
   // The screen size InitialView takes as the first viewport; the shell sets it from its toolkit.

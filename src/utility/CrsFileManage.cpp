@@ -13,6 +13,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Format.h"
+#include "platform/FreeDesktop.h"
 #include "platform/Launcher.h"
 #include "platform/ProcessInfo.h"
 #include "platform/StringList.h"
@@ -293,12 +294,7 @@ std::string TCrsFileManager::CurrentUserName() { return GetCurrentUserName(); }
 
 // ---- Folders of the user
 
-std::string TCrsFileManager::UserDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg == '/') return IncludeTrailingPathDelimiter(xdg);
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config/";
-}
+std::string TCrsFileManager::UserDir() { return IncludeTrailingPathDelimiter(XdgConfigHome()); }
 
 std::string TCrsFileManager::DefaultRoot() { return UserDir() + "Skelvarin" + PathDelim; }
 

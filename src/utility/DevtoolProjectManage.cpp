@@ -10,6 +10,7 @@
 #include "math2d/M2dGVariable.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "platform/FreeDesktop.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
@@ -116,16 +117,8 @@ void TDevtoolProjectManager::ReleaseObjects() {
 bool TDevtoolProjectManager::IsAdministrator() const { return geteuid() == 0; }
 
 std::string TDevtoolProjectManager::UserAppRoot() const {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && *xdg) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.config";
-  }
   const std::string root =
-      IncludeTrailingPathDelimiter(base) + ChangeFileExt(ExtractFileName(ApplicationFullFileName), "") + "/";
+      IncludeTrailingPathDelimiter(XdgConfigHome()) + ChangeFileExt(ExtractFileName(ApplicationFullFileName), "") + "/";
   CreateDirEx(root);
   return root;
 }

@@ -16,6 +16,7 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "utility/WinFileManage.h"
 
 TZqObject* ZqObject = nullptr;
 std::array<std::string, 20> InputValues;
@@ -127,7 +128,7 @@ TModalResult PlainListSelect(const TListForm& aForm, TDynBooleans& aSelected, in
 }
 
 std::string MakerBaseAddress() {
-  const std::string iniName = ChangeFileExt(ApplicationFullFileName, ".ini");
+  const std::string iniName = ProgramSettingsFileName();
   if (ApplicationFullFileName.empty() || !FileExists(iniName)) return {};
   TIniFile ini(iniName);
   return Trim(ini.ReadString(MakerWebSection, MakerWebKey, ""));

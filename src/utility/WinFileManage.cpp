@@ -19,6 +19,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Format.h"
+#include "platform/FreeDesktop.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemQueries.h"
@@ -63,13 +64,6 @@ bool ParseMarkerVersion(const char* aText, std::size_t aLen, uint16_t aParts[4])
     aParts[part] = static_cast<uint16_t>(n);
   }
   return i >= aLen || aText[i] == '\0' || (aText[i] != '.' && (aText[i] < '0' || aText[i] > '9'));
-}
-
-std::string ConfigHome() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config";
 }
 
 std::string ProgramName(const std::string& aFileName) { return ChangeFileExt(ExtractFileName(aFileName), ""); }
@@ -531,7 +525,8 @@ std::string ProgramSettingsFileName() {
 }
 
 std::string TWinFileManager::UserAppRoot() {
-  const std::string root = IncludeTrailingPathDelimiter(ConfigHome()) + ProgramName(ExecutableFileName()) + PathDelim;
+  const std::string root =
+      IncludeTrailingPathDelimiter(XdgConfigHome()) + ProgramName(ExecutableFileName()) + PathDelim;
   CreateDirEx(root);
   return root;
 }

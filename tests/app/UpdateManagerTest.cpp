@@ -23,6 +23,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "utility/MscUtility.h"
+#include "utility/WinFileManage.h"
 
 namespace {
 
@@ -239,6 +240,20 @@ TEST_F(UpdateManagerTest, AddressComesFromTheSettingsBesideTheProgram) {
   UpdateManageStartup();
   EXPECT_EQ(UpdateManager->MakerBaseAddress(), "http://example.org/maker/");
   EXPECT_EQ(UpdateManager->UpdateInfoRootUrl(), "http://example.org/maker/Tools/");
+}
+
+TEST_F(UpdateManagerTest, AddressComesFromTheUsersSettingsWhenTheProgramsFolderIsReadOnly) {
+  UpdateManageShutdown();
+  // A folder that cannot be written puts the settings in the user's config folder, as every other one.
+  SetExecutableFileName("/proc/no-such-folder/ReliefViewer");
+  WinFileManager->CheckApplicationRootWritable();
+  TIniFile(ProgramSettingsFileName()).WriteString(MakerWebSection, MakerWebKey, "http://example.org/user");
+  UpdateManageStartup();
+  const std::string settings = ProgramSettingsFileName();
+  SetExecutableFileName(FDir + "/ReliefViewer");
+  WinFileManager->CheckApplicationRootWritable();
+  EXPECT_EQ(settings, WinFileManager->UserAppRoot() + "ReliefViewer.ini");
+  EXPECT_EQ(UpdateManager->MakerBaseAddress(), "http://example.org/user/");
 }
 
 TEST_F(UpdateManagerTest, StaleLocalCopyIsDeletedBeforeTheDownload) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/GlFixture.h"
+#include "common/ViewFraming.h"
 #include "platform/Errors.h"
 #include "scene/OpglCamera.h"
 
@@ -139,17 +140,73 @@ TEST(OpglCameraView, RefreshViewportStoresItAndGivesTheVolumeItsAspect) {
   EXPECT_EQ(v.PortHeight, 1);
 }
 
-TEST(OpglCameraView, HomeLooksAtTheBoxCentreFromWhereItFillsTheView) {
+TEST(OpglCameraView, HomeLooksAtTheBoxCentreFromWhereItShowsWhole) {
   TGLView v = LookingView(vsUser, Make3dPoint(0, 0, 500), Make3dPoint(3, 3, 3));
   v.FovDegree = 58;
   OpglCamerer->Home(v, -50, -50, -50, 50, 50, 50);
   ExpectPoint(v.ViewPoint, 0, 0, 0);
   EXPECT_EQ(v.ViewPoint.W, 0);
-  const float expected = 50 + 50 / std::tan(29 * 3.14159265358979 / 180);
-  EXPECT_NEAR(expected, 140.2f, 0.05f);
-  ExpectPoint(v.EyePoint, 0, 0, expected, 1e-2f);
+  // The bounding sphere (radius 50 * sqrt 3) touches the field of 58 degrees of a square viewport.
+  const double expected = 50 * std::sqrt(3.0) / std::sin(29 * 3.14159265358979 / 180);
+  EXPECT_NEAR(expected, 178.6, 0.05);
+  ExpectPoint(v.EyePoint, 0, 0, static_cast<float>(expected), 1e-2f);
   EXPECT_EQ(v.FovDegree, 58);
+  EXPECT_GE(v.volumeFar, expected + 50 * std::sqrt(3.0));
 }
+
+TEST(OpglCameraView, HomeWithTheEyeOnTheNewCentreKeepsTheOldLineOfSight) {
+  TGLView v = LookingView(vsUser, Make3dPoint(0, 0, 0), Make3dPoint(0, 0, -10));
+  v.FovDegree = 58;
+  OpglCamerer->Home(v, -1, -1, -1, 1, 1, 1);
+  ExpectPoint(v.ViewPoint, 0, 0, 0);
+  EXPECT_GT(v.EyePoint.Z, 1.0f);
+  EXPECT_NEAR(v.EyePoint.X, 0, kEps);
+}
+
+TEST(OpglCameraView, FramingDistanceTakesTheNarrowerFieldAndTheNearPlane) {
+  const double r = 10, s29 = std::sin(29 * 3.14159265358979 / 180);
+  EXPECT_NEAR(FramingDistance(r, 58, 1, 0.5), r / s29, 1e-6);
+  EXPECT_NEAR(FramingDistance(r, 58, 2, 0.5), r / s29, 1e-6);  // wide: the vertical field is narrower
+  const double horizontal = std::atan(std::tan(29 * 3.14159265358979 / 180) / 2);
+  EXPECT_NEAR(FramingDistance(r, 58, 0.5, 0.5), r / std::sin(horizontal), 1e-6);  // tall
+  EXPECT_NEAR(FramingDistance(0.1, 58, 1, 0.5), 0.6, 1e-6);                       // the near plane first
+  EXPECT_NEAR(FramingDistance(r, 58, 0, 0.5), r / s29, 1e-6);                     // no aspect: square
+}
+
+struct THomeCase {
+  const char* Name;
+  float Min, Max;         // the box, the same on every axis
+  int32_t Width, Height;  // the viewport
+  T3dPoint Eye;           // where the eye looks from before
+};
+
+class HomeFraming : public testing::TestWithParam<THomeCase> {};
+
+// Every corner inside the viewport and the depth range, and the box not lost in the middle.
+TEST_P(HomeFraming, BoxShowsWholeAndFillsMuchOfTheView) {
+  const THomeCase& c = GetParam();
+  TGLView v = LookingView(vsUser, c.Eye, Make3dPoint(0, 0, 0));
+  v.FovDegree = 58;
+  v.PortWidth = c.Width;
+  v.PortHeight = c.Height;
+  v.volumeNear = 0.1f;
+  v.volumeFar = 4000.1f;
+  OpglCamerer->Home(v, c.Min, c.Min, c.Min, c.Max, c.Max, c.Max);
+  const TBoxInView box = ProjectBox(v, Make3dPoint(c.Min, c.Min, c.Min), Make3dPoint(c.Max, c.Max, c.Max));
+  EXPECT_TRUE(box.Inside(v, 0.5)) << box.Describe();
+  EXPECT_GT(box.MaxNdc, 0.5) << box.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, HomeFraming,
+                         testing::Values(THomeCase{"UnitCubeSquare", 0, 1, 800, 800, Make3dPoint(20, 20, 20)},
+                                         THomeCase{"UnitCubeWide", 0, 1, 1600, 500, Make3dPoint(20, 20, 20)},
+                                         THomeCase{"UnitCubeTall", 0, 1, 400, 1200, Make3dPoint(20, 20, 20)},
+                                         THomeCase{"UnitCubeFaceOn", -0.5f, 0.5f, 1000, 700, Make3dPoint(0, 0, 30)},
+                                         THomeCase{"TypicalWide", -50, 50, 1600, 500, Make3dPoint(300, 100, -200)},
+                                         THomeCase{"TypicalTall", -50, 50, 400, 1200, Make3dPoint(0, 400, 1)},
+                                         THomeCase{"LargeWide", -2500, 2500, 1600, 500, Make3dPoint(20, 20, 20)},
+                                         THomeCase{"LargeTall", 0, 5000, 400, 1200, Make3dPoint(-20, 20, 20)}),
+                         [](const testing::TestParamInfo<THomeCase>& i) { return std::string(i.param.Name); });
 
 TEST(OpglCameraView, FieldOfViewForAnObjectHeight) {
   const T3dPoint eye = Make3dPoint(0, 0, 1), at = Make3dPoint(0, 0, 0);

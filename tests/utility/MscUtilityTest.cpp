@@ -21,9 +21,11 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Launcher.h"
+#include "platform/ProcessInfo.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "utility/WinFileManage.h"
 
 namespace {
 
@@ -433,6 +435,24 @@ TEST_F(MscUtility, MakerAddressFromTheSettingsGivesFivePages) {
   EXPECT_LT(AdvertisePageIndex, 5);
   EXPECT_TRUE(FLauncher.Records().empty());
   // Back to the settings-less start the other tests expect.
+  MscUtilityShutdown();
+  MscUtilityStartup();
+}
+
+TEST_F(MscUtility, MakerAddressComesFromTheUsersSettingsWhenTheProgramsFolderIsReadOnly) {
+  const std::string program = ExecutableFileName();
+  SetExecutableFileName("/proc/no-such-folder/" + ExtractFileName(program));
+  WinFileManager->CheckApplicationRootWritable();
+  const std::string ini = ProgramSettingsFileName();
+  TIniFile(ini).WriteString(MakerWebSection, MakerWebKey, "http://127.0.0.1:9/");
+  MscUtilityShutdown();
+  MscUtilityStartup();
+  DeleteFile(ini);
+  SetExecutableFileName(program);
+  WinFileManager->CheckApplicationRootWritable();
+  ASSERT_NE(AdvertisePages, nullptr);
+  ASSERT_EQ(AdvertisePages->Count(), 5);
+  EXPECT_EQ((*AdvertisePages)[0], "http://127.0.0.1:9/");
   MscUtilityShutdown();
   MscUtilityStartup();
 }
