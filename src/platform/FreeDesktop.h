@@ -7,7 +7,8 @@
 #include <vector>
 
 // $XDG_DATA_HOME (default ~/.local/share) and $XDG_CONFIG_HOME (default ~/.config); a relative value
-// is ignored, as freedesktop.org's base-folder rules say.
+// is ignored, as freedesktop.org's base-folder rules say. The only readings of the two variables:
+// every per-user folder of the program (settings, languages, key store, project files) is below these.
 std::string XdgDataHome();
 std::string XdgConfigHome();
 // A user folder of user-dirs.dirs ("DESKTOP", "DOCUMENTS", ...); $HOME/Desktop for DESKTOP and $HOME

@@ -19,6 +19,8 @@ constexpr float kMinVolume = 5;
 constexpr float kMaxVolume = 10000;
 constexpr double kMinNear = 0.5;
 constexpr double kMaxWindowCoord = 65535;
+// Home frames a sphere this much larger than the box's own, so that the box never touches the view's edges.
+constexpr double kHomeRoom = 1.1;
 
 TOpglVectorManager& Vec() { return *OpglVectorManager; }
 
@@ -319,7 +321,7 @@ void TOpglCamerer::Home(TGLView& View, float ObjMinX, float objMinY, float ObjMi
   View.ViewPoint = centre;
   if (IsZeroVector(sight)) return;  // no line of sight to place the eye on
   const double dx = ObjMaxX - ObjMinX, dy = ObjMaxY - objMinY, dz = ObjMaxZ - ObjMinZ;
-  const double radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
+  const double radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2 * kHomeRoom;
   const double aspect =
       View.PortWidth > 0 && View.PortHeight > 0 ? static_cast<double>(View.PortWidth) / View.PortHeight : 1.0;
   // SetupProjection raises a nearer plane to kMinNear.

@@ -79,9 +79,9 @@ class TOpglCamerer : public TAbstractOpglCamerer, public TService<TOpglCamerer, 
   void RefreshViewByModelSize_EyePoint(TGLView& View, float objWidth);
   void RefreshViewByModelSize_EyePoint(TGLView& View, float objW, float objH, float objZ);
   // Looks at the centre of the box along the line of sight from the eye (the old one when the eye stands
-  // on the centre), from FramingDistance: the whole box shows from any side in the view's field and
-  // viewport aspect (a viewport without size counts as square). volumeFar grows to the box's far side
-  // when it lay nearer.
+  // on the centre), from FramingDistance of a tenth more than the box's bounding sphere: the whole box
+  // shows from any side in the view's field and viewport aspect (a viewport without size counts as
+  // square), clear of the edges. volumeFar grows to the box's far side when it lay nearer.
   void Home(TGLView& View, float ObjMinX, float objMinY, float ObjMinZ, float ObjMaxX, float ObjMaxY, float ObjMaxZ);
 
   // The screen size InitialView takes as the first viewport; the shell sets it from its toolkit.

@@ -87,7 +87,8 @@ class TDevtoolProjectManager : public TService<TDevtoolProjectManager, &DevtoolP
 
   // Whether the user has administrator rights (on Linux: the effective user is root).
   bool IsAdministrator() const;
-  // The per-user settings folder of the program, with a trailing '/'; created when missing.
+  // The per-user settings folder of the program, XdgConfigHome() + its name + '/' (as WinFileManager's);
+  // created when missing.
   std::string UserAppRoot() const;
 
  private:

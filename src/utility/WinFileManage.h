@@ -262,7 +262,7 @@ class TWinFileManager : public TWinRegistryManager {
   std::string CurrentUserName();
   // The system's temporary folder with a trailing '/'.
   std::string TempDirectory();
-  // $XDG_CONFIG_HOME (default ~/.config) + the program's name + '/'; created when missing.
+  // XdgConfigHome() (platform/FreeDesktop.h) + the program's name + '/'; created when missing.
   std::string UserAppRoot();
 
   // Deletes a file (not a folder); true when it was deleted.

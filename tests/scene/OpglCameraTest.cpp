@@ -146,9 +146,10 @@ TEST(OpglCameraView, HomeLooksAtTheBoxCentreFromWhereItShowsWhole) {
   OpglCamerer->Home(v, -50, -50, -50, 50, 50, 50);
   ExpectPoint(v.ViewPoint, 0, 0, 0);
   EXPECT_EQ(v.ViewPoint.W, 0);
-  // The bounding sphere (radius 50 * sqrt 3) touches the field of 58 degrees of a square viewport.
-  const double expected = 50 * std::sqrt(3.0) / std::sin(29 * 3.14159265358979 / 180);
-  EXPECT_NEAR(expected, 178.6, 0.05);
+  // A tenth more than the bounding sphere (radius 50 * sqrt 3) touches the field of 58 degrees of a
+  // square viewport.
+  const double expected = 1.1 * 50 * std::sqrt(3.0) / std::sin(29 * 3.14159265358979 / 180);
+  EXPECT_NEAR(expected, 196.5, 0.05);
   ExpectPoint(v.EyePoint, 0, 0, static_cast<float>(expected), 1e-2f);
   EXPECT_EQ(v.FovDegree, 58);
   EXPECT_GE(v.volumeFar, expected + 50 * std::sqrt(3.0));

@@ -61,6 +61,7 @@ TEST(MainWindow, SplitFrameShowsTheWalksPixels) {
   HoldFrames(*form);
   ui.PushAnswer(true);
   ASSERT_TRUE(form->OpenFile(dir + "/sheets.obj"));
+  form->Home1Click();  // framed as Open frames it
 
   TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
   split.FromFaces = 1;
