@@ -4,6 +4,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <latch>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,9 +43,7 @@ int32_t ArenaCount() {
   return count;
 }
 
-TEST(ProcessHeap, ConfiguresOnceAndCapsTheArenasThreadsGet) {
-  if (!kGlibcHeap) GTEST_SKIP() << "not glibc's heap";
-  const int32_t before = ArenaCount();
+TEST(ProcessHeap, ConfiguresOnce) {
   ConfigureProcessHeap();
   ConfigureProcessHeap();
   ASSERT_TRUE(ProcessHeapConfigured());
@@ -52,25 +52,69 @@ TEST(ProcessHeap, ConfiguresOnceAndCapsTheArenasThreadsGet) {
   EXPECT_EQ(s.MmapThreshold, 32 << 20);
   EXPECT_EQ(s.TrimThreshold, 64 << 20);
   EXPECT_EQ(s.TopPad, 16 << 20);
+}
 
-  // Threads alive at once each take an arena of their own up to the cap (glibc's own cap is eight per
-  // processor), so 16 of them show it.
+// 16 threads alive at once, each holding a block it took. glibc gives a thread's first allocation a free
+// arena (one whose threads have ended), else a new one while under the limit, else a shared one: with
+// none free, every thread takes a new arena up to the limit. The block is held through a volatile so
+// that the compiler keeps the allocation. Returns the arenas while the blocks are held.
+int32_t ArenasOfThreadsHoldingBlocks() {
   constexpr int32_t kThreads = 16;
   std::latch allocated(kThreads), done(1);
   std::vector<std::thread> threads;
   for (int32_t i = 0; i < kThreads; ++i)
     threads.emplace_back([&] {
-      void* block = std::malloc(4096);
+      void* volatile block = std::malloc(4096);
       allocated.count_down();
       done.wait();
       std::free(block);
     });
   allocated.wait();
+  const int32_t arenas = ArenaCount();
   done.count_down();
   for (std::thread& t : threads) t.join();
-  // An arena outlives its thread, for the next thread to take.
-  EXPECT_LE(ArenaCount(), std::max(before, s.ArenaMax)) << "arenas before: " << before;
+  return arenas;
 }
+
+struct TArenaCase {
+  const char* Name;
+  bool Configure;
+  bool Capped;  // at most the cap; otherwise more than the cap, which shows the probe can see one
+};
+
+void PrintTo(const TArenaCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class ProcessHeapArenas : public testing::TestWithParam<TArenaCase> {};
+
+// In a fresh process (arenas an earlier test made would be taken again, and a cap set after glibc has
+// fixed its own limit does nothing), where only the main arena exists before the threads start.
+TEST_P(ProcessHeapArenas, ThreadsHoldingBlocksAtOnce) {
+  if (!kGlibcHeap) GTEST_SKIP() << "not glibc's heap";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int arenas = -1;
+  EXPECT_EXIT(
+      {
+        const int32_t before = ArenaCount();
+        if (GetParam().Configure) ConfigureProcessHeap();
+        const int32_t held = ArenasOfThreadsHoldingBlocks();
+        std::fprintf(stderr, "arenas before: %d, while held: %d\n", before, held);
+        std::_Exit(held);
+      },
+      [&](int aStatus) {
+        arenas = WIFEXITED(aStatus) ? WEXITSTATUS(aStatus) : -1;
+        return arenas > 0;
+      },
+      "arenas before: 1,");
+  if (GetParam().Capped)
+    EXPECT_LE(arenas, 4) << "the cap was not applied";
+  else
+    EXPECT_GT(arenas, 4) << "the threads did not take arenas of their own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cap, ProcessHeapArenas,
+                         testing::Values(TArenaCase{"Configured", true, true},
+                                         TArenaCase{"GlibcsOwnLimit", false, false}),
+                         [](const testing::TestParamInfo<TArenaCase>& i) { return i.param.Name; });
 
 TEST(ProcessHeap, ReturnFreeMemoryGivesFreedPagesInsideTheHeapBack) {
   if (!kGlibcHeap) GTEST_SKIP() << "not glibc's heap";
