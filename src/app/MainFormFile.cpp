@@ -119,6 +119,7 @@ std::string TMainForm::ModelSaveFileName(const std::string& aFileName, int32_t a
 }
 
 void TMainForm::Open1Click() {
+  TLongTask task(*this);
   TFileDialogOptions options;
   options.Title = "Open 3D Model File";
   options.Filter = OpenFilter();
@@ -130,6 +131,7 @@ void TMainForm::Open1Click() {
 }
 
 bool TMainForm::OpenFile(const std::string& aFileName) {
+  TLongTask task(*this);
   const std::string ext = ExtractFileExt(aFileName);
   if (!IsModelFileExt(ext)) {
     if (!Load_RasterFile(aFileName, FModels, FMaterials)) return false;
@@ -148,6 +150,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   if (release) {
     // Released before the read, so that a big model read over itself is not held twice; the read goes
     // straight into the emptied scene, which a read that fails leaves empty.
+    TaskStage(Format("Releasing %d models", {static_cast<int64_t>(FModels.size())}), 0, 5);
     SetActModelID(-1);
     SetActFaceID(-1);
     OpglModelManager->ReleaseModels(FModels);
@@ -156,6 +159,9 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   }
   // Painted now, the answered box leaves the view, and the released models' buffers go with the frame.
   PaintBeforeLongWork();
+  // The reader's reports move the bar; the end draws the frame that builds the new models' buffers.
+  TaskStage("Reading " + ExtractFileName(aFileName), 5, 90);
+  TaskShowsInView();
 
   // Kept, the scene is read aside: it changes only once the whole file has been read.
   T3dModels models;
@@ -175,6 +181,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     loaded = false;
     reason = OpenFailureReason(aFileName, e);
   }
+  TaskResult("Load " + ExtractFileName(aFileName) + (loaded ? "" : " failed"));
   if (!loaded) {
     DropTexturesListedSince(listed);
     if (reason.empty()) reason = OpglModelLoader->LastError();
@@ -211,6 +218,7 @@ void TMainForm::Save1Click() {
   int32_t chosen = 1;
   options.ChosenFilterIndex = &chosen;
   std::string fileName;
+  TLongTask task(*this);
   if (!UiServices().SaveFileDialog(options, fileName)) return;
   bool binary = false;
   const std::string changed = ModelSaveFileName(fileName, chosen, binary);
@@ -218,6 +226,7 @@ void TMainForm::Save1Click() {
   fileName = changed;
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   PaintBeforeLongWork();
+  TaskStage("Writing " + ExtractFileName(fileName), 0, 100);
   bool saved = false;
   std::string reason;
   try {
@@ -227,6 +236,9 @@ void TMainForm::Save1Click() {
     saved = false;
     reason = ErrorReason(e);
   }
+  // The time is told before the box, which waits for the person.
+  TaskResult("Save " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  task.End();
   if (saved)
     UiServices().ShowMessageCentred(Format("File [%s] saved.", {fileName}));
   else if (reason.empty())
