@@ -543,8 +543,9 @@ class TMainForm : public QMainWindow {
   void ShowProgress(const std::string& aText, int aPercent, bool aPaintNow);
   // The end of a work: the bar hidden and aText with the time in the status.
   void ShowProgressEnd(const std::string& aText, int32_t aTotalMsec);
-  // A modal window began to wait for the person: the bar and the wait cursor of a task go until its next report.
-  void PersonWaitBegan();
+  // A box or dialog waits for the person now (every modal window tells it; the window's own boxes in a
+  // task tell it first): the task's bar and wait cursor go until its next report.
+  void TaskWaitsForThePerson();
   void TaskBusy();
   void EndTask();
   void LoadSkyBox(int32_t aIndex);

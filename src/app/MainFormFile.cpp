@@ -159,9 +159,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   }
   // Painted now, the answered box leaves the view, and the released models' buffers go with the frame.
   PaintBeforeLongWork();
-  // The reader's reports move the bar; the end draws the frame that builds the new models' buffers.
   TaskStage("Reading " + ExtractFileName(aFileName), 5, 90);
-  TaskShowsInView();
 
   // Kept, the scene is read aside: it changes only once the whole file has been read.
   T3dModels models;
@@ -187,6 +185,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     if (reason.empty()) reason = OpglModelLoader->LastError();
     if (reason.empty())
       reason = Format("it is cut short, damaged or not in the %s format.", {UpperCase(ext.substr(1))});
+    TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(Format(kNotOpened, {aFileName, reason}));
     Render();
     return false;
@@ -203,9 +202,13 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   SetActFaceID(-1);
   FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(aFileName));
   UpdateActModelsMinMax();
+  // The task ends once the frame has built the new models' buffers.
+  TaskShowsInView();
   // The model is in; what the files beside it could not give is told once.
-  if (const std::string& warning = OpglModelLoader->LastWarning(); !warning.empty())
+  if (const std::string& warning = OpglModelLoader->LastWarning(); !warning.empty()) {
+    TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(Format(kOpenedBut, {aFileName, warning}));
+  }
   return true;
 }
 

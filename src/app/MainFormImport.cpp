@@ -105,7 +105,7 @@ bool AskSmoothness(int32_t& aValue) {
 
 // The import's stages as PictureToRelief names them, as the person reads them, and the part of the
 // task's bar each runs over, roughly by the time each takes on a 12-megapixel photo; reading the
-// picture takes 0-5, releasing the old models 75-80 and drawing the relief the rest.
+// picture takes 0-5, releasing the old models 70-75 and drawing the relief the rest.
 struct TImportStage {
   const char* Name;
   const char* Text;
@@ -115,7 +115,7 @@ constexpr TImportStage kImportStages[] = {
     {"crop", "Cropping the picture", 5, 8},      {"frame", "Framing the picture", 8, 10},
     {"invert", "Inverting the picture", 10, 12}, {"blur", "Blurring the picture", 12, 18},
     {"reduce", "Reducing the colours", 18, 24},  {"texture", "Cropping the texture", 24, 25},
-    {"relief", "Building the relief", 25, 75}};
+    {"relief", "Building the relief", 25, 70}};
 
 }  // namespace
 
@@ -193,6 +193,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
     }
   }
   if (!reason.empty()) {
+    TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(Format(kNotOpened, {aFn, reason}));
     return false;
   }
@@ -227,10 +228,11 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   T3dModels relief;
   TGLMaterials reliefMaterials;
   if (!PictureToRelief(*image, settings, relief, reliefMaterials, stage)) {
+    TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(Format("File [%s]: no relief could be made of this picture.", {aFn}));
     return false;
   }
-  if (release) TaskStage(Format("Releasing %d models", {static_cast<int64_t>(aModels.size())}), 75, 80);
+  if (release) TaskStage(Format("Releasing %d models", {static_cast<int64_t>(aModels.size())}), 70, 75);
   if (release) {
     OpglModelManager->ReleaseModels(aModels);
     OpglMaterialManager->ReleaseMaterials(aMaterials, true);

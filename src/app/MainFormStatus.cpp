@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -101,6 +102,8 @@ void TMainForm::SetStatusText(int aPanel, const std::string& aText) {
 
 void TMainForm::ShowProgress(const std::string& aText, int aPercent, bool aPaintNow) {
   try {
+    // The status tip of the button just clicked, under the pointer, would hide the panels.
+    statusBar()->clearMessage();
     Fprogressbar1->show();
     SetStatusText(2, aText);
     Fprogressbar1->setValue(aPercent);
@@ -147,6 +150,7 @@ void TMainForm::ShowProgressEnd(const std::string& aText, int32_t aTotalMsec) {
   uint16_t hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
   DecodeMilliSeconds(aTotalMsec, hours, minutes, seconds, milliseconds);
   Fprogressbar1->setValue(0);
+  statusBar()->clearMessage();
   SetStatusText(2, Format("%s (%d:%d\")", {aText, static_cast<int32_t>(minutes), static_cast<int32_t>(seconds)}));
   Fprogressbar1->hide();
   FProgressPumpValue = -1;
@@ -191,14 +195,24 @@ void TMainForm::EndTask() {
     --FTask.Depth;
     return;
   }
+  const auto close = [this] {
+    TTaskState task = std::move(FTask);
+    FTask = TTaskState();
+    if (task.Busy) UiServices().SetCursor(task.CursorBefore);
+    return task;
+  };
   if (FTask.Shown && FTask.DrawsAtEnd) {
-    TaskStage("Drawing the view", FTask.Percent, 100);
-    Render();
+    try {
+      TaskStage("Drawing the view", std::max(FTask.Percent, FTask.To), 100);
+      Render();
+    } catch (...) {
+      // The next task starts afresh all the same.
+      close();
+      throw;
+    }
   }
   const uint32_t ms = WorkTickCount() - FTask.Start;  // wraps like the tick count
-  TTaskState task = std::move(FTask);
-  FTask = TTaskState();
-  if (task.Busy) UiServices().SetCursor(task.CursorBefore);
+  const TTaskState task = close();
   if (!task.Shown) return;
   Fprogressbar1->setValue(100);
   const std::string& result = !task.Result.empty()          ? task.Result
@@ -232,10 +246,12 @@ void TMainForm::TaskBusy() {
   FTask.Busy = true;
 }
 
-void TMainForm::PersonWaitBegan() {
-  if (FTask.Depth == 0) return;
+void TMainForm::TaskWaitsForThePerson() {
+  // A dialog before the work (the command's file dialog) leaves the status as it was.
+  if (FTask.Depth == 0 || !FTask.Shown) return;
   // The box is what the person looks at now: no bar running on, no wait cursor over it.
   Fprogressbar1->hide();
+  SetStatusText(2, FTask.LastStage);
   if (FTask.Busy) UiServices().SetCursor(FTask.CursorBefore);
   FTask.Busy = false;
 }
@@ -261,7 +277,7 @@ void TMainForm::AssignModelProgressEvents(bool aAssign) {
   delete FPersonWaitWatch;
   FPersonWaitWatch = nullptr;
   if (aAssign && QCoreApplication::instance() != nullptr) {
-    FPersonWaitWatch = new TPersonWaitWatch(this, [this] { PersonWaitBegan(); });
+    FPersonWaitWatch = new TPersonWaitWatch(this, [this] { TaskWaitsForThePerson(); });
     QCoreApplication::instance()->installEventFilter(FPersonWaitWatch);
   }
 }
