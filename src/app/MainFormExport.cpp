@@ -95,7 +95,7 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   if (aBmp == nullptr) return false;
   aBmp->SetPixelFormat(pf24bit);
   // Said before any context changes: the stage lets the window paint.
-  TaskStage(Format("Drawing the view at %d x %d", {int64_t{FExportBufferWidth}, int64_t{FExportBufferHeight}}), 0, 50);
+  TaskStage(Format("Drawing %d x %d", {int64_t{FExportBufferWidth}, int64_t{FExportBufferHeight}}), 0, 50);
   const TEglSurface windowSurface = EglCurrentSurface();
   const TEglContext windowContext = EglCurrentContext();
   TBusyCursor busy;
