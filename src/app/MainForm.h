@@ -175,8 +175,39 @@ class TMainForm : public QMainWindow {
   // draws now, as it will not during the work, so the closed dialog's picture does not stay on it.
   void PaintBeforeLongWork();
   // The model loader (and through it the format readers) and the model service report through the two
-  // handlers above; false takes them all off.
+  // handlers above, and the waits for the person (every modal window) are marked on the work clock;
+  // false takes them all off.
   void AssignModelProgressEvents(bool aAssign);
+
+  // ---- long tasks (MainFormStatus.cpp) ----
+  // A command's long work, from its click to its result: while it runs, the bar and the status say what
+  // it does (its stages, and within them the services' reports); at its end the status says how long
+  // it took on the work clock (platform/Clock.h), so the boxes and dialogs that waited for the person
+  // do not count. A task begun inside another is part of it; a task that showed nothing (its dialog was
+  // cancelled) leaves the status as it was.
+  class TLongTask {
+   public:
+    explicit TLongTask(TMainForm& aForm);
+    ~TLongTask();
+    TLongTask(const TLongTask&) = delete;
+    TLongTask& operator=(const TLongTask&) = delete;
+    // Ends it now, before what follows the result (a "saved" box, a question); later calls do nothing.
+    void End();
+
+   private:
+    TMainForm& FForm;
+    bool FEnded = false;
+  };
+  // A stage of the task under way begins: its name, and the part of the bar, in percent of the whole
+  // task, over which the services' reports during it move the bar, which never goes back. The window
+  // paints. Outside a task it does nothing.
+  void TaskStage(const std::string& aName, int aFromPercent, int aToPercent);
+  // What the task's end says before its time ("Export view.png"); without it, the last service's end
+  // ("Load part.stl") or the last stage.
+  void TaskResult(const std::string& aText);
+  // The task's result is in the scene: its end draws a frame first, which builds the new models'
+  // buffers and frees the released ones', so that its time runs until the result is on screen.
+  void TaskShowsInView();
 
   // ---- model files ----
   void Open1Click();
@@ -220,6 +251,8 @@ class TMainForm : public QMainWindow {
   // Makes the export buffer, sharing the window's context, unless it is there; false without it.
   bool PrepareExportBuffer();
   void RenderPBufferToFile();
+  // The view drawn off-screen and written to aFileName, as stages of the task under way; true when written.
+  bool ExportView(const std::string& aFileName);
   // The picture save dialog's extension rule: ".bmp", ".jpg" or ".gif" typed in any case stays, any
   // other extension (or none) becomes filter aFilterIndex's (1 ".bmp", 2 ".jpg", 3 ".gif").
   static std::string PictureSaveFileName(const std::string& aFileName, int32_t aFilterIndex);
@@ -507,6 +540,16 @@ class TMainForm : public QMainWindow {
   // Whether the main render context exists and is the current one.
   bool RenderContextCurrent() const;
   void SetStatusText(int aPanel, const std::string& aText);
+  // The bar at aPercent and aText in the status; the window handles its paints and timers at the first
+  // report, then every 40 ms or tenth of the way, or at once when aPaintNow.
+  void ShowProgress(const std::string& aText, int aPercent, bool aPaintNow);
+  // The end of a work: the bar hidden and aText with the time in the status.
+  void ShowProgressEnd(const std::string& aText, int32_t aTotalMsec);
+  // A box or dialog waits for the person now (every modal window tells it; the window's own boxes in a
+  // task tell it first): the task's bar and wait cursor go until its next report.
+  void TaskWaitsForThePerson();
+  void TaskBusy();
+  void EndTask();
   void LoadSkyBox(int32_t aIndex);
   // The image-process dialog over a copy of aPicture, opened with aSettings' crop, frame and processing,
   // which take the person's choices; Cancel keeps the crop and the frame but turns the processing and
@@ -604,6 +647,18 @@ class TMainForm : public QMainWindow {
   int64_t FProgressPumpMs = 0;  // when LoaderProgress last let the window handle its events
   int FProgressPumpValue = -1;  // the bar's value then; -1 before the first report of a task
   bool FFrameOwed = false;      // a frame asked for while InProgressPump, drawn after the task
+  // The long task under way (TLongTask), shared by the tasks begun inside it.
+  struct TTaskState {
+    int Depth = 0;       // TLongTasks open
+    uint32_t Start = 0;  // on the work clock
+    int From = 0, To = 100, Percent = 0;
+    bool Shown = false;       // the bar or a stage was shown: the end tells the time
+    bool DrawsAtEnd = false;  // TaskShowsInView
+    bool Busy = false;        // the task set the wait cursor; CursorBefore is what it replaced
+    int32_t CursorBefore = crDefault;
+    std::string Result, ServiceResult, LastStage;
+  } FTask;
+  QObject* FPersonWaitWatch = nullptr;  // marks the modal windows' waits on the work clock
   // Models were released: once the next frame has freed their buffers, the heap's free pages go back.
   bool FReturnFreeMemory = false;
   int32_t FActModelID = -1;

@@ -94,6 +94,8 @@ bool TMainForm::PrepareExportBuffer() {
 bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   if (aBmp == nullptr) return false;
   aBmp->SetPixelFormat(pf24bit);
+  // Said before any context changes: the stage lets the window paint.
+  TaskStage(Format("Drawing %d x %d", {int64_t{FExportBufferWidth}, int64_t{FExportBufferHeight}}), 0, 50);
   const TEglSurface windowSurface = EglCurrentSurface();
   const TEglContext windowContext = EglCurrentContext();
   TBusyCursor busy;
@@ -138,14 +140,24 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   return OpglTextureManager->CaptureToTBitmap(0, 0, width, height, aBmp) && !aBmp->Empty();
 }
 
+bool TMainForm::ExportView(const std::string& aFileName) {
+  auto bmp = std::make_unique<TBitmap>();
+  bmp->SetPixelFormat(pf24bit);
+  if (!RenderToBitmap(bmp.get())) return false;
+  TaskStage("Writing " + ExtractFileName(aFileName), 55, 95);
+  return RastFileManager->SaveRasterFile(aFileName, bmp.get());
+}
+
 void TMainForm::RasterImage1Click() {
+  TLongTask task(*this);
   std::string fileName;
   if (!RunPictureSaveDialog(fileName)) return;
   PaintBeforeLongWork();
-  auto bmp = std::make_unique<TBitmap>();
-  bmp->SetPixelFormat(pf24bit);
-  const bool saved = RenderToBitmap(bmp.get()) && RastFileManager->SaveRasterFile(fileName, bmp.get());
-  Render();
+  const bool saved = ExportView(fileName);
+  // The window's view is drawn again after the off-screen one, within the task.
+  TaskShowsInView();
+  TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  task.End();
   if (!saved) {
     UiServices().ShowMessageCentred(Format(kNotSaved, {fileName}));
     return;
@@ -155,10 +167,13 @@ void TMainForm::RasterImage1Click() {
 
 void TMainForm::RenderPBufferToFile() {
   // The developer picture goes where the person last saved, under its own name.
+  TLongTask task(*this);
   const std::string fileName =
       IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot) + "pBuffer.bmp";
-  auto bmp = std::make_unique<TBitmap>();
-  if (!RenderToBitmap(bmp.get()) || !RastFileManager->SaveRasterFile(fileName, bmp.get())) {
+  const bool saved = ExportView(fileName);
+  TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  task.End();
+  if (!saved) {
     UiServices().ShowMessageCentred(Format(kNotSaved, {fileName}));
     return;
   }
@@ -172,6 +187,7 @@ void TMainForm::RenderToPBuffer1Click() {
 
 void TMainForm::AllTextures1Click() {
   if (FMaterials.empty()) return;
+  TLongTask task(*this);
   std::string folder = FLastSaveRoot;
   if (UiServices().SelectDirectory("Select a folder for the textures", folder) && !folder.empty())
     FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
@@ -184,7 +200,11 @@ void TMainForm::AllTextures1Click() {
   int32_t count = 0;
   std::string lastSaved;
   try {
-    for (const TGLMaterial& material : FMaterials) {
+    const auto materials = static_cast<int>(FMaterials.size());
+    for (int i = 0; i < materials; ++i) {
+      const TGLMaterial& material = FMaterials[static_cast<size_t>(i)];
+      TaskStage(Format("Writing the textures (%d of %d)", {int64_t{i + 1}, int64_t{materials}}), 100 * i / materials,
+                100 * (i + 1) / materials);
       const int32_t index = OpglTextureManager->IndexOf(material.mtTexture);
       if (material.mtTexture == 0 || index < 0) continue;
       const pGLTexture texture = OpglTextureManager->GetTexture(index);
@@ -194,6 +214,8 @@ void TMainForm::AllTextures1Click() {
       ++count;
       lastSaved = fileName;
     }
+    TaskResult(Format("Export %d textures", {int64_t{count}}));
+    task.End();
     if (count == 0) {
       UiServices().ShowMessageCentred(Format("%d files saved.", {int64_t{count}}));
       return;
@@ -224,13 +246,17 @@ bool TMainForm::MakeGridBitmap(int32_t aCellWidth, int32_t aCells, TBitmap* aBmp
 }
 
 void TMainForm::ExportGridBmp1Click() {
+  TLongTask task(*this);
   std::string widthText = "20", cellsText = "20";
   if (!UiServices().InputQuery(FApplicationName, "Cell width in pixels", widthText)) return;
   if (!UiServices().InputQuery(FApplicationName, "Cells on each side", cellsText)) return;
   const int32_t cellWidth = StrToInt(widthText);
   const int32_t cells = StrToInt(cellsText);
   auto bmp = std::make_unique<TBitmap>();
+  TaskStage("Drawing the grid", 0, 50);
+  TaskResult("Export grid cancelled");
   if (!MakeGridBitmap(cellWidth, cells, bmp.get())) {
+    TaskResult("Export grid failed");
     UiServices().ShowMessageCentred(
         Format("A grid of %d x %d pixels cannot be made.", {int64_t{cellWidth} * cells, int64_t{cellWidth} * cells}));
     return;
@@ -238,7 +264,11 @@ void TMainForm::ExportGridBmp1Click() {
   std::string fileName;
   if (!RunPictureSaveDialog(fileName)) return;
   PaintBeforeLongWork();
-  if (RastFileManager->SaveRasterFile(fileName, bmp.get())) ShellOpenFile(fileName);
+  TaskStage("Writing " + ExtractFileName(fileName), 50, 100);
+  const bool saved = RastFileManager->SaveRasterFile(fileName, bmp.get());
+  TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  task.End();
+  if (saved) ShellOpenFile(fileName);
 }
 
 // ---- unwrap layouts ----
@@ -270,17 +300,25 @@ void TMainForm::AskToOpenUnwrap(const std::string& aQuestion, const std::string&
 void TMainForm::Planar1Click() {
   const T3DModel* model = PickedModel();
   if (model == nullptr) return;
+  TLongTask task(*this);
   const std::string folder = AskUnwrapFolder();
   if (folder.empty()) return;
   PaintBeforeLongWork();
   static constexpr std::array<const char*, 6> kSides = {"Left", "Right", "Front", "Back", "Bottom", "Top"};
   auto bmp = std::make_unique<TBitmap>();
   bool frontSaved = false;
+  int saves = 0;
   for (size_t side = 0; side < kSides.size(); ++side) {
+    const int from = static_cast<int>(100 * side / kSides.size());
+    TaskStage(Format("Unwrapping the %s side", {std::string(kSides[side])}), from,
+              static_cast<int>(100 * (side + 1) / kSides.size()));
     OpglModelTextureMapper->UnWrapModelToBitmap_Planar(*model, static_cast<TBoxSide>(side), bmp.get());
     const bool saved = SaveUnwrap(bmp.get(), folder + kSides[side] + ".bmp");
+    saves += saved ? 1 : 0;
     if (static_cast<TBoxSide>(side) == bsFront) frontSaved = saved;
   }
+  TaskResult(Format("Export %d unwrap pictures", {int64_t{saves}}));
+  task.End();
   const std::string front = folder + "Front.bmp";
   if (frontSaved) AskToOpenUnwrap(Format("Open %s?", {front}), front);
 }
@@ -288,16 +326,22 @@ void TMainForm::Planar1Click() {
 void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFileName) {
   const T3DModel* model = PickedModel();
   if (model == nullptr) return;
+  TLongTask task(*this);
   const std::string folder = AskUnwrapFolder();
   if (folder.empty()) return;
   PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();
+  TaskStage("Unwrapping the model", 0, 60);
   if (aSpherical)
     OpglModelTextureMapper->UnWrapModelToBitmap_Spherical(*model, aSymmetrical, bmp.get());
   else
     OpglModelTextureMapper->UnWrapModelToBitmap_Cylindrical(*model, aSymmetrical, bmp.get());
   const std::string fileName = folder + aFileName;
-  if (SaveUnwrap(bmp.get(), fileName)) AskToOpenUnwrap(Format("Open %s?", {fileName}), fileName);
+  TaskStage("Writing " + std::string(aFileName), 60, 100);
+  const bool saved = SaveUnwrap(bmp.get(), fileName);
+  TaskResult("Export " + std::string(aFileName) + (saved ? "" : " failed"));
+  task.End();
+  if (saved) AskToOpenUnwrap(Format("Open %s?", {fileName}), fileName);
 }
 
 void TMainForm::Spherical1Click() { UnwrapRound(true, true, "SymSphere.bmp"); }

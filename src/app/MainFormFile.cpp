@@ -99,6 +99,7 @@ std::string TMainForm::ModelSaveFileName(const std::string& aFileName, int32_t a
 }
 
 void TMainForm::Open1Click() {
+  TLongTask task(*this);
   TFileDialogOptions options;
   options.Title = "Open 3D Model File";
   options.Filter = OpenFilter();
@@ -110,6 +111,7 @@ void TMainForm::Open1Click() {
 }
 
 bool TMainForm::OpenFile(const std::string& aFileName) {
+  TLongTask task(*this);
   const std::string ext = ExtractFileExt(aFileName);
   if (!IsModelFileExt(ext)) {
     if (!Load_RasterFile(aFileName, FModels, FMaterials)) return false;
@@ -128,6 +130,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   if (release) {
     // Released before the read, so that a big model read over itself is not held twice; the read goes
     // straight into the emptied scene, which a read that fails leaves empty.
+    TaskStage(Format("Releasing %d models", {static_cast<int64_t>(FModels.size())}), 0, 5);
     SetActModelID(-1);
     SetActFaceID(-1);
     OpglModelManager->ReleaseModels(FModels);
@@ -136,6 +139,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   }
   // Painted now, the answered box leaves the view, and the released models' buffers go with the frame.
   PaintBeforeLongWork();
+  TaskStage("Reading " + ExtractFileName(aFileName), 5, 90);
 
   // Kept, the scene is read aside: it changes only once the whole file has been read.
   T3dModels models;
@@ -155,6 +159,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     loaded = false;
     reason = OpenFailureReason(aFileName, e);
   }
+  TaskResult("Load " + ExtractFileName(aFileName) + (loaded ? "" : " failed"));
   if (!loaded) {
     DropTexturesListedSince(listed);
     if (reason.empty()) reason = OpglModelLoader->LastError();
@@ -162,6 +167,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     if (reason == ErrorReason(std::bad_alloc())) reason = NoMemoryReason(aFileName);
     if (reason.empty())
       reason = Format("it is cut short, damaged or not in the %s format.", {UpperCase(ext.substr(1))});
+    TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(NotOpenedText(aFileName, reason));
     Render();
     return false;
@@ -178,9 +184,13 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   SetActFaceID(-1);
   FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(aFileName));
   UpdateActModelsMinMax();
+  // The task ends once the frame has built the new models' buffers.
+  TaskShowsInView();
   // The model is in; what the files beside it could not give is told once.
-  if (const std::string& warning = OpglModelLoader->LastWarning(); !warning.empty())
+  if (const std::string& warning = OpglModelLoader->LastWarning(); !warning.empty()) {
+    TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(Format(kOpenedBut, {aFileName, warning}));
+  }
   return true;
 }
 
@@ -193,6 +203,7 @@ void TMainForm::Save1Click() {
   int32_t chosen = 1;
   options.ChosenFilterIndex = &chosen;
   std::string fileName;
+  TLongTask task(*this);
   if (!UiServices().SaveFileDialog(options, fileName)) return;
   bool binary = false;
   const std::string changed = ModelSaveFileName(fileName, chosen, binary);
@@ -200,6 +211,7 @@ void TMainForm::Save1Click() {
   fileName = changed;
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   PaintBeforeLongWork();
+  TaskStage("Writing " + ExtractFileName(fileName), 0, 100);
   bool saved = false;
   std::string reason;
   try {
@@ -209,6 +221,9 @@ void TMainForm::Save1Click() {
     saved = false;
     reason = ErrorReason(e);
   }
+  // The time is told before the box, which waits for the person.
+  TaskResult("Save " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  task.End();
   if (saved)
     UiServices().ShowMessageCentred(Format("File [%s] saved.", {fileName}));
   else if (reason.empty())

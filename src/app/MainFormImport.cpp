@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -101,6 +102,20 @@ bool AskSmoothness(int32_t& aValue) {
       "[%s] is not a smoothness: please type a whole number, 0 or more.");
 }
 
+// The import's stages as PictureToRelief names them, as the person reads them, and the part of the
+// task's bar each runs over, roughly by the time each takes on a 12-megapixel photo; reading the
+// picture takes 0-5, releasing the old models 70-75 and drawing the relief the rest.
+struct TImportStage {
+  const char* Name;
+  const char* Text;
+  int From, To;
+};
+constexpr TImportStage kImportStages[] = {
+    {"crop", "Cropping the picture", 5, 8},      {"frame", "Framing the picture", 8, 10},
+    {"invert", "Inverting the picture", 10, 12}, {"blur", "Blurring the picture", 12, 18},
+    {"reduce", "Reducing the colours", 18, 24},  {"texture", "Cropping the texture", 24, 25},
+    {"relief", "Building the relief", 25, 70}};
+
 }  // namespace
 
 std::string TMainForm::PictureFilters(bool aEachFormat, const char* aAllCaption) {
@@ -122,6 +137,7 @@ std::string TMainForm::PictureFilters(bool aEachFormat, const char* aAllCaption)
 }
 
 void TMainForm::RasterImage2Click() {
+  TLongTask task(*this);
   TFileDialogOptions options;
   options.Title = "Open Raster File";
   options.Filter = PictureFilters(true) + "|All files (*.*)|*.*";
@@ -161,9 +177,12 @@ bool TMainForm::ProcessImageDialog(const TBitmap& aPicture, TReliefImportSetting
 }
 
 bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials) {
+  TLongTask task(*this);
+  TaskResult("Relief of " + ExtractFileName(aFn) + " failed");
   std::string reason = PictureRefusal(aFn);
   auto image = std::make_unique<TBitmap>();
   if (reason.empty()) {
+    TaskStage("Reading " + ExtractFileName(aFn), 0, 5);
     bool loaded = false;
     try {
       loaded = RastFileManager->LoadRasterFile(aFn, image.get(), true) && !image->Empty();
@@ -173,6 +192,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
     }
   }
   if (!reason.empty()) {
+    TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(NotOpenedText(aFn, reason));
     return false;
   }
@@ -200,20 +220,28 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   settings.Smoothness = smoothness;
   PaintBeforeLongWork();
 
+  const auto stage = [this](const char* aStage) {
+    for (const TImportStage& s : kImportStages)
+      if (std::strcmp(s.Name, aStage) == 0) TaskStage(s.Text, s.From, s.To);
+  };
   T3dModels relief;
   TGLMaterials reliefMaterials;
   std::string why;
-  if (!PictureToRelief(*image, settings, relief, reliefMaterials, {}, &why)) {
+  if (!PictureToRelief(*image, settings, relief, reliefMaterials, stage, &why)) {
     // The import's own reason: memory that ran out is told as such, not blamed on the picture.
     if (why.empty()) why = "it stopped on an unexpected error";
+    TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(Format("File [%s]: no relief was made: %s.", {aFn, why}));
     return false;
   }
+  if (release) TaskStage(Format("Releasing %d models", {static_cast<int64_t>(aModels.size())}), 70, 75);
   if (release) {
     OpglModelManager->ReleaseModels(aModels);
     OpglMaterialManager->ReleaseMaterials(aMaterials, true);
     FReturnFreeMemory = true;
   }
   OpglModelManager->AppendModels(aModels, aMaterials, relief, reliefMaterials);
+  TaskResult("Relief of " + ExtractFileName(aFn));
+  TaskShowsInView();
   return true;
 }

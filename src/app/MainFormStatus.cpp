@@ -1,15 +1,25 @@
-// The status bar's panels and the progress of long work: model loads and saves, reliefs and normals.
+// The status bar's panels and the progress of long work: the window's long tasks from click to result
+// (open, save, relief import, exports), and within them or alone the services' model loads and saves,
+// reliefs and normals.
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QProgressBar>
+#include <QStatusBar>
+#include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <utility>
 
 #include "app/MainForm.h"
 #include "app/StatusPanels.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoad.h"
+#include "platform/Clock.h"
 #include "platform/Format.h"
 #include "utility/MscUtility.h"
 
@@ -39,23 +49,69 @@ class TPumpScope {
   TPumpScope& operator=(const TPumpScope&) = delete;
 };
 
+// Marks the waits for the person on the work clock: from the moment a modal window shows until no
+// modal window is left. Every box, question and dialog of the program is modal.
+class TPersonWaitWatch : public QObject {
+ public:
+  TPersonWaitWatch(QObject* aParent, std::function<void()> aOnWait) : QObject(aParent), FOnWait(std::move(aOnWait)) {}
+  ~TPersonWaitWatch() override {
+    for (auto& [window, destroyed] : FModals) disconnect(destroyed);
+    if (!FModals.empty()) EndPersonWait();
+  }
+  TPersonWaitWatch(const TPersonWaitWatch&) = delete;
+  TPersonWaitWatch& operator=(const TPersonWaitWatch&) = delete;
+
+ protected:
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
+    if (aEvent->type() == QEvent::Show) {
+      auto* widget = qobject_cast<QWidget*>(aWatched);
+      if (widget != nullptr && widget->isWindow() && widget->isModal() && FModals.count(aWatched) == 0) {
+        // A window deleted while shown sends no hide: its wait must end all the same.
+        FModals[aWatched] = connect(aWatched, &QObject::destroyed, this, [this](QObject* aGone) { Forget(aGone); });
+        if (FModals.size() == 1) {
+          BeginPersonWait();
+          if (FOnWait) FOnWait();
+        }
+      }
+    } else if (aEvent->type() == QEvent::Hide) {
+      Forget(aWatched);
+    }
+    return false;
+  }
+
+ private:
+  void Forget(QObject* aWindow) {
+    const auto found = FModals.find(aWindow);
+    if (found == FModals.end()) return;
+    disconnect(found->second);
+    FModals.erase(found);
+    if (FModals.empty()) EndPersonWait();
+  }
+
+  std::function<void()> FOnWait;
+  std::map<const QObject*, QMetaObject::Connection> FModals;
+};
+
+int ClampPercent(int aPercent) { return std::clamp(aPercent, 0, 100); }
+
 }  // namespace
 
 void TMainForm::SetStatusText(int aPanel, const std::string& aText) {
   if (StatusBar1 != nullptr) StatusBar1->SetPanelText(aPanel, aText);
 }
 
-void TMainForm::LoaderProgress(void* /*Sender*/, const std::string& /*TaskName*/, const std::string& /*aMainCaption*/,
-                               const std::string& aSubCaption, uint8_t /*aMainPos*/, uint8_t aSubPos) {
+void TMainForm::ShowProgress(const std::string& aText, int aPercent, bool aPaintNow) {
   try {
+    // The status tip of the button just clicked, under the pointer, would hide the panels.
+    statusBar()->clearMessage();
     Fprogressbar1->show();
-    SetStatusText(2, Format("%s  %d%%", {aSubCaption, static_cast<int32_t>(aSubPos)}));
-    Fprogressbar1->setValue(aSubPos);
+    SetStatusText(2, aText);
+    Fprogressbar1->setValue(aPercent);
     const int64_t now = NowMs();
-    if (!gPumping && (FProgressPumpValue < 0 || now - FProgressPumpMs >= kPumpIntervalMs ||
-                      std::abs(aSubPos - FProgressPumpValue) >= kPumpStep)) {
+    if (!gPumping && (aPaintNow || FProgressPumpValue < 0 || now - FProgressPumpMs >= kPumpIntervalMs ||
+                      std::abs(aPercent - FProgressPumpValue) >= kPumpStep)) {
       FProgressPumpMs = now;
-      FProgressPumpValue = aSubPos;
+      FProgressPumpValue = aPercent;
       // Paints and timers only: a click now would start other work in the middle of this one.
       TPumpScope pumping;
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -65,6 +121,19 @@ void TMainForm::LoaderProgress(void* /*Sender*/, const std::string& /*TaskName*/
     SetStatusText(2, "");
     Fprogressbar1->hide();
   }
+}
+
+void TMainForm::LoaderProgress(void* /*Sender*/, const std::string& /*TaskName*/, const std::string& /*aMainCaption*/,
+                               const std::string& aSubCaption, uint8_t /*aMainPos*/, uint8_t aSubPos) {
+  int percent = ClampPercent(aSubPos);
+  if (FTask.Depth > 0) {
+    // Within a task the service's work is the stage's part of the bar.
+    percent = std::max(FTask.Percent, FTask.From + (FTask.To - FTask.From) * percent / 100);
+    FTask.Percent = percent;
+    FTask.Shown = true;
+    TaskBusy();
+  }
+  ShowProgress(Format("%s  %d%%", {aSubCaption, static_cast<int32_t>(percent)}), percent, false);
 }
 
 bool TMainForm::InProgressPump() { return gPumping; }
@@ -77,17 +146,114 @@ void TMainForm::PaintBeforeLongWork() {
   if (FFrameCount == frames) Render();
 }
 
-void TMainForm::LoaderProgressEnd(void* /*Sender*/, const std::string& TaskInfo, int32_t TotalMsec) {
+void TMainForm::ShowProgressEnd(const std::string& aText, int32_t aTotalMsec) {
   uint16_t hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
-  DecodeMilliSeconds(TotalMsec, hours, minutes, seconds, milliseconds);
+  DecodeMilliSeconds(aTotalMsec, hours, minutes, seconds, milliseconds);
   Fprogressbar1->setValue(0);
-  SetStatusText(2, Format("%s (%d:%d\")", {TaskInfo, static_cast<int32_t>(minutes), static_cast<int32_t>(seconds)}));
+  statusBar()->clearMessage();
+  SetStatusText(2, Format("%s (%d:%d\")", {aText, static_cast<int32_t>(minutes), static_cast<int32_t>(seconds)}));
   Fprogressbar1->hide();
   FProgressPumpValue = -1;
   // The frame the view skipped is drawn once, when the window handles its events again: after the
   // command, or skipped once more by the next task's reports.
   if (FFrameOwed && GLPaintBox1 != nullptr) GLPaintBox1->update();
   FFrameOwed = false;
+}
+
+void TMainForm::LoaderProgressEnd(void* /*Sender*/, const std::string& TaskInfo, int32_t TotalMsec) {
+  // Within a task the service's end is a stage's: the task tells its own time at its end.
+  if (FTask.Depth > 0) {
+    FTask.ServiceResult = TaskInfo;
+    return;
+  }
+  ShowProgressEnd(TaskInfo, TotalMsec);
+}
+
+// ---- long tasks ----
+
+TMainForm::TLongTask::TLongTask(TMainForm& aForm) : FForm(aForm) {
+  if (FForm.FTask.Depth++ == 0) FForm.FTask.Start = WorkTickCount();
+}
+
+TMainForm::TLongTask::~TLongTask() {
+  try {
+    End();
+  } catch (...) {
+    // A frame or a paint that failed at the end leaves the status as it stands.
+  }
+}
+
+void TMainForm::TLongTask::End() {
+  if (FEnded) return;
+  FEnded = true;
+  FForm.EndTask();
+}
+
+void TMainForm::EndTask() {
+  if (FTask.Depth == 0) return;
+  if (FTask.Depth > 1) {
+    --FTask.Depth;
+    return;
+  }
+  const auto close = [this] {
+    TTaskState task = std::move(FTask);
+    FTask = TTaskState();
+    if (task.Busy) UiServices().SetCursor(task.CursorBefore);
+    return task;
+  };
+  if (FTask.Shown && FTask.DrawsAtEnd) {
+    try {
+      TaskStage("Drawing the view", std::max(FTask.Percent, FTask.To), 100);
+      Render();
+    } catch (...) {
+      // The next task starts afresh all the same.
+      close();
+      throw;
+    }
+  }
+  const uint32_t ms = WorkTickCount() - FTask.Start;  // wraps like the tick count
+  const TTaskState task = close();
+  if (!task.Shown) return;
+  Fprogressbar1->setValue(100);
+  const std::string& result = !task.Result.empty()          ? task.Result
+                              : !task.ServiceResult.empty() ? task.ServiceResult
+                                                            : task.LastStage;
+  ShowProgressEnd(result, static_cast<int32_t>(std::min<uint32_t>(ms, INT32_MAX)));
+}
+
+void TMainForm::TaskStage(const std::string& aName, int aFromPercent, int aToPercent) {
+  if (FTask.Depth == 0) return;
+  FTask.From = ClampPercent(aFromPercent);
+  FTask.To = std::max(FTask.From, ClampPercent(aToPercent));
+  FTask.Percent = std::max(FTask.Percent, FTask.From);
+  FTask.Shown = true;
+  FTask.LastStage = aName;
+  TaskBusy();
+  ShowProgress(Format("%s  %d%%", {aName, static_cast<int32_t>(FTask.Percent)}), FTask.Percent, true);
+}
+
+void TMainForm::TaskResult(const std::string& aText) {
+  if (FTask.Depth > 0) FTask.Result = aText;
+}
+
+void TMainForm::TaskShowsInView() {
+  if (FTask.Depth > 0) FTask.DrawsAtEnd = true;
+}
+
+void TMainForm::TaskBusy() {
+  if (FTask.Busy) return;
+  FTask.CursorBefore = UiServices().SetCursor(crHourGlass);
+  FTask.Busy = true;
+}
+
+void TMainForm::TaskWaitsForThePerson() {
+  // A dialog before the work (the command's file dialog) leaves the status as it was.
+  if (FTask.Depth == 0 || !FTask.Shown) return;
+  // The box is what the person looks at now: no bar running on, no wait cursor over it.
+  Fprogressbar1->hide();
+  SetStatusText(2, FTask.LastStage);
+  if (FTask.Busy) UiServices().SetCursor(FTask.CursorBefore);
+  FTask.Busy = false;
 }
 
 void TMainForm::AssignModelProgressEvents(bool aAssign) {
@@ -108,4 +274,10 @@ void TMainForm::AssignModelProgressEvents(bool aAssign) {
   // The loader hands its handlers on to the format readers.
   if (OpglModelLoader != nullptr) OpglModelLoader->AssignProgressEvents();
   wire(OpglModelManager);
+  delete FPersonWaitWatch;
+  FPersonWaitWatch = nullptr;
+  if (aAssign && QCoreApplication::instance() != nullptr) {
+    FPersonWaitWatch = new TPersonWaitWatch(this, [this] { TaskWaitsForThePerson(); });
+    QCoreApplication::instance()->installEventFilter(FPersonWaitWatch);
+  }
 }

@@ -25,7 +25,7 @@ class TModelProgress {
         FTask(std::move(aTask)),
         FCaption(std::move(aCaption)),
         FActive(aLarge && static_cast<bool>(aEvent)),
-        FStart(Clock().GetTickCount()) {
+        FStart(WorkTickCount()) {
     if (aLarge) FBusy.emplace();
     if (FActive) FEvent(FSender, FTask, FCaption, FCaption, 0, 0);
   }
@@ -68,7 +68,8 @@ class TModelProgress {
     FActive = false;
     if (aOk && FLast < 100) FEvent(FSender, FTask, FCaption, FCaption, 100, 100);
     FBusy.reset();
-    const uint32_t ms = Clock().GetTickCount() - FStart;  // wraps like the tick count
+    // On the work clock: a box shown meanwhile does not count while it waits for the person.
+    const uint32_t ms = WorkTickCount() - FStart;  // wraps like the tick count
     if (FEnd) FEnd(FSender, FCaption + (aOk ? "" : " failed"), static_cast<int32_t>(ms > INT32_MAX ? INT32_MAX : ms));
   }
 

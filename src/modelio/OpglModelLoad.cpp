@@ -207,9 +207,10 @@ const char* ForeignKindOf(const std::string& aFileName) {
 bool RunReported(TOpglModelLoader& aDoor, const std::string& aTask, const std::string& aFileName,
                  const std::function<bool()>& aWork) {
   const std::string caption = aTask + " " + ExtractFileName(aFileName);
-  const uint32_t start = Clock().GetTickCount();
+  // On the work clock: a box a reader shows does not count while it waits for the person.
+  const uint32_t start = WorkTickCount();
   const auto reportEnd = [&](bool aOk) {
-    const uint32_t ms = Clock().GetTickCount() - start;  // wraps like the tick count
+    const uint32_t ms = WorkTickCount() - start;  // wraps like the tick count
     if (aDoor.FOnProgressEnd)
       aDoor.FOnProgressEnd(&aDoor, caption + (aOk ? "" : " failed"),
                            static_cast<int32_t>(std::min<uint32_t>(ms, std::numeric_limits<int32_t>::max())));

@@ -20,6 +20,17 @@ TClock*& InstalledClock() {
   return installed;
 }
 
+struct TPersonWaits {
+  uint32_t Waited = 0;  // wraps like the tick count
+  int32_t Depth = 0;
+  uint32_t Since = 0;  // when the outermost wait under way began
+};
+
+TPersonWaits& PersonWaits() {
+  static TPersonWaits waits;
+  return waits;
+}
+
 TSystemClock& SystemClock() {
   static TSystemClock clock;
   return clock;
@@ -67,6 +78,24 @@ TClock* SetClock(TClock* aClock) {
 uint32_t GetTickCount() { return Clock().GetTickCount(); }
 TDateTime Now() { return Clock().Now(); }
 void Sleep(uint32_t aMilliseconds) { Clock().Sleep(aMilliseconds); }
+
+uint32_t WorkTickCount() {
+  const TPersonWaits& w = PersonWaits();
+  const uint32_t now = GetTickCount();
+  // Unsigned differences: the tick count may wrap during the work or a wait.
+  return now - w.Waited - (w.Depth > 0 ? now - w.Since : 0);
+}
+
+void BeginPersonWait() {
+  TPersonWaits& w = PersonWaits();
+  if (w.Depth++ == 0) w.Since = GetTickCount();
+}
+
+void EndPersonWait() {
+  TPersonWaits& w = PersonWaits();
+  if (w.Depth == 0) return;
+  if (--w.Depth == 0) w.Waited += GetTickCount() - w.Since;
+}
 
 uint32_t TSystemClock::GetTickCount() {
   const auto ms =

@@ -26,6 +26,23 @@ uint32_t GetTickCount();
 TDateTime Now();
 void Sleep(uint32_t aMilliseconds);
 
+// The work clock: the tick count less the time spent waiting for the person (a message box, a
+// question, a dialog), so that long work that shows a box does not count the box's wait. Whoever
+// shows a window that waits for the person marks the wait; a wait inside a wait counts once. Waits
+// are marked and the work clock read on the thread that shows the windows.
+uint32_t WorkTickCount();
+void BeginPersonWait();
+// Without a wait begun it does nothing.
+void EndPersonWait();
+
+class TPersonWait {
+ public:
+  TPersonWait() { BeginPersonWait(); }
+  ~TPersonWait() { EndPersonWait(); }
+  TPersonWait(const TPersonWait&) = delete;
+  TPersonWait& operator=(const TPersonWait&) = delete;
+};
+
 class TSystemClock : public TClock {
  public:
   uint32_t GetTickCount() override;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "model/OpglModelManage.h"
+#include "model/OpglModelManageProgress.h"
 #include "platform/Bitmap.h"
+#include "platform/Clock.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -132,6 +134,27 @@ TEST_F(ModelProgress, RejectedPictureReportsNothing) {
   ASSERT_FALSE(OpglModelManager->RasterToModel(line.get(), models, materials, nullptr, 0.2f, 5, 1, 0, false));
   EXPECT_TRUE(FPercents.empty());
   EXPECT_TRUE(FEnds.empty());
+}
+
+// A box shown during the work waits for the person: the time the end reports leaves that out.
+TEST_F(ModelProgress, EndTimeLeavesOutTheWaitForThePerson) {
+  TFakeClock clock;
+  TClock* previous = SetClock(&clock);
+  std::vector<int32_t> times;
+  OpglModelManager->FOnProgressEnd = [&](void*, const std::string&, int32_t aMs) { times.push_back(aMs); };
+  {
+    TModelProgress work(OpglModelManager->FOnProgress, OpglModelManager->FOnProgressEnd, OpglModelManager, "Normals",
+                        "Normals", true);
+    clock.Advance(700);
+    {
+      TPersonWait box;
+      clock.Advance(30000);
+    }
+    clock.Advance(300);
+    work.Finish(true);
+  }
+  SetClock(previous);
+  EXPECT_EQ(times, std::vector<int32_t>{1000});
 }
 
 struct TNormalsCase {

@@ -1,6 +1,7 @@
 // The model file front door and the CSV point-list reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "common/TestEnv.h"
 #include "modelio/OpglModelLoad.h"
+#include "platform/Clock.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 
@@ -374,6 +376,45 @@ TEST_F(CsvFile, BadLinesCostOnlyThemselves) {
   ASSERT_EQ(m.Vertices.size(), 16u);
   EXPECT_NEAR(Centre(0).Z, 0.5, 1e-5);  // "2e" counts as 1.0
   EXPECT_NEAR(Centre(1).X, 2, 1e-5);
+}
+
+// A box a reader shows waits for the person; the time the load reports is the reading alone.
+TEST_F(CsvFile, LoadTimeLeavesOutTheWaitOfAReadersBox) {
+  class TWaitingUi : public TScriptedUiServices {
+   public:
+    explicit TWaitingUi(TFakeClock& aClock) : FClock(aClock) {}
+    void ShowMessageCentred(const std::string& aMsg) override {
+      TPersonWait wait;
+      FClock.Advance(30000);
+      TScriptedUiServices::ShowMessageCentred(aMsg);
+    }
+
+   private:
+    TFakeClock& FClock;
+  };
+  TFakeClock clock;
+  TClock* previousClock = SetClock(&clock);
+  TWaitingUi ui(clock);
+  SetUiServices(&ui);
+  bool started = false;
+  OpglModelLoader->FOnProgress = [&](void*, const std::string&, const std::string&, const std::string&, uint8_t,
+                                     uint8_t) {
+    if (!started) clock.Advance(2000);  // the reading
+    started = true;
+  };
+  std::vector<int32_t> times;
+  OpglModelLoader->FOnProgressEnd = [&](void*, const std::string&, int32_t aMs) { times.push_back(aMs); };
+  const bool ok = Load("v,1,2,3\nv,1,x,3\n");
+  OpglModelLoader->FOnProgress = nullptr;
+  OpglModelLoader->FOnProgressEnd = nullptr;
+  SetUiServices(&FUi);
+  SetClock(previousClock);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(std::count_if(ui.Calls().begin(), ui.Calls().end(),
+                          [](const TUiCall& c) { return c.Kind == TUiCallKind::ShowMessageCentred; }),
+            1)
+      << "the reader showed no box";
+  EXPECT_EQ(times, std::vector<int32_t>{2000});
 }
 
 TEST_F(CsvFile, FarPointsKeepTheOriginOutOfTheBox) {

@@ -31,6 +31,31 @@ TEST_F(FakeClockTest, SleepAdvancesTicksAndNowWithoutWaiting) {
   EXPECT_EQ((std::vector<int32_t>{y, m, d, h, n, s, ms}), (std::vector<int32_t>{2024, 2, 29, 0, 0, 1, 0}));
 }
 
+// The work clock stands still while the person is waited for, and only then: a wait inside a wait
+// counts once, a wait under way counts up to now, and the tick count may wrap during a wait.
+TEST_F(FakeClockTest, WorkClockLeavesOutThePersonsWaits) {
+  Fake.SetTickCount(0xFFFFFFFFu - 500);
+  const uint32_t start = WorkTickCount();
+  Fake.Advance(100);
+  EXPECT_EQ(WorkTickCount() - start, 100u);
+  {
+    TPersonWait box;
+    Fake.Advance(30000);
+    EXPECT_EQ(WorkTickCount() - start, 100u) << "a wait under way";
+    {
+      TPersonWait question;
+      Fake.Advance(5000);
+    }
+    Fake.Advance(1000);
+    EXPECT_EQ(WorkTickCount() - start, 100u) << "the inner wait ended the outer one";
+  }
+  Fake.Advance(250);
+  EXPECT_EQ(WorkTickCount() - start, 350u);
+  EndPersonWait();  // none begun: nothing changes
+  Fake.Advance(50);
+  EXPECT_EQ(WorkTickCount() - start, 400u);
+}
+
 TEST_F(FakeClockTest, TickCountWrapsAt32Bits) {
   Fake.SetTickCount(0xFFFFFFF0u);
   const uint32_t start = GetTickCount();

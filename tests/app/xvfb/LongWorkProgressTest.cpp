@@ -1,6 +1,7 @@
 // Long work on the main window under a virtual X server: a relief of a 1500 x 1125 photo runs the
 // status bar's progress bar under the busy cursor while the window handles its events, the view and
-// its animations waiting until the work ends; a model save and load reach the same bar.
+// its animations waiting until the work ends; a model save and load and the exports reach the same bar;
+// the time each tells at its end runs until its result, boxes and dialogs that wait left out.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEvent>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -33,9 +35,12 @@
 #include "common/TestEnv.h"
 #include "gui/QtUiServices.h"
 #include "gui/VectImageProcess.h"
+#include "model/OpglModelBuffer.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelManageProgress.h"
+#include "model/OpglModelPaint.h"
 #include "platform/Bitmap.h"
+#include "platform/Clock.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
@@ -47,9 +52,14 @@ namespace {
 bool SamePoint(const T3dPoint& a, const T3dPoint& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
 // Scripted answers, but the cursor goes to the screen as in the program; OnQuestion sees each question
-// and OnDialog each other dialog (a file or folder dialog, a text prompt) before it is answered.
+// and OnDialog each other dialog (a file or folder dialog, a text prompt) before it is answered. With RealBoxes the
+// messages are the program's own modal boxes.
 class TScriptedUiWithCursor : public TScriptedUiServices {
  public:
+  void ShowMessageCentred(const std::string& aMsg) override {
+    TScriptedUiServices::ShowMessageCentred(aMsg);
+    if (RealBoxes) FScreen.ShowMessageCentred(aMsg);
+  }
   int32_t SetCursor(int32_t aCursor) override {
     TScriptedUiServices::SetCursor(aCursor);
     return FScreen.SetCursor(aCursor);
@@ -76,6 +86,7 @@ class TScriptedUiWithCursor : public TScriptedUiServices {
   }
   std::function<void(const std::string&)> OnQuestion;
   std::function<void()> OnDialog;
+  bool RealBoxes = false;
 
  private:
   TQtUiServices FScreen;
@@ -112,6 +123,29 @@ class TPostedProbe : public QObject {
   void customEvent(QEvent*) override { Handled = true; }
 };
 
+// Runs OnText with the status text each time the status bar paints a new one.
+class TStatusWatch : public QObject {
+ public:
+  explicit TStatusWatch(TStatusPanels* aPanels) : FPanels(aPanels) { aPanels->installEventFilter(this); }
+  ~TStatusWatch() override { FPanels->removeEventFilter(this); }
+  TStatusWatch(const TStatusWatch&) = delete;
+  TStatusWatch& operator=(const TStatusWatch&) = delete;
+  std::function<void(const std::string&)> OnText;
+
+ protected:
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override {
+    if (aEvent->type() == QEvent::Paint && FPanels->PanelText(2) != FLast) {
+      FLast = FPanels->PanelText(2);
+      if (OnText) OnText(FLast);
+    }
+    return QObject::eventFilter(aWatched, aEvent);
+  }
+
+ private:
+  TStatusPanels* FPanels;
+  std::string FLast;
+};
+
 // Runs OnShow each time the watched widget is shown.
 class TShowWatch : public QObject {
  public:
@@ -125,9 +159,11 @@ class TShowWatch : public QObject {
 };
 
 // What the bar went through: each value it took, with the cursor and its visibility at that moment,
-// and the view's frame count at the first and the last value under way.
+// and the view's frame count at the first and the last value under way; and each status text the
+// window painted.
 struct TBarLog {
   std::vector<int> Values;
+  std::vector<std::string> Texts;
   bool AlwaysBusy = true;   // the wait cursor at every value under way
   bool AlwaysShown = true;  // the bar visible at every value under way
   int64_t FirstFrame = -1, LastFrame = -1;
@@ -154,6 +190,8 @@ class LongWork {
     QProgressBar* bar = Form->ProgressBar();
     ASSERT_NE(bar, nullptr);
     Probe = new TEventProbe(Form.get(), bar);
+    Status = std::make_unique<TStatusWatch>(Form->StatusPanels());
+    Status->OnText = [this](const std::string& aText) { Log.Texts.push_back(aText); };
     QObject::connect(bar, &QProgressBar::valueChanged, Probe, [this, bar](int aValue) {
       Log.Values.push_back(aValue);
       if (aValue <= 0 || aValue >= 100) return;
@@ -174,6 +212,7 @@ class LongWork {
     Ui.PushAnswer(false);
   }
   void Stop() {
+    Status.reset();
     if (Form) Form->close();
     Form.reset();
     SetUiServices(FPrevious);
@@ -182,6 +221,7 @@ class LongWork {
   TScriptedUiWithCursor Ui;
   std::unique_ptr<TMainForm> Form;
   TEventProbe* Probe = nullptr;
+  std::unique_ptr<TStatusWatch> Status;
   TBarLog Log;
 
  private:
@@ -230,7 +270,7 @@ TEST(MainWindow, ReliefImportShowsProgress) {
   // Afterwards: the bar hidden, the cursor back, the task's time in the status bar, the view drawing.
   EXPECT_FALSE(work.Form->ProgressBar()->isVisible());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_NE(work.Form->StatusPanels()->PanelText(2).find("relief"), std::string::npos)
+  EXPECT_EQ(work.Form->StatusPanels()->PanelText(2).rfind("Relief of photo.jpg (", 0), 0u)
       << work.Form->StatusPanels()->PanelText(2);
   EXPECT_TRUE(QTest::qWaitFor([&] { return work.Form->FrameCount() > log.LastFrame; }, 10000))
       << "the view did not draw after the work";
@@ -263,7 +303,8 @@ TEST(MainWindow, ReliefImportPaintsTheWindowBeforeTheWork) {
   bool handledAtWork = false;
   TShowWatch watch;
   watch.OnShow = [&] {
-    if (framesAtWork >= 0) return;
+    // The bar of the picture's read came before the questions.
+    if (framesAtWork >= 0 || framesAtAnswer < 0) return;
     framesAtWork = form.FrameCount();
     handledAtWork = probe.Handled;
   };
@@ -543,6 +584,203 @@ TEST(MainWindow, ModelSaveAndLoadShowProgress) {
   EXPECT_EQ(work.Log.Values.back(), 0);
   EXPECT_FALSE(work.Form->ProgressBar()->isVisible());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  work.Stop();
+}
+
+bool EndsWith(const std::string& aText, const std::string& aEnd) {
+  return aText.size() >= aEnd.size() && aText.compare(aText.size() - aEnd.size(), aEnd.size(), aEnd) == 0;
+}
+
+// The installed clock for one test: time moves only when the test says, so the times the status tells
+// are known.
+class TTestClock {
+ public:
+  TTestClock() : FPrevious(SetClock(&Clock)) {}
+  ~TTestClock() { SetClock(FPrevious); }
+  TTestClock(const TTestClock&) = delete;
+  TTestClock& operator=(const TTestClock&) = delete;
+  TFakeClock Clock;
+
+ private:
+  TClock* FPrevious;
+};
+
+// Each export, on the demo scene: the status names its stages as the bar moves, the bar ends full, and
+// the end gives the time from the click to the written file (61 s of work here, on the test's clock).
+TEST(MainWindow, ExportsShowTheirStagesAndEndWithTheirTime) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  TMainForm& form = *work.Form;
+  TTestClock clock;
+  const std::string dir = MakeTempDir("exports");
+  form.SetActModelID(0);
+  TShowWatch watch;
+  bool started = false;
+  watch.OnShow = [&] {
+    if (!started) clock.Clock.Advance(61000);
+    started = true;
+  };
+  form.ProgressBar()->installEventFilter(&watch);
+  const struct {
+    const char* Name;
+    std::function<void()> Run;
+    const char* Stage;     // a status text on the way starts so
+    std::string EndStart;  // the end's status text starts so
+    const char* EndEnd;    // and ends so
+  } rows[] = {
+      {"RasterImage",
+       [&] {
+         work.Ui.PushFile(dir + "/view.bmp", 1);
+         form.RasterImage1Click();
+       },
+       "Writing view.bmp", "Export view.bmp (1:1\")", ""},
+      {"AllTextures",
+       [&] {
+         work.Ui.PushText(dir);
+         work.Ui.PushAnswer(false);  // BMP
+         form.AllTextures1Click();
+       },
+       "Writing the textures (1 of ", "Export ", " textures (1:1\")"},
+      {"GridBmp",
+       [&] {
+         work.Ui.PushText("20");
+         work.Ui.PushText("20");
+         work.Ui.PushFile(dir + "/grid.bmp", 1);
+         form.ExportGridBmp1Click();
+       },
+       "Writing grid.bmp", "Export grid.bmp (1:1\")", ""},
+      {"PlanarUnwrap",
+       [&] {
+         work.Ui.PushText(dir);
+         form.Planar1Click();
+       },
+       "Unwrapping the Left side", "Export 6 unwrap pictures (1:1\")", ""},
+      {"SphericalUnwrap",
+       [&] {
+         work.Ui.PushText(dir);
+         form.Spherical1Click();
+       },
+       "Unwrapping the model", "Export SymSphere.bmp (1:1\")", ""},
+      {"RenderToPBuffer", [&] { form.RenderToPBuffer1Click(); }, "Writing pBuffer.bmp", "Export pBuffer.bmp (1:1\")",
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    work.Log.Clear();
+    work.Ui.Reset();
+    started = false;
+    row.Run();
+    EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
+    const std::string end = form.StatusPanels()->PanelText(2);
+    EXPECT_EQ(end.rfind(row.EndStart, 0), 0u) << end;
+    EXPECT_TRUE(EndsWith(end, row.EndEnd)) << end;
+    EXPECT_TRUE(std::any_of(work.Log.Texts.begin(), work.Log.Texts.end(),
+                            [&](const std::string& t) { return t.rfind(row.Stage, 0) == 0; }))
+        << "no stage " << row.Stage;
+    ASSERT_GE(work.Log.Values.size(), 2u);
+    EXPECT_EQ(work.Log.Values.back(), 0);
+    EXPECT_EQ(*(work.Log.Values.end() - 2), 100);
+    EXPECT_TRUE(std::is_sorted(work.Log.Values.begin(), work.Log.Values.end() - 1));
+    EXPECT_TRUE(work.Log.AlwaysBusy);
+    EXPECT_FALSE(form.ProgressBar()->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+  form.ProgressBar()->removeEventFilter(&watch);
+  work.Stop();
+}
+
+// The time a relief import tells runs from the click until the relief is on screen: the release of
+// the old models and the frame that builds the relief's buffers count, the image-process dialog's wait
+// does not. On the test's clock the release takes 5 s, the frame 40 s and the dialog waits 100 s.
+TEST(MainWindow, ReliefImportTimeRunsUntilTheReliefIsOnScreen) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  TMainForm& form = *work.Form;
+  TTestClock clock;
+  const std::string photo = MakeTempDir("onscreen") + "/photo.jpg";
+  ASSERT_NO_FATAL_FAILURE(WritePhoto(photo, 320, 240));
+  const auto startsWith = [](const std::string& aText, const char* aStart) { return aText.rfind(aStart, 0) == 0; };
+  bool released = false, drawn = false;
+  int64_t framesAtDraw = -1, framesAtEnd = -1;
+  uint64_t buildsAtDraw = 0, buildsAtEnd = 0;
+  QObject::connect(form.ProgressBar(), &QProgressBar::valueChanged, work.Probe, [&](int aValue) {
+    if (aValue != 0) return;
+    framesAtEnd = form.FrameCount();
+    buildsAtEnd = OpglModelPainter->BufferStore().Builds();
+  });
+  work.Status->OnText = [&](const std::string& aText) {
+    if (!released && startsWith(aText, "Releasing")) {
+      released = true;
+      clock.Clock.Advance(5000);
+    } else if (!drawn && startsWith(aText, "Drawing the view")) {
+      drawn = true;
+      framesAtDraw = form.FrameCount();
+      buildsAtDraw = OpglModelPainter->BufferStore().Builds();
+      clock.Clock.Advance(40000);
+    }
+  };
+  work.PushReliefAnswers(photo);
+  TModalDriver<TVectImageProcessDlg> driver(20, [&](TVectImageProcessDlg& aDialog) {
+    clock.Clock.Advance(100000);
+    QTest::mouseClick(aDialog.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+  });
+  form.RasterImage2Click();
+  driver.Stop();
+  ASSERT_TRUE(driver.Seen());
+  ASSERT_EQ(form.Models().size(), 1u) << "no relief";
+  EXPECT_TRUE(released) << "the release showed no stage";
+  ASSERT_TRUE(drawn) << "the frame showed no stage";
+  EXPECT_GT(framesAtEnd, framesAtDraw) << "the end came before the frame";
+  EXPECT_GT(buildsAtEnd, buildsAtDraw) << "the end came before the relief's buffers";
+  EXPECT_EQ(form.StatusPanels()->PanelText(2), "Relief of photo.jpg (0:45\")");
+  work.Stop();
+}
+
+// A load that shows a box, after the read (a damaged ASCII STL's left-out facet) or in the middle of it
+// (a CSV line that is not a point): the box waits 30 s for the person, the read takes 2 s, and the
+// time the status tells is the read's.
+TEST(MainWindow, LoadTimeLeavesOutTheWaitOfItsBox) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  TMainForm& form = *work.Form;
+  TTestClock clock;
+  const std::string dir = MakeTempDir("boxes");
+  const auto facet = [](const char* aSecondCorner) {
+    return std::string("facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex ") + aSecondCorner +
+           "\n  vertex 0 1 0\n endloop\nendfacet\n";
+  };
+  const struct {
+    const char* Name;
+    std::string Text;
+  } rows[] = {
+      {"bad20.stl", "solid t\n" + facet("1 0 0") + facet("1 x 0") + "endsolid t\n"},
+      {"points.csv", "v,1,2,3\nv,1,x,3\n"},
+  };
+  work.Ui.RealBoxes = true;
+  TShowWatch watch;
+  bool started = false;
+  watch.OnShow = [&] {
+    if (!started) clock.Clock.Advance(2000);
+    started = true;
+  };
+  form.ProgressBar()->installEventFilter(&watch);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::string file = dir + "/" + row.Name;
+    std::ofstream(file, std::ios::binary) << row.Text;
+    work.Ui.Reset();
+    started = false;
+    TModalDriver<QMessageBox> box(20, [&](QMessageBox& aBox) {
+      clock.Clock.Advance(30000);
+      aBox.accept();
+    });
+    work.Ui.PushAnswer(false);  // keep the scene
+    EXPECT_TRUE(form.OpenFile(file));
+    box.Stop();
+    EXPECT_TRUE(box.Seen()) << "no box";
+    EXPECT_EQ(form.StatusPanels()->PanelText(2), "Load " + std::string(row.Name) + " (0:2\")");
+  }
+  form.ProgressBar()->removeEventFilter(&watch);
   work.Stop();
 }
 
