@@ -52,8 +52,8 @@ namespace {
 bool SamePoint(const T3dPoint& a, const T3dPoint& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
 // Scripted answers, but the cursor goes to the screen as in the program; OnQuestion sees each question
-// and OnDialog each other dialog (a file or folder dialog, a text prompt) before it is answered. With RealBoxes the
-// messages are the program's own modal boxes.
+// and OnDialog each other dialog (a file or folder dialog, a text prompt) before it is answered. With
+// RealBoxes the messages are the program's own modal boxes.
 class TScriptedUiWithCursor : public TScriptedUiServices {
  public:
   void ShowMessageCentred(const std::string& aMsg) override {
