@@ -177,6 +177,8 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   }
   if (!loaded) {
     DropTexturesListedSince(listed);
+    // What the read took is free again, after the release's own return (PaintBeforeLongWork's frame).
+    FReturnFreeMemory = true;
     if (reason.empty()) reason = OpglModelLoader->LastError();
     if (reason.empty())
       reason = Format("it is cut short, damaged or not in the %s format.", {UpperCase(ext.substr(1))});
