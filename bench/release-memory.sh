@@ -67,17 +67,24 @@ responsive() {
   done
   xdotool key Escape
 }
+# Presses the key in the named window until it has gone (a busy machine can lose a key).
+answer() {
+  timeout 120 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null
+  for _ in $(seq 60); do
+    sleep 1
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    xdotool key "$2"
+  done
+}
 # The picture dialog's OK, then width, height, base and smoothness as offered, and not a face.
 relief_dialogs() {
-  timeout 30 xdotool search --sync --onlyvisible --name "^Image Process$" >/dev/null
+  timeout 60 xdotool search --sync --onlyvisible --name "^Image Process$" >/dev/null
   sleep 1
   xdotool mousemove 909 740 click 1
-  for _ in 1 2 3 4; do
-    sleep 1
-    xdotool key Return
+  for title in "Set Model Width" "Set Model Height" "Set Model Base Thickness" "Set Smoothness"; do
+    answer "$title" Return
   done
-  sleep 1
-  xdotool key n
+  answer Confirm n
   responsive
 }
 # Import > Raster Image on the file drop-down, and a typed full name; the scene is empty, so no question.
@@ -97,9 +104,7 @@ close_all() {
   xdotool mousemove 44 26 click 1
   sleep 1
   xdotool mousemove 62 99 click 1
-  timeout 60 xdotool search --sync --onlyvisible --name "^Confirm$" >/dev/null
-  sleep 0.5
-  xdotool key y
+  answer Confirm y
 }
 
 settle
