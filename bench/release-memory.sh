@@ -47,7 +47,7 @@ report() {
 # File > Open (the folder button), a typed full name, and the answer to the release question.
 open_file() {
   xdotool mousemove 22 26 click 1
-  timeout 20 xdotool search --sync --onlyvisible --name "Open 3D Model File" >/dev/null
+  await_window "Open 3D Model File"
   sleep 0.5
   xdotool type --delay 5 "$1"
   xdotool key Return
@@ -67,9 +67,18 @@ responsive() {
   done
   xdotool key Escape
 }
+# Waits up to 2 minutes for a window of that name (a pattern); windows closing during a search are no error.
+await_window() {
+  for _ in $(seq 240); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  echo "$NAME: no window \"$1\"" >&2
+  return 1
+}
 # Presses the key in the named window until it has gone (a busy machine can lose a key).
 answer() {
-  timeout 120 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null
+  await_window "^$1\$"
   for _ in $(seq 60); do
     sleep 1
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
@@ -78,7 +87,7 @@ answer() {
 }
 # The picture dialog's OK, then width, height, base and smoothness as offered, and not a face.
 relief_dialogs() {
-  timeout 60 xdotool search --sync --onlyvisible --name "^Image Process$" >/dev/null
+  await_window "^Image Process$"
   sleep 1
   xdotool mousemove 909 740 click 1
   for title in "Set Model Width" "Set Model Height" "Set Model Base Thickness" "Set Smoothness"; do
@@ -94,7 +103,7 @@ import_raster() {
   xdotool mousemove 60 123
   sleep 0.5
   xdotool mousemove 210 123 click 1
-  timeout 20 xdotool search --sync --onlyvisible --name "Open Raster File" >/dev/null
+  await_window "Open Raster File"
   sleep 0.5
   xdotool type --delay 5 "$1"
   xdotool key Return
