@@ -9,16 +9,26 @@
 #   MODE=reopen bench/release-memory.sh photo.jpg big.stl
 #       VmHWM after the STL is opened in place of the demo scene and after it is opened again over itself
 #       (Yes to the release question both times): the peak of a model read over itself.
+#   MODE=cycles CYCLES=5 bench/release-memory.sh photo.jpg
+#       The demo scene closed, then CYCLES times as a person does: Import > Raster Image on the file
+#       drop-down, the file dialog, OK in the Image Process dialog, the sizes as offered, then Close All;
+#       VmRSS with the one relief and after each Close All, and how far each Close All ends from the
+#       first. Run it with RV_SPLIT_DRAW=0 too: the split draw's helper contexts hold memory of their own.
 #   PROGRAM=<other ReliefViewer> ...    another build of it (its data is taken from the build)
 #
 # Make the files with: convert -size 4000x3000 plasma:fractal photo.jpg; python3 bench/make-big-stl.py
 # big.stl 2100000 (2.1 M facets, 105 MB). The clicks assume the 1280 x 1024 screen made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[[ $# -eq 2 ]] || { echo "usage: bench/release-memory.sh photo.jpg big.stl" >&2; exit 1; }
-PHOTO=$(realpath "$1")
-STL=$(realpath "$2")
 MODE=${MODE:-release}
+usage() {
+  echo "usage: bench/release-memory.sh photo.jpg big.stl, or MODE=cycles bench/release-memory.sh photo.jpg" >&2
+  exit 1
+}
+if [[ $MODE == cycles ]]; then [[ $# -eq 1 ]] || usage; else [[ $# -eq 2 ]] || usage; fi
+PHOTO=$(realpath "$1")
+STL=$([[ $# -eq 2 ]] && realpath "$2" || true)
+CYCLES=${CYCLES:-5}
 NAME=release-memory
 source bench/program-window.sh
 # Waits until the resident size holds within 2 MB for 2 s (the work is done, the frames go on).
@@ -37,23 +47,95 @@ report() {
 # File > Open (the folder button), a typed full name, and the answer to the release question.
 open_file() {
   xdotool mousemove 22 26 click 1
-  timeout 20 xdotool search --sync --onlyvisible --name "Open 3D Model File" >/dev/null
+  await_window "Open 3D Model File"
   sleep 0.5
   xdotool type --delay 5 "$1"
   xdotool key Return
   sleep 1.5
   xdotool key "$2"
 }
+# The program's visible windows; a window closing during the search is not an error.
+windows() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l || true; }
+# Waits until the window takes clicks again (a relief is built on its thread): the file drop-down opens.
+responsive() {
+  local shown
+  shown=$(windows)
+  xdotool mousemove 44 26 click 1
+  for _ in $(seq 1200); do
+    (($(windows) > shown)) && break
+    sleep 0.5
+  done
+  xdotool key Escape
+}
+# Waits up to 2 minutes for a window of that name (a pattern); windows closing during a search are no error.
+await_window() {
+  for _ in $(seq 240); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  echo "$NAME: no window \"$1\"" >&2
+  return 1
+}
+# Presses the key in the named window until it has gone (a busy machine can lose a key).
+answer() {
+  await_window "^$1\$"
+  for _ in $(seq 60); do
+    sleep 1
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    xdotool key "$2"
+  done
+}
+# The picture dialog's OK, then width, height, base and smoothness as offered, and not a face.
+relief_dialogs() {
+  await_window "^Image Process$"
+  sleep 1
+  xdotool mousemove 909 740 click 1
+  for title in "Set Model Width" "Set Model Height" "Set Model Base Thickness" "Set Smoothness"; do
+    answer "$title" Return
+  done
+  answer Confirm n
+  responsive
+}
+# Import > Raster Image on the file drop-down, and a typed full name; the scene is empty, so no question.
+import_raster() {
+  xdotool mousemove 44 26 click 1
+  sleep 1
+  xdotool mousemove 60 123
+  sleep 0.5
+  xdotool mousemove 210 123 click 1
+  await_window "Open Raster File"
+  sleep 0.5
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+  relief_dialogs
+}
 close_all() {
   xdotool mousemove 44 26 click 1
   sleep 1
   xdotool mousemove 62 99 click 1
-  sleep 1
-  xdotool key y
+  answer Confirm y
 }
 
 settle
 report "after start"
+if [[ $MODE == cycles ]]; then
+  close_all
+  settle
+  report "demo scene closed"
+  first=
+  for cycle in $(seq "$CYCLES"); do
+    import_raster "$PHOTO"
+    settle
+    report "cycle $cycle: one relief"
+    close_all
+    settle
+    now=$(($(status VmRSS) / 1024))
+    first=${first:-$now}
+    report "cycle $cycle: after Close All"
+    printf '%-34s %+5d MB\n' "  against the first Close All" $((now - first))
+  done
+  exit 0
+fi
 if [[ $MODE == reopen ]]; then
   open_file "$STL" y
   settle
@@ -64,15 +146,7 @@ if [[ $MODE == reopen ]]; then
   exit 0
 fi
 open_file "$PHOTO" n
-# The picture dialog (its OK), then width, height, base and smoothness as offered, and not a face.
-sleep 3
-xdotool mousemove 909 740 click 1
-for _ in 1 2 3 4; do
-  sleep 1
-  xdotool key Return
-done
-sleep 1
-xdotool key n
+relief_dialogs
 settle
 report "relief beside the demo scene"
 open_file "$STL" n

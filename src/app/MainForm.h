@@ -491,6 +491,9 @@ class TMainForm : public QMainWindow {
   int64_t FrameCount() const { return FFrameCount; }
   // Whether the frames draw the sky box ("Sky Box" checked) and the loaded sky.
   bool SkyBoxShown() const;
+  // The view's render context made anew with the same state and objects, as after each release; the
+  // context must be current. False when the old one stays (a new one could not be made).
+  bool RenewRenderContext();
 
  protected:
   void showEvent(QShowEvent* aEvent) override;

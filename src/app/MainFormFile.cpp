@@ -162,6 +162,8 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   TaskResult("Load " + ExtractFileName(aFileName) + (loaded ? "" : " failed"));
   if (!loaded) {
     DropTexturesListedSince(listed);
+    // What the read took is free again, after the release's own return (PaintBeforeLongWork's frame).
+    FReturnFreeMemory = true;
     if (reason.empty()) reason = OpglModelLoader->LastError();
     // Readers that catch their own failures say memory in ErrorReason's words; the estimate goes with it.
     if (reason == ErrorReason(std::bad_alloc())) reason = NoMemoryReason(aFileName);

@@ -257,11 +257,23 @@ void TMainForm::FinishFrame() {
   ++FFrameCount;
   GLPaintBox1->SwapBuffers();
   // The models released before this frame are gone with their buffers (its draws freed those): the heap
-  // keeps freed memory for the next draw, but not a whole released scene.
+  // keeps freed memory for the next draw, but not a whole released scene. The rasteriser keeps binned
+  // work of earlier frames, with the textures and buffers it refers to, until its context ends: the
+  // context is made anew first.
   if (FReturnFreeMemory) {
     FReturnFreeMemory = false;
+    RenewRenderContext();
     ReturnFreeMemory();
   }
+}
+
+bool TMainForm::RenewRenderContext() {
+  // The helpers share with the context that ends: they end first, while it is current, so that what
+  // the split draw made in the share group goes with them.
+  if (OpglModelPainter != nullptr) OpglModelPainter->SplitDrawer().EndHelpers();
+  const bool renewed = GLPaintBox1->RenewRenderContext();
+  FGLCanvas = GLPaintBox1->RenderCanvas();
+  return renewed;
 }
 
 void TMainForm::WriteOverlayText(int32_t X, int32_t Y, const std::string& aText) {

@@ -74,6 +74,7 @@ void TGLPaintBoxWidget::ReleaseRenderContext() {
   FCanvas.GLDC = nullptr;
   FCanvas.GLRC = nullptr;
   FOwnsContext = false;
+  FContextOwner = nullptr;
 }
 
 bool TGLPaintBoxWidget::CreateRenderContext() {
@@ -96,6 +97,7 @@ bool TGLPaintBoxWidget::ShareRenderContext(const TGLPaintBoxWidget& aOwner) {
   FCanvas.GLDC = EglCreateWindowSurfaceFor(aOwner.FCanvas.GLRC, FCanvas.GLHandle);
   if (FCanvas.GLDC == nullptr) return false;
   FCanvas.GLRC = aOwner.FCanvas.GLRC;
+  FContextOwner = &aOwner;
   FSurfaceSize = PixelSize();
   FSurfaceSwapped = false;
   return true;
@@ -103,7 +105,13 @@ bool TGLPaintBoxWidget::ShareRenderContext(const TGLPaintBoxWidget& aOwner) {
 
 QSize TGLPaintBoxWidget::PixelSize() const { return size() * devicePixelRatio(); }
 
+void TGLPaintBoxWidget::FollowOwner() {
+  // The owner may have made its context anew since; our surface fits that one, as the config is the same.
+  if (FContextOwner != nullptr && FContextOwner->FCanvas.GLRC != nullptr) FCanvas.GLRC = FContextOwner->FCanvas.GLRC;
+}
+
 bool TGLPaintBoxWidget::PrepareFirstFrame() {
+  FollowOwner();
   if (FCanvas.GLRC == nullptr || FCanvas.GLDC == nullptr) return false;
   if (FSurfaceSwapped || PixelSize() == FSurfaceSize) return MakeCurrent();
   // The old surface goes first: a window carries one surface at a time. The context stays current
@@ -115,7 +123,12 @@ bool TGLPaintBoxWidget::PrepareFirstFrame() {
   return FCanvas.GLDC != nullptr && MakeCurrent();
 }
 
+bool TGLPaintBoxWidget::RenewRenderContext() {
+  return FOwnsContext && OpglManager != nullptr && OpglManager->RenewRenderContext(FCanvas);
+}
+
 bool TGLPaintBoxWidget::MakeCurrent() {
+  FollowOwner();
   if (FCanvas.GLRC == nullptr) return false;
   return EglMakeCurrent(FCanvas.GLDC, FCanvas.GLRC);
 }

@@ -7,7 +7,8 @@
 //
 // The program has one render context: the main view creates it (CreateRenderContext); every other view
 // (the dialogs') only gets a surface on its own window and draws with that context (ShareRenderContext),
-// so display lists and textures are the same everywhere.
+// so display lists and textures are the same everywhere. The main view may make its context anew
+// (RenewRenderContext); the other views follow it at their next MakeCurrent.
 #include <QTimer>
 #include <QWidget>
 
@@ -30,6 +31,10 @@ class TGLPaintBoxWidget : public QWidget {
   // one); aOwner must outlive this widget. False when aOwner has no context or no surface fits.
   bool ShareRenderContext(const TGLPaintBoxWidget& aOwner);
   bool HasRenderContext() const { return FCanvas.GLRC != nullptr; }
+  // Makes the created context anew (TOpglManager::RenewRenderContext), so that the rasteriser lets go
+  // of what it kept for the old one; the context must be current. False, with the old context kept and
+  // current, when this widget did not create its context or a new one cannot be made.
+  bool RenewRenderContext();
   // Makes the widget's context current on its window surface; false without a context.
   bool MakeCurrent();
   // Call before drawing the first frame. A window surface takes its buffer size from the window when it
@@ -53,12 +58,14 @@ class TGLPaintBoxWidget : public QWidget {
 
  private:
   void ReleaseRenderContext();
+  void FollowOwner();
   QSize PixelSize() const;
 
   TGLPaintBox FPaintBox;
   QTimer FSelfTimer{this};
   TGLRenderCanvas FCanvas{};
   bool FOwnsContext = false;
-  QSize FSurfaceSize;  // the window's size in pixels when the surface was made
+  const TGLPaintBoxWidget* FContextOwner = nullptr;  // the widget whose context a shared view draws with
+  QSize FSurfaceSize;                                // the window's size in pixels when the surface was made
   bool FSurfaceSwapped = false;
 };

@@ -212,6 +212,17 @@ TEglContext EglCreateContext(TEglDisplay aDisplay, TEglConfig aConfig, TEglConte
   return ctx;
 }
 
+TEglConfig EglConfigOf(TEglContext aContext) {
+  EGLDisplay dpy = EglDisplayOf(aContext);
+  if (dpy == nullptr) return nullptr;
+  EGLint configID = 0, count = 0;
+  if (!eglQueryContext(dpy, aContext, EGL_CONFIG_ID, &configID)) return nullptr;
+  const EGLint attribs[] = {EGL_CONFIG_ID, configID, EGL_NONE};
+  EGLConfig config = nullptr;
+  if (!eglChooseConfig(dpy, attribs, &config, 1, &count) || count != 1) return nullptr;
+  return config;
+}
+
 TEglShareGroup EglShareGroupOf(TEglContext aContext) {
   std::lock_guard<std::mutex> guard(gLock);
   auto it = Groups().find(aContext);
@@ -307,11 +318,8 @@ TEglSurface EglCreateWindowSurfaceFor(TEglContext aContext, uintptr_t aNativeWin
   if (dpy == nullptr || aNativeWindow == 0) return nullptr;
   Display* x11 = NativeX11Display(dpy);
   if (x11 == nullptr) return nullptr;
-  EGLint configID = 0, count = 0;
-  if (!eglQueryContext(dpy, aContext, EGL_CONFIG_ID, &configID)) return nullptr;
-  const EGLint attribs[] = {EGL_CONFIG_ID, configID, EGL_NONE};
-  EGLConfig config = nullptr;
-  if (!eglChooseConfig(dpy, attribs, &config, 1, &count) || count != 1) return nullptr;
+  EGLConfig config = EglConfigOf(aContext);
+  if (config == nullptr) return nullptr;
   // Checked first: a bad window id or a visual of another depth would raise an X error, which ends
   // the process under Xlib's default handler.
   const EGLint visual = WindowVisualID(x11, static_cast<Window>(aNativeWindow));

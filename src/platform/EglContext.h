@@ -48,6 +48,8 @@ bool EglHasPbufferConfig(TEglDisplay aDisplay);
 // so the whole fixed-function pipeline. aShare (nullptr: none) must live on the same display; the new
 // context then sees its display lists and textures. EGL shares only here, at creation.
 TEglContext EglCreateContext(TEglDisplay aDisplay, TEglConfig aConfig, TEglContext aShare = nullptr);
+// The config a context made here was made with; nullptr for unknown handles.
+TEglConfig EglConfigOf(TEglContext aContext);
 // Destroys a context made here; it is released first when it is current on this thread.
 void EglDestroyContext(TEglContext aContext);
 // The display a context or surface made here lives on; nullptr for unknown handles.

@@ -3,10 +3,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdio>
+
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"
+#include "scene/OpglContextState.h"
 #include "utility/WinFileManage.h"
 
 TOpglManager* OpglManager = nullptr;
@@ -44,7 +47,10 @@ bool TOpglManager::CreateRenderContext(uintptr_t handle, TGLRenderCanvas& Render
     TEglConfig config = nullptr;
     RenderCanvas.GLDC = EglCreateWindowSurface(display, handle, request, config);
     if (RenderCanvas.GLDC == nullptr) return false;
-    RenderCanvas.GLRC = EglCreateContext(display, config);
+    // The keeper comes first so that the share group is its own and outlives every GLRC.
+    RenderCanvas.GLKeeper = EglCreateContext(display, config);
+    if (RenderCanvas.GLKeeper == nullptr) return false;
+    RenderCanvas.GLRC = EglCreateContext(display, config, RenderCanvas.GLKeeper);
     if (RenderCanvas.GLRC == nullptr) return false;
     if (!EglMakeCurrent(RenderCanvas.GLDC, RenderCanvas.GLRC)) return false;
     // The program's timers must never block on the display.
@@ -57,12 +63,35 @@ bool TOpglManager::CreateRenderContext(uintptr_t handle, TGLRenderCanvas& Render
   }
 }
 
+bool TOpglManager::RenewRenderContext(TGLRenderCanvas& RenderCanvas) {
+  const TEglContext old = RenderCanvas.GLRC;
+  if (old == nullptr || RenderCanvas.GLKeeper == nullptr || EglCurrentContext() != old) return false;
+  TGLContextState state;
+  state.Capture();
+  TEglContext renewed =
+      RefuseNewContexts ? nullptr : EglCreateContext(EglDisplayOf(old), EglConfigOf(old), RenderCanvas.GLKeeper);
+  if (renewed == nullptr || !EglMakeCurrent(RenderCanvas.GLDC, renewed)) {
+    EglDestroyContext(renewed);
+    EglMakeCurrent(RenderCanvas.GLDC, old);
+    static bool said = false;
+    if (!said) std::fprintf(stderr, "The view keeps its render context: a new one could not be made.\n");
+    said = true;
+    return false;
+  }
+  state.Apply();
+  RenderCanvas.GLRC = renewed;
+  EglDestroyContext(old);
+  return true;
+}
+
 void TOpglManager::DeleteRenderContext(TGLRenderCanvas& RenderCanvas) {
   if (RenderCanvas.GLDC != nullptr) EglReleaseCurrent();
   if (RenderCanvas.GLRC != nullptr) EglDestroyContext(RenderCanvas.GLRC);
+  if (RenderCanvas.GLKeeper != nullptr) EglDestroyContext(RenderCanvas.GLKeeper);
   if (RenderCanvas.GLDC != nullptr) EglDestroySurface(RenderCanvas.GLDC);
   RenderCanvas.GLDC = nullptr;
   RenderCanvas.GLRC = nullptr;
+  RenderCanvas.GLKeeper = nullptr;
   RenderCanvas.GLPalette = 0;
 }
 

@@ -28,6 +28,14 @@ class TOpglManager : public TService<TOpglManager, &OpglManager> {
   // state and cleared. False for handle 0 (the record untouched) and for any failure (the record then
   // holds the handle and whatever was made before the failure).
   bool CreateRenderContext(uintptr_t handle, TGLRenderCanvas& RenderCanvas);
+  // Makes a new context in place of the record's one, in the same share group (GLKeeper's), current on
+  // the same surface, with the old one's state, and destroys the old one: the rasteriser keeps work it
+  // binned (and the textures and buffers that work refers to, deleted or not) per context until the
+  // context ends. The old context must be current. False, with the old context current and the
+  // record untouched, when the new one cannot be made.
+  bool RenewRenderContext(TGLRenderCanvas& RenderCanvas);
+  // Tests: while set, RenewRenderContext fails as if the driver refused the new context.
+  bool RefuseNewContexts = false;
   // Releases the current context and destroys what the record holds; keeps GLHandle.
   void DeleteRenderContext(TGLRenderCanvas& RenderCanvas);
   void StoreCanvase(TGLRenderCanvas& RenderCanvas) { DeleteRenderContext(RenderCanvas); }

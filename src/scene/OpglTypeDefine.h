@@ -103,12 +103,15 @@ struct TGLView {
 };
 
 // The render target of a window. GLHandle is the native window (an X11 window id); GLDC the EGL window
-// surface on it and GLRC the context while one exists, else null; GLPalette is always 0 here.
+// surface on it and GLRC the context while one exists, else null; GLPalette is always 0 here. GLKeeper
+// is a context that never draws and only holds the share group, so that GLRC can be made anew without
+// losing textures, lists and buffers.
 struct TGLRenderCanvas {
   uintptr_t GLHandle;
   TEglSurface GLDC;
   TEglContext GLRC;
   uintptr_t GLPalette;
+  TEglContext GLKeeper;
 };
 
 struct TClipPlane {

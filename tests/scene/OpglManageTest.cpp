@@ -290,7 +290,7 @@ TEST(OpglManage, ColorToRGBAReadsAllFourBytes) {
 }
 
 TEST(OpglManage, CreateRenderContextRefusesMissingWindows) {
-  TGLRenderCanvas canvas{0, nullptr, nullptr, 77};
+  TGLRenderCanvas canvas{0, nullptr, nullptr, 77, nullptr};
   EXPECT_FALSE(OpglManager->CreateRenderContext(0, canvas));
   EXPECT_EQ(canvas.GLHandle, 0u);
   EXPECT_EQ(canvas.GLPalette, 77u);  // handle 0: the record is untouched

@@ -1,6 +1,7 @@
 // Released models give their memory back: the first frame after a release (whose draws free the released
 // models' buffers) returns the heap's free pages, once, and ends the split draw's helper contexts, which
-// hold the buffers they drew last; an answer that releases nothing does neither.
+// hold the buffers they drew last; an answer that releases nothing does neither, and a read that fails
+// returns what it took.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -72,12 +73,19 @@ TEST(MainWindow, ReleasesGiveMemoryBackAfterTheNextFrame) {
        },
        1},
       {"open into an empty scene", [&] { form->OpenFile(part); }, 0},
+      // A failed read gives back what it took, after the release's own return when there was one.
+      {"open a damaged file, No",
+       [&] {
+         ui.PushAnswer(false);
+         form->OpenFile(damaged);
+       },
+       1},
       {"open a damaged file, Yes",
        [&] {
          ui.PushAnswer(true);
          form->OpenFile(damaged);
        },
-       1},
+       2},
   };
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.Name);

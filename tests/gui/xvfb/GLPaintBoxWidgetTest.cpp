@@ -177,3 +177,49 @@ TEST(GLPaintBoxWidget, FirstFrameFillsAViewThatGrewAfterItsSurfaceWasMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A renewed main context keeps the share group's lists, and a dialog's view draws with the new context
+// from its next MakeCurrent on; only the view that made its context can renew it.
+TEST(GLPaintBoxWidget, SecondViewFollowsARenewedContext) {
+  RequireApplication();
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+  TGLPaintBoxWidget main;
+  main.resize(64, 48);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ASSERT_TRUE(main.CreateRenderContext()) << EglErrorText();
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glClearColor(0, 1, 0, 1);
+  glEndList();
+  TGLPaintBoxWidget dialog;
+  dialog.resize(40, 30);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(dialog.ShareRenderContext(main)) << EglErrorText();
+
+  const TEglContext old = main.RenderCanvas().GLRC;
+  ASSERT_TRUE(dialog.MakeCurrent());
+  EXPECT_FALSE(dialog.RenewRenderContext());
+  ASSERT_TRUE(main.MakeCurrent());
+  ASSERT_TRUE(main.RenewRenderContext()) << EglErrorText();
+  ASSERT_NE(main.RenderCanvas().GLRC, old);
+  EXPECT_EQ(EglCurrentContext(), main.RenderCanvas().GLRC);
+  EXPECT_EQ(EglCurrentSurface(), main.RenderCanvas().GLDC);
+  EXPECT_TRUE(glIsList(list));
+
+  ASSERT_TRUE(dialog.MakeCurrent());
+  EXPECT_EQ(EglCurrentContext(), main.RenderCanvas().GLRC);
+  EXPECT_EQ(dialog.RenderCanvas().GLRC, main.RenderCanvas().GLRC);
+  glViewport(0, 0, 40, 30);
+  glCallList(list);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ExpectCleared(ReadRgbaPixels(40, 30), 40, 30, 0, 255, 0);
+  EXPECT_TRUE(dialog.SwapBuffers());
+  glDeleteLists(list, 1);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
