@@ -19,16 +19,6 @@ for file in "${files[@]}"; do
   (
     NAME=open-memory
     source bench/program-window.sh
-    # Waits until the resident size holds within 2 MB for 2 s (the work is done, the frames go on).
-    settle() {
-      local last=0 still=0 now
-      for _ in $(seq 600); do
-        sleep 0.5
-        now=$(status VmRSS)
-        if ((now - last < 2048 && last - now < 2048)); then ((++still >= 4)) && return; else still=0; fi
-        last=$now
-      done
-    }
     settle
     vm0=$(status VmSize) rss0=$(status VmRSS)
     # A start-up peak above the open's hides it: then the sizes after the open stand for it.

@@ -1,7 +1,8 @@
 # Sourced by the memory scripts: starts the program (PROGRAM, else the build's) on a virtual X server of
 # its own, copied into a temp dir beside links to its data, with a private XDG_RUNTIME_DIR and HOME so
 # that its settings file lands there. Sets WORK, APP_PID and DISPLAY, waits until the main window shows,
-# and defines status <field> (a /proc/<pid>/status value in kB). NAME names the caller in messages.
+# and defines status <field> (a /proc/<pid>/status value in kB) and settle (waits until the work is
+# done). NAME names the caller in messages.
 BUILD_DIR=${BUILD_DIR:-build}
 PROGRAM=${PROGRAM:-$BUILD_DIR/src/app/ReliefViewer}
 DATA_DIR=$(realpath "${DATA_DIR:-$BUILD_DIR/src/app}")
@@ -37,3 +38,13 @@ export XDG_RUNTIME_DIR="$WORK/xdg" HOME="$WORK/home" LIBGL_ALWAYS_SOFTWARE=1
 APP_PID=$!
 timeout 60 xdotool search --sync --onlyvisible --pid "$APP_PID" >/dev/null
 status() { grep -E "^$1:" "/proc/$APP_PID/status" | awk '{print $2}'; }
+# Waits until the resident size holds within 2 MB for 2 s (the work is done, the frames go on).
+settle() {
+  local last=0 still=0 now
+  for _ in $(seq 600); do
+    sleep 0.5
+    now=$(status VmRSS)
+    if ((now - last < 2048 && last - now < 2048)); then ((++still >= 4)) && return; else still=0; fi
+    last=$now
+  done
+}

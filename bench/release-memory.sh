@@ -31,16 +31,6 @@ STL=$([[ $# -eq 2 ]] && realpath "$2" || true)
 CYCLES=${CYCLES:-5}
 NAME=release-memory
 source bench/program-window.sh
-# Waits until the resident size holds within 2 MB for 2 s (the work is done, the frames go on).
-settle() {
-  local last=0 still=0 now
-  for _ in $(seq 600); do
-    sleep 0.5
-    now=$(status VmRSS)
-    if ((now - last < 2048 && last - now < 2048)); then ((++still >= 4)) && return; else still=0; fi
-    last=$now
-  done
-}
 report() {
   printf '%-34s VmRSS %5d MB  VmHWM %5d MB\n' "$1" $(($(status VmRSS) / 1024)) $(($(status VmHWM) / 1024))
 }

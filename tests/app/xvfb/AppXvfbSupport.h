@@ -60,6 +60,19 @@ inline void HoldFrames(TMainForm& aForm) {
   aForm.SetAutoRotateLights(false);
 }
 
+// ShowMainForm, its first frame, then HoldFrames. Call it inside ASSERT_NO_FATAL_FAILURE.
+inline void ShowHeldMainForm(std::unique_ptr<TMainForm>& aForm) {
+  ASSERT_NO_FATAL_FAILURE(ShowMainForm(aForm));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return aForm->FrameCount() >= 1; }, 10000)) << "no first frame";
+  HoldFrames(*aForm);
+}
+
+// Lets posted layout requests and paints run, without waiting for a time.
+inline void HandlePendingEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
 // What the X server shows of the view.
 inline QImage ViewPicture(TMainForm& aForm) {
   QWidget* view = aForm.PaintBoxWidget();

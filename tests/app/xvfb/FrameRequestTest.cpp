@@ -50,9 +50,7 @@ TEST(MainWindow, TimerTicksAskForOneFrameAfterTheWaitingEvents) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
   std::unique_ptr<TMainForm> form;
-  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FrameCount() > 0; }, 10000)) << "no first frame";
-  HoldFrames(*form);
+  ASSERT_NO_FATAL_FAILURE(ShowHeldMainForm(form));
   form->SetAutoRotateLights(true);
   form->SetSelfTimerRender(false);  // the test ticks the timers itself
   ASSERT_TRUE(SettleFrames(*form));

@@ -52,9 +52,7 @@ TEST_P(RenewContext, FirstFrameAfterItDrawsTheSamePixels) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
   std::unique_ptr<TMainForm> form;
-  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FrameCount() >= 1; }, 10000)) << "no first frame";
-  HoldFrames(*form);
+  ASSERT_NO_FATAL_FAILURE(ShowHeldMainForm(form));
   ASSERT_FALSE(form->Models().empty()) << "no demo scene";
   // Settings a person changes once live only in the context: they must move to the new one.
   ASSERT_TRUE(form->PaintBoxWidget()->MakeCurrent());
@@ -95,9 +93,7 @@ TEST(MainWindow, CloseAllGivesTheRasterisersHoldBack) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
   std::unique_ptr<TMainForm> form;
-  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FrameCount() >= 1; }, 10000)) << "no first frame";
-  HoldFrames(*form);
+  ASSERT_NO_FATAL_FAILURE(ShowHeldMainForm(form));
   ui.PushAnswer(true);
   form->CloseAll1Click();
   form->Render();

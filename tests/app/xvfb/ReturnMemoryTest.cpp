@@ -34,9 +34,7 @@ TEST(MainWindow, ReleasesGiveMemoryBackAfterTheNextFrame) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
   std::unique_ptr<TMainForm> form;
-  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FrameCount() >= 1; }, 10000)) << "no first frame";
-  HoldFrames(*form);
+  ASSERT_NO_FATAL_FAILURE(ShowHeldMainForm(form));
   ASSERT_FALSE(form->Models().empty()) << "no demo scene";
   T3dModels models = {form->Models()[0]};
   TGLMaterials materials = form->Materials();
@@ -116,9 +114,7 @@ TEST(MainWindow, ReleasesEndTheSplitHelpersWithTheNextFrame) {
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
   std::unique_ptr<TMainForm> form;
-  ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FrameCount() >= 1; }, 10000)) << "no first frame";
-  HoldFrames(*form);
+  ASSERT_NO_FATAL_FAILURE(ShowHeldMainForm(form));
   ASSERT_FALSE(form->Models().empty()) << "no demo scene";
   T3dModels models = {form->Models()[0]};
   TGLMaterials materials = form->Materials();

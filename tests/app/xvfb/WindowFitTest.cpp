@@ -62,7 +62,7 @@ TEST(MainWindow, PickModeItemsAreWholeInEveryLanguage) {
   std::unique_ptr<TMainForm> form;
   ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
   HoldFrames(*form);
-  QTest::qWait(50);
+  HandlePendingEvents();
   ExpectItemsWhole(*form, "rdgpWorkFlag", "English");
   ExpectItemsWhole(*form, "rdgpSky", "English");
   SaveScreenshot(*form, "pick-mode-english");
@@ -75,7 +75,7 @@ TEST(MainWindow, PickModeItemsAreWholeInEveryLanguage) {
   chinese->trigger();
   auto* pickMode = form->findChild<TRadioGroup*>("rdgpWorkFlag");
   ASSERT_EQ(pickMode->Button(2)->text().toStdString(), "點選多個模型");
-  QTest::qWait(50);
+  HandlePendingEvents();
   ExpectItemsWhole(*form, "rdgpWorkFlag", "Chinese");
   ExpectItemsWhole(*form, "rdgpSky", "Chinese");
   SaveScreenshot(*form, "pick-mode-chinese");
@@ -132,7 +132,7 @@ TEST(MainWindow, OpenedUnitCubeShowsWhole) {
   ASSERT_GT(form->GLView().PortWidth, form->GLView().PortHeight);
   ExpectCubeWhole(*form, "wide");
   form->Render();
-  QTest::qWait(100);
+  HandlePendingEvents();
   SaveScreenshot(*form, "unit-cube");
 
   // A tall window: the narrower horizontal field frames the cube.

@@ -80,20 +80,31 @@ TEST(GLPaintBoxWidget, RenderEventFiresAndClearedColourReadsBack) {
 
 namespace {
 
+// The main view at 64 x 48 with the render context it makes. Call it inside ASSERT_NO_FATAL_FAILURE.
+void ShowMainView(TGLPaintBoxWidget& aMain) {
+  aMain.resize(64, 48);
+  aMain.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&aMain));
+  ASSERT_TRUE(aMain.CreateRenderContext()) << EglErrorText();
+}
+
+// A display list that clears to green, made in the current context.
+GLuint GreenClearList() {
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glClearColor(0, 1, 0, 1);
+  glEndList();
+  return list;
+}
+
 // A dialog's view draws with the main view's context on its own window, and the main view goes on.
 TEST(GLPaintBoxWidget, SecondViewDrawsWithTheMainContext) {
   RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   TGLPaintBoxWidget main;
-  main.resize(64, 48);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  ASSERT_TRUE(main.CreateRenderContext()) << EglErrorText();
+  ASSERT_NO_FATAL_FAILURE(ShowMainView(main));
   // A display list made in the main view is there for the second.
-  const GLuint list = glGenLists(1);
-  glNewList(list, GL_COMPILE);
-  glClearColor(0, 1, 0, 1);
-  glEndList();
+  const GLuint list = GreenClearList();
 
   std::vector<uint8_t> rgba;
   {
@@ -186,14 +197,8 @@ TEST(GLPaintBoxWidget, SecondViewFollowsARenewedContext) {
   RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   TGLPaintBoxWidget main;
-  main.resize(64, 48);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  ASSERT_TRUE(main.CreateRenderContext()) << EglErrorText();
-  const GLuint list = glGenLists(1);
-  glNewList(list, GL_COMPILE);
-  glClearColor(0, 1, 0, 1);
-  glEndList();
+  ASSERT_NO_FATAL_FAILURE(ShowMainView(main));
+  const GLuint list = GreenClearList();
   TGLPaintBoxWidget dialog;
   dialog.resize(40, 30);
   dialog.show();
