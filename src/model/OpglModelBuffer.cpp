@@ -462,12 +462,7 @@ void DrawModelBufferRun(const TModelBufferRun& aRun) {
 
 void DrawModelBufferRuns(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
                          const std::function<void(int32_t)>& aSelect) {
-  for (size_t r = aFrom; r < aTo; ++r) {
-    const TModelBufferRun& run = aEntry.Runs[r];
-    if (run.MatID != aCurrent) {
-      aSelect(run.MatID);
-      aCurrent = run.MatID;
-    }
-    DrawModelBufferRun(run);
-  }
+  DrawRunsInOrder(
+      aFrom, aTo, aCurrent, [&](size_t r) -> const TModelBufferRun& { return aEntry.Runs[r]; },
+      [&](size_t r) { return aEntry.Runs[r].MatID; }, aSelect, [](size_t) {});
 }

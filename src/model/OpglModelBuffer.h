@@ -66,6 +66,21 @@ struct TModelBuffers {
   bool Refused = false;
   uint64_t FreedAt = 0;
 };
+// The one "change material, draw run" loop: runs [aFrom, aTo) in order, each fetched by aRunAt(r), with
+// aBefore(r) before each (fences, marks) and aSelect(key) wherever aKeyOf(r) differs from aCurrent
+// (updated). The one-context loop, the split's own share and its helpers all draw through it.
+template <class TKey, class TRunAt, class TKeyOf, class TSelect, class TBefore>
+void DrawRunsInOrder(size_t aFrom, size_t aTo, TKey& aCurrent, TRunAt&& aRunAt, TKeyOf&& aKeyOf, TSelect&& aSelect,
+                     TBefore&& aBefore) {
+  for (size_t r = aFrom; r < aTo; ++r) {
+    aBefore(r);
+    if (const TKey key = aKeyOf(r); key != aCurrent) {
+      aSelect(key);
+      aCurrent = key;
+    }
+    DrawModelBufferRun(aRunAt(r));
+  }
+}
 // The one-context loop: runs [aFrom, aTo) of aEntry in order, calling aSelect(MatID) wherever a run's
 // material differs from aCurrent (updated). The reference the split draw's pictures are held to.
 void DrawModelBufferRuns(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,

@@ -28,6 +28,14 @@ bool IsLlvmpipe() {
 
 }  // namespace
 
+// What the checks found of a pass that may split.
+struct TSplitPass {
+  size_t Faces = 0;
+  TEglContext Context = nullptr;
+  GLint Width = 0, Height = 0;
+  int64_t Pixels() const { return static_cast<int64_t>(Width) * Height; }
+};
+
 struct TModelSplitDrawer::TImpl {
   TSplitHelpers Helpers;
   TSplitMerger Merger;
@@ -39,13 +47,18 @@ struct TModelSplitDrawer::TImpl {
   int32_t FailedListener = -1;
   uint64_t Passes = 0;
   std::string StoppedBecause;
-  // The helper count passes use, and the target size, count asked for and time it was read at.
+  // What the user was last told of the budget: why passes draw on one context ("" when they split).
+  std::string Told;
+  // The helper count passes use, the most to start at once, and the target size, count asked for and
+  // time it was read at (a count to grow to reads again at the next pass).
   int32_t Count = -1;
+  int32_t GrowBy = 0;
   int64_t CountPixels = -1;
   int32_t CountAsked = 0;
   std::chrono::steady_clock::time_point CountRead;
+  bool ReadAgain = false;
   TSplitJob Job;
-  std::vector<std::pair<size_t, size_t>> Shares;
+  size_t OwnFirst = 0;  // the chunks the owner draws before the helpers take theirs
   TModelSplitPace Pace;
 
   static void ContextEnding(void* aData, TEglContext aContext);
@@ -53,7 +66,18 @@ struct TModelSplitDrawer::TImpl {
              const std::function<double()>& aClock);
   void Stop();
   void TurnOff(TEglContext aContext, const std::string& aWhy);
-  int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, std::string* aWhy) const;
+  int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, std::string* aWhy, int32_t* aGrowBy) const;
+
+  // The steps of a pass.
+  bool Splittable(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom, size_t aTo,
+                  TSplitPass& aPass);
+  int32_t FitHelpers(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass);
+  void Tell(int32_t aCount, const std::string& aWhy);
+  bool StartHelpers(const TSplitPass& aPass, int32_t aCount);
+  void SelectRuns(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom, size_t aTo,
+                  int32_t& aCurrent, const std::function<void(int32_t)>& aSelect, const TSplitPass& aPass);
+  void CutChunks(const TSplitPass& aPass, int32_t aHelpers);
+  void DrawOwnChunks(size_t aFrom, size_t aTo, uint32_t& aApplied, TSplitBatchFence& aFence);
 };
 
 void TModelSplitDrawer::TImpl::ContextEnding(void* aData, TEglContext aContext) {
@@ -113,75 +137,179 @@ TModelSplitDrawer::~TModelSplitDrawer() {
 void TModelSplitDrawer::EndHelpers() { F->Stop(); }
 
 int32_t TModelSplitDrawer::Running() const { return F->Helpers.Count(); }
+uint64_t TModelSplitDrawer::HelpersStarted() const { return F->Helpers.Started(); }
 uint64_t TModelSplitDrawer::Passes() const { return F->Passes; }
 uint64_t TModelSplitDrawer::MergeWaits() const { return F->Merger.Waits(); }
 TModelSplitPace& TModelSplitDrawer::Pace() { return F->Pace; }
 const std::string& TModelSplitDrawer::StoppedBecause() const { return F->StoppedBecause; }
 
-int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels,
-                                            std::string* aWhy) const {
+int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, std::string* aWhy,
+                                            int32_t* aGrowBy) const {
   TSplitBudget b =
       ReadSplitBudget(aDrawer.Roots, aDrawer.Affinity > 0 ? aDrawer.Affinity : AffinityProcessorCount(), aPixels);
   b.Asked = aDrawer.Workers;
   b.Running = Helpers.Count();
   b.Last = Count;
-  return SplitHelperCount(b, aWhy);
+  const int32_t count = SplitHelperCount(b, aWhy);
+  if (aGrowBy != nullptr) *aGrowBy = SplitHelpersToStartAtOnce(b, count);
+  return count;
 }
 
-int32_t TModelSplitDrawer::HelpersFor(int64_t aPixels) const { return F->ReadCount(*this, aPixels, nullptr); }
+int32_t TModelSplitDrawer::HelpersFor(int64_t aPixels) const { return F->ReadCount(*this, aPixels, nullptr, nullptr); }
 
-bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
-                             const std::function<void(int32_t)>& aSelect) {
-  if (!Enabled || aFrom >= aTo) return false;
-  size_t faces = 0;
-  for (size_t r = aFrom; r < aTo; ++r) faces += aEntry.Runs[r].FaceCount;
-  if (faces < FromFaces) return false;
-  const TEglContext current = EglCurrentContext();
+// Whether the pass may split at all: big enough, on the software rasteriser, to a target the merge can
+// write exactly, under state the helpers copy. Captures the frame's state for them.
+bool TModelSplitDrawer::TImpl::Splittable(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom,
+                                          size_t aTo, TSplitPass& aPass) {
+  if (!aDrawer.Enabled || aFrom >= aTo) return false;
+  for (size_t r = aFrom; r < aTo; ++r) aPass.Faces += aEntry.Runs[r].FaceCount;
+  if (aPass.Faces < aDrawer.FromFaces) return false;
+  aPass.Context = EglCurrentContext();
   const TEglSurface surface = EglCurrentSurface();
-  if (current == nullptr || surface == nullptr || current == F->FailedOwner.load()) return false;
+  if (aPass.Context == nullptr || surface == nullptr || aPass.Context == FailedOwner.load()) return false;
   if (!GLEntryPoints().HasSplitDraw() || !IsLlvmpipe()) return false;
   GLint depthBits = 0;
   glGetIntegerv(GL_DEPTH_BITS, &depthBits);
   if (depthBits != 24 || *SplitStateUncopied() != '\0') return false;
-  GLint width = 0, height = 0;
-  if (!EglQuerySurfaceSize(surface, width, height) || static_cast<int64_t>(width) * height > MaxPixels) return false;
-  TSplitJob& job = F->Job;
-  if (!job.Frame.Capture(width, height)) return false;
+  if (!EglQuerySurfaceSize(surface, aPass.Width, aPass.Height) || aPass.Pixels() > aDrawer.MaxPixels) return false;
+  if (!Job.Frame.Capture(aPass.Width, aPass.Height)) return false;
   // A viewport past the surface's size as EGL gives it means a resize EGL has not caught up with.
-  const TSplitFrameState& frame = job.Frame;
+  const TSplitFrameState& frame = Job.Frame;
   const GLint* v = frame.Viewport;
-  if (frame.AreaW == 0 || frame.AreaH == 0 || v[0] + v[2] > width || v[1] + v[3] > height) return false;
+  return frame.AreaW != 0 && frame.AreaH != 0 && v[0] + v[2] <= aPass.Width && v[1] + v[3] <= aPass.Height;
+}
 
-  // The count holds between readings of the budget; at 0 the helpers go, with their memory.
-  const int64_t pixels = static_cast<int64_t>(width) * height;
+// The helpers the pass gets. The count is read anew when the target's size or the count asked for
+// changes, after a start that left more to make, and otherwise at most every BudgetSeconds; a lower count
+// ends helpers at once, one at a time, freeing their memory before anything else is made.
+int32_t TModelSplitDrawer::TImpl::FitHelpers(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass) {
   const auto now = std::chrono::steady_clock::now();
-  if (F->Count < 0 || pixels != F->CountPixels || Workers != F->CountAsked ||
-      now - F->CountRead >= std::chrono::duration<double>(BudgetSeconds)) {
+  if (Count < 0 || ReadAgain || aPass.Pixels() != CountPixels || aDrawer.Workers != CountAsked ||
+      now - CountRead >= std::chrono::duration<double>(aDrawer.BudgetSeconds)) {
     std::string why;
-    const int32_t was = F->Count;
-    F->Count = F->ReadCount(*this, pixels, &why);
-    F->CountPixels = pixels;
-    F->CountAsked = Workers;
-    F->CountRead = now;
-    if (F->Count == 0) {
-      if (F->Owner.load() != nullptr) F->Stop();
-      // Said once as the count drops; a machine of one processor never had helpers to speak of.
-      if (was > 0) std::fprintf(stderr, "split draw: passes draw on one context for now: %s\n", why.c_str());
-      F->StoppedBecause = why;
+    Count = ReadCount(aDrawer, aPass.Pixels(), &why, &GrowBy);
+    CountPixels = aPass.Pixels();
+    CountAsked = aDrawer.Workers;
+    CountRead = now;
+    ReadAgain = false;
+    Tell(Count, why);
+  }
+  if (Owner.load() != nullptr && Owner.load() != aPass.Context) Stop();
+  if (Count == 0 && Owner.load() != nullptr) Stop();
+  if (Helpers.Count() > Count) Helpers.Shrink(Count);
+  return Count;
+}
+
+// Says once why passes draw on one context, from the first reading on, and once when they split again.
+void TModelSplitDrawer::TImpl::Tell(int32_t aCount, const std::string& aWhy) {
+  if (aCount == 0) {
+    if (Told != aWhy) std::fprintf(stderr, "split draw: passes draw on one context for now: %s\n", aWhy.c_str());
+    Told = StoppedBecause = aWhy;
+    return;
+  }
+  if (!Told.empty())
+    std::fprintf(stderr, "split draw: passes split again, over %d helper context%s\n", aCount, aCount == 1 ? "" : "s");
+  Told.clear();
+}
+
+// Makes the helpers the pass is to have, as many at once as the room read holds with the same to spare
+// again, else one: the next pass reads the room with its memory taken before another is made.
+bool TModelSplitDrawer::TImpl::StartHelpers(const TSplitPass& aPass, int32_t aCount) {
+  if (Owner.load() != aPass.Context) {
+    Stop();
+    Owner.store(aPass.Context);
+    Listener = EglAddContextListener(&TImpl::ContextEnding, this);
+  }
+  const int32_t goal = std::min(aCount, Helpers.Count() + std::max(GrowBy, 1));
+  while (Helpers.Count() < goal)
+    if (!Helpers.Grow()) {
+      TurnOff(aPass.Context, "the helper contexts could not start: " + Helpers.Why());
+      return false;
+    }
+  ReadAgain = Helpers.Count() < aCount;
+  GrowBy = 0;
+  StoppedBecause.clear();
+  return true;
+}
+
+// The current context selects as the one-context loop would; each selection's result is kept for the
+// helpers, and for the current context's own chunks.
+void TModelSplitDrawer::TImpl::SelectRuns(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom,
+                                          size_t aTo, int32_t& aCurrent, const std::function<void(int32_t)>& aSelect,
+                                          const TSplitPass& aPass) {
+  Job.Materials.clear();
+  Job.Runs.clear();
+  Job.RunMaterial.clear();
+  Job.Materials.emplace_back().Capture();
+  for (size_t r = aFrom; r < aTo; ++r) {
+    const TModelBufferRun& run = aEntry.Runs[r];
+    if (run.MatID != aCurrent) {
+      aSelect(run.MatID);
+      aCurrent = run.MatID;
+      Job.Materials.emplace_back().Capture();
+      if (aDrawer.Checking) {
+        TSplitFrameState again;
+        const char* uncopied = SplitStateUncopied();
+        if (*uncopied != '\0' || !again.Capture(aPass.Width, aPass.Height) || !(again == Job.Frame))
+          throw EAssertionFailed(std::string("selecting material ") + std::to_string(run.MatID) +
+                                     " changed GL state a split pass does not copy" +
+                                     (*uncopied != '\0' ? std::string(": ") + uncopied : std::string()),
+                                 "OpglModelSplitDraw", __LINE__);
+      }
+    }
+    Job.Runs.push_back(&run);
+    Job.RunMaterial.push_back(static_cast<uint32_t>(Job.Materials.size() - 1));
+  }
+}
+
+// Chunks of about equal faces, small enough that a helper other work holds back keeps little of the pass
+// in hand, few enough for the marks; the owner's first share is what one drawer of the pass would draw.
+void TModelSplitDrawer::TImpl::CutChunks(const TSplitPass& aPass, int32_t aHelpers) {
+  const size_t drawers = static_cast<size_t>(aHelpers) + 1;
+  const size_t most = kSplitMostChunks - 1;
+  const size_t each = std::max((aPass.Faces + most - 1) / most,
+                               std::min(kSplitBatchFaces, (aPass.Faces + 8 * drawers - 1) / (8 * drawers)));
+  std::vector<size_t>& chunks = Job.Chunks;
+  chunks.assign(1, 0);
+  size_t faces = 0;
+  for (size_t r = 0; r < Job.Runs.size(); ++r) {
+    faces += Job.Runs[r]->FaceCount;
+    if (faces >= each || r + 1 == Job.Runs.size()) {
+      chunks.push_back(r + 1);
+      faces = 0;
     }
   }
-  const int32_t helpers = F->Count;
+  OwnFirst = 0;
+  for (size_t own = 0; OwnFirst < Job.ChunkCount() && own < aPass.Faces / drawers; ++OwnFirst)
+    for (size_t r = chunks[OwnFirst]; r < chunks[OwnFirst + 1]; ++r) own += Job.Runs[r]->FaceCount;
+}
+
+// Chunks [aFrom, aTo) drawn here, from the kept selections.
+void TModelSplitDrawer::TImpl::DrawOwnChunks(size_t aFrom, size_t aTo, uint32_t& aApplied, TSplitBatchFence& aFence) {
+  if (aFrom >= aTo) return;
+  DrawRunsInOrder(
+      Job.Chunks[aFrom], Job.Chunks[aTo], aApplied, [&](size_t r) -> const TModelBufferRun& { return *Job.Runs[r]; },
+      [&](size_t r) { return Job.RunMaterial[r]; }, [&](uint32_t k) { Job.Materials[k].Apply(); },
+      [&](size_t r) { aFence.Add(Job.Runs[r]->FaceCount); });
+}
+
+bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
+                             const std::function<void(int32_t)>& aSelect) {
+  TSplitPass pass;
+  if (!F->Splittable(*this, aEntry, aFrom, aTo, pass)) return false;
+  const int32_t helpers = F->FitHelpers(*this, pass);
   if (helpers < 1) return false;
 
   // A big pass splits only while that is faster than one context; probes and stepped-back passes draw
-  // here alone, as the one-context loop would.
-  TModelSplitPace* const pace = faces >= PaceFromFaces ? &F->Pace : nullptr;
+  // here alone, as the one-context loop would, fenced as the helpers are so that the whole pass on this
+  // context binds no more memory than its own share does.
+  TModelSplitPace* const pace = pass.Faces >= PaceFromFaces ? &F->Pace : nullptr;
   TSplitPassKind kind = skSplit;
   bool timed = false;
   if (pace != nullptr) {
-    pace->Shape({faces, width, height, helpers, current});
+    pace->Shape({pass.Faces, pass.Width, pass.Height, helpers, pass.Context});
     kind = pace->Next();
-    if (kind == skSplit && (F->Owner.load() != current || F->Helpers.Count() != helpers)) pace->Starting();
+    if (kind == skSplit && (F->Owner.load() != pass.Context || F->Helpers.Count() != helpers)) pace->Starting();
     timed = pace->Timed();
   }
   const double started = pace != nullptr ? Clock() : 0;
@@ -190,107 +318,59 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     // them and gives their memory back, as other work holds the machine then and a start is small
     // against that many passes.
     if (!pace->KeepHelpers() && F->Helpers.Count() > 0) F->Stop();
-    DrawModelBufferRuns(aEntry, aFrom, aTo, aCurrent, aSelect);
+    TSplitBatchFence fence;
+    DrawRunsInOrder(
+        aFrom, aTo, aCurrent, [&](size_t r) -> const TModelBufferRun& { return aEntry.Runs[r]; },
+        [&](size_t r) { return aEntry.Runs[r].MatID; }, aSelect,
+        [&](size_t r) { fence.Add(aEntry.Runs[r].FaceCount); });
+    fence.End();
     F->Paced(kind, timed, started, 0, Clock);
     return true;
   }
+  if (!F->StartHelpers(pass, helpers)) return false;
 
-  if (F->Owner.load() != current || F->Helpers.Count() != helpers) {
-    F->Stop();
-    F->Owner.store(current);
-    F->Listener = EglAddContextListener(&TImpl::ContextEnding, F.get());
-    if (!F->Helpers.Start(helpers)) {
-      F->TurnOff(current, "the helper contexts could not start: " + F->Helpers.Why());
-      return false;
-    }
-    F->StoppedBecause.clear();
-  }
-  F->StoppedBecause.clear();
-
-  // The current context selects as the one-context loop would; each selection's result is kept for the
-  // helpers, and for the current context's own share.
-  job.Materials.clear();
-  job.Runs.clear();
-  job.RunMaterial.clear();
-  job.Materials.emplace_back().Capture();
-  for (size_t r = aFrom; r < aTo; ++r) {
-    const TModelBufferRun& run = aEntry.Runs[r];
-    if (run.MatID != aCurrent) {
-      aSelect(run.MatID);
-      aCurrent = run.MatID;
-      job.Materials.emplace_back().Capture();
-      if (Checking) {
-        TSplitFrameState again;
-        const char* uncopied = SplitStateUncopied();
-        if (*uncopied != '\0' || !again.Capture(width, height) || !(again == frame))
-          throw EAssertionFailed(std::string("selecting material ") + std::to_string(run.MatID) +
-                                     " changed GL state a split pass does not copy" +
-                                     (*uncopied != '\0' ? std::string(": ") + uncopied : std::string()),
-                                 "OpglModelSplitDraw", __LINE__);
-      }
-    }
-    job.Runs.push_back(&run);
-    job.RunMaterial.push_back(static_cast<uint32_t>(job.Materials.size() - 1));
-  }
-
-  // Contiguous shares of about equal faces, in order: the first for this context, one per helper after.
-  const size_t drawers = static_cast<size_t>(helpers) + 1;
-  std::vector<std::pair<size_t, size_t>>& shares = F->Shares;
-  shares.assign(drawers, {0, 0});
-  {
-    size_t r = 0, done = 0;
-    for (size_t k = 0; k < drawers; ++k) {
-      const size_t goal = faces * (k + 1) / drawers;
-      const size_t from = r;
-      while (r < job.Runs.size() && (done < goal || k + 1 == drawers)) done += job.Runs[r++]->FaceCount;
-      shares[k] = {from, r};
-    }
-  }
+  F->SelectRuns(*this, aEntry, aFrom, aTo, aCurrent, aSelect, pass);
+  F->CutChunks(pass, F->Helpers.Count());
   // The last merge must have read the helpers' textures before they draw into them again.
   F->Merger.AwaitLast(true);
   if (Checking && !F->Merger.LastMergeRead())
     throw EAssertionFailed("the helpers would draw into textures the last merge has not read yet", "OpglModelSplitDraw",
                            __LINE__);
-  const std::vector<std::pair<size_t, size_t>> helperShares(shares.begin() + 1, shares.end());
-  F->Helpers.Begin(job, helperShares);
+  F->Helpers.Begin(F->Job, F->OwnFirst);
 
-  // This context's share, from the kept selections; then the state the last selection left.
-  auto drawHere = [&](size_t aFirst, size_t aLast) {
-    uint32_t applied = UINT32_MAX;
-    for (size_t r = aFirst; r < aLast; ++r) {
-      if (job.RunMaterial[r] != applied) {
-        applied = job.RunMaterial[r];
-        job.Materials[applied].Apply();
-      }
-      DrawModelBufferRun(*job.Runs[r]);
-    }
-    if (applied != UINT32_MAX && applied != job.Materials.size() - 1) job.Materials.back().Apply();
-  };
-  drawHere(shares[0].first, shares[0].second);
+  // This context's first share, then chunks from the front while no helper has taken one (helpers that
+  // other work keeps from starting leave them here); then the state the last selection left.
+  TSplitJob& job = F->Job;
+  uint32_t applied = UINT32_MAX;
+  TSplitBatchFence fence;
+  F->DrawOwnChunks(0, F->OwnFirst, applied, fence);
+  size_t drawnTo = F->OwnFirst;
+  for (size_t chunk = 0; F->Helpers.TakeFront(chunk); drawnTo = chunk + 1)
+    F->DrawOwnChunks(chunk, chunk + 1, applied, fence);
   // What one context would take, by this context's own share: slow helpers show against it.
   double guessMs = 0;
-  if (pace != nullptr) {
+  if (pace != nullptr && drawnTo > 0) {
     size_t own = 0;
-    for (size_t r = shares[0].first; r < shares[0].second; ++r) own += job.Runs[r]->FaceCount;
-    if (own > 0) guessMs = (Clock() - started) * static_cast<double>(faces) / static_cast<double>(own);
+    for (size_t r = 0; r < job.Chunks[drawnTo]; ++r) own += job.Runs[r]->FaceCount;
+    if (own > 0) guessMs = (Clock() - started) * static_cast<double>(pass.Faces) / static_cast<double>(own);
   }
-
+  const uint32_t last = static_cast<uint32_t>(job.Materials.size() - 1);
+  if (applied != UINT32_MAX && applied != last) job.Materials.back().Apply();
+  applied = last;
+  fence.End();
   const bool drawn = F->Helpers.Wait();
-  std::vector<std::pair<GLuint, GLuint>> layers;
-  if (drawn)
-    for (size_t k = 0; k < helperShares.size(); ++k)
-      if (helperShares[k].first < helperShares[k].second)
-        layers.emplace_back(F->Helpers.ColorTexture(k), F->Helpers.DepthTexture(k));
   F->Merger.Witness = Checking;
-  if (drawn && F->Merger.Merge(layers, frame.DepthFunc == GL_LESS)) {
+  if (drawn && F->Merger.Merge(F->Helpers.Layers(), job.Frame.DepthFunc == GL_LESS)) {
     ++F->Passes;
     if (pace != nullptr) F->Paced(skSplit, timed, started, guessMs, Clock);
     return true;
   }
-  // A helper or the merge failed after this context drew its share: it draws the rest itself, in order,
+  // A helper or the merge failed after this context drew its chunks: it draws the rest itself, in order,
   // and alone from now on.
-  F->TurnOff(current, drawn ? std::string("the merge could not be drawn")
-                            : "a helper context failed to draw its share: " + F->Helpers.Why());
-  drawHere(shares[0].second, job.Runs.size());
+  F->TurnOff(pass.Context, drawn ? std::string("the merge could not be drawn")
+                                 : "a helper context failed to draw its share: " + F->Helpers.Why());
+  F->DrawOwnChunks(drawnTo, job.ChunkCount(), applied, fence);
+  fence.End();
+  if (applied != last) job.Materials.back().Apply();
   return true;
 }

@@ -73,6 +73,7 @@ class TModelSplitDrawer {
   // Helper contexts running, passes split so far, and merges the next pass waited for (for tests and
   // benches).
   int32_t Running() const;
+  uint64_t HelpersStarted() const;
   uint64_t Passes() const;
   uint64_t MergeWaits() const;
   // The pace of big passes: its counters (passes split, probes, passes stepped back) and rules.

@@ -21,8 +21,6 @@ struct TSplitTarget {
   uint64_t Used = 0;
 };
 
-constexpr size_t kBatchFaces = 16384;
-
 // The GL error of the last call, with every older one cleared too.
 bool NoError() {
   bool clean = true;
@@ -39,15 +37,42 @@ struct TSplitHelpers::THelper {
   GLuint Framebuffer = 0;
   TSplitTarget Targets[2];
   TSplitTarget* Target = nullptr;  // of the pass
-  size_t From = 0, To = 0;         // its share: runs [From, To)
   uint64_t Seen = 0;
   bool Ok = true;
   bool Ready = false;   // made its context (or failed to: then Ok is false)
   bool Faulty = false;  // takes a test's fault (TSplitHelpers::FailAt)
+  bool Quit = false;    // ends at its next wait
+  bool Drew = false;    // took a chunk this pass: its textures hold a layer
+  uint32_t Index = 0;   // among the helpers
   std::string Failure;  // why it failed
 };
 
 std::atomic<TSplitFault> TSplitHelpers::FailAt{TSplitFault::None};
+std::atomic<bool> TSplitHelpers::OwnerTakesFront{true};
+
+namespace {
+
+std::atomic<uint32_t> HeldBack{0};
+std::mutex HoldLock;
+std::condition_variable HoldWake;
+
+// A test's hold on helper k: it waits here before taking any chunk of the pass.
+void AwaitRelease(uint32_t k) {
+  const uint32_t bit = k < 32 ? 1u << k : 0;
+  if ((HeldBack.load() & bit) == 0) return;
+  std::unique_lock<std::mutex> lock(HoldLock);
+  HoldWake.wait(lock, [bit] { return (HeldBack.load() & bit) == 0; });
+}
+
+}  // namespace
+
+void TSplitHelpers::HoldBack(uint32_t aHelpers) {
+  {
+    std::lock_guard<std::mutex> guard(HoldLock);
+    HeldBack.store(aHelpers);
+  }
+  HoldWake.notify_all();
+}
 
 namespace {
 
@@ -152,12 +177,10 @@ bool PrepareTarget(TSplitHelpers::THelper& h, GLint aWidth, GLint aHeight, uint6
   return (complete && NoError()) || Fail(h, "its colour texture cannot be drawn into");
 }
 
-// Draws the helper's share into its target and copies the touched rectangle into its textures.
-bool DrawShare(TSplitHelpers::THelper& h, const TSplitJob& aJob) {
-  const TGLEntryPoints& p = GLEntryPoints();
+// Makes the helper's target current, clean (depth 1, no marks anywhere), under the pass's state.
+bool StartShare(TSplitHelpers::THelper& h, const TSplitJob& aJob) {
   const TSplitFrameState& f = aJob.Frame;
   if (!PrepareTarget(h, f.Width, f.Height, h.Seen)) return false;
-  // A clean target: depth 1 and no marks anywhere.
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glStencilMask(0xff);
@@ -165,32 +188,28 @@ bool DrawShare(TSplitHelpers::THelper& h, const TSplitJob& aJob) {
   glClearStencil(0);
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   f.Apply();
-  uint32_t applied = UINT32_MAX;
-  // The rasteriser keeps every triangle of a batch until it has drawn it: a fence every kBatchFaces,
-  // waited on one batch later, keeps at most two batches in hand without stalling the rasteriser.
-  GLsync last = nullptr;
-  size_t batch = 0;
-  for (size_t r = h.From; r < h.To; ++r) {
-    if (batch >= kBatchFaces) {
-      batch = 0;
-      const GLsync fence = p.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-      glFlush();
-      if (last != nullptr) {
-        p.ClientWaitSync(last, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
-        p.DeleteSync(last);
-      }
-      last = fence;
-    }
-    batch += aJob.Runs[r]->FaceCount;
-    if (aJob.RunMaterial[r] != applied) {
-      if (Faulted(h, TSplitFault::Throw)) throw std::bad_alloc();
-      applied = aJob.RunMaterial[r];
-      aJob.Materials[applied].Apply();
-    }
-    DrawModelBufferRun(*aJob.Runs[r]);
-  }
-  if (last != nullptr) p.DeleteSync(last);
-  if (!Clean(h, TSplitFault::Draw)) return Fail(h, "drawing its share raised a GL error");
+  return true;
+}
+
+// Draws chunk c, marking what it leaves with c + 1; aApplied is the material the target was left with.
+bool DrawChunk(TSplitHelpers::THelper& h, const TSplitJob& aJob, size_t c, uint32_t& aApplied,
+               TSplitBatchFence& aFence) {
+  glStencilFunc(GL_ALWAYS, static_cast<GLint>(c + 1), 0xff);
+  DrawRunsInOrder(
+      aJob.Chunks[c], aJob.Chunks[c + 1], aApplied, [&](size_t r) -> const TModelBufferRun& { return *aJob.Runs[r]; },
+      [&](size_t r) { return aJob.RunMaterial[r]; },
+      [&](uint32_t k) {
+        if (Faulted(h, TSplitFault::Throw)) throw std::bad_alloc();
+        aJob.Materials[k].Apply();
+      },
+      [&](size_t r) { aFence.Add(aJob.Runs[r]->FaceCount); });
+  return Clean(h, TSplitFault::Draw) || Fail(h, "drawing its share raised a GL error");
+}
+
+// Copies the touched rectangle of the helper's target into its textures.
+bool ReadBack(TSplitHelpers::THelper& h, const TSplitJob& aJob) {
+  const TGLEntryPoints& p = GLEntryPoints();
+  const TSplitFrameState& f = aJob.Frame;
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -273,6 +292,39 @@ int32_t SplitHelperCount(const TSplitBudget& b, std::string* aWhy) {
   return static_cast<int32_t>(std::max<int64_t>(count, 0));
 }
 
+void TSplitBatchFence::Add(uint32_t aFaces) {
+  if (FBatch >= kSplitBatchFaces) {
+    FBatch = 0;
+    const TGLEntryPoints& p = GLEntryPoints();
+    const GLsync fence = p.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (FLast != nullptr) {
+      p.ClientWaitSync(static_cast<GLsync>(FLast), GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+      p.DeleteSync(static_cast<GLsync>(FLast));
+    }
+    FLast = fence;
+  }
+  FBatch += aFaces;
+}
+
+void TSplitBatchFence::End() {
+  if (FLast != nullptr) GLEntryPoints().DeleteSync(static_cast<GLsync>(FLast));
+  FLast = nullptr;
+  FBatch = 0;
+}
+
+int32_t SplitHelpersToStartAtOnce(const TSplitBudget& b, int32_t aCount) {
+  const int64_t more = static_cast<int64_t>(aCount) - std::max(b.Running, 0);
+  if (more <= 1) return static_cast<int32_t>(std::max<int64_t>(more, 0));
+  auto ample = [more](uint64_t aRoom, uint64_t aEach, uint64_t aKept) {
+    return aRoom == UINT64_MAX || aRoom / 2 >= aKept / 2 + static_cast<uint64_t>(more) * aEach;
+  };
+  return ample(b.MemoryRoom, SplitHelperMemory(b.Pixels), kSplitMemoryReserve) &&
+                 ample(b.AddressRoom, SplitHelperAddressSpace(b.Pixels), kSplitAddressReserve)
+             ? static_cast<int32_t>(more)
+             : 1;
+}
+
 TSplitHelpers::TSplitHelpers() = default;
 
 TSplitHelpers::~TSplitHelpers() { Stop(); }
@@ -288,12 +340,11 @@ uint64_t TSplitHelpers::NewTargetBytes(GLint aWidth, GLint aHeight) const {
   return bytes;
 }
 
-bool TSplitHelpers::Start(int32_t aCount) {
-  Stop();
+bool TSplitHelpers::Grow() {
   FWhy.clear();
   const TEglContext owner = EglCurrentContext();
   const TEglDisplay display = EglDisplayOf(owner);
-  if (owner == nullptr || display == nullptr || aCount <= 0) {
+  if (owner == nullptr || display == nullptr) {
     FWhy = "no current context";
     return false;
   }
@@ -307,81 +358,117 @@ bool TSplitHelpers::Start(int32_t aCount) {
     FWhy = "no pbuffer configuration with depth and stencil";
     return false;
   }
-  bool started = true;
-  for (int32_t i = 0; i < aCount && started; ++i) {
-    auto h = std::make_unique<THelper>();
-    h->Config = config;
+  auto h = std::make_unique<THelper>();
+  h->Config = config;
+  h->Faulty = FailAt.load() != TSplitFault::None;
+  h->Index = static_cast<uint32_t>(FHelpers.size());
+  {
+    std::lock_guard<std::mutex> guard(FLock);
     h->Seen = FGeneration;
-    h->Faulty = i + 1 == aCount;
-    THelper* raw = h.get();
-    try {
-      if (Faulted(*raw, TSplitFault::Thread))
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-      raw->Thread = std::thread([this, raw, display, owner] {
-        raw->Context = Faulted(*raw, TSplitFault::Context) ? nullptr : EglCreateContext(display, raw->Config, owner);
-        {
-          std::lock_guard<std::mutex> guard(FLock);
-          raw->Ok = raw->Context != nullptr;
-          raw->Ready = true;
-        }
-        FDone.notify_all();
-        if (raw->Context == nullptr) return;
-        Loop(*raw);
-        ReleaseTargets(*raw);
-        EglDestroyContext(raw->Context);
-      });
-      FHelpers.push_back(std::move(h));
-    } catch (const std::system_error&) {
-      // No thread for it (address space, thread limits): the pass draws on one context.
-      started = false;
-      FWhy = "no thread for a helper";
-    }
   }
+  THelper* raw = h.get();
+  try {
+    if (Faulted(*raw, TSplitFault::Thread))
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    raw->Thread = std::thread([this, raw, display, owner] {
+      raw->Context = Faulted(*raw, TSplitFault::Context) ? nullptr : EglCreateContext(display, raw->Config, owner);
+      {
+        std::lock_guard<std::mutex> guard(FLock);
+        raw->Ok = raw->Context != nullptr;
+        raw->Ready = true;
+      }
+      FDone.notify_all();
+      if (raw->Context == nullptr) return;
+      Loop(*raw);
+      ReleaseTargets(*raw);
+      EglDestroyContext(raw->Context);
+    });
+  } catch (const std::system_error&) {
+    // No thread for it (address space, thread limits): the pass draws on one context.
+    FWhy = "no thread for a helper";
+    return false;
+  }
+  bool ok = false;
   {
     std::unique_lock<std::mutex> lock(FLock);
-    FDone.wait(
-        lock, [this] { return std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ready; }); });
-    if (!std::all_of(FHelpers.begin(), FHelpers.end(), [](const auto& h) { return h->Ok; })) {
-      started = false;
-      FWhy = "no context for a helper";
-    }
+    FDone.wait(lock, [raw] { return raw->Ready; });
+    ok = raw->Ok;
   }
-  if (!started) Stop();
-  return started;
+  if (!ok) {
+    raw->Thread.join();
+    FWhy = "no context for a helper";
+    return false;
+  }
+  FHelpers.push_back(std::move(h));
+  ++FStarted;
+  return true;
 }
 
-void TSplitHelpers::Stop() {
-  if (FHelpers.empty()) return;
-  {
-    std::lock_guard<std::mutex> guard(FLock);
-    FStopping = true;
+void TSplitHelpers::Shrink(int32_t aCount) {
+  while (Count() > std::max(aCount, 0)) {
+    THelper& h = *FHelpers.back();
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      h.Quit = true;
+    }
+    FWake.notify_all();
+    if (h.Thread.joinable()) h.Thread.join();
+    FHelpers.pop_back();
   }
-  FWake.notify_all();
-  for (auto& h : FHelpers)
-    if (h->Thread.joinable()) h->Thread.join();
-  FHelpers.clear();
-  std::lock_guard<std::mutex> guard(FLock);
-  FStopping = false;
-  FJob = nullptr;
+  if (FHelpers.empty()) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FJob = nullptr;
+  }
 }
 
-void TSplitHelpers::Begin(const TSplitJob& aJob, const std::vector<std::pair<size_t, size_t>>& aShares) {
+void TSplitHelpers::Begin(const TSplitJob& aJob, size_t aFirst) {
   {
     std::lock_guard<std::mutex> guard(FLock);
-    for (size_t k = 0; k < FHelpers.size(); ++k) {
-      FHelpers[k]->From = k < aShares.size() ? aShares[k].first : 0;
-      FHelpers[k]->To = k < aShares.size() ? aShares[k].second : 0;
-    }
     FJob = &aJob;
     ++FGeneration;
-    FPending = FHelpers.size();
+    FNext = std::min(aFirst, aJob.ChunkCount());
+    FHelperTook = false;
+    FFailed = false;
+    FActive = 0;
+    for (const auto& h : FHelpers) h->Drew = false;
   }
   FWake.notify_all();
+}
+
+bool TSplitHelpers::TakeFront(size_t& aChunk) {
+  if (!OwnerTakesFront.load()) return false;
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FJob == nullptr || FHelperTook || FNext >= FJob->ChunkCount()) return false;
+  aChunk = FNext++;
+  return true;
+}
+
+bool TSplitHelpers::Take(THelper& h, const TSplitJob* aJob, size_t& aChunk) {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FJob != aJob || FGeneration != h.Seen || FFailed || h.Quit || FNext >= aJob->ChunkCount()) return false;
+  aChunk = FNext++;
+  FHelperTook = true;
+  if (!h.Drew) {
+    h.Drew = true;
+    ++FActive;
+  }
+  return true;
+}
+
+void TSplitHelpers::Finish(THelper& h, bool aOk) {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    h.Ok = aOk;
+    if (!aOk) FFailed = true;
+    if (h.Drew) --FActive;
+  }
+  FDone.notify_all();
 }
 
 bool TSplitHelpers::Wait() {
   std::unique_lock<std::mutex> lock(FLock);
-  FDone.wait(lock, [this] { return FPending == 0; });
+  FDone.wait(lock, [this] { return FActive == 0 && (FFailed || FJob == nullptr || FNext >= FJob->ChunkCount()); });
+  // No helper takes a chunk of this job from here on.
   FJob = nullptr;
   FWhy.clear();
   for (const auto& h : FHelpers)
@@ -394,37 +481,45 @@ bool TSplitHelpers::Wait() {
 
 std::string TSplitHelpers::Why() const { return FWhy; }
 
-GLuint TSplitHelpers::ColorTexture(size_t k) const { return FHelpers[k]->Target->Color; }
-
-GLuint TSplitHelpers::DepthTexture(size_t k) const { return FHelpers[k]->Target->DepthStencil; }
+std::vector<std::pair<GLuint, GLuint>> TSplitHelpers::Layers() const {
+  std::vector<std::pair<GLuint, GLuint>> layers;
+  std::lock_guard<std::mutex> guard(FLock);
+  for (const auto& h : FHelpers)
+    if (h->Drew && h->Target != nullptr) layers.emplace_back(h->Target->Color, h->Target->DepthStencil);
+  return layers;
+}
 
 void TSplitHelpers::Loop(THelper& h) {
   for (;;) {
     const TSplitJob* job = nullptr;
     {
       std::unique_lock<std::mutex> lock(FLock);
-      FWake.wait(lock, [&] { return FStopping || FGeneration != h.Seen; });
-      if (FStopping) break;
+      FWake.wait(lock, [&] { return h.Quit || (FJob != nullptr && FGeneration != h.Seen); });
+      if (h.Quit) break;
       h.Seen = FGeneration;
       job = FJob;
     }
-    bool ok = h.Ok;
-    if (ok && h.From < h.To) {
-      // Nothing a helper meets may end the program: a failure here draws the pass on one context.
-      try {
-        ok = DrawShare(h, *job);
-      } catch (const std::exception& e) {
-        ok = Fail(h, "drawing its share threw");
-        h.Failure += std::string(": ") + e.what();
-      } catch (...) {
-        ok = Fail(h, "drawing its share threw");
+    if (!h.Ok) continue;
+    AwaitRelease(h.Index);
+    // Nothing a helper meets may end the program: a failure here draws the pass on one context.
+    bool ok = true;
+    bool started = false;
+    try {
+      TSplitBatchFence fence;
+      uint32_t applied = UINT32_MAX;
+      size_t chunk = 0;
+      while (ok && Take(h, job, chunk)) {
+        if (!started) ok = started = StartShare(h, *job);
+        if (ok) ok = DrawChunk(h, *job, chunk, applied, fence);
       }
+      if (started) fence.End();
+      if (ok && started) ok = ReadBack(h, *job);
+    } catch (const std::exception& e) {
+      ok = Fail(h, "drawing its share threw");
+      h.Failure += std::string(": ") + e.what();
+    } catch (...) {
+      ok = Fail(h, "drawing its share threw");
     }
-    {
-      std::lock_guard<std::mutex> guard(FLock);
-      h.Ok = ok;
-      --FPending;
-    }
-    FDone.notify_all();
+    Finish(h, ok);
   }
 }

@@ -64,6 +64,9 @@ TSplitBudget ReadSplitBudget(const TSystemRoots& aRoots, uint32_t aAffinity, int
 // with one helper's cost more than a first reading needs, so that a room that wavers does not make the
 // helpers start over. aWhy, when given, is set to what held the count at 0 ("" otherwise).
 int32_t SplitHelperCount(const TSplitBudget& aBudget, std::string* aWhy = nullptr);
+// How many helpers to start at once towards aCount: all when the room read holds their cost twice over
+// with the reserve left, else one, so that the next reading sees its memory taken before another is made.
+int32_t SplitHelpersToStartAtOnce(const TSplitBudget& aBudget, int32_t aCount);
 // What one helper is reckoned to take, for a target of aPixels: memory (its targets, its context and
 // the triangles it has in hand) and address space (that, and its thread's stack).
 uint64_t SplitHelperMemory(int64_t aPixels);
@@ -75,40 +78,82 @@ struct TSplitJob {
   std::vector<TSplitMaterialState> Materials;
   std::vector<const TModelBufferRun*> Runs;
   std::vector<uint32_t> RunMaterial;  // index into Materials per run
+  // The pass in chunks, in order: chunk c is runs [Chunks[c], Chunks[c + 1]) and marks the pixels it
+  // leaves with c + 1, so that the merge keeps on equal depths the chunk one context would have kept.
+  std::vector<size_t> Chunks;
+  size_t ChunkCount() const { return Chunks.empty() ? 0 : Chunks.size() - 1; }
 };
+// A mark is the stencil's 8 bits, 0 for untouched.
+constexpr size_t kSplitMostChunks = 255;
+
+// Keeps a context's rasteriser at most two batches of faces behind its draw calls: a fence every
+// kSplitBatchFaces, waited on one batch later, so that its binned triangles stay few without stalling it.
+class TSplitBatchFence {
+ public:
+  TSplitBatchFence() = default;
+  TSplitBatchFence(const TSplitBatchFence&) = delete;
+  TSplitBatchFence& operator=(const TSplitBatchFence&) = delete;
+  ~TSplitBatchFence() { End(); }
+  // Before aFaces more faces are drawn.
+  void Add(uint32_t aFaces);
+  // Forgets the last fence (the context must still be current).
+  void End();
+
+ private:
+  void* FLast = nullptr;
+  size_t FBatch = 0;
+};
+constexpr size_t kSplitBatchFaces = 16384;
 
 // The steps of a helper a test can make fail, each where its own check reads what the system or the
 // driver gave: no thread, no context, no pbuffer, a pbuffer without a 24-bit depth and stencil buffer, no
 // texture storage, a GL error after drawing, an exception while drawing, a GL error in the read-back.
 enum class TSplitFault { None, Thread, Context, Target, DepthStencil, Texture, Draw, Throw, ReadBack };
 
+// Helpers take the chunks of a pass from one queue, in order, whichever is free: one that other work keeps
+// from running holds back at most the chunk it has in hand, and one that never wakes holds back nothing.
 class TSplitHelpers {
  public:
-  // For tests: the step at which the last helper Start makes fails from then on.
+  // For tests: the step at which every helper made from then on fails.
   static std::atomic<TSplitFault> FailAt;
+  // For tests: whether the owner takes chunks from the front while no helper has taken one (off, every
+  // chunk past the owner's first share goes to a helper).
+  static std::atomic<bool> OwnerTakesFront;
+  // For tests: holds helper k (bit k) back from the passes, as other work keeping its thread from running
+  // would, until the bit is cleared again.
+  static void HoldBack(uint32_t aHelpers);
 
   TSplitHelpers();
   ~TSplitHelpers();
   TSplitHelpers(const TSplitHelpers&) = delete;
   TSplitHelpers& operator=(const TSplitHelpers&) = delete;
 
-  // Starts aCount helpers sharing the current context; false, with none left running, when one cannot
-  // start (no thread, no context).
-  bool Start(int32_t aCount);
-  // Ends the helpers and frees their contexts and targets.
-  void Stop();
+  // Starts one more helper sharing the current context; false, with the others left running, when it
+  // cannot start (no thread, no context).
+  bool Grow();
+  // Ends helpers past the first aCount, the newest first, each freeing its context and targets before
+  // the next ends.
+  void Shrink(int32_t aCount);
+  // Ends every helper.
+  void Stop() { Shrink(0); }
   int32_t Count() const { return static_cast<int32_t>(FHelpers.size()); }
+  // Helpers started so far (for tests: a lower count must not start any anew).
+  uint64_t Started() const { return FStarted; }
   // Bytes the helpers would hold for targets of aWidth x aHeight that they do not hold yet.
   uint64_t NewTargetBytes(GLint aWidth, GLint aHeight) const;
-  // Hands helper k the runs aShares[k] = [from, to) of aJob; the job must stay as it is until Wait.
-  void Begin(const TSplitJob& aJob, const std::vector<std::pair<size_t, size_t>>& aShares);
-  // Waits for every helper's share; false when one failed.
+  // Hands the chunks of aJob from aFirst on to whichever helper is free; the job must stay as it is
+  // until Wait.
+  void Begin(const TSplitJob& aJob, size_t aFirst);
+  // The next chunk, for the owner, while no helper has taken one yet; false once one has (or none is left).
+  bool TakeFront(size_t& aChunk);
+  // Waits until every chunk handed out is drawn and read back; false when a helper failed (the chunks
+  // left are then not drawn).
   bool Wait();
-  // Why the last Start or Wait failed ("" when it did not).
+  // Why the last Grow or Wait failed ("" when it did not).
   std::string Why() const;
-  // The textures of helper k's share, valid after a successful Wait.
-  GLuint ColorTexture(size_t k) const;
-  GLuint DepthTexture(size_t k) const;
+  // The colour and depth-and-mark textures of the helpers that drew in the last pass, valid after a
+  // successful Wait.
+  std::vector<std::pair<GLuint, GLuint>> Layers() const;
 
   // The bytes of one helper's targets per pixel: pbuffer colour and depth-stencil, colour texture,
   // depth texture, pixel-pack buffer.
@@ -118,13 +163,18 @@ class TSplitHelpers {
 
  private:
   void Loop(THelper& aHelper);
+  bool Take(THelper& aHelper, const TSplitJob* aJob, size_t& aChunk);
+  void Finish(THelper& aHelper, bool aOk);
 
   std::vector<std::unique_ptr<THelper>> FHelpers;
-  std::mutex FLock;
+  mutable std::mutex FLock;
   std::condition_variable FWake, FDone;
   uint64_t FGeneration = 0;
-  size_t FPending = 0;
-  bool FStopping = false;
   const TSplitJob* FJob = nullptr;
+  size_t FNext = 0;          // the next chunk to hand out
+  bool FHelperTook = false;  // a helper has taken a chunk this pass
+  bool FFailed = false;      // a helper failed this pass
+  size_t FActive = 0;        // helpers with chunks in hand or a share to read back
+  uint64_t FStarted = 0;
   std::string FWhy;
 };

@@ -12,18 +12,23 @@ GLuint TSplitMerger::Program(size_t aLayers, bool aLess) {
   if (auto it = FPrograms.find(key); it != FPrograms.end()) return it->second;
   const TGLEntryPoints& p = GLEntryPoints();
   const std::string vertex = "#version 130\nvoid main() { gl_Position = gl_Vertex; }\n";
-  // The nearest mark wins; on equal depths the later share (GL_LEQUAL) or the earlier (GL_LESS).
+  // The nearest depth wins; on equal depths the chunk one context would have kept: the earlier (lower
+  // mark) under GL_LESS, the later under GL_LEQUAL. A key of depth and mark (inverted under GL_LEQUAL)
+  // orders both at once; mark 0 is a pixel no chunk of the layer touched.
   std::string fragment = "#version 130\nuniform sampler2D colour[" + std::to_string(aLayers) +
                          "];\nuniform usampler2D depth[" + std::to_string(aLayers) +
-                         "];\nvoid main() {\n  ivec2 at = ivec2(gl_FragCoord.xy);\n  uint best = 0x1000000u;\n"
+                         "];\nvoid main() {\n  ivec2 at = ivec2(gl_FragCoord.xy);\n  uint best = 0xffffffffu;\n"
                          "  vec4 c = vec4(0.0);\n";
   for (size_t k = 0; k < aLayers; ++k) {
     const std::string i = std::to_string(k);
-    fragment += "  { uint v = texelFetch(depth[" + i + "], at, 0).r;\n    if ((v & 0xffu) != 0u && (v >> 8) " +
-                (aLess ? "<" : "<=") + " best) { best = v >> 8; c = texelFetch(colour[" + i + "], at, 0); } }\n";
+    fragment += "  { uint v = texelFetch(depth[" + i + "], at, 0).r;\n    uint key = " +
+                (aLess ? std::string("v") : std::string("(v & 0xffffff00u) | (255u - (v & 0xffu))")) +
+                ";\n    if ((v & 0xffu) != 0u && key < best) { best = key; c = texelFetch(colour[" + i +
+                "], at, 0); } }\n";
   }
   // gl_FragDepth = d / (2^24 - 1) stores d exactly in a 24-bit depth buffer.
-  fragment += "  if (best > 0xffffffu) discard;\n  gl_FragColor = c;\n  gl_FragDepth = float(best) / 16777215.0;\n}\n";
+  fragment +=
+      "  if (best == 0xffffffffu) discard;\n  gl_FragColor = c;\n  gl_FragDepth = float(best >> 8) / 16777215.0;\n}\n";
   auto compile = [&p](GLenum aType, const std::string& aText) {
     const GLuint s = p.CreateShader(aType);
     const char* text = aText.c_str();

@@ -1,6 +1,7 @@
 #pragma once
 // The owner's side of a split pass: one full-view program keeps, pixel by pixel, the nearest of the
-// helpers' shares (the later on equal depths under GL_LEQUAL, the earlier under GL_LESS) and writes its
+// helpers' layers (on equal depths the later chunk by its mark under GL_LEQUAL, the earlier under
+// GL_LESS; OpglModelSplitHelpers.h) and writes its
 // colour and depth, exact to the bit, against what the target holds already. A fence after each merge
 // lets the next pass wait until the owner's rasteriser has read the helpers' textures before they draw
 // into them again. (Mesa 22.3's llvmpipe rasterises the scenes of all contexts in the order they are
@@ -17,7 +18,7 @@
 
 class TSplitMerger {
  public:
-  // Merges the layers (colour texture, depth-and-mark texture) in share order into the current target;
+  // Merges the layers (colour texture, depth-and-mark texture), in any order, into the current target;
   // false when the program cannot be made.
   bool Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, bool aLess);
   // Waits for the last merge's fence where its context is current; forgets it elsewhere (the driver then

@@ -34,6 +34,7 @@ class ModelSplitFallback : public ModelBufferGl {
  protected:
   void TearDown() override {
     TSplitHelpers::FailAt = TSplitFault::None;
+    TSplitHelpers::OwnerTakesFront = true;
     ModelBufferGl::TearDown();
   }
 };
@@ -55,6 +56,8 @@ TEST_P(ModelSplitFaults, FrameKeepsTheOneContextPixelsAndDepths) {
   UseSplit(true);
   TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
   TSplitHelpers::FailAt = c.Fault;
+  // Every chunk past the owner's first share goes to a (failing) helper, however the threads run.
+  TSplitHelpers::OwnerTakesFront = false;
   testing::internal::CaptureStderr();
   EXPECT_TRUE(SameAsWalk(s, kAll, false, c.Name));
   const std::string told = testing::internal::GetCapturedStderr();

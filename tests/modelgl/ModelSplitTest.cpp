@@ -384,6 +384,52 @@ TEST_F(ModelSplitGl, EachPassWaitsForTheLastMerge) {
   EXPECT_EQ(FSplit.StoppedBecause(), "");
 }
 
+struct THeldCase {
+  const char* Name;
+  uint32_t Held;    // helpers held back (bit k: helper k)
+  bool OwnerFront;  // the owner may take chunks while no helper has
+};
+
+class ModelSplitHeld : public ModelSplitGl, public testing::WithParamInterface<THeldCase> {
+ protected:
+  void TearDown() override {
+    TSplitHelpers::HoldBack(0);
+    TSplitHelpers::OwnerTakesFront = true;
+    ModelSplitGl::TearDown();
+  }
+};
+
+// A helper that other work keeps from running holds nothing back: the others (or, with none running,
+// the owner) draw its chunks, and the pass shows the one-context pixels without waiting for it.
+TEST_P(ModelSplitHeld, PassDoesNotWaitForAHelperHeldBack) {
+  const THeldCase& c = GetParam();
+  std::vector<uint8_t> pictures[2];
+  for (int alone = 1; alone >= 0; --alone) {
+    TSplitHelpers::OwnerTakesFront = c.OwnerFront;
+    TSplitHelpers::HoldBack(alone == 1 ? 0 : c.Held);
+    int32_t current = FModel.Faces.front().MatID;
+    Select(current);
+    EXPECT_EQ(Pass(Select, current, alone == 1), alone == 0);
+    glFinish();
+    pictures[alone] = ReadRgbaPixels(kWidth, kHeight);
+  }
+  EXPECT_EQ(FSplit.Passes(), 1u);
+  EXPECT_EQ(FSplit.Running(), 2);
+  EXPECT_TRUE(pictures[0] == pictures[1]) << SavePicture(pictures[0], kWidth, kHeight, c.Name);
+  TSplitHelpers::HoldBack(0);
+  // Released, the held helper takes its part of the next pass again.
+  int32_t current = FModel.Faces.front().MatID;
+  Select(current);
+  EXPECT_TRUE(Pass(Select, current));
+  glFinish();
+  EXPECT_TRUE(ReadRgbaPixels(kWidth, kHeight) == pictures[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Helpers, ModelSplitHeld,
+                         testing::Values(THeldCase{"OneHeld", 1, false}, THeldCase{"OtherHeld", 2, false},
+                                         THeldCase{"BothHeldOwnerDrawsAll", 3, true}),
+                         [](const testing::TestParamInfo<THeldCase>& i) { return std::string(i.param.Name); });
+
 // A fake system whose memory group the test fills and empties between passes.
 class ModelSplitRoom : public ModelSplitGl {
  protected:
@@ -428,6 +474,42 @@ TEST_F(ModelSplitRoom, NoRoomStopsTheHelpers) {
   ASSERT_TRUE(Pass());
   EXPECT_EQ(FSplit.Running(), 2);
   EXPECT_EQ(FSplit.StoppedBecause(), "");
+}
+
+// Off from the first reading, the user is told why once; when a pass splits again, once more.
+TEST_F(ModelSplitRoom, ToldOnceWhyFromTheStartAndWhenItSplitsAgain) {
+  FSplit.BudgetSeconds = 0;
+  Use(kLimit);
+  testing::internal::CaptureStderr();
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(Pass());
+  Use(0);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(Pass());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "split draw: passes draw on one context for now: the memory left holds no helper context\n"
+            "split draw: passes split again, over 2 helper contexts\n");
+  EXPECT_EQ(FSplit.Running(), 2);
+}
+
+// Where the room holds the helpers but not twice over, they start one a pass, each after a reading
+// that sees the one before; a lower count ends the newest and starts none anew.
+TEST_F(ModelSplitRoom, TightRoomStartsAndEndsHelpersOneAtATime) {
+  FSplit.Workers = 3;
+  FSplit.BudgetSeconds = 1e9;
+  const uint64_t each = SplitHelperMemory(kWidth * kHeight);
+  Use(kLimit - kSplitMemoryReserve - 3 * each - kMiB);
+  for (int32_t k = 1; k <= 3; ++k) {
+    ASSERT_TRUE(Pass());
+    EXPECT_EQ(FSplit.Running(), k);
+  }
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(FSplit.Running(), 3);
+  EXPECT_EQ(FSplit.HelpersStarted(), 3u);
+  // Less than one helper's cost free: the count falls by one, read at the next due reading.
+  FSplit.BudgetSeconds = 0;
+  Use(kLimit - each / 2);
+  EXPECT_TRUE(Pass());
+  EXPECT_EQ(FSplit.Running(), 2);
+  EXPECT_EQ(FSplit.HelpersStarted(), 3u);
 }
 
 // Between readings of the budget the count holds: a room gone short is seen at the next reading only.
