@@ -56,7 +56,6 @@ struct TModelSplitDrawer::TImpl {
   int64_t CountPixels = -1;
   int32_t CountAsked = 0;
   std::chrono::steady_clock::time_point CountRead;
-  bool ReadAgain = false;
   TSplitJob Job;
   size_t OwnFirst = 0;  // the chunks the owner draws before the helpers take theirs
   TModelSplitPace Pace;
@@ -180,18 +179,17 @@ bool TModelSplitDrawer::TImpl::Splittable(const TModelSplitDrawer& aDrawer, cons
 }
 
 // The helpers the pass gets. The count is read anew when the target's size or the count asked for
-// changes, after a start that left more to make, and otherwise at most every BudgetSeconds; a lower count
+// changes, while fewer helpers run than it gave, and otherwise at most every BudgetSeconds; a lower count
 // ends helpers at once, one at a time, freeing their memory before anything else is made.
 int32_t TModelSplitDrawer::TImpl::FitHelpers(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass) {
   const auto now = std::chrono::steady_clock::now();
-  if (Count < 0 || ReadAgain || aPass.Pixels() != CountPixels || aDrawer.Workers != CountAsked ||
+  if (Count < 0 || Helpers.Count() < Count || aPass.Pixels() != CountPixels || aDrawer.Workers != CountAsked ||
       now - CountRead >= std::chrono::duration<double>(aDrawer.BudgetSeconds)) {
     std::string why;
     Count = ReadCount(aDrawer, aPass.Pixels(), &why, &GrowBy);
     CountPixels = aPass.Pixels();
     CountAsked = aDrawer.Workers;
     CountRead = now;
-    ReadAgain = false;
     Tell(Count, why);
   }
   if (Owner.load() != nullptr && Owner.load() != aPass.Context) Stop();
@@ -226,7 +224,6 @@ bool TModelSplitDrawer::TImpl::StartHelpers(const TSplitPass& aPass, int32_t aCo
       TurnOff(aPass.Context, "the helper contexts could not start: " + Helpers.Why());
       return false;
     }
-  ReadAgain = Helpers.Count() < aCount;
   GrowBy = 0;
   StoppedBecause.clear();
   return true;

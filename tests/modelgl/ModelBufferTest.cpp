@@ -272,22 +272,37 @@ TEST_F(ModelBufferGl, BuffersOfEndedModelsAreFreed) {
   EXPECT_EQ(OpglModelPainter->BufferBytes(), before);
 }
 
-// Faces that meet others at equal depths, in separate shares and between models: the grid's faces twice
-// in one model (first in material 0, then in material 2), then half the same grid again as a model of its
-// own in material 1 made opaque.
+// Faces that meet others at equal depths, in separate chunks of the split and between models. One model
+// holds three copies of the grid out of view (the owner's first share), then six copies in place: the
+// first in material 2, the last in material 1 made opaque, those between in materials 0 and 3 by turns,
+// so that a frame shows the first's material where GL_LESS keeps it and the last's where GL_LEQUAL does,
+// whichever helpers drew them. Half the same grid again follows as a model of its own, in material 1.
 TScene Ties() {
   TScene s;
   s.Materials = DefaultMaterials();
   s.Materials[2].mtTexture = CheckerTexture();
+  s.Materials.push_back(LitMaterial(0.9f, 0.8f, 0.1f, 1));
   T3DModel twice = Grid("Twice", 16);
-  const size_t n = twice.Faces.size();
-  for (size_t f = 0; f < n; ++f) {
-    twice.Faces[f].MatID = 0;
-    TTriangle again = twice.Faces[f];
-    again.MatID = 2;
-    twice.Faces.push_back(again);
+  const std::vector<TTriangle> grid = twice.Faces;
+  const uint32_t corners = static_cast<uint32_t>(twice.Vertices.size());
+  for (uint32_t v = 0; v < corners; ++v) {
+    T3dPoint p = twice.Vertices[v];
+    p.X += 10;
+    twice.Vertices.push_back(p);
+    twice.TextureCoords.push_back(twice.TextureCoords[v]);
   }
+  twice.VerticeNum = twice.TextureCoordNum = static_cast<uint32_t>(twice.Vertices.size());
+  twice.Faces.clear();
+  for (int copy = 0; copy < 9; ++copy)
+    for (TTriangle f : grid) {
+      if (copy < 3)
+        for (uint32_t& v : f.VertexIDs) v += corners;
+      f.MatID = copy == 3 ? 2 : copy == 8 ? 1 : copy % 2 == 0 ? 0 : 3;
+      for (int j = 0; j < 3; ++j) f.TextureIDs[j] = f.VertexIDs[j];
+      twice.Faces.push_back(f);
+    }
   twice.FaceNum = static_cast<uint32_t>(twice.Faces.size());
+  OpglModelManager->ComputeNormals(twice);
   s.Materials[1].mtAlpha = 1;
   s.Materials[1].mtDiffuse[3] = 1;
   T3DModel again = Grid("Again", 16);

@@ -285,6 +285,10 @@ class ModelSplitGl : public TGlFixture {
     FSplit.Workers = 2;
     FSplit.Checking = true;
   }
+  void TearDown() override {
+    TSplitHelpers::OwnerTakesFront = true;
+    TGlFixture::TearDown();
+  }
 
   // Draws the model's opaque pass through the drawer, from the current material aCurrent.
   bool Pass(const std::function<void(int32_t)>& aSelect, int32_t& aCurrent, bool aAlone = false) {
@@ -365,6 +369,8 @@ TEST_F(ModelSplitGl, EachPassWaitsForTheLastMerge) {
   TEglConfigRequest request;
   request.DepthBits = 24;
   request.Pbuffer = true;
+  // Helpers that start late leave a pass wholly to the owner, with nothing to merge: here they draw.
+  TSplitHelpers::OwnerTakesFront = false;
   const int32_t w = 2560, h = 1600;
   const TEglSurface big = EglCreatePbufferSurface(Display(), EglChooseConfig(Display(), request), w, h);
   ASSERT_NE(big, nullptr);
@@ -394,7 +400,6 @@ class ModelSplitHeld : public ModelSplitGl, public testing::WithParamInterface<T
  protected:
   void TearDown() override {
     TSplitHelpers::HoldBack(0);
-    TSplitHelpers::OwnerTakesFront = true;
     ModelSplitGl::TearDown();
   }
 };
