@@ -1,7 +1,7 @@
 // Frames per second while the view turns around a model of about a million triangles. The model painter
-// draws it as the main window draws its models (the opaque pass, then the transparent pass blended
-// without depth writes), lit by the default lights, off-screen at 1024 x 768 (surfaceless EGL and a
-// pbuffer), with glFinish after every frame. Prints
+// draws it through the main window's own two passes (DrawModelsInPasses: the opaque pass, then the
+// transparent pass blended without depth writes), lit by the default lights, off-screen at 1024 x 768
+// (surfaceless EGL and a pbuffer), with glFinish after every frame. Prints
 //   frames N, triangles T, ms per frame X, fps Y
 // or "failed" with exit status 1. Set-up times (model, normals, first frame) and the CPU time per frame
 // of the drawing thread and of all threads go to stderr.
@@ -48,6 +48,7 @@
 #include "rasterfx/RasterModules.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglLight.h"
+#include "scene/OpglManage.h"
 #include "scene/OpglMaterialDefine.h"
 
 namespace {
@@ -68,18 +69,8 @@ double CpuMs(clockid_t aClock) {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-// The main window's two passes over the models.
-void DrawPasses(const T3dModels& aModels, const TGLMaterials& aMaterials) {
-  const TShowModes modes{asTransparent, asOpaque, asTextured, asPerPixelShade};
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  OpglModelPainter->DrawModels(aModels, aMaterials, modes - TShowModes{asTransparent});
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  OpglModelPainter->DrawModels(aModels, aMaterials, modes - TShowModes{asOpaque});
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-}
+// The main window's show modes at start.
+const TShowModes kShowModes{asTransparent, asOpaque, asTextured, asPerPixelShade};
 
 // The opaque pass from arrays: the painter's material and culling, then one indexed draw.
 void DrawArrays(const T3DModel& aModel, const TGLMaterials& aMaterials, const std::vector<uint32_t>& aIndices) {
@@ -156,7 +147,10 @@ bool Run(const TRun& aRun) {
   glClearColor(0.1f, 0.1f, 0.2f, 1);
   glEnable(GL_DEPTH_TEST);
   glShadeModel(GL_SMOOTH);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // The blend factors a render context starts with (TOpglManager::InitialGLStates): the transparent pass
+  // blends with the GL state service's.
+  OpglManager->SetBlendSrc(GL_SRC_ALPHA);
+  OpglManager->SetBlendDst(GL_ONE_MINUS_SRC_ALPHA);
 
   std::vector<uint32_t> indices;
   if (aRun.VertexArrays) {
@@ -167,7 +161,7 @@ bool Run(const TRun& aRun) {
     if (aRun.VertexArrays)
       DrawArrays(models.front(), materials, indices);
     else
-      DrawPasses(models, materials);
+      OpglModelPainter->DrawModelsInPasses(models, materials, kShowModes);
   };
   GLuint list = 0;
   if (aRun.DisplayList) {

@@ -30,6 +30,7 @@
 #include "rasterfx/RasterModules.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglLight.h"
+#include "scene/OpglManage.h"
 #include "scene/OpglMaterialDefine.h"
 #include "scene/OpglMaterialManage.h"
 
@@ -736,14 +737,12 @@ bool Preview(const T3dModels& aModels, const TGLMaterials& aMaterials, const std
   OpglCamerer->SetupProjection(view);
   OpglCamerer->SetupModelView(view);
   OpglLighter->PositionAllLights();
-  const TShowModes modes{asOpaque, asTransparent, asTextured, asPerPixelShade};
-  OpglModelPainter->DrawModels(aModels, aMaterials, modes - TShowModes{asTransparent});
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  OpglModelPainter->DrawModels(aModels, aMaterials, modes - TShowModes{asOpaque});
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  // The window's two passes, blending with the factors a render context starts with
+  // (TOpglManager::InitialGLStates).
+  OpglManager->SetBlendSrc(GL_SRC_ALPHA);
+  OpglManager->SetBlendDst(GL_ONE_MINUS_SRC_ALPHA);
+  OpglModelPainter->DrawModelsInPasses(aModels, aMaterials,
+                                       TShowModes{asOpaque, asTransparent, asTextured, asPerPixelShade});
   glFinish();
   std::vector<uint8_t> rgba(static_cast<size_t>(kW) * kH * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

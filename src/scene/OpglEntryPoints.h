@@ -12,7 +12,7 @@ enum TGLEntryGroup : uint32_t {
   egMultitexture = 1u << 0,
   egBuffers = 1u << 1,
   egFramebuffers = 1u << 2,
-  egSplitDraw = 1u << 3,  // everything the split draw calls
+  egSplitDraw = 1u << 3,  // exactly what model/OpglModelSplit*.cpp call (a test reads them)
 };
 
 // Every entry point once: X(type, member, core name, extension name or nullptr, groups).
@@ -21,8 +21,7 @@ enum TGLEntryGroup : uint32_t {
   X(PFNGLACTIVETEXTUREPROC, ActiveTexture, "glActiveTexture", "glActiveTextureARB", egMultitexture | egSplitDraw) \
   X(PFNGLCLIENTACTIVETEXTUREARBPROC, ClientActiveTexture, "glClientActiveTexture", "glClientActiveTextureARB",    \
     egMultitexture | egSplitDraw)                                                                                 \
-  X(PFNGLMULTITEXCOORD2FARBPROC, MultiTexCoord2f, "glMultiTexCoord2f", "glMultiTexCoord2fARB",                    \
-    egMultitexture | egSplitDraw)                                                                                 \
+  X(PFNGLMULTITEXCOORD2FARBPROC, MultiTexCoord2f, "glMultiTexCoord2f", "glMultiTexCoord2fARB", egMultitexture)    \
   X(PFNGLMULTITEXCOORD4FVARBPROC, MultiTexCoord4fv, "glMultiTexCoord4fv", "glMultiTexCoord4fvARB",                \
     egMultitexture | egSplitDraw)                                                                                 \
   /* Secondary colour (1.4). */                                                                                   \
@@ -32,8 +31,8 @@ enum TGLEntryGroup : uint32_t {
   X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB", egBuffers | egSplitDraw)      \
   X(PFNGLBINDBUFFERPROC, BindBuffer, "glBindBuffer", "glBindBufferARB", egBuffers | egSplitDraw)                  \
   X(PFNGLBUFFERDATAPROC, BufferData, "glBufferData", "glBufferDataARB", egBuffers | egSplitDraw)                  \
-  X(PFNGLMAPBUFFERPROC, MapBuffer, "glMapBuffer", "glMapBufferARB", egBuffers | egSplitDraw)                      \
-  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer, "glUnmapBuffer", "glUnmapBufferARB", egBuffers | egSplitDraw)              \
+  X(PFNGLMAPBUFFERPROC, MapBuffer, "glMapBuffer", "glMapBufferARB", egBuffers)                                    \
+  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer, "glUnmapBuffer", "glUnmapBufferARB", egBuffers)                            \
   X(PFNGLGETQUERYIVPROC, GetQueryiv, "glGetQueryiv", "glGetQueryivARB", egSplitDraw)                              \
   /* Programs (2.0). */                                                                                           \
   X(PFNGLCREATESHADERPROC, CreateShader, "glCreateShader", nullptr, egSplitDraw)                                  \
@@ -60,17 +59,15 @@ enum TGLEntryGroup : uint32_t {
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D, "glFramebufferTexture2D", "glFramebufferTexture2DEXT",   \
     egFramebuffers | egSplitDraw)                                                                                 \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, "glFramebufferRenderbuffer",                       \
-    "glFramebufferRenderbufferEXT", egFramebuffers | egSplitDraw)                                                 \
+    "glFramebufferRenderbufferEXT", egFramebuffers)                                                               \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, "glCheckFramebufferStatus",                          \
     "glCheckFramebufferStatusEXT", egFramebuffers | egSplitDraw)                                                  \
-  X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, "glGenRenderbuffers", "glGenRenderbuffersEXT",                   \
-    egFramebuffers | egSplitDraw)                                                                                 \
+  X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, "glGenRenderbuffers", "glGenRenderbuffersEXT", egFramebuffers)   \
   X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT",       \
-    egFramebuffers | egSplitDraw)                                                                                 \
-  X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT",                   \
-    egFramebuffers | egSplitDraw)                                                                                 \
+    egFramebuffers)                                                                                               \
+  X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT", egFramebuffers)   \
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT",       \
-    egFramebuffers | egSplitDraw)                                                                                 \
+    egFramebuffers)                                                                                               \
   X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT", egSplitDraw)          \
   X(PFNGLGETSTRINGIPROC, GetStringi, "glGetStringi", nullptr, egSplitDraw)                                        \
   /* Provoking vertex and fences (3.2), immutable textures (4.2). */                                              \

@@ -1,8 +1,8 @@
 #!/bin/sh
-# The include check on a made-up src/ tree: every spelling of an upward include is caught, downward,
-# same-level, system and out-of-tree includes pass, and the allowed list works both ways; Qt headers
-# pass only in the folders marked for them; a folder the list leaves out, or a listed one that is not
-# there, fails both checks.
+# The include check on a made-up src/ tree: every spelling of an upward include is caught, scene stays a
+# level below model, downward, same-level, system and out-of-tree includes pass, and the allowed list
+# works both ways; Qt headers pass only in the folders marked for them; a folder the list leaves out, or
+# a listed one that is not there, fails both checks.
 # Usage: check-includes-test.sh <check-includes.sh>
 set -eu
 check=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -20,6 +20,9 @@ put raster/Spaced.h '  #  include   <app/Main.h>'
 put raster/Dotted.cpp '#include "./../raster/../gui/Form.h"'
 put utility/Climb.cpp '#include "../../src/modelio/Io.h"'
 put platform/Foundation.h '#include "math2d/Geo.h"'
+# The scene services sit below the models they draw: a scene file reaching a model header would tie
+# the two levels into one.
+put scene/Models.cpp '#include "model/Mesh.h"'
 # Not upward.
 put scene/Down.cpp '#include "raster/Pixels.h"
 #include <raster/Pixels.h>
@@ -46,6 +49,7 @@ src/raster/Dotted.cpp:1: includes "./../raster/../gui/Form.h" (src/gui/Form.h): 
 src/raster/Quoted.cpp:1: includes "scene/Scene.h": scene is above raster
 src/raster/Relative.cpp:1: includes "../scene/Scene.h" (src/scene/Scene.h): scene is above raster
 src/raster/Spaced.h:1: includes <app/Main.h>: app is above raster
+src/scene/Models.cpp:1: includes "model/Mesh.h": model is above scene
 src/utility/Climb.cpp:1: includes "../../src/modelio/Io.h" (src/modelio/Io.h): modelio is above utility
 '"$work"'/allowed.txt: listed upward include no longer found: rasterio/Gone.cpp rasterfx/Process.h'
 
@@ -59,7 +63,8 @@ if [ "$got" != "$expected" ]; then
 fi
 
 # With the upward includes gone and the stale entry dropped, the same tree passes.
-rm "$src"/raster/*.cpp "$src"/raster/Spaced.h "$src"/utility/Climb.cpp "$src"/platform/Foundation.h
+rm "$src"/raster/*.cpp "$src"/raster/Spaced.h "$src"/utility/Climb.cpp "$src"/platform/Foundation.h \
+  "$src"/scene/Models.cpp
 sed -i '/Gone.cpp/d' "$work/allowed.txt"
 if ! got=$(sh "$check" "$src" "$work/allowed.txt") || [ -n "$got" ]; then
   printf 'the clean tree failed:\n%s\n' "$got"

@@ -19,6 +19,7 @@
 #include "modelio/OpglModelLoad.h"
 #include "platform/Bitmap.h"
 #include "platform/EglContext.h"
+#include "scene/OpglManage.h"
 #include "scene/OpglMaterialManage.h"
 #include "scene/OpglTextureManage.h"
 
@@ -181,7 +182,8 @@ class ModelBufferGl : public TGlFixture {
     glClearColor(0.1f, 0.1f, 0.15f, 1);
   }
 
-  // One frame as the main window draws it; its pixels, and its depth buffer into aDepth when given.
+  // One frame as the main window draws it, through the painter's own two passes; its pixels, and its
+  // depth buffer into aDepth when given.
   std::vector<uint8_t> Frame(const TScene& aScene, TShowModes aModes, bool aBuffers, bool aAllTransparent = false,
                              std::vector<uint32_t>* aDepth = nullptr) {
     OpglModelPainter->UseBuffers = aBuffers;
@@ -189,9 +191,11 @@ class ModelBufferGl : public TGlFixture {
     OpglModelPainter->AllTransparentAlpha = 0.6f;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (FBeforeModels) FBeforeModels();
-    // A selected model's box leaves the blend factors as the GL state service keeps them: every frame
-    // starts from the same state.
+    // A selected model's box leaves the blend factors as the GL state service keeps them, and the
+    // transparent pass blends with the service's: every frame starts from the same state.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    OpglManager->SetBlendSrc(GL_SRC_ALPHA);
+    OpglManager->SetBlendDst(GL_ONE_MINUS_SRC_ALPHA);
     glPushMatrix();
     if (aAllTransparent) {
       glEnable(GL_BLEND);
@@ -199,11 +203,7 @@ class ModelBufferGl : public TGlFixture {
     } else {
       glDisable(GL_BLEND);
       glDepthMask(GL_TRUE);
-      OpglModelPainter->DrawModels(aScene.Models, aScene.Materials, aModes - TShowModes{asTransparent});
-      glEnable(GL_BLEND);
-      glDepthMask(GL_FALSE);
-      OpglModelPainter->DrawModels(aScene.Models, aScene.Materials, aModes - TShowModes{asOpaque});
-      glDepthMask(GL_TRUE);
+      OpglModelPainter->DrawModelsInPasses(aScene.Models, aScene.Materials, aModes);
     }
     glDisable(GL_BLEND);
     glPopMatrix();
