@@ -9,7 +9,7 @@ void TModelSplitPace::TSamples::Add(double aMs) {
   Count = std::min(Count + 1, Ms.size());
 }
 
-double TModelSplitPace::TSamples::Median(size_t n) const {
+double TModelSplitPace::TSamples::Median(size_t n, bool aUpper) const {
   n = std::min(n, Count);
   if (n == 0) return 0;
   // At most five: sorted by insertion.
@@ -19,7 +19,7 @@ double TModelSplitPace::TSamples::Median(size_t n) const {
     for (const double v = Ms[Ms.size() - n + i]; j > 0 && newest[j - 1] > v; --j) newest[j] = newest[j - 1];
     newest[j] = Ms[Ms.size() - n + i];
   }
-  return newest[(n - 1) / 2];
+  return newest[aUpper ? n / 2 : (n - 1) / 2];
 }
 
 void TModelSplitPace::Reset() {
@@ -30,8 +30,13 @@ void TModelSplitPace::Reset() {
   FOne.Clear();
   FInterval = FUntilProbe = Rules.FirstProbe;
   FEpisodeProbes = 0;
-  FSplitAtProbe = 0;
-  FBackoff = Rules.BackoffFirst;
+  FSplitAtProbe = FOneAtProbe = 0;
+  FWindow = 0;
+  FPending = false;
+  FCalm = 0;
+  FHeld = Rules.Held;
+  FRelapses = 0;
+  FBackoff = std::min(Rules.BackoffFirst, Rules.BackoffCap);
   FBackLeft = 0;
 }
 
@@ -62,101 +67,178 @@ std::string TModelSplitPace::TakeNote() {
   return note;
 }
 
-void TModelSplitPace::StepBack(double aSplitMs, double aOneMs, bool aFirst) {
-  FMode = pmBack;
-  FBackLeft = std::max<uint32_t>(FBackoff, 1);
-  FEpisodeProbes = 0;
-  if (!aFirst) return;
+namespace {
+
+std::string Figures(const char* aWhat, double aSplitMs, double aOneMs) {
   char line[160];
-  std::snprintf(line, sizeof line, "one context is faster now (split %.0f ms, one context %.0f ms): it draws alone",
-                aSplitMs, aOneMs);
-  FNote = line;
+  std::snprintf(line, sizeof line, aWhat, aSplitMs, aOneMs);
+  return line;
 }
+
+}  // namespace
 
 void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs) {
   if (aKind != Next()) return;
   const bool timed = Timed() && aMs >= 0;
-  switch (aKind) {
-    case skSplit: ++FSplitPasses; break;
-    case skProbe: ++FProbes; break;
-    case skAlone: ++FSteppedBack; break;
-  }
-  if (FMode == pmBack) {
-    if (timed) FOne.Add(aMs);
-    if (--FBackLeft == 0) {
-      FMode = pmRetry;
-      FSplit.Clear();
-    }
-    return;
-  }
+  CountPass(aKind);
+  if (FMode == pmBack) return PassedBack(timed, aMs);
   if (aKind == skSplit && FWarm > 0) {
     --FWarm;
     return;
   }
   if (!timed) return;
+  if (FMode == pmRetry) return PassedRetry(aMs);
+  if (aKind == skSplit) return PassedSplit(aMs, aGuessMs);
+  PassedProbe(aMs);
+}
 
-  if (FMode == pmRetry) {
-    FSplit.Add(aMs);
-    const size_t taken = FSplit.Count, retry = std::max<uint32_t>(Rules.Retry, 1);
-    if (taken < retry) return;
-    const double one = FOne.Median();
-    // Samples that disagree take one more, so that a single odd pass does not decide.
-    size_t wins = 0;
-    for (size_t i = FSplit.Ms.size() - taken; i < FSplit.Ms.size(); ++i)
-      wins += FSplit.Ms[i] < Rules.Loses * one ? 1 : 0;
-    if (wins != 0 && wins != taken && taken <= retry) return;
-    const double split = FSplit.Median(taken);
-    if (split >= Rules.Loses * one) {
-      FBackoff = std::min(FBackoff * 2, Rules.BackoffCap);
-      StepBack(split, one, false);
-      return;
-    }
-    FMode = pmSplit;
-    FBackoff = Rules.BackoffFirst;
-    FInterval = FUntilProbe = Rules.FirstProbe;
-    FSplitAtProbe = split;
-    FGuess.Clear();
-    char line[160];
-    std::snprintf(line, sizeof line, "splitting pays again (split %.0f ms, one context %.0f ms)", split, one);
-    FNote = line;
+void TModelSplitPace::CountPass(TSplitPassKind aKind) {
+  switch (aKind) {
+    case skSplit: ++FSplitPasses; break;
+    case skProbe: ++FProbes; break;
+    case skAlone: ++FSteppedBack; break;
+  }
+}
+
+void TModelSplitPace::PassedBack(bool aTimed, double aMs) {
+  if (aTimed) FOne.Add(aMs);
+  if (--FBackLeft > 0) return;
+  FMode = pmRetry;
+  FSplit.Clear();
+}
+
+// Splitting again must win clearly, every pass of it: a load that fades comes and goes for a while, and
+// a retry that wins by chance in it would lose again at the next probe.
+void TModelSplitPace::PassedRetry(double aMs) {
+  FSplit.Add(aMs);
+  const size_t taken = std::clamp<size_t>(size_t{Rules.Retry} + FRelapses, 1, FSplit.Ms.size());
+  if (FSplit.Count < taken) return;
+  const double one = FOne.Median(), split = FSplit.Median(taken, true);
+  double worst = 0;
+  for (size_t i = FSplit.Ms.size() - taken; i < FSplit.Ms.size(); ++i) worst = std::max(worst, FSplit.Ms[i]);
+  if (split > Rules.RetryWins * one || worst >= Rules.Loses * one) {
+    // Only a retry that loses doubles the backoff; an unclear one waits as long again.
+    if (FSplit.Median(taken) >= Rules.Loses * one) FBackoff = std::min(FBackoff * 2, Rules.BackoffCap);
+    FMode = pmBack;
+    FBackLeft = std::max<uint32_t>(FBackoff, 1);
     return;
   }
+  FMode = pmSplit;
+  FInterval = FUntilProbe = Rules.FirstProbe;
+  FSplitAtProbe = split;
+  FOneAtProbe = one;
+  FGuess.Clear();
+  FHeld = 0;
+  FNote = Figures("splitting pays again (split %.0f ms, one context %.0f ms)", split, one);
+}
 
-  if (aKind == skSplit) {
-    FSplit.Add(aMs);
-    if (aGuessMs > 0) FGuess.Add(aGuessMs);
-    if (FUntilProbe > 0) --FUntilProbe;
-    // Two of the last three passes must say so before a probe comes early. The split's figure to keep
-    // to is its best since the last probe, so that load coming after a faster spell shows too.
-    if (FSplit.Count >= 2) {
-      const double split = FSplit.Median();
-      if (FSplitAtProbe > 0) FSplitAtProbe = std::min(FSplitAtProbe, split);
-      const bool slow = FSplitAtProbe > 0 ? split >= Rules.Slower * FSplitAtProbe
-                                          : FGuess.Count >= 2 && split >= Rules.LooksSlow * FGuess.Median();
-      if (slow) FUntilProbe = 0;
-    }
-    return;
+bool TModelSplitPace::LooksSlow(double aMs) const {
+  if (FSplitAtProbe > 0) return aMs >= Rules.Slower * FSplitAtProbe || aMs >= Rules.Loses * FOneAtProbe;
+  return FGuess.Count > 0 && aMs >= Rules.LooksSlow * FGuess.Median();
+}
+
+// One slow pass brings a probe at once, once the split has a figure of three passes (the first after the
+// helpers start are often slower) and no hiccup came lately; otherwise two slow passes of three do.
+void TModelSplitPace::PassedSplit(double aMs, double aGuessMs) {
+  FSplit.Add(aMs);
+  if (aGuessMs > 0) FGuess.Add(aGuessMs);
+  if (FUntilProbe > 0) --FUntilProbe;
+  if (FPending) {
+    FWindow = std::min(FWindow + 1, FSplit.Count);
+    return Judge();
   }
+  if (FSplit.Count >= 2 && FSplitAtProbe > 0) FSplitAtProbe = std::min(FSplitAtProbe, FSplit.Median());
+  const bool slow = LooksSlow(aMs);
+  const bool calm = FCalm == 0;
+  if (FCalm > 0) FCalm = slow ? Rules.Calm : FCalm - 1;
+  if (FSplit.Count >= 3 && calm && slow) {
+    FUntilProbe = 0;
+    FWindow = 1;
+  } else if (FSplit.Count >= 2 && LooksSlow(FSplit.Median())) {
+    FUntilProbe = 0;
+    FWindow = std::min<size_t>(FSplit.Count, 3);
+  }
+}
 
-  // A probe: the split's recent figure against this round's probes.
+void TModelSplitPace::PassedProbe(double aMs) {
   FOne.Add(aMs);
   ++FEpisodeProbes;
   if (FSplit.Count == 0) {
     FUntilProbe = std::max<uint32_t>(FInterval, 1);
     return;
   }
-  const double split = FSplit.Median(), one = FOne.Median(FEpisodeProbes);
-  if (split >= Rules.Loses * one) {
-    if (FEpisodeProbes >= 2 || split >= Rules.ClearLoss * one)
-      StepBack(split, one, true);
+  Judge();
+}
+
+// The split's figure is the median of the passes since the first slow one when the probe came early, of
+// the newest three otherwise. An early probe steps back at once when the newest pass loses too, or after
+// one more split pass that confirms a single slow one (two more when it does not); a loss they do not
+// confirm was a hiccup. A probe on time steps back at once on a clear loss; a narrow one, or one the
+// newest pass does not show, waits for a second probe.
+void TModelSplitPace::Judge() {
+  const size_t n = std::min<size_t>(FWindow > 0 ? FWindow : 3, FSplit.Count);
+  const double split = FSplit.Median(n), one = FOne.Median(FEpisodeProbes), loses = Rules.Loses * one;
+  const bool newestLoses = FSplit.Newest() >= loses;
+  if (FPending) {
+    if (split >= loses && newestLoses)
+      StepBack(split, one);
+    else if (n < 3)
+      FUntilProbe = 1;  // a slow pass and a fast one: a third decides
     else
-      FUntilProbe = 0;  // a second probe confirms a narrow loss
-    return;
+      Hiccup();
+  } else if (split < loses) {
+    Won(split, one);
+  } else if (FWindow > 0) {
+    if (n >= 2 && newestLoses)
+      StepBack(split, one);
+    else {
+      FPending = true;
+      FUntilProbe = 1;  // the next pass splits and judges
+    }
+  } else if (FEpisodeProbes >= 2 || (newestLoses && split >= Rules.ClearLoss * one)) {
+    StepBack(split, one);
+  } else {
+    FUntilProbe = 0;
   }
+}
+
+// Only probes on time show the split holding: one brought early by a slow pass is no such sign.
+void TModelSplitPace::Won(double aSplitMs, double aOneMs) {
+  const bool onTime = FWindow == 0;
   FEpisodeProbes = 0;
-  FSplitAtProbe = split;
+  FWindow = 0;
+  FSplitAtProbe = aSplitMs;
+  FOneAtProbe = aOneMs;
   // A clear win is not lost to a small change of load: the probes' cost is cut the sooner.
-  const uint32_t grow = split < Rules.ClearWin * one ? 4 : 2;
-  FInterval = std::min(std::max<uint32_t>(FInterval, 1) * grow, std::max<uint32_t>(Rules.ProbeCap, 1));
+  const uint64_t grow = aSplitMs < Rules.ClearWin * aOneMs ? 4 : 2;
+  FInterval = static_cast<uint32_t>(
+      std::min<uint64_t>(std::max<uint32_t>(FInterval, 1) * grow, std::max<uint32_t>(Rules.ProbeCap, 1)));
   FUntilProbe = FInterval;
+  if (onTime && FHeld < Rules.Held && ++FHeld == Rules.Held) {
+    FBackoff = std::min(Rules.BackoffFirst, Rules.BackoffCap);
+    FRelapses = 0;
+  }
+}
+
+void TModelSplitPace::Hiccup() {
+  FEpisodeProbes = 0;
+  FWindow = 0;
+  FPending = false;
+  FCalm = Rules.Calm;
+  FUntilProbe = std::max<uint32_t>(FInterval, 1);
+}
+
+// A loss before the split held since it started again is a relapse: the backoff it kept doubles, and the
+// next retry takes one more pass.
+void TModelSplitPace::StepBack(double aSplitMs, double aOneMs) {
+  if (FHeld < Rules.Held) {
+    FBackoff = std::min(FBackoff * 2, Rules.BackoffCap);
+    ++FRelapses;
+  }
+  FMode = pmBack;
+  FBackLeft = std::max<uint32_t>(FBackoff, 1);
+  FEpisodeProbes = 0;
+  FWindow = 0;
+  FPending = false;
+  FNote = Figures("one context is faster now (split %.0f ms, one context %.0f ms): it draws alone", aSplitMs, aOneMs);
 }

@@ -6,10 +6,13 @@
 // context for a while (a backoff that grows while it keeps losing) and then tries the split again.
 //
 // Probes cost the split's gain, so they get rarer while the split keeps winning (the interval doubles, or grows
-// fourfold after a clear win, up to a cap); they come sooner when split passes get markedly slower than their best
-// since the last probe, and, before the first probe of a pass, when the split pass is slow against what its own share
-// says a one-context pass would take. Every figure is a median of a few samples, so that one noisy pass does not flip
-// the decision. No clock here: the caller feeds the timings, so that tests can drive it.
+// fourfold after a clear win, up to a cap). A losing split pass costs about three one-context passes under load,
+// so the pace steps back within two passes of the first one: a single split pass slow against its best since the
+// last probe, or as slow as one context was then (or, before the first probe, slow against what its own share
+// says one context takes) brings a probe at once, and the next split pass confirms it; passes that then win were a
+// hiccup, and until the split runs a while without one, two slow passes of three are needed. Splitting again must win
+// clearly, and a quick relapse doubles the backoff, so that a fading load does not flip the draw back and forth.
+// Figures are medians of a few samples. No clock here: the caller feeds the timings, so that tests can drive it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,16 +38,21 @@ struct TSplitPaceRules {
   uint32_t FirstProbe = 16;       // timed split passes before the first probe (and after splitting again)
   uint32_t ProbeCap = 256;        // the most split passes between probes
   double Loses = 0.95;            // split / one context from which the split steps back
-  double ClearLoss = 1.15;        // ... from which one probe is enough to step back; below, a second confirms
+  double ClearLoss = 1.15;        // ... from which one probe on time is enough to step back; below, a second
+                                  // confirms (one brought early by slow passes is enough)
   double ClearWin = 0.7;          // ... below which the probe interval grows fourfold, not twofold
   double LooksSlow = 0.8;         // split / the one-context time its own share suggests that brings the first probe
   double Slower = 1.3;            // split passes this much slower than their best since the last probe bring one
   uint32_t BackoffFirst = 16;     // passes on one context after the first loss; doubles with each loss after
-  uint32_t BackoffCap = 128;      // a retry's cost is then below 1 % of the passes
+  uint32_t BackoffCap = 128;      // a retry's cost is then about 2 % of the passes
   uint32_t KeepHelpersUpTo = 32;  // backoffs up to this long keep the helpers running
   uint32_t TimedBack = 3;         // the last passes of a backoff are timed: the one-context figure a retry meets
-  uint32_t Retry = 2;             // timed split passes that decide whether splitting again pays (one more if
-                                  // they disagree)
+  uint32_t Retry = 3;             // timed split passes that decide whether splitting again pays (one more
+                                  // for each relapse, up to five): a fading load often slows one pass in three
+  double RetryWins = 0.85;        // ... whose median must be below this of one context, each below Loses
+  uint32_t Held = 2;              // probes on time that find the split winning after it split again before
+                                  // the backoff starts short again; a loss before them is a relapse
+  uint32_t Calm = 64;             // split passes without a slow one, after a hiccup, before one is enough
 };
 
 class TModelSplitPace {
@@ -85,13 +93,25 @@ class TModelSplitPace {
     std::array<double, 5> Ms{};
     size_t Count = 0;
     void Add(double aMs);
-    double Median(size_t n = 3) const;
+    // Of an even count the higher middle one when aUpper: a win must be clear.
+    double Median(size_t n = 3, bool aUpper = false) const;
+    double Newest() const { return Ms.back(); }
     void Clear() { Count = 0; }
   };
   enum TMode : uint8_t { pmSplit, pmBack, pmRetry };
 
   void Reset();
-  void StepBack(double aSplitMs, double aOneMs, bool aFirst);
+  void CountPass(TSplitPassKind aKind);
+  void PassedBack(bool aTimed, double aMs);
+  void PassedRetry(double aMs);
+  void PassedSplit(double aMs, double aGuessMs);
+  void PassedProbe(double aMs);
+  bool LooksSlow(double aMs) const;
+  void Judge();
+  void Won(double aSplitMs, double aOneMs);
+  void Hiccup();
+  void StepBack(double aSplitMs, double aOneMs);
+  void Retried(double aSplitMs, double aOneMs, bool aWon, bool aLost);
 
   TMode FMode = pmSplit;
   bool FKnown = false;
@@ -101,6 +121,12 @@ class TModelSplitPace {
   uint32_t FInterval = 0, FUntilProbe = 0;
   uint32_t FEpisodeProbes = 0;  // probes since the split last won
   double FSplitAtProbe = 0;     // the split's best figure since a probe last found it winning
+  double FOneAtProbe = 0;       // the one-context figure it won against
+  size_t FWindow = 0;           // split samples a probe judges: since the first slow one (0: the newest three)
+  bool FPending = false;        // a probe found a loss the next split pass must confirm
+  uint32_t FCalm = 0;           // split passes left in which one slow pass is not enough
+  uint32_t FHeld = 0;           // probes on time won since splitting again
+  uint32_t FRelapses = 0;       // losses since the split last held
   uint32_t FBackoff = 0, FBackLeft = 0;
   uint64_t FSplitPasses = 0, FProbes = 0, FSteppedBack = 0;
   std::string FNote;

@@ -3,6 +3,7 @@
 // samples flip nothing; a pass of another shape starts over.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -69,6 +70,21 @@ void Drive(TModelSplitPace& aPace, TRun& aRun, int aPasses, const TLoad& aLoad,
 
 TTiming Quiet(int, int) { return {49, 100, 100}; }
 TTiming Loaded(int, int) { return {142, 100, 60}; }
+
+// A fixed noise in [-1, 1] for pass aPass, one stream per aSalt.
+double Noise(int aPass, uint32_t aSalt) {
+  uint32_t x = static_cast<uint32_t>(aPass) * 2654435761u ^ aSalt * 40503u;
+  x ^= x >> 15;
+  x *= 2246822519u;
+  x ^= x >> 13;
+  return (x % 20001) / 10000.0 - 1;
+}
+
+int NotesWith(const TRun& aRun, const std::string& aText) {
+  int n = 0;
+  for (const std::string& note : aRun.Notes) n += note.find(aText) != std::string::npos ? 1 : 0;
+  return n;
+}
 
 struct TPaceCase {
   const char* Name;
@@ -192,6 +208,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_GE(back, 0);
                     EXPECT_LE(back, 325);
                   }},
+        // Split 45, one context 100, each within 10 %: over 2000 passes the split stays, probes below 3 %.
+        TPaceCase{"NoisyQuietRunStays",
+                  [](int aPass, int) {
+                    return TTiming{45 * (1 + 0.1 * Noise(aPass, 1)), 100 * (1 + 0.1 * Noise(aPass, 2)),
+                                   100 * (1 + 0.1 * Noise(aPass, 3))};
+                  },
+                  2000,
+                  [](const TRun& r, const TModelSplitPace&) {
+                    EXPECT_EQ(r.Count(skAlone), 0);
+                    EXPECT_LT(r.Count(skProbe, 1), 0.03 * 1999);
+                    EXPECT_TRUE(r.Notes.empty()) << r.Notes.front();
+                  }},
         // One split pass in five is a hiccup of 400 ms: the split stays, probes stay rare.
         TPaceCase{"QuietWithHiccupsStays",
                   [](int, int aSplit) {
@@ -261,6 +289,246 @@ TEST(SplitPaceShape, StartsAreNotTimed) {
   pace.Passed(skProbe, 10);
   EXPECT_EQ(pace.Probes(), 0u);
   EXPECT_EQ(pace.SplitPasses(), 1u);
+}
+
+// The split takes aRatio of one context: 0.95 of it or more loses.
+struct TLossCase {
+  const char* Name;
+  double Ratio;
+  bool Loses;
+};
+
+void PrintTo(const TLossCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class SplitPaceLoss : public testing::TestWithParam<TLossCase> {};
+
+// After a quiet spell long enough for the probes to be far apart, the first split pass slow against its
+// quiet figure, or as slow as one context, brings a probe, and one context draws within two passes of it:
+// from a split of half one context's time and from one of 0.8 (where 0.96 is only 1.2 times the quiet figure).
+TEST_P(SplitPaceLoss, AfterAQuietSpellStepsBackWithinTwoPasses) {
+  const double ratio = GetParam().Ratio;
+  for (const double quiet : {50.0, 80.0}) {
+    SCOPED_TRACE(quiet);
+    TModelSplitPace pace;
+    TRun run;
+    bool loaded = false;
+    const auto drive = [&](int aPasses) {
+      Drive(pace, run, aPasses, [&](int, int) { return TTiming{loaded ? 100 * ratio : quiet, 100, 0}; });
+    };
+    drive(400);
+    while (pace.UntilProbe() != pace.Rules.ProbeCap / 2) drive(1);
+    ASSERT_EQ(run.Count(skAlone), 0);
+    const int from = static_cast<int>(run.Kinds.size());
+    loaded = true;
+    drive(300);
+    const int slow = run.First(skSplit, from), back = run.First(skAlone, from);
+    if (!GetParam().Loses) {
+      EXPECT_EQ(back, -1);
+      continue;
+    }
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(run.Kinds[slow + 1], skProbe) << "the probe comes at once";
+    EXPECT_LE(back - slow - 1, 2) << "passes after the first slow one, the probe counted";
+  }
+}
+
+// Under a load the second split pass is fast: a third one decides, and the load is still found within
+// three passes of the first slow one; a single slow pass among fast ones brings one probe and no more.
+TEST(SplitPaceLoss, OneFastPassInTheLoad) {
+  for (const double third : {130.0, 50.0}) {
+    SCOPED_TRACE(third);
+    TModelSplitPace pace;
+    TRun run;
+    Drive(pace, run, 400, [](int, int) { return TTiming{50, 100, 0}; });
+    const int from = static_cast<int>(run.Kinds.size());
+    Drive(pace, run, 200, [&](int, int aSplit) {
+      const double loaded[] = {130, 60, third};
+      return TTiming{aSplit < 3 ? loaded[aSplit] : third, 100, 0};
+    });
+    if (third > 100) {
+      EXPECT_EQ(run.First(skAlone, from), run.First(skSplit, from) + 4);
+    } else {
+      EXPECT_EQ(run.Count(skAlone, from), 0);
+      EXPECT_EQ(run.Count(skProbe, from, from + 100), 1);
+    }
+  }
+}
+
+// From the start, with no guess from the share: the first probe finds a clear loss, a second one a
+// narrow loss.
+TEST_P(SplitPaceLoss, FromTheStartStepsBackAtTheProbes) {
+  const double ratio = GetParam().Ratio;
+  TModelSplitPace pace;
+  TRun run;
+  Drive(pace, run, 300, [&](int, int) { return TTiming{100 * ratio, 100, 0}; });
+  const int probe = run.First(skProbe), back = run.First(skAlone);
+  if (!GetParam().Loses) {
+    EXPECT_EQ(back, -1);
+    return;
+  }
+  ASSERT_GE(probe, 0);
+  EXPECT_EQ(back, probe + (ratio >= pace.Rules.ClearLoss ? 1 : 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitPaceLoss,
+                         testing::Values(TLossCase{"Wins94", 0.94, false}, TLossCase{"Loses96", 0.96, true},
+                                         TLossCase{"Even", 1.0, true}, TLossCase{"Loses120", 1.2, true},
+                                         TLossCase{"ThreeTimes", 3.0, true}),
+                         [](const testing::TestParamInfo<TLossCase>& i) { return std::string(i.param.Name); });
+
+// Loads that keep the split losing, or that come back right after each retry won.
+struct TCapCase {
+  const char* Name;
+  std::function<TTiming(const TModelSplitPace&)> Load;
+};
+
+void PrintTo(const TCapCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class SplitPaceCap : public testing::TestWithParam<TCapCase> {};
+
+// The backoff doubles up to its cap and no further: a run on one context is never longer.
+TEST_P(SplitPaceCap, BackoffStopsAtItsCap) {
+  TModelSplitPace pace;
+  TRun run;
+  const uint32_t cap = pace.Rules.BackoffCap;
+  uint32_t longest = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const TTiming t = GetParam().Load(pace);
+    Drive(pace, run, 1, [&](int, int) { return t; });
+    longest = std::max(longest, pace.Backoff());
+  }
+  EXPECT_EQ(longest, cap);
+  int run1 = 0;
+  for (int i = 0; i < static_cast<int>(run.Kinds.size()); i += run.RunLength(i))
+    if (run.Kinds[i] == skAlone) run1 = std::max(run1, run.RunLength(i));
+  EXPECT_EQ(run1, static_cast<int>(cap));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitPaceCap,
+                         testing::Values(TCapCase{"KeepsLosing", [](const TModelSplitPace&) { return Loaded(0, 0); }},
+                                         // Quiet while on one context and for 20 passes after, then loaded.
+                                         TCapCase{"RelapsesRightAfterEachRetry",
+                                                  [streak = 0](const TModelSplitPace& aPace) mutable {
+                                                    streak = aPace.Next() == skAlone ? 0 : streak + 1;
+                                                    return streak <= 20 ? Quiet(0, 0) : Loaded(0, 0);
+                                                  }}),
+                         [](const testing::TestParamInfo<TCapCase>& i) { return std::string(i.param.Name); });
+
+// After a load the split's passes go on near one context's time for a while, noisily: the draw stays on
+// one context until the split wins again, and then splits once, for good.
+struct TTailCase {
+  const char* Name;
+  std::function<double(int aPass)> Split;  // the split pass's ms while the load fades; one context 100
+  bool Wins;                               // ... and the split wins then
+};
+
+void PrintTo(const TTailCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class SplitPaceTail : public testing::TestWithParam<TTailCase> {};
+
+TEST_P(SplitPaceTail, FadingLoadDoesNotFlipFlop) {
+  constexpr int kTail = 600, kQuiet = 2100, kEnd = 3000;
+  TModelSplitPace pace;
+  TRun run;
+  Drive(pace, run, kEnd, [](int aPass, int) {
+    if (aPass < kTail) return TTiming{140, 100, 0};
+    const double one = 100 * (1 + 0.05 * Noise(aPass, 7));
+    if (aPass < kQuiet) return TTiming{GetParam().Split(aPass), one, 0};
+    return TTiming{45 * (1 + 0.1 * Noise(aPass, 8)), one, 0};
+  });
+  EXPECT_EQ(NotesWith(run, "one context is faster now"), 1) << testing::PrintToString(run.Notes);
+  ASSERT_EQ(NotesWith(run, "splitting pays again"), 1) << testing::PrintToString(run.Notes);
+  const int resumed = run.First(skSplit, GetParam().Wins ? kTail : kQuiet);
+  EXPECT_LE(resumed, (GetParam().Wins ? kTail : kQuiet) + 128 + 8);
+  EXPECT_EQ(run.Count(skAlone, resumed), 0);
+  if (!GetParam().Wins) {
+    EXPECT_EQ(run.Count(skProbe, kTail, kQuiet), 0) << "only retries split while it loses";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitPaceTail,
+    testing::Values(TTailCase{"AlternatesAboutEven", [](int aPass) { return aPass % 2 ? 60.0 : 130.0; }, false},
+                    TTailCase{"NoisyAboutEven", [](int aPass) { return 100 * (1 + 0.25 * Noise(aPass, 9)); }, false},
+                    TTailCase{"SpikesEveryThirdPass", [](int aPass) { return aPass % 3 ? 75.0 : 150.0; }, false},
+                    TTailCase{"Fading",
+                              [](int aPass) {
+                                return 100 * (1.4 - 0.5 * (aPass - 600) / 1500.0) * (1 + 0.2 * Noise(aPass, 11));
+                              },
+                              false},
+                    TTailCase{"NoisyWin", [](int aPass) { return 100 * (0.6 + 0.2 * Noise(aPass, 10)); }, true}),
+    [](const testing::TestParamInfo<TTailCase>& i) { return std::string(i.param.Name); });
+
+// A retry splits again only on a clear win: its median below 0.85 of one context (of an even count the
+// higher middle) and every pass of it below 0.95.
+struct TRetryCase {
+  const char* Name;
+  double Split[2];  // alternate split passes
+  bool Splits;
+  uint32_t Retry = TSplitPaceRules{}.Retry;
+};
+
+void PrintTo(const TRetryCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class SplitPaceRetry : public testing::TestWithParam<TRetryCase> {};
+
+TEST_P(SplitPaceRetry, SplitsAgainOnAClearWinOnly) {
+  TModelSplitPace pace;
+  pace.Rules.Retry = GetParam().Retry;
+  TRun run;
+  Drive(pace, run, 800, [](int aPass, int aSplit) {
+    return aPass < 200 ? Loaded(aPass, aSplit) : TTiming{GetParam().Split[aSplit % 2], 100, 0};
+  });
+  EXPECT_EQ(NotesWith(run, "splitting pays again"), GetParam().Splits ? 1 : 0) << testing::PrintToString(run.Notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitPaceRetry,
+                         testing::Values(TRetryCase{"ClearWin", {80, 80}, true},
+                                         TRetryCase{"NarrowWin", {90, 90}, false},
+                                         TRetryCase{"OnePassLoses", {50, 96}, false},
+                                         TRetryCase{"ClearEveryPass", {50, 84}, true},
+                                         TRetryCase{"OfTwoTheHigherMiddle", {50, 88}, false, 2},
+                                         TRetryCase{"OfTwoBothClear", {50, 84}, true, 2}),
+                         [](const testing::TestParamInfo<TRetryCase>& i) { return std::string(i.param.Name); });
+
+// A load that returns soon after the split won again doubles the backoff it kept, and the retry after it
+// takes one more pass; once the split has held for two probes on time, a loss starts the backoff short
+// again.
+TEST(SplitPaceRelapse, QuickRelapseDoublesTheKeptBackoff) {
+  TModelSplitPace pace;
+  TRun run;
+  bool loaded = true;
+  const auto drive = [&](int aPasses) {
+    Drive(pace, run, aPasses, [&](int, int) { return loaded ? Loaded(0, 0) : Quiet(0, 0); });
+  };
+  while (pace.Backoff() < 32) drive(1);
+  loaded = false;
+  while (run.Notes.size() < 2) drive(1);
+  ASSERT_NE(run.Notes.back().find("splitting pays again"), std::string::npos);
+  const int from0 = static_cast<int>(run.Kinds.size());
+  EXPECT_EQ(pace.Backoff(), 32u) << "kept after the win";
+  // Two slower passes that still win bring probes early: no sign that the split holds.
+  const uint64_t early = pace.Probes();
+  Drive(pace, run, 10, [](int, int aSplit) {
+    const double ms[] = {49, 70, 49, 49, 92, 49, 49, 49, 49, 49};
+    return TTiming{ms[aSplit], 100, 0};
+  });
+  ASSERT_EQ(pace.Probes(), early + 2);
+  ASSERT_EQ(run.Count(skAlone), run.Count(skAlone, 0, from0));
+  loaded = true;
+  const int from = static_cast<int>(run.Kinds.size());
+  drive(120);
+  const int back = run.First(skAlone, from);
+  ASSERT_GE(back, 0);
+  EXPECT_LE(back - run.First(skSplit, from) - 1, 2);
+  EXPECT_EQ(run.RunLength(back), 64);
+  const int retry = back + 64;
+  EXPECT_EQ(run.RunLength(retry), static_cast<int>(pace.Rules.Retry) + 1) << "the retry after a relapse";
+  // The load goes; after two probe wins a new loss backs off for the first backoff only.
+  loaded = false;
+  const uint64_t probes = pace.Probes();
+  while (pace.Probes() < probes + 2 || pace.Next() != skSplit) drive(1);
+  EXPECT_EQ(pace.Backoff(), pace.Rules.BackoffFirst);
 }
 
 }  // namespace
