@@ -3,14 +3,13 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/TestEnv.h"
+#include "common/SystemTree.h"
 #include "platform/SystemQueries.h"
 
 namespace {
@@ -27,17 +26,6 @@ uint64_t MappedBytes() {
   return 0;
 }
 
-// A control-group file system of files under a fresh folder: (relative path, first line).
-std::string MakeTree(const std::vector<std::pair<std::string, std::string>>& aFiles) {
-  const std::string root = MakeTempDir("cgroup");
-  for (const auto& [path, text] : aFiles) {
-    const std::filesystem::path file = std::filesystem::path(root) / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text << "\n";
-  }
-  return root;
-}
-
 struct QuotaCase {
   const char* Name;
   std::vector<std::pair<std::string, std::string>> Files;
@@ -50,7 +38,7 @@ class CgroupLimits : public testing::TestWithParam<QuotaCase> {};
 
 TEST_P(CgroupLimits, ReadsQuotaAndRoomOnEveryLevel) {
   const QuotaCase& c = GetParam();
-  const std::string root = MakeTree(c.Files);
+  const std::string root = MakeTree(c.Files, "cgroup");
   EXPECT_DOUBLE_EQ(CgroupProcessorQuota(root, c.SelfCgroup), c.Processors);
   EXPECT_EQ(CgroupMemoryRoom(root, c.SelfCgroup), c.Room);
 }
