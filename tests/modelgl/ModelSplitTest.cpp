@@ -320,6 +320,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // On no list: found among the driver's switches, or by the values the copy knows.
                     TRefusedCase{"FragmentShaderAti", [] { glEnable(GL_FRAGMENT_SHADER_ATI); }},
                     TRefusedCase{"Combine4Nv", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV); }},
+                    // The helpers carry no combiner settings: they would draw with the default combiner.
+                    TRefusedCase{"CombineUnit0", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE); }},
+                    TRefusedCase{"CombineUnit1",
+                                 [] {
+                                   GLEntryPoints().ActiveTexture(GL_TEXTURE1);
+                                   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+                                   GLEntryPoints().ActiveTexture(GL_TEXTURE0);
+                                 }},
                     TRefusedCase{"SamplerObject",
                                  [] {
                                    const auto gen =
