@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/OpglModelSplitBudget.h"
 #include "model/OpglModelSplitHelpers.h"
 #include "model/OpglModelSplitMerge.h"
 #include "model/OpglModelSplitState.h"

@@ -1,12 +1,12 @@
-// The split draw on its own: how many helpers it starts for what the process may use, its checking mode,
-// and the wait for the last merge before helpers draw again.
+// The split draw on its own: its helpers as the memory room it reads changes (the count's arithmetic is
+// tested in tests/model/SplitBudgetTest.cpp), its checking mode, the states it refuses and the wait for
+// the last merge before helpers draw again.
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "common/GlFixture.h"
-#include "common/TestEnv.h"
+#include "common/SystemTree.h"
 #include "model/OpglModelBuffer.h"
 #include "model/OpglModelManage.h"
+#include "model/OpglModelSplitBudget.h"
 #include "model/OpglModelSplitDraw.h"
 #include "model/OpglModelSplitHelpers.h"
 #include "modelgl/ModelBufferFixture.h"
@@ -26,236 +27,8 @@
 
 namespace {
 
-constexpr uint64_t kMiB = uint64_t{1} << 20;
-constexpr int64_t kViewPixels = 1024 * 768;
-
-struct TBudgetCase {
-  const char* Name;
-  std::function<TSplitBudget()> Make;
-  int32_t Helpers;
-};
-
-TSplitBudget Machine(uint32_t aProcessors) {
-  TSplitBudget b;
-  b.Processors = aProcessors;
-  b.Pixels = kViewPixels;
-  return b;
-}
-
-class SplitBudget : public testing::TestWithParam<TBudgetCase> {};
-
-TEST_P(SplitBudget, HelpersFitWhatTheProcessMayUse) {
-  EXPECT_EQ(SplitHelperCount(GetParam().Make()), GetParam().Helpers);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SplitBudget,
-    testing::Values(TBudgetCase{"EightProcessors", [] { return Machine(8); }, 3},
-                    TBudgetCase{"SevenProcessors", [] { return Machine(7); }, 2},
-                    TBudgetCase{"SixProcessors", [] { return Machine(6); }, 2},
-                    TBudgetCase{"FiveProcessors", [] { return Machine(5); }, 1},
-                    TBudgetCase{"FourProcessors", [] { return Machine(4); }, 1},
-                    TBudgetCase{"ThreeProcessors", [] { return Machine(3); }, 1},
-                    TBudgetCase{"TwoProcessors", [] { return Machine(2); }, 1},
-                    TBudgetCase{"OneProcessor", [] { return Machine(1); }, 0},
-                    TBudgetCase{"ManyProcessorsStillFew", [] { return Machine(64); }, 3},
-                    TBudgetCase{"AskedForIsCapped",
-                                [] {
-                                  TSplitBudget b = Machine(2);
-                                  b.Asked = 40;
-                                  return b;
-                                },
-                                16},
-                    // Memory for two helpers past the room kept for the rest of the program.
-                    TBudgetCase{"MemoryForTwo",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.MemoryRoom = kSplitMemoryReserve + 2 * SplitHelperMemory(kViewPixels) + 1;
-                                  return b;
-                                },
-                                2},
-                    TBudgetCase{"MemoryForNone",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.Asked = 16;
-                                  b.MemoryRoom = kSplitMemoryReserve;
-                                  return b;
-                                },
-                                0},
-                    // Running helpers hold their memory already: it is not asked for again.
-                    TBudgetCase{"RunningHelpersKeepTheirPlace",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.MemoryRoom = kSplitMemoryReserve;
-                                  b.Running = 3;
-                                  return b;
-                                },
-                                3},
-                    TBudgetCase{"AddressSpaceForOne",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.Asked = 16;
-                                  b.AddressRoom = kSplitAddressReserve + SplitHelperAddressSpace(kViewPixels) + 1;
-                                  return b;
-                                },
-                                1},
-                    // A helper's targets take 20 bytes a pixel: 78 MiB at 2560 x 1600.
-                    TBudgetCase{"BigTargetMemoryForTwo",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.Pixels = 2560 * 1600;
-                                  b.MemoryRoom =
-                                      kSplitMemoryReserve + 2 * (kSplitHelperFixedMemory + 20 * 2560 * 1600) + kMiB;
-                                  return b;
-                                },
-                                2},
-                    // Past the first reading the count stands while a helper's cost is
-                    // free, and rises only with one helper's cost to spare.
-                    TBudgetCase{"HoldsWithoutAHelperToSpare",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.MemoryRoom = kSplitMemoryReserve + SplitHelperMemory(kViewPixels) + 1;
-                                  b.Running = 1;
-                                  b.Last = 1;
-                                  return b;
-                                },
-                                1},
-                    TBudgetCase{"RisesWithAHelperToSpare",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.MemoryRoom = kSplitMemoryReserve + 2 * SplitHelperMemory(kViewPixels) + 1;
-                                  b.Running = 1;
-                                  b.Last = 1;
-                                  return b;
-                                },
-                                2},
-                    TBudgetCase{"HoldsOnceTheReserveIsTaken",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.MemoryRoom = SplitHelperMemory(kViewPixels) + 1;
-                                  b.Running = 3;
-                                  b.Last = 3;
-                                  return b;
-                                },
-                                3},
-                    TBudgetCase{"FallsWithLessThanAHelperFree",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.MemoryRoom = SplitHelperMemory(kViewPixels) / 2;
-                                  b.Running = 3;
-                                  b.Last = 3;
-                                  return b;
-                                },
-                                2},
-                    TBudgetCase{"AfterNoneNeedsAHelperToSpare",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.AddressRoom = kSplitAddressReserve + SplitHelperAddressSpace(kViewPixels) + 1;
-                                  b.Last = 0;
-                                  return b;
-                                },
-                                0},
-                    TBudgetCase{"FirstReadingTakesWhatFits",
-                                [] {
-                                  TSplitBudget b = Machine(8);
-                                  b.AddressRoom = kSplitAddressReserve + SplitHelperAddressSpace(kViewPixels) + 1;
-                                  return b;
-                                },
-                                1}),
-    [](const testing::TestParamInfo<TBudgetCase>& i) { return std::string(i.param.Name); });
-
-// A /proc and control-group tree of files under a fresh folder: (relative path, text).
-std::string MakeTree(const std::vector<std::pair<std::string, std::string>>& aFiles) {
-  const std::string root = MakeTempDir("roots");
-  for (const auto& [path, text] : aFiles) {
-    const std::filesystem::path file = std::filesystem::path(root) / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text << "\n";
-  }
-  return root;
-}
-
-TSystemRoots RootsOf(const std::string& aRoot) {
-  TSystemRoots roots;
-  roots.Proc = aRoot + "/proc";
-  roots.Cgroup = aRoot + "/cgroup";
-  return roots;
-}
-
 std::string Bytes(uint64_t aBytes) { return std::to_string(aBytes); }
-
-// The room a view's helpers fit in, whole, past the reserve: n helpers and half of one more.
-uint64_t RoomFor(int aHelpers) {
-  return kSplitMemoryReserve + aHelpers * SplitHelperMemory(kViewPixels) + SplitHelperMemory(kViewPixels) / 2;
-}
-
-struct TRootsCase {
-  const char* Name;
-  uint32_t Affinity;
-  std::vector<std::pair<std::string, std::string>> Files;  // under proc/ and cgroup/
-  int32_t Helpers;
-};
-
-class SplitBudgetRoots : public testing::TestWithParam<TRootsCase> {};
-
-// From the files of /proc and the control groups through to the count, for a 1024 x 768 view. Address
-// space is left out: its limit is the process's own.
-TEST_P(SplitBudgetRoots, CountFollowsTheSystemFiles) {
-  const TRootsCase& c = GetParam();
-  std::vector<std::pair<std::string, std::string>> files = {{"proc/meminfo", "MemAvailable:   16000000 kB"}};
-  files.insert(files.end(), c.Files.begin(), c.Files.end());
-  TSplitBudget b = ReadSplitBudget(RootsOf(MakeTree(files)), c.Affinity, kViewPixels);
-  b.AddressRoom = UINT64_MAX;
-  EXPECT_EQ(SplitHelperCount(b), c.Helpers);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SplitBudgetRoots,
-    testing::Values(
-        TRootsCase{"NoCgroup", 8, {}, 3}, TRootsCase{"NoCgroupFiveProcessors", 5, {}, 1},
-        TRootsCase{"MemAvailableForOne", 8, {{"proc/meminfo", "MemAvailable: " + Bytes(RoomFor(1) / 1024) + " kB"}}, 1},
-        // 1.5 processors of quota keep two busy: one helper.
-        TRootsCase{"UnifiedQuotaOneAndAHalf",
-                   8,
-                   {{"proc/self/cgroup", "0::/app"}, {"cgroup/app/cpu.max", "150000 100000"}},
-                   1},
-        TRootsCase{"SeparateMemoryForTwo",
-                   8,
-                   {{"proc/self/cgroup", "4:memory:/job\n2:cpu,cpuacct:/job"},
-                    {"cgroup/memory/job/memory.limit_in_bytes", Bytes(RoomFor(2) + 100 * kMiB)},
-                    {"cgroup/memory/job/memory.usage_in_bytes", Bytes(100 * kMiB)}},
-                   2},
-        TRootsCase{"UnifiedParentTighter",
-                   8,
-                   {{"proc/self/cgroup", "0::/a/b"},
-                    {"cgroup/a/memory.max", Bytes(RoomFor(1) + 50 * kMiB)},
-                    {"cgroup/a/memory.current", Bytes(50 * kMiB)},
-                    {"cgroup/a/b/memory.max", "max"},
-                    {"cgroup/a/b/memory.current", Bytes(50 * kMiB)}},
-                   1},
-        // In a cgroup namespace the group's path is not under the mount: the mount's own limit holds.
-        TRootsCase{"NamespacedPathMissing",
-                   8,
-                   {{"proc/self/cgroup", "4:memory:/outside/job"},
-                    {"cgroup/memory/memory.limit_in_bytes", Bytes(RoomFor(1))},
-                    {"cgroup/memory/memory.usage_in_bytes", "0"}},
-                   1},
-        // Page cache not in active use is room: a group full of it still holds three helpers.
-        TRootsCase{"SeparatePageCache",
-                   8,
-                   {{"proc/self/cgroup", "4:memory:/job"},
-                    {"cgroup/memory/job/memory.limit_in_bytes", Bytes(RoomFor(3) + 600 * kMiB)},
-                    {"cgroup/memory/job/memory.usage_in_bytes", Bytes(RoomFor(3) + 500 * kMiB)},
-                    {"cgroup/memory/job/memory.stat", "total_inactive_file " + Bytes(RoomFor(3) + 100 * kMiB)}},
-                   3},
-        TRootsCase{"UnifiedPageCache",
-                   8,
-                   {{"proc/self/cgroup", "0::/app"},
-                    {"cgroup/app/memory.max", Bytes(RoomFor(3) + 600 * kMiB)},
-                    {"cgroup/app/memory.current", Bytes(RoomFor(3) + 500 * kMiB)},
-                    {"cgroup/app/memory.stat", "active_file 1000\ninactive_file " + Bytes(RoomFor(3) + 100 * kMiB)}},
-                   3}),
-    [](const testing::TestParamInfo<TRootsCase>& i) { return std::string(i.param.Name); });
+constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 TGLMaterial Plain(float r, float g, float b) {
   TGLMaterial m = SelfIllumMaterial;
@@ -637,6 +410,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // On no list: found among the driver's switches, or by the values the copy knows.
                     TRefusedCase{"FragmentShaderAti", [] { glEnable(GL_FRAGMENT_SHADER_ATI); }},
                     TRefusedCase{"Combine4Nv", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV); }},
+                    // The helpers carry no combiner settings: they would draw with the default combiner.
+                    TRefusedCase{"CombineUnit0", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE); }},
+                    TRefusedCase{"CombineUnit1",
+                                 [] {
+                                   GLEntryPoints().ActiveTexture(GL_TEXTURE1);
+                                   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+                                   GLEntryPoints().ActiveTexture(GL_TEXTURE0);
+                                 }},
                     TRefusedCase{"SamplerObject",
                                  [] {
                                    const auto gen =

@@ -3,14 +3,13 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/TestEnv.h"
+#include "common/SystemTree.h"
 #include "platform/SystemQueries.h"
 
 namespace {
@@ -27,17 +26,6 @@ uint64_t MappedBytes() {
   return 0;
 }
 
-// A control-group file system of files under a fresh folder: (relative path, first line).
-std::string MakeTree(const std::vector<std::pair<std::string, std::string>>& aFiles) {
-  const std::string root = MakeTempDir("cgroup");
-  for (const auto& [path, text] : aFiles) {
-    const std::filesystem::path file = std::filesystem::path(root) / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text << "\n";
-  }
-  return root;
-}
-
 struct QuotaCase {
   const char* Name;
   std::vector<std::pair<std::string, std::string>> Files;
@@ -50,7 +38,7 @@ class CgroupLimits : public testing::TestWithParam<QuotaCase> {};
 
 TEST_P(CgroupLimits, ReadsQuotaAndRoomOnEveryLevel) {
   const QuotaCase& c = GetParam();
-  const std::string root = MakeTree(c.Files);
+  const std::string root = MakeTree(c.Files, "cgroup");
   EXPECT_DOUBLE_EQ(CgroupProcessorQuota(root, c.SelfCgroup), c.Processors);
   EXPECT_EQ(CgroupMemoryRoom(root, c.SelfCgroup), c.Room);
 }
@@ -72,6 +60,50 @@ const QuotaCase kQuotaCases[] = {
      "0::/a/b\n",
      0.5,
      50000},
+    // Both levels limited: the tighter room holds, the group's own or its parent's, each level's usage
+    // less its page cache not in active use.
+    {"UnifiedChildTighter",
+     {{"a/memory.max", "100000"},
+      {"a/memory.current", "30000"},
+      {"a/memory.stat", "inactive_file 10000"},
+      {"a/b/memory.max", "50000"},
+      {"a/b/memory.current", "25000"},
+      {"a/b/memory.stat", "inactive_file 5000"}},
+     "0::/a/b\n",
+     0,
+     30000},
+    {"UnifiedParentTighterBothLimited",
+     {{"a/memory.max", "60000"},
+      {"a/memory.current", "40000"},
+      {"a/memory.stat", "inactive_file 5000"},
+      {"a/b/memory.max", "90000"},
+      {"a/b/memory.current", "30000"},
+      {"a/b/memory.stat", "inactive_file 5000"}},
+     "0::/a/b\n",
+     0,
+     25000},
+    {"SeparateChildTighter",
+     {{"memory/memory.limit_in_bytes", "9223372036854771712"},
+      {"memory/a/memory.limit_in_bytes", "100000"},
+      {"memory/a/memory.usage_in_bytes", "30000"},
+      {"memory/a/memory.stat", "total_inactive_file 10000"},
+      {"memory/a/b/memory.limit_in_bytes", "50000"},
+      {"memory/a/b/memory.usage_in_bytes", "25000"},
+      {"memory/a/b/memory.stat", "total_inactive_file 5000"}},
+     "4:memory:/a/b\n",
+     0,
+     30000},
+    {"SeparateParentTighter",
+     {{"memory/memory.limit_in_bytes", "9223372036854771712"},
+      {"memory/a/memory.limit_in_bytes", "60000"},
+      {"memory/a/memory.usage_in_bytes", "40000"},
+      {"memory/a/memory.stat", "total_inactive_file 5000"},
+      {"memory/a/b/memory.limit_in_bytes", "90000"},
+      {"memory/a/b/memory.usage_in_bytes", "30000"},
+      {"memory/a/b/memory.stat", "total_inactive_file 5000"}},
+     "4:memory:/a/b\n",
+     0,
+     25000},
     {"UnifiedOverLimitLeavesNoRoom", {{"app/memory.max", "1000"}, {"app/memory.current", "1200"}}, "0::/app\n", 0, 0},
     {"SeparateHierarchies",
      {{"cpu,cpuacct/job/cpu.cfs_quota_us", "200000"},
