@@ -273,6 +273,9 @@ wave_case() {
 cg_make() {
   for base in /sys/fs/cgroup/memory /sys/fs/cgroup /sys/fs/cgroup/unified; do
     [ -f "$base/memory.limit_in_bytes" ] || [ -f "$base/cgroup.controllers" ] || continue
+    # v2 gives a child its memory files only where the parent hands the controller down.
+    [ ! -f "$base/cgroup.subtree_control" ] || grep -qw memory "$base/cgroup.subtree_control" ||
+      echo +memory >"$base/cgroup.subtree_control" 2>/dev/null
     g=$base/split-fit-$$-$2
     mkdir "$g" 2>/dev/null || continue
     if [ -f "$g/memory.limit_in_bytes" ]; then
