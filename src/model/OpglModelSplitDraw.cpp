@@ -37,6 +37,8 @@ struct TSplitPass {
   int64_t Pixels() const { return static_cast<int64_t>(Width) * Height; }
 };
 
+struct TSplitPaced;
+
 struct TModelSplitDrawer::TImpl {
   TSplitHelpers Helpers;
   TSplitMerger Merger;
@@ -58,7 +60,8 @@ struct TModelSplitDrawer::TImpl {
   int32_t CountAsked = 0;
   std::chrono::steady_clock::time_point CountRead;
   TSplitJob Job;
-  size_t OwnFirst = 0;  // the chunks the owner draws before the helpers take theirs
+  size_t OwnFirst = 0;            // the chunks the owner draws before the helpers take theirs
+  uint32_t Applied = UINT32_MAX;  // the kept selection the owner's state holds (UINT32_MAX: none yet)
   TModelSplitPace Pace;
 
   static void ContextEnding(void* aData, TEglContext aContext);
@@ -77,7 +80,16 @@ struct TModelSplitDrawer::TImpl {
   void SelectRuns(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom, size_t aTo,
                   int32_t& aCurrent, const std::function<void(int32_t)>& aSelect, const TSplitPass& aPass);
   void CutChunks(const TSplitPass& aPass, int32_t aHelpers);
-  void DrawOwnChunks(size_t aFrom, size_t aTo, uint32_t& aApplied, TSplitBatchFence& aFence);
+  void DrawOwnChunks(size_t aFrom, size_t aTo, TSplitBatchFence& aFence);
+  TSplitPaced PaceNext(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass, int32_t aHelpers);
+  void DrawAlone(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
+                 const std::function<void(int32_t)>& aSelect, const TSplitPaced& aPaced,
+                 const std::function<double()>& aClock);
+  void HandOut(bool aChecking);
+  size_t DrawOwnShare(const TSplitPass& aPass, TSplitPaced& aPaced, const std::function<double()>& aClock);
+  void ApplyLastSelection();
+  bool MergeShares(bool aChecking);
+  void FallBack(const TSplitPass& aPass, size_t aDrawnTo);
 };
 
 void TModelSplitDrawer::TImpl::ContextEnding(void* aData, TEglContext aContext) {
@@ -283,12 +295,105 @@ void TModelSplitDrawer::TImpl::CutChunks(const TSplitPass& aPass, int32_t aHelpe
 }
 
 // Chunks [aFrom, aTo) drawn here, from the kept selections.
-void TModelSplitDrawer::TImpl::DrawOwnChunks(size_t aFrom, size_t aTo, uint32_t& aApplied, TSplitBatchFence& aFence) {
+void TModelSplitDrawer::TImpl::DrawOwnChunks(size_t aFrom, size_t aTo, TSplitBatchFence& aFence) {
   if (aFrom >= aTo) return;
   DrawRunsInOrder(
-      Job.Chunks[aFrom], Job.Chunks[aTo], aApplied, [&](size_t r) -> const TModelBufferRun& { return *Job.Runs[r]; },
+      Job.Chunks[aFrom], Job.Chunks[aTo], Applied, [&](size_t r) -> const TModelBufferRun& { return *Job.Runs[r]; },
       [&](size_t r) { return Job.RunMaterial[r]; }, [&](uint32_t k) { Job.Materials[k].Apply(); },
       [&](size_t r) { aFence.Add(Job.Runs[r]->FaceCount); });
+}
+
+// What the pace made of the coming pass.
+struct TSplitPaced {
+  TModelSplitPace* Pace = nullptr;  // none: a pass below PaceFromFaces splits whenever it may
+  TSplitPassKind Kind = skSplit;
+  bool Timed = false;
+  double Started = 0, GuessMs = 0;
+};
+
+TSplitPaced TModelSplitDrawer::TImpl::PaceNext(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass,
+                                               int32_t aHelpers) {
+  TSplitPaced paced;
+  if (aPass.Faces < aDrawer.PaceFromFaces) return paced;
+  paced.Pace = &Pace;
+  Pace.Shape({aPass.Faces, aPass.Width, aPass.Height, aHelpers, aPass.Context});
+  paced.Kind = Pace.Next();
+  if (paced.Kind == skSplit && (Owner.load() != aPass.Context || Helpers.Count() != aHelpers)) Pace.Starting();
+  paced.Timed = Pace.Timed();
+  paced.Started = aDrawer.Clock();
+  return paced;
+}
+
+// A probe or stepped-back pass: here alone, as the one-context loop draws, fenced as the helpers are so
+// that the whole pass on this context binds no more memory than its own share does. Through a short
+// backoff the helpers wait, so that splitting again costs no start; a long one ends them and gives their
+// memory back, as other work holds the machine then and a start is small against that many passes.
+void TModelSplitDrawer::TImpl::DrawAlone(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
+                                         const std::function<void(int32_t)>& aSelect, const TSplitPaced& aPaced,
+                                         const std::function<double()>& aClock) {
+  if (!aPaced.Pace->KeepHelpers() && Helpers.Count() > 0) Stop();
+  TSplitBatchFence fence;
+  DrawRunsInOrder(
+      aFrom, aTo, aCurrent, [&](size_t r) -> const TModelBufferRun& { return aEntry.Runs[r]; },
+      [&](size_t r) { return aEntry.Runs[r].MatID; }, aSelect, [&](size_t r) { fence.Add(aEntry.Runs[r].FaceCount); });
+  fence.End();
+  Paced(aPaced.Kind, aPaced.Timed, aPaced.Started, 0, aClock);
+}
+
+// Hands the chunks past the owner's first share to the helpers, once the last merge has read the
+// textures they draw into.
+void TModelSplitDrawer::TImpl::HandOut(bool aChecking) {
+  Merger.AwaitLast(true);
+  if (aChecking && !Merger.LastMergeRead())
+    throw EAssertionFailed("the helpers would draw into textures the last merge has not read yet", "OpglModelSplitDraw",
+                           __LINE__);
+  Helpers.Begin(Job, OwnFirst);
+}
+
+// This context's first share, then chunks from the front while no helper has taken one (helpers that
+// other work keeps from starting leave them here); then the state the last selection left. Returns the
+// chunks drawn here; a paced pass gets what one context would take by this context's own share.
+size_t TModelSplitDrawer::TImpl::DrawOwnShare(const TSplitPass& aPass, TSplitPaced& aPaced,
+                                              const std::function<double()>& aClock) {
+  Applied = UINT32_MAX;
+  TSplitBatchFence fence;
+  DrawOwnChunks(0, OwnFirst, fence);
+  size_t drawnTo = OwnFirst;
+  for (size_t chunk = 0; Helpers.TakeFront(chunk); drawnTo = chunk + 1) DrawOwnChunks(chunk, chunk + 1, fence);
+  if (aPaced.Pace != nullptr && drawnTo > 0) {
+    size_t own = 0;
+    for (size_t r = 0; r < Job.Chunks[drawnTo]; ++r) own += Job.Runs[r]->FaceCount;
+    if (own > 0)
+      aPaced.GuessMs = (aClock() - aPaced.Started) * static_cast<double>(aPass.Faces) / static_cast<double>(own);
+  }
+  ApplyLastSelection();
+  fence.End();
+  return drawnTo;
+}
+
+void TModelSplitDrawer::TImpl::ApplyLastSelection() {
+  const auto last = static_cast<uint32_t>(Job.Materials.size() - 1);
+  if (Applied != UINT32_MAX && Applied != last) Job.Materials.back().Apply();
+  Applied = last;
+}
+
+// Waits for the helpers' chunks and merges their layers here; false when a helper or the merge failed.
+bool TModelSplitDrawer::TImpl::MergeShares(bool aChecking) {
+  if (!Helpers.Wait()) return false;
+  Merger.Witness = aChecking;
+  return Merger.Merge(Helpers.Layers(), Job.Frame.DepthFunc == GL_LESS);
+}
+
+// A helper or the merge failed after this context drew its chunks: it draws the rest itself, in order,
+// and alone from now on.
+void TModelSplitDrawer::TImpl::FallBack(const TSplitPass& aPass, size_t aDrawnTo) {
+  const std::string why = Helpers.Why();
+  TurnOff(aPass.Context, why.empty() ? std::string("the merge could not be drawn")
+                                     : "a helper context failed to draw its share: " + why);
+  TSplitBatchFence fence;
+  DrawOwnChunks(aDrawnTo, Job.ChunkCount(), fence);
+  fence.End();
+  ApplyLastSelection();
 }
 
 bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
@@ -297,78 +402,22 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   if (!F->Splittable(*this, aEntry, aFrom, aTo, pass)) return false;
   const int32_t helpers = F->FitHelpers(*this, pass);
   if (helpers < 1) return false;
-
-  // A big pass splits only while that is faster than one context; probes and stepped-back passes draw
-  // here alone, as the one-context loop would, fenced as the helpers are so that the whole pass on this
-  // context binds no more memory than its own share does.
-  TModelSplitPace* const pace = pass.Faces >= PaceFromFaces ? &F->Pace : nullptr;
-  TSplitPassKind kind = skSplit;
-  bool timed = false;
-  if (pace != nullptr) {
-    pace->Shape({pass.Faces, pass.Width, pass.Height, helpers, pass.Context});
-    kind = pace->Next();
-    if (kind == skSplit && (F->Owner.load() != pass.Context || F->Helpers.Count() != helpers)) pace->Starting();
-    timed = pace->Timed();
-  }
-  const double started = pace != nullptr ? Clock() : 0;
-  if (kind != skSplit) {
-    // Through a short backoff the helpers wait, so that splitting again costs no start; a long one ends
-    // them and gives their memory back, as other work holds the machine then and a start is small
-    // against that many passes.
-    if (!pace->KeepHelpers() && F->Helpers.Count() > 0) F->Stop();
-    TSplitBatchFence fence;
-    DrawRunsInOrder(
-        aFrom, aTo, aCurrent, [&](size_t r) -> const TModelBufferRun& { return aEntry.Runs[r]; },
-        [&](size_t r) { return aEntry.Runs[r].MatID; }, aSelect,
-        [&](size_t r) { fence.Add(aEntry.Runs[r].FaceCount); });
-    fence.End();
-    F->Paced(kind, timed, started, 0, Clock);
+  // A big pass splits only while that is faster than one context.
+  TSplitPaced paced = F->PaceNext(*this, pass, helpers);
+  if (paced.Kind != skSplit) {
+    F->DrawAlone(aEntry, aFrom, aTo, aCurrent, aSelect, paced, Clock);
     return true;
   }
   if (!F->StartHelpers(pass, helpers)) return false;
-
   F->SelectRuns(*this, aEntry, aFrom, aTo, aCurrent, aSelect, pass);
   F->CutChunks(pass, F->Helpers.Count());
-  // The last merge must have read the helpers' textures before they draw into them again.
-  F->Merger.AwaitLast(true);
-  if (Checking && !F->Merger.LastMergeRead())
-    throw EAssertionFailed("the helpers would draw into textures the last merge has not read yet", "OpglModelSplitDraw",
-                           __LINE__);
-  F->Helpers.Begin(F->Job, F->OwnFirst);
-
-  // This context's first share, then chunks from the front while no helper has taken one (helpers that
-  // other work keeps from starting leave them here); then the state the last selection left.
-  TSplitJob& job = F->Job;
-  uint32_t applied = UINT32_MAX;
-  TSplitBatchFence fence;
-  F->DrawOwnChunks(0, F->OwnFirst, applied, fence);
-  size_t drawnTo = F->OwnFirst;
-  for (size_t chunk = 0; F->Helpers.TakeFront(chunk); drawnTo = chunk + 1)
-    F->DrawOwnChunks(chunk, chunk + 1, applied, fence);
-  // What one context would take, by this context's own share: slow helpers show against it.
-  double guessMs = 0;
-  if (pace != nullptr && drawnTo > 0) {
-    size_t own = 0;
-    for (size_t r = 0; r < job.Chunks[drawnTo]; ++r) own += job.Runs[r]->FaceCount;
-    if (own > 0) guessMs = (Clock() - started) * static_cast<double>(pass.Faces) / static_cast<double>(own);
-  }
-  const uint32_t last = static_cast<uint32_t>(job.Materials.size() - 1);
-  if (applied != UINT32_MAX && applied != last) job.Materials.back().Apply();
-  applied = last;
-  fence.End();
-  const bool drawn = F->Helpers.Wait();
-  F->Merger.Witness = Checking;
-  if (drawn && F->Merger.Merge(F->Helpers.Layers(), job.Frame.DepthFunc == GL_LESS)) {
-    ++F->Passes;
-    if (pace != nullptr) F->Paced(skSplit, timed, started, guessMs, Clock);
+  F->HandOut(Checking);
+  const size_t drawnTo = F->DrawOwnShare(pass, paced, Clock);
+  if (!F->MergeShares(Checking)) {
+    F->FallBack(pass, drawnTo);
     return true;
   }
-  // A helper or the merge failed after this context drew its chunks: it draws the rest itself, in order,
-  // and alone from now on.
-  F->TurnOff(pass.Context, drawn ? std::string("the merge could not be drawn")
-                                 : "a helper context failed to draw its share: " + F->Helpers.Why());
-  F->DrawOwnChunks(drawnTo, job.ChunkCount(), applied, fence);
-  fence.End();
-  if (applied != last) job.Materials.back().Apply();
+  ++F->Passes;
+  if (paced.Pace != nullptr) F->Paced(skSplit, paced.Timed, paced.Started, paced.GuessMs, Clock);
   return true;
 }

@@ -116,7 +116,7 @@ void TModelSplitPace::PassedRetry(double aMs) {
   const double one = FOne.Median(), split = FSplit.Median(taken, true);
   double worst = 0;
   for (size_t i = FSplit.Ms.size() - taken; i < FSplit.Ms.size(); ++i) worst = std::max(worst, FSplit.Ms[i]);
-  if (split > Rules.RetryWins * one || worst >= Rules.Loses * one) {
+  if (split > Rules.RetryWins * one || worst > Rules.RetryWins * one) {
     // Only a retry that loses doubles the backoff; an unclear one waits as long again.
     if (FSplit.Median(taken) >= Rules.Loses * one) FBackoff = std::min(FBackoff * 2, Rules.BackoffCap);
     FMode = pmBack;
@@ -124,7 +124,7 @@ void TModelSplitPace::PassedRetry(double aMs) {
     return;
   }
   FMode = pmSplit;
-  FInterval = FUntilProbe = Rules.FirstProbe;
+  FInterval = FUntilProbe = Rules.ProbeAfterRetry;
   FSplitAtProbe = split;
   FOneAtProbe = one;
   FGuess.Clear();

@@ -35,7 +35,9 @@ struct TSplitPassShape {
 
 struct TSplitPaceRules {
   uint32_t WarmUp = 1;            // split passes after the helpers start, not timed (they compile their shaders)
-  uint32_t FirstProbe = 16;       // timed split passes before the first probe (and after splitting again)
+  uint32_t FirstProbe = 3;        // timed split passes before the first probe: a split that loses from the
+                                  // start loses only these
+  uint32_t ProbeAfterRetry = 16;  // ... before the first probe after splitting again, which won its retry
   uint32_t ProbeCap = 256;        // the most split passes between probes
   double Loses = 0.95;            // split / one context from which the split steps back
   double ClearLoss = 1.15;        // ... from which one probe on time is enough to step back; below, a second
@@ -49,7 +51,7 @@ struct TSplitPaceRules {
   uint32_t TimedBack = 3;         // the last passes of a backoff are timed: the one-context figure a retry meets
   uint32_t Retry = 3;             // timed split passes that decide whether splitting again pays (one more
                                   // for each relapse, up to five): a fading load often slows one pass in three
-  double RetryWins = 0.85;        // ... whose median must be below this of one context, each below Loses
+  double RetryWins = 0.85;        // ... each of whose passes must be at most this of one context
   uint32_t Held = 2;              // probes on time that find the split winning after it split again before
                                   // the backoff starts short again; a loss before them is a relapse
   uint32_t Calm = 64;             // split passes without a slow one, after a hiccup, before one is enough

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         TPaceCase{"QuietSplitStaysAndProbesGetRarer", Quiet, 600,
                   [](const TRun& r, const TModelSplitPace&) {
                     EXPECT_EQ(r.Count(skAlone), 0);
-                    EXPECT_GE(r.First(skProbe), 12) << "no probe in the first frames";
+                    // The first probe comes early: a split that loses from the start loses a few passes only.
+                    EXPECT_LE(r.First(skProbe), static_cast<int>(TSplitPaceRules{}.FirstProbe) + 2);
                     std::vector<int> probes;
                     for (int i = r.First(skProbe); i >= 0; i = r.First(skProbe, i + 1)) probes.push_back(i);
                     ASSERT_GE(probes.size(), 3u);
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(probes[k] - probes[k - 1] > probes[k - 1] - probes[k - 2] ||
                                   probes[k] - probes[k - 1] == cap)
                           << "probe " << k;
-                    EXPECT_GE(probes[1] - probes[0], 4 * 16) << "a clear win makes the next gap four times as long";
+                    EXPECT_GE(probes[1] - probes[0], 4 * static_cast<int>(TSplitPaceRules{}.FirstProbe))
+                        << "a clear win makes the next gap four times as long";
                     EXPECT_LE(r.Ms, 0.5 * r.OneMs);
                   }},
         // The split takes 1.42 of one context and its own share says so: one context within a few passes,
@@ -258,7 +260,7 @@ TEST(SplitPaceShape, AnotherPassStartsOver) {
   TModelSplitPace pace;
   TRun run;
   Drive(pace, run, 200, Quiet);
-  ASSERT_GT(pace.UntilProbe(), 60u);
+  ASSERT_GT(pace.UntilProbe(), 40u);
   TSplitPassShape smaller = kShape;
   smaller.Faces = 300000;
   pace.Shape(smaller);
@@ -460,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TTailCase>& i) { return std::string(i.param.Name); });
 
 // A retry splits again only on a clear win: its median below 0.85 of one context (of an even count the
-// higher middle) and every pass of it below 0.95.
+// higher middle) and every pass of it at most 0.85.
 struct TRetryCase {
   const char* Name;
   double Split[2];  // alternate split passes
