@@ -237,20 +237,25 @@ void TSplitBatchFence::Add(uint32_t aFaces) {
   if (FBatch >= kSplitBatchFaces) {
     FBatch = 0;
     const TGLEntryPoints& p = GLEntryPoints();
-    const GLsync fence = p.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();
-    if (FLast != nullptr) {
-      p.ClientWaitSync(static_cast<GLsync>(FLast), GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
-      p.DeleteSync(static_cast<GLsync>(FLast));
+    // The oldest fence's slot takes the new one, once the rasteriser has passed it.
+    if (void*& oldest = FFences[FNext]; oldest != nullptr) {
+      p.ClientWaitSync(static_cast<GLsync>(oldest), GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+      p.DeleteSync(static_cast<GLsync>(oldest));
     }
-    FLast = fence;
+    FFences[FNext] = p.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    FNext = (FNext + 1) % kSplitBatchesAhead;
+    glFlush();
   }
   FBatch += aFaces;
 }
 
 void TSplitBatchFence::End() {
-  if (FLast != nullptr) GLEntryPoints().DeleteSync(static_cast<GLsync>(FLast));
-  FLast = nullptr;
+  for (void*& fence : FFences)
+    if (fence != nullptr) {
+      GLEntryPoints().DeleteSync(static_cast<GLsync>(fence));
+      fence = nullptr;
+    }
+  FNext = 0;
   FBatch = 0;
 }
 

@@ -35,8 +35,10 @@ struct TSplitJob {
 // A mark is the stencil's 8 bits, 0 for untouched.
 constexpr size_t kSplitMostChunks = 255;
 
-// Keeps a context's rasteriser at most two batches of faces behind its draw calls: a fence every
-// kSplitBatchFaces, waited on one batch later, so that its binned triangles stay few without stalling it.
+// Keeps a context's rasteriser at most kSplitBatchesAhead batches of faces behind its draw calls: a fence
+// every kSplitBatchFaces, waited on that many batches later, so that its binned triangles stay few. The
+// slack keeps the wait from sleeping while the rasteriser keeps up: on a busy machine every sleep costs a
+// wait for the scheduler.
 class TSplitBatchFence {
  public:
   TSplitBatchFence() = default;
@@ -45,11 +47,13 @@ class TSplitBatchFence {
   ~TSplitBatchFence() { End(); }
   // Before aFaces more faces are drawn.
   void Add(uint32_t aFaces);
-  // Forgets the last fence (the context must still be current).
+  // Forgets the fences (the context must still be current).
   void End();
 
  private:
-  void* FLast = nullptr;
+  static constexpr size_t kSplitBatchesAhead = 3;
+  void* FFences[kSplitBatchesAhead] = {};
+  size_t FNext = 0;
   size_t FBatch = 0;
 };
 constexpr size_t kSplitBatchFaces = 16384;

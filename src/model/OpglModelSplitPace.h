@@ -34,7 +34,8 @@ struct TSplitPassShape {
 };
 
 struct TSplitPaceRules {
-  uint32_t WarmUp = 1;            // split passes after the helpers start, not timed (they compile their shaders)
+  uint32_t WarmUp = 2;            // split passes after the helpers start, not timed (they compile their shaders
+                                  // and make their targets, a helper late to its first chunk in the second)
   uint32_t FirstProbe = 3;        // timed split passes before the first probe: a split that loses from the
                                   // start loses only these
   uint32_t ProbeAfterRetry = 16;  // ... before the first probe after splitting again, which won its retry

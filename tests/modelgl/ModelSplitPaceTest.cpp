@@ -283,14 +283,16 @@ TEST(SplitPaceShape, StartsAreNotTimed) {
   TModelSplitPace pace;
   pace.Shape(kShape);
   EXPECT_EQ(pace.Next(), skSplit);
-  EXPECT_FALSE(pace.Timed());
-  pace.Passed(skSplit, 500);
+  for (uint32_t k = 0; k < pace.Rules.WarmUp; ++k) {
+    EXPECT_FALSE(pace.Timed());
+    pace.Passed(skSplit, 500);
+  }
   EXPECT_TRUE(pace.Timed());
   pace.Starting();
   EXPECT_FALSE(pace.Timed());
   pace.Passed(skProbe, 10);
   EXPECT_EQ(pace.Probes(), 0u);
-  EXPECT_EQ(pace.SplitPasses(), 1u);
+  EXPECT_EQ(pace.SplitPasses(), pace.Rules.WarmUp);
 }
 
 // The split takes aRatio of one context: 0.95 of it or more loses.
