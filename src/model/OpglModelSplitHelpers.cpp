@@ -234,7 +234,7 @@ bool ReadBack(TSplitHelpers::THelper& h, const TSplitJob& aJob) {
 }  // namespace
 
 void TSplitBatchFence::Add(uint32_t aFaces) {
-  if (FBatch >= kSplitBatchFaces) {
+  if (FBatch >= FBatchFaces) {
     FBatch = 0;
     const TGLEntryPoints& p = GLEntryPoints();
     // The oldest fence's slot takes the new one, once the rasteriser has passed it.

@@ -35,13 +35,19 @@ struct TSplitJob {
 // A mark is the stencil's 8 bits, 0 for untouched.
 constexpr size_t kSplitMostChunks = 255;
 
+constexpr size_t kSplitBatchFaces = 16384;
+// The window's context fences its draws in bigger batches: every flush makes the rasteriser load and
+// store each tile of the window once more, which on two processors made its whole passes 25 % slower
+// than unfenced at 16,384 faces and left them even at 65,536 (bench/split-fit.sh, taskset, 401k faces).
+constexpr size_t kSplitOwnerBatchFaces = 65536;
+
 // Keeps a context's rasteriser at most kSplitBatchesAhead batches of faces behind its draw calls: a fence
 // every kSplitBatchFaces, waited on that many batches later, so that its binned triangles stay few. The
 // slack keeps the wait from sleeping while the rasteriser keeps up: on a busy machine every sleep costs a
 // wait for the scheduler.
 class TSplitBatchFence {
  public:
-  TSplitBatchFence() = default;
+  explicit TSplitBatchFence(size_t aBatchFaces = kSplitBatchFaces) : FBatchFaces(aBatchFaces) {}
   TSplitBatchFence(const TSplitBatchFence&) = delete;
   TSplitBatchFence& operator=(const TSplitBatchFence&) = delete;
   ~TSplitBatchFence() { End(); }
@@ -55,8 +61,8 @@ class TSplitBatchFence {
   void* FFences[kSplitBatchesAhead] = {};
   size_t FNext = 0;
   size_t FBatch = 0;
+  size_t FBatchFaces;
 };
-constexpr size_t kSplitBatchFaces = 16384;
 
 // The steps of a helper a test can make fail, each where its own check reads what the system or the
 // driver gave: no thread, no context, no pbuffer, a pbuffer without a 24-bit depth and stencil buffer, no
