@@ -332,7 +332,7 @@ void TModelSplitDrawer::TImpl::DrawAlone(const TModelBuffers& aEntry, size_t aFr
                                          const std::function<void(int32_t)>& aSelect, const TSplitPaced& aPaced,
                                          const std::function<double()>& aClock) {
   if (!aPaced.Pace->KeepHelpers() && Helpers.Count() > 0) Stop();
-  TSplitBatchFence fence(kSplitOwnerBatchFaces);
+  TSplitBatchFence fence(kSplitOwnerBatchFaces, 1);
   DrawRunsInOrder(
       aFrom, aTo, aCurrent, [&](size_t r) -> const TModelBufferRun& { return aEntry.Runs[r]; },
       [&](size_t r) { return aEntry.Runs[r].MatID; }, aSelect, [&](size_t r) { fence.Add(aEntry.Runs[r].FaceCount); });
@@ -356,7 +356,7 @@ void TModelSplitDrawer::TImpl::HandOut(bool aChecking) {
 size_t TModelSplitDrawer::TImpl::DrawOwnShare(const TSplitPass& aPass, TSplitPaced& aPaced,
                                               const std::function<double()>& aClock) {
   Applied = UINT32_MAX;
-  TSplitBatchFence fence(kSplitOwnerBatchFaces);
+  TSplitBatchFence fence(kSplitOwnerBatchFaces, 1);
   DrawOwnChunks(0, OwnFirst, fence);
   size_t drawnTo = OwnFirst;
   for (size_t chunk = 0; Helpers.TakeFront(chunk); drawnTo = chunk + 1) DrawOwnChunks(chunk, chunk + 1, fence);
@@ -390,7 +390,7 @@ void TModelSplitDrawer::TImpl::FallBack(const TSplitPass& aPass, size_t aDrawnTo
   const std::string why = Helpers.Why();
   TurnOff(aPass.Context, why.empty() ? std::string("the merge could not be drawn")
                                      : "a helper context failed to draw its share: " + why);
-  TSplitBatchFence fence(kSplitOwnerBatchFaces);
+  TSplitBatchFence fence(kSplitOwnerBatchFaces, 1);
   DrawOwnChunks(aDrawnTo, Job.ChunkCount(), fence);
   fence.End();
   ApplyLastSelection();

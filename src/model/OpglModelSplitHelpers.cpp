@@ -243,7 +243,7 @@ void TSplitBatchFence::Add(uint32_t aFaces) {
       p.DeleteSync(static_cast<GLsync>(oldest));
     }
     FFences[FNext] = p.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    FNext = (FNext + 1) % kSplitBatchesAhead;
+    FNext = (FNext + 1) % FAhead;
     glFlush();
   }
   FBatch += aFaces;

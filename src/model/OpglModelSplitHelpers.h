@@ -7,6 +7,7 @@
 // pass is drawn on one context. Used by the split draw only.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -36,9 +37,11 @@ struct TSplitJob {
 constexpr size_t kSplitMostChunks = 255;
 
 constexpr size_t kSplitBatchFaces = 16384;
-// The window's context fences its draws in bigger batches: every flush makes the rasteriser load and
-// store each tile of the window once more, which on two processors made its whole passes 25 % slower
-// than unfenced at 16,384 faces and left them even at 65,536 (bench/split-fit.sh, taskset, 401k faces).
+constexpr size_t kSplitBatchesAhead = 3;
+// The window's context fences its draws in bigger batches, one behind: every flush makes the rasteriser
+// load and store each tile of the window once more, which on two processors made its whole passes 25 %
+// slower than unfenced at 16,384 faces and left them even at 65,536; one batch behind, its split peak on
+// the 2M-facet STL with 3 helpers was 599 MB in a cgroup (three behind: up to 624; bench/split-fit.sh).
 constexpr size_t kSplitOwnerBatchFaces = 65536;
 
 // Keeps a context's rasteriser at most kSplitBatchesAhead batches of faces behind its draw calls: a fence
@@ -47,7 +50,8 @@ constexpr size_t kSplitOwnerBatchFaces = 65536;
 // wait for the scheduler.
 class TSplitBatchFence {
  public:
-  explicit TSplitBatchFence(size_t aBatchFaces = kSplitBatchFaces) : FBatchFaces(aBatchFaces) {}
+  explicit TSplitBatchFence(size_t aBatchFaces = kSplitBatchFaces, size_t aAhead = kSplitBatchesAhead)
+      : FBatchFaces(aBatchFaces), FAhead(std::clamp<size_t>(aAhead, 1, kSplitBatchesAhead)) {}
   TSplitBatchFence(const TSplitBatchFence&) = delete;
   TSplitBatchFence& operator=(const TSplitBatchFence&) = delete;
   ~TSplitBatchFence() { End(); }
@@ -57,11 +61,11 @@ class TSplitBatchFence {
   void End();
 
  private:
-  static constexpr size_t kSplitBatchesAhead = 3;
   void* FFences[kSplitBatchesAhead] = {};
   size_t FNext = 0;
   size_t FBatch = 0;
   size_t FBatchFaces;
+  size_t FAhead;
 };
 
 // The steps of a helper a test can make fail, each where its own check reads what the system or the
