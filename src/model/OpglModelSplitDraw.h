@@ -1,12 +1,13 @@
 #pragma once
 // One big opaque pass drawn on several contexts at once. Mesa's software rasteriser shades vertices and
 // sets up triangles on the drawing thread alone, so a model of a million faces keeps one core busy while
-// the others wait. Here the current context draws the first share of the runs itself while helper
-// contexts that share its objects each draw a later contiguous share into a pbuffer of their own, under
-// a copy of the state the current context draws with; the current context then keeps, pixel by pixel,
-// the nearest of the helpers' shares against what it holds (the later one on equal depths under
-// GL_LEQUAL, the earlier under GL_LESS) and writes its colour and depth. That leaves the colours and depth
-// values one context drawing the runs in order leaves.
+// the others wait. Here the pass is cut into chunks of runs: the current context draws the first share
+// of them itself while helper contexts that share its objects take the others from one queue, in order,
+// each into a pbuffer of its own under a copy of the state the current context draws with, marking every
+// pixel with the chunk that left it; the current context then keeps, pixel by pixel, the nearest of the
+// helpers' layers against what it holds (on equal depths the chunk one context would have kept: the later
+// under GL_LEQUAL, the earlier under GL_LESS) and writes its colour and depth. That leaves the colours and
+// depth values one context drawing the runs in order leaves.
 //
 // Only where that holds exactly: Mesa's software rasteriser, a window or pbuffer target with a 24-bit
 // depth buffer, the depth test LESS or LEQUAL with depth writes, filled polygons, and every GL state the
