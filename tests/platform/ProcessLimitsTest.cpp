@@ -218,12 +218,13 @@ TEST(ProcessLimits, AddressSpaceLeftFollowsTheLimit) {
   EXPECT_EQ(none, 0u);
 }
 
-TEST(ProcessLimits, UsableMemoryIsAtMostWhatIsAvailable) {
-  const uint64_t available = AvailableMemoryBytes();
+// The live system: MemAvailable moves between two reads while other processes run, so the
+// min rule is checked on the fixed tree above and here only that a real room is read.
+TEST(ProcessLimits, UsableMemoryIsReadOnTheLiveSystem) {
   const uint64_t usable = UsableMemoryBytes();
   EXPECT_GT(usable, 0u);
-  if (available > 0) {
-    EXPECT_LE(usable, available);
+  if (AvailableMemoryBytes() > 0) {
+    EXPECT_NE(usable, kNone);
   }
 }
 
