@@ -298,6 +298,25 @@ bool TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
   aEntry.VertexCount = aModel.Vertices.size();
   aEntry.NormalCount = aModel.Normals.size();
   aEntry.TexCoordCount = aModel.TextureCoords.size();
+  // A vertex that is not finite projects anywhere: such a model gets no box.
+  if (!aModel.Vertices.empty()) {
+    const T3dPoint& first = aModel.Vertices.front();
+    float low[3] = {first.X, first.Y, first.Z}, high[3] = {first.X, first.Y, first.Z};
+    bool finite = true;
+    for (const T3dPoint& v : aModel.Vertices) {
+      finite = finite && std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+      low[0] = std::min(low[0], v.X);
+      low[1] = std::min(low[1], v.Y);
+      low[2] = std::min(low[2], v.Z);
+      high[0] = std::max(high[0], v.X);
+      high[1] = std::max(high[1], v.Y);
+      high[2] = std::max(high[2], v.Z);
+    }
+    if (finite) {
+      std::copy(low, low + 3, aEntry.Low);
+      std::copy(high, high + 3, aEntry.High);
+    }
+  }
   aEntry.NormalNum = aModel.NormalNum;
   aEntry.TextureCoordNum = aModel.TextureCoordNum;
   if (Checking) aEntry.Digest = ModelDrawDigest(aModel);

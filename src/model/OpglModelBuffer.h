@@ -51,6 +51,8 @@ struct TModelBuffers {
   std::vector<int32_t> UsedMatIDs;    // ascending
   std::vector<TFacePass> UsedPasses;  // the pass of each when the index buffer was built
 
+  // The box of the model's vertices (Low above High: none), which bounds what any run draws.
+  float Low[3] = {1, 1, 1}, High[3] = {0, 0, 0};
   GLuint VertexBuffer = 0, IndexBuffer = 0;
   bool Normals = false, TexCoords = false;
   GLsizei Stride = 0;  // bytes: position, then normal and texture coordinate when present

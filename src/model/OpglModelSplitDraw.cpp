@@ -185,6 +185,7 @@ bool TModelSplitDrawer::TImpl::Splittable(const TModelSplitDrawer& aDrawer, cons
   if (depthBits != 24 || *SplitStateUncopied() != '\0') return false;
   if (!EglQuerySurfaceSize(surface, aPass.Width, aPass.Height) || aPass.Pixels() > aDrawer.MaxPixels) return false;
   if (!Job.Frame.Capture(aPass.Width, aPass.Height)) return false;
+  if (aEntry.Low[0] <= aEntry.High[0]) Job.Frame.Narrow(aEntry.Low, aEntry.High);
   // A viewport past the surface's size as EGL gives it means a resize EGL has not caught up with.
   const TSplitFrameState& frame = Job.Frame;
   const GLint* v = frame.Viewport;
@@ -260,7 +261,9 @@ void TModelSplitDrawer::TImpl::SelectRuns(const TModelSplitDrawer& aDrawer, cons
       if (aDrawer.Checking) {
         TSplitFrameState again;
         const char* uncopied = SplitStateUncopied();
-        if (*uncopied != '\0' || !again.Capture(aPass.Width, aPass.Height) || !(again == Job.Frame))
+        const bool captured = *uncopied == '\0' && again.Capture(aPass.Width, aPass.Height);
+        if (captured && aEntry.Low[0] <= aEntry.High[0]) again.Narrow(aEntry.Low, aEntry.High);
+        if (!captured || !(again == Job.Frame))
           throw EAssertionFailed(std::string("selecting material ") + std::to_string(run.MatID) +
                                      " changed GL state a split pass does not copy" +
                                      (*uncopied != '\0' ? std::string(": ") + uncopied : std::string()),
@@ -381,7 +384,8 @@ void TModelSplitDrawer::TImpl::ApplyLastSelection() {
 bool TModelSplitDrawer::TImpl::MergeShares(bool aChecking) {
   if (!Helpers.Wait()) return false;
   Merger.Witness = aChecking;
-  return Merger.Merge(Helpers.Layers(), Job.Frame.DepthFunc == GL_LESS);
+  const TSplitFrameState& f = Job.Frame;
+  return Merger.Merge(Helpers.Layers(), f.DepthFunc == GL_LESS, {f.AreaX, f.AreaY, f.AreaW, f.AreaH});
 }
 
 // A helper or the merge failed after this context drew its chunks: it draws the rest itself, in order,

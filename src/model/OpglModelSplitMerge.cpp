@@ -68,7 +68,8 @@ GLuint TSplitMerger::Program(size_t aLayers, bool aLess) {
   return program;
 }
 
-bool TSplitMerger::Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, bool aLess) {
+bool TSplitMerger::Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, bool aLess,
+                         const std::array<GLint, 4>& aArea) {
   if (aLayers.empty()) return true;
   const TGLEntryPoints& p = GLEntryPoints();
   const GLuint program = Program(aLayers.size(), aLess);
@@ -80,8 +81,14 @@ bool TSplitMerger::Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, 
     bound[u] = SplitInteger(GL_TEXTURE_BINDING_2D);
     glBindTexture(GL_TEXTURE_2D, u % 2 == 0 ? aLayers[u / 2].first : aLayers[u / 2].second);
   }
-  // The rectangle covers the viewport; the program sets colour and depth, so only what acts after it
-  // (alpha test, clip planes, culling, polygon smoothing) is turned off meanwhile.
+  // The rectangle covers the viewport, cut to the area (within the scissor box already); the program sets
+  // colour and depth, so only what acts after it (alpha test, clip planes, culling, polygon smoothing) is
+  // turned off meanwhile.
+  const bool scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+  GLint box[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  glScissor(aArea[0], aArea[1], aArea[2], aArea[3]);
+  glEnable(GL_SCISSOR_TEST);
   const bool alphaTest = glIsEnabled(GL_ALPHA_TEST) == GL_TRUE, cull = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
   const bool smooth = glIsEnabled(GL_POLYGON_SMOOTH) == GL_TRUE;
   bool clip[kSplitClipPlanes];
@@ -95,6 +102,8 @@ bool TSplitMerger::Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, 
   p.UseProgram(program);
   glRectf(-1, -1, 1, 1);
   p.UseProgram(0);
+  glScissor(box[0], box[1], box[2], box[3]);
+  SplitSetCap(GL_SCISSOR_TEST, scissor);
   SplitSetCap(GL_ALPHA_TEST, alphaTest);
   SplitSetCap(GL_CULL_FACE, cull);
   SplitSetCap(GL_POLYGON_SMOOTH, smooth);

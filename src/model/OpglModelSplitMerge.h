@@ -10,6 +10,7 @@
 // Used by the split draw only.
 #include <GL/gl.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,9 +19,9 @@
 
 class TSplitMerger {
  public:
-  // Merges the layers (colour texture, depth-and-mark texture), in any order, into the current target;
-  // false when the program cannot be made.
-  bool Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, bool aLess);
+  // Merges the layers (colour texture, depth-and-mark texture), in any order, into the current target
+  // within aArea (x, y, width, height: what the helpers read back); false when the program cannot be made.
+  bool Merge(const std::vector<std::pair<GLuint, GLuint>>& aLayers, bool aLess, const std::array<GLint, 4>& aArea);
   // Waits for the last merge's fence where its context is current; forgets it elsewhere (the driver then
   // keeps the textures alive while it reads them). Call before the helpers draw again.
   void AwaitLast(bool aOwnerCurrent);

@@ -3,6 +3,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -390,6 +391,46 @@ bool TSplitFrameState::Capture(GLint aWidth, GLint aHeight) {
   AreaW = std::max(x1 - x0, 0);
   AreaH = std::max(y1 - y0, 0);
   return true;
+}
+
+void TSplitFrameState::Narrow(const float aLow[3], const float aHigh[3]) {
+  // Projection times model-view, column-major as GL keeps them.
+  double m[16];
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += static_cast<double>(Projection[k * 4 + r]) * ModelView[c * 4 + k];
+      m[c * 4 + r] = sum;
+    }
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double p[3] = {(corner & 1) != 0 ? aHigh[0] : aLow[0], (corner & 2) != 0 ? aHigh[1] : aLow[1],
+                         (corner & 4) != 0 ? aHigh[2] : aLow[2]};
+    double clip[4];
+    for (int r = 0; r < 4; ++r) clip[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    // Near the eye's plane a corner projects anywhere: the whole area stays.
+    if (!(clip[3] > 1e-6 * (std::abs(clip[0]) + std::abs(clip[1]) + std::abs(clip[2]))) || !std::isfinite(clip[0]) ||
+        !std::isfinite(clip[1]))
+      return;
+    const double x = Viewport[0] + (clip[0] / clip[3] + 1) * 0.5 * Viewport[2];
+    const double y = Viewport[1] + (clip[1] / clip[3] + 1) * 0.5 * Viewport[3];
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  // A pixel is drawn when its centre is inside a face; one more on each side covers rounding.
+  const double left = std::max<double>(AreaX, std::floor(x0) - 1), bottom = std::max<double>(AreaY, std::floor(y0) - 1);
+  const double right = std::min<double>(AreaX + AreaW, std::ceil(x1) + 1);
+  const double top = std::min<double>(AreaY + AreaH, std::ceil(y1) + 1);
+  if (!(left < right && bottom < top)) {
+    AreaW = AreaH = 0;
+    return;
+  }
+  AreaX = static_cast<GLint>(left);
+  AreaY = static_cast<GLint>(bottom);
+  AreaW = static_cast<GLint>(right - left);
+  AreaH = static_cast<GLint>(top - bottom);
 }
 
 void TSplitFrameState::Apply() const {

@@ -115,6 +115,11 @@ struct TSplitFrameState {
   // Reads the current context's state; false when something the helpers cannot set up is in use (arrays
   // out of buffers, the texture combiner).
   bool Capture(GLint aWidth, GLint aHeight);
+  // Narrows the area to the window rectangle a box of object-space points [aLow, aHigh] projects into
+  // under the captured matrices and viewport, with a pixel to spare: no fragment of a face inside the box
+  // lands outside, so the helpers read back, and the merge reads, only that. The area stays whole when a
+  // corner is at or behind the eye (or the box is not finite), and becomes empty for a box off the view.
+  void Narrow(const float aLow[3], const float aHigh[3]);
   // Sets it up on the current (helper) context, with the stencil marking every pixel a fragment reaches.
   void Apply() const;
   bool operator==(const TSplitFrameState&) const = default;

@@ -373,6 +373,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  glEnable(GL_SCISSOR_TEST);
                                },
                                true},
+                    // The helpers read back only where the models' boxes land: in a viewport off the corner,
+                    // and from an eye inside a box (the whole view then).
+                    TStateCase{"OffsetViewport", [] { glViewport(110, 80, 120, 90); }, true},
+                    TStateCase{"EyeInsideTheBox",
+                               [] {
+                                 glLoadIdentity();
+                                 gluLookAt(5, 0, 0.2, 0, 0.3, 0, 0, 0, 1);
+                               },
+                               true},
                     TStateCase{"LightingOff", [] { glDisable(GL_LIGHTING); }, true},
                     TStateCase{"FlatLocalViewerSpot",
                                [] {

@@ -6,6 +6,8 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "model/OpglModelSplitBudget.h"
 #include "model/OpglModelSplitDraw.h"
 #include "model/OpglModelSplitHelpers.h"
+#include "model/OpglModelSplitState.h"
 #include "modelgl/ModelBufferFixture.h"
 #include "platform/Errors.h"
 #include "scene/OpglEntryPoints.h"
@@ -429,5 +432,46 @@ INSTANTIATE_TEST_SUITE_P(
                                    bind(0, sampler);
                                  }}),
     [](const testing::TestParamInfo<TRefusedCase>& i) { return std::string(i.param.Name); });
+
+struct TAreaCase {
+  const char* Name;
+  float Low[3], High[3];
+  double W;                   // the projection's w row: x, y, z, constant (0, 0, 0, 1: orthographic)
+  std::array<GLint, 4> Want;  // x, y, width, height
+};
+
+class SplitArea : public testing::TestWithParam<TAreaCase> {};
+
+// The helpers read back, and the merge reads, only where the model's box lands, a pixel to spare each side;
+// the whole area where a corner is at or behind the eye, none where the box is off the view.
+TEST_P(SplitArea, NarrowsToTheProjectedBox) {
+  const TAreaCase& c = GetParam();
+  TSplitFrameState f;
+  for (int i = 0; i < 4; ++i) f.Projection[i * 5] = f.ModelView[i * 5] = 1;
+  f.Projection[11] = static_cast<GLfloat>(c.W);  // w = c.W * z + 1
+  const GLint viewport[4] = {10, 20, 100, 50};
+  std::copy(viewport, viewport + 4, f.Viewport);
+  f.AreaX = 12;
+  f.AreaY = 20;
+  f.AreaW = 96;
+  f.AreaH = 50;
+  f.Narrow(c.Low, c.High);
+  EXPECT_EQ((std::array<GLint, 4>{f.AreaX, f.AreaY, f.AreaW, f.AreaH}), c.Want);
+}
+
+// Window x = 10 + (x / w + 1) * 50, y = 20 + (y / w + 1) * 25.
+INSTANTIATE_TEST_SUITE_P(Table, SplitArea,
+                         testing::Values(
+                             // x 35..85, y 32.5..57.5.
+                             TAreaCase{"Inside", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, 0, {34, 31, 52, 28}},
+                             // Past the area's left and top: cut to it.
+                             TAreaCase{"CutToTheArea", {-2, 0, -1}, {0, 3, 1}, 0, {12, 44, 49, 26}},
+                             TAreaCase{"OffTheView", {2, -0.5f, 0}, {3, 0.5f, 0}, 0, {12, 20, 0, 0}},
+                             // w = z + 1 from 1 to 3: the far corners come nearer the middle, x 35..85 at w 1.
+                             TAreaCase{"Perspective", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 2}, 1, {34, 31, 52, 28}},
+                             // w = z + 1 reaches 0 at z = -1: the whole area stays.
+                             TAreaCase{"CornerAtTheEye", {-0.5f, -0.5f, -1}, {0.5f, 0.5f, 0}, 1, {12, 20, 96, 50}},
+                             TAreaCase{"CornerBehindTheEye", {-0.5f, -0.5f, -3}, {0.5f, 0.5f, 0}, 1, {12, 20, 96, 50}}),
+                         [](const testing::TestParamInfo<TAreaCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
