@@ -133,7 +133,9 @@ void TModelSplitPace::PassedRetry(double aMs) {
 }
 
 bool TModelSplitPace::LooksSlow(double aMs) const {
-  if (FSplitAtProbe > 0) return aMs >= Rules.Slower * FSplitAtProbe || aMs >= Rules.Loses * FOneAtProbe;
+  if (FSplitAtProbe > 0)
+    return (aMs >= Rules.Slower * FSplitAtProbe && aMs >= Rules.Weather * FOneAtProbe) ||
+           aMs >= Rules.Loses * FOneAtProbe;
   return FGuess.Count > 0 && aMs >= Rules.LooksSlow * FGuess.Median();
 }
 

@@ -8,11 +8,12 @@
 // Probes cost the split's gain, so they get rarer while the split keeps winning (the interval doubles, or grows
 // fourfold after a clear win, up to a cap). A losing split pass costs about three one-context passes under load,
 // so the pace steps back within two passes of the first one: a single split pass slow against its best since the
-// last probe, or as slow as one context was then (or, before the first probe, slow against what its own share
-// says one context takes) brings a probe at once, and the next split pass confirms it; passes that then win were a
-// hiccup, and until the split runs a while without one, two slow passes of three are needed. Splitting again must win
-// clearly, and a quick relapse doubles the backoff, so that a fading load does not flip the draw back and forth.
-// Figures are medians of a few samples. No clock here: the caller feeds the timings, so that tests can drive it.
+// last probe (and not far below one context then), or as slow as one context was then (or, before the first probe, slow
+// against what its own share says one context takes) brings a probe at once, and the next split pass confirms it;
+// passes that then win were a hiccup, and until the split runs a while without one, two slow passes of three are
+// needed. Splitting again must win clearly, and a quick relapse doubles the backoff, so that a fading load does not
+// flip the draw back and forth. Figures are medians of a few samples. No clock here: the caller feeds the timings, so
+// that tests can drive it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,9 @@ struct TSplitPaceRules {
                                   // confirms (one brought early by slow passes is enough)
   double ClearWin = 0.7;          // ... below which the probe interval grows fourfold, not twofold
   double LooksSlow = 0.8;         // split / the one-context time its own share suggests that brings the first probe
-  double Slower = 1.3;            // split passes this much slower than their best since the last probe bring one
+  double Slower = 1.3;            // split passes this much slower than their best since the last probe bring one,
+  double Weather = 0.7;           // ... unless still below this of one context then: such a pass loses only if
+                                  // one context got that much faster since, which the probes on time find
   uint32_t BackoffFirst = 16;     // passes on one context after the first loss; doubles with each loss after
   uint32_t BackoffCap = 128;      // a retry's cost is then about 2 % of the passes
   uint32_t KeepHelpersUpTo = 32;  // backoffs up to this long keep the helpers running

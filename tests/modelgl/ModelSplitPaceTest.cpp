@@ -222,6 +222,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_LT(r.Count(skProbe, 1), 0.03 * 1999);
                     EXPECT_TRUE(r.Notes.empty()) << r.Notes.front();
                   }},
+        // Every third split pass is 1.6 times the others yet far below one context, as a quiet machine's
+        // passes vary: it brings no probe of its own.
+        TPaceCase{"SlowPassesFarBelowOneContextBringNoProbe",
+                  [](int, int aSplit) {
+                    return TTiming{aSplit % 3 == 2 ? 64.0 : 40.0, 100, 100};
+                  },
+                  600,
+                  [](const TRun& r, const TModelSplitPace&) {
+                    TModelSplitPace flat;
+                    TRun even;
+                    Drive(flat, even, 600, [](int, int) { return TTiming{40, 100, 100}; });
+                    EXPECT_EQ(r.Kinds, even.Kinds);
+                  }},
         // One split pass in five is a hiccup of 400 ms: the split stays, probes stay rare.
         TPaceCase{"QuietWithHiccupsStays",
                   [](int, int aSplit) {
