@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,7 @@ struct TModelSplitDrawer::TImpl {
   TModelSplitPace Pace;
 
   static void ContextEnding(void* aData, TEglContext aContext);
-  void Paced(TSplitPassKind aKind, bool aTimed, double aStarted, double aGuessMs,
+  void Paced(TSplitPassKind aKind, bool aTimed, double aStarted, double aGuessMs, double aRan,
              const std::function<double()>& aClock);
   void Stop();
   void TurnOff(TEglContext aContext, const std::string& aWhy);
@@ -86,7 +87,7 @@ struct TModelSplitDrawer::TImpl {
                  const std::function<void(int32_t)>& aSelect, const TSplitPaced& aPaced,
                  const std::function<double()>& aClock);
   void HandOut(bool aChecking);
-  size_t DrawOwnShare(const TSplitPass& aPass, TSplitPaced& aPaced, const std::function<double()>& aClock);
+  size_t DrawOwnShare(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass, TSplitPaced& aPaced);
   void ApplyLastSelection();
   bool MergeShares(bool aChecking);
   void FallBack(const TSplitPass& aPass, size_t aDrawnTo);
@@ -122,10 +123,10 @@ void TModelSplitDrawer::TImpl::TurnOff(TEglContext aContext, const std::string& 
 // A timed pass is finished before the clock is read: the rasteriser draws later than it is called, and
 // the split pass and the one-context pass must both be counted to their last pixel. Untimed passes leave
 // it to the frame's end.
-void TModelSplitDrawer::TImpl::Paced(TSplitPassKind aKind, bool aTimed, double aStarted, double aGuessMs,
+void TModelSplitDrawer::TImpl::Paced(TSplitPassKind aKind, bool aTimed, double aStarted, double aGuessMs, double aRan,
                                      const std::function<double()>& aClock) {
   if (aTimed) glFinish();
-  Pace.Passed(aKind, aTimed ? aClock() - aStarted : -1, aGuessMs);
+  Pace.Passed(aKind, aTimed ? aClock() - aStarted : -1, aGuessMs, aRan);
   const std::string note = Pace.TakeNote();
   if (!note.empty()) std::fprintf(stderr, "split draw: %s\n", note.c_str());
 }
@@ -133,6 +134,11 @@ void TModelSplitDrawer::TImpl::Paced(TSplitPassKind aKind, bool aTimed, double a
 TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
   Clock = [] {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  ThreadClock = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
   };
   if (const char* pace = std::getenv("RV_SPLIT_PACE"); pace != nullptr && std::strcmp(pace, "0") == 0)
     PaceFromFaces = SIZE_MAX;
@@ -311,7 +317,7 @@ struct TSplitPaced {
   TModelSplitPace* Pace = nullptr;  // none: a pass below PaceFromFaces splits whenever it may
   TSplitPassKind Kind = skSplit;
   bool Timed = false;
-  double Started = 0, GuessMs = 0;
+  double Started = 0, StartedRunning = 0, GuessMs = 0, Ran = 0;
 };
 
 TSplitPaced TModelSplitDrawer::TImpl::PaceNext(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass,
@@ -324,6 +330,7 @@ TSplitPaced TModelSplitDrawer::TImpl::PaceNext(const TModelSplitDrawer& aDrawer,
   if (paced.Kind == skSplit && (Owner.load() != aPass.Context || Helpers.Count() != aHelpers)) Pace.Starting();
   paced.Timed = Pace.Timed();
   paced.Started = aDrawer.Clock();
+  paced.StartedRunning = aDrawer.ThreadClock();
   return paced;
 }
 
@@ -340,7 +347,7 @@ void TModelSplitDrawer::TImpl::DrawAlone(const TModelBuffers& aEntry, size_t aFr
       aFrom, aTo, aCurrent, [&](size_t r) -> const TModelBufferRun& { return aEntry.Runs[r]; },
       [&](size_t r) { return aEntry.Runs[r].MatID; }, aSelect, [&](size_t r) { fence.Add(aEntry.Runs[r].FaceCount); });
   fence.End();
-  Paced(aPaced.Kind, aPaced.Timed, aPaced.Started, 0, aClock);
+  Paced(aPaced.Kind, aPaced.Timed, aPaced.Started, 0, 0, aClock);
 }
 
 // Hands the chunks past the owner's first share to the helpers, once the last merge has read the
@@ -355,9 +362,10 @@ void TModelSplitDrawer::TImpl::HandOut(bool aChecking) {
 
 // This context's first share, then chunks from the front while no helper has taken one (helpers that
 // other work keeps from starting leave them here); then the state the last selection left. Returns the
-// chunks drawn here; a paced pass gets what one context would take by this context's own share.
-size_t TModelSplitDrawer::TImpl::DrawOwnShare(const TSplitPass& aPass, TSplitPaced& aPaced,
-                                              const std::function<double()>& aClock) {
+// chunks drawn here; a paced pass gets what one context would take by this context's own share, and the
+// part of the share's wall time this thread ran.
+size_t TModelSplitDrawer::TImpl::DrawOwnShare(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass,
+                                              TSplitPaced& aPaced) {
   Applied = UINT32_MAX;
   TSplitBatchFence fence(kSplitOwnerBatchFaces, 1);
   DrawOwnChunks(0, OwnFirst, fence);
@@ -366,8 +374,10 @@ size_t TModelSplitDrawer::TImpl::DrawOwnShare(const TSplitPass& aPass, TSplitPac
   if (aPaced.Pace != nullptr && drawnTo > 0) {
     size_t own = 0;
     for (size_t r = 0; r < Job.Chunks[drawnTo]; ++r) own += Job.Runs[r]->FaceCount;
-    if (own > 0)
-      aPaced.GuessMs = (aClock() - aPaced.Started) * static_cast<double>(aPass.Faces) / static_cast<double>(own);
+    if (const double wall = own > 0 ? aDrawer.Clock() - aPaced.Started : 0; wall > 0) {
+      aPaced.GuessMs = wall * static_cast<double>(aPass.Faces) / static_cast<double>(own);
+      aPaced.Ran = (aDrawer.ThreadClock() - aPaced.StartedRunning) / wall;
+    }
   }
   ApplyLastSelection();
   fence.End();
@@ -416,12 +426,12 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   F->SelectRuns(*this, aEntry, aFrom, aTo, aCurrent, aSelect, pass);
   F->CutChunks(pass, F->Helpers.Count());
   F->HandOut(Checking);
-  const size_t drawnTo = F->DrawOwnShare(pass, paced, Clock);
+  const size_t drawnTo = F->DrawOwnShare(*this, pass, paced);
   if (!F->MergeShares(Checking)) {
     F->FallBack(pass, drawnTo);
     return true;
   }
   ++F->Passes;
-  if (paced.Pace != nullptr) F->Paced(skSplit, paced.Timed, paced.Started, paced.GuessMs, Clock);
+  if (paced.Pace != nullptr) F->Paced(skSplit, paced.Timed, paced.Started, paced.GuessMs, paced.Ran, Clock);
   return true;
 }

@@ -53,8 +53,10 @@ class TModelSplitDrawer {
   // context while that is faster (OpglModelSplitPace.h); smaller ones, split only because FromFaces was
   // lowered, split whenever they may. RV_SPLIT_PACE=0 in the environment splits every pass it may.
   size_t PaceFromFaces = 250000;
-  // Wall-clock ms the pace is timed with (tests set their own).
+  // Wall-clock ms the pace is timed with, and the ms of processor time the drawing thread has had, which
+  // tells the pace whether other work held it back (tests set their own).
   std::function<double()> Clock;
+  std::function<double()> ThreadClock;
 
   // Draws runs [aFrom, aTo) of aEntry (its vertex arrays set up on the current context) split over the
   // helpers. aSelect(MatID) runs on the current context wherever a run's material differs from the one

@@ -29,6 +29,7 @@ void TModelSplitPace::Reset() {
   FGuess.Clear();
   FOne.Clear();
   FInterval = FUntilProbe = Rules.FirstProbe;
+  FSinceProbe = 0;
   FEpisodeProbes = 0;
   FSplitAtProbe = FOneAtProbe = 0;
   FWindow = 0;
@@ -77,7 +78,7 @@ std::string Figures(const char* aWhat, double aSplitMs, double aOneMs) {
 
 }  // namespace
 
-void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs) {
+void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs, double aRan) {
   if (aKind != Next()) return;
   const bool timed = Timed() && aMs >= 0;
   CountPass(aKind);
@@ -88,7 +89,7 @@ void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs) 
   }
   if (!timed) return;
   if (FMode == pmRetry) return PassedRetry(aMs);
-  if (aKind == skSplit) return PassedSplit(aMs, aGuessMs);
+  if (aKind == skSplit) return PassedSplit(aMs, aGuessMs, aRan);
   PassedProbe(aMs);
 }
 
@@ -125,6 +126,7 @@ void TModelSplitPace::PassedRetry(double aMs) {
   }
   FMode = pmSplit;
   FInterval = FUntilProbe = Rules.ProbeAfterRetry;
+  FSinceProbe = 0;
   FSplitAtProbe = split;
   FOneAtProbe = one;
   FGuess.Clear();
@@ -139,12 +141,20 @@ bool TModelSplitPace::LooksSlow(double aMs) const {
   return FGuess.Count > 0 && aMs >= Rules.LooksSlow * FGuess.Median();
 }
 
+// A drawing thread that ran through its share drew it at one context's pace, so the share's guess holds
+// as a probe's figure would.
+bool TModelSplitPace::SureWin(double aMs, double aGuessMs, double aRan) const {
+  return aRan >= Rules.Ran && aMs <= Rules.SureWin * aGuessMs &&
+         (FOneAtProbe <= 0 || aMs <= Rules.SureWin * FOneAtProbe);
+}
+
 // One slow pass brings a probe at once, once the split has a figure of three passes (the first after the
 // helpers start are often slower) and no hiccup came lately; otherwise two slow passes of three do.
-void TModelSplitPace::PassedSplit(double aMs, double aGuessMs) {
+void TModelSplitPace::PassedSplit(double aMs, double aGuessMs, double aRan) {
   FSplit.Add(aMs);
   if (aGuessMs > 0) FGuess.Add(aGuessMs);
-  if (FUntilProbe > 0) --FUntilProbe;
+  if (FUntilProbe > 0 && !SureWin(aMs, aGuessMs, aRan)) --FUntilProbe;
+  if (++FSinceProbe >= Rules.ProbeCap) FUntilProbe = 0;
   if (FPending) {
     FWindow = std::min(FWindow + 1, FSplit.Count);
     return Judge();
@@ -164,6 +174,7 @@ void TModelSplitPace::PassedSplit(double aMs, double aGuessMs) {
 
 void TModelSplitPace::PassedProbe(double aMs) {
   FOne.Add(aMs);
+  FSinceProbe = 0;
   ++FEpisodeProbes;
   if (FSplit.Count == 0) {
     FUntilProbe = std::max<uint32_t>(FInterval, 1);

@@ -12,8 +12,11 @@
 // against what its own share says one context takes) brings a probe at once, and the next split pass confirms it;
 // passes that then win were a hiccup, and until the split runs a while without one, two slow passes of three are
 // needed. Splitting again must win clearly, and a quick relapse doubles the backoff, so that a fading load does not
-// flip the draw back and forth. Figures are medians of a few samples. No clock here: the caller feeds the timings, so
-// that tests can drive it.
+// flip the draw back and forth. A split pass whose drawing thread ran through nearly all of its own share, so that
+// the share went at one context's pace, and that took well under what the share says one context takes (and
+// under the last probe's figure) is a sure win: it brings the next probe no closer, and a quiet machine pays for a
+// probe only every ProbeCap passes. Figures are medians of a few samples. No clock here: the caller feeds the timings,
+// so that tests can drive it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +44,11 @@ struct TSplitPaceRules {
                                   // start loses only these
   uint32_t ProbeAfterRetry = 16;  // ... before the first probe after splitting again, which won its retry
   uint32_t ProbeCap = 256;        // the most split passes between probes
+  double Ran = 0.9;               // the part of its own share's wall time the drawing thread ran for a sure win:
+                                  // less, and other work held it (or its own helpers did), so that the share's
+                                  // pace is not one context's
+  double SureWin = 0.6;           // split / the one-context time its share suggests (and the last probe's) at
+                                  // most this for a sure win
   double Loses = 0.95;            // split / one context from which the split steps back
   double ClearLoss = 1.15;        // ... from which one probe on time is enough to step back; below, a second
                                   // confirms (one brought early by slow passes is enough)
@@ -79,9 +87,10 @@ class TModelSplitPace {
   // False during a long backoff: the helpers may end and give their memory back.
   bool KeepHelpers() const;
   // The pass Next() said was drawn: its wall-clock ms when timed (ignored otherwise) and, for a split
-  // pass, the ms one context would take as its own share suggests (0: unknown). A pass of another kind
-  // than Next() said is not counted.
-  void Passed(TSplitPassKind aKind, double aMs, double aGuessMs = 0);
+  // pass, the ms one context would take as its own share suggests (0: unknown) and the part of the
+  // share's wall time the drawing thread ran (0: unknown). A pass of another kind than Next() said is not
+  // counted.
+  void Passed(TSplitPassKind aKind, double aMs, double aGuessMs = 0, double aRan = 0);
   // What changed with the last pass, once ("" when the decision stayed).
   std::string TakeNote();
 
@@ -110,7 +119,8 @@ class TModelSplitPace {
   void CountPass(TSplitPassKind aKind);
   void PassedBack(bool aTimed, double aMs);
   void PassedRetry(double aMs);
-  void PassedSplit(double aMs, double aGuessMs);
+  void PassedSplit(double aMs, double aGuessMs, double aRan);
+  bool SureWin(double aMs, double aGuessMs, double aRan) const;
   void PassedProbe(double aMs);
   bool LooksSlow(double aMs) const;
   void Judge();
@@ -125,6 +135,7 @@ class TModelSplitPace {
   uint32_t FWarm = 0;
   TSamples FSplit, FGuess, FOne;
   uint32_t FInterval = 0, FUntilProbe = 0;
+  uint32_t FSinceProbe = 0;     // split passes since the last probe (or the split's start)
   uint32_t FEpisodeProbes = 0;  // probes since the split last won
   double FSplitAtProbe = 0;     // the split's best figure since a probe last found it winning
   double FOneAtProbe = 0;       // the one-context figure it won against

@@ -11,6 +11,7 @@
 #include "common/GlFixture.h"
 #include "model/OpglModelBuffer.h"
 #include "model/OpglModelSplitDraw.h"
+#include "model/OpglModelSplitHelpers.h"
 #include "modelgl/ModelBufferFixture.h"
 
 namespace {
@@ -43,6 +44,12 @@ class ModelSplitPaceGl : public TGlFixture {
       FNow += FSplit.Pace().Next() == skSplit ? FSplitMs / 2 : FOneMs;
       return FNow;
     };
+    // The drawing thread never runs: no pass is a sure win.
+    FSplit.ThreadClock = [] { return 0.0; };
+  }
+  void TearDown() override {
+    TSplitHelpers::OwnerTakesFront = true;
+    TGlFixture::TearDown();
   }
 
   static void Select(int32_t aMatID) {
@@ -160,6 +167,25 @@ TEST_F(ModelSplitPaceGl, LongBackoffEndsTheHelpersAndARetryStartsThem) {
   kinds = PassesLike(reference, 4, [](TSplitPassKind) { return false; });
   EXPECT_EQ(Count(kinds, skSplit), 4) << "splitting again after the retry";
   EXPECT_EQ(FSplit.Passes(), split + 4);
+}
+
+// The split takes half what its own share suggests. While the drawing thread's clock keeps pace with the
+// wall clock through the share, no probe comes; held back (its clock still), the first comes on time.
+TEST_F(ModelSplitPaceGl, ADrawingThreadThatRanItsShareBringsNoProbe) {
+  // The owner's share stays a quarter of the faces, however soon the helpers take theirs.
+  TSplitHelpers::OwnerTakesFront = false;
+  FSplit.Workers = 3;
+  FSplitMs = 40;
+  const TPassResult reference = Pass(true);
+  for (const bool ran : {true, false}) {
+    SCOPED_TRACE(ran);
+    FSplit.Pace() = TModelSplitPace();
+    FSplit.Pace().Rules.FirstProbe = 2;
+    FSplit.ThreadClock = [this, ran] { return ran ? FNow : 1e6; };
+    const std::vector<TSplitPassKind> kinds = PassesLike(reference, 12, [](TSplitPassKind) { return false; });
+    EXPECT_EQ(Count(kinds, skProbe), ran ? 0 : 1);
+    EXPECT_EQ(Count(kinds, skAlone), 0);
+  }
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 
 namespace {
 
-// What a pass takes at pass number aPass: split, on one context, and the one-context time the split's
-// own share suggests (0: none).
+// What a pass takes at pass number aPass: split, on one context, the one-context time the split's own
+// share suggests (0: none) and the part of the share's time the drawing thread ran (0: unknown).
 struct TTiming {
-  double Split, One, Guess;
+  double Split, One, Guess, Ran = 0;
 };
 using TLoad = std::function<TTiming(int aPass, int aSplitPass)>;
 
@@ -58,7 +58,7 @@ void Drive(TModelSplitPace& aPace, TRun& aRun, int aPasses, const TLoad& aLoad,
     const double ms = kind == skSplit ? t.Split : t.One;
     if (kind == skSplit) ++splits;
     aRun.KeepHelpers.push_back(aPace.KeepHelpers());
-    aPace.Passed(kind, aPace.Timed() ? ms : -1, kind == skSplit ? t.Guess : 0);
+    aPace.Passed(kind, aPace.Timed() ? ms : -1, kind == skSplit ? t.Guess : 0, kind == skSplit ? t.Ran : 0);
     aRun.Kinds.push_back(kind);
     if (std::string note = aPace.TakeNote(); !note.empty()) aRun.Notes.push_back(std::to_string(pass) + " " + note);
     if (pass > 0) {
@@ -266,6 +266,74 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_LE(r.Ms, 1.05 * r.OneMs);
                   }}),
     [](const testing::TestParamInfo<TPaceCase>& i) { return std::string(i.param.Name); });
+
+// The drawing thread ran through its share and the split took 0.4 of what the share says one context
+// takes: no probe until the cap, and one every cap passes after it.
+TEST(SplitPaceSure, SureWinsBringProbesOnlyAtTheCap) {
+  TModelSplitPace pace;
+  TRun run;
+  Drive(pace, run, 800, [](int, int) { return TTiming{40, 100, 100, 1}; });
+  const int cap = static_cast<int>(pace.Rules.ProbeCap);
+  EXPECT_EQ(run.First(skProbe), static_cast<int>(pace.Rules.WarmUp) + cap);
+  EXPECT_EQ(run.First(skProbe, run.First(skProbe) + 1), run.First(skProbe) + cap + 1);
+  EXPECT_EQ(run.Count(skAlone), 0);
+  EXPECT_LE(run.Ms, 0.41 * run.OneMs);
+}
+
+// The share says one context takes 100 ms, but the probe at the cap finds 60: the guess was wrong, the
+// split's 40 is no sure win against 60, and the next probe comes on time.
+TEST(SplitPaceSure, AProbeBelowTheGuessEndsTheSureWins) {
+  TModelSplitPace pace;
+  TRun run;
+  Drive(pace, run, 400, [](int, int) { return TTiming{40, 60, 100, 1}; });
+  const int first = run.First(skProbe);
+  EXPECT_EQ(first, static_cast<int>(pace.Rules.WarmUp + pace.Rules.ProbeCap));
+  EXPECT_EQ(run.First(skProbe, first + 1), first + 4 * static_cast<int>(pace.Rules.FirstProbe) + 1);
+}
+
+// A pass that misses any condition of a sure win counts toward the next probe as any other does: the
+// pace draws the same kinds as when the drawing thread's running is not known.
+struct TUnsureCase {
+  const char* Name;
+  TTiming Timing;
+};
+
+void PrintTo(const TUnsureCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class SplitPaceUnsure : public testing::TestWithParam<TUnsureCase> {};
+
+TEST_P(SplitPaceUnsure, CountsTowardTheProbe) {
+  const TTiming t = GetParam().Timing;
+  TModelSplitPace pace, unknown;
+  TRun run, plain;
+  Drive(pace, run, 400, [&](int, int) { return t; });
+  Drive(unknown, plain, 400, [&](int, int) { return TTiming{t.Split, t.One, t.Guess, 0}; });
+  EXPECT_EQ(run.Kinds, plain.Kinds);
+  EXPECT_LE(run.First(skProbe), static_cast<int>(pace.Rules.WarmUp + pace.Rules.FirstProbe));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitPaceUnsure,
+                         testing::Values(
+                             // Other work held the drawing thread: its share's pace is not one context's.
+                             TUnsureCase{"HeldBack", {40, 100, 100, 0.85}},
+                             // Not clearly below what the share suggests.
+                             TUnsureCase{"NotClear", {61, 100, 100, 1}}, TUnsureCase{"NoGuess", {40, 100, 0, 1}}),
+                         [](const testing::TestParamInfo<TUnsureCase>& i) { return std::string(i.param.Name); });
+
+// After a long run of sure wins a load comes that holds the drawing thread: the first slow pass brings a
+// probe, and one context draws within two passes of it.
+TEST(SplitPaceSure, LoadAfterSureWinsIsFoundAtOnce) {
+  TModelSplitPace pace;
+  TRun run;
+  Drive(pace, run, 300, [](int aPass, int) {
+    return aPass < 200 ? TTiming{40, 100, 100, 1} : TTiming{142, 100, 60, 0.4};
+  });
+  EXPECT_EQ(run.Count(skProbe, 0, 200), 0);
+  const int back = run.First(skAlone);
+  ASSERT_GE(back, 0);
+  EXPECT_EQ(run.Kinds[201], skProbe);
+  EXPECT_LE(back, 203);
+}
 
 // A pass of another shape (faces, target, helpers, context) starts over: its first pass warms up, and a
 // split that loses on it is found at the first probe, not after the long interval the old pass had reached.
