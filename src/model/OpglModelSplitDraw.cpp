@@ -28,6 +28,11 @@ bool IsLlvmpipe() {
   return renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
 }
 
+// The area a model's faces can land in (all of it for a model without a box).
+void NarrowToModel(TSplitFrameState& aFrame, const TModelBuffers& aEntry) {
+  if (aEntry.Low[0] <= aEntry.High[0]) aFrame.Narrow(aEntry.Low, aEntry.High);
+}
+
 }  // namespace
 
 // What the checks found of a pass that may split.
@@ -191,7 +196,7 @@ bool TModelSplitDrawer::TImpl::Splittable(const TModelSplitDrawer& aDrawer, cons
   if (depthBits != 24 || *SplitStateUncopied() != '\0') return false;
   if (!EglQuerySurfaceSize(surface, aPass.Width, aPass.Height) || aPass.Pixels() > aDrawer.MaxPixels) return false;
   if (!Job.Frame.Capture(aPass.Width, aPass.Height)) return false;
-  if (aEntry.Low[0] <= aEntry.High[0]) Job.Frame.Narrow(aEntry.Low, aEntry.High);
+  NarrowToModel(Job.Frame, aEntry);
   // A viewport past the surface's size as EGL gives it means a resize EGL has not caught up with.
   const TSplitFrameState& frame = Job.Frame;
   const GLint* v = frame.Viewport;
@@ -268,7 +273,7 @@ void TModelSplitDrawer::TImpl::SelectRuns(const TModelSplitDrawer& aDrawer, cons
         TSplitFrameState again;
         const char* uncopied = SplitStateUncopied();
         const bool captured = *uncopied == '\0' && again.Capture(aPass.Width, aPass.Height);
-        if (captured && aEntry.Low[0] <= aEntry.High[0]) again.Narrow(aEntry.Low, aEntry.High);
+        if (captured) NarrowToModel(again, aEntry);
         if (!captured || !(again == Job.Frame))
           throw EAssertionFailed(std::string("selecting material ") + std::to_string(run.MatID) +
                                      " changed GL state a split pass does not copy" +

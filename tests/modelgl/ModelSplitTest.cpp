@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -439,6 +440,41 @@ struct TAreaCase {
   double W;                   // the projection's w row: x, y, z, constant (0, 0, 0, 1: orthographic)
   std::array<GLint, 4> Want;  // x, y, width, height
 };
+
+// The buffers keep the box of the model's vertices, unused ones too; one vertex that is not finite
+// leaves the model without a box, so that its passes read back the whole area.
+TEST_F(ModelSplitGl, BuffersKeepTheVerticesBoxWhileEveryOneIsFinite) {
+  struct TBoxCase {
+    const char* Name;
+    float Odd;
+    bool Boxed;
+  };
+  for (const TBoxCase c : {TBoxCase{"Finite", -7.5f, true}, TBoxCase{"NaN", std::nanf(""), false},
+                           TBoxCase{"Infinite", HUGE_VALF, false}}) {
+    SCOPED_TRACE(c.Name);
+    T3DModel model = Bands(8);
+    // Last, where no face uses it.
+    model.Vertices.push_back(model.Vertices.front());
+    model.Vertices.back().Y = c.Odd;
+    float low[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, high[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+    for (const T3dPoint& v : model.Vertices)
+      for (int k = 0; k < 3; ++k) {
+        low[k] = std::min(low[k], v.Values[k]);
+        high[k] = std::max(high[k], v.Values[k]);
+      }
+    TModelBufferStore store;
+    const TModelBuffers& e = store.Get(model, FMaterials);
+    if (!c.Boxed) {
+      EXPECT_GT(e.Low[0], e.High[0]);
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(e.Low[k], low[k]) << k;
+      EXPECT_EQ(e.High[k], high[k]) << k;
+    }
+    EXPECT_EQ(e.Low[1], -7.5f);
+  }
+}
 
 class SplitArea : public testing::TestWithParam<TAreaCase> {};
 
