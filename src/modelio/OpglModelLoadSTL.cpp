@@ -388,23 +388,49 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     if (f < m.Faces.size()) return;
     SizeStlModel(m, m.Faces.size() + kAsciiGrowth);
   };
-  // Where the reader is: between facets, in a facet read so far, or in a damaged one, which is skipped
-  // whole up to its "endfacet". A damaged facet's slot is taken by the next facet.
+  // Where the reader is: between facets, in a facet read so far, or in a damaged stretch, which is
+  // skipped whole up to the line that ends it (the next facet line, "endfacet" or "endsolid"). A lost
+  // facet's slot is taken by the next facet.
   enum class TIn : uint8_t { kBetween, kFacet, kDamaged };
   TIn in = TIn::kBetween;
-  size_t damaged = 0;
-  uint64_t line = 0, firstDamage = 0;
+  uint64_t line = 0;
+  uint64_t facetLine = 0;      // the line of the facet being read
   uint64_t unknownBefore = 0;  // the line before, when it was a line of no known word between facets
   bool ended = false;          // the last solid's "endsolid" came after its last facet
-  const auto damage = [&](uint64_t aLine) {
-    if (in != TIn::kDamaged) {
-      ++damaged;
-      if (firstDamage == 0) firstDamage = aLine;
-    }
+  // The damaged stretch: its first line, whether it holds a corner line, whether it began at a facet
+  // line (a whole one or not), and its first line out of place and the lines from there up to the one
+  // that ends it. A line of no known word before it is the facet's damaged first line when the stretch
+  // is a facet, and goes unsaid as between facets when not.
+  struct TStretch {
+    uint64_t First = 0;
+    bool Corner = false, FacetLine = false;
+    uint64_t StrayFirst = 0, Lines = 0;
+  } stretch;
+  // A facet is lost when it was started and is not kept; a stretch that holds no corner and reaches no
+  // "endfacet" of its own cost no facet: its lines were stray ones, passed over.
+  uint64_t lost = 0, firstLost = 0, stray = 0, firstStray = 0;
+  const auto lose = [&](uint64_t aLine) {
+    if (lost++ == 0) firstLost = aLine;
+  };
+  const auto passOver = [&](uint64_t aFirst, uint64_t aLines) {
+    if (stray == 0) firstStray = aFirst;
+    stray += aLines;
+  };
+  // Starts a stretch at this line, or at aUnknown (the line of no known word before it).
+  const auto damage = [&](bool aFacetLine, uint64_t aUnknown = 0) {
+    if (in == TIn::kDamaged) return;
+    stretch = {aUnknown != 0 ? aUnknown : line, in == TIn::kFacet && corners > 0, in == TIn::kFacet || aFacetLine, line,
+               1};
     in = TIn::kDamaged;
   };
-  // A line of a facet's body between facets: the facet's own first line was damaged.
-  const auto stray = [&](uint64_t aUnknown) { damage(aUnknown != 0 ? aUnknown : line); };
+  // Ends the stretch at a facet line or "endsolid", or at its "endfacet" (aOwnEnd).
+  const auto endStretch = [&](bool aOwnEnd) {
+    if (stretch.Corner || (aOwnEnd && stretch.FacetLine))
+      lose(stretch.First);
+    else
+      passOver(stretch.StrayFirst, stretch.Lines);
+    in = TIn::kBetween;
+  };
   TWords w;
   float v[3];
   TModelLoadProgress progress(FOnProgress, this, "Reading " + ExtractFileName(fn));
@@ -418,16 +444,21 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     unknownBefore = 0;
     if (Is(t0, "facet")) {
       ended = false;
-      // A facet before the last one's "endfacet" leaves that one out, unless none of its corners was
-      // read yet: then the line only repeats the facet's start.
-      if (in == TIn::kFacet && corners > 0) damage(line);
+      if (in == TIn::kDamaged) {
+        endStretch(false);
+      } else if (in == TIn::kFacet && corners > 0) {
+        // A facet line after a corner leaves that facet out. Before any corner it only repeats the
+        // facet's start.
+        lose(line);
+      }
       in = TIn::kBetween;
       // Words past the three numbers are a number split by a blank or a line run into the next.
       if (w.N != 5 || !Is(w.W[1], "normal") || !ThreeNumbers(w, 2, true, v)) {
-        damage(line);
+        damage(true);
         return;
       }
       in = TIn::kFacet;
+      facetLine = line;
       corners = 0;
       room();
       SetStlFace(m.Faces[f], static_cast<uint32_t>(3 * f));
@@ -435,24 +466,34 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
     } else if (Is(t0, "vertex")) {
       ended = false;
-      if (in == TIn::kBetween) stray(unknown);
-      if (in != TIn::kFacet) return;
-      if (w.N != 4 || corners == 3 || !ThreeNumbers(w, 1, false, v)) {
-        damage(line);
+      // A corner between facets: the facet's own first line was damaged.
+      if (in == TIn::kBetween) damage(false, unknown);
+      if (in == TIn::kFacet && (w.N != 4 || corners == 3 || !ThreeNumbers(w, 1, false, v))) damage(false);
+      if (in == TIn::kDamaged) {
+        stretch.Corner = true;  // the stretch is a lost facet: its lines need no count
         return;
       }
       m.Vertices[3 * f + corners++] = FromFile(v[0], v[1], v[2]);
     } else if (Is(t0, "outer")) {
       ended = false;
-      if (in == TIn::kBetween) stray(unknown);
-      if (in == TIn::kFacet && (w.N < 2 || !Is(w.W[1], "loop"))) damage(line);
+      if (in == TIn::kDamaged) {
+        ++stretch.Lines;
+      } else if (in == TIn::kBetween) {
+        damage(false, unknown);
+      } else if (w.N < 2 || !Is(w.W[1], "loop")) {
+        damage(false);
+      }
     } else if (Is(t0, "endloop")) {
       // Between facets it closes nothing that was left out (a repeated line).
       ended = false;
+      if (in == TIn::kDamaged) ++stretch.Lines;
     } else if (Is(t0, "endfacet")) {
       ended = false;
-      if (in == TIn::kFacet && corners < 3) damage(line);
-      if (in == TIn::kFacet) {
+      if (in == TIn::kDamaged) {
+        endStretch(true);
+      } else if (in == TIn::kFacet && corners < 3) {
+        lose(line);
+      } else if (in == TIn::kFacet) {
         // The corners are all read now: the stored normal can be checked against them.
         T3dPoint* normal = m.Normals.data() + 3 * f;
         const T3dPoint* c = m.Vertices.data() + 3 * f;
@@ -462,18 +503,23 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       in = TIn::kBetween;
     } else if (Is(t0, "endsolid")) {
       // The solid ends inside a facet: that facet is damaged, the file is not cut short.
-      if (in == TIn::kFacet) damage(line);
+      if (in == TIn::kDamaged)
+        endStretch(false);
+      else if (in == TIn::kFacet && corners > 0)
+        lose(line);
+      else if (in == TIn::kFacet)
+        passOver(facetLine, 1);  // a facet line that opened nothing
       in = TIn::kBetween;
       ended = true;
     } else if (in == TIn::kFacet) {
-      damage(line);  // a word no facet holds, such as a damaged "endfacet"
-    } else if (in == TIn::kBetween) {
-      if (Is(t0, "solid")) {
-        ended = false;
-        if (w.N >= 2) m.Name = LowerCase(std::string(w.W[1]));
-      } else {
-        unknownBefore = line;
-      }
+      damage(false);  // a word no facet holds, such as a damaged "endfacet"
+    } else if (in == TIn::kDamaged) {
+      ++stretch.Lines;
+    } else if (Is(t0, "solid")) {
+      ended = false;
+      if (w.N >= 2) m.Name = LowerCase(std::string(w.W[1]));
+    } else {
+      unknownBefore = line;
     }
   });
   // A file that ends inside a facet was cut short: what it held is not all of the model.
@@ -482,10 +528,13 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     return false;
   }
   if (f == 0) {
-    if (damaged > 0)
-      NoteReadFailure("no faces were found in it: it holds no whole facet (" +
-                      Counted(damaged, "damaged facet", "damaged facets") + ", the first at line " +
-                      std::to_string(firstDamage) + ")");
+    if (lost > 0 || stray > 0)
+      NoteReadFailure(
+          "no faces were found in it: it holds no whole facet (" +
+          (lost > 0
+               ? Counted(lost, "damaged facet", "damaged facets") + ", the first at line " + std::to_string(firstLost)
+               : Counted(stray, "stray line", "stray lines") + ", the first at line " + std::to_string(firstStray)) +
+          ")");
     else if (fileBytes < kStlHeaderSize)
       NoteReadFailure("no faces were found in it: it holds no ASCII STL facet, and its " + std::to_string(fileBytes) +
                       " bytes are too few for a binary STL");
@@ -493,7 +542,8 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       NoteReadFailure("no faces were found in it: it holds no ASCII STL facet");
     return false;
   }
-  NoteReadLoss(damaged, "damaged facet was skipped", "damaged facets were skipped", firstDamage);
+  NoteReadLoss(lost, "damaged facet was skipped", "damaged facets were skipped", firstLost);
+  NoteReadLoss(stray, "stray line was passed over", "stray lines were passed over", firstStray);
   // Whole facets up to the end, but no "endsolid" after them: the file may have been cut between two.
   if (!ended) NoteReadWarning("it ends without \"endsolid\": it may be cut short");
   SizeStlModel(m, f);

@@ -586,10 +586,11 @@ TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
   EXPECT_EQ(m.Vertices[0].X, 2.0f);
   EXPECT_EQ(m.Vertices[1].X, 3.0f);
   EXPECT_TRUE(ui.Notices().empty()) << ui.Notices().front();
-  // The stray vertex, the bare "facet" and the facet with the bare "outer"; the second "endfacet"
-  // closes nothing that was left out. The file has no "endsolid".
+  // The stray corner and the facet with the bare "outer" are lost; the bare "facet" opens nothing and
+  // costs none, and the second "endfacet" closes nothing that was left out. The file has no "endsolid".
   EXPECT_EQ(OpglModelLoader->LastWarning(),
-            "3 damaged facets were skipped (the first at line 2); it ends without \"endsolid\": it may be cut short");
+            "2 damaged facets were skipped (the first at line 2); 1 stray line was passed over (at line 3); it ends "
+            "without \"endsolid\": it may be cut short");
 }
 
 // ---- damaged lines of a text STL ----

@@ -160,7 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "no faces were found in it: it holds no ASCII STL facet"},
         TRefusedRow{"ShortSolidWithoutFacets", [] { return std::string("solid part\nendsolid part\n"); },
                     "no faces were found in it: it holds no ASCII STL facet, and its 25 bytes are too few for a "
-                    "binary STL"}),
+                    "binary STL"},
+        // A facet line that opens nothing costs no facet, but no facet is there either.
+        TRefusedRow{"OnlyAStrayFacetLine", [] { return std::string("solid part\n  facet\nendsolid part\n"); },
+                    "no faces were found in it: it holds no whole facet (1 stray line, the first at line 2)"}),
     [](const testing::TestParamInfo<TRefusedRow>& i) { return std::string(i.param.Name); });
 
 // ---- binary by size and count ----
@@ -302,7 +305,47 @@ INSTANTIATE_TEST_SUITE_P(
                    l.insert(l.begin() + At(6, 0), {"endsolid part", "solid second"});
                  },
                  Upto(12), ""},
-        TLossRow{"LinesAfterEndsolid", [](auto& l) { l.push_back("\x1A"); }, Upto(12), ""}),
+        TLossRow{"LinesAfterEndsolid", [](auto& l) { l.push_back("\x1A"); }, Upto(12), ""},
+        // A line end that splits "endfacet": the facet it ends is lost, and the "facet" after it,
+        // which opens nothing, is a stray line, not a second lost facet.
+        TLossRow{"EndfacetSplitInTwo",
+                 [](auto& l) {
+                   l[At(4, 6)] = "  end";
+                   l.insert(l.begin() + At(5, 0), "facet");
+                 },
+                 AllBut(4), "1 damaged facet was skipped (at line 36); 1 stray line was passed over (at line 37)"},
+        TLossRow{"TwoEndfacetsSplitInTwo",
+                 [](auto& l) {
+                   l[At(9, 6)] = "  end";
+                   l.insert(l.begin() + At(10, 0), "facet");
+                   l[At(4, 6)] = "  end";
+                   l.insert(l.begin() + At(5, 0), "facet");
+                 },
+                 std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8, 10, 11},
+                 "2 damaged facets were skipped (the first at line 36); 2 stray lines were passed over (the first "
+                 "at line 37)"},
+        // Stray lines between two whole facets lose none.
+        TLossRow{"StrayFacetLine", [](auto& l) { l.insert(l.begin() + At(5, 0), "  facet"); }, Upto(12),
+                 "1 stray line was passed over (at line 37)"},
+        TLossRow{"StrayDamagedFacetLine", [](auto& l) { l.insert(l.begin() + At(5, 0), "  facet normal 1 0"); },
+                 Upto(12), "1 stray line was passed over (at line 37)"},
+        TLossRow{"StrayOuterLoop", [](auto& l) { l.insert(l.begin() + At(5, 0), "    outer loop"); }, Upto(12),
+                 "1 stray line was passed over (at line 37)"},
+        // Each line of a stray run counts; a line of no known word before it goes unsaid, as anywhere
+        // between facets.
+        TLossRow{"StrayRunAfterAnUnknownLine",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(5, 0), {"  color 1 0 0", "    outer loop", "    endloop"});
+                 },
+                 Upto(12), "2 stray lines were passed over (the first at line 38)"},
+        TLossRow{"FacetLineBeforeEndsolid", [](auto& l) { l.insert(l.end() - 1, "  facet normal 1 0 0"); }, Upto(12),
+                 "1 stray line was passed over (at line 86)"},
+        // A corner is a facet's: a lone one, or a facet that reaches its "endfacet" without corners, is
+        // a lost facet.
+        TLossRow{"StrayCorner", [](auto& l) { l.insert(l.begin() + At(5, 0), "      vertex 6 0 0"); }, Upto(12),
+                 "1 damaged facet was skipped (at line 37)"},
+        TLossRow{"FacetWithoutCorners", [](auto& l) { l.erase(l.begin() + At(5, 2), l.begin() + At(5, 5)); }, AllBut(5),
+                 "1 damaged facet was skipped (at line 40)"}),
     [](const testing::TestParamInfo<TLossRow>& i) { return std::string(i.param.Name); });
 
 // A file that ends inside a facet is refused, with or without "endsolid" before the end.
