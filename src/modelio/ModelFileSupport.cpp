@@ -203,6 +203,12 @@ TTextDecoder::~TTextDecoder() {
 
 bool TTextDecoder::Wide() const { return IsWide(FEncoding); }
 
+bool TTextDecoder::Fail(std::string aFault, uint64_t aAt) {
+  FFault = std::move(aFault);
+  FFaultAt = aAt;
+  return false;
+}
+
 bool TTextDecoder::Check(std::string_view aIn, bool aLast) {
   if (!FFault.empty()) return false;
   // A mark begun at the end of the last piece, in FPending, and the bytes that may finish it.
@@ -211,8 +217,7 @@ bool TTextDecoder::Check(std::string_view aIn, bool aLast) {
     std::size_t i = 0;
     while (FPending.size() + i < kUtf8Mark.size() && i < aIn.size() && aIn[i] == kUtf8Mark[FPending.size() + i]) ++i;
     if (FPending.size() + i == kUtf8Mark.size()) {
-      FFault = InnerFault(false, at);
-      return false;
+      return Fail(InnerFault(false, at), at);
     }
     if (i == aIn.size() && !aLast) {
       FPending.append(aIn);
@@ -231,16 +236,14 @@ bool TTextDecoder::Check(std::string_view aIn, bool aLast) {
     i = static_cast<std::size_t>(static_cast<const char*>(ef) - b);
     const std::string_view rest = aIn.substr(i, kUtf8Mark.size());
     if (rest == kUtf8Mark) {
-      FFault = InnerFault(false, FOffset + i);
-      return false;
+      return Fail(InnerFault(false, FOffset + i), FOffset + i);
     }
     // The piece ends inside what may be a mark: the next piece tells.
     if (nul == nullptr && i + rest.size() == n && kUtf8Mark.starts_with(rest) && !aLast) FPending.assign(rest);
     ++i;
   }
   if (nul != nullptr) {
-    FFault = InnerFault(true, FOffset + end);
-    return false;
+    return Fail(InnerFault(true, FOffset + end), FOffset + end);
   }
   FOffset += n;
   return true;
@@ -280,18 +283,16 @@ bool TTextDecoder::DecodeWide(std::string_view aIn, std::string& aOut, bool aLas
                            (FMarked ? " text by its byte-order mark, but " : " text by its first bytes, but ");
   // EINVAL: the input ends inside a character; before a NUL or a mark, that character is cut there.
   if ((failed && error != EINVAL) || (forbidden != std::string_view::npos && inLeft > 0)) {
-    FFault =
-        kind + "the bytes at offset " + std::to_string(FOffset) + " are no " + EncodingName(FEncoding) + " character";
-    return false;
+    return Fail(
+        kind + "the bytes at offset " + std::to_string(FOffset) + " are no " + EncodingName(FEncoding) + " character",
+        FOffset);
   }
   if (forbidden != std::string_view::npos) {
-    FFault = InnerFault(nul, FOffset);
-    return false;
+    return Fail(InnerFault(nul, FOffset), FOffset);
   }
   FPending.assign(in, inLeft);
   if (aLast && !FPending.empty()) {
-    FFault = kind + "it ends inside a character";
-    return false;
+    return Fail(kind + "it ends inside a character", FOffset);
   }
   return true;
 }

@@ -216,9 +216,13 @@ class TTextDecoder {
   // Whether the text is decoded (UTF-16 or UTF-32) rather than taken as its bytes stand.
   bool Wide() const;
   const std::string& Fault() const { return FFault; }
+  // The offset in the file of the bad bytes the fault names. The text before them is sound: Decode of a
+  // wide text has appended its UTF-8.
+  uint64_t FaultOffset() const { return FFaultAt; }
 
  private:
   struct TState;
+  bool Fail(std::string aFault, uint64_t aAt);
   bool DecodeWide(std::string_view aIn, std::string& aOut, bool aLast);
   TTextEncoding FEncoding;
   bool FMarked;  // told by a mark rather than by its first bytes
@@ -228,6 +232,7 @@ class TTextDecoder {
   std::string FPending;
   uint64_t FOffset = 0;  // bytes of the file before the pending ones (the mark included)
   std::string FFault;
+  uint64_t FFaultAt = 0;
 };
 
 // Makes the whole text of a model file, as read from it, UTF-8: a UTF-8 mark is dropped, UTF-16 and

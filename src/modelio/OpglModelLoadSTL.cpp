@@ -315,6 +315,30 @@ bool HoldsFacetLine(std::string_view aText) {
   return found;
 }
 
+// Where a binary STL's first record ends. Read from a mark, a binary's header stops being text before
+// this: at its padding (NUL bytes), at its count (a count below 2^24, or 2^16 in UTF-16, has NUL high
+// bytes) or in its first record (a float of a corner is no UTF-32 character; the attribute word, 0 as
+// writers leave it, is a NUL). A text whose mark's text runs on past it is no binary.
+constexpr uint64_t kFirstRecordEnd = kStlHeaderSize + kStlRecordSize;
+
+// Whether a file that starts with a byte-order mark (aMark bytes of aEncoding) is a binary STL whose
+// header happens to start with those bytes, not a text: its size holds the records of its count, and
+// the text its mark names stops before kFirstRecordEnd with nothing before the stop that only a text
+// holds: a facet line, or in UTF-32 any character at all (a binary header's ASCII and padding make
+// none: four bytes of ASCII are beyond Unicode, four NULs a NUL).
+bool BinaryBehindMark(std::string_view aHead, uint64_t aSize, TTextEncoding aEncoding, std::size_t aMark) {
+  if (!BinaryBySize(aHead, aSize)) return false;
+  TTextDecoder decoder(aEncoding, aMark);
+  std::string text;
+  if (decoder.Decode(aHead.substr(aMark), text, false)) return false;  // text as far as the start goes
+  const uint64_t stop = decoder.FaultOffset();
+  if (stop >= kFirstRecordEnd) return false;
+  if (!decoder.Wide()) text.assign(aHead.substr(aMark, static_cast<std::size_t>(stop) - aMark));
+  if (HoldsFacetLine(text)) return false;
+  const bool utf32 = aEncoding == TTextEncoding::kUtf32LE || aEncoding == TTextEncoding::kUtf32BE;
+  return !(utf32 && !text.empty());
+}
+
 // The line's three numbers from word aFirst on, in aOut; false when a word is missing or is no number.
 // aNormal: a normal's word for a value that is no number ("nan", "inf") reads as NaN.
 bool ThreeNumbers(const TWords& w, size_t aFirst, bool aNormal, float aOut[3]) {
@@ -353,13 +377,19 @@ bool TOpglModelLoader::IsAscii_STL(const std::string& fn) {
   const bool isText = TryDecodeModelText(text, true, fault);
   // A text with a facet's words is an ASCII STL whatever bytes 80 to 83 would count.
   if (isText && HoldsFacetLine(text)) return true;
-  // Any other file whose size holds the records its count gives is binary, a header that starts with
-  // "solid" or with a byte-order mark included.
-  if (!ec && BinaryBySize(head, size)) return false;
-  // What is left is no binary STL. A text, by its decoding or its mark, is read as one, so that its own
-  // faults are told: a line too long for the start, a NUL, a character its encoding does not have.
+  // A mark says text, so that a text's own fault (a character its encoding does not have, a NUL) is
+  // told as one, however its size happens to fit a binary count; only a binary header that happens
+  // to start with those bytes is told apart, by where the text it gives stops.
   std::size_t mark = 0;
-  if (isText || TextEncodingOf(head, mark) != TTextEncoding::kPlain) return true;
+  const TTextEncoding encoding = TextEncodingOf(head, mark);
+  if (mark > 0) return ec || !BinaryBehindMark(head, size, encoding, mark);
+  // Any other file whose size holds the records its count gives is binary, a header that starts with
+  // "solid" included.
+  if (!ec && BinaryBySize(head, size)) return false;
+  // What is left is no binary STL. A text, by its decoding or its first bytes, is read as one, so that
+  // its own faults are told: a line too long for the start, a NUL, a character its encoding does not
+  // have.
+  if (isText || encoding != TTextEncoding::kPlain) return true;
   // Facet lines after a NUL or a bad byte are a damaged text; bytes without them are a damaged binary.
   return HoldsFacetLine(head);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -378,16 +379,18 @@ TEST(EncodedTextModel, ObjLargerThanOneBlock) {
 
 // ---- a mark says text: never read as a binary STL ----
 
-// Twelve facets of an ASCII STL.
-std::string TwelveFacets() {
+// aCount facets of an ASCII STL.
+std::string Facets(int aCount) {
   std::string s = "solid twelve\n";
-  for (int i = 1; i <= 12; ++i) {
+  for (int i = 1; i <= aCount; ++i) {
     const std::string x = std::to_string(i);
     s += "facet normal 1 0 0\n outer loop\n  vertex " + x + " 0 0\n  vertex " + x + " 1 0\n  vertex " + x +
          " 0 1\n endloop\nendfacet\n";
   }
   return s + "endsolid twelve\n";
 }
+
+std::string TwelveFacets() { return Facets(12); }
 
 struct TMarkedStl {
   const char* Name;
@@ -446,6 +449,97 @@ TEST(MarkedBinaryStl, TextHeaderOfTheExactSizeStaysBinary) {
   ASSERT_TRUE(got.Ok) << got.Reason;
   EXPECT_TRUE(SameScene(LoadScene(kFixtures + "stl/cube-binary.stl"), got));
   EXPECT_FALSE(OpglModelLoader->IsAscii_STL(WriteTempFile("markedbin", "t.stl", bytes + '\0')));
+}
+
+// ---- a mark says text, however its size fits a binary count ----
+
+// Whether a file of aBytes holds the records of the count its bytes 80 to 83 give, as a binary STL does.
+bool FitsABinaryCount(const std::string& aBytes) {
+  uint32_t count = 0;
+  std::memcpy(&count, aBytes.data() + 80, 4);
+  return count > 0 && count <= (aBytes.size() - 84) / 50;
+}
+
+std::vector<TMarkedStl> MarkedStlsFittingACount() {
+  // Bytes 80 to 83 are the 20th character, "n", in UTF-32; in UTF-16 the 40th and 41st, "lo", and a
+  // NUL in place of the "o" makes the count 108.
+  const std::string le32 = Utf32LE(Facets(40)), le16 = Utf16(Facets(40), false);
+  const auto at = [](std::string s, std::size_t aOffset, const std::string& aBytes) {
+    return s.replace(aOffset, aBytes.size(), aBytes);
+  };
+  return {
+      {"Utf32LEBadCharacterPastTheFirstRecord", at(le32, 404, std::string("\x00\x00\x11\x00", 4)),
+       "it is UTF-32LE text by its byte-order mark, but the bytes at offset 404 are no UTF-32LE character"},
+      // The text stops in the header, but no binary header is UTF-32 characters.
+      {"Utf32LEBadCharacterInTheSolidLine", at(le32, 36, std::string("\x00\x00\x11\x00", 4)),
+       "it is UTF-32LE text by its byte-order mark, but the bytes at offset 36 are no UTF-32LE character"},
+      // The text stops where a binary's count would, after a facet line.
+      {"Utf16LENulWhereACountEnds", at(le16, 82, std::string("\0\0", 2)),
+       "it holds a NUL character at offset 82, which no text model holds"},
+  };
+}
+
+class MarkedStlFittingACount : public testing::TestWithParam<TMarkedStl> {};
+
+TEST_P(MarkedStlFittingACount, IsRefusedAsAText) {
+  const TMarkedStl& row = GetParam();
+  ASSERT_TRUE(FitsABinaryCount(row.Bytes));
+  const std::string file = WriteTempFile("markedfit", "m.stl", row.Bytes);
+  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(file));
+  TKeepScene scene;
+  TUiScope ui;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), row.Reason);
+  EXPECT_TRUE(scene.Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MarkedStlFittingACount, testing::ValuesIn(MarkedStlsFittingACount()),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+// A binary header that says "solid" after a mark, in that mark's encoding, stays binary: its text
+// stops at the header's padding.
+struct TMarkedHeader {
+  const char* Name;
+  std::string Header;
+};
+void PrintTo(const TMarkedHeader& r, std::ostream* os) { *os << r.Name; }
+
+class MarkedSolidHeader : public testing::TestWithParam<TMarkedHeader> {};
+
+TEST_P(MarkedSolidHeader, StaysBinary) {
+  std::string bytes = ReadFile(kFixtures + "stl/cube-binary.stl");
+  bytes.replace(0, GetParam().Header.size(), GetParam().Header);
+  ASSERT_TRUE(FitsABinaryCount(bytes));
+  const std::string binary = WriteTempFile("markedsolid", "b.stl", bytes);
+  EXPECT_FALSE(OpglModelLoader->IsAscii_STL(binary));
+  const TScene got = LoadScene(binary);
+  ASSERT_TRUE(got.Ok) << got.Reason;
+  EXPECT_TRUE(SameScene(LoadScene(kFixtures + "stl/cube-binary.stl"), got));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MarkedSolidHeader,
+                         testing::Values(TMarkedHeader{"Utf16LE", Utf16("solid part", false)},
+                                         TMarkedHeader{"Utf16BE", Utf16("solid part", true)},
+                                         TMarkedHeader{"Utf8Line", "\xEF\xBB\xBFsolid part\n"}),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+// A binary's header, count and first record end a mark's text: UTF-16 whose count is above 65535 (no
+// NUL in it) and whose first record is characters up to a NUL (the attribute word, 0 as writers leave
+// it, at 132) is binary; its text running on to byte 134 is a text's.
+TEST(MarkedBinaryStl, TextPastTheFirstRecordIsAText) {
+  const auto file = [](std::size_t aNulAt) {
+    std::string bytes = "\xFF\xFE";
+    while (bytes.size() < 80) bytes += std::string("A\0", 2);
+    const uint32_t count = 0x00010041;  // "A" and U+0001 as UTF-16LE
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    while (bytes.size() < aNulAt) bytes += std::string("A\0", 2);
+    bytes += std::string("\0\0", 2);
+    const std::string path = WriteTempFile("markwindow", "w.stl", bytes);
+    std::filesystem::resize_file(path, 84 + 50 * uint64_t{count});  // the other records: zeros, sparse
+    return path;
+  };
+  EXPECT_FALSE(OpglModelLoader->IsAscii_STL(file(132)));
+  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(file(134)));
 }
 
 // ---- UTF-16 without a mark ----
