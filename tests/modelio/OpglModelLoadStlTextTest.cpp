@@ -161,6 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedRow{"ShortSolidWithoutFacets", [] { return std::string("solid part\nendsolid part\n"); },
                     "no faces were found in it: it holds no ASCII STL facet, and its 25 bytes are too few for a "
                     "binary STL"},
+        // The one facet line is broken: only the vertex lines tell a text, and its NUL is a text's fault.
+        TRefusedRow{"NulBetweenFacetAndNormal",
+                    [] {
+                      std::vector<std::string> l = FacetLines(1);
+                      l[At(0, 0)] = std::string("  facet\0normal 1 0 0", 20);
+                      return Joined(l);
+                    },
+                    "it holds a NUL character at offset 18, which no text model holds"},
         // A facet line that opens nothing costs no facet, but no facet is there either.
         TRefusedRow{"OnlyAStrayFacetLine", [] { return std::string("solid part\n  facet\nendsolid part\n"); },
                     "no faces were found in it: it holds no whole facet (1 stray line, the first at line 2)"}),
