@@ -92,11 +92,11 @@ bool TryModelFloat(std::string_view s, float& aValue) {
   return ReadPlainDecimal(s.data(), s.data() + s.size(), aValue) || TryDecimal(s, aValue);
 }
 
-bool TryModelValue(std::string_view s, float& aValue) {
-  if (TryModelFloat(s, aValue)) return true;
-  if (s.find_first_of("eE") == std::string_view::npos) return false;
+TModelValue TryModelValue(std::string_view s, float& aValue) {
+  if (TryModelFloat(s, aValue)) return TModelValue::kNumber;
+  if (s.find_first_of("eE") == std::string_view::npos) return TModelValue::kNoNumber;
   aValue = 1.0f;
-  return true;
+  return TModelValue::kOneForE;
 }
 
 // ---- text model files ----

@@ -179,9 +179,15 @@ inline bool ReadPlainDecimal(const char* p, const char* e, float& aValue) {
   return true;
 }
 
-// The rule of the text model readers: a number, or 1.0 for a text holding the letter "e" (either case)
-// that is not one; false for any other text that is not a number.
-bool TryModelValue(std::string_view s, float& aValue);
+// How TryModelValue read a text.
+enum class TModelValue : uint8_t {
+  kNoNumber,  // a text that is no number and holds no "e"
+  kNumber,
+  kOneForE,  // 1.0 for a text holding an "e" that is no number: a changed value, which the reader says
+};
+// The rule of the C-source reader: a number, or 1.0 for a text holding the letter "e" (either case)
+// that is not one (exporters wrote such texts; 1e39 and 2e read as 1.0); kNoNumber for any other text.
+TModelValue TryModelValue(std::string_view s, float& aValue);
 
 // ---- text model files ----
 

@@ -117,7 +117,8 @@ const TModelFileFormat* ModelSaveFormatOf(const std::string& aExt, bool aBinary)
 
 float TOpglModelLoader::TextToSingle(const std::string& s) const {
   float v = 0;
-  if (!TryModelValue(s, v)) throw EConvertError("'" + s + "' is not a valid floating point value");
+  if (TryModelValue(s, v) == TModelValue::kNoNumber)
+    throw EConvertError("'" + s + "' is not a valid floating point value");
   return v;
 }
 

@@ -53,15 +53,29 @@ void LowerAscii(std::string& s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
-float Value(std::string_view s) {
-  float v = 0;
-  if (!TryModelValue(s, v)) throw ECppSourceFault("a value is not a number");
-  return v;
+// A value's text: blanks trimmed and a C literal's suffix ("f", "l", "u" in any mix) taken off; empty
+// for a text that is not number characters (digits, "+", "-", "." and "e", the line being lower-cased)
+// then such a suffix, as "nanf", "1.#inf" or "1.0f 2.0f".
+std::string_view NumberText(std::string_view aText) {
+  while (!aText.empty() && aText.front() == ' ') aText.remove_prefix(1);
+  while (!aText.empty() && (aText.back() == ' ' || aText.back() == 'f' || aText.back() == 'l' || aText.back() == 'u'))
+    aText.remove_suffix(1);
+  for (char c : aText)
+    if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e')) return {};
+  return aText;
+}
+
+// A value of a vertex, normal, texture coordinate or colour: a number, or 1.0 for number characters
+// with an "e" that are no number (the exporters' rule, said after the read).
+TModelValue ReadValue(std::string_view aText, float& aValue) {
+  const std::string_view t = NumberText(aText);
+  return t.empty() ? TModelValue::kNoNumber : TryModelValue(t, aValue);
 }
 
 float StrictValue(std::string_view s) {
   double v = 0;
-  if (!TryModelNumber(s, v)) throw ECppSourceFault("a material's opacity or shine is not a number");
+  const std::string_view t = NumberText(s);
+  if (t.empty() || !TryModelNumber(t, v)) throw ECppSourceFault("a material's opacity or shine is not a number");
   return static_cast<float>(v);
 }
 
@@ -137,6 +151,38 @@ TCppArray DeclaredArray(const std::string& aLower, TCppArray aCurrent) {
   return aCurrent;
 }
 
+bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// Calls aMark(c, text, braces) for each "{", "," and "}" of aLine with the text since the mark before
+// it, and aMark('\n', text, 0) with the text after the last. A run of "{" (blanks between) is one mark,
+// braces telling how many: a material record opens with two.
+template <class TMark>
+void ForEachMark(std::string_view aLine, TMark aMark) {
+  size_t from = 0;
+  for (size_t i = 0; i < aLine.size(); ++i) {
+    const char c = aLine[i];
+    if (c != '{' && c != ',' && c != '}') continue;
+    const std::string_view text = aLine.substr(from, i - from);
+    int braces = 0;
+    if (c == '{') {
+      for (; i < aLine.size() && (aLine[i] == '{' || aLine[i] == ' '); ++i) braces += aLine[i] == '{';
+      --i;
+    }
+    aMark(c, text, braces);
+    from = i + 1;
+  }
+  aMark('\n', aLine.substr(from), 0);
+}
+
+// Things of one kind a read changed, passed over or left out: told once, after the read, with the
+// line of the first.
+struct TLoss {
+  uint64_t Count = 0, First = 0;
+  void Add(uint64_t aLine) {
+    if (Count++ == 0) First = aLine;
+  }
+};
+
 // The state of one read: this file's model and materials only.
 class TCppRead {
  public:
@@ -148,6 +194,7 @@ class TCppRead {
     Model.Normals.reserve(std::min<size_t>(aDeclared.Normals, cap));
     Model.TextureCoords.reserve(std::min<size_t>(aDeclared.TextureCoords, cap));
     Model.Faces.reserve(std::min<size_t>(aDeclared.Faces, cap));
+    FFaceLines.reserve(Model.Faces.capacity());
   }
 
   T3DModel Model;
@@ -158,11 +205,15 @@ class TCppRead {
     size_t MaterialsBefore;  // a line reaches only the materials read before it
   };
   std::vector<TTextureLine> TextureLines;
-  // Vertex values that could not be stored: the first message and how many there were.
-  std::string FirstMessage;
-  size_t MessageCount = 0;
+  // What the read changed, passed over or left out.
+  TLoss NoNumberVertices;  // a value that is no number, or fewer than three
+  TLoss BeyondVertices;    // beyond the declared count: not read
+  TLoss FacesLeftOut;      // faces that use one of those
+  TLoss OnesForE;          // values read as 1.0 by the exporters' rule
+  TLoss ExtraValues;       // values an element does not take: past its last, or without a comma
 
-  void Line(std::string_view aLine) {
+  void Line(std::string_view aLine, uint64_t aLineNumber) {
+    FLineNumber = aLineNumber;
     FLine.assign(aLine);
     std::replace(FLine.begin(), FLine.end(), '\t', ' ');
     if (Contains(FLine, ';')) {
@@ -190,8 +241,10 @@ class TCppRead {
     }
   }
 
-  // After the last line: the checks that need the whole file, then the file's material references.
+  // After the last line: the checks that need the whole file, then the file's material references,
+  // then the faces that use a vertex that was not read are left out.
   void Finish() {
+    EndArray(caNone);
     if (Materials.empty()) {
       // A file without materials gets a visible one.
       Materials.emplace_back();
@@ -223,7 +276,8 @@ class TCppRead {
       const size_t to = std::min<size_t>(r.First + r.Count, Model.Faces.size());
       for (size_t f = r.First; f < to; ++f) Model.Faces[f].MatID = static_cast<int32_t>(r.Material);
     }
-    Model.VerticeNum = static_cast<uint32_t>(nv);
+    LeaveOutFaces();
+    Model.VerticeNum = static_cast<uint32_t>(Model.Vertices.size());
     Model.NormalNum = static_cast<uint32_t>(nn);
     Model.TextureCoordNum = static_cast<uint32_t>(nt);
     Model.FaceNum = static_cast<uint32_t>(Model.Faces.size());
@@ -237,36 +291,48 @@ class TCppRead {
   const TDeclared FDeclared;
   TCppArray FCurrent = caNone;
   std::string FLine, FLower;
+  uint64_t FLineNumber = 0;
   TStringArray FRuns;
   std::vector<TRef> FRefs;
   uint64_t FNextRefFace = 0;
-  // The open element of the current element array and the index of its next value.
+  std::vector<uint64_t> FFaceLines;        // the line of each face
+  std::vector<uint32_t> FDamagedVertices;  // rising
+  // The open element of the current element array: the index of its value under way, which values it
+  // holds (a bit each), whether a value is due (after "{" or ","), where it began, and for a vertex
+  // whether it is damaged.
   bool FElementOpen = false;
   int32_t FValueIndex = 0;
-  // The material records: the colour array being read (0 ambient .. 3 emission) and whether it is open.
+  uint32_t FHeld = 0;
+  bool FValueDue = false;
+  uint64_t FElementLine = 0;
+  bool FElementDamaged = false;
+  // The material records: the colour array being read (0 ambient .. 3 emission) and whether it is
+  // open, then the record's fields after the emission (0 opacity, 1 shine, 2 its own texture field,
+  // which is not read): whether they are under way, the field due and which were read.
   int32_t FColourArray = -1;
   bool FColourOpen = false;
+  bool FTailOpen = false;
+  int32_t FTailField = -1;
+  uint32_t FTailHeld = 0;
 
   // An element or colour array left open does not reach into the next array.
   void EndArray(TCppArray aNext) {
+    if (FElementOpen) CloseElement();
+    if (FTailOpen) EndTail();
     FCurrent = aNext;
-    FElementOpen = false;
     FColourOpen = false;
-  }
-
-  const std::string& RunAfter(size_t i) const {
-    if (i + 1 >= FRuns.size()) throw ECppSourceFault("a value is missing after \"{\" or \",\"");
-    return FRuns[i + 1];
+    FValueDue = false;
   }
 
   void OpenElement() {
+    if (FElementOpen) CloseElement();
     switch (FCurrent) {
       case caFaces:
         if (Model.Faces.size() >= FDeclared.Faces) throw ECppSourceFault("it holds more faces than it declares");
         Model.Faces.push_back(TTriangle{});
+        FFaceLines.push_back(FLineNumber);
         break;
       case caVertices:
-        // Beyond the declared length the vertex is kept (at the origin) and its values are reported.
         if (Model.Vertices.size() >= std::numeric_limits<uint32_t>::max())
           throw ECppSourceFault("it holds more vertices than 32-bit numbers can count");
         Model.Vertices.push_back(T3dPoint{{{0, 0, 0, 1}}});
@@ -283,119 +349,235 @@ class TCppRead {
     }
     FElementOpen = true;
     FValueIndex = 0;
+    FHeld = 0;
+    FValueDue = true;
+    FElementLine = FLineNumber;
+    FElementDamaged = false;
+    // Beyond its declared count a vertex is not read: its faces are left out.
+    if (FCurrent == caVertices && Model.Vertices.size() > FDeclared.Vertices) DamageVertex(BeyondVertices);
   }
 
-  void ReportVertexValue(const std::string& aRun) {
-    if (MessageCount++ > 0) return;
-    const std::string cr(1, '\r');
-    FirstMessage = "VId:" + std::to_string(Model.Vertices.size() - 1) + " DigSeq:" + std::to_string(FValueIndex) + cr +
-                   FLine + cr + aRun;
+  void DamageVertex(TLoss& aKind) {
+    if (FElementDamaged) return;
+    FElementDamaged = true;
+    FDamagedVertices.push_back(static_cast<uint32_t>(Model.Vertices.size() - 1));
+    aKind.Add(FElementLine);
   }
 
-  void StoreValue(const std::string& aRun) {
-    const int32_t k = FValueIndex;
+  // An element lacking a value it needs is not made whole with zeros: a vertex is damaged, any other
+  // refuses the file as a value that is no number does.
+  void CloseElement() {
+    FElementOpen = false;
+    FValueDue = false;
     switch (FCurrent) {
       case caFaces:
-        if (k <= 8) {
-          TTriangle& f = Model.Faces.back();
-          const uint32_t v = Cardinal(aRun);
-          if (k < 3)
-            f.VertexIDs[k] = v;
-          else if (k < 6)
-            f.NormalIDs[k - 3] = v;
-          else
-            f.TextureIDs[k - 6] = v;
-        }
+        if ((FHeld & 7) != 7) throw ECppSourceFault("a face holds fewer than three vertices");
         break;
+      case caVertices:
+        if ((FHeld & 7) != 7) DamageVertex(NoNumberVertices);
+        break;
+      case caNormals:
+        if ((FHeld & 7) != 7) throw ECppSourceFault("a normal holds fewer than three values");
+        break;
+      default:
+        if ((FHeld & 3) != 3) throw ECppSourceFault("a texture coordinate holds fewer than two values");
+        break;
+    }
+  }
+
+  // A value of a normal, texture coordinate or colour: one that is no number refuses the file.
+  float Value(std::string_view aText) {
+    float v = 0;
+    switch (ReadValue(aText, v)) {
+      case TModelValue::kNoNumber: throw ECppSourceFault("a value is not a number");
+      case TModelValue::kOneForE: OnesForE.Add(FLineNumber); break;
+      case TModelValue::kNumber: break;
+    }
+    return v;
+  }
+
+  void StoreValue(std::string_view aText) {
+    const int32_t k = FValueIndex;
+    // Values past those an element takes are passed over: a face's tenth, a vertex's or normal's
+    // fifth, a texture coordinate's third.
+    const int32_t last = FCurrent == caFaces ? 8 : FCurrent == caTextures ? 1 : 3;
+    if (FCurrent == caVertices && FElementDamaged) return;  // the vertex is not read
+    if (k > last) {
+      ExtraValues.Add(FLineNumber);
+      return;
+    }
+    switch (FCurrent) {
+      case caFaces: {
+        TTriangle& f = Model.Faces.back();
+        const uint32_t v = Cardinal(NumberText(aText));
+        if (k < 3)
+          f.VertexIDs[k] = v;
+        else if (k < 6)
+          f.NormalIDs[k - 3] = v;
+        else
+          f.TextureIDs[k - 6] = v;
+        break;
+      }
       case caVertices: {
         float v = 0;
-        if (Model.Vertices.size() > FDeclared.Vertices || k > 3 || !TryModelValue(aRun, v)) {
-          ReportVertexValue(aRun);
-          break;
+        const TModelValue read = ReadValue(aText, v);
+        if (read == TModelValue::kNoNumber) {
+          DamageVertex(NoNumberVertices);
+          return;
         }
+        if (read == TModelValue::kOneForE) OnesForE.Add(FLineNumber);
         Model.Vertices.back().Values[k] = v;
         break;
       }
-      case caNormals:
-        if (k <= 3) Model.Normals.back().Values[k] = Value(aRun);
-        break;
-      default:
-        if (k <= 1) Model.TextureCoords.back().Values[k] = Value(aRun);
-        break;
+      case caNormals: Model.Normals.back().Values[k] = Value(aText); break;
+      default: Model.TextureCoords.back().Values[k] = Value(aText); break;
     }
+    FHeld |= 1u << k;
   }
 
-  // Faces, vertices, normals and texture coordinates: one "{" ... "}" group of values per element.
+  // Text in an open element where no value is due (after the value that ended a line, before the
+  // next comma): a value without its comma, passed over.
+  void PassOver(std::string_view aText) {
+    if (!Blank(aText) && !(FCurrent == caVertices && FElementDamaged)) ExtraValues.Add(FLineNumber);
+  }
+
+  // Faces, vertices, normals and texture coordinates: one "{" ... "}" group of values per element, a
+  // value being the text between two of "{", "," and "}". A value that is no number keeps its place,
+  // so that the values after it stay where the file puts them.
   void ElementLine() {
-    FRuns.clear();  // an empty line leaves the runs as they were
-    StringManager->DivideStringNum_e(FLine, FRuns);
-    for (size_t i = 0; i < FRuns.size();) {
-      const std::string& r = FRuns[i];
-      if (Contains(r, '{')) {
-        OpenElement();
-        StoreValue(RunAfter(i));
-        i += 2;
-      } else if (Contains(r, '}')) {
-        FElementOpen = false;
-        ++i;
-      } else if (Contains(r, ',') && FElementOpen) {
-        ++FValueIndex;
-        StoreValue(RunAfter(i));
-        i += 2;
-      } else {
-        ++i;
+    ForEachMark(FLine, [&](char aMark, std::string_view aText, int) {
+      switch (aMark) {
+        case '{':
+          if (FValueDue && !Blank(aText))
+            StoreValue(aText);
+          else if (FElementOpen && !FValueDue)
+            PassOver(aText);
+          OpenElement();
+          break;
+        case ',':
+          if (!FElementOpen) break;
+          if (FValueDue)
+            StoreValue(aText);  // nothing between two commas is no number
+          else
+            PassOver(aText);
+          ++FValueIndex;
+          FValueDue = true;
+          break;
+        case '}':
+          if (!FElementOpen) break;
+          if (FValueDue && !Blank(aText))
+            StoreValue(aText);  // a comma before "}" adds no value
+          else if (!FValueDue)
+            PassOver(aText);
+          CloseElement();
+          break;
+        default:
+          // A value stands on the line of the "{" or "," before it; the element may go on below.
+          if (!FValueDue) break;
+          if (Blank(aText)) throw ECppSourceFault("a value is missing after \"{\" or \",\"");
+          StoreValue(aText);
+          FValueDue = false;
+          break;
       }
-    }
+    });
   }
 
-  void StoreComponent(const std::string& aRun) {
-    if (FValueIndex > 3) return;
+  void StoreComponent(std::string_view aText) {
+    if (FValueIndex > 3) {
+      ExtraValues.Add(FLineNumber);
+      return;
+    }
     TGLMaterial& m = Materials.back();
     TGLColor& c = FColourArray == 0   ? m.mtAmbient
                   : FColourArray == 1 ? m.mtDiffuse
                   : FColourArray == 2 ? m.mtSpecular
                                       : m.mtEmission;
-    c[FValueIndex] = Value(aRun);
+    c[FValueIndex] = Value(aText);
+  }
+
+  void StoreField(std::string_view aText) {
+    TGLMaterial& m = Materials.back();
+    if (FTailField == 0) {
+      m.mtAlpha = StrictValue(aText);
+    } else if (FTailField == 1) {
+      const int32_t shine = RoundToInt32(static_cast<double>(StrictValue(aText)));
+      m.mtShinePercent = static_cast<float>(shine % 128) / 128.0f;
+    } else if (FTailField > 2) {
+      ExtraValues.Add(FLineNumber);
+      return;
+    } else {
+      return;  // the record's own texture field is not read
+    }
+    FTailHeld |= 1u << FTailField;
+  }
+
+  void EndTail() {
+    FTailOpen = false;
+    FValueDue = false;
+    if ((FTailHeld & 3) != 3) throw ECppSourceFault("a material's opacity or shine is missing");
   }
 
   // Material records: "{{" starts a record of four colour arrays, then the opacity and the shininess.
   void MaterialLine() {
-    FRuns.clear();  // an empty line leaves the runs as they were
-    StringManager->DivideStringNum_e(FLine, FRuns);
-    for (size_t i = 0; i < FRuns.size();) {
-      const std::string& r = FRuns[i];
-      if (Contains(r, '{')) {
-        if (std::count(r.begin(), r.end(), '{') >= 2) {
-          if (Materials.size() >= FDeclared.Materials || Materials.size() >= kMaxMaterials)
-            throw ECppSourceFault("it holds more material records than it declares, or over 65536");
-          Materials.emplace_back();
-          OpglMaterialManager->InitialGLMaterial(Materials.back());
-          FColourArray = -1;
-        }
-        if (Materials.empty()) throw ECppSourceFault("a colour array stands outside any material record");
-        FColourArray = (FColourArray + 1) % 4;
-        FColourOpen = true;
-        FValueIndex = 0;
-        StoreComponent(RunAfter(i));
-        i += 2;
-      } else if (Contains(r, '}')) {
-        if (FColourOpen && FColourArray == 3) {
-          TGLMaterial& m = Materials.back();
-          m.mtAlpha = StrictValue(RunAfter(i));
-          const int32_t shine = RoundToInt32(static_cast<double>(StrictValue(RunAfter(i + 2))));
-          m.mtShinePercent = static_cast<float>(shine % 128) / 128.0f;
-          m.mtTexture = 0;
-        }
-        FColourOpen = false;
-        ++i;
-      } else if (Contains(r, ',') && FColourOpen) {
-        ++FValueIndex;
-        StoreComponent(RunAfter(i));
-        i += 2;
-      } else {
-        ++i;
+    ForEachMark(FLine, [&](char aMark, std::string_view aText, int aBraces) {
+      const auto take = [&] {
+        if (FColourOpen)
+          StoreComponent(aText);
+        else
+          StoreField(aText);
+      };
+      switch (aMark) {
+        case '{':
+          if (FValueDue && !Blank(aText)) take();
+          if (FTailOpen) EndTail();
+          if (aBraces >= 2) {
+            if (Materials.size() >= FDeclared.Materials || Materials.size() >= kMaxMaterials)
+              throw ECppSourceFault("it holds more material records than it declares, or over 65536");
+            Materials.emplace_back();
+            OpglMaterialManager->InitialGLMaterial(Materials.back());
+            FColourArray = -1;
+          }
+          if (Materials.empty()) throw ECppSourceFault("a colour array stands outside any material record");
+          FColourArray = (FColourArray + 1) % 4;
+          FColourOpen = true;
+          FValueIndex = 0;
+          FValueDue = true;
+          break;
+        case ',':
+          if (FValueDue) take();  // nothing between two commas is no number
+          if (FColourOpen) {
+            ++FValueIndex;
+          } else if (FTailOpen) {
+            ++FTailField;
+          } else {
+            FValueDue = false;
+            break;
+          }
+          FValueDue = true;
+          break;
+        case '}':
+          if (FValueDue && !Blank(aText)) take();
+          FValueDue = false;
+          if (FColourOpen) {
+            FColourOpen = false;
+            if (FColourArray == 3) {
+              Materials.back().mtTexture = 0;
+              FTailOpen = true;
+              FTailField = -1;
+              FTailHeld = 0;
+            }
+          } else if (FTailOpen) {
+            EndTail();
+          }
+          break;
+        default:
+          if (!FValueDue) break;
+          if (Blank(aText)) throw ECppSourceFault("a value is missing after \"{\" or \",\"");
+          take();
+          FValueDue = false;
+          break;
       }
-    }
+    });
   }
 
   // "{" material, face count "}": the next faces use that material.
@@ -424,6 +606,65 @@ class TCppRead {
     if (runs.size() < 2 || !TryInteger(runs[1], number))
       throw ECppSourceFault("a texture line holds no texture number");
     TextureLines.push_back({pieces[1], number, Materials.size()});
+  }
+
+  // The faces that use a damaged vertex are left out; every face left out refuses the file.
+  void LeaveOutFaces() {
+    if (FDamagedVertices.empty()) return;
+    std::vector<bool> damaged(Model.Vertices.size());
+    for (uint32_t v : FDamagedVertices) damaged[v] = true;
+    size_t out = 0;
+    for (size_t i = 0; i < Model.Faces.size(); ++i) {
+      const TTriangle& f = Model.Faces[i];
+      if (damaged[f.V1] || damaged[f.V2] || damaged[f.V3])
+        FacesLeftOut.Add(FFaceLines[i]);
+      else
+        Model.Faces[out++] = f;
+    }
+    Model.Faces.resize(out);
+    if (out > 0) return;
+    const uint64_t first =
+        NoNumberVertices.Count > 0 && (BeyondVertices.Count == 0 || NoNumberVertices.First < BeyondVertices.First)
+            ? NoNumberVertices.First
+            : BeyondVertices.First;
+    throw ECppSourceFault("every face uses a vertex that could not be read (the first at line " +
+                          std::to_string(first) + ")");
+  }
+
+ public:
+  // Once EqualPointNum has put each corner's normal and texture coordinate at its vertex's position,
+  // the damaged vertices go with them, and the faces are numbered anew.
+  void RemoveDamagedVertices() {
+    if (FDamagedVertices.empty()) return;
+    constexpr uint32_t kGone = std::numeric_limits<uint32_t>::max();
+    const size_t n = Model.Vertices.size();
+    std::vector<uint32_t> newIndex(n);
+    size_t d = 0;
+    uint32_t kept = 0;
+    for (size_t v = 0; v < n; ++v) {
+      if (d < FDamagedVertices.size() && FDamagedVertices[d] == v) {
+        newIndex[v] = kGone;
+        ++d;
+        continue;
+      }
+      newIndex[v] = kept;
+      Model.Vertices[kept] = Model.Vertices[v];
+      if (v < Model.Normals.size()) Model.Normals[kept] = Model.Normals[v];
+      if (v < Model.TextureCoords.size()) Model.TextureCoords[kept] = Model.TextureCoords[v];
+      ++kept;
+    }
+    Model.Vertices.resize(kept);
+    Model.Normals.resize(std::min<size_t>(Model.Normals.size(), kept));
+    Model.TextureCoords.resize(std::min<size_t>(Model.TextureCoords.size(), kept));
+    for (TTriangle& f : Model.Faces)
+      for (int k = 0; k < 3; ++k) {
+        // The faces left use no damaged vertex; EqualPointNum made the three indices one.
+        f.VertexIDs[k] = newIndex[f.VertexIDs[k]];
+        f.NormalIDs[k] = f.TextureIDs[k] = f.VertexIDs[k];
+      }
+    Model.VerticeNum = static_cast<uint32_t>(Model.Vertices.size());
+    Model.NormalNum = static_cast<uint32_t>(Model.Normals.size());
+    Model.TextureCoordNum = static_cast<uint32_t>(Model.TextureCoords.size());
   }
 };
 
@@ -465,31 +706,20 @@ bool TOpglModelLoadCpper::LoadFromFile(const std::string& FileName, T3dModels& a
 
   TCppRead read(declared, data.size());
   read.Model.Name = ModelNameOf(FileName);
-  bool ok = true;
   uint64_t line = 0;
   try {
-    ForEachLine(data, [&](std::string_view aLine) {
-      ++line;
-      read.Line(aLine);
-    });
+    ForEachLine(data, [&](std::string_view aLine) { read.Line(aLine, ++line); });
     line = 0;  // the last checks look at the whole file
     read.Finish();
   } catch (const std::exception& e) {
     NoteReadFailure(line == 0 ? ErrorReason(e) : ErrorReason(e) + " (line " + std::to_string(line) + ")");
-    ok = false;
+    return false;
   }
-  // One notice for all the vertex values that were not stored, not one per value.
-  if (read.MessageCount > 0) {
-    std::string msg = read.FirstMessage;
-    if (read.MessageCount > 1)
-      msg += "\r\r" + std::to_string(read.MessageCount) + " vertex values in all were not stored.";
-    UiServices().ShowMessageCentred(msg);
-  }
-  if (!ok) return false;
 
   T3DModel& model = read.Model;
   const bool fileNormals = !model.Normals.empty();
   OpglModelManager->EqualPointNum(model);
+  read.RemoveDamagedVertices();
   // Without normals in the file the model would be unlit: it gets smooth ones.
   if (!fileNormals) OpglModelManager->ComputeNormals_ForSameVertices(model);
   for (TGLMaterial& m : read.Materials) m.mtAmbient[3] = m.mtDiffuse[3] = m.mtSpecular[3] = m.mtEmission[3] = m.mtAlpha;
@@ -514,6 +744,19 @@ bool TOpglModelLoadCpper::LoadFromFile(const std::string& FileName, T3dModels& a
   OpglModelManager->AppendModels(aModels, aMaterials, models, read.Materials);
   OpglMaterialManager->RenameDuplicateName(aMaterials);
   OpglModelManager->RenameDuplicateName(aModels);
+  // What the read left out or changed, once each, in the read's note.
+  NoteReadLoss(read.NoNumberVertices.Count, "vertex holds a value that is no number, or fewer than three",
+               "vertices hold a value that is no number, or fewer than three", read.NoNumberVertices.First);
+  const std::string declaredVertices = std::to_string(declared.Vertices);
+  NoteReadLoss(read.BeyondVertices.Count, "vertex beyond the " + declaredVertices + " the file declares was not read",
+               "vertices beyond the " + declaredVertices + " the file declares were not read",
+               read.BeyondVertices.First);
+  NoteReadLoss(read.FacesLeftOut.Count, "face that uses such a vertex was left out",
+               "faces that use such a vertex were left out", read.FacesLeftOut.First);
+  NoteReadLoss(read.OnesForE.Count, "value with an \"e\" that is no number was read as 1",
+               "values with an \"e\" that are no numbers were read as 1", read.OnesForE.First);
+  NoteReadLoss(read.ExtraValues.Count, "value its element does not take was passed over",
+               "values their elements do not take were passed over", read.ExtraValues.First);
   return true;
 }
 

@@ -37,15 +37,20 @@ class TOpglModelLoadCpper : public TAbstractOpglModelLoadCpper,
   TProgressEvent FOnProgress;
 
   // Appends one model and its materials; faces keep the file's normals and texture coordinates, moved
-  // to their vertices' positions (a file without normals gets smooth ones). Vertex values that cannot
-  // be stored (not a number, beyond the declared length, a fifth value) are skipped and reported in
-  // one centred message after the read. False, with nothing appended, for a missing file, no declared
-  // or no held vertices or faces, a value missing after "{" or ",", a face value that is no integer,
-  // a normal, texture or colour value that is no number, more elements than declared (vertices
-  // excepted) or over 65536 material records, a face value at or beyond the elements held of its
-  // kind, a material reference beyond the materials or the faces, or a texture-name line without its
-  // quotes and number, or a text that is not in the encoding its byte-order mark names (UTF-8, UTF-16
-  // and UTF-32 are read). A file that exists but cannot be read raises EInOutError.
+  // to their vertices' positions (a file without normals gets smooth ones). A value is the text
+  // between two of "{", "," and "}", and one that is no number keeps its place. A vertex holding such
+  // a value or fewer than three values, or lying beyond the declared count, is not read: the faces
+  // that use it are left out. Number characters with an "e" that are no number read as 1.0, the
+  // exporters' rule, and values an element does not take are passed over. All of it is said once,
+  // after the read, in the read's note (NoteReadLoss). False, with nothing appended, for a missing
+  // file, no declared or no held vertices or faces, every face left out, a value missing after "{"
+  // or ",", a face value that is no integer, a normal, texture or colour value that is no number, a
+  // face, normal or texture coordinate short of values, more elements than declared (vertices
+  // excepted) or over 65536 material records, a material's opacity or shine missing, a face value at
+  // or beyond the elements held of its kind, a material reference beyond the materials or the faces,
+  // a texture-name line without its quotes and number, or a text that is not in the encoding its
+  // byte-order mark names (UTF-8, UTF-16 and UTF-32 are read). A file that exists but cannot be read
+  // raises EInOutError.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // The declared lengths of the arrays (the number in the first square brackets of each "static"
   // line); true when vertices and faces are both declared with a length above 0.

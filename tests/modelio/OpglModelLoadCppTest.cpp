@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -286,35 +287,132 @@ TEST(LoadCpp, CapitalStaticAndDeclarationsWithASemicolonOpenNoArray) {
   for (const T3dPoint& n : models[0].Normals) EXPECT_NE(n.X, 9.0f);
 }
 
-TEST(LoadCpp, VerticesBeyondTheDeclaredLengthGiveOneNotice) {
-  TCppParts parts;
-  parts.DeclaredVertices = 2;  // the third vertex is beyond: each of its values is reported
-  T3dModels models;
-  TGLMaterials materials;
-  TUiScope ui;
-  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(WriteFile("nine.cpp", parts.Text()), models, materials));
-  const T3DModel& m = models[0];
-  ASSERT_EQ(m.Vertices.size(), 3u);
-  EXPECT_FLOAT_EQ(m.Vertices[2].Y, 0.0f);  // kept, at the origin
-  const std::vector<std::string> notices = ui.Notices();
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].rfind("VId:2 DigSeq:0\r{0.0f,1.0f,0.0f},\r0.0", 0), 0u) << notices[0];
-  EXPECT_NE(notices[0].find("3 vertex values"), std::string::npos) << notices[0];
+// ---- values changed, passed over or not read: said once, in the read's note ----
+
+// Four vertices, v0 to v3 at lines 7 to 10, and two faces, (0, 1, 2) at line 3 and (0, 2, 3) at line 4.
+TCppParts TwoFaces() {
+  TCppParts p;
+  p.DeclaredFaces = 2;
+  p.Faces = "{0,1,2 ,0,1,2 ,0,1,2 },\n{0,2,3 ,0,2,3 ,0,2,3 },\n";
+  p.DeclaredVertices = p.DeclaredNormals = p.DeclaredTextures = 4;
+  p.Vertices = "{0.0f,0.0f,0.0f},\n{1.0f,0.0f,0.0f},\n{0.0f,1.0f,0.0f},\n{0.0f,0.0f,1.0f},\n";
+  p.Normals += "{0.0f,0.0f,1.0f},\n";
+  p.TextureCoords += "{1.0f,1.0f},\n";
+  return p;
 }
 
-TEST(LoadCpp, VertexValueThatIsNoNumberIsReportedAndSkipped) {
-  TCppParts parts;
-  parts.Vertices = "{0.0f,0.0f,0.0f},\n{1.0f,-+3,0.0f},\n{0.0f,1.0f,0.0f,2.0f,7.0f},\n";
-  T3dModels models;
-  TGLMaterials materials;
+using TPoint3 = std::array<float, 3>;
+const TPoint3 kV0{0, 0, 0}, kV1{1, 0, 0}, kV2{0, 1, 0}, kV3{0, 0, 1};
+
+struct TValueCase {
+  const char* Name;
+  std::function<void(TCppParts&)> Make;
+  std::vector<TPoint3> Vertices;  // the model's, in order
+  std::size_t Faces;
+  std::string Warning;  // all of it
+};
+void PrintTo(const TValueCase& c, std::ostream* os) { *os << c.Name; }
+
+class LoadCppValues : public testing::TestWithParam<TValueCase> {};
+
+TEST_P(LoadCppValues, AreSaidOnceInTheNote) {
+  const TValueCase& c = GetParam();
+  TCppParts parts = TwoFaces();
+  c.Make(parts);
   TUiScope ui;
-  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(WriteFile("bad.cpp", parts.Text()), models, materials));
-  EXPECT_FLOAT_EQ(models[0].Vertices[1].Y, 0.0f);
-  EXPECT_FLOAT_EQ(models[0].Vertices[2].W, 2.0f);  // the fourth value is W; the fifth is reported
-  const std::vector<std::string> notices = ui.Notices();
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].rfind("VId:1 DigSeq:1", 0), 0u) << notices[0];
-  EXPECT_NE(notices[0].find("2 vertex values"), std::string::npos);
+  const TLoaderRead r = ReadThroughLoader(WriteFile("v.cpp", parts.Text()));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  const T3DModel& m = r.Models[0];
+  std::vector<TPoint3> got;
+  for (const T3dPoint& v : m.Vertices) got.push_back({v.X, v.Y, v.Z});
+  EXPECT_EQ(got, c.Vertices);
+  EXPECT_EQ(m.Faces.size(), c.Faces);
+  EXPECT_EQ(m.VerticeNum, m.Vertices.size());
+  for (const TTriangle& f : m.Faces)
+    for (uint32_t v : f.VertexIDs) EXPECT_LT(v, m.Vertices.size());
+  EXPECT_EQ(r.Warning, c.Warning);
+  EXPECT_TRUE(ui.Notices().empty()) << ui.Notices().front();  // no box of its own
+}
+
+const char kDamagedV1[] =
+    "1 vertex holds a value that is no number, or fewer than three (at line 8); 1 face that uses such a vertex was "
+    "left out (at line 3)";
+
+const TValueCase kValueCases[] = {
+    {"Whole", [](TCppParts&) {}, {kV0, kV1, kV2, kV3}, 2, ""},
+    // A value that is no number keeps its place: the vertex is not read, rather than read as
+    // (-0.5, -0.5, 0), and its face is left out.
+    {"NoNumberKeepsItsPlace",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{nanf,-0.5f,-0.5f}"); },
+     {kV0, kV2, kV3},
+     1,
+     kDamagedV1},
+    {"OldPrintfInfinity",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{1.#INF,0.0f,0.0f}"); },
+     {kV0, kV2, kV3},
+     1,
+     kDamagedV1},
+    {"EmptyValue", [](TCppParts& p) { p.Vertices.replace(18, 17, "{1.0f,,0.0f}"); }, {kV0, kV2, kV3}, 1, kDamagedV1},
+    {"ValuesWithoutAComma",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{1.0f 0.0f,0.0f}"); },
+     {kV0, kV2, kV3},
+     1,
+     kDamagedV1},
+    {"TwoValues", [](TCppParts& p) { p.Vertices.replace(18, 17, "{1.0f,0.0f}"); }, {kV0, kV2, kV3}, 1, kDamagedV1},
+    {"NoNumberInW",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{1.0f,0.0f,0.0f,nanf}"); },
+     {kV0, kV2, kV3},
+     1,
+     kDamagedV1},
+    {"BeyondTheDeclaredCount",
+     [](TCppParts& p) { p.DeclaredVertices = 3; },
+     {kV0, kV1, kV2},
+     1,
+     "1 vertex beyond the 3 the file declares was not read (at line 10); 1 face that uses such a vertex was left "
+     "out (at line 4)"},
+    {"DamagedVertexNoFaceUses",
+     [](TCppParts& p) {
+       p.DeclaredVertices = 5;
+       p.Vertices += "{x,0.0f,0.0f},\n";
+     },
+     {kV0, kV1, kV2, kV3},
+     2,
+     "1 vertex holds a value that is no number, or fewer than three (at line 11)"},
+    // Number characters with an "e" that are no number read as 1, the exporters' rule, and are said.
+    {"ExponentBeyondAFloatAndBareExponent",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{1e39f,2e,0.0f}"); },
+     {kV0, {1, 1, 0}, kV2, kV3},
+     2,
+     "2 values with an \"e\" that are no numbers were read as 1 (the first at line 8)"},
+    {"ExponentInANormal",
+     [](TCppParts& p) { p.Normals.replace(0, 17, "{0.0f,0.0f,1e99f}"); },
+     {kV0, kV1, kV2, kV3},
+     2,
+     "1 value with an \"e\" that is no number was read as 1 (at line 13)"},
+    {"FifthValue",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{1.0f,0.0f,0.0f,1.0f,7.0f}"); },
+     {kV0, kV1, kV2, kV3},
+     2,
+     "1 value its element does not take was passed over (at line 8)"},
+    {"ValueOnTheNextLineWithoutItsComma",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{1.0f,0.0f,0.0f\n5.0f}"); },
+     {kV0, kV1, kV2, kV3},
+     2,
+     "1 value its element does not take was passed over (at line 9)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadCppValues, testing::ValuesIn(kValueCases),
+                         [](const testing::TestParamInfo<TValueCase>& i) { return std::string(i.param.Name); });
+
+// Every face left out: there is no model, and the refusal names the first vertex that was not read.
+TEST(LoadCpp, EveryFaceLeftOutIsRefused) {
+  TCppParts parts = TwoFaces();
+  parts.Vertices.replace(0, 17, "{0.0f,nanf,0.0f}");
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteFile("all.cpp", parts.Text()), scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), "every face uses a vertex that could not be read (the first at line 7)");
+  EXPECT_TRUE(scene.Untouched());
 }
 
 // ---- hostile files ----
@@ -360,6 +458,23 @@ std::vector<THostileCase> HostileCases() {
       {"MoreNormalsThanDeclared", With([](TCppParts& p) { p.DeclaredNormals = 2; })},
       {"MoreTextureCoordsThanDeclared", With([](TCppParts& p) { p.DeclaredTextures = 1; })},
       {"NormalNotANumber", With([](TCppParts& p) { p.Normals = "{0.0f,x1,1.0f},\n" + p.Normals; })},
+      // A value that is no number keeps its place: the normal is not read as (0, 1, 0).
+      {"NormalNoNumberFirst", With([](TCppParts& p) { p.Normals.replace(0, 17, "{nanf,0.0f,1.0f}"); })},
+      {"NormalOfTwoValues", With([](TCppParts& p) { p.Normals.replace(0, 17, "{0.0f,1.0f}"); })},
+      {"TextureOldPrintfInfinity", With([](TCppParts& p) { p.TextureCoords.replace(0, 11, "{1.#INF,0.0f}"); })},
+      {"FaceOfTwoVertices", With([](TCppParts& p) { p.Faces = "{0,1},\n"; })},
+      {"ColourNoNumber", With([](TCppParts& p) {
+         p.DeclaredMaterials = 1;
+         p.Materials = "{{nanf,0.2f,0.3f},{0.4f},{0.7f},{0.0f},1.0f,8.0f,-1},\n";
+       })},
+      {"OpacityOldPrintfInfinity", With([](TCppParts& p) {
+         p.DeclaredMaterials = 1;
+         p.Materials = "{{0.1f},{0.4f},{0.7f},{0.0f},1.#INF,8.0f,-1},\n";
+       })},
+      {"ShineMissing", With([](TCppParts& p) {
+         p.DeclaredMaterials = 1;
+         p.Materials = "{{0.1f},{0.4f},{0.7f},{0.0f},1.0f},\n";
+       })},
       {"ValueMissingAfterBrace", With([](TCppParts& p) { p.Faces = "{\n"; })},
       {"ValueMissingAfterComma", With([](TCppParts& p) { p.Faces = "{0,1,\n2},\n"; })},
       {"UnbalancedOpeningBraces", With([](TCppParts& p) { p.Faces = "{{{{{{{{{{{{\n"; })},

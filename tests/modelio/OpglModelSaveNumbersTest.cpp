@@ -238,11 +238,12 @@ TEST(ModelNumberText, RangeIsTheFloats) {
     EXPECT_EQ(TryModelNumber(r.Text, v), r.Number) << r.Text;
   }
   float f = 0;
-  ASSERT_TRUE(TryModelValue("3.4028235e+38", f));
+  ASSERT_EQ(TryModelValue("3.4028235e+38", f), TModelValue::kNumber);
   EXPECT_EQ(f, kMax);
-  // Not a number, and holding an "e": the readers' 1.0.
-  ASSERT_TRUE(TryModelValue("3.4028236e+38", f));
+  // Not a number, and holding an "e": the readers' 1.0, told apart so that the reader can say so.
+  ASSERT_EQ(TryModelValue("3.4028236e+38", f), TModelValue::kOneForE);
   EXPECT_EQ(f, 1.0f);
+  EXPECT_EQ(TryModelValue("nan", f), TModelValue::kNoNumber);
 }
 
 // The largest float's shortest text, as other programs write it, reads as that float in every text
