@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -14,12 +15,15 @@
 #include <vector>
 
 #include "common/AssimpInfo.h"
+#include "common/GlFixture.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
+#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "scene/OpglTextureManage.h"
 
 namespace {
 
@@ -862,3 +866,66 @@ TEST(Save3DS, AssimpReadsTheWrittenFile) {
     EXPECT_NEAR(got.Box.Max[k], b[k + 3], 1e-5) << "max " << k;
   }
 }
+
+// ---- texture picture names within 8.3 ----
+
+namespace {
+
+struct TPictureNameRow {
+  const char* Name;
+  const char* Material;
+  const char* Kept;  // the picture's name when it stands as it is; nullptr when it is cut
+};
+void PrintTo(const TPictureNameRow& r, std::ostream* os) { *os << r.Name; }
+
+class Save3DSPictureName : public TGlFixture, public testing::WithParamInterface<TPictureNameRow> {
+ protected:
+  void SetUp() override {
+    TGlFixture::SetUp();
+    FOldExt = OpglModelManager->RasFileExt();
+    OpglModelManager->SetRasFileExt(rfBmp);
+  }
+  void TearDown() override {
+    OpglModelManager->SetRasFileExt(FOldExt);
+    OpglTextureManager->Clear();
+    TGlFixture::TearDown();
+  }
+  TRasFileExt FOldExt = rfBmp;
+};
+
+}  // namespace
+
+// The picture of "ab.3ds" and its material is "ab_<material>": a base of 8 bytes fits 8.3 and is written
+// as it stands, one of 9 is cut to 3 bytes, '~' and a hash of four. The map in the file names the
+// picture on the disk.
+TEST_P(Save3DSPictureName, KeepsToEightBytes) {
+  const TPictureNameRow& row = GetParam();
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(4, 4);
+  T3dModels models{Quad("Tile", 0, 0)};
+  models[0].TextureCoords = {TTextureST{{{0, 0}}}, TTextureST{{{1, 0}}}, TTextureST{{{1, 1}}}, TTextureST{{{0, 1}}}};
+  for (TTriangle& f : models[0].Faces) std::copy(f.VertexIDs, f.VertexIDs + 3, f.TextureIDs);
+  TGLMaterials materials = NamedMaterials({row.Material});
+  ASSERT_TRUE(OpglTextureManager->Add(&picture, materials[0].mtTexture));
+  const std::string dir = MakeTempDir("pic83");
+  ASSERT_TRUE(OpglModelLoad3DSer->SaveToFile(dir + "/ab.3ds", models, materials)) << SaveFailureNote();
+  std::vector<std::string> pictures;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".bmp") pictures.push_back(e.path().filename().string());
+  ASSERT_EQ(pictures.size(), 1u);
+  const std::string& name = pictures[0];
+  if (row.Kept != nullptr) {
+    EXPECT_EQ(name, row.Kept);
+  } else {
+    EXPECT_EQ(name.size(), 8u + 4u) << name;
+    EXPECT_EQ(name.substr(0, 4), "ab_~") << name;
+  }
+  const std::string data = ReadFile(dir + "/ab.3ds");
+  EXPECT_NE(data.find(name + std::string(1, '\0')), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Save3DSPictureName,
+                         testing::Values(TPictureNameRow{"EightBytesStand", "Wood1", "ab_Wood1.bmp"},
+                                         TPictureNameRow{"NineBytesAreCut", "Wood12", nullptr}),
+                         [](const testing::TestParamInfo<TPictureNameRow>& i) { return std::string(i.param.Name); });
