@@ -436,8 +436,9 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     bool Corner = false, FacetLine = false;
     uint64_t StrayFirst = 0, Lines = 0;
   } stretch;
-  // A facet is lost when it was started and is not kept; a stretch that holds no corner and reaches no
-  // "endfacet" of its own cost no facet: its lines were stray ones, passed over.
+  // A facet is lost when it was started and is not kept: a stretch is one when it holds a corner, or
+  // when it began at a facet line and reached its "endfacet". Any other stretch cost no facet: its
+  // lines were stray ones, passed over.
   uint64_t lost = 0, firstLost = 0, stray = 0, firstStray = 0;
   const auto lose = [&](uint64_t aLine) {
     if (lost++ == 0) firstLost = aLine;
