@@ -233,14 +233,15 @@ TEST(ObjMaterialFile, PicturesNotFoundAreSaidOnce) {
   PutText(dir + "here.png", "not a picture, but there");
   PutText(dir + "a.mtl",
           "newmtl A\nmap_Kd here.png\n"
-          "newmtl A2\nKd 0 0 1\nmap_Kd C:\\tex\\wood.jpg\n");  // 5
+          "newmtl A2\nKd 0 0 1\nmap_Kd C:\\tex\\wood.jpg\n"  // 5
+          "newmtl A3\nmap_Kd textures/stone.png\n");
   PutText(dir + "b.mtl", "newmtl B\nmap_Kd -s 2 2 1 gone.png\n");
   std::ofstream(dir + "m.obj", std::ios::binary)
       << "mtllib a.mtl b.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl A2\nf 1 2 3\nusemtl B\nf 1 2 3\n";
   const TObjRead r = ReadThroughLoader(dir + "m.obj");
   ASSERT_TRUE(r.Ok) << r.Error;
   EXPECT_EQ(r.Warning,
-            "2 pictures its materials name were not found (the first \"C:\\tex\\wood.jpg\", in a.mtl at line 5)");
+            "3 pictures its materials name were not found (the first \"C:\\tex\\wood.jpg\", in a.mtl at line 5)");
   EXPECT_EQ(MaterialOfFace(r, 0).mtTexture, 0u);
   EXPECT_EQ(MaterialOfFace(r, 0).mtDiffuse[2], 1.0f);
 
