@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -41,9 +42,8 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 enum class TKey : uint8_t { kOther, kV, kVn, kVt, kF, kG, kO, kUseMtl, kMtlLib };
 
-// The keyword of an OBJ line (letters in any case, blanks before it allowed), leaving the cursor after it.
-TKey Classify(TCursor& c) {
-  const string_view k = c.Word();
+// The line kind of a keyword (letters in any case).
+TKey KeyOf(string_view k) {
   if (k.size() == 1) {
     switch (k[0] | 0x20) {
       case 'v': return TKey::kV;
@@ -61,6 +61,15 @@ TKey Classify(TCursor& c) {
   if (SameWord(k, "usemtl")) return TKey::kUseMtl;
   if (SameWord(k, "mtllib")) return TKey::kMtlLib;
   return TKey::kOther;
+}
+
+// The kind of an OBJ line (blanks before its keyword allowed), leaving the cursor after the keyword.
+// aGlued: a control byte is glued to the keyword (KeywordOf), so the line is a damaged one of its kind;
+// every pass must count it as one, so that the numbers of the points after it stay theirs.
+TKey Classify(TCursor& c, bool& aGlued) {
+  const TKey key = KeyOf(KeywordOf(c.Word(), aGlued));
+  aGlued = aGlued && key != TKey::kOther;
+  return key;
 }
 
 // The kinds of point lines ("v", "vn", "vt"), in the order of their lists.
@@ -139,8 +148,12 @@ struct TPlan {
   std::vector<TBoundary> Bounds;
   std::vector<std::string> MtlLibs;
   std::vector<TModelPlan> Models;
-  int32_t FirstModel = -1;  // the model of the faces before the first boundary
+  int32_t FirstModel = -1;                    // the model of the faces before the first boundary
+  uint64_t EdgeLines = 0, FirstEdgeLine = 0;  // "f" lines of fewer than three corners
 };
+
+// A face line that cannot be read refuses the file; its line is added.
+const char* const kGluedFace = "a face line has a control byte glued to its keyword";
 
 // The corners of an "f" line (a word starting with '#' ends the line).
 uint64_t CornerCount(TCursor c) {
@@ -151,28 +164,39 @@ uint64_t CornerCount(TCursor c) {
 
 string_view GroupName(string_view aName) { return aName.empty() ? string_view("default") : aName; }
 
+// Damaged point lines are counted as the others; damaged group and library lines are passed over, as
+// the filling pass passes them over.
 void CountPass(TFileLines& lines, TPlan& aPlan) {
   TCursor c;
   uint64_t* triangles = &aPlan.TrianglesBefore;
+  uint64_t line = 0;
   while (lines.Next(c)) {
-    const TKey key = Classify(c);
+    ++line;
+    bool glued = false;
+    const TKey key = Classify(c, glued);
     switch (key) {
       case TKey::kV: ++aPlan.VNum; break;
       case TKey::kVn: ++aPlan.NNum; break;
       case TKey::kVt: ++aPlan.TNum; break;
       case TKey::kF:
+        if (glued) throw EObjCorrupt(std::string(kGluedFace) + " (line " + std::to_string(line) + ")");
         if (const uint64_t n = CornerCount(c); n >= 3) {
           *triangles += n - 2;
           aPlan.Triangles += n - 2;
+        } else if (aPlan.EdgeLines++ == 0) {
+          aPlan.FirstEdgeLine = line;
         }
         break;
       case TKey::kG:
       case TKey::kO:
+        if (glued) break;
         aPlan.HasGroups = aPlan.HasGroups || key == TKey::kG;
         aPlan.Bounds.push_back({key == TKey::kG, std::string(c.Rest())});
         triangles = &aPlan.Bounds.back().Triangles;
         break;
-      case TKey::kMtlLib: aPlan.MtlLibs.push_back(std::string(c.Rest())); break;
+      case TKey::kMtlLib:
+        if (!glued) aPlan.MtlLibs.push_back(std::string(c.Rest()));
+        break;
       default: break;
     }
   }
@@ -299,11 +323,14 @@ struct TLosses {
   uint64_t ExtraLines = 0, FirstExtraLine = 0;
   unsigned ExtraKinds = 0;
   TUnknownMaterials Unknown;
+  // "g", "o", "usemtl" and "mtllib" lines with a control byte glued to their keyword, passed over.
+  uint64_t GluedLines = 0, FirstGluedLine = 0;
   struct TMtlFile {
     std::string Name;
-    TMtlDamage Damage;
+    TMtlLosses Losses;
+    std::string Fault;  // why it could not be read (wholly), or ""
   };
-  std::vector<TMtlFile> MtlFiles;  // the material files with damaged lines
+  std::vector<TMtlFile> MtlFiles;  // the material files with something to say
 };
 
 struct TRead {
@@ -345,15 +372,17 @@ struct TCorner {
   uint32_t V, T, N;
 };
 
-// Reads the corners of an "f" line ("v", "v/t", "v//n", "v/t/n"). A line of fewer than three corners
-// damages the file. True when a corner names an element after the line (not read yet).
+// Reads the corners of an "f" line ("v", "v/t", "v//n", "v/t/n"). True when a corner names an element
+// after the line (not read yet). A line of fewer than three corners is an edge, as exporters write loose
+// edges: it gives no corners, and its numbers are not read, as those of an "l" line are not (the
+// program shows no edges, whatever they join).
 bool ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::vector<string_view>& aWords,
                  std::vector<TCorner>& aCorners) {
   bool ahead = false;
   aWords.clear();
   aCorners.clear();
   for (string_view w = c.Word(); !w.empty() && w[0] != '#'; w = c.Word()) aWords.push_back(w);
-  if (aWords.size() < 3) throw EObjCorrupt("a face has fewer than three corners");
+  if (aWords.size() < 3) return false;
   for (const string_view w : aWords) {
     string_view field[3];
     int n = 0;
@@ -478,15 +507,23 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
     if (losses.ExtraLines++ == 0) losses.FirstExtraLine = line;
     losses.ExtraKinds |= 1u << aKind;
   };
+  const auto passGlued = [&] {
+    if (losses.GluedLines++ == 0) losses.FirstGluedLine = line;
+  };
+  // A point line with a control byte glued to its keyword is damaged as one whose numbers cannot be read.
+  const TPointLine gluedPoint{"a control byte is glued to its keyword"};
+  bool glued = false;
   // A fault names its line, so that the file can be mended.
   try {
     while (lines.Next(c)) {
       ++line;
-      switch (Classify(c)) {
+      switch (Classify(c, glued)) {
         case TKey::kV: {
           // "x y z", with w and with colours ("x y z r g b", "x y z w r g b") as other tools write them.
           float p[3] = {0, 0, 0};
-          const TPointLine r = ReadPointLine(c, p, 3, 3, [](int n) { return n == 3 || n == 4 || n == 6 || n == 7; });
+          const TPointLine r =
+              glued ? gluedPoint
+                    : ReadPointLine(c, p, 3, 3, [](int n) { return n == 3 || n == 4 || n == 6 || n == 7; });
           if (r.Fault != nullptr)
             damage.Add(kVertex, lists.V.size(), aPlan.VNum, line, r.Fault);
           else if (r.Extra)
@@ -496,7 +533,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
         }
         case TKey::kVn: {
           float p[3] = {0, 0, 0};
-          const TPointLine r = ReadPointLine(c, p, 3, 3, [](int n) { return n == 3; });
+          const TPointLine r = glued ? gluedPoint : ReadPointLine(c, p, 3, 3, [](int n) { return n == 3; });
           if (r.Fault != nullptr)
             damage.Add(kNormal, lists.N.size(), aPlan.NNum, line, r.Fault);
           else if (r.Extra)
@@ -507,7 +544,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
         case TKey::kVt: {
           // "vt u" is the format's own short form, v being 0; a third number (w) is not used.
           TTextureST st{{{0, 0}}};
-          const TPointLine r = ReadPointLine(c, st.Values, 1, 2, [](int n) { return n <= 3; });
+          const TPointLine r = glued ? gluedPoint : ReadPointLine(c, st.Values, 1, 2, [](int n) { return n <= 3; });
           if (r.Fault != nullptr)
             damage.Add(kTexture, lists.T.size(), aPlan.TNum, line, r.Fault);
           else if (r.Extra)
@@ -516,8 +553,10 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
           break;
         }
         case TKey::kF: {
+          if (glued) throw EObjCorrupt(kGluedFace);  // the counting pass refused it already
           const bool ahead = ReadCorners(c, aPlan, lists, words, corners);
           const std::size_t n = corners.size();
+          if (n < 3) break;  // an edge
           if (model < 0) throw EObjCorrupt(kChanged);
           if (damage.Any() && damage.UsedBy(corners)) {
             leftOut[model] += n - 2;
@@ -542,10 +581,18 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
         }
         case TKey::kG:
         case TKey::kO:
+          if (glued) {
+            passGlued();
+            break;
+          }
           if (bound >= aPlan.Bounds.size()) throw EObjCorrupt(kChanged);
           model = aPlan.Bounds[bound++].Model;
           break;
         case TKey::kUseMtl: {
+          if (glued) {
+            passGlued();
+            break;
+          }
           const string_view name = c.Rest();
           if (name.empty()) break;
           // A name no file's material has gets the built-in default; that is said after the read.
@@ -557,6 +604,9 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
           }
           break;
         }
+        case TKey::kMtlLib:
+          if (glued) passGlued();
+          break;
         default: break;
       }
     }
@@ -693,31 +743,55 @@ std::string DefaultMaterialName(const TGLMaterials& aMaterials) {
 }
 
 // Every MTL file an "mtllib" line names (a name may hold blanks; when the whole rest of the line names
-// no file, its words are tried one by one). Each file is read once.
+// no file, its words are tried one by one). Each file is read once. A material file that cannot be read
+// never costs the model, as the model is whole without it: the materials read before the fault stay,
+// and the fault is said after the read.
 void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead& aRead) {
   TModelFileFinder finder(aFolder);
   std::unordered_set<std::string> done;
   auto read = [&](const std::string& aPath) {
     if (aPath.empty() || !done.insert(aPath).second) return;
+    TLosses::TMtlFile file{ExtractFileName(aPath), {}, {}};
+    if (file.Name.empty()) file.Name = aPath;  // a folder named with its '/
     try {
-      TMtlDamage damage;
-      ReadMtlFile(aPath, aRead.Materials, &aRead.Pending, &damage);
-      if (damage.Lines > 0) aRead.Losses.MtlFiles.push_back({ExtractFileName(aPath), damage});
+      ReadMtlFile(aPath, aRead.Materials, &aRead.Pending, &file.Losses);
     } catch (const EObjCorrupt& e) {
-      // The reason is about the side file, not the model file the message names.
-      throw EObjCorrupt("its material file " + ExtractFileName(aPath) + " cannot be read: " + e.what());
+      file.Fault = e.what();
     }
+    if (file.Losses.Lines > 0 || file.Losses.MissingPictures > 0 || !file.Fault.empty())
+      aRead.Losses.MtlFiles.push_back(std::move(file));
+  };
+  // A name that finds no file may still name something there, such as a folder: that is said, not
+  // taken for a file that is missing.
+  auto find = [&](std::string aName) {
+    std::string path = finder.Find(aName);
+    if (!path.empty() || aName.empty()) return path;
+    std::replace(aName.begin(), aName.end(), '\\', '/');
+    path = aName[0] == '/' ? aName : aFolder + aName;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) ? path : std::string();
   };
   for (const std::string& line : aPlan.MtlLibs) {
     if (line.empty()) continue;
-    const std::string whole = finder.Find(line);
+    const std::string whole = find(line);
     if (!whole.empty()) {
       read(whole);
       continue;
     }
     TCursor c{line.data(), line.data() + line.size()};
-    for (string_view w = c.Word(); !w.empty(); w = c.Word()) read(finder.Find(std::string(w)));
+    for (string_view w = c.Word(); !w.empty(); w = c.Word()) read(find(std::string(w)));
   }
+}
+
+// Why a file without a face of three corners or more is refused.
+std::string NoFacesReason(const TPlan& aPlan) {
+  const std::string none = "no faces were found in it";
+  const std::string line = std::to_string(aPlan.FirstEdgeLine);
+  if (aPlan.EdgeLines == 0) return none;
+  if (aPlan.EdgeLines == 1)
+    return none + ": its one face line is an edge, of fewer than three corners (line " + line + ")";
+  return none + ": its " + std::to_string(aPlan.EdgeLines) +
+         " face lines are edges, of fewer than three corners (the first at line " + line + ")";
 }
 
 // Why a read of faces that all use damaged points fails, or "" when some face stays.
@@ -739,21 +813,41 @@ std::string AllFacesLeftOut(const TRead& aRead) {
 
 // Says once what the read left out or passed over, each kind with its count and first line.
 void NoteLosses(const TLosses& aLosses) {
+  bool mtlFault = false;
+  uint64_t missing = 0;  // pictures, over all material files
+  const TLosses::TMtlFile* firstMissing = nullptr;
   for (const TLosses::TMtlFile& f : aLosses.MtlFiles) {
-    const TMtlDamage& d = f.Damage;
-    NoteReadWarning("its material file " + f.Name + " has " +
-                    (d.Lines == 1 ? "1 damaged line (at line " + std::to_string(d.FirstLine) + ")"
-                                  : std::to_string(d.Lines) + " damaged lines (the first at line " +
-                                        std::to_string(d.FirstLine) + ")"));
+    if (!f.Fault.empty()) {
+      NoteReadWarning("its material file " + f.Name + " cannot be read: " + f.Fault);
+      mtlFault = true;
+    }
+    const TMtlLosses& d = f.Losses;
+    if (d.Lines > 0)
+      NoteReadWarning("its material file " + f.Name + " has " +
+                      (d.Lines == 1 ? "1 damaged line (at line " + std::to_string(d.FirstLine) + ")"
+                                    : std::to_string(d.Lines) + " damaged lines (the first at line " +
+                                          std::to_string(d.FirstLine) + ")"));
+    if (d.MissingPictures > 0 && firstMissing == nullptr) firstMissing = &f;
+    missing += d.MissingPictures;
   }
+  if (firstMissing != nullptr) {
+    const TMtlLosses& d = firstMissing->Losses;
+    const std::string where =
+        "\"" + d.FirstMissing + "\", in " + firstMissing->Name + " at line " + std::to_string(d.FirstMissingLine) + ")";
+    NoteReadWarning(missing == 1
+                        ? "1 picture its materials name was not found (" + where
+                        : std::to_string(missing) + " pictures its materials name were not found (the first " + where);
+  }
+  // Where a material file could not be read, a name may be one of its materials: only what was read is
+  // known not to define it.
+  const char* const defines = mtlFault ? "no material that could be read defines" : "no material file defines";
   const TUnknownMaterials& u = aLosses.Unknown;
   if (u.Faces > 0)
-    NoteReadWarning(
-        (u.Faces == 1
-             ? std::string("1 face got the default material, as no material file defines the one it names (")
-             : std::to_string(u.Faces) +
-                   " faces got the default material, as no material file defines the one they name (the first ") +
-        "\"" + u.FirstName + "\", at line " + std::to_string(u.FirstLine) + ")");
+    NoteReadWarning((u.Faces == 1
+                         ? "1 face got the default material, as " + std::string(defines) + " the one it names ("
+                         : std::to_string(u.Faces) + " faces got the default material, as " + defines +
+                               " the one they name (the first ") +
+                    "\"" + u.FirstName + "\", at line " + std::to_string(u.FirstLine) + ")");
   const TDamage& damage = aLosses.Damage;
   unsigned usedKinds = 0, unusedKinds = 0;
   uint64_t firstUsed = 0, firstUnused = 0, unused = 0;
@@ -771,6 +865,10 @@ void NoteLosses(const TLosses& aLosses) {
                "faces that use a damaged " + used + " were left out", firstUsed);
   NoteReadLoss(unused, "damaged " + unusedWords + " line that no face uses was passed over",
                "damaged " + unusedWords + " lines that no face uses were passed over", firstUnused);
+  NoteReadLoss(aLosses.GluedLines,
+               "group, object or material line with a control byte glued to its keyword was passed over",
+               "group, object or material lines with a control byte glued to their keyword were passed over",
+               aLosses.FirstGluedLine);
   const std::string extra = KindWords(aLosses.ExtraKinds);
   NoteReadLoss(aLosses.ExtraLines, extra + " line has words beyond its numbers, which were passed over",
                extra + " lines have words beyond their numbers, which were passed over", aLosses.FirstExtraLine);
@@ -795,7 +893,7 @@ bool TOpglModelLoadObjAer::LoadFromFile(const std::string& FileName, T3dModels& 
     }
     // The program shows faces only: points and lines alone make no model.
     if (plan.Triangles == 0) {
-      NoteReadFailure("no faces were found in it");
+      NoteReadFailure(NoFacesReason(plan));
       return false;
     }
     read.Models.resize(plan.Models.size());
@@ -897,13 +995,14 @@ bool TOpglModelLoadObjAer::GetFileInfo(const std::string& fn, uint32_t& NumVerti
   TBusyCursor busy;
   uint64_t n[4] = {0, 0, 0, 0};
   TCursor c;
+  bool glued = false;
   try {
     while (lines.Next(c)) {
-      switch (Classify(c)) {
+      switch (Classify(c, glued)) {
         case TKey::kV: ++n[0]; break;
         case TKey::kVn: ++n[1]; break;
         case TKey::kVt: ++n[2]; break;
-        case TKey::kF: ++n[3]; break;
+        case TKey::kF: n[3] += CornerCount(c) >= 3 ? 1 : 0; break;
         default: break;
       }
     }

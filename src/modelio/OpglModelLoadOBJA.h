@@ -45,17 +45,23 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // faces naming it stay the file's material's, and the built-in one becomes "GrayMaterial-2", ...).
   // Each model holds only the elements its faces use; models whose faces give no normal
   // numbers get smooth normals. Lines end at LF, CRLF or a lone CR; only blanks and tabs separate words.
-  // A "v", "vn" or "vt" line that cannot be read (too few numbers, a word that is no number, a value
-  // beyond float's range) keeps its number, and every face that uses it is left out; words a point line
-  // holds beyond its numbers are passed over. "usemtl" takes the material of exactly its name, else one
-  // of that name in another case, else the built-in default. What a read left out or passed over (faces,
-  // damaged lines no face uses, extra words, damaged MTL lines, names no MTL file defines) is noted once
-  // after it (NoteReadWarning), each kind with its count and first line. False, with nothing appended,
-  // for a missing file, a file without any face (points and lines alone are no model) or all of whose
-  // faces were left out, a face line that cannot be read (a face number that is 0, not an integer or
-  // beyond the file's elements), MTL files bringing more than 65536 materials, or an OBJ or MTL file that
-  // is not in the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32 are read); the reason is
-  // noted with the line it was found on, or with the name of the MTL file it was found in.
+  // An "f" line of fewer than three corners is an edge, as exporters write loose edges: like an "l" line
+  // it gives no face, and its numbers are not read. A "v", "vn" or "vt" line that cannot be read (too
+  // few numbers, a word that is no number, a value beyond float's range, a control byte glued to its
+  // keyword) keeps its number, and every face that uses it is left out; words a point line holds beyond
+  // its numbers are passed over, and so is a "g", "o", "usemtl" or "mtllib" line with a control byte
+  // glued to its keyword. "usemtl" takes the material of exactly its name, else one of that name in
+  // another case, else the built-in default. An MTL file that cannot be read (no regular file, no
+  // permission, a fault of its text, more than 65536 materials with it) never fails the read: the
+  // materials read before the fault stay. What a read left out or passed over (faces, damaged lines no
+  // face uses, extra words, such lines, MTL files that cannot be read, damaged MTL lines, "map_Kd"
+  // pictures not found, names no MTL file defines) is noted once after it (NoteReadWarning), each kind
+  // with its count and first line. False, with nothing appended, for a missing file, a file without any
+  // face of three corners or more (points, lines and edges alone are no model) or all of whose faces
+  // were left out, a face line that cannot be read (a face number that is 0, not an integer or beyond
+  // the file's elements, a control byte glued to its keyword), or an OBJ file that is not in the
+  // encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32 are read); the reason is noted with the
+  // line it was found on.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);
   // The counting pass alone: replaces the lists' contents with one model per group (named, its faces
   // sized and zero) and "GrayMaterial", and gives the numbers of "v", "vn" and "vt" lines and of
@@ -64,9 +70,10 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
                      uint32_t& nNum, uint32_t& tNum, uint32_t& fNum);
   // Appends every material of the MTL file ("newmtl" starts one; lines before the first one write into
   // the first; a file without "newmtl" gives one material). "map_Kd" pictures are looked up beside the
-  // MTL file, without regard to case when not found as named. False for a missing file (nothing
-  // appended) or when a line could not be read (that line is skipped; the rest is read), and when the
-  // file would bring the list beyond 65536 materials (the rest of the file is not read).
+  // MTL file, without regard to case when not found as named. False for a missing file or one that
+  // cannot be opened (nothing appended), when a line could not be read (that line is skipped; the rest
+  // is read), when the file cannot be read to its end, and when it would bring the list beyond 65536
+  // materials (the rest of the file is not read).
   bool LoadMaterialFile(const std::string& fn, TGLMaterials& aMaterials);
   // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one).
   void DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const;
@@ -94,8 +101,8 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // Writes every non-empty model as one group using the first material of the list (written to the
   // file's name with ".mtl"). False as SaveToFile, and for an empty material list when faces exist.
   bool SaveToFile_Pack(const std::string& fn, const T3dModels& aModels, const TGLMaterials& aMaterials);
-  // Counts the "v", "vn", "vt" and "f" lines (one face per "f" line). True when the file has vertices
-  // and faces.
+  // Counts the "v", "vn", "vt" and "f" lines (one face per "f" line of three corners or more; edges
+  // are no faces). True when the file has vertices and faces.
   bool GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumNormal, uint32_t& NumTexture,
                    uint32_t& NumFace);
 

@@ -39,7 +39,8 @@ string_view MapFileName(TCursor c) {
       for (int k = 0; k < 3; ++k) {
         TCursor next = c;
         float v;
-        if (!ParseNumber(next.Word(), v)) break;
+        // A number beyond float's range is a number all the same: it is no picture name.
+        if (ReadNumber(next.Word(), v) == TNumber::kNotANumber) break;
         c = next;
       }
       continue;
@@ -49,58 +50,93 @@ string_view MapFileName(TCursor c) {
 }
 
 bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending,
-                 TMtlDamage* aDamage) {
+                 TMtlLosses* aLosses) {
   TFileLines lines;
-  if (!lines.Open(aPath)) return false;
+  if (!lines.Open(aPath)) throw EObjCorrupt(lines.OpenFault());
   TModelFileFinder finder(ExtractFilePath(aPath));
-  TMtlDamage damage;
+  TMtlLosses own;
+  // Counted as the lines come, so that a read failing part way still tells what it met before.
+  TMtlLosses& losses = aLosses != nullptr ? *aLosses : own;
+  losses = TMtlLosses();
+  const auto tooMany = [&] {
+    // Material lists are searched by name from end to end: a few lines must not make millions.
+    if (aMaterials.size() >= kMaxMaterials) throw EObjCorrupt("with it there are more than 65536 materials");
+  };
+  tooMany();
   aMaterials.push_back(OpaqueGrayMaterial());
   bool named = false;
+  // The lines after a damaged "newmtl" go into a material that is left out: in the one before it they
+  // would change a material the file gave whole.
+  TGLMaterial leftOut;
+  bool leaving = false;
   TCursor c;
   uint64_t line = 0;
-  while (lines.Next(c)) {
+  const auto next = [&] {
+    try {
+      return lines.Next(c);
+    } catch (const EObjCorrupt&) {
+      // The material being read may have lines after the fault: only those read whole stay.
+      aMaterials.pop_back();
+      if (aPending != nullptr)
+        std::erase_if(*aPending, [&](const TPendingTexture& t) { return t.Material >= aMaterials.size(); });
+      throw;
+    }
+  };
+  while (next()) {
     ++line;
-    TGLMaterial& m = aMaterials.back();
-    const string_view key = c.Word();
+    bool glued = false;
+    const string_view key = KeywordOf(c.Word(), glued);
+    TGLMaterial& m = leaving ? leftOut : aMaterials.back();
     bool ok = true;
     if (SameWord(key, "newmtl")) {
-      // A file's first "newmtl" names the material its earlier lines wrote into.
-      if (named) {
-        // Material lists are searched by name from end to end: a few lines must not make millions.
-        if (aMaterials.size() >= kMaxMaterials) throw EObjCorrupt("with it there are more than 65536 materials");
-        aMaterials.push_back(OpaqueGrayMaterial());
+      leaving = glued;
+      ok = !glued;
+      if (!glued) {
+        // A file's first "newmtl" names the material its earlier lines wrote into.
+        if (named) {
+          tooMany();
+          aMaterials.push_back(OpaqueGrayMaterial());
+        }
+        named = true;
+        aMaterials.back().mtName = c.Rest();
       }
-      named = true;
-      aMaterials.back().mtName = c.Rest();
     } else if (SameWord(key, "ka")) {
-      ok = ReadColour(c, m.mtAmbient);
+      ok = !glued && ReadColour(c, m.mtAmbient);
     } else if (SameWord(key, "kd")) {
-      ok = ReadColour(c, m.mtDiffuse);
+      ok = !glued && ReadColour(c, m.mtDiffuse);
     } else if (SameWord(key, "ks")) {
-      ok = ReadColour(c, m.mtSpecular);
+      ok = !glued && ReadColour(c, m.mtSpecular);
     } else if (SameWord(key, "illum")) {
       float v;
-      ok = ParseNumber(c.Value(), v);
+      ok = !glued && ParseNumber(c.Value(), v);
       if (ok) m.mtEmission = TGLColor{{v / 100, v / 100, v / 100, 1}};
     } else if (SameWord(key, "ns")) {
       float v;
-      ok = ParseNumber(c.Value(), v);
+      ok = !glued && ParseNumber(c.Value(), v);
       if (ok) m.mtShinePercent = v / 128;
     } else if (SameWord(key, "map_kd")) {
-      const std::string path = finder.Find(std::string(MapFileName(c)));
-      const std::size_t at = aMaterials.size() - 1;
-      if (path.empty()) {
-        aMaterials[at].mtTexture = 0;
-      } else if (aPending != nullptr) {
-        aPending->push_back({at, path});
-      } else if (OpglTextureManager != nullptr) {
-        OpglTextureManager->Add(path, aMaterials[at].mtTexture);
+      const string_view name = MapFileName(c);
+      ok = !glued && !name.empty();
+      if (ok && !leaving) {
+        const std::string path = finder.Find(std::string(name));
+        const std::size_t at = aMaterials.size() - 1;
+        if (path.empty()) {
+          // Often a path of the author's machine, or a picture not shipped: said after the read.
+          aMaterials[at].mtTexture = 0;
+          if (losses.MissingPictures++ == 0) {
+            losses.FirstMissingLine = line;
+            losses.FirstMissing = name;
+          }
+        } else if (aPending != nullptr) {
+          aPending->push_back({at, path});
+        } else if (OpglTextureManager != nullptr) {
+          OpglTextureManager->Add(path, aMaterials[at].mtTexture);
+        }
       }
     }
-    if (!ok && damage.Lines++ == 0) damage.FirstLine = line;
+    if (!ok && losses.Lines++ == 0) losses.FirstLine = line;
   }
-  if (aDamage != nullptr) *aDamage = damage;
-  return damage.Lines == 0;
+  return losses.Lines == 0;
 }
 
 std::string AbsolutePath(const std::string& aFileName) {

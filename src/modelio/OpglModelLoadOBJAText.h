@@ -2,6 +2,7 @@
 // What the OBJ reader, the MTL reader and the OBJ writer share: the lines and words of a text file read
 // in blocks, numbers, the one exception a fault of the file raises, and the MTL reader's entry.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -36,6 +37,25 @@ inline bool IsBlank(char c) {
 }
 
 inline bool AboveBlank(char c) { return static_cast<unsigned char>(c) > ' '; }
+
+// A byte below the blank other than the tab, or DEL: no keyword holds one and no editor types one.
+inline bool IsControl(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < ' ' && c != '\t') || u == 0x7F;
+}
+
+// The keyword of a line's first word: the word up to its first control byte, control bytes before it
+// passed over. aGlued is set when a control byte stands before or right after it: the line is one of
+// that keyword, damaged. Read as a word of its own it would be an unknown statement, passed over in
+// silence, and every later point would take the number of the one after it.
+inline string_view KeywordOf(string_view aWord, bool& aGlued) {
+  std::size_t b = 0;
+  while (b < aWord.size() && IsControl(aWord[b])) ++b;
+  std::size_t e = b;
+  while (e < aWord.size() && !IsControl(aWord[e])) ++e;
+  aGlued = b > 0 || e < aWord.size();
+  return aWord.substr(b, e - b);
+}
 
 // The unread rest of one line.
 struct TCursor {
@@ -81,14 +101,28 @@ struct TCursor {
 // marks inside it.
 class TFileLines {
  public:
-  // False when the file is not a regular file (a pipe would block) or cannot be opened.
+  // False when the file is not a regular file (a pipe would block) or cannot be opened; OpenFault()
+  // then says why.
   bool Open(const std::string& aPath) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(aPath, ec)) return false;
+    const std::filesystem::file_status status = std::filesystem::status(aPath, ec);
+    if (!std::filesystem::is_regular_file(status)) {
+      FOpenFault = std::filesystem::is_directory(status) ? "it is a folder"
+                   : std::filesystem::exists(status)     ? "it is not a regular file"
+                                                         : "it is not there";
+      return false;
+    }
+    errno = 0;
     FIn.open(aPath, std::ios::binary);
+    const int err = errno;
     FSize = static_cast<std::size_t>(std::filesystem::file_size(aPath, ec));
     if (ec) FSize = 0;
-    if (!FIn.is_open()) return false;
+    if (!FIn.is_open()) {
+      FOpenFault = err == EACCES ? "its permissions do not let it be read"
+                   : err != 0    ? std::string("it cannot be opened (") + std::strerror(err) + ")"
+                                 : "it cannot be opened";
+      return false;
+    }
     char head[kEncodingHeadBytes];
     FIn.read(head, sizeof head);
     std::size_t mark = 0;
@@ -99,6 +133,7 @@ class TFileLines {
     FDecoder = std::make_unique<TTextDecoder>(encoding, mark);
     return true;
   }
+  const std::string& OpenFault() const { return FOpenFault; }
   // Called after every block read with the bytes read so far and the file's size.
   std::function<void(std::size_t aDone, std::size_t aSize)> OnBlock;
   // The next line, without its line end; false after the last one. A read error raises EObjCorrupt.
@@ -216,6 +251,7 @@ class TFileLines {
   const char* FCr = nullptr;  // the same for CR
   bool FEof = false;
   std::size_t FSize = 0, FRead = 0;
+  std::string FOpenFault;
 };
 
 inline bool SameWord(string_view aWord, const char* aLower) {
@@ -260,17 +296,24 @@ struct TPendingTexture {
 
 constexpr std::size_t kMaxMaterials = 65536;
 
-// The lines of an MTL file that could not be read (a colour or number that is none): each is skipped.
-struct TMtlDamage {
+// What an MTL file could not give: lines that could not be read (a colour or number that is none, a
+// keyword with a control byte glued to it), each skipped; "map_Kd" pictures not found, each leaving its
+// material's plain colour.
+struct TMtlLosses {
   uint64_t Lines = 0;
   uint64_t FirstLine = 0;
+  uint64_t MissingPictures = 0;
+  uint64_t FirstMissingLine = 0;
+  std::string FirstMissing;  // as the file names it
 };
 
 // Reads every material of an MTL file into aMaterials. Pictures go to aPending when given, else they
-// are loaded here; damaged lines are counted in aDamage when given. False when the file cannot be read
-// (nothing appended) or a line could not be read.
+// are loaded here; what the file could not give is counted in aLosses when given, also when the read
+// fails part way. False when a line could not be read. Raises EObjCorrupt saying why when the file
+// cannot be opened (nothing appended) or read to its end (the materials read whole before the fault
+// stay, with their pictures), and when the file would bring the list beyond 65536 materials.
 bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending,
-                 TMtlDamage* aDamage = nullptr);
+                 TMtlLosses* aLosses = nullptr);
 
 // The absolute, normalised form of a path, or "" when there is none.
 std::string AbsolutePath(const std::string& aFileName);

@@ -271,16 +271,19 @@ TEST_P(BadlyEncodedText, IsRefusedWithAReasonAndTheSceneStaysAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Rows, BadlyEncodedText, testing::ValuesIn(BadTexts()),
                          [](const auto& i) { return std::string(i.param.Name); });
 
-// An MTL file that is not what its mark says costs the model: the read stops with the reason.
-TEST(BadlyEncodedText, MaterialFileStopsTheRead) {
+// An MTL file that is not what its mark says never costs the model: it opens, and the reason is said.
+TEST(BadlyEncodedText, MaterialFileIsLeftOutAndSaid) {
   const std::string dir = MakeTempDir("badmtl") + "/";
   std::ofstream(dir + "m.mtl", std::ios::binary) << Utf16("newmtl Red\nKd 1 0 0\n", true) + "!";
   std::ofstream(dir + "m.obj", std::ios::binary) << "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red\nf 1 2 3\n";
   TKeepScene scene;
-  EXPECT_FALSE(OpglModelLoader->LoadFromFile(dir + "m.obj", scene.Models, scene.Materials));
-  EXPECT_NE(OpglModelLoader->LastError().find(" ends inside a character"), std::string::npos)
+  EXPECT_TRUE(OpglModelLoader->LoadFromFile(dir + "m.obj", scene.Models, scene.Materials))
       << OpglModelLoader->LastError();
-  EXPECT_TRUE(scene.Untouched());
+  EXPECT_NE(OpglModelLoader->LastWarning().find("its material file m.mtl cannot be read: "), std::string::npos)
+      << OpglModelLoader->LastWarning();
+  EXPECT_NE(OpglModelLoader->LastWarning().find(" ends inside a character"), std::string::npos)
+      << OpglModelLoader->LastWarning();
+  EXPECT_EQ(scene.Models.size(), 2u);
 }
 
 // ---- the decoder ----
@@ -620,6 +623,8 @@ const TInnerFault kInnerFaults[] = {
 
 class InnerFault : public testing::TestWithParam<TInnerFault> {};
 
+// A model file holding one is refused; an MTL file holding one is left out, and the model opens with
+// the same reason as a warning.
 TEST_P(InnerFault, IsRefusedNamingItsOffset) {
   const TInnerFault& row = GetParam();
   const std::string dir = MakeTempDir("inner") + "/";
@@ -627,15 +632,23 @@ TEST_P(InnerFault, IsRefusedNamingItsOffset) {
   text.insert(row.At, row.Bytes);
   std::string file = dir + row.File;
   std::ofstream(file, std::ios::binary) << text;
-  if (std::string(row.File).ends_with(".mtl")) {
+  const bool sideFile = std::string(row.File).ends_with(".mtl");
+  if (sideFile) {
     file = dir + "m.obj";
     std::ofstream(file, std::ios::binary) << "mtllib m.mtl\n" << kObj;
   }
   TKeepScene scene;
   TUiScope ui;
+  const std::string reason = row.Fault + std::to_string(row.Offset);
+  if (sideFile) {
+    EXPECT_TRUE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials)) << OpglModelLoader->LastError();
+    EXPECT_NE(OpglModelLoader->LastWarning().find("its material file m.mtl cannot be read: " + reason),
+              std::string::npos)
+        << OpglModelLoader->LastWarning();
+    return;
+  }
   EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
-  EXPECT_NE(OpglModelLoader->LastError().find(row.Fault + std::to_string(row.Offset)), std::string::npos)
-      << OpglModelLoader->LastError();
+  EXPECT_NE(OpglModelLoader->LastError().find(reason), std::string::npos) << OpglModelLoader->LastError();
   EXPECT_TRUE(scene.Untouched());
 }
 

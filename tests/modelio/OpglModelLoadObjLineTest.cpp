@@ -1,6 +1,7 @@
-// OBJ point lines ("v", "vn", "vt") that cannot be read or hold more than they take, and the line ends
-// and blanks every line is split at. A damaged point keeps its number, for the numbers of all later
-// points depend on it; only the faces that use it are left out, and each kind of loss is said once.
+// OBJ point lines ("v", "vn", "vt") that cannot be read or hold more than they take, keywords with a
+// control byte glued to them, face lines that are edges, and the line ends and blanks every line is
+// split at. A damaged point keeps its number, for the numbers of all later points depend on it; only
+// the faces that use it are left out, and each kind of loss is said once, naming its first line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoadOBJA.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ std::vector<float> FilePoint(const T3dPoint& p) { return {p.X, -p.Z, p.Y}; }
 std::vector<std::vector<float>> FilePoints(const T3DModel& m) {
   std::vector<std::vector<float>> out;
   for (const T3dPoint& p : m.Vertices) out.push_back(FilePoint(p));
+  return out;
+}
+
+std::vector<std::vector<uint32_t>> Corners(const T3DModel& m) {
+  std::vector<std::vector<uint32_t>> out;
+  for (const TTriangle& f : m.Faces) out.push_back({f.V1, f.V2, f.V3});
   return out;
 }
 
@@ -61,6 +69,7 @@ TEST_P(ObjDamagedPointLine, LeavesOutOnlyTheFacesUsingIt) {
 const char* const kNotANumber = "a coordinate is not a number";
 const char* const kBeyond = "a coordinate is beyond the range of a float";
 const char* const kTooFew = "a point has fewer than three coordinates";
+const char* const kGlued = "a control byte is glued to its keyword";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ObjDamagedPointLine,
@@ -89,7 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
         TDamagedRow{"TextureCoordinateAlone", "vt", "f 1/1 2/1 3/1", "texture coordinate",
                     "a texture coordinate has no number"},
         TDamagedRow{"TextureCoordinateWordNotANumber", "vt 0.5 y", "f 1/1 2/1 3/1", "texture coordinate", kNotANumber},
-        TDamagedRow{"TextureCoordinateBeyondTheFloats", "vt 0 1e40", "f 1/1 2/1 3/1", "texture coordinate", kBeyond}),
+        TDamagedRow{"TextureCoordinateBeyondTheFloats", "vt 0 1e40", "f 1/1 2/1 3/1", "texture coordinate", kBeyond},
+        // Read as an unknown statement, such a line would move every later point to another number.
+        TDamagedRow{"VertexKeywordWithAControlByte", "v\x01 1 0 0", "f 1 2 4", "vertex", kGlued},
+        TDamagedRow{"VertexKeywordWithAFormFeedBeforeItsNumbers",
+                    "v\x0c"
+                    "1 0 0",
+                    "f 1 2 4", "vertex", kGlued},
+        TDamagedRow{"VertexKeywordWithDel", "V\x7f 1 0 0", "f 1 2 4", "vertex", kGlued},
+        TDamagedRow{"VertexKeywordAfterAControlByte", "\x1bv 1 0 0", "f 1 2 4", "vertex", kGlued},
+        TDamagedRow{"NormalKeywordWithAControlByte", "vn\x01 0 0 1", "f 1//1 2//1 3//1", "normal", kGlued},
+        TDamagedRow{"NormalKeywordCutByAControlByte", "\tvn\x02x 0 0 1", "f 1//1 2//1 3//1", "normal", kGlued},
+        TDamagedRow{"TextureCoordinateKeywordWithAControlByte", "vt\x01 0.5 0.5", "f 1/1 2/1 3/1", "texture coordinate",
+                    kGlued}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 // The points after a damaged one keep their numbers, counted from the start and back from the end.
@@ -133,6 +154,185 @@ TEST(ObjDamagedPoint, EachKindOfLossIsSaidOnce) {
             "3 faces that use a damaged vertex or normal were left out (the first at line 5); "
             "1 damaged texture coordinate line that no face uses was passed over (at line 8); "
             "1 vertex line has words beyond its numbers, which were passed over (at line 9)");
+}
+
+// The points after a line with a control byte glued to its keyword keep their numbers, in every kind
+// of list, so the faces after it land on their own points: a 0..1 square stays one.
+TEST(ObjDamagedPoint, KeywordWithAControlByteKeepsTheNumbersAfterIt) {
+  const TObjRead r = ReadObj(
+      "g a\nv 0 0 0\nv\x01 5 5 5\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 5 5 0\n"  // lines 1 to 7
+      "vt\x01 0.5 0.5\nvt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"                 // lines 8 to 12
+      "vn\x01 0 1 0\nvn 0 0 1\n"                                         // lines 13, 14
+      "f 1/2/2 3/3/2 4/4/2\nf 3/3/2 5/5/2 4/4/2\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  EXPECT_EQ(FilePoints(r.Models[0]), (std::vector<std::vector<float>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+  ASSERT_EQ(r.Models[0].TextureCoords.size(), 4u);
+  EXPECT_EQ(r.Models[0].TextureCoords[3].tS, 1.0f);
+  EXPECT_EQ(r.Models[0].TextureCoords[3].tT, 1.0f);
+  ASSERT_EQ(r.Models[0].Normals.size(), 1u);
+  EXPECT_EQ(FilePoint(r.Models[0].Normals[0]), (std::vector<float>{0, 0, 1}));
+  EXPECT_EQ(r.Warning,
+            "3 damaged vertex, normal or texture coordinate lines that no face uses were passed over (the first at "
+            "line 3)");
+
+  // The counting pass alone counts them as the reader does.
+  T3dModels models;
+  TGLMaterials materials;
+  uint32_t v = 0, n = 0, t = 0, f = 0;
+  ASSERT_TRUE(OpglModelLoadObjAer->InitialModels(
+      WriteTempFile("objline", "m.obj", "v\x01 1 0 0\nvn\x01 0 0 1\nvt\x01 0 0\nv 0 0 0\nv 1 0 0\nf 1 2 3\n"), models,
+      materials, v, n, t, f));
+  EXPECT_EQ(v, 3u);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(t, 1u);
+}
+
+// A face line with a control byte glued to its keyword cannot be read: the file is refused, naming it,
+// as for any face line that cannot be read, whatever its corners.
+struct TGluedFaceRow {
+  const char* Name;
+  std::string Line;  // line 5
+};
+void PrintTo(const TGluedFaceRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjGluedFaceKeyword : public testing::TestWithParam<TGluedFaceRow> {};
+
+TEST_P(ObjGluedFaceKeyword, RefusesTheFileNamingTheLine) {
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", kHead + GetParam().Line + "\nf 1 2 3\n"),
+                                             scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), "a face line has a control byte glued to its keyword (line 5)");
+  EXPECT_TRUE(scene.Untouched());
+  // Also where no other face would make the file one to read.
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", kHead + GetParam().Line + "\n"),
+                                             scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), "a face line has a control byte glued to its keyword (line 5)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ObjGluedFaceKeyword,
+                         testing::Values(TGluedFaceRow{"Soh", "f\x01 1 3 2"},
+                                         TGluedFaceRow{"FormFeed",
+                                                       "F\x0c"
+                                                       "1 3 2"},
+                                         TGluedFaceRow{"Del", "f\x7f 1 3 2"},
+                                         TGluedFaceRow{"ControlByteBefore",
+                                                       "  \x01"
+                                                       "f 1 3 2"},
+                                         TGluedFaceRow{"OfTwoCorners", "f\x01 1 3"}),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+// A control byte that is not glued to a known keyword leaves the line what it was: an unknown
+// statement (passed over as before) or a line whose words say what is wrong.
+TEST(ObjGluedKeyword, OnlyKnownKeywordsAreDamagedByIt) {
+  const TObjRead r = ReadObj(kHead + "s\x01 1\nvp\x01 0.5\nl\x01 1 2\n\x1a\nf 1 2 3\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Models[0].Faces.size(), 1u);
+  EXPECT_EQ(r.Warning, "");
+}
+
+// ---- edges ----
+
+// Exporters write loose edges as "f" lines of two corners, or one: like "l" lines they give no face
+// and cost nothing. Their numbers are not read (the program shows no edges, whatever they join).
+struct TEdgeRow {
+  const char* Name;
+  const char* Line;
+};
+void PrintTo(const TEdgeRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjEdgeLine : public testing::TestWithParam<TEdgeRow> {};
+
+TEST_P(ObjEdgeLine, GivesNoFaceAndNoRefusal) {
+  const std::string edge = GetParam().Line;
+  const TObjRead r = ReadObj(kHead + edge + "\nf 1 2 3\n" + edge + "\nf 3 2 1\ng b\n" + edge + "\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 2u);
+  EXPECT_EQ(Corners(r.Models[0]), (std::vector<std::vector<uint32_t>>{{0, 1, 2}, {2, 1, 0}}));
+  EXPECT_TRUE(r.Models[1].Faces.empty());
+  EXPECT_EQ(r.Warning, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ObjEdgeLine,
+                         testing::Values(TEdgeRow{"TwoCorners", "f 1 2"}, TEdgeRow{"OneCorner", "f 3"},
+                                         TEdgeRow{"NoCorner", "f"}, TEdgeRow{"TwoFullCorners", "f 1/1/1 2/2/2"},
+                                         TEdgeRow{"TwoCornersAndAComment", "f 1 2 # 3"},
+                                         TEdgeRow{"NumbersNotRead", "f 0 99"}, TEdgeRow{"WordsNotRead", "f a -7"}),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+// A file whose face lines are all edges has nothing to show: refused, saying so.
+TEST(ObjEdgeLines, AloneAreRefusedSayingTheyAreEdges) {
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", kHead + "l 1 2\nf 1 2\nf 2 3\nf 3\n"),
+                                             scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(),
+            "no faces were found in it: its 3 face lines are edges, of fewer than three corners (the first at line 6)");
+  EXPECT_TRUE(scene.Untouched());
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", kHead + "f 1 2\n"), scene.Models,
+                                             scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(),
+            "no faces were found in it: its one face line is an edge, of fewer than three corners (line 5)");
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", kHead + "l 1 2\n"), scene.Models,
+                                             scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), "no faces were found in it");
+
+  // Edges are no faces in the counts either.
+  uint32_t v = 0, n = 0, t = 0, f = 0;
+  EXPECT_FALSE(OpglModelLoadObjAer->GetFileInfo(WriteTempFile("objline", "m.obj", kHead + "f 1 2\n"), v, n, t, f));
+  EXPECT_EQ(f, 0u);
+}
+
+// ---- which line a note names ----
+
+// A face may name a normal or texture coordinate written after it, as it may a vertex: whether it uses
+// a damaged one is known only at the end, and then the face goes.
+struct TAheadRow {
+  const char* Name;
+  const char* Face;   // line 5
+  const char* Point;  // line 7
+  const char* Kind;
+};
+void PrintTo(const TAheadRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjDamagedPointAhead : public testing::TestWithParam<TAheadRow> {};
+
+TEST_P(ObjDamagedPointAhead, FaceNamingItIsLeftOut) {
+  const TAheadRow& row = GetParam();
+  const TObjRead r = ReadObj(kHead + row.Face + "\nf 1 2 3\n" + row.Point + "\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models[0].Faces.size(), 1u);
+  EXPECT_EQ(r.Warning, std::string("1 face that uses a damaged ") + row.Kind + " was left out (at line 7)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ObjDamagedPointAhead,
+                         testing::Values(TAheadRow{"Vertex", "f 1 2 4", "v 1 x 0", "vertex"},
+                                         TAheadRow{"Normal", "f 1//1 2//1 3//1", "vn 0 0", "normal"},
+                                         TAheadRow{"TextureCoordinate", "f 1/1 2/1 3/1", "vt x", "texture coordinate"},
+                                         TAheadRow{"NormalOfOneCorner", "f 1 2 3//1", "vn\x01 0 0 1", "normal"}),
+                         [](const auto& i) { return std::string(i.param.Name); });
+
+// Every damaged point a left-out face uses counts as used, also where one corner uses several: none of
+// them is said to be unused.
+TEST(ObjDamagedPoint, AllThatACornerUsesCountAsUsed) {
+  const std::string points = "v x 0 0\nvt y\nvn 0 0\n";  // lines 5 to 7
+  for (const bool ahead : {false, true}) {
+    const TObjRead r =
+        ReadObj(ahead ? kHead + "f 4/1/1 2 3\nf 1 2 3\n" + points : kHead + points + "f 4/1/1 2 3\nf 1 2 3\n");
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Models[0].Faces.size(), 1u);
+    EXPECT_EQ(r.Warning, "1 face that uses a damaged vertex, normal or texture coordinate was left out (at line " +
+                             std::to_string(ahead ? 7 : 5) + ")")
+        << (ahead ? "named ahead" : "named after");
+  }
+}
+
+// The extra-words note names the first such line of the file, not the last.
+TEST(ObjPointLineWords, NoteNamesTheFirstLine) {
+  const TObjRead r = ReadObj(kHead + "v 1 2 3 4 5\nvn 0 0 1 9\nvt 0 0 0 0\nf 1 2 3\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Warning,
+            "3 vertex, normal or texture coordinate lines have words beyond their numbers, which were passed over "
+            "(the first at line 5)");
 }
 
 // ---- point lines holding more than they take ----

@@ -1,8 +1,13 @@
-// The materials of an OBJ file: what its MTL files could not give and the names "usemtl" gives that no
-// file defines are said once after the read; each name finds the material of exactly that name.
+// The materials of an OBJ file: what its MTL files could not give (damaged lines, pictures not found,
+// a file that cannot be read) and the names "usemtl" gives that no file defines are said once after the
+// read, and never cost the model; each name finds the material of exactly that name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "common/TestEnv.h"
@@ -70,6 +75,180 @@ TEST(ObjMaterialFile, NamesNoFileDefinesAreSaidOnce) {
   ASSERT_TRUE(one.Ok) << one.Error;
   EXPECT_EQ(one.Warning,
             "1 face got the default material, as no material file defines the one it names (\"gone\", at line 9)");
+}
+
+// The note names the first line of the file whose name no file defines, also where a face naming a
+// point after it is counted only at the end of the read, after faces of later lines.
+TEST(ObjMaterialFile, NamesNoFileDefinesNoteTheFirstLineOfTheFile) {
+  const TObjRead r = ReadObj(
+      "mtllib m.mtl\ng a\n"
+      "usemtl gone1\nf 1 2 3\n"            // 3, 4: names vertices after it
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\n"        // 5 to 7
+      "usemtl gone2\nf 1 2 3\n"            // 8, 9
+      "usemtl gone3\nf 1 2 4\nv 1 1 0\n",  // 10 to 12: names a vertex after it
+      "newmtl red\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models[0].Faces.size(), 3u);
+  EXPECT_EQ(r.Warning,
+            "3 faces got the default material, as no material file defines the one they name (the first \"gone1\", "
+            "at line 3)");
+}
+
+// A "newmtl" line with a control byte glued to its keyword is damaged: the material it starts is left
+// out, and its lines do not change the material before it.
+TEST(ObjMaterialFile, DamagedNewmtlLeavesItsMaterialOut) {
+  const TObjRead r = ReadObj(kTriangle + "usemtl red\nf 1 2 3\nusemtl blue\nf 1 2 3\nusemtl green\nf 1 2 3\n",
+                             "newmtl red\nKd 1 0 0\n"
+                             "newmtl\x01 blue\nKd 0 0 1\nmap_Kd gone.png\n"  // 3 to 5
+                             "newmtl green\nKd 0 1 0\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Warning,
+            "its material file m.mtl has 1 damaged line (at line 3); 1 face got the default material, as no material "
+            "file defines the one it names (\"blue\", at line 8)");
+  ASSERT_EQ(r.Materials.size(), 3u);
+  const TGLMaterial& red = MaterialOfFace(r, 0);
+  EXPECT_EQ(red.mtName.str(), "red");
+  EXPECT_EQ(red.mtDiffuse[0], 1.0f);
+  EXPECT_EQ(red.mtDiffuse[2], 0.0f);
+  EXPECT_EQ(MaterialOfFace(r, 1).mtName.str(), "GrayMaterial");
+  EXPECT_EQ(MaterialOfFace(r, 2).mtDiffuse[1], 1.0f);
+}
+
+// "g", "o", "usemtl" and "mtllib" lines with a control byte glued to their keyword are passed over and
+// said once, with the first: the faces stay in their group, on their material.
+TEST(ObjMaterialFile, GroupAndMaterialLinesWithAControlByteArePassedOver) {
+  const TObjRead r = ReadObj(kTriangle +
+                                 "usemtl red\nf 1 2 3\n"       // 6, 7
+                                 "g\x01 b\nf 1 2 3\n"          // 8, 9
+                                 "usemtl\x01 blue\nf 1 2 3\n"  // 10, 11
+                                 "o\x0c"
+                                 "c\nmtllib\x01 m.mtl\n",
+                             "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  EXPECT_EQ(r.Models[0].Name, "a");
+  ASSERT_EQ(r.Models[0].Faces.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(MaterialOfFace(r, i).mtName.str(), "red") << "face " << i;
+  EXPECT_EQ(r.Warning,
+            "4 group, object or material lines with a control byte glued to their keyword were passed over (the first "
+            "at line 8)");
+}
+
+// ---- material files that cannot be read ----
+
+// A material file that cannot be read never costs the model: it opens on the materials read before the
+// fault (here none), and the fault is said once, naming the file. A name the file might have defined is
+// said to be one no material that could be read defines, which is true.
+struct TMtlFaultRow {
+  const char* Name;
+  std::function<void(const std::string& aPath)> Make;  // makes m.mtl at aPath
+  std::string Fault;
+};
+void PrintTo(const TMtlFaultRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjMaterialFileFault : public testing::TestWithParam<TMtlFaultRow> {};
+
+TEST_P(ObjMaterialFileFault, ModelOpensAndTheFaultIsSaidOnce) {
+  const TMtlFaultRow& row = GetParam();
+  if (row.Fault.starts_with("its permissions") && geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const std::string dir = MakeTempDir("objmtlfault") + "/";
+  row.Make(dir + "m.mtl");
+  std::ofstream(dir + "m.obj", std::ios::binary) << "mtllib m.mtl\n" << kTriangle << "usemtl red\nf 1 2 3\n";
+  const TObjRead r = ReadThroughLoader(dir + "m.obj");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  ASSERT_EQ(r.Models[0].Faces.size(), 1u);
+  EXPECT_EQ(MaterialOfFace(r, 0).mtName.str(), "GrayMaterial");
+  if (row.Fault.find("65536") == std::string::npos) {
+    EXPECT_EQ(r.Materials.size(), 1u) << "no material of the file stays";
+  }
+  EXPECT_EQ(r.Warning, "its material file m.mtl cannot be read: " + row.Fault +
+                           "; 1 face got the default material, as no material that could be read defines the one it "
+                           "names (\"red\", at line 7)");
+}
+
+void PutText(const std::string& aPath, const std::string& aText) { std::ofstream(aPath, std::ios::binary) << aText; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjMaterialFileFault,
+    testing::Values(
+        TMtlFaultRow{"NulInside",
+                     [](const std::string& p) { PutText(p, std::string("newmtl red\nKd 1 0 0\n\0\n", 22)); },
+                     "it holds a NUL character at offset 20, which no text model holds"},
+        TMtlFaultRow{"ByteOrderMarkInside",
+                     [](const std::string& p) { PutText(p, "newmtl red\nKd 1 0 0\n\xEF\xBB\xBFnewmtl b\n"); },
+                     "it holds a byte-order mark inside its text, at offset 20 (two files joined?)"},
+        TMtlFaultRow{"CutUtf16",
+                     [](const std::string& p) {
+                       std::string t = "\xFF\xFE";
+                       for (const char c : std::string("newmtl red\nKd 1 0 0\n")) t += std::string{c, '\0'};
+                       PutText(p, t + "!");
+                     },
+                     "it is UTF-16LE text by its byte-order mark, but it ends inside a character"},
+        TMtlFaultRow{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a folder"},
+        TMtlFaultRow{"Pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+                     "it is not a regular file"},
+        TMtlFaultRow{"NoPermission",
+                     [](const std::string& p) {
+                       PutText(p, "newmtl red\nKd 1 0 0\n");
+                       std::filesystem::permissions(p, std::filesystem::perms::none);
+                     },
+                     "its permissions do not let it be read"},
+        TMtlFaultRow{"TooManyMaterials",
+                     [](const std::string& p) {
+                       std::string t;
+                       for (int i = 0; i < 70000; ++i) t += "newmtl m" + std::to_string(i) + "\n";
+                       PutText(p, t);
+                     },
+                     "with it there are more than 65536 materials"}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+// A fault found after the first block of the file (4 MB) keeps the materials read whole before it; the
+// one it was reading may have lines after the fault, and is left out.
+TEST(ObjMaterialFileFaults, MaterialsReadWholeBeforeTheFaultStay) {
+  const std::string dir = MakeTempDir("objmtlfault") + "/";
+  const std::string head =
+      "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\n#" + std::string(std::size_t{5} << 20, 'c') + "\n";
+  PutText(dir + "m.mtl", head + std::string("\0newmtl blue\n", 13));
+  std::ofstream(dir + "m.obj", std::ios::binary)
+      << kTriangle << "usemtl red\nf 1 2 3\nusemtl green\nf 1 2 3\nmtllib m.mtl\n";
+  const TObjRead r = ReadThroughLoader(dir + "m.obj");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Materials.size(), 2u);
+  EXPECT_EQ(MaterialOfFace(r, 0).mtName.str(), "red");
+  EXPECT_EQ(MaterialOfFace(r, 0).mtDiffuse[0], 1.0f);
+  EXPECT_EQ(MaterialOfFace(r, 1).mtName.str(), "GrayMaterial");
+  EXPECT_EQ(r.Warning, "its material file m.mtl cannot be read: it holds a NUL character at offset " +
+                           std::to_string(head.size()) +
+                           ", which no text model holds; 1 face got the default material, as no material that could "
+                           "be read defines the one it names (\"green\", at line 8)");
+}
+
+// ---- pictures ----
+
+// A picture a material names that is not there (a path of the author's machine, a file not shipped)
+// leaves the material's plain colour; how many map lines named one is said once, with the first.
+TEST(ObjMaterialFile, PicturesNotFoundAreSaidOnce) {
+  const std::string dir = MakeTempDir("objmtlmap") + "/";
+  PutText(dir + "here.png", "not a picture, but there");
+  PutText(dir + "a.mtl",
+          "newmtl A\nmap_Kd here.png\n"
+          "newmtl A2\nKd 0 0 1\nmap_Kd C:\\tex\\wood.jpg\n"  // 5
+          "newmtl A3\nmap_Kd textures/stone.png\n");
+  PutText(dir + "b.mtl", "newmtl B\nmap_Kd -s 2 2 1 gone.png\n");
+  std::ofstream(dir + "m.obj", std::ios::binary)
+      << "mtllib a.mtl b.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl A2\nf 1 2 3\nusemtl B\nf 1 2 3\n";
+  const TObjRead r = ReadThroughLoader(dir + "m.obj");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Warning,
+            "3 pictures its materials name were not found (the first \"C:\\tex\\wood.jpg\", in a.mtl at line 5)");
+  EXPECT_EQ(MaterialOfFace(r, 0).mtTexture, 0u);
+  EXPECT_EQ(MaterialOfFace(r, 0).mtDiffuse[2], 1.0f);
+
+  PutText(dir + "b.mtl", "newmtl B\nmap_Kd here.png\n");
+  PutText(dir + "a.mtl", "newmtl A2\nmap_Kd /nowhere/wood.jpg\n");
+  EXPECT_EQ(ReadThroughLoader(dir + "m.obj").Warning,
+            "1 picture its materials name was not found (\"/nowhere/wood.jpg\", in a.mtl at line 2)");
 }
 
 // Two materials whose names differ only in case are two materials: each face stays on the one it

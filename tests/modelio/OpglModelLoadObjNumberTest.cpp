@@ -118,4 +118,21 @@ TEST(ObjNumbers, PlainDecimalsReadAsTheNumberRuleReadsThem) {
   EXPECT_EQ(differ, 0);
 }
 
+// The quotient of 8000003337860107 and 10^15 is a double exactly halfway between two floats, while the
+// decimal lies above the midpoint: rounding that double to a float would go down, one unit off the
+// float nearest to the text. The quick path must leave such a double to the general reader.
+TEST(ObjNumbers, DoubleHalfwayBetweenTwoFloatsIsRoundedOnceFromTheText) {
+  for (const char* text : {"8.000003337860107", "-8.000003337860107"}) {
+    const float nearest = std::strtof(text, nullptr);
+    float v = 0;
+    if (ReadPlainDecimal(text, text + std::strlen(text), v)) {
+      EXPECT_EQ(Bits(v), Bits(nearest)) << text;
+    }
+    ASSERT_EQ(objtext::ReadNumber(text, v), objtext::TNumber::kRead) << text;
+    EXPECT_EQ(Bits(v), Bits(nearest)) << text;
+    ASSERT_TRUE(TryModelFloat(text, v)) << text;
+    EXPECT_EQ(Bits(v), Bits(nearest)) << text;
+  }
+}
+
 }  // namespace

@@ -375,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {"GrayMaterial-3", "GrayMaterial", "GRAYMATERIAL-2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A fault of a material file fails the read, and the reason names that file, not only the model file.
+// A fault of a material file never costs the model: it opens with the materials of the other files, and
+// the warning names the file and the reason.
 struct MtlFaultRow {
   const char* name;
   const char* file;
@@ -385,19 +386,24 @@ struct MtlFaultRow {
 void PrintTo(const MtlFaultRow& r, std::ostream* os) { *os << r.name; }
 class LoadObjMtlFault : public ::testing::TestWithParam<MtlFaultRow> {};
 
-TEST_P(LoadObjMtlFault, ReasonNamesTheMaterialFile) {
+TEST_P(LoadObjMtlFault, ModelOpensAndTheWarningNamesTheMaterialFile) {
   const MtlFaultRow& row = GetParam();
   const std::string dir = MakeTempDir("mtlfault") + "/";
   Put(dir + "fine.mtl", "newmtl Fine\nKd 0 1 0\n");
   Put(dir + row.file, row.text);
-  const std::string obj = Put(
-      dir + "model.obj", std::string("mtllib fine.mtl\nmtllib ") + row.file + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const std::string obj =
+      Put(dir + "model.obj", std::string("mtllib fine.mtl\nmtllib ") + row.file +
+                                 "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Fine\nf 1 2 3\nmtllib fine.mtl\n");
   TKeepScene scene;
-  EXPECT_FALSE(OpglModelLoader->LoadFromFile(obj, scene.Models, scene.Materials));
-  const std::string& error = OpglModelLoader->LastError();
-  EXPECT_NE(error.find(std::string("its material file ") + row.file + " cannot be read: "), std::string::npos) << error;
-  EXPECT_NE(error.find(row.reason), std::string::npos) << error;
-  EXPECT_TRUE(scene.Untouched());
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(obj, scene.Models, scene.Materials)) << OpglModelLoader->LastError();
+  const std::string& warning = OpglModelLoader->LastWarning();
+  EXPECT_TRUE(warning.starts_with(std::string("its material file ") + row.file + " cannot be read: ")) << warning;
+  EXPECT_NE(warning.find(row.reason), std::string::npos) << warning;
+  EXPECT_EQ(warning.find(';'), std::string::npos) << "said once: " << warning;
+  ASSERT_EQ(scene.Models.size(), 2u);
+  const TGLMaterial& fine = scene.Materials.at(static_cast<std::size_t>(scene.Models[1].Faces.at(0).MatID));
+  EXPECT_EQ(fine.mtName.str(), "Fine");
+  EXPECT_FLOAT_EQ(fine.mtDiffuse[1], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadObjMtlFault,
@@ -422,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, LoadObjMtlFault,
 struct MtlLineRow {
   const char* name;
   const char* line;
-  bool read;  // what LoadMaterialFile answers
+  bool read;                      // what LoadMaterialFile answers
+  const char* warning = nullptr;  // when not the damaged line's
 };
 void PrintTo(const MtlLineRow& r, std::ostream* os) { *os << r.name; }
 class LoadObjMtlLine : public ::testing::TestWithParam<MtlLineRow> {};
@@ -432,7 +439,9 @@ TEST_P(LoadObjMtlLine, IsSkippedAndTheRestRead) {
   ClearReadWarningNote();
   const TLoaded r = LoadText("mtllib m.mtl\ng a\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl B\nf 1 2 3\n", mtl);
   ASSERT_TRUE(r.Ok);
-  EXPECT_EQ(ReadWarningNote(), GetParam().read ? "" : "its material file m.mtl has 1 damaged line (at line 2)");
+  EXPECT_EQ(ReadWarningNote(), GetParam().warning != nullptr ? GetParam().warning
+                               : GetParam().read             ? ""
+                                                 : "its material file m.mtl has 1 damaged line (at line 2)");
   ClearReadWarningNote();
   ASSERT_EQ(r.Materials.size(), 3u);
   EXPECT_FLOAT_EQ(r.Materials[1].mtDiffuse[1], 0.5f);
@@ -467,7 +476,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, LoadObjMtlLine,
                                            MtlLineRow{"MapOptionBeyondFloat",
                                                       "map_Kd -o 1"
                                                       "000000000000000000000000000000000000000000 x.png",
-                                                      true}),
+                                                      true,
+                                                      "1 picture its materials name was not found (\"x.png\", in "
+                                                      "m.mtl at line 2)"},
+                                           MtlLineRow{"MapWithoutName", "map_Kd -clamp on", false},
+                                           // A control byte glued to a keyword damages its line.
+                                           MtlLineRow{"DiffuseKeywordWithAControlByte", "Kd\x01 1 0 0", false},
+                                           MtlLineRow{"ShineKeywordWithAFormFeed",
+                                                      "Ns\x0c"
+                                                      "12",
+                                                      false},
+                                           MtlLineRow{"MapKeywordWithAControlByte", "map_Kd\x01 x.png", false},
+                                           MtlLineRow{"ControlByteBeforeAKeyword", "\x01Ka 1 0 0", false},
+                                           MtlLineRow{"UnreadKeywordWithAControlByte", "d\x01 0.5", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadObj, NormalsFromTheFileOrSmooth) {
@@ -579,11 +600,6 @@ TEST_P(LoadObjHostile, FailsAndLeavesTheSceneAsItWas) {
   materials[0].mtName = "Keep";
   const std::string dir = MakeTempDir("hostile") + "/";
   Put(dir + "m.mtl", "newmtl Fine\nmap_Kd absent.png\n");
-  if (GetParam().text.find("many.mtl") != std::string::npos) {
-    std::string many;
-    for (int i = 0; i < 70000; ++i) many += "newmtl m\n";
-    Put(dir + "many.mtl", many);
-  }
   EXPECT_FALSE(OpglModelLoadObjAer->LoadFromFile(Put(dir + "h.obj", GetParam().text), models, materials));
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Keep");
@@ -623,7 +639,8 @@ std::vector<HostileRow> HostileRows() {
                                              }() +
                                              " 4\n"},
       {"BadFaceAfterGoodGroups", Triangle() + "f 1 2 3\ng b\nf 1 2 3\ng c\nf 3 2 7\n"},
-      {"TooManyMaterials", "mtllib m.mtl many.mtl\n" + Triangle() + "f 1 2 3\n"},
+      {"EdgesAlone", Triangle() + "f 1 2\nf 2 3\n"},
+      {"FaceKeywordWithAControlByte", Triangle() + "f 1 2 3\nf\x01 1 2 3\n"},
   };
 }
 

@@ -49,6 +49,16 @@ TEST(OpenCost, SmallModelCostsItsReadAlone) {
   EXPECT_LT(ModelOpenBytes(".obj", false, 1000000), 3000000u);
 }
 
+// The helpers come from 250,000 faces on; an OBJ file is taken to hold 33 bytes a face (the bench's grid
+// holds 31.7: quads of four numbers, each vertex shared by four). So the helpers' 176 MB start exactly at
+// 8,250,000 bytes, between the sizes above: another figure a face moves them and fails here.
+TEST(OpenCost, ObjHelpersStartAtThirtyThreeBytesAFace) {
+  const uint64_t helpers = uint64_t{176} << 20;
+  EXPECT_LT(ModelOpenBytes(".obj", false, 8249999), helpers);
+  EXPECT_GE(ModelOpenBytes(".obj", false, 8250000), helpers);
+  EXPECT_LT(ModelOpenBytes(".obj", false, 8250000), helpers + 8250000 * 3);
+}
+
 // Extensions without figures take the most any form costs: never less than binary STL's.
 TEST(OpenCost, OtherFormatsTakeTheLargest) {
   for (const char* ext : {".smf", ".md2", ".csv", ".cpp"})
