@@ -452,14 +452,6 @@ std::string PictureStem(const std::string& aModelFile) {
   return safe + "~" + Hash4(file);
 }
 
-// The picture writer names the file it was given, the temporary one: the user chose the other.
-void SavePictureAs(int32_t aTexture, const std::string& aPath, const std::string& aWrittenAs) {
-  if (OpglTextureManager == nullptr) throw EInOutError("Cannot write the texture picture " + aPath);
-  if (!OpglTextureManager->SaveToFile(aTexture, aWrittenAs))
-    throw EInOutError("Cannot write the texture picture " + aPath + ": " +
-                      StringReplace(OpglTextureManager->SaveError(), aWrittenAs, aPath, rfReplaceAll));
-}
-
 }  // namespace
 
 TPictureNamer::TPictureNamer(const std::string& aModelFile, std::string aExt, std::size_t aMaxBase)
@@ -481,12 +473,14 @@ std::string TPictureNamer::NameOf(int32_t aTexture, const std::string& aMaterial
   return name;
 }
 
-void SaveTexturePicture(int32_t aTexture, const std::string& aPath) { SavePictureAs(aTexture, aPath, aPath); }
-
 void SaveTexturePicture(int32_t aTexture, const std::string& aPath, TAtomicFileSet& aFiles) {
   // Reserved first, so that a read-only picture or an unwritable folder is told before any work.
   const std::string temp = aFiles.AddMadeElsewhere(aPath);
-  SavePictureAs(aTexture, aPath, temp);
+  if (OpglTextureManager == nullptr) throw EInOutError("Cannot write the texture picture " + aPath);
+  // The picture writer names the file it was given, the temporary one: the user chose the other.
+  if (!OpglTextureManager->SaveToFile(aTexture, temp))
+    throw EInOutError("Cannot write the texture picture " + aPath + ": " +
+                      StringReplace(OpglTextureManager->SaveError(), temp, aPath, rfReplaceAll));
 }
 
 // ---- the reason a read failed, and what a read left out ----

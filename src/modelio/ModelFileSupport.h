@@ -73,10 +73,9 @@ class TPictureNamer {
   TNameSet FTaken;
 };
 
-// Writes texture aTexture's picture to aPath (its extension picks the format), over any file of that
-// name. Raises EInOutError naming the file when the texture service cannot write it.
-void SaveTexturePicture(int32_t aTexture, const std::string& aPath);
-// The same as a file of the save aFiles: written to a temporary file, put in place with the others.
+// Writes texture aTexture's picture as aPath (its extension picks the format), a file of the save
+// aFiles: written to a temporary file beside it and put in place with the others. Raises EInOutError
+// naming aPath when the texture service cannot write it.
 void SaveTexturePicture(int32_t aTexture, const std::string& aPath, TAtomicFileSet& aFiles);
 
 // Why the model read under way failed, in words that follow "File [name] not Opened: " ("no faces were

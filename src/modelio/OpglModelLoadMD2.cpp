@@ -536,14 +536,16 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
                                ofsGlCmds,
                                ofsEnd};
   for (int k = 0; k < 17; ++k) PatchU32(b, 4 * static_cast<std::size_t>(k), header[k]);
-  // The skin pictures first, over stale files of their names, so a picture that cannot be written
-  // fails the save and keeps the old file.
+  // The model file and its skins are one save: all are written whole beside their names, then put in
+  // place together, so a skin or model that cannot be written keeps every old file. The model file is
+  // added first, so that a folder the save cannot write is told by its name.
   try {
-    for (const TSkin& s : skins) SaveTexturePicture(s.Texture, folder + s.Name);
-    TAtomicFileWriter out(path);
+    TAtomicFileSet files;
+    TAtomicFileWriter& out = files.Add(path);
+    for (const TSkin& s : skins) SaveTexturePicture(s.Texture, folder + s.Name, files);
     out.Write(b);
     out.Write(gl);
-    out.Commit();
+    files.Commit();
   } catch (...) {
     return RefuseFailedSave();
   }

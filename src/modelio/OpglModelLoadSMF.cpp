@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -72,10 +73,11 @@ class TWords {
   const char* FEnd;
 };
 
-enum class TLineKind : uint8_t { kOther, kVertex, kFace };
+enum class TLineKind : uint8_t { kOther, kVertex, kFace, kDamagedVertex, kDamagedFace };
 
 // The kind the first letter of a line's first word gives it ("vn" and "vt" lines are vertex lines as
-// well); blanks and tabs before that word do not count, so an indented line reads as any other. aRest
+// well); blanks and tabs before that word do not count, so an indented line reads as any other. A
+// control byte in that word ("v\x01") makes it a damaged line of its kind, as one in a number does. aRest
 // gets the line after the word of a vertex or face line.
 TLineKind KindOf(std::string_view aLine, std::string_view& aRest) {
   const char* p = aLine.data();
@@ -83,12 +85,14 @@ TLineKind KindOf(std::string_view aLine, std::string_view& aRest) {
   while (p != end && IsBlank(*p)) ++p;
   if (p == end) return TLineKind::kOther;
   const char c = *p;
-  const TLineKind kind = c == 'v' || c == 'V'   ? TLineKind::kVertex
-                         : c == 'f' || c == 'F' ? TLineKind::kFace
-                                                : TLineKind::kOther;
+  TLineKind kind = c == 'v' || c == 'V'   ? TLineKind::kVertex
+                   : c == 'f' || c == 'F' ? TLineKind::kFace
+                                          : TLineKind::kOther;
   if (kind != TLineKind::kOther) {
-    while (p != end && InWord(*p)) ++p;
+    bool control = false;
+    for (; p != end && InWord(*p); ++p) control = control || static_cast<unsigned char>(*p) < ' ';
     aRest = {p, static_cast<size_t>(end - p)};
+    if (control) kind = kind == TLineKind::kVertex ? TLineKind::kDamagedVertex : TLineKind::kDamagedFace;
   }
   return kind;
 }
@@ -123,11 +127,13 @@ TSmfCounts CountLines(const std::string& aData) {
   ForEachLine(aData, [&](std::string_view line) {
     std::string_view rest;
     switch (KindOf(line, rest)) {
-      case TLineKind::kVertex: ++n.Vertices; break;
+      case TLineKind::kVertex:
+      case TLineKind::kDamagedVertex: ++n.Vertices; break;
       case TLineKind::kFace:
         ++n.FaceLines;
         n.Triangles += TrianglesOf(CornerWords(rest));
         break;
+      case TLineKind::kDamagedFace: ++n.FaceLines; break;
       case TLineKind::kOther: break;
     }
   });
@@ -168,6 +174,11 @@ uint64_t LineOfTriangle(const std::string& aData, uint64_t aTriangle) {
     if (triangles > aTriangle) found = line;
   });
   return found;
+}
+
+// Why a face line that cannot be read refuses the file.
+std::string NotAFace(uint64_t aLine) {
+  return "line " + std::to_string(aLine) + " is not a face of three or more vertex numbers";
 }
 
 // Lines of one kind a read passed over in part: noted once, after the read.
@@ -301,9 +312,11 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
     const TLineKind kind = KindOf(line, rest);
     TWords words(rest);
     switch (kind) {
-      case TLineKind::kVertex: {
+      case TLineKind::kVertex:
+      case TLineKind::kDamagedVertex: {
         float x, y, z;
-        if (TryModelFloat(words.Next(), x) && TryModelFloat(words.Next(), y) && TryModelFloat(words.Next(), z)) {
+        if (kind == TLineKind::kVertex && TryModelFloat(words.Next(), x) && TryModelFloat(words.Next(), y) &&
+            TryModelFloat(words.Next(), z)) {
           if (!words.AtEnd()) vertexWords.Add(lineNumber);
           model.Vertices.push_back(Make3dPoint4(x, y, z, 1));
         } else {
@@ -312,6 +325,10 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
         }
         break;
       }
+      case TLineKind::kDamagedFace:
+        NoteReadFailure(NotAFace(lineNumber));
+        ok = false;
+        return;
       case TLineKind::kFace: {
         // A fan of triangles around the first corner.
         TTriangle f{};
@@ -320,6 +337,14 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
         uint32_t k = 0;
         std::string_view s;
         for (s = words.Next(); !s.empty() && ReadVertexNumber(s, k); s = words.Next()) {
+          // Every vertex line was counted before the read, so a face is checked as it is read, also
+          // one that comes before the vertices it names.
+          if (k >= numVertice) {
+            NoteReadFailure("a face names a vertex the file does not have (it has " +
+                            Counted(numVertice, "vertex", "vertices") + ") (line " + std::to_string(lineNumber) + ")");
+            ok = false;
+            return;
+          }
           if (corners == 0) {
             f.V1 = k;
           } else if (corners >= 2) {
@@ -331,7 +356,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
         }
         // A word that starts as a number is a corner that cannot be one, not a word after the corners.
         if (corners < 3 || (!s.empty() && StartsAsNumber(s[0]))) {
-          NoteReadFailure("line " + std::to_string(lineNumber) + " is not a face of three or more vertex numbers");
+          NoteReadFailure(NotAFace(lineNumber));
           ok = false;
           return;
         }
@@ -342,14 +367,6 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
     }
   });
   if (!ok) return false;
-  // Faces may come before the vertices they name, so they are checked once all vertices are read.
-  const size_t vertexNum = model.Vertices.size();
-  for (const TTriangle& f : model.Faces)
-    if (f.V1 >= vertexNum || f.V2 >= vertexNum || f.V3 >= vertexNum) {
-      NoteReadFailure("a face names a vertex the file does not have (it has " +
-                      Counted(vertexNum, "vertex", "vertices") + ")");
-      return false;
-    }
   uint64_t leftOut = 0, firstLeftOut = 0;
   if (!damaged.empty()) {
     uint32_t firstUsed = 0;

@@ -249,6 +249,32 @@ const TDamagedLine kDamagedLines[] = {
     // A control byte is part of a word, not a blank: "4\x01" is no vertex number.
     {"ControlByteInsideACorner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3 4\x01 5 6 7 8 9\n",
      "line 5 is not a face of three or more vertex numbers"},
+    // ... and "f\x01" or "v\x01" is a line of its kind that cannot be read.
+    {"ControlByteGluedToAFaceKeyword", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf\x01 1 2 3\nf 1 2 3\n",
+     "line 4 is not a face of three or more vertex numbers"},
+    {"ControlByteGluedToAVertexKeyword", "v 0 0 0\nv\x01 1 0 0\nv 0 1 0\nf 1 2 3\n",
+     "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
+    // Of several damaged lines the faces use, the first in the file: not the last, nor the one the first
+    // face uses (line 5 here).
+    {"FirstOfTwoDamagedLinesTheFacesUse", "v 0 0 0\nv x\nv 1 0 0\nv 0 1 0\nv 1 y 0\nf 1 5 3\nf 1 2 4\n",
+     "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
+    {"FirstUsedOfThreeDamagedLines", "v x\nv 0 0 0\nv 1 0 0\nv 0 1 y\nv 1 1\nf 2 3 5\nf 4 3 2\n",
+     "every face uses a damaged vertex: line 4 is not a vertex of three numbers"},
+    // A vertex number past the last vertex line, wherever the face stands.
+    {"FaceBeyondTheVertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\n",
+     "a face names a vertex the file does not have (it has 3 vertices) (line 5)"},
+    {"FaceBeyondTheVerticesBeforeThem", "f 1 2 3\nf 3 2 1\nf 1 4 2\nv 0 0 0\nv 1 0 0\nv 0 1 0\n",
+     "a face names a vertex the file does not have (it has 3 vertices) (line 3)"},
+    {"FanCornerBeyondTheVertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\n# a fan\nf 1 2 3 1 2 3 7\n",
+     "a face names a vertex the file does not have (it has 3 vertices) (line 5)"},
+    {"FirstOfTwoFacesBeyondTheVertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\nf 1 2 3\nf 8 2 3\n",
+     "a face names a vertex the file does not have (it has 3 vertices) (line 4)"},
+    // The first fault in the file is named: a vertex number is checked as its line is read.
+    {"BeyondTheVerticesBeforeAFaceOfTwo", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\nf 1 2\n",
+     "a face names a vertex the file does not have (it has 3 vertices) (line 4)"},
+    // A damaged vertex line keeps its number: it counts among the vertices.
+    {"BeyondTheVerticesWithADamagedOne", "v 0 0 0\nv x\nv 1 0 0\nv 0 1 0\nf 1 3 5\n",
+     "a face names a vertex the file does not have (it has 4 vertices) (line 5)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfDamagedLine, testing::ValuesIn(kDamagedLines),
@@ -347,6 +373,22 @@ std::vector<TOpenCase> OpenCases() {
        {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}},
        "2 vertex lines hold words after their three numbers, which were passed over (the first at line 2); 2 face "
        "lines hold words after their corners, which were passed over (the first at line 5)"},
+      {"ControlByteGluedToAVertexKeyword",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv\x01 3 1 1\nf 1 2 3\nf 1 2 4\n",
+       {0, 1, 2},
+       {{0, 1, 2}},
+       "1 vertex line is damaged (at line 4); 1 face that uses a damaged vertex was left out (at line 6)"},
+      // Two lines of each kind, where the first in the file is neither the last nor the one found first
+      // some other way: the first face left out (line 8) uses the second damaged vertex (line 4), and the
+      // first damaged vertex (line 2) is used by a later face.
+      {"EachNoteNamesTheFirstLineInTheFile",
+       "v 0 0 0\nv x\nv 1 0 0\nv\x01 2 0 0\nv 0 1 0 extra\nv 1 1 0 more\nf 1 3 5\nf 1 4 5\nf 1 2 3\nf 3 5 6 w\n"
+       "f 1 3 6 z\n",
+       {0, 1, 0, 1},
+       {{0, 1, 2}, {1, 2, 3}, {0, 1, 3}},
+       "2 vertex lines are damaged (the first at line 2); 2 faces that use a damaged vertex were left out (the "
+       "first at line 8); 2 vertex lines hold words after their three numbers, which were passed over (the first "
+       "at line 5); 2 face lines hold words after their corners, which were passed over (the first at line 10)"},
       {"EveryKindOnce",
        "  v 0 0 0 1\n\tv 1 0 0\rv 2 y 0\r\nv 3 1 1\n v 4 0 z\nf 1 2 4 w\nf 1 3 4\n\tf 2 3 4 5\n",
        {0, 1, 3},

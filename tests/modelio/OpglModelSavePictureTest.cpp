@@ -259,8 +259,10 @@ TScene Dressed(const TMean& aColour, float aEmission, int aExtra) {
   FillPicture(picture, aColour);
   EXPECT_TRUE(OpglModelManager->RasterToModel(&picture, s.Models, s.Materials, nullptr, 1, 2, 1, 0, false));
   if (s.Materials.empty() || s.Models.empty()) return s;
-  // The model file differs too, not only what lies beside it.
+  // The model file differs too, not only what lies beside it: by its name and, for MD2, which keeps
+  // no name, by its place.
   s.Models[0].Name = "Relief" + std::to_string(static_cast<int>(aEmission * 100));
+  for (T3dPoint& v : s.Models[0].Vertices) v.X += aEmission;
   TGLMaterial& m = s.Materials[0];
   m.mtDiffuse = TGLColor{{static_cast<float>(aColour[0] / 255), static_cast<float>(aColour[1] / 255),
                           static_cast<float>(aColour[2] / 255), 1}};
@@ -362,14 +364,15 @@ TEST_F(TPictureSaveTest, UsualNamesStay) {
 struct TWholeRow {
   const char* Name;
   const char* File;
+  bool Materials;  // the save keeps the material's colours (in a material or side file); MD2 keeps only skins
 };
 void PrintTo(const TWholeRow& r, std::ostream* os) { *os << r.Name; }
 
 class SavedWhole : public TPictureSaveTest, public testing::WithParamInterface<TWholeRow> {
  protected:
   // The files a save of aScene as aFile writes, by name, sorted by the order the save writes them:
-  // pictures, then the material or side file, then the model file; each must be larger than the
-  // ones before, so that a file-size limit just below one file's size stops the save in that file.
+  // pictures, then the material or side file if there is one, then the model file; each must be larger
+  // than the ones before, so that a file-size limit just below one file's size stops the save in that file.
   static std::vector<std::pair<std::string, std::size_t>> WrittenFiles(const std::string& aFile, TScene& aScene) {
     const std::string dir = MakeTempDir("probe"), file = dir + "/" + ExtractFileName(aFile);
     EXPECT_TRUE(SaveScene(file, aScene)) << OpglModelLoader->LastError();
@@ -388,15 +391,17 @@ class SavedWhole : public TPictureSaveTest, public testing::WithParamInterface<T
 // A full disk (a file-size limit) met in a picture, in the material or side file or in the model file:
 // the save is refused with the system's reason naming that file, and every old file of the folder
 // stays byte for byte, with no temporary file left. The old model reopens as it was; the same save
-// without the limit goes through.
+// without the limit goes through and replaces every file.
 TEST_P(SavedWhole, FullDiskInAnyFileKeepsEveryOldFile) {
-  const std::string dir = MakeTempDir("whole"), file = dir + "/" + GetParam().File;
+  const TWholeRow& row = GetParam();
+  const std::string dir = MakeTempDir("whole"), file = dir + "/" + row.File;
   TScene blue = Dressed(kBlue, 0.5f, 8), red = Dressed(kRed, 0.25f, 8);
   ASSERT_TRUE(SaveScene(file, blue)) << OpglModelLoader->LastError();
   const std::map<std::string, std::string> old = Files(dir);
   const auto written = WrittenFiles(file, red);
-  ASSERT_GE(written.size(), 3u);
-  for (std::size_t k = written.size() - 2; k < written.size(); ++k)
+  ASSERT_EQ(written.size(), old.size());
+  ASSERT_GE(written.size(), row.Materials ? 3u : 2u);
+  for (std::size_t k = written.size() - (row.Materials ? 2 : 1); k < written.size(); ++k)
     ASSERT_LT(written[k - 1].second, written[k].second) << written[k - 1].first << " and " << written[k].first;
   for (const auto& [name, size] : written) {
     if (name.ends_with(".bmp") && name != written[0].first) continue;  // one picture stands for all
@@ -414,13 +419,21 @@ TEST_P(SavedWhole, FullDiskInAnyFileKeepsEveryOldFile) {
   }
   OpglTextureManager->Clear();
   const TScene back = Reopen(file);
-  EXPECT_TRUE(HasMaterialOf(back, kBlue, 0.5f));
+  if (row.Materials) {
+    EXPECT_TRUE(HasMaterialOf(back, kBlue, 0.5f));
+  }
   EXPECT_TRUE(ShowsPicture(back, kBlue));
   red = Dressed(kRed, 0.25f, 8);  // its texture went with the others
   ASSERT_TRUE(SaveScene(file, red)) << OpglModelLoader->LastError();
+  std::vector<std::string> names;
+  for (const auto& [name, size] : written) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Changed(dir, old), names);
   OpglTextureManager->Clear();
   const TScene now = Reopen(file);
-  EXPECT_TRUE(HasMaterialOf(now, kRed, 0.25f));
+  if (row.Materials) {
+    EXPECT_TRUE(HasMaterialOf(now, kRed, 0.25f));
+  }
   EXPECT_TRUE(ShowsPicture(now, kRed));
 }
 
@@ -463,7 +476,8 @@ TEST_P(SavedReadOnly, KeepsEveryOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, SavedWhole,
-                         testing::Values(TWholeRow{"Obj", "scene.obj"}, TWholeRow{"ThreeDs", "scene.3ds"}),
+                         testing::Values(TWholeRow{"Obj", "scene.obj", true}, TWholeRow{"ThreeDs", "scene.3ds", true},
+                                         TWholeRow{"Md2", "scene.md2", false}),
                          [](const testing::TestParamInfo<TWholeRow>& i) { return std::string(i.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(Files, SavedReadOnly,
@@ -472,7 +486,9 @@ INSTANTIATE_TEST_SUITE_P(Files, SavedReadOnly,
                                          TReadOnlyRow{"ObjPicture", "scene.obj", TReadOnlyRow::kPicture},
                                          TReadOnlyRow{"ThreeDsModel", "scene.3ds", TReadOnlyRow::kModel},
                                          TReadOnlyRow{"ThreeDsSideFile", "scene.3ds", TReadOnlyRow::kSide},
-                                         TReadOnlyRow{"ThreeDsPicture", "scene.3ds", TReadOnlyRow::kPicture}),
+                                         TReadOnlyRow{"ThreeDsPicture", "scene.3ds", TReadOnlyRow::kPicture},
+                                         TReadOnlyRow{"Md2Model", "scene.md2", TReadOnlyRow::kModel},
+                                         TReadOnlyRow{"Md2Picture", "scene.md2", TReadOnlyRow::kPicture}),
                          [](const testing::TestParamInfo<TReadOnlyRow>& i) { return std::string(i.param.Name); });
 
 // ---- saving a model read back from its own file ----
