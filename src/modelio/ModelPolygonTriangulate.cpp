@@ -13,6 +13,8 @@ namespace {
 // Work (corners looked at, reflex corners tested against an ear) an ear clipping may spend per corner
 // before the face keeps its fan: ear clipping is quadratic at worst, and one face may be huge.
 constexpr uint64_t kWorkPerCorner = 64;
+// Faces of more corners than this file their reflex corners in a grid.
+constexpr uint32_t kGridCorners = 32;
 // Faces of up to this many corners are checked for crossing edges, each pair of edges once.
 constexpr std::size_t kCrossCheckCorners = 64;
 // Twice the area below which a face counts as flat (has no area), against the square of its extent: a
@@ -34,17 +36,17 @@ TVec Cross(const TVec& a, const TVec& b) {
 }
 double Dot(const TVec& a, const TVec& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 
-bool SameSide(double a, double b) { return (a > 0 && b > 0) || (a < 0 && b < 0); }
 bool OppositeSides(double a, double b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 
 // Whether the quad q[0..3] is cut along 1-3: only when 1 and 3 lie strictly on one side of 0-2 (so that
-// 0-2 runs outside it) and 0 and 2 on either side of 1-3. Sides are taken in the quad's plane (its
-// normal, the diagonals' cross product, is Newell's); a bow-tie has neither and keeps 0-2.
+// 0-2 runs outside it) and 0 and 2 on either side of 1-3; a bow-tie has neither and keeps 0-2. The
+// sides of a diagonal are told by the normals of the triangles it makes with the other corners, which
+// point one way for corners on one side. Most quads are convex: the first test alone settles them.
 bool TakesSecondDiagonal(const T3dPoint* q) {
-  const TVec d02 = Sub(q[2], q[0]), d13 = Sub(q[3], q[1]);
-  const TVec n = Cross(d02, d13);
-  if (!SameSide(Dot(Cross(d02, Sub(q[1], q[0])), n), Dot(Cross(d02, Sub(q[3], q[0])), n))) return false;
-  return OppositeSides(Dot(Cross(d13, Sub(q[0], q[1])), n), Dot(Cross(d13, Sub(q[2], q[1])), n));
+  const TVec d02 = Sub(q[2], q[0]);
+  if (!(Dot(Cross(d02, Sub(q[1], q[0])), Cross(d02, Sub(q[3], q[0]))) > 0)) return false;
+  const TVec d13 = Sub(q[3], q[1]);
+  return Dot(Cross(d13, Sub(q[0], q[1])), Cross(d13, Sub(q[2], q[1]))) < 0;
 }
 
 void Put(uint32_t*& aOut, uint32_t a, uint32_t b, uint32_t c) {
@@ -87,7 +89,8 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
   const int axis = std::fabs(n[0]) >= std::fabs(n[1]) ? (std::fabs(n[0]) >= std::fabs(n[2]) ? 0 : 2)
                                                       : (std::fabs(n[1]) >= std::fabs(n[2]) ? 1 : 2);
   // Flat, or not finite (NaN fails the test too).
-  if (!std::isfinite(extent) || !(std::hypot(n[0], n[1], n[2]) > kFlat * extent * extent)) return false;
+  const double flat = kFlat * extent * extent;
+  if (!std::isfinite(extent) || !(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > flat * flat)) return false;
   // Newell's component along an axis is twice the area seen along it, in the axes that follow it.
   const double flip = n[axis] < 0 ? -1 : 1;
   FPoints.resize(aCount);
@@ -100,31 +103,33 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
 
 namespace {
 
-struct TTurn {
-  double Cross, Dot;
+struct TEdge {
+  double U, V;
 };
 
-// Calls aTurn(cross, dot) for the turn between each edge and the next, edges of no length passed over.
+double CrossOf(const TEdge& a, const TEdge& b) { return a.U * b.V - a.V * b.U; }
+double DotOf(const TEdge& a, const TEdge& b) { return a.U * b.U + a.V * b.V; }
+
+// Calls aTurn(edge, next edge) for each edge and the next, edges of no length passed over, till it
+// gives false.
 template <class TPoints, class TFn>
 void ForEachTurn(const TPoints& aPoints, TFn aTurn) {
   const std::size_t n = aPoints.size();
   auto edge = [&](std::size_t i) {
     const auto& a = aPoints[i];
     const auto& b = aPoints[i + 1 == n ? 0 : i + 1];
-    return std::pair<double, double>{b.U - a.U, b.V - a.V};
+    return TEdge{b.U - a.U, b.V - a.V};
   };
-  std::pair<double, double> last{0, 0};
+  TEdge last{0, 0};
   for (std::size_t i = n; i-- > 0;)
-    if (const auto e = edge(i); e.first != 0 || e.second != 0) {
+    if (const TEdge e = edge(i); e.U != 0 || e.V != 0) {
       last = e;
       break;
     }
   for (std::size_t i = 0; i < n; ++i) {
-    const auto e = edge(i);
-    if (e.first == 0 && e.second == 0) continue;
-    if (!aTurn(TTurn{last.first * e.second - last.second * e.first, last.first * e.first + last.second * e.second},
-               e.first))
-      return;
+    const TEdge e = edge(i);
+    if (e.U == 0 && e.V == 0) continue;
+    if (!aTurn(last, e)) return;
     last = e;
   }
 }
@@ -141,9 +146,10 @@ bool TPolygonCutter::IsConvex() const {
   }
   bool convex = true;
   int changes = 0;
-  ForEachTurn(FPoints, [&](const TTurn& t, double du) {
-    if (t.Cross < 0 || (t.Cross == 0 && t.Dot < 0)) return convex = false;
-    const int sign = du > 0 ? 1 : du < 0 ? -1 : 0;
+  ForEachTurn(FPoints, [&](const TEdge& a, const TEdge& b) {
+    const double cross = CrossOf(a, b);
+    if (cross < 0 || (cross == 0 && DotOf(a, b) < 0)) return convex = false;
+    const int sign = b.U > 0 ? 1 : b.U < 0 ? -1 : 0;
     if (sign != 0 && sign != lastSign) {
       lastSign = sign;
       if (++changes > 2) return convex = false;
@@ -153,16 +159,24 @@ bool TPolygonCutter::IsConvex() const {
   return convex;
 }
 
-// Whether the face turns round exactly once, as one that does not fold over itself does. A turn back
-// along the same line (a zero-width spike) may count as half a turn either way.
+// Whether the face turns round exactly once, as one that does not fold over itself does: the edges'
+// direction passes the +U axis once more counter-clockwise than clockwise (a turn is less than half a
+// round either way). A turn back along the same line (a zero-width spike) may count as half a round
+// either way: a face with one is told by its turns' angles.
 bool TPolygonCutter::TurnsOnce() const {
+  int64_t rounds = 0, reversals = 0;
+  ForEachTurn(FPoints, [&](const TEdge& a, const TEdge& b) {
+    const double cross = CrossOf(a, b);
+    if (cross > 0 && a.V < 0 && b.V >= 0) ++rounds;
+    if (cross < 0 && a.V >= 0 && b.V < 0) --rounds;
+    if (cross == 0 && DotOf(a, b) < 0) ++reversals;
+    return true;
+  });
+  if (reversals == 0) return rounds == 1;
   double sum = 0;
-  int64_t reversals = 0;
-  ForEachTurn(FPoints, [&](const TTurn& t, double) {
-    if (t.Cross == 0 && t.Dot < 0)
-      ++reversals;
-    else
-      sum += std::atan2(t.Cross, t.Dot);
+  ForEachTurn(FPoints, [&](const TEdge& a, const TEdge& b) {
+    const double cross = CrossOf(a, b), dot = DotOf(a, b);
+    if (cross != 0 || dot >= 0) sum += std::atan2(cross, dot);
     return true;
   });
   const double halves = (2 * std::numbers::pi - sum) / std::numbers::pi;
@@ -220,9 +234,10 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint
     FWitness[aEar] = v;
     return true;
   };
-  aWork += FExtra.size();
-  for (const TListed& e : FExtra)
+  aWork += FLoose.size();
+  for (const TListed& e : FLoose)
     if (!dead(e.Corner) && inside(e)) return found(e.Corner);
+  if (!FGridded) return false;
   const TGrid& g = FGrid;
   if (hiU < g.LoU || loU > g.HiU || hiV < g.LoV || loV > g.HiV) return false;
   const TPoint2* const edges[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
@@ -254,7 +269,7 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint
         ++aWork;
         const TListed& e = FCellItems[k];
         if (dead(e.Corner)) {
-          // Gone for good from the grid: a corner turning reflex again goes aside (FExtra).
+          // Gone for good from the grid: a corner turning reflex again goes to the loose ones.
           FState[e.Corner] &= static_cast<uint8_t>(~kListed);
           FCellItems[k] = FCellItems[--end];
           continue;
@@ -276,10 +291,10 @@ uint32_t TPolygonCutter::TGrid::Cell(double aAt, double aLo, double aScale, uint
 // corners near it alone.
 void TPolygonCutter::FileReflexCorners() {
   TGrid& g = FGrid;
-  const uint32_t r = static_cast<uint32_t>(FExtra.size());
+  const uint32_t r = static_cast<uint32_t>(FLoose.size());
   g.LoU = g.LoV = std::numeric_limits<double>::max();
   g.HiU = g.HiV = std::numeric_limits<double>::lowest();
-  for (const TListed& e : FExtra) {
+  for (const TListed& e : FLoose) {
     g.LoU = std::min(g.LoU, e.At.U), g.HiU = std::max(g.HiU, e.At.U);
     g.LoV = std::min(g.LoV, e.At.V), g.HiV = std::max(g.HiV, e.At.V);
   }
@@ -299,12 +314,12 @@ void TPolygonCutter::FileReflexCorners() {
   g.ScaleV = h > 0 ? g.CellsV / h : 0;
   const uint32_t cellCount = g.CellsU * g.CellsV;
   FCellStart.assign(cellCount + 1, 0);
-  for (const TListed& e : FExtra) ++FCellStart[g.CellOf(e.At) + 1];
+  for (const TListed& e : FLoose) ++FCellStart[g.CellOf(e.At) + 1];
   for (uint32_t c = 0; c < cellCount; ++c) FCellStart[c + 1] += FCellStart[c];
   FCellItems.resize(r);
   FCellEnd.assign(FCellStart.begin(), FCellStart.end() - 1);
-  for (const TListed& e : FExtra) FCellItems[FCellEnd[g.CellOf(e.At)]++] = e;
-  FExtra.clear();
+  for (const TListed& e : FLoose) FCellItems[FCellEnd[g.CellOf(e.At)]++] = e;
+  FLoose.clear();
 }
 
 // Files the corners still reflex or flat anew, those set aside too: clipped ears leave dead corners and
@@ -315,10 +330,10 @@ void TPolygonCutter::RefileReflexCorners() {
     FState[e.Corner] &= static_cast<uint8_t>(~kListed);
     return false;
   };
-  std::erase_if(FExtra, [&](const TListed& e) { return !keep(e); });
+  std::erase_if(FLoose, [&](const TListed& e) { return !keep(e); });
   for (std::size_t cell = 0; cell + 1 < FCellStart.size(); ++cell)
     for (uint32_t k = FCellStart[cell]; k < FCellEnd[cell]; ++k)
-      if (keep(FCellItems[k])) FExtra.push_back(FCellItems[k]);
+      if (keep(FCellItems[k])) FLoose.push_back(FCellItems[k]);
   FileReflexCorners();
 }
 
@@ -332,13 +347,13 @@ bool TPolygonCutter::ClipEars(uint32_t* aTriangles) {
   FNext.resize(n);
   FState.assign(n, 0);
   FWitness.assign(n, kNoWitness);
-  FExtra.clear();
+  FLoose.clear();
   for (uint32_t i = 0; i < n; ++i) {
     FPrev[i] = i == 0 ? n - 1 : i - 1;
     FNext[i] = i + 1 == n ? 0 : i + 1;
   }
   // A corner of a simple face only ever turns from reflex to convex as ears go; one that turns back
-  // (rounding) is kept aside from the grid and looked at by every ear.
+  // (rounding) is kept loose, outside the grid, and looked at by every ear.
   auto relook = [&](uint32_t v) {
     if (Orient(FPoints[FPrev[v]], FPoints[v], FPoints[FNext[v]]) > 0) {
       FState[v] &= static_cast<uint8_t>(~kReflex);
@@ -346,12 +361,14 @@ bool TPolygonCutter::ClipEars(uint32_t* aTriangles) {
       FState[v] |= kReflex;
       if ((FState[v] & kListed) == 0) {
         FState[v] |= kListed;
-        FExtra.push_back({FPoints[v], v});
+        FLoose.push_back({FPoints[v], v});
       }
     }
   };
   for (uint32_t i = 0; i < n; ++i) relook(i);
-  FileReflexCorners();
+  // A small face's few reflex corners are looked at by every ear, without a grid.
+  FGridded = n > kGridCorners;
+  if (FGridded) FileReflexCorners();
   const uint64_t budget = kWorkPerCorner * n;
   uint64_t work = 2 * static_cast<uint64_t>(n);
   // Each clip leaves at most three corners dead: refiling after an eighth of the corners filed keeps
@@ -378,7 +395,7 @@ bool TPolygonCutter::ClipEars(uint32_t* aTriangles) {
     stall = 0;
     relook(p);
     relook(q);
-    if (++clips > FCellItems.size() / 8 + 4) {
+    if (FGridded && ++clips > FCellItems.size() / 8 + 4) {
       work += FCellItems.size() + FCellStart.size();
       RefileReflexCorners();
       clips = 0;
@@ -405,12 +422,22 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
   WriteFan(aTriangles, aCount);
 }
 
+namespace {
+
+// A quad's triangles by form and by first corner of the diagonal (0 or 1), as Quad writes them.
+constexpr uint32_t kQuads[2][2][6] = {{{0, 1, 2, 0, 2, 3}, {1, 2, 3, 1, 3, 0}},
+                                      {{0, 1, 2, 2, 3, 0}, {1, 2, 3, 3, 0, 1}}};
+
+}  // namespace
+
+const uint32_t* TPolygonCutter::QuadTriangles(const T3dPoint* aQuad, TQuadForm aQuadForm) {
+  return kQuads[aQuadForm == TQuadForm::kFan ? 0 : 1][TakesSecondDiagonal(aQuad) ? 1 : 0];
+}
+
 const uint32_t* TPolygonCutter::Fan(std::size_t aCount, TQuadForm aQuadForm) {
   if (aCount == 3) return kTriangle;
+  if (aCount == 4) return kQuads[aQuadForm == TQuadForm::kFan ? 0 : 1][0];
   FOut.resize(3 * (aCount - 2));
-  if (aCount == 4)
-    Quad(FOut.data(), 0, aQuadForm);
-  else
-    WriteFan(FOut.data(), aCount);
+  WriteFan(FOut.data(), aCount);
   return FOut.data();
 }

@@ -34,6 +34,10 @@ class TPolygonCutter {
   template <class TPlace>
   const uint32_t* CutFace(std::size_t aCount, TQuadForm aQuadForm, TPlace aPlace) {
     if (aCount == 3) return kTriangle;
+    if (aCount == 4) {
+      const T3dPoint quad[4] = {aPlace(0), aPlace(1), aPlace(2), aPlace(3)};
+      return QuadTriangles(quad, aQuadForm);
+    }
     FFace.clear();
     for (std::size_t k = 0; k < aCount; ++k) FFace.push_back(aPlace(k));
     FOut.resize(3 * (aCount - 2));
@@ -46,6 +50,8 @@ class TPolygonCutter {
 
  private:
   static constexpr uint32_t kTriangle[3] = {0, 1, 2};
+  // A quad's two triangles, from a table: most faces of most files are quads.
+  static const uint32_t* QuadTriangles(const T3dPoint* aQuad, TQuadForm aQuadForm);
 
   struct TPoint2 {
     double U, V;
@@ -84,5 +90,8 @@ class TPolygonCutter {
   // looked at, less those found clipped or convex since.
   std::vector<uint32_t> FCellStart, FCellEnd;
   std::vector<TListed> FCellItems;
-  std::vector<TListed> FExtra;  // corners that turned reflex later
+  // The reflex corners outside the grid: all of a small face's, those of a big one that turned reflex
+  // after they were filed.
+  std::vector<TListed> FLoose;
+  bool FGridded = false;
 };
