@@ -17,9 +17,10 @@ constexpr uint64_t kWorkPerCorner = 64;
 constexpr uint32_t kGridCorners = 32;
 // Faces of up to this many corners are checked for crossing edges, each pair of edges once.
 constexpr std::size_t kCrossCheckCorners = 64;
-// Twice the area below which a face counts as flat (has no area), against the square of its extent: a
-// line of float corners is off by rounding about this much.
-constexpr double kFlat = 1e-7;
+// Twice the area below which a face counts as flat (has no area), against its extent times how far its
+// corners lie from the origin: float corners of a line are off it by rounding in proportion to the
+// latter, so a line far out has a little area.
+constexpr double kFlat = 1e-5;
 
 enum : uint8_t { kClipped = 1, kReflex = 2, kListed = 4 };
 constexpr uint32_t kNoWitness = std::numeric_limits<uint32_t>::max();
@@ -76,7 +77,7 @@ void Quad(uint32_t* aOut, uint32_t k0, TQuadForm aQuadForm) {
 // face far from the origin keeps its digits). False for a face without area.
 bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
   double n[3] = {0, 0, 0};
-  double extent = 0;
+  double extent = 0, reach = 0;
   TVec p{0, 0, 0};
   for (std::size_t i = 0; i < aCount; ++i) {
     const TVec q = Sub(aCorners[i + 1 == aCount ? 0 : i + 1], aCorners[0]);
@@ -84,12 +85,15 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
     n[1] += (p.Z - q.Z) * (p.X + q.X);
     n[2] += (p.X - q.X) * (p.Y + q.Y);
     extent = std::max({extent, std::fabs(q.X), std::fabs(q.Y), std::fabs(q.Z)});
+    const T3dPoint& c = aCorners[i];
+    reach = std::max({reach, std::fabs(static_cast<double>(c.X)), std::fabs(static_cast<double>(c.Y)),
+                      std::fabs(static_cast<double>(c.Z))});
     p = q;
   }
   const int axis = std::fabs(n[0]) >= std::fabs(n[1]) ? (std::fabs(n[0]) >= std::fabs(n[2]) ? 0 : 2)
                                                       : (std::fabs(n[1]) >= std::fabs(n[2]) ? 1 : 2);
   // Flat, or not finite (NaN fails the test too).
-  const double flat = kFlat * extent * extent;
+  const double flat = kFlat * extent * reach;
   if (!std::isfinite(extent) || !(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > flat * flat)) return false;
   // Newell's component along an axis is twice the area seen along it, in the axes that follow it.
   const double flip = n[axis] < 0 ? -1 : 1;

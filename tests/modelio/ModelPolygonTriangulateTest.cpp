@@ -48,6 +48,17 @@ TCut CutShape(TPolygonCutter& aCutter, const TShape& aShape, TPlace aPlace, TQua
   return cut;
 }
 
+// The points of a regular aPoints-gon on a circle, visited aStep at a time: a star drawn in one stroke
+// that goes aStep times round.
+TShape StarInOneStroke(int aPoints, int aStep) {
+  TShape s;
+  for (int k = 0; k < aPoints; ++k) {
+    const double angle = 2 * 3.141592653589793 * ((k * aStep) % aPoints) / aPoints;
+    s.push_back({10 * std::cos(angle), 10 * std::sin(angle)});
+  }
+  return s;
+}
+
 enum class TExpect { kFan, kExact, kCovers };
 
 struct TCutRow {
@@ -114,6 +125,9 @@ std::vector<TCutRow> CutRows() {
       {"Pentagram", kPentagram, TExpect::kFan},
       // Turns round once, but crosses its own side twice.
       {"NotchThroughItsOwnSide", {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, -1}, {2, -1}, {2, 4}, {0, 4}}, TExpect::kFan},
+      {"CrossesItselfTwice", {{0, 0}, {0, 1}, {1, 4}, {5, 2}, {3, 6}, {4, 4}}, TExpect::kFan},
+      // Too many corners for the edges to be checked pair by pair: it turns round twice.
+      {"StarOfSixtySevenPointsInOneStroke", StarInOneStroke(67, 2), TExpect::kFan},
       {"Collinear", kCollinear, TExpect::kFan},
       {"AllAtOnePoint", {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, TExpect::kFan},
   };
@@ -145,8 +159,7 @@ TEST(CutPolygon, BentFaceIsCutInItsOverallPlane) {
 }
 
 // A hostile face: a star of half a million spikes around a small core, each spike's ear long and thin
-// across the core's crowd of reflex corners, stops within its work bound and gives its triangles all
-// the same.
+// across the core's crowd of reflex corners, stops at its work bound and gives its fan.
 TEST(CutPolygon, HugeConcaveFaceFinishes) {
   TShape s;
   const int spikes = 500000;
@@ -157,8 +170,7 @@ TEST(CutPolygon, HugeConcaveFaceFinishes) {
   TPolygonCutter cutter;
   const TCut cut = CutShape(cutter, s, TPlace::kFloor);
   ASSERT_EQ(cut.size(), s.size() - 2);
-  for (const auto& t : cut)
-    for (const uint32_t k : t) ASSERT_LT(k, s.size());
+  EXPECT_TRUE(cut == FanOf(s.size()));
 }
 
 }  // namespace
