@@ -42,16 +42,17 @@ std::vector<TFaceRow> FaceRows() {
 }
 
 // A file of one face over the shape's corners, drawn at z = 0 (OBJ's up axis; SMF's axes are the
-// scene's). OBJ corners name a texture coordinate and a normal of their own vertex's number, so that
-// what travels with a corner shows. aAhead puts the face line before the points it names.
+// scene's). OBJ corner i names texture coordinate and normal n - 1 - i (from 0), so that what travels
+// with a corner shows. aAhead puts the face line before the points it names.
 std::string FaceFile(const TShape& aShape, TFormat aFormat, bool aAhead) {
   const bool obj = aFormat == TFormat::kObj;
+  const std::size_t n = aShape.size();
   std::string points, face = "f";
-  for (std::size_t i = 0; i < aShape.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     points += "v " + std::to_string(aShape[i].X) + " " + std::to_string(aShape[i].Y) + " 0\n";
     if (obj) points += "vt " + std::to_string(0.01 * static_cast<double>(i)) + " 0.5\nvn 0 0 1\n";
-    const std::string k = std::to_string(i + 1);
-    face += " " + (obj ? k + "/" + k + "/" + k : k);
+    const std::string k = std::to_string(i + 1), other = std::to_string(n - i);
+    face += " " + (obj ? k + "/" + other + "/" + other : k);
   }
   face += "\n";
   return (obj ? "g a\n" : "") + (aAhead ? face + points : points + face);
@@ -74,8 +75,10 @@ TEST_P(LoadPolygonFace, OpensAsTrianglesThatCoverIt) {
   for (const TTriangle& f : m.Faces) {
     cut.push_back({f.V1, f.V2, f.V3});
     if (obj) {
-      EXPECT_EQ(cut.back(), (std::array<uint32_t, 3>{f.T1, f.T2, f.T3}));
-      EXPECT_EQ(cut.back(), (std::array<uint32_t, 3>{f.N1, f.N2, f.N3}));
+      const uint32_t last = static_cast<uint32_t>(row.Shape.size() - 1);
+      const std::array<uint32_t, 3> other{last - f.V1, last - f.V2, last - f.V3};
+      EXPECT_EQ(other, (std::array<uint32_t, 3>{f.T1, f.T2, f.T3}));
+      EXPECT_EQ(other, (std::array<uint32_t, 3>{f.N1, f.N2, f.N3}));
     }
   }
   switch (row.Expect) {
