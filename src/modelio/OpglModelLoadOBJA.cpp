@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
+#include "modelio/ModelPolygonTriangulate.h"
 #include "modelio/OpglModelLoadOBJAText.h"
 #include "modelio/OpglModelLoadProgress.h"
 #include "platform/Errors.h"
@@ -417,6 +418,16 @@ TTriangle Face(int32_t aMatID, const TCorner& a, const TCorner& b, const TCorner
   return t;
 }
 
+// The corners of a face from the aCount triangles of the fan TPolygonCutter::Fan gave it.
+void FanCorners(const TTriangle* aFan, uint32_t aCount, std::vector<TCorner>& aCorners) {
+  aCorners.clear();
+  for (int k = 0; k < 3; ++k) aCorners.push_back({aFan[0].VertexIDs[k], aFan[0].TextureIDs[k], aFan[0].NormalIDs[k]});
+  if (aCount == 2)
+    aCorners.push_back({aFan[1].V2, aFan[1].T2, aFan[1].N2});  // (2,3,0)
+  else
+    for (uint32_t i = 1; i < aCount; ++i) aCorners.push_back({aFan[i].V3, aFan[i].T3, aFan[i].N3});
+}
+
 // The files' materials by name (all but the built-in default at 0), made once: a lookup per "usemtl"
 // line would cost a walk over up to 65536 materials. A name finds the material of exactly that name;
 // only where none has it, one of that name in another case, as older files rely on. Of a repeated name
@@ -450,16 +461,20 @@ class TMaterialNames {
 struct TLaterFace {
   int32_t Model;
   uint32_t First, Count;    // its triangles in the model's faces
+  bool Fan;                 // they are its fan, to be cut once its vertices are read
   uint64_t UnknownLine;     // 0, or the "usemtl" line naming a material no file defines
   std::size_t UnknownName;  // that name, in the list of such names
 };
 
-// Leaves out the faces that name an element after them when they use a damaged one, and counts the
-// faces that stay on a material no file defines.
+// Leaves out the faces that name an element after them when they use a damaged one, cuts those that
+// stay whose vertices came after them, and counts the faces that stay on a material no file defines.
 void SettleLaterFaces(const std::vector<TLaterFace>& aLater, const std::vector<std::string>& aUnknownNames,
                       TRead& aRead) {
   TLosses& losses = aRead.Losses;
   std::vector<uint8_t> thinned(aRead.Models.size(), 0);
+  TPolygonCutter cutter;
+  std::vector<TCorner> corners;
+  const T3DPoints& points = aRead.Lists.V;
   for (const TLaterFace& f : aLater) {
     TTriangle* t = aRead.Models[f.Model].Faces.data() + f.First;
     bool out = false;
@@ -473,9 +488,16 @@ void SettleLaterFaces(const std::vector<TLaterFace>& aLater, const std::vector<s
       for (uint32_t i = 0; i < f.Count; ++i) t[i].MatID = -1;
       thinned[f.Model] = 1;
       ++losses.FacesLeftOut;
-    } else if (f.UnknownLine != 0) {
-      losses.Unknown.Count(f.UnknownLine, aUnknownNames[f.UnknownName]);
+      continue;
     }
+    if (f.Fan) {
+      FanCorners(t, f.Count, corners);
+      const uint32_t* k =
+          cutter.CutFace(corners.size(), TQuadForm::kHalves, [&](std::size_t i) { return points[corners[i].V]; });
+      const int32_t material = t[0].MatID;
+      for (uint32_t i = 0; i < f.Count; ++i, k += 3) t[i] = Face(material, corners[k[0]], corners[k[1]], corners[k[2]]);
+    }
+    if (f.UnknownLine != 0) losses.Unknown.Count(f.UnknownLine, aUnknownNames[f.UnknownName]);
   }
   for (std::size_t m = 0; m < aRead.Models.size(); ++m)
     if (thinned[m] != 0) std::erase_if(aRead.Models[m].Faces, [](const TTriangle& t) { return t.MatID < 0; });
@@ -497,6 +519,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
   std::vector<std::string> unknownNames;  // of "usemtl" lines naming a material no file defines
   std::vector<string_view> words;
   std::vector<TCorner> corners;
+  TPolygonCutter cutter;
   int32_t material = 0;
   uint64_t unknownLine = 0;  // the "usemtl" line that named no file's material, while it holds
   int32_t model = aPlan.FirstModel;
@@ -565,16 +588,17 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
           }
           TTriangles& faces = aRead.Models[model].Faces;
           const std::size_t first = faces.size();
-          if (n == 4) {
-            faces.push_back(Face(material, corners[0], corners[1], corners[2]));
-            faces.push_back(Face(material, corners[2], corners[3], corners[0]));
-          } else {
-            for (std::size_t i = 1; i + 1 < n; ++i)
-              faces.push_back(Face(material, corners[0], corners[i], corners[i + 1]));
-          }
+          // A face naming a vertex not read yet is cut once every vertex is: till then, its fan.
+          const bool placed = !ahead || std::none_of(corners.begin(), corners.end(),
+                                                     [&](const TCorner& k) { return k.V >= lists.V.size(); });
+          const uint32_t* k =
+              placed ? cutter.CutFace(n, TQuadForm::kHalves, [&](std::size_t i) { return lists.V[corners[i].V]; })
+                     : cutter.Fan(n, TQuadForm::kHalves);
+          for (std::size_t i = 0; i + 2 < n; ++i, k += 3)
+            faces.push_back(Face(material, corners[k[0]], corners[k[1]], corners[k[2]]));
           if (ahead)
-            later.push_back({model, static_cast<uint32_t>(first), static_cast<uint32_t>(n - 2), unknownLine,
-                             unknownLine != 0 ? unknownNames.size() - 1 : 0});
+            later.push_back({model, static_cast<uint32_t>(first), static_cast<uint32_t>(n - 2), !placed && n > 3,
+                             unknownLine, unknownLine != 0 ? unknownNames.size() - 1 : 0});
           else if (unknownLine != 0)
             losses.Unknown.Count(unknownLine, unknownNames.back());
           break;

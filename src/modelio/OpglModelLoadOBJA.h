@@ -39,7 +39,9 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // ---- reading ----
   // Appends the file's models and materials: one model per group ("g" lines; in a file without them,
   // one per "o" line; faces before any of these form a group named after the "o" line before them or
-  // the file), faces of any corner count triangulated as a fan, negative (relative) numbers resolved,
+  // the file), faces of any corner count cut into triangles that lie inside them and turn as they do
+  // (a convex face as the fan (0,1,2),(2,3,0) or (0,i,i+1); see ModelPolygonTriangulate.h; a face
+  // naming a vertex after its line is cut once every vertex is read), negative (relative) numbers resolved,
   // every material of every MTL file the file names, the built-in "GrayMaterial" first (for faces
   // without a known material; when a file's material has that name, in any case, the name and the
   // faces naming it stay the file's material's, and the built-in one becomes "GrayMaterial-2", ...).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
+#include "modelio/ModelPolygonTriangulate.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -194,6 +195,25 @@ struct TDamagedVertex {
   uint64_t Line;
 };
 
+bool IsDamaged(const std::vector<TDamagedVertex>& aDamaged, uint32_t aVertex) {
+  return !aDamaged.empty() &&
+         std::binary_search(aDamaged.begin(), aDamaged.end(), TDamagedVertex{aVertex, 0},
+                            [](const TDamagedVertex& a, const TDamagedVertex& b) { return a.Index < b.Index; });
+}
+
+TTriangle Triangle(uint32_t a, uint32_t b, uint32_t c) {
+  TTriangle f{};
+  f.MatID = 0;
+  f.V1 = a, f.V2 = b, f.V3 = c;
+  return f;
+}
+
+// A face written as its fan before its vertices were read: its triangles in the model's faces.
+struct TLaterFace {
+  std::size_t First;
+  uint32_t Count;
+};
+
 // Takes the damaged vertices (aDamaged, in rising order) out of aModel with the faces that use them and
 // renumbers the rest. Gives the faces left out; aFirstFace is the first of them in the file's order and
 // aFirstUsed the lowest damaged vertex one of them uses.
@@ -305,6 +325,9 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   // only the faces that use it.
   std::vector<TDamagedVertex> damaged;
   TLoss vertexWords, faceWords;
+  std::vector<uint32_t> corners;
+  TPolygonCutter cutter;
+  std::vector<TLaterFace> later;
   ForEachLine(data, [&](std::string_view line) {
     if (!ok) return;
     ++lineNumber;
@@ -330,10 +353,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
         ok = false;
         return;
       case TLineKind::kFace: {
-        // A fan of triangles around the first corner.
-        TTriangle f{};
-        f.MatID = 0;
-        uint64_t corners = 0;
+        corners.clear();
         uint32_t k = 0;
         std::string_view s;
         for (s = words.Next(); !s.empty() && ReadVertexNumber(s, k); s = words.Next()) {
@@ -345,28 +365,43 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
             ok = false;
             return;
           }
-          if (corners == 0) {
-            f.V1 = k;
-          } else if (corners >= 2) {
-            f.V3 = k;
-            model.Faces.push_back(f);
-          }
-          f.V2 = k;
-          ++corners;
+          corners.push_back(k);
         }
         // A word that starts as a number is a corner that cannot be one, not a word after the corners.
-        if (corners < 3 || (!s.empty() && StartsAsNumber(s[0]))) {
+        if (corners.size() < 3 || (!s.empty() && StartsAsNumber(s[0]))) {
           NoteReadFailure(NotAFace(lineNumber));
           ok = false;
           return;
         }
         if (!s.empty()) faceWords.Add(lineNumber);
+        // A face is cut inside itself where its corners are known; one naming a vertex not read yet is
+        // cut once all are, and one using a damaged vertex keeps its fan (which loses only the
+        // triangles that touch that vertex).
+        const bool placed = std::none_of(corners.begin(), corners.end(), [&](uint32_t v) {
+          return v >= model.Vertices.size() || IsDamaged(damaged, v);
+        });
+        const uint32_t n = static_cast<uint32_t>(corners.size());
+        if (!placed && n > 3) later.push_back({model.Faces.size(), n - 2});
+        const uint32_t* t =
+            placed ? cutter.CutFace(n, TQuadForm::kFan, [&](std::size_t i) { return model.Vertices[corners[i]]; })
+                   : cutter.Fan(n, TQuadForm::kFan);
+        for (uint32_t i = 0; i + 2 < n; ++i, t += 3)
+          model.Faces.push_back(Triangle(corners[t[0]], corners[t[1]], corners[t[2]]));
         break;
       }
       case TLineKind::kOther: break;
     }
   });
   if (!ok) return false;
+  for (const TLaterFace& f : later) {
+    TTriangle* t = model.Faces.data() + f.First;
+    corners.assign({t[0].V1, t[0].V2, t[0].V3});
+    for (uint32_t i = 1; i < f.Count; ++i) corners.push_back(t[i].V3);
+    if (std::any_of(corners.begin(), corners.end(), [&](uint32_t v) { return IsDamaged(damaged, v); })) continue;
+    const uint32_t* k =
+        cutter.CutFace(corners.size(), TQuadForm::kFan, [&](std::size_t i) { return model.Vertices[corners[i]]; });
+    for (uint32_t i = 0; i < f.Count; ++i, k += 3) t[i] = Triangle(corners[k[0]], corners[k[1]], corners[k[2]]);
+  }
   uint64_t leftOut = 0, firstLeftOut = 0;
   if (!damaged.empty()) {
     uint32_t firstUsed = 0;

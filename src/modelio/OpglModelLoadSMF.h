@@ -37,7 +37,9 @@ class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
 
   // Appends one model and one material. A line's first word, blanks and tabs before it aside, tells
   // its kind: one starting with "v" or "V" is a vertex (so are "vn" and "vt"), one starting with "f"
-  // or "F" a face, cut into a fan of triangles around its first corner; every other line is skipped.
+  // or "F" a face, cut into triangles that lie inside it and turn as it does (a convex face, and one
+  // using a damaged vertex, as the fan (0,i,i+1) around its first corner; see ModelPolygonTriangulate.h);
+  // every other line is skipped.
   // A vertex line whose first three words are not numbers is damaged: it keeps its place in the
   // numbering, the triangles that use it are left out, and the read notes how many of each, with the
   // first line. Words after a vertex's three numbers, and a face's words from the first that does not

@@ -1,0 +1,97 @@
+#pragma once
+// Cuts a face of n corners into the n - 2 triangles that cover it, for the readers whose faces are
+// polygons (OBJ, SMF). Pure arithmetic: no GL, no files.
+//
+// A convex face is cut as a fan around its first corner, (0, i, i + 1), as the readers always cut every
+// face, so that its triangles, their corner order and their order stay as they were. A concave face is
+// cut by ear clipping in its own plane: the plane's normal by Newell's method (over all corners, so a
+// face slightly out of plane still has one), the face seen along it. Each triangle keeps the face's
+// turning sense, so its normal points the face's way. A face that turns round more or less than once (a
+// bow-tie, a pentagram), one of up to 64 corners whose edges cross, one without area, and one whose cut
+// would cost more than a bound proportional to its corners keep the fan: a hostile file may hold a face
+// of a million corners. Ears are tested only against the reflex corners near them (a grid), so that
+// a big face of a real file is cut within that bound.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "scene/OpglTypeDefine.h"
+
+// How a quad that keeps its first diagonal (0-2) is written: the fan (0,1,2),(0,2,3), or two halves
+// each starting where the other ended, (0,1,2),(2,3,0), as the OBJ reader writes them. A dart whose
+// 0-2 diagonal lies outside it is cut along 1-3 in the same form turned by one corner.
+enum class TQuadForm : uint8_t { kFan, kHalves };
+
+class TPolygonCutter {
+ public:
+  // Writes the aCount - 2 triangles of the polygon aCorners[0..aCount) (aCount >= 3, corners in order)
+  // to aTriangles, three corner numbers (0 to aCount - 1) each, 3 * (aCount - 2) in all. Never fails:
+  // what cannot be cut otherwise is the fan. A triangle or a quad takes no scratch memory; a larger
+  // face reuses the cutter's buffers, so one cutter serves a whole file.
+  void Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
+  // The same for a reader's face whose corner k (k < aCount) lies at aPlace(k), into a buffer of the
+  // cutter's own, valid till the next call. A triangle is (0, 1, 2), its points not looked at.
+  template <class TPlace>
+  const uint32_t* CutFace(std::size_t aCount, TQuadForm aQuadForm, TPlace aPlace) {
+    if (aCount == 3) return kTriangle;
+    if (aCount == 4) {
+      const T3dPoint quad[4] = {aPlace(0), aPlace(1), aPlace(2), aPlace(3)};
+      return QuadTriangles(quad, aQuadForm);
+    }
+    FFace.clear();
+    for (std::size_t k = 0; k < aCount; ++k) FFace.push_back(aPlace(k));
+    FOut.resize(3 * (aCount - 2));
+    Cut(FOut.data(), FFace.data(), aCount, aQuadForm);
+    return FOut.data();
+  }
+  // The fan of a face whose points are not known (yet), as CutFace gives it: (0, i, i + 1), or a quad in
+  // aQuadForm.
+  const uint32_t* Fan(std::size_t aCount, TQuadForm aQuadForm);
+
+ private:
+  static constexpr uint32_t kTriangle[3] = {0, 1, 2};
+  // A quad's two triangles, from a table: most faces of most files are quads.
+  static const uint32_t* QuadTriangles(const T3dPoint* aQuad, TQuadForm aQuadForm);
+
+  struct TPoint2 {
+    double U, V;
+  };
+  struct TListed {
+    TPoint2 At;
+    uint32_t Corner;
+  };
+  bool Project(const T3dPoint* aCorners, std::size_t aCount);
+  bool IsConvex() const;
+  bool TurnsOnce() const;
+  bool EdgesCross() const;
+  bool ClipEars(uint32_t* aTriangles);
+  bool Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint64_t& aWork);
+  void FileReflexCorners();
+  void RefileReflexCorners();
+
+  // Cells over the box of the reflex corners.
+  struct TGrid {
+    double LoU, HiU, LoV, HiV, ScaleU, ScaleV;
+    uint32_t CellsU, CellsV;
+    static uint32_t Cell(double aAt, double aLo, double aScale, uint32_t aCells);
+    uint32_t CellU(double aU) const { return Cell(aU, LoU, ScaleU, CellsU); }
+    uint32_t CellV(double aV) const { return Cell(aV, LoV, ScaleV, CellsV); }
+    uint32_t CellOf(const TPoint2& aAt) const { return CellV(aAt.V) * CellsU + CellU(aAt.U); }
+  };
+
+  std::vector<T3dPoint> FFace;   // CutFace's corners
+  std::vector<uint32_t> FOut;    // CutFace's and Fan's triangles
+  std::vector<TPoint2> FPoints;  // the face in its plane, turning counter-clockwise
+  std::vector<uint32_t> FPrev, FNext;
+  std::vector<uint8_t> FState;     // per corner: clipped, reflex, listed (bit flags)
+  std::vector<uint32_t> FWitness;  // per corner, the corner found in its ear last time
+  TGrid FGrid{};
+  // Per cell, where its corners start and end in FCellItems: the corners reflex or flat when first
+  // looked at, less those found clipped or convex since.
+  std::vector<uint32_t> FCellStart, FCellEnd;
+  std::vector<TListed> FCellItems;
+  // The reflex corners outside the grid: all of a small face's, those of a big one that turned reflex
+  // after they were filed.
+  std::vector<TListed> FLoose;
+  bool FGridded = false;
+};
