@@ -68,7 +68,11 @@ TKey KeyOf(string_view k) {
 // aGlued: a control byte is glued to the keyword (KeywordOf), so the line is a damaged one of its kind;
 // every pass must count it as one, so that the numbers of the points after it stay theirs.
 TKey Classify(TCursor& c, bool& aGlued) {
-  const TKey key = KeyOf(KeywordOf(c.Word(), aGlued));
+  const string_view w = c.Word();
+  aGlued = false;
+  // A keyword as it stands holds no control byte: only another word can be one with a byte glued to it.
+  if (const TKey key = KeyOf(w); key != TKey::kOther) return key;
+  const TKey key = KeyOf(KeywordOf(w, aGlued));
   aGlued = aGlued && key != TKey::kOther;
   return key;
 }
