@@ -208,7 +208,10 @@ class TCppRead {
   // What the read changed, passed over or left out.
   TLoss NoNumberVertices;  // a value that is no number, or fewer than three
   TLoss BeyondVertices;    // beyond the declared count: not read
+  TLoss NoNumberNormals;   // a value that is no number, or fewer than three
+  TLoss NoNumberTextures;  // a value that is no number, or fewer than two
   TLoss FacesLeftOut;      // faces that use one of those
+  TLoss KeptColours;       // colour values that are no number: the material's own kept
   TLoss OnesForE;          // values read as 1.0 by the exporters' rule
   TLoss ExtraValues;       // values an element does not take: past its last, or without a comma
 
@@ -297,9 +300,10 @@ class TCppRead {
   uint64_t FNextRefFace = 0;
   std::vector<uint64_t> FFaceLines;        // the line of each face
   std::vector<uint32_t> FDamagedVertices;  // rising
+  std::vector<uint32_t> FDamagedNormals, FDamagedTextures;
   // The open element of the current element array: the index of its value under way, which values it
-  // holds (a bit each), whether a value is due (after "{" or ","), where it began, and for a vertex
-  // whether it is damaged.
+  // holds (a bit each), whether a value is due (after "{" or ","), where it began, and whether it is
+  // damaged.
   bool FElementOpen = false;
   int32_t FValueIndex = 0;
   uint32_t FHeld = 0;
@@ -364,8 +368,22 @@ class TCppRead {
     aKind.Add(FElementLine);
   }
 
-  // An element lacking a value it needs is not made whole with zeros: a vertex is damaged, any other
-  // refuses the file as a value that is no number does.
+  // A normal or texture coordinate keeps its index, as a vertex does: only the faces that use it go.
+  void DamageElement() {
+    if (FCurrent == caVertices) return DamageVertex(NoNumberVertices);
+    if (FElementDamaged) return;
+    FElementDamaged = true;
+    if (FCurrent == caNormals) {
+      FDamagedNormals.push_back(static_cast<uint32_t>(Model.Normals.size() - 1));
+      NoNumberNormals.Add(FElementLine);
+    } else {
+      FDamagedTextures.push_back(static_cast<uint32_t>(Model.TextureCoords.size() - 1));
+      NoNumberTextures.Add(FElementLine);
+    }
+  }
+
+  // An element lacking a value it needs is not made whole with zeros: it is damaged, a face refuses
+  // the file.
   void CloseElement() {
     FElementOpen = false;
     FValueDue = false;
@@ -374,26 +392,26 @@ class TCppRead {
         if ((FHeld & 7) != 7) throw ECppSourceFault("a face holds fewer than three vertices");
         break;
       case caVertices:
-        if ((FHeld & 7) != 7) DamageVertex(NoNumberVertices);
-        break;
       case caNormals:
-        if ((FHeld & 7) != 7) throw ECppSourceFault("a normal holds fewer than three values");
+        if ((FHeld & 7) != 7) DamageElement();
         break;
       default:
-        if ((FHeld & 3) != 3) throw ECppSourceFault("a texture coordinate holds fewer than two values");
+        if ((FHeld & 3) != 3) DamageElement();
         break;
     }
   }
 
-  // A value of a normal, texture coordinate or colour: one that is no number refuses the file.
-  float Value(std::string_view aText) {
+  // A value of a vertex, normal, texture coordinate or colour into aValue; false, aValue untouched,
+  // for one that is no number.
+  bool Value(std::string_view aText, float& aValue) {
     float v = 0;
     switch (ReadValue(aText, v)) {
-      case TModelValue::kNoNumber: throw ECppSourceFault("a value is not a number");
+      case TModelValue::kNoNumber: return false;
       case TModelValue::kOneForE: OnesForE.Add(FLineNumber); break;
       case TModelValue::kNumber: break;
     }
-    return v;
+    aValue = v;
+    return true;
   }
 
   void StoreValue(std::string_view aText) {
@@ -401,7 +419,7 @@ class TCppRead {
     // Values past those an element takes are passed over: a face's tenth, a vertex's or normal's
     // fifth, a texture coordinate's third.
     const int32_t last = FCurrent == caFaces ? 8 : FCurrent == caTextures ? 1 : 3;
-    if (FCurrent == caVertices && FElementDamaged) return;  // the vertex is not read
+    if (FCurrent != caFaces && FElementDamaged) return;  // the element is not read
     if (k > last) {
       ExtraValues.Add(FLineNumber);
       return;
@@ -418,19 +436,16 @@ class TCppRead {
           f.TextureIDs[k - 6] = v;
         break;
       }
-      case caVertices: {
-        float v = 0;
-        const TModelValue read = ReadValue(aText, v);
-        if (read == TModelValue::kNoNumber) {
-          DamageVertex(NoNumberVertices);
+      default: {
+        float& v = FCurrent == caVertices  ? Model.Vertices.back().Values[k]
+                   : FCurrent == caNormals ? Model.Normals.back().Values[k]
+                                           : Model.TextureCoords.back().Values[k];
+        if (!Value(aText, v)) {
+          DamageElement();
           return;
         }
-        if (read == TModelValue::kOneForE) OnesForE.Add(FLineNumber);
-        Model.Vertices.back().Values[k] = v;
         break;
       }
-      case caNormals: Model.Normals.back().Values[k] = Value(aText); break;
-      default: Model.TextureCoords.back().Values[k] = Value(aText); break;
     }
     FHeld |= 1u << k;
   }
@@ -438,7 +453,7 @@ class TCppRead {
   // Text in an open element where no value is due (after the value that ended a line, before the
   // next comma): a value without its comma, passed over.
   void PassOver(std::string_view aText) {
-    if (!Blank(aText) && !(FCurrent == caVertices && FElementDamaged)) ExtraValues.Add(FLineNumber);
+    if (!Blank(aText) && !(FCurrent != caFaces && FElementDamaged)) ExtraValues.Add(FLineNumber);
   }
 
   // Faces, vertices, normals and texture coordinates: one "{" ... "}" group of values per element, a
@@ -492,7 +507,7 @@ class TCppRead {
                   : FColourArray == 1 ? m.mtDiffuse
                   : FColourArray == 2 ? m.mtSpecular
                                       : m.mtEmission;
-    c[FValueIndex] = Value(aText);
+    if (!Value(aText, c[FValueIndex])) KeptColours.Add(FLineNumber);
   }
 
   void StoreField(std::string_view aText) {
@@ -608,30 +623,52 @@ class TCppRead {
     TextureLines.push_back({pieces[1], number, Materials.size()});
   }
 
-  // The faces that use a damaged vertex are left out; every face left out refuses the file.
+  // The faces that use a damaged vertex, normal or texture coordinate are left out; every face left
+  // out refuses the file. The indices were checked against their arrays.
   void LeaveOutFaces() {
-    if (FDamagedVertices.empty()) return;
-    std::vector<bool> damaged(Model.Vertices.size());
-    for (uint32_t v : FDamagedVertices) damaged[v] = true;
+    if (FDamagedVertices.empty() && FDamagedNormals.empty() && FDamagedTextures.empty()) return;
+    const auto marks = [](const std::vector<uint32_t>& aDamaged, size_t aSize) {
+      std::vector<bool> damaged(aSize);
+      for (uint32_t i : aDamaged) damaged[i] = true;
+      return damaged;
+    };
+    const std::vector<bool> vertices = marks(FDamagedVertices, Model.Vertices.size());
+    const std::vector<bool> normals = marks(FDamagedNormals, Model.Normals.size());
+    const std::vector<bool> textures = marks(FDamagedTextures, Model.TextureCoords.size());
     size_t out = 0;
     for (size_t i = 0; i < Model.Faces.size(); ++i) {
       const TTriangle& f = Model.Faces[i];
-      if (damaged[f.V1] || damaged[f.V2] || damaged[f.V3])
+      bool damaged = false;
+      for (int k = 0; k < 3; ++k)
+        damaged = damaged || vertices[f.VertexIDs[k]] || (!normals.empty() && normals[f.NormalIDs[k]]) ||
+                  (!textures.empty() && textures[f.TextureIDs[k]]);
+      if (damaged)
         FacesLeftOut.Add(FFaceLines[i]);
       else
         Model.Faces[out++] = f;
     }
     Model.Faces.resize(out);
     if (out > 0) return;
-    const uint64_t first =
-        NoNumberVertices.Count > 0 && (BeyondVertices.Count == 0 || NoNumberVertices.First < BeyondVertices.First)
-            ? NoNumberVertices.First
-            : BeyondVertices.First;
-    throw ECppSourceFault("every face uses a vertex that could not be read (the first at line " +
+    uint64_t first = std::numeric_limits<uint64_t>::max();
+    for (const TLoss* l : {&NoNumberVertices, &BeyondVertices, &NoNumberNormals, &NoNumberTextures})
+      if (l->Count > 0) first = std::min(first, l->First);
+    throw ECppSourceFault("every face uses a " + DamagedKinds() + " that could not be read (the first at line " +
                           std::to_string(first) + ")");
   }
 
  public:
+  // The kinds of element that were damaged, for the note of the faces left out: "vertex or normal".
+  std::string DamagedKinds() const {
+    std::vector<const char*> kinds;
+    if (!FDamagedVertices.empty()) kinds.push_back("vertex");
+    if (!FDamagedNormals.empty()) kinds.push_back("normal");
+    if (!FDamagedTextures.empty()) kinds.push_back("texture coordinate");
+    std::string s;
+    for (size_t i = 0; i < kinds.size(); ++i)
+      s += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + std::string(kinds[i]);
+    return s;
+  }
+
   // Once EqualPointNum has put each corner's normal and texture coordinate at its vertex's position,
   // the damaged vertices go with them, and the faces are numbered anew.
   void RemoveDamagedVertices() {
@@ -751,8 +788,15 @@ bool TOpglModelLoadCpper::LoadFromFile(const std::string& FileName, T3dModels& a
   NoteReadLoss(read.BeyondVertices.Count, "vertex beyond the " + declaredVertices + " the file declares was not read",
                "vertices beyond the " + declaredVertices + " the file declares were not read",
                read.BeyondVertices.First);
-  NoteReadLoss(read.FacesLeftOut.Count, "face that uses such a vertex was left out",
-               "faces that use such a vertex were left out", read.FacesLeftOut.First);
+  NoteReadLoss(read.NoNumberNormals.Count, "normal holds a value that is no number, or fewer than three",
+               "normals hold a value that is no number, or fewer than three", read.NoNumberNormals.First);
+  NoteReadLoss(read.NoNumberTextures.Count, "texture coordinate holds a value that is no number, or fewer than two",
+               "texture coordinates hold a value that is no number, or fewer than two", read.NoNumberTextures.First);
+  const std::string kinds = read.DamagedKinds();
+  NoteReadLoss(read.FacesLeftOut.Count, "face that uses such a " + kinds + " was left out",
+               "faces that use such a " + kinds + " were left out", read.FacesLeftOut.First);
+  NoteReadLoss(read.KeptColours.Count, "colour value that is no number was passed over, its material's own kept",
+               "colour values that are no numbers were passed over, their materials' own kept", read.KeptColours.First);
   NoteReadLoss(read.OnesForE.Count, "value with an \"e\" that is no number was read as 1",
                "values with an \"e\" that are no numbers were read as 1", read.OnesForE.First);
   NoteReadLoss(read.ExtraValues.Count, "value its element does not take was passed over",

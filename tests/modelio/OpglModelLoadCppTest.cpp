@@ -331,12 +331,17 @@ TEST_P(LoadCppValues, AreSaidOnceInTheNote) {
   EXPECT_EQ(m.VerticeNum, m.Vertices.size());
   for (const TTriangle& f : m.Faces)
     for (uint32_t v : f.VertexIDs) EXPECT_LT(v, m.Vertices.size());
+  for (const T3dPoint& n : m.Normals) EXPECT_TRUE(std::isfinite(n.X) && std::isfinite(n.Y) && std::isfinite(n.Z));
   EXPECT_EQ(r.Warning, c.Warning);
   EXPECT_TRUE(ui.Notices().empty()) << ui.Notices().front();  // no box of its own
 }
 
 const char kDamagedV1[] =
     "1 vertex holds a value that is no number, or fewer than three (at line 8); 1 face that uses such a vertex was "
+    "left out (at line 3)";
+
+const char kDamagedN1[] =
+    "1 normal holds a value that is no number, or fewer than three (at line 14); 1 face that uses such a normal was "
     "left out (at line 3)";
 
 const TValueCase kValueCases[] = {
@@ -371,6 +376,59 @@ const TValueCase kValueCases[] = {
      1,
      "1 vertex beyond the 3 the file declares was not read (at line 10); 1 face that uses such a vertex was left "
      "out (at line 4)"},
+    // A damaged normal or texture coordinate keeps its index too: normal 1 and texture coordinate 1 are
+    // used by face (0, 1, 2) only, which is left out.
+    {"NormalNotANumber",
+     [](TCppParts& p) { p.Normals.replace(18, 17, "{0.0f,x1,1.0f}"); },
+     {kV0, kV1, kV2, kV3},
+     1,
+     kDamagedN1},
+    {"NormalNoNumberFirst",
+     [](TCppParts& p) { p.Normals.replace(18, 17, "{nanf,0.0f,1.0f}"); },
+     {kV0, kV1, kV2, kV3},
+     1,
+     kDamagedN1},
+    {"NormalOfTwoValues",
+     [](TCppParts& p) { p.Normals.replace(18, 17, "{0.0f,1.0f}"); },
+     {kV0, kV1, kV2, kV3},
+     1,
+     kDamagedN1},
+    {"TextureOldPrintfInfinity",
+     [](TCppParts& p) { p.TextureCoords.replace(13, 11, "{1.#INF,0.0f}"); },
+     {kV0, kV1, kV2, kV3},
+     1,
+     "1 texture coordinate holds a value that is no number, or fewer than two (at line 20); 1 face that uses such "
+     "a texture coordinate was left out (at line 3)"},
+    {"TextureEmptyValue",
+     [](TCppParts& p) { p.TextureCoords.replace(13, 11, "{,0.0f}"); },
+     {kV0, kV1, kV2, kV3},
+     1,
+     "1 texture coordinate holds a value that is no number, or fewer than two (at line 20); 1 face that uses such "
+     "a texture coordinate was left out (at line 3)"},
+    {"TextureOfOneValue",
+     [](TCppParts& p) { p.TextureCoords.replace(13, 11, "{1.0f}"); },
+     {kV0, kV1, kV2, kV3},
+     1,
+     "1 texture coordinate holds a value that is no number, or fewer than two (at line 20); 1 face that uses such "
+     "a texture coordinate was left out (at line 3)"},
+    // A face is left out once, however many of its elements are damaged.
+    {"DamagedVertexAndNormalOfOneFace",
+     [](TCppParts& p) {
+       p.Vertices.replace(18, 17, "{nanf,0.0f,0.0f}");
+       p.Normals.replace(18, 17, "{nanf,0.0f,1.0f}");
+     },
+     {kV0, kV2, kV3},
+     1,
+     "1 vertex holds a value that is no number, or fewer than three (at line 8); 1 normal holds a value that is no "
+     "number, or fewer than three (at line 14); 1 face that uses such a vertex or normal was left out (at line 3)"},
+    {"DamagedTextureNoFaceUses",
+     [](TCppParts& p) {
+       p.Faces.replace(39, 5, "0,2,1");
+       p.TextureCoords.replace(39, 11, "{nanf,0.0f}");
+     },
+     {kV0, kV1, kV2, kV3},
+     2,
+     "1 texture coordinate holds a value that is no number, or fewer than two (at line 22)"},
     {"DamagedVertexNoFaceUses",
      [](TCppParts& p) {
        p.DeclaredVertices = 5;
@@ -413,6 +471,33 @@ TEST(LoadCpp, EveryFaceLeftOutIsRefused) {
   EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteFile("all.cpp", parts.Text()), scene.Models, scene.Materials));
   EXPECT_EQ(OpglModelLoader->LastError(), "every face uses a vertex that could not be read (the first at line 7)");
   EXPECT_TRUE(scene.Untouched());
+
+  parts = TwoFaces();
+  parts.Normals.replace(0, 17, "{nanf,0.0f,1.0f}");
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteFile("all.cpp", parts.Text()), scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), "every face uses a normal that could not be read (the first at line 13)");
+  EXPECT_TRUE(scene.Untouched());
+}
+
+// A colour value that is no number is passed over: the material keeps its own, and the note says so.
+TEST(LoadCpp, ColourNoNumberKeepsTheMaterialsOwn) {
+  TCppParts parts;
+  parts.DeclaredMaterials = 1;
+  parts.Materials = "{{nanf,0.2f,0.3f},{0.4f},{,0.5f},{0.0f},1.0f,8.0f,-1},\n";
+  TGLMaterial initial;
+  OpglMaterialManager->InitialGLMaterial(initial);
+  TUiScope ui;
+  const TLoaderRead r = ReadThroughLoader(WriteFile("c.cpp", parts.Text()));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Materials.size(), 1u);
+  const TGLMaterial& m = r.Materials[0];
+  EXPECT_FLOAT_EQ(m.mtAmbient[0], initial.mtAmbient[0]);
+  EXPECT_FLOAT_EQ(m.mtAmbient[1], 0.2f);  // the values after it keep their places
+  EXPECT_FLOAT_EQ(m.mtSpecular[0], initial.mtSpecular[0]);
+  EXPECT_FLOAT_EQ(m.mtSpecular[1], 0.5f);
+  EXPECT_EQ(r.Warning,
+            "2 colour values that are no numbers were passed over, their materials' own kept (the first at line 3)");
+  EXPECT_EQ(r.Models[0].Faces.size(), 1u);
 }
 
 // ---- hostile files ----
@@ -457,16 +542,7 @@ std::vector<THostileCase> HostileCases() {
       {"MoreFacesThanDeclared", With([](TCppParts& p) { p.Faces += p.Faces; })},
       {"MoreNormalsThanDeclared", With([](TCppParts& p) { p.DeclaredNormals = 2; })},
       {"MoreTextureCoordsThanDeclared", With([](TCppParts& p) { p.DeclaredTextures = 1; })},
-      {"NormalNotANumber", With([](TCppParts& p) { p.Normals = "{0.0f,x1,1.0f},\n" + p.Normals; })},
-      // A value that is no number keeps its place: the normal is not read as (0, 1, 0).
-      {"NormalNoNumberFirst", With([](TCppParts& p) { p.Normals.replace(0, 17, "{nanf,0.0f,1.0f}"); })},
-      {"NormalOfTwoValues", With([](TCppParts& p) { p.Normals.replace(0, 17, "{0.0f,1.0f}"); })},
-      {"TextureOldPrintfInfinity", With([](TCppParts& p) { p.TextureCoords.replace(0, 11, "{1.#INF,0.0f}"); })},
       {"FaceOfTwoVertices", With([](TCppParts& p) { p.Faces = "{0,1},\n"; })},
-      {"ColourNoNumber", With([](TCppParts& p) {
-         p.DeclaredMaterials = 1;
-         p.Materials = "{{nanf,0.2f,0.3f},{0.4f},{0.7f},{0.0f},1.0f,8.0f,-1},\n";
-       })},
       {"OpacityOldPrintfInfinity", With([](TCppParts& p) {
          p.DeclaredMaterials = 1;
          p.Materials = "{{0.1f},{0.4f},{0.7f},{0.0f},1.#INF,8.0f,-1},\n";
