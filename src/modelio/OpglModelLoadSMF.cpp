@@ -374,6 +374,11 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
           return;
         }
         if (!s.empty()) faceWords.Add(lineNumber);
+        // Most faces are triangles: nothing to cut.
+        if (corners.size() == 3) {
+          model.Faces.push_back(Triangle(corners[0], corners[1], corners[2]));
+          break;
+        }
         // A face is cut inside itself where its corners are known; one naming a vertex not read yet is
         // cut once all are, and one using a damaged vertex keeps its fan (which loses only the
         // triangles that touch that vertex).
