@@ -426,9 +426,9 @@ std::vector<TMarkedStl> MarkedStls() {
 
 class MarkedStlText : public testing::TestWithParam<TMarkedStl> {};
 
-TEST_P(MarkedStlText, IsRefusedAsAText) {
-  const TMarkedStl& row = GetParam();
-  const std::string file = WriteTempFile("markedstl", "m.stl", row.Bytes);
+// A marked STL is told as a text and refused with the reason a text's fault gives, the scene untouched.
+void ExpectRefusedAsAText(const TMarkedStl& row, const char* aFolder) {
+  const std::string file = WriteTempFile(aFolder, "m.stl", row.Bytes);
   EXPECT_TRUE(OpglModelLoader->IsAscii_STL(file));
   TKeepScene scene;
   TUiScope ui;
@@ -436,6 +436,8 @@ TEST_P(MarkedStlText, IsRefusedAsAText) {
   EXPECT_EQ(OpglModelLoader->LastError(), row.Reason);
   EXPECT_TRUE(scene.Untouched());
 }
+
+TEST_P(MarkedStlText, IsRefusedAsAText) { ExpectRefusedAsAText(GetParam(), "markedstl"); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MarkedStlText, testing::ValuesIn(MarkedStls()),
                          [](const auto& i) { return std::string(i.param.Name); });
@@ -485,15 +487,8 @@ std::vector<TMarkedStl> MarkedStlsFittingACount() {
 class MarkedStlFittingACount : public testing::TestWithParam<TMarkedStl> {};
 
 TEST_P(MarkedStlFittingACount, IsRefusedAsAText) {
-  const TMarkedStl& row = GetParam();
-  ASSERT_TRUE(FitsABinaryCount(row.Bytes));
-  const std::string file = WriteTempFile("markedfit", "m.stl", row.Bytes);
-  EXPECT_TRUE(OpglModelLoader->IsAscii_STL(file));
-  TKeepScene scene;
-  TUiScope ui;
-  EXPECT_FALSE(OpglModelLoader->LoadFromFile(file, scene.Models, scene.Materials));
-  EXPECT_EQ(OpglModelLoader->LastError(), row.Reason);
-  EXPECT_TRUE(scene.Untouched());
+  ASSERT_TRUE(FitsABinaryCount(GetParam().Bytes));
+  ExpectRefusedAsAText(GetParam(), "markedfit");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MarkedStlFittingACount, testing::ValuesIn(MarkedStlsFittingACount()),
