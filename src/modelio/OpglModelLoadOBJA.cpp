@@ -348,8 +348,8 @@ struct TRead {
 
 // One number of a corner: from 1, or negative counting back from the elements read so far. aKind and
 // aKinds name the element in messages.
-uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind, const char* aKinds) {
-  if (f.empty()) return kNone;
+[[gnu::noinline]] uint32_t CornerIndexOf(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind,
+                                         const char* aKinds) {
   const auto beyond = [&] {
     return EObjCorrupt(std::string("a face names a ") + aKind + " the file does not have (it has " +
                        Counted(aTotal, aKind, aKinds) + ")");
@@ -371,6 +371,23 @@ uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, const char
   }
   if (v > aTotal) throw beyond();
   return static_cast<uint32_t>(v - 1);
+}
+
+// A corner's number as CornerIndexOf reads it. A plain number within its list, as nearly every corner
+// of a file has, is read here, without the frame of a function that may throw: a face holds many.
+inline uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind, const char* aKinds) {
+  if (f.empty()) return kNone;
+  if (f.size() <= 10) {
+    uint64_t v = 0;
+    std::size_t i = 0;
+    for (; i < f.size(); ++i) {
+      const unsigned d = static_cast<unsigned>(f[i] - '0');
+      if (d > 9) break;
+      v = v * 10 + d;
+    }
+    if (i == f.size() && v != 0 && v <= aTotal) return static_cast<uint32_t>(v - 1);
+  }
+  return CornerIndexOf(f, aSoFar, aTotal, aKind, aKinds);
 }
 
 struct TCorner {

@@ -618,6 +618,8 @@ std::vector<HostileRow> HostileRows() {
          return std::string(bytes, sizeof bytes - 1);
        }()},
       {"IndexZero", Triangle() + "f 0 1 2\n"},
+      {"TextureIndexZero", Triangle() + "f 1/0 2/1 3/1\n"},
+      {"NormalIndexZero", Triangle() + "f 1//0 2//1 3//1\n"},
       {"VertexBeyondTheCount", Triangle() + "f 1 2 4\n"},
       {"RelativeBeforeTheFirst", Triangle() + "f -4 -1 -2\n"},
       {"TextureBeyondTheCount", Triangle() + "f 1/2 2/1 3/1\n"},
