@@ -372,6 +372,12 @@ TGLMaterial OpaqueGrayMaterial() {
   return m;
 }
 
+std::string AbsolutePath(const std::string& aFileName) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(aFileName, ec);
+  return ec ? std::string() : p.lexically_normal().string();
+}
+
 std::string CutName(const std::string& s, std::size_t n) {
   if (s.size() <= n) return s;
   while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;

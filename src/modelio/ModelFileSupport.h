@@ -26,6 +26,8 @@ TGLMaterial OpaqueGrayMaterial();
 
 // At most n bytes of s, not cutting a UTF-8 sequence in two.
 std::string CutName(const std::string& s, std::size_t n);
+// The absolute, normalised form of a path, or "" when there is none.
+std::string AbsolutePath(const std::string& aFileName);
 
 // Files named by a model file, looked up beside it. Names written on other systems may use back
 // slashes, absolute folders of the writer's machine or another letter case, so a name not found as it
@@ -255,36 +257,6 @@ bool DecodeModelText(std::string& aText);
 // values and fine fractions keep every bit, and the usual ones their layout. A zero is written without
 // its minus unless aMinusOnZero.
 void AppendModelNumber(std::string& aOut, float aValue, int aDecimals, bool aMinusOnZero = false);
-
-// Calls aLine for every line of aData without its line end: "\n", "\r\n" or a lone "\r" (files saved
-// by old Mac tools), so a text reads the same whichever system wrote it.
-template <class TLine>
-void ForEachLine(std::string_view aData, TLine aLine) {
-  const char* p = aData.data();
-  const char* const end = p + aData.size();
-  // The next line feed and the next carriage return, each found once for all the lines before it: a
-  // file of lone CRs would otherwise be searched to its end once a line, and one of LFs alone once a
-  // line for a CR.
-  const char* nl = nullptr;
-  const char* cr = nullptr;
-  while (p < end) {
-    if (nl == nullptr || nl < p) {
-      nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (nl == nullptr) nl = end;
-    }
-    if (cr == nullptr || cr < p) {
-      cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-      if (cr == nullptr) cr = end;
-    }
-    const char* stop = nl;
-    // A CR that is not the CR of a CRLF ends a line of its own.
-    if (cr < nl && cr + 1 != nl) stop = cr;
-    std::string_view line(p, static_cast<std::size_t>(stop - p));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    aLine(line);
-    p = stop == end ? end : stop + 1;
-  }
-}
 
 // How far a save that writes its items over several calls of WriteItemsInOrder has come.
 struct TSaveProgress {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
+#include "modelio/ModelTextScan.h"
 #include "platform/Errors.h"
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
@@ -23,6 +24,8 @@
 TOpglModelLoadCpper* OpglModelLoadCpper = nullptr;
 
 namespace {
+
+using textscan::ForEachLine;
 
 // Every fault of the file ends the read through this one exception; its message says what is wrong in
 // words that follow "not Opened: ".

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "modelio/ModelFileSupport.h"
+#include "modelio/ModelTextScan.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -12,6 +13,8 @@
 #include "utility/StringManage.h"
 
 namespace {
+
+using textscan::ForEachLine;
 
 constexpr int kCubeCorners = 8;
 constexpr int kCubeFaces = 12;
@@ -57,8 +60,9 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
   // cannot reserve more than a file of points of its size would fill.
   std::size_t points = 0;
   ForEachLine(data, [&points](std::string_view line) {
-    const std::size_t at = line.find_first_not_of(" \t");
-    points += at != std::string_view::npos && (line[at] | 0x20) == 'v' && line.size() - at >= 7;
+    textscan::TCursor c(line);
+    c.SkipBlanks();
+    points += c.E - c.P >= 7 && (*c.P | 0x20) == 'v';
   });
   m.Vertices.reserve(points * kCubeCorners);
   m.Normals.reserve(points * kCubeCorners);
@@ -81,7 +85,7 @@ bool TOpglModelLoader::LoadFromFile_CSV(const std::string& fn, T3dModels& aModel
     // Runs of commas make no empty field.
     if (!StringManager->GetT256Strings(lower, ",", fields, t, false)) return;
     // Blanks and tabs around a field do not belong to it ("v, 1, 2, 3" is a common spelling).
-    for (int32_t i = 0; i < fields && i < 4; ++i) StringManager->TrimLeadTailBlank(t[i]);
+    for (int32_t i = 0; i < fields && i < 4; ++i) t[i] = std::string(textscan::TCursor(t[i]).Rest());
     const std::string& key = t[0];
     auto number = [&](int32_t i) { return TextToSingle(t[i]); };
     try {

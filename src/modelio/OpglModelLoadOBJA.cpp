@@ -779,12 +779,11 @@ bool MakePlan(const std::string& aPath, TPlan& aPlan, TModelLoadProgress* aProgr
 // The built-in default's name, or, when a file's material (behind it in the list) has that name, the
 // first of "GrayMaterial-2", "-3", ... that none has: the name stays the file's material's.
 std::string DefaultMaterialName(const TGLMaterials& aMaterials) {
-  std::unordered_set<std::string> taken;
-  for (std::size_t i = 1; i < aMaterials.size(); ++i) taken.insert(LowerCase(aMaterials[i].mtName.str()));
+  TNameSet taken;
+  taken.Reserve(aMaterials.size());
+  for (std::size_t i = 1; i < aMaterials.size(); ++i) taken.Take(aMaterials[i].mtName.str());
   const std::string base = GrayMaterial.mtName.str();
-  std::string name = base;
-  for (int k = 2; taken.count(LowerCase(name)) != 0; ++k) name = base + "-" + std::to_string(k);
-  return name;
+  return taken.TakeFree([&](int n) { return n == 1 ? base : base + "-" + std::to_string(n); });
 }
 
 // Every MTL file an "mtllib" line names (a name may hold blanks; when the whole rest of the line names

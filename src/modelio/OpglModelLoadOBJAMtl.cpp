@@ -139,10 +139,4 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
   return losses.Lines == 0;
 }
 
-std::string AbsolutePath(const std::string& aFileName) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(aFileName, ec);
-  return ec ? std::string() : p.lexically_normal().string();
-}
-
 }  // namespace objtext

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
+#include "modelio/ModelTextScan.h"
 #include "platform/Errors.h"
 #include "scene/OpglMaterialManage.h"
 
@@ -28,70 +29,11 @@ struct EObjCorrupt : EStreamError {
   explicit EObjCorrupt(const std::string& aWhat) : EStreamError(aWhat) {}
 };
 
-// Only blanks and tabs lead and separate words. Any other byte, a control byte too, belongs to its word,
-// so a stray one makes the word what it is: "-2\v.5" is no number, not -2.
-inline bool IsBlank(char c) {
-  constexpr uint64_t kBlanks = (uint64_t{1} << ' ') | (uint64_t{1} << '\t');
-  const auto u = static_cast<unsigned char>(c);
-  return u <= ' ' && ((uint64_t{1} << u) & kBlanks) != 0;
-}
-
-inline bool AboveBlank(char c) { return static_cast<unsigned char>(c) > ' '; }
-
-// A byte below the blank other than the tab, or DEL: no keyword holds one and no editor types one.
-inline bool IsControl(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u < ' ' && c != '\t') || u == 0x7F;
-}
-
-// The keyword of a line's first word: the word up to its first control byte, control bytes before it
-// passed over. aGlued is set when a control byte stands before or right after it: the line is one of
-// that keyword, damaged. Read as a word of its own it would be an unknown statement, passed over in
-// silence, and every later point would take the number of the one after it.
-inline string_view KeywordOf(string_view aWord, bool& aGlued) {
-  std::size_t b = 0;
-  while (b < aWord.size() && IsControl(aWord[b])) ++b;
-  std::size_t e = b;
-  while (e < aWord.size() && !IsControl(aWord[e])) ++e;
-  aGlued = b > 0 || e < aWord.size();
-  return aWord.substr(b, e - b);
-}
-
-// The unread rest of one line.
-struct TCursor {
-  const char* P = nullptr;
-  const char* E = nullptr;
-
-  void SkipBlanks() {
-    while (P < E && IsBlank(*P)) ++P;
-  }
-  // The next word; empty at the end of the line.
-  string_view Word() {
-    SkipBlanks();
-    const char* b = P;
-    for (;;) {
-      // Most bytes lie above the blank: one comparison passes them.
-      while (P < E && AboveBlank(*P)) ++P;
-      if (P == E || IsBlank(*P)) break;
-      ++P;
-    }
-    return {b, static_cast<std::size_t>(P - b)};
-  }
-  // The next word of a list of numbers; empty at the end of the line and where a comment ('#') starts.
-  string_view Value() {
-    const string_view w = Word();
-    if (w.empty() || w[0] != '#') return w;
-    P = E;
-    return {};
-  }
-  // Everything left, without blanks at either end (names may hold blanks).
-  string_view Rest() {
-    SkipBlanks();
-    const char* e = E;
-    while (e > P && IsBlank(e[-1])) --e;
-    return {P, static_cast<std::size_t>(e - P)};
-  }
-};
+using textscan::IsBlank;
+using textscan::IsControl;
+using textscan::KeywordOf;
+using textscan::SameWord;
+using textscan::TCursor;
 
 // The lines of a file, each ended by LF, CRLF or a lone CR (files of old Mac tools), so that a text reads
 // the same whichever system wrote it. The file is read in blocks into one buffer that is used again and
@@ -140,24 +82,16 @@ class TFileLines {
   bool Next(TCursor& aLine) {
     for (;;) {
       if (FPos < FEnd) {
-        // Each is found once for all the lines before it: a file of one kind of line end would
-        // otherwise be searched to the block's end for the other once a line.
-        if (FLf == nullptr || FLf < FPos) FLf = Find('\n');
-        if (FCr == nullptr || FCr < FPos) FCr = Find('\r');
-        const char* end = std::min(FLf, FCr);
+        const char* end = FEnds.EndOf(FPos, FEnd);
         if (end < FEnd) {
-          const char* next = end + 1;
-          if (*end == '\r') {
-            // The LF of a CRLF may start the next block.
-            if (next == FEnd && !FEof) {
-              Refill();
-              continue;
-            }
-            if (next < FEnd && *next == '\n') ++next;
+          // The LF of a CRLF may start the next block.
+          if (*end == '\r' && end + 1 == FEnd && !FEof) {
+            Refill();
+            continue;
           }
           aLine.P = FPos;
           aLine.E = end;
-          FPos = next;
+          FPos = textscan::TLineEnds::After(end, FEnd);
           return true;
         }
         if (FEof) {
@@ -176,15 +110,9 @@ class TFileLines {
  private:
   static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
-  // The first aByte from FPos on, or FEnd.
-  const char* Find(char aByte) const {
-    const void* at = std::memchr(FPos, aByte, static_cast<std::size_t>(FEnd - FPos));
-    return at != nullptr ? static_cast<const char*>(at) : FEnd;
-  }
-
   // Moves the unfinished line to the front (widening the buffer when it fills it) and reads behind it.
   void Refill() {
-    FLf = FCr = nullptr;
+    FEnds.Forget();
     const std::size_t keep = static_cast<std::size_t>(FEnd - FPos);
     if (FBuffer.empty()) {
       // A small file gets a small buffer: clearing 4 MB would cost more than reading it.
@@ -247,22 +175,11 @@ class TFileLines {
   std::vector<char> FBuffer;
   const char* FPos = nullptr;
   const char* FEnd = nullptr;
-  const char* FLf = nullptr;  // the next LF from some earlier FPos on, or FEnd; nullptr: not looked for
-  const char* FCr = nullptr;  // the same for CR
+  textscan::TLineEnds FEnds;
   bool FEof = false;
   std::size_t FSize = 0, FRead = 0;
   std::string FOpenFault;
 };
-
-inline bool SameWord(string_view aWord, const char* aLower) {
-  const std::size_t n = std::strlen(aLower);
-  if (aWord.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = aWord[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != aLower[i]) return false;
-  }
-  return true;
-}
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -314,8 +231,5 @@ struct TMtlLosses {
 // stay, with their pictures), and when the file would bring the list beyond 65536 materials.
 bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending,
                  TMtlLosses* aLosses = nullptr);
-
-// The absolute, normalised form of a path, or "" when there is none.
-std::string AbsolutePath(const std::string& aFileName);
 
 }  // namespace objtext

@@ -9,13 +9,10 @@
 
 #include "modelio/ModelFileSupport.h"
 #include "modelio/OpglModelLoadOBJA.h"
-#include "modelio/OpglModelLoadOBJAText.h"
 #include "modelio/OpglModelLoadProgress.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglTextureManage.h"
-
-using objtext::AbsolutePath;
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelPolygonTriangulate.h"
+#include "modelio/ModelTextScan.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
@@ -25,54 +26,9 @@ namespace {
 // Vertices or faces per run of text one thread formats (a few hundred kilobytes).
 constexpr size_t kSmfGrain = 16384;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-// The same test, turned round, with one comparison for the bytes that make up numbers.
-bool InWord(char c) { return static_cast<unsigned char>(c) > ' ' || !IsBlank(c); }
-
-// The end of the word at p: the first blank or tab from p on, or aEnd. Eight bytes at a time while
-// eight are left, as the words of a model are numbers of about that length and every one is walked.
-const char* WordEnd(const char* p, const char* aEnd) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    while (aEnd - p >= 8) {
-      uint64_t x;
-      std::memcpy(&x, p, 8);
-      // The high bit of each byte below '!' (a blank, a tab or another control byte); the first one
-      // found is exact, as a borrow only runs on from a byte found before it.
-      const uint64_t low = (x - kOnes * '!') & ~x & kHighs;
-      if (low == 0) {
-        p += 8;
-        continue;
-      }
-      p += std::countr_zero(low) / 8;
-      if (IsBlank(*p)) return p;
-      ++p;
-    }
-  }
-  while (p != aEnd && InWord(*p)) ++p;
-  return p;
-}
-
-// The words of a line, one at a time, split at runs of blanks and tabs.
-class TWords {
- public:
-  explicit TWords(std::string_view aLine) : FP(aLine.data()), FEnd(aLine.data() + aLine.size()) {}
-  // The next word, or "" at the end of the line.
-  std::string_view Next() {
-    while (FP != FEnd && IsBlank(*FP)) ++FP;
-    const char* const start = FP;
-    FP = WordEnd(FP, FEnd);
-    return {start, static_cast<size_t>(FP - start)};
-  }
-  bool AtEnd() {
-    while (FP != FEnd && IsBlank(*FP)) ++FP;
-    return FP == FEnd;
-  }
-
- private:
-  const char* FP;
-  const char* FEnd;
-};
+using textscan::ForEachLine;
+using textscan::IsBlank;
+using textscan::TCursor;
 
 enum class TLineKind : uint8_t { kOther, kVertex, kFace, kDamagedVertex, kDamagedFace };
 
@@ -90,8 +46,9 @@ TLineKind KindOf(std::string_view aLine, std::string_view& aRest) {
                    : c == 'f' || c == 'F' ? TLineKind::kFace
                                           : TLineKind::kOther;
   if (kind != TLineKind::kOther) {
-    bool control = false;
-    for (; p != end && InWord(*p); ++p) control = control || static_cast<unsigned char>(*p) < ' ';
+    const char* const word = p;
+    p = textscan::WordEnd(p, end);
+    const bool control = std::any_of(word, p, textscan::IsControl);
     aRest = {p, static_cast<size_t>(end - p)};
     if (control) kind = kind == TLineKind::kVertex ? TLineKind::kDamagedVertex : TLineKind::kDamagedFace;
   }
@@ -105,15 +62,10 @@ bool StartsAsNumber(char c) { return (c >= '0' && c <= '9') || c == '+' || c == 
 // The corners of a face line after its keyword: the words up to the first that does not start as a
 // number. For a line the read takes, these are its corners.
 uint64_t CornerWords(std::string_view aRest) {
-  const char* p = aRest.data();
-  const char* const end = p + aRest.size();
+  TCursor c(aRest);
   uint64_t n = 0;
-  for (;;) {
-    while (p != end && IsBlank(*p)) ++p;
-    if (p == end || !StartsAsNumber(*p)) return n;
-    ++n;
-    p = WordEnd(p, end);
-  }
+  for (std::string_view w = c.Word(); !w.empty() && StartsAsNumber(w[0]); w = c.Word()) ++n;
+  return n;
 }
 
 uint64_t TrianglesOf(uint64_t aCorners) { return aCorners < 3 ? 0 : aCorners - 2; }
@@ -333,13 +285,13 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
     ++lineNumber;
     std::string_view rest;
     const TLineKind kind = KindOf(line, rest);
-    TWords words(rest);
+    TCursor words(rest);
     switch (kind) {
       case TLineKind::kVertex:
       case TLineKind::kDamagedVertex: {
         float x, y, z;
-        if (kind == TLineKind::kVertex && TryModelFloat(words.Next(), x) && TryModelFloat(words.Next(), y) &&
-            TryModelFloat(words.Next(), z)) {
+        if (kind == TLineKind::kVertex && TryModelFloat(words.Word(), x) && TryModelFloat(words.Word(), y) &&
+            TryModelFloat(words.Word(), z)) {
           if (!words.AtEnd()) vertexWords.Add(lineNumber);
           model.Vertices.push_back(Make3dPoint4(x, y, z, 1));
         } else {
@@ -356,7 +308,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
         corners.clear();
         uint32_t k = 0;
         std::string_view s;
-        for (s = words.Next(); !s.empty() && ReadVertexNumber(s, k); s = words.Next()) {
+        for (s = words.Word(); !s.empty() && ReadVertexNumber(s, k); s = words.Word()) {
           // Every vertex line was counted before the read, so a face is checked as it is read, also
           // one that comes before the vertices it names.
           if (k >= numVertice) {

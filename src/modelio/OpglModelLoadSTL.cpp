@@ -2,7 +2,6 @@
 // threads.
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
+#include "modelio/ModelTextScan.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelLoadProgress.h"
 #include "platform/Errors.h"
@@ -99,24 +99,15 @@ struct TWords {
 
 void SplitWords(std::string_view aLine, TWords& w) {
   w.N = 0;
-  size_t i = 0;
-  for (;;) {
-    while (i < aLine.size() && (aLine[i] == ' ' || aLine[i] == '\t')) ++i;
-    if (i == aLine.size()) return;
-    const size_t start = i;
-    while (i < aLine.size() && aLine[i] != ' ' && aLine[i] != '\t') ++i;
-    if (w.N < TWords::kMax) w.W[w.N] = aLine.substr(start, i - start);
+  textscan::TCursor c(aLine);
+  for (std::string_view word = c.Word(); !word.empty(); word = c.Word()) {
+    if (w.N < TWords::kMax) w.W[w.N] = word;
     ++w.N;
   }
 }
 
-// Whether aWord is aLower in any letter case.
-bool Is(std::string_view aWord, std::string_view aLower) {
-  if (aWord.size() != aLower.size()) return false;
-  for (size_t i = 0; i < aWord.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(aWord[i])) != aLower[i]) return false;
-  return true;
-}
+using textscan::ForEachLine;
+using textscan::SameWord;
 
 void SetStlFace(TTriangle& f, uint32_t b) {
   f.MatID = 0;
@@ -310,7 +301,8 @@ bool HoldsFacetLine(std::string_view aText) {
     if (found) return;
     TWords w;
     SplitWords(aLine, w);
-    found = (w.N >= 2 && Is(w.W[0], "facet") && Is(w.W[1], "normal")) || (w.N >= 1 && Is(w.W[0], "vertex"));
+    found = (w.N >= 2 && SameWord(w.W[0], "facet") && SameWord(w.W[1], "normal")) ||
+            (w.N >= 1 && SameWord(w.W[0], "vertex"));
   });
   return found;
 }
@@ -473,7 +465,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     const std::string_view t0 = w.W[0];
     const uint64_t unknown = unknownBefore;
     unknownBefore = 0;
-    if (Is(t0, "facet")) {
+    if (SameWord(t0, "facet")) {
       ended = false;
       if (in == TIn::kDamaged) {
         endStretch(false);
@@ -484,7 +476,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       }
       in = TIn::kBetween;
       // Words past the three numbers are a number split by a blank or a line run into the next.
-      if (w.N != 5 || !Is(w.W[1], "normal") || !ThreeNumbers(w, 2, true, v)) {
+      if (w.N != 5 || !SameWord(w.W[1], "normal") || !ThreeNumbers(w, 2, true, v)) {
         damage(true);
         return;
       }
@@ -495,7 +487,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       SetStlFace(m.Faces[f], static_cast<uint32_t>(3 * f));
       T3dPoint* normal = m.Normals.data() + 3 * f;
       normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
-    } else if (Is(t0, "vertex")) {
+    } else if (SameWord(t0, "vertex")) {
       ended = false;
       // A corner between facets: the facet's own first line was damaged.
       if (in == TIn::kBetween) damage(false, unknown);
@@ -505,20 +497,20 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
         return;
       }
       m.Vertices[3 * f + corners++] = FromFile(v[0], v[1], v[2]);
-    } else if (Is(t0, "outer")) {
+    } else if (SameWord(t0, "outer")) {
       ended = false;
       if (in == TIn::kDamaged) {
         ++stretch.Lines;
       } else if (in == TIn::kBetween) {
         damage(false, unknown);
-      } else if (w.N < 2 || !Is(w.W[1], "loop")) {
+      } else if (w.N < 2 || !SameWord(w.W[1], "loop")) {
         damage(false);
       }
-    } else if (Is(t0, "endloop")) {
+    } else if (SameWord(t0, "endloop")) {
       // Between facets it closes nothing that was left out (a repeated line).
       ended = false;
       if (in == TIn::kDamaged) ++stretch.Lines;
-    } else if (Is(t0, "endfacet")) {
+    } else if (SameWord(t0, "endfacet")) {
       ended = false;
       if (in == TIn::kDamaged) {
         endStretch(true);
@@ -532,7 +524,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
         ++f;
       }
       in = TIn::kBetween;
-    } else if (Is(t0, "endsolid")) {
+    } else if (SameWord(t0, "endsolid")) {
       // The solid ends inside a facet: that facet is damaged, the file is not cut short.
       if (in == TIn::kDamaged)
         endStretch(false);
@@ -546,7 +538,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       damage(false);  // a word no facet holds, such as a damaged "endfacet"
     } else if (in == TIn::kDamaged) {
       ++stretch.Lines;
-    } else if (Is(t0, "solid")) {
+    } else if (SameWord(t0, "solid")) {
       ended = false;
       if (w.N >= 2) m.Name = LowerCase(std::string(w.W[1]));
     } else {

@@ -254,6 +254,9 @@ const TDamagedLine kDamagedLines[] = {
      "line 4 is not a face of three or more vertex numbers"},
     {"ControlByteGluedToAVertexKeyword", "v 0 0 0\nv\x01 1 0 0\nv 0 1 0\nf 1 2 3\n",
      "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
+    // DEL counts as a control byte, as in the OBJ and MTL readers.
+    {"DeleteGluedToAVertexKeyword", "v 0 0 0\nv\x7f 1 0 0\nv 0 1 0\nf 1 2 3\n",
+     "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
     // Of several damaged lines the faces use, the first in the file: not the last, nor the one the first
     // face uses (line 5 here).
     {"FirstOfTwoDamagedLinesTheFacesUse", "v 0 0 0\nv x\nv 1 0 0\nv 0 1 0\nv 1 y 0\nf 1 5 3\nf 1 2 4\n",

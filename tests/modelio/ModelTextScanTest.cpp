@@ -1,0 +1,114 @@
+// The lines and words every text model reader sees.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modelio/ModelTextScan.h"
+
+namespace {
+
+using textscan::TCursor;
+
+std::vector<std::string> Lines(std::string_view aText) {
+  std::vector<std::string> lines;
+  textscan::ForEachLine(aText, [&](std::string_view aLine) { lines.emplace_back(aLine); });
+  return lines;
+}
+
+std::vector<std::string> Words(std::string_view aLine) {
+  std::vector<std::string> words;
+  TCursor c(aLine);
+  for (std::string_view w = c.Word(); !w.empty(); w = c.Word()) words.emplace_back(w);
+  return words;
+}
+
+using TList = std::vector<std::string>;
+
+struct LineRow {
+  const char* Name;
+  std::string Text;
+  TList Lines;
+};
+
+class TextLines : public ::testing::TestWithParam<LineRow> {};
+
+TEST_P(TextLines, EndAtLfCrlfOrALoneCr) { EXPECT_EQ(Lines(GetParam().Text), GetParam().Lines); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TextLines,
+    ::testing::Values(LineRow{"Empty", "", {}}, LineRow{"NoEnd", "a b", {"a b"}}, LineRow{"Lf", "a\nb\n", {"a", "b"}},
+                      LineRow{"Crlf", "a\r\nb\r\n", {"a", "b"}}, LineRow{"LoneCr", "a\rb\r", {"a", "b"}},
+                      LineRow{"Mixed", "a\rb\r\nc\nd", {"a", "b", "c", "d"}},
+                      LineRow{"CrCrLf", "a\r\r\nb", {"a", "", "b"}}, LineRow{"LfCr", "a\n\rb", {"a", "", "b"}},
+                      LineRow{"EmptyLines", "\n\n\r\n", {"", "", ""}}, LineRow{"LastByteCr", "a\nb\r", {"a", "b"}},
+                      LineRow{"OnlyCr", "\r", {""}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct WordRow {
+  const char* Name;
+  std::string Line;
+  TList Words;
+};
+
+class LineWords : public ::testing::TestWithParam<WordRow> {};
+
+TEST_P(LineWords, OnlyBlanksAndTabsPartThem) { EXPECT_EQ(Words(GetParam().Line), GetParam().Words); }
+
+// Words of eight bytes and more are walked eight bytes at a time: a part at each place of such a run.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineWords,
+    ::testing::Values(
+        WordRow{"Blank", "   \t ", {}}, WordRow{"Lead", " \tv 1\t2 ", {"v", "1", "2"}},
+        WordRow{"ControlBytesBelong", "v\x01 -2\v.5 \x7f", {"v\x01", "-2\v.5", "\x7f"}},
+        WordRow{"CrAndFormFeedBelong", "a\rb\fc d", {"a\rb\fc", "d"}},
+        WordRow{"HighBytes", "\xc3\xa9t\xc3\xa9\xff\x80\x81\x82 x", {"\xc3\xa9t\xc3\xa9\xff\x80\x81\x82", "x"}},
+        WordRow{"SevenEightNine", "1234567 12345678 123456789", {"1234567", "12345678", "123456789"}},
+        WordRow{"TabAtEight", "12345678\t9", {"12345678", "9"}},
+        WordRow{"TabAtSeven", "1234567\t89", {"1234567", "89"}},
+        WordRow{"ControlInLongWord",
+                "1234\x01"
+                "5678\x1f"
+                "abc def",
+                {"1234\x01"
+                 "5678\x1f"
+                 "abc",
+                 "def"}},
+        WordRow{"NulInWord",
+                std::string("12\0"
+                            "34 5",
+                            7),
+                {std::string("12\0"
+                             "34",
+                             5),
+                 "5"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LineWords, RestDropsBlanksAtBothEndsAndAtEndSaysSo) {
+  TCursor c(" \tnewmtl  a name \t");
+  EXPECT_EQ(c.Word(), "newmtl");
+  EXPECT_FALSE(c.AtEnd());
+  EXPECT_EQ(c.Rest(), "a name");
+  TCursor blank(" \t ");
+  EXPECT_TRUE(blank.AtEnd());
+  TCursor comment("1 #2 3");
+  EXPECT_EQ(comment.Value(), "1");
+  EXPECT_EQ(comment.Value(), "");
+  EXPECT_TRUE(comment.AtEnd());
+}
+
+TEST(LineWords, KeywordsMatchInAnyCaseAndGluedControlBytesAreSaid) {
+  EXPECT_TRUE(textscan::SameWord("FaCeT", "facet"));
+  EXPECT_FALSE(textscan::SameWord("facets", "facet"));
+  EXPECT_FALSE(textscan::SameWord("f@cet", "f`cet"));  // only letters change case
+  bool glued = true;
+  EXPECT_EQ(textscan::KeywordOf("usemtl", glued), "usemtl");
+  EXPECT_FALSE(glued);
+  EXPECT_EQ(textscan::KeywordOf("\x02v\x01", glued), "v");
+  EXPECT_TRUE(glued);
+  EXPECT_EQ(textscan::KeywordOf("f\x7f", glued), "f");
+  EXPECT_TRUE(glued);
+}
+
+}  // namespace
