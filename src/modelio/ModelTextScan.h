@@ -47,7 +47,8 @@ inline const char* WordEnd(const char* p, const char* aEnd) {
       ++p;
     }
   }
-  while (p != aEnd && !IsBlank(*p)) ++p;
+  // Most bytes lie above the blank: one comparison passes them.
+  while (p != aEnd && (static_cast<unsigned char>(*p) > ' ' || !IsBlank(*p))) ++p;
   return p;
 }
 

@@ -46,9 +46,8 @@ TLineKind KindOf(std::string_view aLine, std::string_view& aRest) {
                    : c == 'f' || c == 'F' ? TLineKind::kFace
                                           : TLineKind::kOther;
   if (kind != TLineKind::kOther) {
-    const char* const word = p;
-    p = textscan::WordEnd(p, end);
-    const bool control = std::any_of(word, p, textscan::IsControl);
+    bool control = false;
+    for (; p != end && !IsBlank(*p); ++p) control = control || textscan::IsControl(*p);
     aRest = {p, static_cast<size_t>(end - p)};
     if (control) kind = kind == TLineKind::kVertex ? TLineKind::kDamagedVertex : TLineKind::kDamagedFace;
   }
@@ -64,8 +63,12 @@ bool StartsAsNumber(char c) { return (c >= '0' && c <= '9') || c == '+' || c == 
 uint64_t CornerWords(std::string_view aRest) {
   TCursor c(aRest);
   uint64_t n = 0;
-  for (std::string_view w = c.Word(); !w.empty() && StartsAsNumber(w[0]); w = c.Word()) ++n;
-  return n;
+  for (;;) {
+    c.SkipBlanks();
+    if (c.P == c.E || !StartsAsNumber(*c.P)) return n;
+    ++n;
+    c.P = textscan::WordEnd(c.P, c.E);
+  }
 }
 
 uint64_t TrianglesOf(uint64_t aCorners) { return aCorners < 3 ? 0 : aCorners - 2; }
