@@ -12,7 +12,8 @@ enum TGLEntryGroup : uint32_t {
   egMultitexture = 1u << 0,
   egBuffers = 1u << 1,
   egFramebuffers = 1u << 2,
-  egSplitDraw = 1u << 3,  // exactly what model/OpglModelSplit*.cpp call (a test reads them)
+  egSplitDraw = 1u << 3,     // exactly what model/OpglModelSplit*.cpp call (a test reads them)
+  egContextState = 1u << 4,  // the setters past 1.1 that scene/OpglContextState.cpp calls
 };
 
 // Every entry point once: X(type, member, core name, extension name or nullptr, groups).
@@ -25,7 +26,18 @@ enum TGLEntryGroup : uint32_t {
   X(PFNGLMULTITEXCOORD4FVARBPROC, MultiTexCoord4fv, "glMultiTexCoord4fv", "glMultiTexCoord4fvARB",                \
     egMultitexture | egSplitDraw)                                                                                 \
   /* Secondary colour (1.4). */                                                                                   \
-  X(PFNGLSECONDARYCOLOR3FVPROC, SecondaryColor3fv, "glSecondaryColor3fv", "glSecondaryColor3fvEXT", egSplitDraw)  \
+  X(PFNGLSECONDARYCOLOR3FVPROC, SecondaryColor3fv, "glSecondaryColor3fv", "glSecondaryColor3fvEXT",               \
+    egSplitDraw | egContextState)                                                                                 \
+  /* The rest of the fixed-function setters (1.3 to 2.0) that the context state writes. */                        \
+  X(PFNGLSAMPLECOVERAGEPROC, SampleCoverage, "glSampleCoverage", nullptr, egContextState)                         \
+  X(PFNGLFOGCOORDFPROC, FogCoordf, "glFogCoordf", nullptr, egContextState)                                        \
+  X(PFNGLPOINTPARAMETERFVPROC, PointParameterfv, "glPointParameterfv", nullptr, egContextState)                   \
+  X(PFNGLBLENDCOLORPROC, BlendColor, "glBlendColor", nullptr, egContextState)                                     \
+  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate, "glBlendFuncSeparate", nullptr, egContextState)                \
+  X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate, "glBlendEquationSeparate", nullptr, egContextState)    \
+  X(PFNGLSTENCILFUNCSEPARATEPROC, StencilFuncSeparate, "glStencilFuncSeparate", nullptr, egContextState)          \
+  X(PFNGLSTENCILOPSEPARATEPROC, StencilOpSeparate, "glStencilOpSeparate", nullptr, egContextState)                \
+  X(PFNGLSTENCILMASKSEPARATEPROC, StencilMaskSeparate, "glStencilMaskSeparate", nullptr, egContextState)          \
   /* Buffer objects and queries (1.5). */                                                                         \
   X(PFNGLGENBUFFERSPROC, GenBuffers, "glGenBuffers", "glGenBuffersARB", egBuffers | egSplitDraw)                  \
   X(PFNGLDELETEBUFFERSPROC, DeleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB", egBuffers | egSplitDraw)      \
@@ -71,7 +83,8 @@ enum TGLEntryGroup : uint32_t {
   X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT", egSplitDraw)          \
   X(PFNGLGETSTRINGIPROC, GetStringi, "glGetStringi", nullptr, egSplitDraw)                                        \
   /* Provoking vertex and fences (3.2), immutable textures (4.2). */                                              \
-  X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex, "glProvokingVertex", "glProvokingVertexEXT", egSplitDraw)          \
+  X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex, "glProvokingVertex", "glProvokingVertexEXT",                       \
+    egSplitDraw | egContextState)                                                                                 \
   X(PFNGLFENCESYNCPROC, FenceSync, "glFenceSync", nullptr, egSplitDraw)                                           \
   X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync, "glClientWaitSync", nullptr, egSplitDraw)                            \
   X(PFNGLDELETESYNCPROC, DeleteSync, "glDeleteSync", nullptr, egSplitDraw)                                        \
