@@ -219,9 +219,10 @@ class TMainForm : public QMainWindow {
   // said once.
   bool OpenFile(const std::string& aFileName);
   static bool IsModelFileExt(const std::string& aExt);
-  // The save dialog's name for filter aFilterIndex (1-based) of the model table, and whether that
-  // filter writes binary: the typed name as it stands when its extension is the filter's in any case,
-  // else with the filter's extension added or put in place.
+  // The save dialog's name for filter aFilterIndex (1-based) of the model table, by the rule of
+  // TypedSaveFileName: a typed extension a model writer writes stays and picks the format, the filter's
+  // extension is added to a name without one. aBinary: the form to write, the filter's where the name is
+  // of its format, else the form the dialog lists first for the name's (binary STL).
   static std::string ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary);
   // "File [name] not Opened: reason." with one full stop, whether the reason brings one or not.
   static std::string NotOpenedText(const std::string& aFileName, const std::string& aReason);
@@ -251,10 +252,12 @@ class TMainForm : public QMainWindow {
   // Makes the export buffer, sharing the window's context, unless it is there; false without it.
   bool PrepareExportBuffer();
   void RenderPBufferToFile();
-  // The view drawn off-screen and written to aFileName, as stages of the task under way; true when written.
-  bool ExportView(const std::string& aFileName);
-  // The picture save dialog's extension rule: ".bmp", ".jpg" or ".gif" typed in any case stays, any
-  // other extension (or none) becomes filter aFilterIndex's (1 ".bmp", 2 ".jpg", 3 ".gif").
+  // The view drawn off-screen and written to aFileName, as stages of the task under way; true when written,
+  // else false with the reason in aReason.
+  bool ExportView(const std::string& aFileName, std::string& aReason);
+  // The picture save dialog's name for filter aFilterIndex (1-based) of the picture writer's formats, by
+  // the rule of TypedSaveFileName: a typed extension the picture writer writes (".png", ".JPG", ...)
+  // stays and picks the format; the filter's extension is added to a name without one.
   static std::string PictureSaveFileName(const std::string& aFileName, int32_t aFilterIndex);
   // The developer grid: n x n cells of w pixels, red where column and row are both even or both odd,
   // blue elsewhere. False (aBmp untouched) when a side would be below 1 or past the bitmap limit.

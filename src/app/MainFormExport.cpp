@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/MainForm.h"
+#include "app/SaveFileName.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelTextureMap.h"
 #include "platform/Bitmap.h"
@@ -30,7 +31,26 @@
 namespace {
 
 constexpr char kViewQuestion[] = "Do you want to view the saved file [ %s ]?";
-constexpr char kNotSaved[] = "File [%s] was not saved.";
+
+// "File [name] was not saved: reason." with one full stop, as a failed model save says it.
+std::string NotSavedText(const std::string& aFileName, const std::string& aReason) {
+  if (aReason.empty()) return Format("File [%s] was not saved.", {aFileName});
+  const bool stopped = aReason.back() == '.';
+  return Format("File [%s] was not saved: %s", {aFileName, aReason}) + (stopped ? "" : ".");
+}
+
+// Writes aBmp as aFileName; false with the picture writer's reason in aReason. A writer's error (a
+// read-only folder, a full disk) ends here, so that the person is told which file and why.
+bool WritePicture(const std::string& aFileName, TBitmap* aBmp, std::string& aReason) {
+  bool saved = false;
+  try {
+    saved = RastFileManager->SaveRasterFile(aFileName, aBmp);
+  } catch (const std::exception&) {
+    saved = false;  // the writer's reason is in LastError
+  }
+  aReason = saved ? std::string() : RastFileManager->LastError();
+  return saved;
+}
 
 // The picture save dialog's filter: one entry per format the picture writer offers, in its order.
 std::string PictureSaveFilter() {
@@ -48,10 +68,9 @@ void TMainForm::DeveloperMessage(const std::string& aMsg) {
 
 std::string TMainForm::PictureSaveFileName(const std::string& aFileName, int32_t aFilterIndex) {
   const std::vector<TRastFileManager::TSaveDialogFormat> offered = RastFileManager->SaveDialogFormats();
-  const std::string ext = LowerCase(ExtractFileExt(aFileName));
-  if (std::any_of(offered.begin(), offered.end(), [&](const auto& f) { return f.Extension == ext; })) return aFileName;
   const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(offered.size()));
-  return ChangeFileExt(aFileName, offered[static_cast<size_t>(filter - 1)].Extension);
+  return TypedSaveFileName(aFileName, offered[static_cast<size_t>(filter - 1)].Extension,
+                           [](const std::string& aExt) { return RastFileManager->Writes(aExt); });
 }
 
 bool TMainForm::MayWriteChangedName(const std::string& aDialogName, const std::string& aChanged) {
@@ -140,12 +159,15 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   return OpglTextureManager->CaptureToTBitmap(0, 0, width, height, aBmp) && !aBmp->Empty();
 }
 
-bool TMainForm::ExportView(const std::string& aFileName) {
+bool TMainForm::ExportView(const std::string& aFileName, std::string& aReason) {
   auto bmp = std::make_unique<TBitmap>();
   bmp->SetPixelFormat(pf24bit);
-  if (!RenderToBitmap(bmp.get())) return false;
+  if (!RenderToBitmap(bmp.get())) {
+    aReason = "the view could not be drawn off-screen";
+    return false;
+  }
   TaskStage("Writing " + ExtractFileName(aFileName), 55, 95);
-  return RastFileManager->SaveRasterFile(aFileName, bmp.get());
+  return WritePicture(aFileName, bmp.get(), aReason);
 }
 
 void TMainForm::RasterImage1Click() {
@@ -153,13 +175,14 @@ void TMainForm::RasterImage1Click() {
   std::string fileName;
   if (!RunPictureSaveDialog(fileName)) return;
   PaintBeforeLongWork();
-  const bool saved = ExportView(fileName);
+  std::string reason;
+  const bool saved = ExportView(fileName, reason);
   // The window's view is drawn again after the off-screen one, within the task.
   TaskShowsInView();
   TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
   task.End();
   if (!saved) {
-    UiServices().ShowMessageCentred(Format(kNotSaved, {fileName}));
+    UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
     return;
   }
   if (UiServices().AskYesNo("Confirm", Format(kViewQuestion, {fileName}))) ShellOpenFile(fileName);
@@ -170,11 +193,12 @@ void TMainForm::RenderPBufferToFile() {
   TLongTask task(*this);
   const std::string fileName =
       IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot) + "pBuffer.bmp";
-  const bool saved = ExportView(fileName);
+  std::string reason;
+  const bool saved = ExportView(fileName, reason);
   TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
   task.End();
   if (!saved) {
-    UiServices().ShowMessageCentred(Format(kNotSaved, {fileName}));
+    UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
     return;
   }
   if (UiServices().AskYesNo("Confirm", Format(kViewQuestion, {fileName}))) ShellOpenFile(fileName);
@@ -198,7 +222,7 @@ void TMainForm::AllTextures1Click() {
   PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();
   int32_t count = 0;
-  std::string lastSaved;
+  std::string lastSaved, notSaved;
   try {
     const auto materials = static_cast<int>(FMaterials.size());
     for (int i = 0; i < materials; ++i) {
@@ -210,21 +234,26 @@ void TMainForm::AllTextures1Click() {
       const pGLTexture texture = OpglTextureManager->GetTexture(index);
       if (texture == nullptr || !OpglTextureManager->TGLTextureToTBitmap(*texture, bmp.get())) continue;
       const std::string fileName = root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
-      if (!RastFileManager->SaveRasterFile(fileName, bmp.get())) continue;
+      std::string reason;
+      if (!WritePicture(fileName, bmp.get(), reason)) {
+        // The first picture not written is told with the count: the others likely failed alike.
+        if (notSaved.empty()) notSaved = " " + NotSavedText(fileName, reason);
+        continue;
+      }
       ++count;
       lastSaved = fileName;
     }
     TaskResult(Format("Export %d textures", {int64_t{count}}));
     task.End();
     if (count == 0) {
-      UiServices().ShowMessageCentred(Format("%d files saved.", {int64_t{count}}));
+      UiServices().ShowMessageCentred(Format("%d files saved.", {int64_t{count}}) + notSaved);
       return;
     }
-    if (UiServices().AskYesNo("Confirm", Format("%d files saved. Do you want to open %s%s [ %s ]?",
-                                                {int64_t{count}, "\r", "\r", lastSaved})))
+    if (UiServices().AskYesNo("Confirm", Format("%d files saved.%s Do you want to open %s%s [ %s ]?",
+                                                {int64_t{count}, notSaved, "\r", "\r", lastSaved})))
       ShellOpenFile(lastSaved);
   } catch (const std::exception&) {
-    // A texture that cannot be read back or written ends the export quietly, as a failed save does.
+    // A texture that cannot be read back ends the export quietly.
   }
 }
 
@@ -265,10 +294,14 @@ void TMainForm::ExportGridBmp1Click() {
   if (!RunPictureSaveDialog(fileName)) return;
   PaintBeforeLongWork();
   TaskStage("Writing " + ExtractFileName(fileName), 50, 100);
-  const bool saved = RastFileManager->SaveRasterFile(fileName, bmp.get());
+  std::string reason;
+  const bool saved = WritePicture(fileName, bmp.get(), reason);
   TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
   task.End();
-  if (saved) ShellOpenFile(fileName);
+  if (saved)
+    ShellOpenFile(fileName);
+  else
+    UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
 }
 
 // ---- unwrap layouts ----
@@ -288,8 +321,9 @@ std::string TMainForm::AskUnwrapFolder() {
 
 bool TMainForm::SaveUnwrap(TBitmap* aBmp, const std::string& aFileName) {
   if (aBmp->Empty() || aBmp->Width() == 0 || aBmp->Height() == 0) return false;
-  if (RastFileManager->SaveRasterFile(aFileName, aBmp)) return true;
-  UiServices().ShowMessageCentred(Format(kNotSaved, {aFileName}));
+  std::string reason;
+  if (WritePicture(aFileName, aBmp, reason)) return true;
+  UiServices().ShowMessageCentred(NotSavedText(aFileName, reason));
   return false;
 }
 

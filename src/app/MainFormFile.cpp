@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/SaveFileName.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelOpenCost.h"
 #include "platform/Errors.h"
@@ -93,9 +94,18 @@ bool TMainForm::IsModelFileExt(const std::string& aExt) { return ModelReadFormat
 std::string TMainForm::ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary) {
   const std::vector<const TModelFileFormat*> rows = SaveRows();
   const int32_t filter = std::clamp(aFilterIndex, 1, static_cast<int32_t>(rows.size()));
-  const TModelFileFormat& row = *rows[static_cast<size_t>(filter - 1)];
-  aBinary = row.BinaryForm;
-  return WithFileExt(aFileName, row.Extension);
+  const TModelFileFormat& chosen = *rows[static_cast<size_t>(filter - 1)];
+  // The first row of an extension: of STL's two forms the dialog lists binary, the smaller, first.
+  const auto rowOf = [&](const std::string& aExt) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [&](const TModelFileFormat* f) { return SameText(aExt, f->Extension); });
+  };
+  const std::string name = TypedSaveFileName(aFileName, chosen.Extension,
+                                             [&](const std::string& aExt) { return rowOf(aExt) != rows.end(); });
+  // A name of the chosen type's format is written in the chosen form.
+  const std::string ext = ExtractFileExt(name);
+  aBinary = SameText(ext, chosen.Extension) ? chosen.BinaryForm : (*rowOf(ext))->BinaryForm;
+  return name;
 }
 
 void TMainForm::Open1Click() {

@@ -12,6 +12,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Parallel.h"
+#include "platform/Picture.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglTextureManage.h"
 
@@ -458,6 +459,17 @@ std::string PictureStem(const std::string& aModelFile) {
   return safe + "~" + Hash4(file);
 }
 
+// A material named after its texture's picture file ("cordo-kitcar.png", as exporters name them) gives
+// that name without the picture's extension, which the saved picture's own follows; any other name
+// stands ("Material.001").
+std::string MaterialPart(const std::string& aMaterial) {
+  const std::string ext = LowerCase(ExtractFileExt(aMaterial));
+  if (ext.size() < 2) return aMaterial;
+  for (const TPicture::TFileFormatInfo& f : TPicture::FileFormats())
+    if (f.Extension == ext) return ChangeFileExt(aMaterial, "");
+  return aMaterial;
+}
+
 }  // namespace
 
 TPictureNamer::TPictureNamer(const std::string& aModelFile, std::string aExt, std::size_t aMaxBase)
@@ -466,7 +478,8 @@ TPictureNamer::TPictureNamer(const std::string& aModelFile, std::string aExt, st
 std::string TPictureNamer::NameOf(int32_t aTexture, const std::string& aMaterial, bool& aIsNew) {
   aIsNew = false;
   if (const auto it = FByTexture.find(aTexture); it != FByTexture.end()) return it->second;
-  const std::string material = aMaterial.empty() ? std::string("Texture") : aMaterial;
+  const std::string named = MaterialPart(aMaterial);
+  const std::string material = named.empty() ? std::string("Texture") : named;
   const std::string whole = FStem + "_" + SafePart(material, '-', true);
   std::string name = FTaken.TakeFree([&](int n) {
     const std::string base = n == 1 ? whole : whole + "-" + std::to_string(n);

@@ -56,10 +56,11 @@ class TModelFileFinder {
 // "a_b~p0h2_Wood.bmp"). So no two model files of one folder share a picture, nor have pictures whose
 // names differ in case only (the texture list compares names without regard to case). The material part
 // holds no '_' (it becomes '-'), so the last '_' parts it from the model part: a save may always write
-// its pictures. A texture used by several materials gets one picture, named after the first; names
-// are unique within the save without regard to case (another name gets "-2", "-3", ...). A name longer
-// than aMaxBase bytes before its extension is cut and ends in '~' and four characters of a hash of the
-// names it was made of (two such names meet about once in 1.7 million).
+// its pictures. A material named after its texture's picture file drops that file's extension
+// ("cordo-kitcar.png": "part_cordo-kitcar.bmp", not "part_cordo-kitcar.png.bmp"). A texture used by several materials
+// gets one picture, named after the first; names are unique within the save without regard to case (another name gets
+// "-2", "-3", ...). A name longer than aMaxBase bytes before its extension is cut and ends in '~' and four characters
+// of a hash of the names it was made of (two such names meet about once in 1.7 million).
 class TPictureNamer {
  public:
   // aModelFile: the model file's path; aMaxBase: 0 for no limit.

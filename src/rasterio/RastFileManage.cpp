@@ -42,12 +42,14 @@ std::span<const TRastFileManager::TFileFormat> TRastFileManager::FileFormats() {
   static constexpr TFileFormat kFormats[] = {
       {".bmp", nullptr, nullptr, &T::SaveBmp, "Windows Bitmap(*.bmp)"},
       {".jpg", nullptr, nullptr, &T::SaveJpg, "JPEG(*.jpg)"},
+      {".jpeg", nullptr, nullptr, &T::SaveJpg, nullptr},  // a JPEG by its other name, as typed
       {".gif", nullptr, nullptr, &T::SaveGif, "GIF(*.gif)"},
-      {".png", nullptr, &T::LoadPngFile, &T::SavePng, nullptr},
+      {".png", nullptr, &T::LoadPngFile, &T::SavePng, "PNG(*.png)"},
       {".rle", "Run-length text pictures", &T::LoadRleFile, nullptr, nullptr},
       {".rleb", "", &T::LoadRleFile_RLEB, nullptr, nullptr},
       {".rlex", "Run-length pictures", &T::LoadRleFile_RLEX, nullptr, nullptr},
-      {".mvi", "MVI run-length pictures", &T::LoadMviFile, &T::SaveMviFile, nullptr},
+      // Read only: SaveMviFile writes nothing.
+      {".mvi", "MVI run-length pictures", &T::LoadMviFile, nullptr, nullptr},
   };
   return kFormats;
 }
@@ -69,6 +71,11 @@ std::vector<TRastFileManager::TReadableFormat> TRastFileManager::ReadableFormats
     if (f.Load != nullptr && f.Description != nullptr && *f.Description != '\0')
       out.push_back({f.Extension, f.Description});
   return out;
+}
+
+bool TRastFileManager::Writes(const std::string& aExt) const {
+  const TFileFormat* format = FileFormatOf(aExt);
+  return format != nullptr && format->Save != nullptr;
 }
 
 std::vector<TRastFileManager::TSaveDialogFormat> TRastFileManager::SaveDialogFormats() const {
@@ -181,10 +188,28 @@ void TRastFileManager::EnsureFolder(const std::string& fn) {
 }
 
 bool TRastFileManager::SaveRasterFile(const std::string& fn, TBitmap* aBmp) {
-  if (!aBmp) return false;
-  EnsureFolder(fn);
-  const TFileFormat* format = FileFormatOf(ExtractFileExt(fn));
-  return format != nullptr && format->Save != nullptr && (this->*format->Save)(fn, aBmp);
+  FLastError.clear();
+  if (!aBmp) {
+    FLastError = "there is no picture to write";
+    return false;
+  }
+  const std::string ext = ExtractFileExt(fn);
+  const TFileFormat* format = FileFormatOf(ext);
+  try {
+    EnsureFolder(fn);
+    if (format == nullptr || format->Save == nullptr) {
+      FLastError = ext.empty() || ext == "." ? "its name has no extension to tell the picture format"
+                                             : "no picture format is written for the extension " + ext;
+      return false;
+    }
+    if ((this->*format->Save)(fn, aBmp)) return true;
+    FLastError = "the " + UpperCase(ext.substr(1)) + " writer is not available";
+    return false;
+  } catch (const std::exception& e) {
+    // Kept for the caller's message; the error goes on to it as before.
+    FLastError = ErrorReason(e);
+    throw;
+  }
 }
 
 namespace {

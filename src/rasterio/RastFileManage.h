@@ -45,8 +45,9 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   // An image with a separate alpha image: itRGBA32 with the alpha image's grey as alpha, or itRGB24
   // when the alpha file cannot be read. False when the image cannot be read.
   bool LoadRasterFile(const std::string& fnImg, const std::string& fnAlpha, TImageRaw& dib, bool AutoSizeInPo2);
-  // Why the last bitmap load above failed, as the reader said it ("Corrupt PNG file: ..."); empty after
-  // a load that worked or a reader that gave no words.
+  // Why the last bitmap load above or the last SaveRasterFile failed, as the reader or writer said it
+  // ("Corrupt PNG file: ...", the system's reason for a file it would not write), in words that follow
+  // "not saved: "; empty after one that worked or a reader that gave no words.
   const std::string& LastError() const { return FLastError; }
   struct TReadableFormat {
     std::string Extension;  // lower case, with the dot
@@ -62,9 +63,13 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   // The formats the picture save dialog offers, in its order, from the table SaveRasterFile dispatches by.
   std::vector<TSaveDialogFormat> SaveDialogFormats() const;
 
+  // Whether SaveRasterFile writes a picture for the extension aExt (with the dot, any case).
+  bool Writes(const std::string& aExt) const;
+
   // ---- Saving ----
-  // By extension: ".BMP", ".JPG", ".GIF", ".PNG" (any case); ".MVI" and every other extension give
-  // false without writing. The folder is created when missing. Writer errors reach the caller.
+  // By extension: ".BMP", ".JPG" (or ".JPEG"), ".GIF", ".PNG" (any case); ".MVI" and every other
+  // extension give false without writing. The folder is created when missing. Writer errors reach the
+  // caller; either way LastError says why.
   bool SaveRasterFile(const std::string& fn, TBitmap* aBmp);
   // False only for a nil bitmap (SaveGif also while no GIF class is registered); else true once written.
   bool SaveBmp(const std::string& fn, TBitmap* aBmp);

@@ -6,15 +6,20 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "app/MainForm.h"
 #include "app/MainFormFixture.h"
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "scene/OpglMaterialManage.h"
 
 namespace {
 
@@ -24,6 +29,7 @@ struct TNameCase {
   int32_t Filter;
   const char* Written;
 };
+void PrintTo(const TNameCase& r, std::ostream* os) { *os << r.Name; }
 
 class PictureSaveName : public testing::TestWithParam<TNameCase> {};
 
@@ -31,14 +37,19 @@ TEST_P(PictureSaveName, FollowsTheExtensionRule) {
   EXPECT_EQ(TMainForm::PictureSaveFileName(GetParam().Typed, GetParam().Filter), GetParam().Written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PictureSaveName,
-                         testing::Values(TNameCase{"OtherExtensionTakesTheFilters", "/t/shot.png", 1, "/t/shot.bmp"},
-                                         TNameCase{"KnownExtensionStaysWhateverTheFilter", "/t/shot.JPG", 1,
-                                                   "/t/shot.JPG"},
-                                         TNameCase{"NoExtensionGetsGif", "/t/shot", 3, "/t/shot.gif"},
-                                         TNameCase{"MixedCaseGifStays", "/t/a.Gif", 2, "/t/a.Gif"},
-                                         TNameCase{"JpegFilter", "/t/a.jpeg", 2, "/t/a.jpg"}),
-                         [](const testing::TestParamInfo<TNameCase>& aInfo) { return std::string(aInfo.param.Name); });
+// Filters: 1 BMP, 2 JPEG, 3 GIF, 4 PNG.
+INSTANTIATE_TEST_SUITE_P(
+    Names, PictureSaveName,
+    testing::Values(TNameCase{"PngTypedUnderTheBmpFilterStays", "/t/view.png", 1, "/t/view.png"},
+                    TNameCase{"KnownExtensionStaysWhateverTheFilter", "/t/shot.JPG", 1, "/t/shot.JPG"},
+                    TNameCase{"JpegStays", "/t/a.jpeg", 2, "/t/a.jpeg"},
+                    TNameCase{"MixedCaseGifStays", "/t/a.Gif", 2, "/t/a.Gif"},
+                    TNameCase{"NoExtensionGetsGif", "/t/shot", 3, "/t/shot.gif"},
+                    TNameCase{"NoExtensionGetsPng", "/t/shot", 4, "/t/shot.png"},
+                    // Read, not written: the name keeps it and the filter's is added.
+                    TNameCase{"UnwrittenExtensionStaysInTheName", "/t/view.tif", 1, "/t/view.tif.bmp"},
+                    TNameCase{"ReadOnlyRunLengthStaysInTheName", "/t/a.mvi", 4, "/t/a.mvi.png"}),
+    [](const testing::TestParamInfo<TNameCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 struct TModelNameCase {
   const char* Name;
@@ -47,33 +58,43 @@ struct TModelNameCase {
   const char* Written;
   bool Binary;
 };
+void PrintTo(const TModelNameCase& r, std::ostream* os) { *os << r.Name; }
 
 class ModelSaveName : public testing::TestWithParam<TModelNameCase> {};
 
-// The typed name stands when its extension is the filter's in any case (names are case-sensitive here);
-// otherwise the filter's extension is added or put in place.
+// The typed name stands when the program writes its extension, in any case (names are case-sensitive
+// here), and that extension picks the format; otherwise the filter's extension is added.
 TEST_P(ModelSaveName, KeepsTheTypedNameOrGivesTheFiltersExtension) {
   bool binary = !GetParam().Binary;
   EXPECT_EQ(TMainForm::ModelSaveFileName(GetParam().Typed, GetParam().Filter, binary), GetParam().Written);
   EXPECT_EQ(binary, GetParam().Binary);
 }
 
+// Filters: 1 3DS, 2 SMF, 3 OBJ, 4 MD2, 5 binary STL, 6 ASCII STL.
 INSTANTIATE_TEST_SUITE_P(
     Filters, ModelSaveName,
-    testing::Values(TModelNameCase{"ThreeDS", "/t/scene.obj", 1, "/t/scene.3DS", false},
-                    TModelNameCase{"Smf", "/t/scene.obj", 2, "/t/scene.SMF", false},
-                    TModelNameCase{"Obj", "/t/scene.obj", 3, "/t/scene.obj", false},
-                    TModelNameCase{"Md2", "/t/scene.obj", 4, "/t/scene.MD2", false},
-                    TModelNameCase{"BinaryStl", "/t/scene.obj", 5, "/t/scene.STL", true},
-                    TModelNameCase{"AsciiStl", "/t/scene.obj", 6, "/t/scene.STL", false},
-                    TModelNameCase{"LowerCaseStlStays", "/t/relief1.stl", 5, "/t/relief1.stl", true},
+    testing::Values(TModelNameCase{"StlTypedUnderThe3dsFilterIsBinaryStl", "/t/big-saved.stl", 1, "/t/big-saved.stl",
+                                   true},
+                    TModelNameCase{"StlTypedUnderTheBinaryStlFilter", "/t/relief1.stl", 5, "/t/relief1.stl", true},
+                    TModelNameCase{"StlTypedUnderTheAsciiStlFilter", "/t/relief1.stl", 6, "/t/relief1.stl", false},
                     TModelNameCase{"MixedCaseStlStays", "/t/relief1.Stl", 6, "/t/relief1.Stl", false},
-                    TModelNameCase{"LowerCase3dsStays", "/t/relief1.3ds", 1, "/t/relief1.3ds", false},
-                    TModelNameCase{"UpperCaseObjStays", "/t/relief1.OBJ", 3, "/t/relief1.OBJ", false},
-                    TModelNameCase{"NoExtensionGetsTheFilters", "/t/relief1", 5, "/t/relief1.STL", true},
+                    TModelNameCase{"ObjTypedUnderThe3dsFilter", "/t/scene.obj", 1, "/t/scene.obj", false},
+                    TModelNameCase{"ObjTypedUnderTheBinaryStlFilter", "/t/relief1.OBJ", 5, "/t/relief1.OBJ", false},
+                    TModelNameCase{"ThreeDsTypedUnderTheObjFilter", "/t/relief1.3ds", 3, "/t/relief1.3ds", false},
+                    TModelNameCase{"Md2TypedUnderTheSmfFilter", "/t/a.md2", 2, "/t/a.md2", false},
+                    TModelNameCase{"SmfTypedUnderTheAsciiStlFilter", "/t/a.SMF", 6, "/t/a.SMF", false},
+                    TModelNameCase{"NoExtensionGets3ds", "/t/relief1", 1, "/t/relief1.3DS", false},
+                    TModelNameCase{"NoExtensionGetsSmf", "/t/relief1", 2, "/t/relief1.SMF", false},
+                    TModelNameCase{"NoExtensionGetsObj", "/t/relief1", 3, "/t/relief1.OBJ", false},
+                    TModelNameCase{"NoExtensionGetsMd2", "/t/relief1", 4, "/t/relief1.MD2", false},
+                    TModelNameCase{"NoExtensionGetsBinaryStl", "/t/relief1", 5, "/t/relief1.STL", true},
+                    TModelNameCase{"NoExtensionGetsAsciiStl", "/t/relief1", 6, "/t/relief1.STL", false},
+                    TModelNameCase{"BareDotGetsTheFilters", "/t/relief1.", 4, "/t/relief1.MD2", false},
                     TModelNameCase{"DotInFolderOnly", "/t/v1.2/relief", 3, "/t/v1.2/relief.OBJ", false},
-                    TModelNameCase{"LongerExtensionIsReplaced", "/t/relief1.stlx", 5, "/t/relief1.STL", true},
-                    TModelNameCase{"AnotherTypesExtensionIsReplaced", "/t/relief1.obj", 5, "/t/relief1.STL", true}),
+                    // An extension no writer takes stays part of the name.
+                    TModelNameCase{"UnwrittenExtensionStaysInTheName", "/t/model.v2", 1, "/t/model.v2.3DS", false},
+                    TModelNameCase{"LongerExtensionStaysInTheName", "/t/relief1.stlx", 5, "/t/relief1.stlx.STL", true},
+                    TModelNameCase{"ReadOnlyFormatStaysInTheName", "/t/points.csv", 3, "/t/points.csv.OBJ", false}),
     [](const testing::TestParamInfo<TModelNameCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 // A closed 10 x 10 x 10 cube, twelve triangles.
@@ -97,8 +118,81 @@ T3DModel Cube() {
 
 using FileRules = MainFormTest;
 
+struct TWrittenRow {
+  const char* Name;
+  const char* Typed;
+  int32_t Filter;
+  const char* Bystander;          // a file already there, which the save was not asked to write
+  const char* Written;            // the model file the save writes
+  const char* Start;              // its first bytes
+  std::uintmax_t Bytes;           // its size, when the start does not tell the format
+  std::set<std::string> Listing;  // the folder afterwards
+};
+void PrintTo(const TWrittenRow& r, std::ostream* os) { *os << r.Name; }
+
+class SavedFile : public MainFormTest, public testing::WithParamInterface<TWrittenRow> {};
+
+// Save writes the format of the typed name whatever the filter, under that name, and leaves every file it
+// was not asked to write as it was, asking nothing.
+TEST_P(SavedFile, IsTheTypedOneAndNoOther) {
+  const TWrittenRow& row = GetParam();
+  const std::string dir = MakeTempDir("saved");
+  const std::string bystander = dir + "/" + row.Bystander, written = dir + "/" + row.Written;
+  std::ofstream(bystander) << "older file";
+  Form().Models() = {Cube()};
+  Form().Materials().resize(1);
+  OpglMaterialManager->InitialGLMaterial(Form().Materials()[0]);
+  FUi.PushFile(dir + "/" + row.Typed, row.Filter);
+  Form().Save1Click();
+  ASSERT_FALSE(FUi.Calls().empty());
+  EXPECT_EQ(FUi.Calls().back().Texts.at(0), "File [" + written + "] saved.");
+  for (const TUiCall& call : FUi.Calls()) EXPECT_NE(call.Kind, TUiCallKind::AskYesNo) << call.Texts.at(1);
+  std::set<std::string> listing;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) listing.insert(e.path().filename().string());
+  EXPECT_EQ(listing, row.Listing);
+  std::ifstream in(written, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(0, std::string(row.Start).size()), row.Start);
+  if (row.Bytes != 0) {
+    EXPECT_EQ(bytes.size(), row.Bytes);
+  }
+  std::ifstream old(bystander);
+  std::string content;
+  std::getline(old, content);
+  EXPECT_EQ(content, "older file");
+}
+
+// Filters: 1 3DS, 2 SMF, 3 OBJ, 4 MD2, 5 binary STL, 6 ASCII STL. A binary STL of the cube: a header of
+// 80 bytes, a count and 50 bytes a triangle.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SavedFile,
+    testing::Values(
+        TWrittenRow{"StlUnderThe3dsFilter", "x.stl", 1, "x.3DS", "x.stl", "", 84 + 50 * 12, {"x.3DS", "x.stl"}},
+        TWrittenRow{"StlUnderTheAsciiStlFilter", "x.stl", 6, "x.STL", "x.stl", "solid ", 0, {"x.STL", "x.stl"}},
+        TWrittenRow{
+            "ObjUnderTheStlFilter", "x.obj", 5, "x.STL", "x.obj", "# Wavefront OBJ", 0, {"x.STL", "x.mtl", "x.obj"}},
+        TWrittenRow{"ThreeDsUnderTheObjFilter", "x.3ds", 3, "x.OBJ", "x.3ds", "MM", 0, {"x.OBJ", "x.3ds", "x.3dsex"}},
+        TWrittenRow{"NoExtensionTakesTheFilters", "x", 2, "x.smf", "x.SMF", "#$SMF", 0, {"x.SMF", "x.smf"}},
+        TWrittenRow{"UnwrittenExtensionStaysInTheName",
+                    "model.v2",
+                    1,
+                    "model.3DS",
+                    "model.v2.3DS",
+                    "MM",
+                    0,
+                    {"model.3DS", "model.v2.3DS", "model.v2.3DSEX"}},
+        TWrittenRow{"ReadOnlyFormatIsNotWrittenOver",
+                    "points.csv",
+                    5,
+                    "points.csv",
+                    "points.csv.STL",
+                    "",
+                    84 + 50 * 12,
+                    {"points.csv", "points.csv.STL"}}),
+    [](const testing::TestParamInfo<TWrittenRow>& aInfo) { return std::string(aInfo.param.Name); });
+
 TEST_F(FileRules, ChangedNameAsksBeforeReplacingAnotherFile) {
-  const std::string typed = FDir + "/scene.obj";
+  const std::string typed = FDir + "/scene";
   const std::string changed = FDir + "/scene.3DS";
   EXPECT_TRUE(TMainForm::MayWriteChangedName(typed, changed));  // nothing there yet: no question
   EXPECT_TRUE(FUi.Calls().empty());
@@ -117,8 +211,8 @@ TEST_F(FileRules, ChangedNameAsksBeforeReplacingAnotherFile) {
 TEST_F(FileRules, SaveDeclinedForAChangedNameWritesNothing) {
   const std::string changed = FDir + "/scene.3DS";
   std::ofstream(changed) << "older scene";
-  FUi.PushText(FDir + "/scene.obj");  // the dialog's name, filter 1 still chosen
-  FUi.PushAnswer(false);              // do not replace scene.3DS
+  FUi.PushText(FDir + "/scene");  // the dialog's name, filter 1 still chosen
+  FUi.PushAnswer(false);          // do not replace scene.3DS
   Form().Save1Click();
   std::ifstream in(changed);
   std::string content;
@@ -126,6 +220,35 @@ TEST_F(FileRules, SaveDeclinedForAChangedNameWritesNothing) {
   EXPECT_EQ(content, "older scene");
   EXPECT_EQ(FUi.Calls().back().Kind, TUiCallKind::AskYesNo);
 }
+
+// A picture export the system refuses says so with the file and the system's reason, as a refused model
+// save does, and the old file stays.
+class PictureExportRefused : public MainFormTest, public testing::WithParamInterface<TSaveRefusalCase> {};
+
+TEST_P(PictureExportRefused, SaysWhy) {
+  TRefusedSavePlace place(GetParam().Kind, FDir, "grid.png", "the old grid");
+  if (!place.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  FUi.PushText("10");  // cell width
+  FUi.PushText("4");   // cells on each side
+  FUi.PushFile(place.Target(), 1);
+  place.Arm();
+  Form().ExportGridBmp1Click();
+  place.Disarm();
+  ASSERT_FALSE(FUi.Calls().empty());
+  const TUiCall& told = FUi.Calls().back();
+  EXPECT_EQ(told.Kind, TUiCallKind::ShowMessageCentred);
+  const std::string text = told.Texts.at(0);
+  EXPECT_EQ(text.rfind("File [" + place.Target() + "] was not saved: ", 0), 0u) << text;
+  EXPECT_NE(text.find(GetParam().SystemReason), std::string::npos) << text;
+  EXPECT_EQ(text.back(), '.');
+  std::ifstream in(place.Kept());
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "the old grid");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PictureExportRefused, testing::ValuesIn(kSaveRefusals),
+                         [](const testing::TestParamInfo<TSaveRefusalCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(FileRules, DefaultGridIs400SquareWithRedTopLeft) {
   TBitmap bmp;

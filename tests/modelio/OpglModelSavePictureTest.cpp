@@ -53,22 +53,27 @@ TEST_P(PictureName, FollowsTheModelFileAndTheMaterial) {
   EXPECT_TRUE(isNew);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PictureName,
-                         testing::Values(TNameRow{"Relief", "/d/relief.obj", "Bitmap1", 0, "relief_Bitmap1.bmp"},
-                                         // A model name made safe gets a hash of the whole file name.
-                                         TNameRow{"BlanksAndUnderscores", "/d/my relief.obj", "Polished_Gold", 0,
-                                                  "my_relief~3y3z_Polished-Gold.bmp"},
-                                         TNameRow{"ReservedCharacters", "/d/a:b#.obj", "x/y*z~", 0,
-                                                  "a_b_~6lbx_x-y-z-.bmp"},
-                                         TNameRow{"LeadingDashOrDot", "/d/-x.obj", "M", 0, "_x~brs3_M.bmp"},
-                                         TNameRow{"HiddenName", "/d/.x.md2", "M", 0, "_x~co0r_M.bmp"},
-                                         TNameRow{"UpperCaseExtension", "/d/part.OBJ", "M", 0, "part~ff4m_M.bmp"},
-                                         TNameRow{"MixedCaseExtension", "/d/part.oBj", "M", 0, "part~je2d_M.bmp"},
-                                         TNameRow{"NoMaterialName", "/d/a.obj", "", 0, "a_Texture.bmp"},
-                                         TNameRow{"Utf8Stays", "/d/\xE6\xB5\xAE\xE9\x9B\x95.obj", "Bitmap1", 0,
-                                                  "\xE6\xB5\xAE\xE9\x9B\x95_Bitmap1.bmp"},
-                                         TNameRow{"FitsIn83", "/d/a.3ds", "Mat", 8, "a_Mat.bmp"}),
-                         [](const testing::TestParamInfo<TNameRow>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PictureName,
+    testing::Values(
+        TNameRow{"Relief", "/d/relief.obj", "Bitmap1", 0, "relief_Bitmap1.bmp"},
+        // A model name made safe gets a hash of the whole file name.
+        TNameRow{"BlanksAndUnderscores", "/d/my relief.obj", "Polished_Gold", 0, "my_relief~3y3z_Polished-Gold.bmp"},
+        TNameRow{"ReservedCharacters", "/d/a:b#.obj", "x/y*z~", 0, "a_b_~6lbx_x-y-z-.bmp"},
+        TNameRow{"LeadingDashOrDot", "/d/-x.obj", "M", 0, "_x~brs3_M.bmp"},
+        TNameRow{"HiddenName", "/d/.x.md2", "M", 0, "_x~co0r_M.bmp"},
+        TNameRow{"UpperCaseExtension", "/d/part.OBJ", "M", 0, "part~ff4m_M.bmp"},
+        TNameRow{"MixedCaseExtension", "/d/part.oBj", "M", 0, "part~je2d_M.bmp"},
+        TNameRow{"NoMaterialName", "/d/a.obj", "", 0, "a_Texture.bmp"},
+        TNameRow{"Utf8Stays", "/d/\xE6\xB5\xAE\xE9\x9B\x95.obj", "Bitmap1", 0, "\xE6\xB5\xAE\xE9\x9B\x95_Bitmap1.bmp"},
+        TNameRow{"FitsIn83", "/d/a.3ds", "Mat", 8, "a_Mat.bmp"},
+        // A material named after its texture's picture file.
+        TNameRow{"PictureExtensionDropped", "/d/kit.obj", "cordo-kitcar.png", 0, "kit_cordo-kitcar.bmp"},
+        TNameRow{"UpperCasePictureExtensionDropped", "/d/kit.obj", "Skin.JPG", 0, "kit_Skin.bmp"},
+        TNameRow{"PictureFileNameMadeSafe", "/d/kit.obj", "kit_car 2.tga", 0, "kit_kit-car-2.bmp"},
+        TNameRow{"PictureExtensionAlone", "/d/a.obj", ".png", 0, "a_Texture.bmp"},
+        TNameRow{"OtherDotStays", "/d/a.obj", "Material.001", 0, "a_Material.001.bmp"}),
+    [](const testing::TestParamInfo<TNameRow>& i) { return std::string(i.param.Name); });
 
 TEST(PictureNames, OnePicturePerTextureAndNoNameTwiceInOneSave) {
   TPictureNamer names("/d/m.obj", ".jpg", 0);
@@ -243,6 +248,25 @@ TEST_P(SavedPictures, FullDiskGivesTheSystemsReasonForThePicture) {
   EXPECT_NE(reason.find("Cannot write the texture picture " + dir + "/"), std::string::npos) << reason;
   EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
   EXPECT_TRUE(Listing(dir).empty()) << testing::PrintToString(Listing(dir));
+}
+
+// A material named after the picture its texture came from: the picture beside the model file, or the
+// skin an MD2 file names, is named without the first picture's extension, and the model reopens with it.
+TEST_P(SavedPictures, MaterialNamedAfterItsPictureGivesThePictureThatName) {
+  const std::string dir = MakeTempDir("texname"), file = dir + "/kit" + GetParam();
+  TScene red = Relief(kRed);
+  ASSERT_EQ(red.Materials.size(), 1u);
+  red.Materials[0].mtName = "cordo-kitcar.png";
+  ASSERT_TRUE(OpglModelLoader->SaveToFile(file, red.Models, red.Materials, true)) << OpglModelLoader->LastError();
+  for (const std::string& name : Listing(dir)) EXPECT_EQ(name.find(".png"), std::string::npos) << name;
+  // 3DS names are cut to 8.3: only the other two keep the material's part whole.
+  if (std::string(GetParam()) != ".3ds") {
+    const std::vector<std::string> names = Listing(dir);
+    EXPECT_NE(std::find(names.begin(), names.end(), "kit_cordo-kitcar.bmp"), names.end())
+        << testing::PrintToString(names);
+  }
+  OpglTextureManager->Clear();
+  EXPECT_TRUE(ShowsPicture(Reopen(file), kRed));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, SavedPictures, testing::Values(".obj", ".3ds", ".md2"),

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
@@ -186,13 +187,16 @@ void PrintTo(const TSaveCase& c, std::ostream* os) { *os << c.FileName; }
 
 class RastFileSave : public testing::TestWithParam<TSaveCase> {};
 
+// Writes tells what the save does: the save dialogs keep a typed extension by it.
 TEST_P(RastFileSave, DispatchesByUpperCasedExtension) {
   const TSaveCase& c = GetParam();
   const std::string fn = MakeTempDir() + "/" + c.FileName;
   TBitmap bmp;
   MakeBitmap(bmp, pf24bit, 5, 4);
+  EXPECT_EQ(RastFileManager->Writes(ExtractFileExt(fn)), c.Saves);
   EXPECT_EQ(RastFileManager->SaveRasterFile(fn, &bmp), c.Saves);
   EXPECT_EQ(FileExists(fn), c.Saves);
+  EXPECT_EQ(RastFileManager->LastError().empty(), c.Saves) << RastFileManager->LastError();
   if (!c.Saves) return;
   TBitmap back;
   ASSERT_TRUE(RastFileManager->LoadRasterFile(fn, &back, true));
@@ -203,7 +207,7 @@ TEST_P(RastFileSave, DispatchesByUpperCasedExtension) {
 INSTANTIATE_TEST_SUITE_P(Extensions, RastFileSave,
                          testing::Values(TSaveCase{"Bmp", "a.bmp", true}, TSaveCase{"BmpUpper", "a.BMP", true},
                                          TSaveCase{"Jpg", "a.Jpg", true}, TSaveCase{"Png", "a.png", true},
-                                         TSaveCase{"JpegRefused", "a.jpeg", false},
+                                         TSaveCase{"PngUpper", "a.PNG", true}, TSaveCase{"Jpeg", "a.jpeg", true},
                                          TSaveCase{"TifRefused", "a.tif", false},
                                          TSaveCase{"MviRefused", "a.mvi", false}, TSaveCase{"Gif", "a.gif", true},
                                          TSaveCase{"NoExtension", "a", false}),
@@ -215,8 +219,8 @@ TEST(RastFileManage, SaveDialogFormatsAreWrittenInTheFormatTheyName) {
   const std::vector<TRastFileManager::TSaveDialogFormat> offered = RastFileManager->SaveDialogFormats();
   std::vector<std::string> exts;
   for (const auto& f : offered) exts.push_back(f.Extension);
-  ASSERT_EQ(exts, (std::vector<std::string>{".bmp", ".jpg", ".gif"}));
-  const std::string magic[] = {"BM", "\xFF\xD8\xFF", "GIF8"};
+  ASSERT_EQ(exts, (std::vector<std::string>{".bmp", ".jpg", ".gif", ".png"}));
+  const std::string magic[] = {"BM", "\xFF\xD8\xFF", "GIF8", "\x89PNG"};
   const std::string dir = MakeTempDir();
   for (std::size_t i = 0; i < offered.size(); ++i) {
     const auto& f = offered[i];
@@ -255,6 +259,42 @@ TEST(RastFileManage, FailedSaveKeepsTheOldFile) {
     EXPECT_ANY_THROW(RastFileManager->SaveRasterFile(fn, &empty)) << name;
     EXPECT_EQ(Slurp(fn), "the old picture") << name;
   }
+}
+
+// A save the system refuses raises as before, and LastError names the file and the system's reason, for
+// the window's message; the old file stays.
+class RastFileSaveRefused : public testing::TestWithParam<TSaveRefusalCase> {};
+
+TEST_P(RastFileSaveRefused, LastErrorGivesTheSystemsReason) {
+  TRefusedSavePlace place(GetParam().Kind, MakeTempDir(), "view.png", "the old picture");
+  if (!place.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  TBitmap bmp;
+  MakeBitmap(bmp, pf24bit, 6, 5);
+  place.Arm();
+  EXPECT_ANY_THROW(RastFileManager->SaveRasterFile(place.Target(), &bmp));
+  place.Disarm();
+  const std::string& reason = RastFileManager->LastError();
+  EXPECT_NE(reason.find(GetParam().SystemReason), std::string::npos) << reason;
+  EXPECT_NE(reason.find(ExtractFilePath(place.Target())), std::string::npos) << reason;
+  EXPECT_EQ(Slurp(place.Kept()), place.Old());
+  // The next save that works clears it.
+  ASSERT_TRUE(RastFileManager->SaveRasterFile(MakeTempDir() + "/next.png", &bmp));
+  EXPECT_EQ(RastFileManager->LastError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RastFileSaveRefused, testing::ValuesIn(kSaveRefusals),
+                         [](const testing::TestParamInfo<TSaveRefusalCase>& i) { return std::string(i.param.Name); });
+
+TEST(RastFileManage, SaveWithoutAWriterSaysWhy) {
+  TBitmap bmp;
+  MakeBitmap(bmp, pf24bit, 2, 2);
+  const std::string dir = MakeTempDir();
+  EXPECT_FALSE(RastFileManager->SaveRasterFile(dir + "/a.tif", &bmp));
+  EXPECT_EQ(RastFileManager->LastError(), "no picture format is written for the extension .tif");
+  EXPECT_FALSE(RastFileManager->SaveRasterFile(dir + "/a", &bmp));
+  EXPECT_EQ(RastFileManager->LastError(), "its name has no extension to tell the picture format");
+  EXPECT_FALSE(RastFileManager->SaveRasterFile(dir + "/a.png", nullptr));
+  EXPECT_EQ(RastFileManager->LastError(), "there is no picture to write");
 }
 
 TEST(RastFileManage, SavePngWritesAlphaOnlyFor32Bit) {

@@ -165,9 +165,10 @@ TEST(MainWindow, ImportReliefSaveAndExport) {
     EXPECT_EQ(fs::file_size(dir + "/relief.STL"), 84u + 50u * relief.FaceNum);
   }
 
-  // Export > Raster Image: the view at the off-screen buffer's size, the relief in its middle.
-  const std::string shot = dir + "/view.bmp";
-  ui.PushFile(dir + "/view.png", 1);
+  // Export > Raster Image: the view at the off-screen buffer's size, the relief in its middle, as the PNG
+  // typed while the BMP type was chosen.
+  const std::string shot = dir + "/view.png";
+  ui.PushFile(shot, 1);
   ui.PushAnswer(false);  // do not open it
   form->RasterImage1Click();
   ASSERT_TRUE(fs::exists(shot)) << (ui.Calls().empty() ? "" : ui.Calls().back().Texts.at(0));

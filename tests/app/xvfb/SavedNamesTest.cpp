@@ -1,6 +1,8 @@
-// Saved files carry the names typed in the save dialog: the model file keeps a typed extension that is
-// the chosen type's in any case, the material files and pictures written beside it follow its name, and
-// the files that name them use those names letter for letter, so reading the save back finds them.
+// Saved files carry the names typed in the save dialog: the model file keeps a typed extension the
+// program writes, in any case and whatever type is chosen, and is written in that format; the material
+// files and pictures written beside it follow its name, and the files that name them use those names
+// letter for letter, so reading the save back finds them. An exported view is the picture typed, or
+// says why not.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "scene/OpglMaterialManage.h"
+#include "scene/OpglPBufferManage.h"
 
 namespace {
 
@@ -151,11 +154,71 @@ INSTANTIATE_TEST_SUITE_P(
         TSavedNamesRow{"ObjExtensionAdded", "relief1", 3, {"relief1.OBJ", "relief1.MTL", "relief1~03dr_Wood.bmp"}},
         TSavedNamesRow{"ThreeDsAsTyped", "a.3ds", 1, {"a.3ds", "a.3dsex", "a_Wood.bmp"}},
         // Cut to 8.3 with a hash of the names it was made of.
-        TSavedNamesRow{"ThreeDsExtensionPutInPlace", "a.obj", 1, {"a.3DS", "a.3DSEX", "a~m~v8uf.bmp"}},
+        TSavedNamesRow{"ThreeDsExtensionAdded", "a", 1, {"a.3DS", "a.3DSEX", "a~m~v8uf.bmp"}},
+        // The typed name picks the format, not the type left chosen.
+        TSavedNamesRow{"ObjTypedUnderThe3dsType", "a.obj", 1, {"a.obj", "a.mtl", "a_Wood.bmp"}},
+        TSavedNamesRow{"StlTypedUnderThe3dsType", "x.stl", 1, {"x.stl"}},
+        TSavedNamesRow{"Md2TypedUnderTheObjType", "b.md2", 3, {"b.md2", "b_Wood.bmp"}},
         TSavedNamesRow{"Md2AsTyped", "b.md2", 4, {"b.md2", "b_Wood.bmp"}},
         TSavedNamesRow{"BinaryStlAsTyped", "relief1.stl", 5, {"relief1.stl"}},
         TSavedNamesRow{"AsciiStlMixedCaseAsTyped", "relief1.Stl", 6, {"relief1.Stl"}},
-        TSavedNamesRow{"SmfAsTyped", "c.smf", 2, {"c.smf"}}),
+        TSavedNamesRow{"SmfAsTyped", "c.smf", 2, {"c.smf"}},
+        TSavedNamesRow{"UnwrittenExtensionStaysInTheName",
+                       "model.v2",
+                       3,
+                       {"model.v2.OBJ", "model.v2.MTL", "model.v2~fb44_Wood.bmp"}}),
     [](const testing::TestParamInfo<TSavedNamesRow>& aInfo) { return std::string(aInfo.param.Name); });
+
+// Export > Raster Image writes the picture format of the name typed, whatever type is chosen, adds the
+// type's extension only to a name without one it writes, and leaves the file the type would have named;
+// a picture the system refuses is told with the file and the reason.
+TEST(MainWindow, ExportedViewIsThePictureTypedOrSaysWhyNot) {
+  RequireApplication();
+  PrepareProgramFolder({"FontFile"});
+  TScriptedUiServices ui;
+  TUiServices* previous = SetUiServices(&ui);
+  std::unique_ptr<TMainForm> form;
+  ASSERT_NO_FATAL_FAILURE(ShowHeldMainForm(form));
+  ASSERT_TRUE(form->PaintBoxWidget()->MakeCurrent());
+  ASSERT_TRUE(OpglPBufferManager->CreatePBuffer(64, 48));  // small: the picture's format is what counts
+  const std::string dir = MakeTempDir("export");
+  std::ofstream(dir + "/view.bmp") << "older picture";
+  const struct {
+    const char* Typed;
+    int32_t Type;  // 1 BMP, 2 JPEG, 3 GIF, 4 PNG
+    const char* Written;
+    std::string Start;
+  } rows[] = {{"view.png", 1, "view.png", "\x89PNG"},
+              {"view.jpeg", 1, "view.jpeg", "\xFF\xD8\xFF"},
+              {"shot", 4, "shot.png", "\x89PNG"},
+              {"view.tif", 3, "view.tif.gif", "GIF8"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Typed);
+    ui.Reset();
+    ui.PushFile(dir + "/" + row.Typed, row.Type);
+    ui.PushAnswer(false);  // do not open it
+    form->RasterImage1Click();
+    ASSERT_FALSE(ui.Calls().empty());
+    EXPECT_EQ(ui.Calls().back().Texts.at(1), "Do you want to view the saved file [ " + dir + "/" + row.Written + " ]?");
+    EXPECT_EQ(Slurp(dir + "/" + row.Written).substr(0, row.Start.size()), row.Start);
+  }
+  EXPECT_EQ(Slurp(dir + "/view.bmp"), "older picture");
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{"shot.png", "view.bmp", "view.jpeg", "view.png", "view.tif.gif"}));
+
+  // A folder that is a regular file.
+  std::ofstream(dir + "/folder") << "a file";
+  const std::string refused = dir + "/folder/view.png";
+  ui.Reset();
+  ui.PushFile(refused, 4);
+  form->RasterImage1Click();
+  ASSERT_FALSE(ui.Calls().empty());
+  const std::string told = ui.Calls().back().Texts.at(0);
+  EXPECT_EQ(told.rfind("File [" + refused + "] was not saved: ", 0), 0u) << told;
+  EXPECT_NE(told.find("Not a directory"), std::string::npos) << told;
+  EXPECT_EQ(Slurp(dir + "/folder"), "a file");
+  form->close();
+  form.reset();
+  SetUiServices(previous);
+}
 
 }  // namespace
