@@ -18,6 +18,7 @@
 #include "model/OpglModelSplitState.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
+#include "platform/ProcessHeap.h"
 #include "platform/SystemQueries.h"
 #include "scene/OpglEntryPoints.h"
 
@@ -144,6 +145,10 @@ TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  };
+  GiveBack = [] { ReturnFreeMemory(); };
+  F->Helpers.Ended = [this] {
+    if (GiveBack) GiveBack();
   };
   if (const char* pace = std::getenv("RV_SPLIT_PACE"); pace != nullptr && std::strcmp(pace, "0") == 0)
     PaceFromFaces = SIZE_MAX;

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,7 +96,7 @@ class TSplitHelpers {
   // cannot start (no thread, no context).
   bool Grow();
   // Ends helpers past the first aCount, the newest first, each freeing its context and targets before
-  // the next ends.
+  // the next ends; then runs Ended, once, if any ended.
   void Shrink(int32_t aCount);
   // Ends every helper.
   void Stop() { Shrink(0); }
@@ -120,6 +121,9 @@ class TSplitHelpers {
 
   // The bytes of one helper's targets per pixel (the budget's reckoning).
   static constexpr uint64_t kBytesPerPixel = kSplitHelperBytesPerPixel;
+
+  // Runs after helpers have ended, their memory freed (none: nothing runs).
+  std::function<void()> Ended;
 
   struct THelper;
 
