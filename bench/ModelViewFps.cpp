@@ -10,7 +10,8 @@
 // over helper contexts (the drawing thread then mostly waits: all threads' CPU time tells the work);
 // RV_SPLIT_DRAW=0 in the environment keeps it on one context. The split steps back to one context while
 // that is faster (the passes split, the probes on one context and the passes stepped back are printed
-// with the peak memory); RV_SPLIT_PACE=0 splits every frame. --walk makes it send every corner of every
+// with the peak memory, and what the split's budget reckons a helper at); RV_SPLIT_PACE=0 splits every
+// frame. --walk makes it send every corner of every
 // face in immediate mode instead, its reference way (and its only way until it kept buffers).
 //
 // Two prototypes of what the painter could do instead of sending every corner again each frame:
@@ -43,6 +44,7 @@
 #include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
+#include "model/OpglModelSplitBudget.h"
 #include "model/OpglModelSplitDraw.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/SceneModules.h"
@@ -231,6 +233,14 @@ bool Run(const TRun& aRun) {
                static_cast<unsigned long long>(split.Pace().SplitPasses()),
                static_cast<unsigned long long>(split.Pace().Probes()),
                static_cast<unsigned long long>(split.Pace().SteppedBack()));
+  // What the split's budget reckons one of its helpers at, for this pass (the model's faces) and count.
+  if (split.Running() > 0) {
+    const auto faces = static_cast<int64_t>(models.front().Faces.size());
+    const int64_t inHand = SplitHelperFacesInHand(faces, split.Running());
+    std::fprintf(stderr, "split budget: a helper reckoned at %.1f MB, %lld faces in hand\n",
+                 static_cast<double>(SplitHelperMemory(int64_t{kWidth} * kHeight, inHand)) / 1048576.0,
+                 static_cast<long long>(inHand));
+  }
   const bool ok = glGetError() == GL_NO_ERROR && (aRun.Picture.empty() || SavePicture(aRun.Picture));
   if (list != 0) glDeleteLists(list, 1);
   EglReleaseCurrent();

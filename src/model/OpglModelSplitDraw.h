@@ -77,9 +77,9 @@ class TModelSplitDrawer {
   // released their memory goes only with them.
   void EndHelpers();
 
-  // The helpers a pass of aPixels would get if it read the budget now (0: none, the pass draws on one
-  // context).
-  int32_t HelpersFor(int64_t aPixels) const;
+  // The helpers a pass of aFaces faces to a target of aPixels would get if it read the budget now (0:
+  // none, the pass draws on one context).
+  int32_t HelpersFor(int64_t aPixels, size_t aFaces) const;
   // Helper contexts running, passes split so far, and merges the next pass waited for (for tests and
   // benches).
   int32_t Running() const;

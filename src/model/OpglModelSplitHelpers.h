@@ -39,6 +39,8 @@ constexpr size_t kSplitMostChunks = 255;
 
 constexpr size_t kSplitBatchFaces = 16384;
 constexpr size_t kSplitBatchesAhead = 3;
+// The budget counts the faces a helper's rasteriser holds: the batch drawn and those ahead of it.
+static_assert(static_cast<int64_t>(kSplitBatchFaces * (kSplitBatchesAhead + 1)) == kSplitHelperFacesInHand);
 // The window's context fences its draws in bigger batches, one behind: every flush makes the rasteriser
 // load and store each tile of the window once more, which on two processors made its whole passes 25 %
 // slower than unfenced at 16,384 faces and left them even at 65,536; one batch behind, its split peak on

@@ -303,7 +303,7 @@ TEST_F(ModelSplitRoom, CountHoldsBetweenReadings) {
   Use(kLimit);
   EXPECT_TRUE(Pass());
   EXPECT_EQ(FSplit.Running(), 2);
-  EXPECT_EQ(FSplit.HelpersFor(kWidth * kHeight), 1);
+  EXPECT_EQ(FSplit.HelpersFor(kWidth * kHeight, FModel.Faces.size()), 1);
   // A count asked for anew is read at once.
   FSplit.Workers = 1;
   EXPECT_TRUE(Pass());
