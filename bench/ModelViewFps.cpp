@@ -10,7 +10,8 @@
 // over helper contexts (the drawing thread then mostly waits: all threads' CPU time tells the work);
 // RV_SPLIT_DRAW=0 in the environment keeps it on one context. The split steps back to one context while
 // that is faster (the passes split, the probes on one context and the passes stepped back are printed
-// with the peak memory); RV_SPLIT_PACE=0 splits every frame. --walk makes it send every corner of every
+// with the peak memory, and what the split's budget reckons a helper at); RV_SPLIT_PACE=0 splits every
+// frame. --walk makes it send every corner of every
 // face in immediate mode instead, its reference way (and its only way until it kept buffers).
 //
 // Two prototypes of what the painter could do instead of sending every corner again each frame:
@@ -20,9 +21,12 @@
 // rather than six times (valid where normal indices equal vertex indices, as after the readers'
 // smoothing). Both together compile the indexed draw into a list. All modes draw the same picture;
 // --picture saves the last frame as a binary PPM picture to compare them. --file draws the first model
-// of a model file (as the program reads it) instead of the torus.
+// of a model file (as the program reads it) instead of the torus. --trace prints, after the first frame,
+// the last and every frame that changed the split's helper count, the count, the resident size, the
+// usage of the process's memory control group, and how often and in how many ms ended helpers gave their
+// memory back.
 // Usage: bench_model_view_fps [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>] [--file
-// <model>]
+// <model>] [--trace]
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -40,6 +44,7 @@
 #include "math2d/FoundationModules.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
+#include "model/OpglModelSplitBudget.h"
 #include "model/OpglModelSplitDraw.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/SceneModules.h"
@@ -60,6 +65,10 @@ using TClock = std::chrono::steady_clock;
 double MsSince(TClock::time_point aStart) {
   return std::chrono::duration<double, std::milli>(TClock::now() - aStart).count();
 }
+
+// How often ended split helpers gave their memory back, and the ms that took (--trace).
+int GiveBacks = 0;
+double GiveBackMs = 0;
 
 // CPU time of this thread or of the whole process (the rasteriser's threads included), in ms: on a
 // shared machine these say more than the wall clock about the work a frame takes.
@@ -92,6 +101,7 @@ struct TRun {
   bool Walk = false;
   bool DisplayList = false;
   bool VertexArrays = false;
+  bool Trace = false;
   std::string Picture;
   std::string File;
 };
@@ -185,18 +195,37 @@ bool Run(const TRun& aRun) {
     glFinish();
     OpglCamerer->RotateAlongY(view, 3);
   };
+  TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
+  int32_t helpers = 0;
+  if (aRun.Trace)
+    split.GiveBack = [giveBack = split.GiveBack] {
+      const auto at = TClock::now();
+      if (giveBack) giveBack();
+      GiveBackMs += MsSince(at);
+      ++GiveBacks;
+    };
+  auto trace = [&](int aFrame) {
+    if (!aRun.Trace || (aFrame > 0 && aFrame < aRun.Frames && split.Running() == helpers)) return;
+    std::fprintf(stderr,
+                 "frame %d: split helpers %d, resident %.0f MB, group usage %.0f MB, gave back %d times in %.1f ms\n",
+                 aFrame, split.Running(), StatusMb("VmRSS"), GroupUsageMb(), GiveBacks, GiveBackMs);
+    helpers = split.Running();
+  };
   start = TClock::now();
   frame();  // the first frame also compiles the rasteriser's shaders
+  trace(0);
   std::fprintf(stderr, "first frame %.0f ms, buffers %.1f MB\n", MsSince(start),
                static_cast<double>(OpglModelPainter->BufferBytes()) / 1e6);
   start = TClock::now();
   const double thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-  for (int i = 0; i < aRun.Frames; ++i) frame();
+  for (int i = 0; i < aRun.Frames; ++i) {
+    frame();
+    trace(i + 1);
+  }
   const double ms = MsSince(start) / aRun.Frames;
   std::fprintf(stderr, "cpu ms per frame: drawing thread %.1f, all threads %.1f\n",
                (CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0) / aRun.Frames,
                (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0) / aRun.Frames);
-  TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
   std::fprintf(stderr,
                "peak memory %.0f MB, peak address space %.0f MB, split helpers %d, split passes %llu, probes %llu, "
                "stepped back %llu\n",
@@ -204,6 +233,14 @@ bool Run(const TRun& aRun) {
                static_cast<unsigned long long>(split.Pace().SplitPasses()),
                static_cast<unsigned long long>(split.Pace().Probes()),
                static_cast<unsigned long long>(split.Pace().SteppedBack()));
+  // What the split's budget reckons one of its helpers at, for this pass (the model's faces) and count.
+  if (split.Running() > 0) {
+    const auto faces = static_cast<int64_t>(models.front().Faces.size());
+    const int64_t inHand = SplitHelperFacesInHand(faces, split.Running());
+    std::fprintf(stderr, "split budget: a helper reckoned at %.1f MB, %lld faces in hand\n",
+                 static_cast<double>(SplitHelperMemory(int64_t{kWidth} * kHeight, inHand)) / 1048576.0,
+                 static_cast<long long>(inHand));
+  }
   const bool ok = glGetError() == GL_NO_ERROR && (aRun.Picture.empty() || SavePicture(aRun.Picture));
   if (list != 0) glDeleteLists(list, 1);
   EglReleaseCurrent();
@@ -227,6 +264,8 @@ int main(int argc, char** argv) {
       run.DisplayList = true;
     } else if (a == "--vertex-arrays") {
       run.VertexArrays = true;
+    } else if (a == "--trace") {
+      run.Trace = true;
     } else if (a == "--file" && i + 1 < argc) {
       run.File = argv[++i];
     } else if (a == "--picture" && i + 1 < argc) {
@@ -241,7 +280,8 @@ int main(int argc, char** argv) {
   if (run.Frames < 1) {
     std::fprintf(
         stderr,
-        "usage: %s [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>] [--file <model>]\n",
+        "usage: %s [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>] [--file <model>] "
+        "[--trace]\n",
         argv[0]);
     return 2;
   }

@@ -15,6 +15,10 @@
 #            of the frame loop's expected time (WAVE_FRAMES x the quiet one-context ms per frame, or WAVE_MS),
 #            counted from the run's first frame
 #   ulimit   address-space limits of 3 and 2.5 GB, also with 16 helpers asked: one run each
+#   cost     what a helper costs against what the budget reckons: the 2M and the 401k model with each of
+#            HELPERS helpers asked (default "1 2 3 4 8"), pace off, COST_FRAMES frames (default 3): VmHWM and
+#            VmPeak, the budget's figure for one helper, and what each helper past the first added to VmHWM
+#            (at 0 and 1 helper the peak is the read's)
 #   cgroup   the 2M model in a fresh memory cgroup (swap off) per run, at each of LIMITS MB (default
 #            "625 650 675 700"), RUNS runs of each mode (default 4, FRAMES default 10): completed or
 #            OOM-killed, helpers, the group's peak and VmHWM; then per limit and mode the completions, kills
@@ -376,6 +380,32 @@ cgroup_case() {
   done
 }
 
+cost_case() {
+  for m in big2m.stl:2000000 big401k.stl:401408; do
+    file=$(stl "${m%%:*}" "${m##*:}")
+    for bin in $BINS; do
+      first="" first_hwm=""
+      for n in ${HELPERS:-1 2 3 4 8}; do
+        run "$tmp.cost" "$bin" "${COST_FRAMES:-3}" "$file" - - RV_SPLIT_WORKERS="$n" RV_SPLIT_PACE=0
+        hwm=$(hwm_of "$tmp.cost")
+        peak=$(sed -n 's/.*, peak address space \([0-9]*\) MB.*/\1/p' "$tmp.cost")
+        figure=$(sed -n 's/^split budget: a helper reckoned at \([0-9.]*\) MB, \([0-9]*\) faces in hand/\1 MB (\2 faces in hand)/p' "$tmp.cost")
+        each=-
+        if [ "$rc" -eq 0 ] && [ -n "$hwm" ]; then
+          if [ -z "$first" ]; then
+            first=$n first_hwm=$hwm
+          elif [ "$n" -gt "$first" ]; then
+            each=$(echo "$hwm $first_hwm $n $first" | awk '{ printf "%.1f MB", ($1 - $2) / ($3 - $4) }')
+          fi
+        fi
+        echo "$(tag "$bin")cost | ${m##*:} faces | $n helpers asked, $(helpers_of "$tmp.cost" | grep . || echo -) running |" \
+          "$(outcome "$tmp.cost" "$rc") | VmHWM ${hwm:--} MB, VmPeak ${peak:--} MB | budget ${figure:--} |" \
+          "each helper past $first: $each"
+      done
+    done
+  done
+}
+
 case ${MODEL:-401k} in
   401k) model=$(stl big401k.stl 401408) ;;
   2m) model=$(stl big2m.stl 2000000) ;;
@@ -435,4 +465,5 @@ if wanted ulimit; then
     done
   done
 fi
+if wanted cost; then cost_case; fi
 if wanted cgroup; then cgroup_case; fi

@@ -91,9 +91,6 @@ void TMainForm::GLPaintBox1Render() {
 }
 
 void TMainForm::PrepareFrameAndDraw() {
-  // The split draw's helper contexts keep the buffers they drew last alive, deleted or not: after a
-  // release they end, and this frame's split passes start them again for what is left.
-  if (FReturnFreeMemory) OpglModelPainter->SplitDrawer().EndHelpers();
   TMainFormState& state = MainFormState();
   const bool hasImage = state.TestImage.pData != nullptr;
   if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(GLView().EyePoint);
@@ -259,7 +256,8 @@ void TMainForm::FinishFrame() {
   // The models released before this frame are gone with their buffers (its draws freed those): the heap
   // keeps freed memory for the next draw, but not a whole released scene. The rasteriser keeps binned
   // work of earlier frames, with the textures and buffers it refers to, until its context ends: the
-  // context is made anew first.
+  // context is made anew first, and the split draw's helpers, which hold no buffer the window's context
+  // does not (it draws the first share of every split pass), end with it.
   if (FReturnFreeMemory) {
     FReturnFreeMemory = false;
     RenewRenderContext();

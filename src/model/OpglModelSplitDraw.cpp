@@ -18,6 +18,7 @@
 #include "model/OpglModelSplitState.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
+#include "platform/ProcessHeap.h"
 #include "platform/SystemQueries.h"
 #include "scene/OpglEntryPoints.h"
 
@@ -75,7 +76,8 @@ struct TModelSplitDrawer::TImpl {
              const std::function<double()>& aClock);
   void Stop();
   void TurnOff(TEglContext aContext, const std::string& aWhy);
-  int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, std::string* aWhy, int32_t* aGrowBy) const;
+  int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, size_t aFaces, std::string* aWhy,
+                    int32_t* aGrowBy) const;
 
   // The steps of a pass.
   bool Splittable(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom, size_t aTo,
@@ -145,6 +147,10 @@ TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
   };
+  GiveBack = [] { ReturnFreeMemory(); };
+  F->Helpers.Ended = [this] {
+    if (GiveBack) GiveBack();
+  };
   if (const char* pace = std::getenv("RV_SPLIT_PACE"); pace != nullptr && std::strcmp(pace, "0") == 0)
     PaceFromFaces = SIZE_MAX;
   if (const char* use = std::getenv("RV_SPLIT_DRAW")) Enabled = std::strcmp(use, "0") != 0;
@@ -166,10 +172,11 @@ uint64_t TModelSplitDrawer::MergeWaits() const { return F->Merger.Waits(); }
 TModelSplitPace& TModelSplitDrawer::Pace() { return F->Pace; }
 const std::string& TModelSplitDrawer::StoppedBecause() const { return F->StoppedBecause; }
 
-int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, std::string* aWhy,
-                                            int32_t* aGrowBy) const {
+int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, size_t aFaces,
+                                            std::string* aWhy, int32_t* aGrowBy) const {
   TSplitBudget b =
       ReadSplitBudget(aDrawer.Roots, aDrawer.Affinity > 0 ? aDrawer.Affinity : AffinityProcessorCount(), aPixels);
+  b.Faces = static_cast<int64_t>(std::min<size_t>(aFaces, INT64_MAX));
   b.Asked = aDrawer.Workers;
   b.Running = Helpers.Count();
   b.Last = Count;
@@ -178,7 +185,9 @@ int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, in
   return count;
 }
 
-int32_t TModelSplitDrawer::HelpersFor(int64_t aPixels) const { return F->ReadCount(*this, aPixels, nullptr, nullptr); }
+int32_t TModelSplitDrawer::HelpersFor(int64_t aPixels, size_t aFaces) const {
+  return F->ReadCount(*this, aPixels, aFaces, nullptr, nullptr);
+}
 
 // Whether the pass may split at all: big enough, on the software rasteriser, to a target the merge can
 // write exactly, under state the helpers copy. Captures the frame's state for them.
@@ -211,7 +220,7 @@ int32_t TModelSplitDrawer::TImpl::FitHelpers(const TModelSplitDrawer& aDrawer, c
   if (Count < 0 || Helpers.Count() < Count || aPass.Pixels() != CountPixels || aDrawer.Workers != CountAsked ||
       now - CountRead >= std::chrono::duration<double>(aDrawer.BudgetSeconds)) {
     std::string why;
-    Count = ReadCount(aDrawer, aPass.Pixels(), &why, &GrowBy);
+    Count = ReadCount(aDrawer, aPass.Pixels(), aPass.Faces, &why, &GrowBy);
     CountPixels = aPass.Pixels();
     CountAsked = aDrawer.Workers;
     CountRead = now;

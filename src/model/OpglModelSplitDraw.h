@@ -57,6 +57,12 @@ class TModelSplitDrawer {
   // tells the pace whether other work held it back (tests set their own).
   std::function<double()> Clock;
   std::function<double()> ThreadClock;
+  // Runs once helpers have ended, whatever ended them (a lower count, EndHelpers, a failure, the
+  // context's end): gives the heap's free pages back (ReturnFreeMemory). What a helper frees stays in
+  // its arena otherwise (less than the heap's trim threshold), so that a count lowered for want of
+  // memory would leave the process as big as before. Once for helpers ended together: each call walks
+  // every arena (50 to 500 ms on a busy machine). Tests count the calls through their own.
+  std::function<void()> GiveBack;
 
   // Draws runs [aFrom, aTo) of aEntry (its vertex arrays set up on the current context) split over the
   // helpers. aSelect(MatID) runs on the current context wherever a run's material differs from the one
@@ -66,13 +72,14 @@ class TModelSplitDrawer {
   bool Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
             const std::function<void(int32_t)>& aSelect);
 
-  // Ends the helper contexts; the next split pass starts them again. A context keeps the buffers its
-  // last draw read alive, deleted or not: after models are released their memory goes only with them.
+  // Ends the helper contexts, each giving its memory back (GiveBack); the next split pass starts them
+  // again. A context keeps the buffers its last draw read alive, deleted or not: after models are
+  // released their memory goes only with them.
   void EndHelpers();
 
-  // The helpers a pass of aPixels would get if it read the budget now (0: none, the pass draws on one
-  // context).
-  int32_t HelpersFor(int64_t aPixels) const;
+  // The helpers a pass of aFaces faces to a target of aPixels would get if it read the budget now (0:
+  // none, the pass draws on one context).
+  int32_t HelpersFor(int64_t aPixels, size_t aFaces) const;
   // Helper contexts running, passes split so far, and merges the next pass waited for (for tests and
   // benches).
   int32_t Running() const;

@@ -339,6 +339,7 @@ bool TSplitHelpers::Grow() {
 }
 
 void TSplitHelpers::Shrink(int32_t aCount) {
+  const bool ending = Count() > std::max(aCount, 0);
   while (Count() > std::max(aCount, 0)) {
     THelper& h = *FHelpers.back();
     {
@@ -353,6 +354,7 @@ void TSplitHelpers::Shrink(int32_t aCount) {
     std::lock_guard<std::mutex> guard(FLock);
     FJob = nullptr;
   }
+  if (ending && Ended) Ended();
 }
 
 void TSplitHelpers::Begin(const TSplitJob& aJob, size_t aFirst) {

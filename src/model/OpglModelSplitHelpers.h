@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,8 @@ constexpr size_t kSplitMostChunks = 255;
 
 constexpr size_t kSplitBatchFaces = 16384;
 constexpr size_t kSplitBatchesAhead = 3;
+// The budget counts the faces a helper's rasteriser holds: the batch drawn and those ahead of it.
+static_assert(static_cast<int64_t>(kSplitBatchFaces * (kSplitBatchesAhead + 1)) == kSplitHelperFacesInHand);
 // The window's context fences its draws in bigger batches, one behind: every flush makes the rasteriser
 // load and store each tile of the window once more, which on two processors made its whole passes 25 %
 // slower than unfenced at 16,384 faces and left them even at 65,536; one batch behind, its split peak on
@@ -95,7 +98,7 @@ class TSplitHelpers {
   // cannot start (no thread, no context).
   bool Grow();
   // Ends helpers past the first aCount, the newest first, each freeing its context and targets before
-  // the next ends.
+  // the next ends; then runs Ended, once, if any ended.
   void Shrink(int32_t aCount);
   // Ends every helper.
   void Stop() { Shrink(0); }
@@ -120,6 +123,9 @@ class TSplitHelpers {
 
   // The bytes of one helper's targets per pixel (the budget's reckoning).
   static constexpr uint64_t kBytesPerPixel = kSplitHelperBytesPerPixel;
+
+  // Runs after helpers have ended, their memory freed (none: nothing runs).
+  std::function<void()> Ended;
 
   struct THelper;
 

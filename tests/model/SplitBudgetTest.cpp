@@ -99,6 +99,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   return b;
                                 },
                                 2},
+                    // On 2M faces a helper's fenced batches are full: 33 MiB each, where three of the
+                    // 28 MiB that targets and context alone would take fit.
+                    TBudgetCase{"BigModelMemoryForTwo",
+                                [] {
+                                  TSplitBudget b = Machine(8);
+                                  b.Faces = 2000000;
+                                  b.MemoryRoom = kSplitMemoryReserve + 3 * 28 * kMiB;
+                                  return b;
+                                },
+                                2},
+                    // 120,000 faces over 8 helpers leave each 13,333 in hand (24.2 MiB): all 8 fit,
+                    // where at one helper's share (60,000: 32 MiB) only 6 would.
+                    TBudgetCase{"SmallSharesHoldMoreHelpers",
+                                [] {
+                                  TSplitBudget b = Machine(2);
+                                  b.Asked = 8;
+                                  b.Faces = 120000;
+                                  b.MemoryRoom = kSplitMemoryReserve + 196 * kMiB;
+                                  return b;
+                                },
+                                8},
                     // Past the first reading the count stands while a helper's cost is
                     // free, and rises only with one helper's cost to spare.
                     TBudgetCase{"HoldsWithoutAHelperToSpare",
@@ -132,6 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] {
                                   TSplitBudget b = Machine(8);
                                   b.MemoryRoom = SplitHelperMemory(kViewPixels) / 2;
+                                  b.Running = 3;
+                                  b.Last = 3;
+                                  return b;
+                                },
+                                2},
+                    // Each of 3 helpers on 120,000 faces holds 30,000 in hand (27 MiB): with no room
+                    // left one ends, reckoned at what it holds, not at one helper's larger share.
+                    TBudgetCase{"FallsByOneWithSmallShares",
+                                [] {
+                                  TSplitBudget b = Machine(8);
+                                  b.Faces = 120000;
+                                  b.MemoryRoom = 0;
                                   b.Running = 3;
                                   b.Last = 3;
                                   return b;
@@ -321,6 +354,38 @@ TEST(SplitHelperFitsCount, AgreesWithTheFirstCount) {
           << "memory " << memory << ", address " << address;
     }
 }
+
+struct TCostCase {
+  const char* Name;
+  int64_t Faces;
+  int32_t Helpers;
+  // What each of that many helpers added to the bench's peak, in MiB, from one helper on (the figures in
+  // OpglModelSplitBudget.h), and how far above it the budget's figure may lie.
+  double Measured;
+  double Above;
+};
+
+void PrintTo(const TCostCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class SplitHelperCost : public testing::TestWithParam<TCostCase> {};
+
+// A helper's figure at the bench's 1024 x 768 follows the model's size as measured: within 1.5 MiB of
+// it, and never less where the process grew less than a helper holds (its share below its fenced
+// batches, the window's context holding fewer faces).
+TEST_P(SplitHelperCost, FigureIsTheMeasuredCost) {
+  const TCostCase& c = GetParam();
+  const double figure =
+      static_cast<double>(SplitHelperMemory(kViewPixels, SplitHelperFacesInHand(c.Faces, c.Helpers))) / kMiB;
+  EXPECT_GE(figure, c.Measured - 1.5);
+  EXPECT_LE(figure, c.Measured + c.Above);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitHelperCost,
+                         testing::Values(TCostCase{"TwoMillionFacesThreeHelpers", 2000000, 3, (656 - 589) / 2.0, 1.5},
+                                         TCostCase{"TwoMillionFacesEightHelpers", 2000000, 8, (821 - 589) / 7.0, 1.5},
+                                         TCostCase{"FourHundredKFacesThreeHelpers", 401408, 3, (309 - 246) / 2.0, 1.5},
+                                         TCostCase{"FourHundredKFacesEightHelpers", 401408, 8, (420 - 246) / 7.0, 5}),
+                         [](const testing::TestParamInfo<TCostCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
 

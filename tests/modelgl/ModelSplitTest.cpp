@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "model/OpglModelSplitState.h"
 #include "modelgl/ModelBufferFixture.h"
 #include "platform/Errors.h"
+#include "platform/SystemQueries.h"
 #include "scene/OpglEntryPoints.h"
 #include "scene/OpglMaterialDefine.h"
 
@@ -301,12 +303,86 @@ TEST_F(ModelSplitRoom, CountHoldsBetweenReadings) {
   Use(kLimit);
   EXPECT_TRUE(Pass());
   EXPECT_EQ(FSplit.Running(), 2);
-  EXPECT_EQ(FSplit.HelpersFor(kWidth * kHeight), 1);
+  EXPECT_EQ(FSplit.HelpersFor(kWidth * kHeight, FModel.Faces.size()), 1);
   // A count asked for anew is read at once.
   FSplit.Workers = 1;
   EXPECT_TRUE(Pass());
   EXPECT_EQ(FSplit.Running(), 1);
 }
+
+// How helpers end: all at once, or some at the next pass, as the room read falls or fewer are asked for.
+enum class TEnding { All, RoomFalls, FewerAsked };
+
+struct TEndCase {
+  const char* Name;
+  TEnding How;
+  int32_t Left;  // helpers running after it
+};
+
+void PrintTo(const TEndCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class ModelSplitGivesBack : public ModelSplitRoom, public testing::WithParamInterface<TEndCase> {
+ protected:
+  // The helpers running at each give-back (those left end with the fixture's context).
+  std::vector<int32_t> FRunningAtGiveBack;
+};
+
+// However helpers end, what they held goes back to the system once they have: the process's resident
+// size falls by at least half their targets' bytes (the heap keeps what a helper frees otherwise), with
+// one give-back after the last of them ended and none while helpers start or run on.
+TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
+  const TEndCase& c = GetParam();
+  TEglConfigRequest request;
+  request.DepthBits = 24;
+  request.Pbuffer = true;
+  // Targets of the bench's size, so that the helpers' memory stands out from the rest of the process.
+  const int32_t w = 1024, h = 768;
+  const TEglSurface big = EglCreatePbufferSurface(Display(), EglChooseConfig(Display(), request), w, h);
+  ASSERT_NE(big, nullptr);
+  ASSERT_TRUE(EglMakeCurrent(big, Context()));
+  glViewport(0, 0, w, h);
+  TSplitHelpers::OwnerTakesFront = false;
+  FSplit.Workers = 3;
+  FSplit.BudgetSeconds = 0;
+  FSplit.GiveBack = [this, giveBack = FSplit.GiveBack] {
+    FRunningAtGiveBack.push_back(FSplit.Running());
+    giveBack();
+  };
+  for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(Pass());
+  glFinish();
+  ASSERT_EQ(FSplit.Running(), 3);
+  EXPECT_TRUE(FRunningAtGiveBack.empty());
+
+  const uint64_t before = ResidentSetBytes();
+  switch (c.How) {
+    case TEnding::All: FSplit.EndHelpers(); break;
+    case TEnding::RoomFalls:
+      // Less than one helper's cost free: the reading ends one.
+      Use(kLimit - SplitHelperMemory(int64_t{w} * h) / 2);
+      EXPECT_TRUE(Pass());
+      break;
+    case TEnding::FewerAsked:
+      FSplit.Workers = 1;
+      EXPECT_TRUE(Pass());
+      break;
+  }
+  glFinish();
+  const uint64_t after = ResidentSetBytes();
+  EXPECT_EQ(FSplit.Running(), c.Left);
+  EXPECT_EQ(FRunningAtGiveBack, std::vector<int32_t>{c.Left});
+  const uint64_t targets = static_cast<uint64_t>(3 - c.Left) * kSplitHelperBytesPerPixel * w * h;
+  EXPECT_GE(before, after + targets / 2) << "resident " << before / kMiB << " MB, then " << after / kMiB << " MB";
+
+  MakeCurrent();
+  EglDestroySurface(big);
+  glViewport(0, 0, kWidth, kHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ModelSplitGivesBack,
+                         testing::Values(TEndCase{"EndHelpers", TEnding::All, 0},
+                                         TEndCase{"RoomFalls", TEnding::RoomFalls, 2},
+                                         TEndCase{"FewerAsked", TEnding::FewerAsked, 1}),
+                         [](const testing::TestParamInfo<TEndCase>& i) { return std::string(i.param.Name); });
 
 // A texture whose mipmap levels are plain colours of their own: a level-of-detail bias shows.
 GLuint LevelsTexture() {
