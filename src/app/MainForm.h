@@ -461,6 +461,9 @@ class TMainForm : public QMainWindow {
   void SetActModelID(int32_t aValue);
   int32_t ActFaceID() const { return FActFaceID; }
   void SetActFaceID(int32_t aValue);
+  // The scene point under the pointer, and its coordinates in the status bar, dropped with the models
+  // they lay on.
+  void ForgetCursorPoint();
   const TLightEvent& OnChangeLightsBeforeRender() const { return FOnChangeLightsBeforeRender; }
   void SetOnChangeLightsBeforeRender(TLightEvent aValue) { FOnChangeLightsBeforeRender = std::move(aValue); }
   bool IsMultipleViewPort() const { return PaintBox().IsMultipleViewPort(); }

@@ -110,6 +110,14 @@ void TMainForm::SetActFaceID(int32_t aValue) {
       3, Format("FaceCxy(%.1f,%.1f,%.1f)", {(a.X + b.X + c.X) / 3, (a.Y + b.Y + c.Y) / 3, (a.Z + b.Z + c.Z) / 3}));
 }
 
+void TMainForm::ForgetCursorPoint() {
+  TMainFormState& state = MainFormState();
+  state.CursorWorldX = 0;
+  state.CursorWorldY = 0;
+  state.CursorWorldZ = 0;
+  SetStatusText(0, "");
+}
+
 void TMainForm::SetWorkFlag(TGLWorkFlag aValue) {
   FWorkFlag = aValue;
   UiServices().SetCursor(crDefault);
