@@ -129,6 +129,11 @@ class TMainForm : public QMainWindow {
   void FormKeyDown(uint16_t& Key, TShiftState Shift);
   void UpdateActModelsMinMax();
   void FocusSettingsEdit();
+  // The view's near and far planes fitted to the scene's box (Home's box with every model as last
+  // measured) from where the eye stands now; SetupViewProjection then sets the projection with them.
+  // Every frame, pick and export does, so that the planes follow the eye wherever it went.
+  void FitViewPlanes();
+  void SetupViewProjection();
   void DoHome();
   void DoZoomIn(float zoomDeg);
   void DoZoomOut(float zoomDeg);

@@ -17,6 +17,8 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState /*Shift*/
   TMainFormState& state = MainFormState();
   state.LastClickXY = ClickXY;
   const TPoint pick = ClientToAbsoluteViewPort(ClickXY);
+  // The pick projects as the frame on screen does, from where the eye stands now.
+  FitViewPlanes();
   SetActModelID(-1);
   SetActFaceID(-1);
   if (RenderContextCurrent() && !FModels.empty()) {
@@ -62,11 +64,8 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState /*Shift*/
       default: break;
     }
   }
-  if (RenderContextCurrent()) {
-    // The picking passes leave their pick projection behind.
-    TGLView view = GLView();
-    OpglCamerer->SetupProjection(view);
-  }
+  // The picking passes leave their pick projection behind.
+  if (RenderContextCurrent()) SetupViewProjection();
   Render();
 }
 
