@@ -182,6 +182,9 @@ struct THomeCase {
   T3dPoint Eye;           // where the eye looks from before
 };
 
+// Test names show the row name, not the bytes.
+void PrintTo(const THomeCase& c, std::ostream* os) { *os << c.Name; }
+
 class HomeFraming : public testing::TestWithParam<THomeCase> {};
 
 // Every corner inside the viewport and between the planes fitted to the box, as the main window fits
