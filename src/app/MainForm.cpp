@@ -783,7 +783,7 @@ void TMainForm::SetEyeView(const TViewLine& aValue) {
 void TMainForm::SetVolumeR(float aValue) {
   if (OpglCamerer != nullptr) {
     OpglCamerer->RefreshView(GLView(), 2 * aValue, 2 * aValue, 2 * aValue);
-    if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+    if (RenderContextCurrent()) SetupViewProjection();
   }
   PaintBox().SetVolumeR(aValue);  // stores and renders
 }
@@ -806,7 +806,7 @@ void TMainForm::SetViewSide(TViewSide aValue) {
 
 void TMainForm::SetProjectionMode(TProjectionMode aValue) {
   GLView().ProjectionMode = aValue;
-  if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+  if (RenderContextCurrent()) SetupViewProjection();
   PaintBox().SetProjectionMode(aValue);  // syncs EyeView and renders
 }
 
@@ -915,7 +915,7 @@ void TMainForm::FormResize() {
   GLView().PortBottom = 0;
   GLView().PortWidth = std::max(1, static_cast<int32_t>(std::lround(GLPaintBox1->width() * ratio)));
   GLView().PortHeight = std::max(1, static_cast<int32_t>(std::lround(GLPaintBox1->height() * ratio)));
-  if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+  if (RenderContextCurrent()) SetupViewProjection();
 }
 
 void TMainForm::showEvent(QShowEvent* aEvent) {

@@ -129,6 +129,11 @@ class TMainForm : public QMainWindow {
   void FormKeyDown(uint16_t& Key, TShiftState Shift);
   void UpdateActModelsMinMax();
   void FocusSettingsEdit();
+  // The view's near and far planes fitted to the scene's box (Home's box with every model as last
+  // measured) from where the eye stands now; SetupViewProjection then sets the projection with them.
+  // Every frame, pick and export does, so that the planes follow the eye wherever it went.
+  void FitViewPlanes();
+  void SetupViewProjection();
   void DoHome();
   void DoZoomIn(float zoomDeg);
   void DoZoomOut(float zoomDeg);
@@ -464,6 +469,9 @@ class TMainForm : public QMainWindow {
   void SetActModelID(int32_t aValue);
   int32_t ActFaceID() const { return FActFaceID; }
   void SetActFaceID(int32_t aValue);
+  // The scene point under the pointer, and its coordinates in the status bar, dropped with the models
+  // they lay on.
+  void ForgetCursorPoint();
   const TLightEvent& OnChangeLightsBeforeRender() const { return FOnChangeLightsBeforeRender; }
   void SetOnChangeLightsBeforeRender(TLightEvent aValue) { FOnChangeLightsBeforeRender = std::move(aValue); }
   bool IsMultipleViewPort() const { return PaintBox().IsMultipleViewPort(); }

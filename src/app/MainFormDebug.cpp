@@ -621,6 +621,7 @@ void TMainForm::RenameAxies1Click() {
 void TMainForm::BitBtn1Click() {
   if (!MainContextReady(*this) || OpglModelPicker == nullptr) return;
   OpglManager->ClearAllCanvas(clBlack);
+  FitViewPlanes();
   OpglModelPicker->RenderPickModels(FModels, FMaterials, ClientToAbsoluteViewPort(MainFormState().LastClickXY),
                                     GLView(), GL_RENDER);
   GLPaintBox1->SwapBuffers();

@@ -147,13 +147,15 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
 
   // The picture keeps the window's framing: its other aspect only adds room, never cuts what the
   // window shows.
+  FitViewPlanes();
   OpglCamerer->SetupProjectionToFit(GLView(), width, height);
   TGLView view = GLView();
   OpglCamerer->SetupModelView(view);
   // Lights take the model-view matrix current when they are placed: placed under the view's camera,
   // the picture is lit as the window is.
   OpglLighter->PositionAllLights();
-  if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(GLView().EyePoint);
+  if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr)
+    OpglSkyBoxer->Render(GLView().EyePoint, GLView().volumeNear, GLView().volumeFar);
   DrawSceneModels();
   glFinish();
   return OpglTextureManager->CaptureToTBitmap(0, 0, width, height, aBmp) && !aBmp->Empty();

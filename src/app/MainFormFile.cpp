@@ -143,6 +143,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     TaskStage(Format("Releasing %d models", {static_cast<int64_t>(FModels.size())}), 0, 5);
     SetActModelID(-1);
     SetActFaceID(-1);
+    ForgetCursorPoint();
     OpglModelManager->ReleaseModels(FModels);
     OpglMaterialManager->ReleaseMaterials(FMaterials, true);
     FReturnFreeMemory = true;
@@ -249,6 +250,7 @@ void TMainForm::CloseAll1Click() {
   if (!UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(FModels.size())}))) return;
   SetActModelID(-1);
   SetActFaceID(-1);
+  ForgetCursorPoint();
   OpglModelManager->ReleaseModels(FModels);
   OpglMaterialManager->ReleaseMaterials(FMaterials, true);
   FReturnFreeMemory = true;

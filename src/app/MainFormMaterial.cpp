@@ -27,8 +27,7 @@ void TMainForm::BitBtn2Click() {
     SetTimerEnabled(Timer1, timerOn);
     SetAutoRotateLights(autoRotate);
     // The preview drew with our context: set our projection up again.
-    TGLView view = GLView();
-    if (OpglCamerer != nullptr && RenderContextCurrent()) OpglCamerer->SetupProjection(view);
+    if (RenderContextCurrent()) SetupViewProjection();
     Render();
   });
   // The bulbs would stand in the preview's picture.

@@ -233,7 +233,7 @@ void TMainForm::DoBackward() {
 void TMainForm::DoForeward() {
   OpglCamerer->MoveForeward(GLView(), Step(HomeMinMax().MinZ(), HomeMinMax().MaxZ(), GLView()));
   SyncEyeView();
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+  if (RenderContextCurrent()) SetupViewProjection();
 }
 
 void TMainForm::DoRotateLeft() {
@@ -263,15 +263,38 @@ void TMainForm::DoRotateDown() {
 void TMainForm::DoZoomIn(float zoomDeg) {
   GLView().FovDegree = std::max(GLView().FovDegree - std::fabs(zoomDeg), 1.0f);
   SyncEyeView();
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+  if (RenderContextCurrent()) SetupViewProjection();
   Render();
 }
 
 void TMainForm::DoZoomOut(float zoomDeg) {
   GLView().FovDegree = std::min(GLView().FovDegree + std::fabs(zoomDeg), 120.0f);
   SyncEyeView();
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+  if (RenderContextCurrent()) SetupViewProjection();
   Render();
+}
+
+void TMainForm::FitViewPlanes() {
+  if (OpglCamerer == nullptr) return;
+  // A model homed alone keeps the others in view.
+  const TMinMax3D& home = HomeMinMax();
+  float minX = home.MinX(), minY = home.MinY(), minZ = home.MinZ();
+  float maxX = home.MaxX(), maxY = home.MaxY(), maxZ = home.MaxZ();
+  if (!FModels.empty()) {
+    minX = std::min(minX, FActModelsMinX);
+    minY = std::min(minY, FActModelsMinY);
+    minZ = std::min(minZ, FActModelsMinZ);
+    maxX = std::max(maxX, FActModelsMaxX);
+    maxY = std::max(maxY, FActModelsMaxY);
+    maxZ = std::max(maxZ, FActModelsMaxZ);
+  }
+  OpglCamerer->FitDepthPlanes(GLView(), minX, minY, minZ, maxX, maxY, maxZ, VolumeR());
+}
+
+void TMainForm::SetupViewProjection() {
+  if (OpglCamerer == nullptr) return;
+  FitViewPlanes();
+  OpglCamerer->SetupProjection(GLView());
 }
 
 void TMainForm::DoHome() {
@@ -279,7 +302,7 @@ void TMainForm::DoHome() {
   const TMinMax3D& b = HomeMinMax();
   OpglCamerer->Home(GLView(), b.MinX(), b.MinY(), b.MinZ(), b.MaxX(), b.MaxY(), b.MaxZ());
   SyncEyeView();
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+  if (RenderContextCurrent()) SetupViewProjection();
 }
 
 // ============================================================================ framing and resets
@@ -315,7 +338,7 @@ void TMainForm::ResetToOrigin1Click() {
   EyeView().SetEyePoint(GLView().EyePoint);
   GLView().ViewPoint = Make3dPoint(0, 0, 0);
   EyeView().SetViewPoint(GLView().ViewPoint);
-  if (RenderContextCurrent()) OpglCamerer->SetupProjection(GLView());
+  if (RenderContextCurrent()) SetupViewProjection();
   Render();
 }
 

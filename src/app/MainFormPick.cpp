@@ -17,6 +17,8 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState /*Shift*/
   TMainFormState& state = MainFormState();
   state.LastClickXY = ClickXY;
   const TPoint pick = ClientToAbsoluteViewPort(ClickXY);
+  // The pick projects as the frame on screen does, from where the eye stands now.
+  FitViewPlanes();
   SetActModelID(-1);
   SetActFaceID(-1);
   if (RenderContextCurrent() && !FModels.empty()) {
@@ -62,11 +64,8 @@ void TMainForm::GLPaintBox1PointClick(TMouseButton Button, TShiftState /*Shift*/
       default: break;
     }
   }
-  if (RenderContextCurrent()) {
-    // The picking passes leave their pick projection behind.
-    TGLView view = GLView();
-    OpglCamerer->SetupProjection(view);
-  }
+  // The picking passes leave their pick projection behind.
+  if (RenderContextCurrent()) SetupViewProjection();
   Render();
 }
 
@@ -108,6 +107,14 @@ void TMainForm::SetActFaceID(int32_t aValue) {
   const T3dPoint& c = m.Vertices[f.V3];
   SetStatusText(
       3, Format("FaceCxy(%.1f,%.1f,%.1f)", {(a.X + b.X + c.X) / 3, (a.Y + b.Y + c.Y) / 3, (a.Z + b.Z + c.Z) / 3}));
+}
+
+void TMainForm::ForgetCursorPoint() {
+  TMainFormState& state = MainFormState();
+  state.CursorWorldX = 0;
+  state.CursorWorldY = 0;
+  state.CursorWorldZ = 0;
+  SetStatusText(0, "");
 }
 
 void TMainForm::SetWorkFlag(TGLWorkFlag aValue) {

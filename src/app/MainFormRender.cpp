@@ -57,7 +57,8 @@ bool TMainForm::PrepareFrame() {
   }
   // Dialog views draw with the same context on their own surfaces: take ours back.
   if (EglCurrentSurface() != FGLCanvas.GLDC && !GLPaintBox1->MakeCurrent()) return false;
-  if (IsMultipleViewPort()) OpglCamerer->SetupProjection(GLView());
+  // The planes follow the eye, which the mouse, the keys and the timers move between frames.
+  SetupViewProjection();
   OpglCamerer->SetupModelView(GLView());
   // Lit from this frame's camera, before anything is drawn.
   PlaceLights();
@@ -93,7 +94,8 @@ void TMainForm::GLPaintBox1Render() {
 void TMainForm::PrepareFrameAndDraw() {
   TMainFormState& state = MainFormState();
   const bool hasImage = state.TestImage.pData != nullptr;
-  if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr) OpglSkyBoxer->Render(GLView().EyePoint);
+  if (ckbxSkyBox->isChecked() && OpglSkyBoxer != nullptr)
+    OpglSkyBoxer->Render(GLView().EyePoint, GLView().volumeNear, GLView().volumeFar);
   if (ckbxShowImage->isChecked() && hasImage && OpglRasPainter != nullptr) {
     const T3dPoint p = Make3dPoint(0, 0, -50);
     OpglRasPainter->DrawImage(state.TestImage, p, true);

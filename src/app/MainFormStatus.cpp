@@ -151,7 +151,10 @@ void TMainForm::ShowProgressEnd(const std::string& aText, int32_t aTotalMsec) {
   DecodeMilliSeconds(aTotalMsec, hours, minutes, seconds, milliseconds);
   Fprogressbar1->setValue(0);
   statusBar()->clearMessage();
-  SetStatusText(2, Format("%s (%d:%d\")", {aText, static_cast<int32_t>(minutes), static_cast<int32_t>(seconds)}));
+  // The time stays whole however long the text (a file's name) is.
+  if (StatusBar1 != nullptr)
+    StatusBar1->SetPanelText(2, aText,
+                             Format(" (%d:%d\")", {static_cast<int32_t>(minutes), static_cast<int32_t>(seconds)}));
   Fprogressbar1->hide();
   FProgressPumpValue = -1;
   // The frame the view skipped is drawn once, when the window handles its events again: after the

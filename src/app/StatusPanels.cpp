@@ -1,20 +1,38 @@
 #include "app/StatusPanels.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QToolTip>
+#include <algorithm>
 
-TStatusPanels::TStatusPanels(QWidget* aParent) : QWidget(aParent), FTexts(FWidths.size()) { setMinimumHeight(20); }
+TStatusPanels::TStatusPanels(QWidget* aParent) : QWidget(aParent), FTexts(FWidths.size()), FTails(FWidths.size()) {
+  setMinimumHeight(20);
+}
 
 std::string TStatusPanels::PanelText(int aIndex) const {
   if (aIndex < 0 || aIndex >= PanelCount()) return {};
-  return FTexts[static_cast<size_t>(aIndex)];
+  return FTexts[static_cast<size_t>(aIndex)] + FTails[static_cast<size_t>(aIndex)];
 }
 
-void TStatusPanels::SetPanelText(int aIndex, const std::string& aText) {
+void TStatusPanels::SetPanelText(int aIndex, const std::string& aText, const std::string& aTail) {
   if (aIndex < 0 || aIndex >= PanelCount()) return;
   FTexts[static_cast<size_t>(aIndex)] = aText;
+  FTails[static_cast<size_t>(aIndex)] = aTail;
   update(PanelRect(aIndex));
+}
+
+QRect TStatusPanels::TextRect(int aIndex) const { return PanelRect(aIndex).adjusted(3, 1, -2, 0); }
+
+QString TStatusPanels::ShownText(int aIndex) const {
+  if (aIndex < 0 || aIndex >= PanelCount()) return {};
+  const QFontMetrics metrics = fontMetrics();
+  const QString tail = QString::fromStdString(FTails[static_cast<size_t>(aIndex)]);
+  // The tail first: what room is left goes to the text, shortened in its middle, where a file name
+  // keeps its start and its extension.
+  const int room = std::max(0, TextRect(aIndex).width() - metrics.horizontalAdvance(tail));
+  return metrics.elidedText(QString::fromStdString(FTexts[static_cast<size_t>(aIndex)]), Qt::ElideMiddle, room) + tail;
 }
 
 QRect TStatusPanels::PanelRect(int aIndex) const {
@@ -60,12 +78,28 @@ void TStatusPanels::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(0x80, 0x80, 0x80));
     painter.drawRect(r.adjusted(0, 0, -1, -1));
     painter.setPen(textColor);
-    painter.drawText(r.adjusted(3, 1, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QString::fromStdString(FTexts[static_cast<size_t>(i)]));
+    painter.drawText(TextRect(i), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ShownText(i));
   }
 }
 
 void TStatusPanels::resizeEvent(QResizeEvent*) { PlaceProgressBar(); }
+
+bool TStatusPanels::event(QEvent* aEvent) {
+  if (aEvent->type() != QEvent::ToolTip) return QWidget::event(aEvent);
+  const auto* help = static_cast<QHelpEvent*>(aEvent);
+  for (int i = 0; i < PanelCount(); ++i) {
+    if (!PanelRect(i).contains(help->pos())) continue;
+    const QString whole = QString::fromStdString(PanelText(i));
+    // Only a shortened text needs its tip.
+    if (ShownText(i) != whole) {
+      QToolTip::showText(help->globalPos(), whole, this, PanelRect(i));
+      return true;
+    }
+  }
+  QToolTip::hideText();
+  aEvent->ignore();
+  return true;
+}
 
 bool TStatusPanels::eventFilter(QObject* aWatched, QEvent* aEvent) {
   if (aWatched == FProgressBar && aEvent->type() == QEvent::Show) PlaceProgressBar();

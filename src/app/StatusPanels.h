@@ -1,6 +1,8 @@
 #pragma once
 // The main window's status bar: five painted panels in fixed pastel colours, each with a text, and a
-// progress bar that lies over panel 3 while it is visible.
+// progress bar that lies over panel 3 while it is visible. A text too long for its panel is shortened
+// in its middle with an ellipsis, before a tail that always shows whole (a duration), and shows whole
+// in the panel's tool tip.
 #include <QWidget>
 #include <array>
 #include <string>
@@ -22,8 +24,12 @@ class TStatusPanels : public QWidget {
   explicit TStatusPanels(QWidget* aParent = nullptr);
 
   int PanelCount() const { return static_cast<int>(FWidths.size()); }
+  // The whole text, tail included.
   std::string PanelText(int aIndex) const;
-  void SetPanelText(int aIndex, const std::string& aText);
+  void SetPanelText(int aIndex, const std::string& aText) { SetPanelText(aIndex, aText, ""); }
+  void SetPanelText(int aIndex, const std::string& aText, const std::string& aTail);
+  // What the panel shows of its text in the widget's font.
+  QString ShownText(int aIndex) const;
   // The panel's rectangle in this widget.
   QRect PanelRect(int aIndex) const;
   // The progress bar laid over panel 3 while visible (owned by this widget).
@@ -37,11 +43,15 @@ class TStatusPanels : public QWidget {
   void paintEvent(QPaintEvent* aEvent) override;
   void resizeEvent(QResizeEvent* aEvent) override;
   bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
+  bool event(QEvent* aEvent) override;
 
  private:
   void PlaceProgressBar();
+  // The rectangle a panel's text is drawn in.
+  QRect TextRect(int aIndex) const;
 
   std::vector<int> FWidths{350, 200, 200, 200, 200};
   std::vector<std::string> FTexts;
+  std::vector<std::string> FTails;
   QProgressBar* FProgressBar = nullptr;
 };

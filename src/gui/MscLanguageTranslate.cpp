@@ -16,7 +16,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "gui/RadioGroup.h"
 #include "platform/Format.h"
@@ -202,7 +204,7 @@ void TMscLanguageTranslater::RegisterUnitName() {
   FProjectName = ExecutableFileName();
   mApplicationName = ChangeFileExt(ExtractFileName(FProjectName), "");
   mApplicationPath = IncludeTrailingPathDelimiter(ExtractFilePath(FProjectName));
-  FDefaultEngFile = LanguageRoot() + DefaultEnglishName;
+  FDefaultEngFile = FindDefaultEnglishFile();
   FActLangFile = FDefaultEngFile;
   FLastLangFile = FDefaultEngFile;
   FLastUnitFilePath = mApplicationPath;
@@ -217,7 +219,7 @@ void TMscLanguageTranslater::LoadIniSettings() {
     TIniFile ini(fileName);
     const std::string last = ini.ReadString(IniSection, "FLastLangFile", FLastLangFile);
     if (FileExists(last)) FLastLangFile = last;
-    if (!FileExists(FLastLangFile)) FLastLangFile = LanguageRoot() + DefaultEnglishName;
+    if (!FileExists(FLastLangFile)) FLastLangFile = FDefaultEngFile;
     FActLangFile = FLastLangFile;
     const std::string unitPath = ini.ReadString(IniSection, "FLastUnitFilePath", FLastUnitFilePath);
     if (DirectoryExists(unitPath)) FLastUnitFilePath = IncludeTrailingPathDelimiter(unitPath);
@@ -254,6 +256,38 @@ std::string TMscLanguageTranslater::LanguageRoot() {
   return root;
 }
 
+bool TMscLanguageTranslater::ShippedApart() const {
+  return WinFileManager != nullptr && !WinFileManager->ApplicationRootWritable();
+}
+
+bool TMscLanguageTranslater::InReadOnlyShippedFolder(const std::string& aFile) const {
+  return ShippedApart() && IncludeTrailingPathDelimiter(ExtractFilePath(aFile)) == ShippedLanguageRoot();
+}
+
+std::string TMscLanguageTranslater::FindDefaultEnglishFile() {
+  const std::string own = LanguageRoot() + DefaultEnglishName;
+  if (FileExists(own) || !ShippedApart()) return own;
+  const std::string shipped = ShippedLanguageRoot() + DefaultEnglishName;
+  return FileExists(shipped) ? shipped : own;
+}
+
+std::string TMscLanguageTranslater::WritableLanguageFile(const std::string& aFile) {
+  if (!InReadOnlyShippedFolder(aFile)) return aFile;
+  const std::string copy = LanguageRoot() + ExtractFileName(aFile);
+  if (!FileExists(copy) && FileExists(aFile) && WinFileManager != nullptr) WinFileManager->CopyFile_API(aFile, copy);
+  return copy;
+}
+
+void TMscLanguageTranslater::ListLanguageFile(const std::string& aFile) {
+  const std::string name = ExtractFileName(aFile);
+  for (int32_t i = 0; i < FLanguages.Count(); ++i)
+    if (ExtractFileName(FLanguages[i]) == name) {
+      FLanguages.Put(i, aFile);
+      return;
+    }
+  FLanguages.Add(aFile);
+}
+
 bool TMscLanguageTranslater::Debugging() const { return FDebuggerProbe ? FDebuggerProbe() : DebuggerAttached(); }
 
 // ============================================================================ listing
@@ -273,7 +307,25 @@ bool TMscLanguageTranslater::GetLanguageFiles(const std::string& langRoot, TStri
 }
 
 bool TMscLanguageTranslater::GetLanguageFiles(TStringList& LanguageFiles) {
-  return GetLanguageFiles(LanguageRoot(), LanguageFiles);
+  const std::string root = LanguageRoot();
+  if (!ShippedApart()) return GetLanguageFiles(root, LanguageFiles);
+  const std::string shipped = ShippedLanguageRoot();
+  if (!DirectoryExists(root) && !DirectoryExists(shipped)) return false;
+  TStringList own, theirs;
+  GetLanguageFiles(root, own);
+  GetLanguageFiles(shipped, theirs);
+  std::vector<std::string> files;
+  for (int32_t i = 0; i < own.Count(); ++i) files.push_back(own[i]);
+  for (int32_t i = 0; i < theirs.Count(); ++i) {
+    const std::string name = ExtractFileName(theirs[i]);
+    if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return ExtractFileName(f) == name; }))
+      files.push_back(theirs[i]);
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const std::string& a, const std::string& b) { return ExtractFileName(a) < ExtractFileName(b); });
+  LanguageFiles.Clear();
+  for (const std::string& f : files) LanguageFiles.Add(f);
+  return LanguageFiles.Count() > 0;
 }
 
 void TMscLanguageTranslater::FillLanguagesWhenEmpty() {

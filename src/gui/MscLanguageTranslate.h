@@ -4,7 +4,10 @@
 // item texts) between language files, fills language menus, and, for the developer, writes the default
 // English file from a live window and keeps translated files in step with it.
 //
-// Language files are INI files in the folder LanguageRoot: one section per form class (the window's
+// Language files are INI files: those shipped beside the program in its "Languages" folder, read where
+// they lie, and those the program writes (the developer tools) in LanguageRoot, which is that same folder
+// when the program's folder can be written and the per-user one otherwise, as in an installed program.
+// A file of the per-user folder stands for a shipped one of its name. One section per form class (the window's
 // Qt class name, e.g. "TMainForm") keyed by component name (objectName): "<name>" for a caption,
 // "<name>Hint" for a hint (the tool tip), "<name>Items<i>" for a radio group's items, "Form.Caption"
 // for the window's own title. Menu captions are shown with nine trailing blanks.
@@ -67,9 +70,12 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   void SetOnWriteDefaultEnglishLanguageFile(TLanguageSwitchEvent aEvent) {
     FOnWriteDefaultEnglishLanguageFile = std::move(aEvent);
   }
-  // The language folder ("Languages/" beside the program, or in the per-user folder when the program's
-  // folder cannot be written); created when missing.
+  // The language folder the program writes to ("Languages/" beside the program, or in the per-user
+  // folder when the program's folder cannot be written); created when missing.
   std::string LanguageRoot();
+  // The languages shipped beside the program: "Languages/" in the program's folder, never created nor
+  // written when that folder cannot be written.
+  std::string ShippedLanguageRoot() const { return mApplicationPath + "Languages/"; }
 
   // Whether a debugger is attached; the developer items and the generator depend on it. Tests set it.
   void SetDebuggerProbe(std::function<bool()> aProbe) { FDebuggerProbe = std::move(aProbe); }
@@ -95,6 +101,8 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   // whose path holds neither ".bak" nor "Bkup@" (case regarded). False, list untouched, when the folder
   // is missing; otherwise whether one was found.
   bool GetLanguageFiles(const std::string& langRoot, TStringList& LanguageFiles);
+  // The same over LanguageRoot and the shipped folder together, in order of file name: a file of
+  // LanguageRoot hides a shipped one of its name. False, list untouched, when neither folder exists.
   bool GetLanguageFiles(TStringList& LanguageFiles);
 
   // ---- menus: one item per language file (named "<file name without '.' and blanks>_<n>"), and under a
@@ -111,14 +119,18 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   void ScanComponentText(QObject* aComponent);
 
   // ---- developer tools
-  // Writes the default English file from aForm: stale keys of its section go, every text is written,
-  // "Traditional Chinese.lang" is seeded from it when missing. The file is left read-only.
+  // Writes the default English file from aForm into LanguageRoot (starting from the shipped one there is
+  // none there yet): stale keys of its section go, every text is written, "Traditional Chinese.lang" is
+  // seeded from it when no folder has one. The file is left read-only.
   void WriteDefaultEnglishLanguageFile(QWidget* aForm);
   // Brings oldFile (a translation) in line with newFile: vanished sections and keys go, new keys come
-  // with newFile's text; UpdatedNum counts the keys added. Both files are left read-only.
+  // with newFile's text; UpdatedNum counts the keys added. Both files are left read-only. A shipped
+  // oldFile of a read-only program folder is brought in line in its per-user copy; a shipped newFile
+  // there is only read.
   void UpdateLanguageFile(const std::string& newFile, const std::string& oldFile, int32_t& UpdatedNum);
   // Translates every value of LangFile word by word through the "Translation" section of DataBaseFile,
-  // after copying LangFile to a "Bkup@<time>" backup; TranslatedNum counts the lines changed.
+  // after copying LangFile to a "Bkup@<time>" backup; TranslatedNum counts the lines changed. A shipped
+  // LangFile of a read-only program folder is translated in its per-user copy.
   void TranslageLanguageFile(const std::string& DataBaseFile, const std::string& LangFile, int32_t& TranslatedNum);
   // The name of the system's OEM code page (aCode receives the number).
   std::string GetSystemCodePage(int32_t& aCode);
@@ -159,6 +171,17 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   void AddLanguageItems(QMenu* aMenu, int32_t k, const std::string& aSeparatorPrefix);
   QAction* NewMenuItem(QMenu* aMenu, const std::string& aName, const std::string& aCaption, int32_t aTag);
   void FillLanguagesWhenEmpty();
+  // Whether the shipped folder is one the program must not write (the program's folder is read-only),
+  // and whether aFile lies in it.
+  bool ShippedApart() const;
+  bool InReadOnlyShippedFolder(const std::string& aFile) const;
+  // The default English file: LanguageRoot's, else the shipped one, else where the generator makes it.
+  std::string FindDefaultEnglishFile();
+  // A file the tools are about to change: a shipped file of a read-only folder is copied into
+  // LanguageRoot first (unless a file of its name is there already), and that copy is changed instead.
+  std::string WritableLanguageFile(const std::string& aFile);
+  // Puts aFile in the language list in place of an entry of the same file name, or at the end.
+  void ListLanguageFile(const std::string& aFile);
 
   std::string FProjectName;
   std::string mApplicationName;

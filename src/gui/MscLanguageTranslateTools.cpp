@@ -66,9 +66,10 @@ int32_t LocaleCodePage() {
 
 void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
   if (aForm == nullptr) return;
+  FDefaultEngFile = WritableLanguageFile(FindDefaultEnglishFile());
   SetReadOnly(FDefaultEngFile, false);
   if (FOnWriteDefaultEnglishLanguageFile) FOnWriteDefaultEnglishLanguageFile(this, FDefaultEngFile);
-  if (FileExists(FDefaultEngFile) && !ContainsText(FLanguages, FDefaultEngFile)) FLanguages.Add(FDefaultEngFile);
+  if (FileExists(FDefaultEngFile)) ListLanguageFile(FDefaultEngFile);
   struct TCloseFile {
     TMscLanguageTranslater& T;
     ~TCloseFile() {
@@ -103,8 +104,10 @@ void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
   ScanComponentText(aForm);
 
   const std::string seed = LanguageRoot() + ChineseSeedName;
-  if (!FileExists(seed) && WinFileManager != nullptr) WinFileManager->CopyFile_API(FDefaultEngFile, seed);
-  if (FileExists(seed) && !ContainsText(FLanguages, seed)) FLanguages.Add(seed);
+  const bool shippedSeed = ShippedApart() && FileExists(ShippedLanguageRoot() + ChineseSeedName);
+  if (!FileExists(seed) && !shippedSeed && WinFileManager != nullptr)
+    WinFileManager->CopyFile_API(FDefaultEngFile, seed);
+  if (FileExists(seed)) ListLanguageFile(seed);
 }
 
 // ============================================================================ file tools
@@ -113,17 +116,21 @@ void TMscLanguageTranslater::UpdateLanguageFile(const std::string& newFile, cons
                                                 int32_t& UpdatedNum) {
   UpdatedNum = 0;
   if (!FileExists(newFile) || !FileExists(oldFile)) return;
-  SetReadOnly(newFile, false);
-  SetReadOnly(oldFile, false);
+  const std::string target = WritableLanguageFile(oldFile);
+  // What is only read keeps its attributes where the program must not write.
+  const bool newShipped = InReadOnlyShippedFolder(newFile);
+  if (!newShipped) SetReadOnly(newFile, false);
+  SetReadOnly(target, false);
   struct TLeaveReadOnly {
     const std::string &A, &B;
+    bool AShipped;
     ~TLeaveReadOnly() {
-      SetReadOnly(A, true);
+      if (!AShipped) SetReadOnly(A, true);
       SetReadOnly(B, true);
     }
-  } leave{newFile, oldFile};
+  } leave{newFile, target, newShipped};
   TIniFile newIni(newFile);
-  TIniFile oldIni(oldFile);
+  TIniFile oldIni(target);
   TStringList newSections, oldSections;
   newIni.ReadSections(newSections);
   oldIni.ReadSections(oldSections);
@@ -160,16 +167,17 @@ void TMscLanguageTranslater::TranslageLanguageFile(const std::string& DataBaseFi
                                                    int32_t& TranslatedNum) {
   TranslatedNum = 0;
   if (!FileExists(DataBaseFile) || !FileExists(LangFile) || WinFileManager == nullptr) return;
+  const std::string written = WritableLanguageFile(LangFile);
   // Two runs within one stamp must not overwrite the first backup, which holds the untranslated text.
-  const std::string stampName = LangFile + "Bkup@" + BackupStamp();
+  const std::string stampName = written + "Bkup@" + BackupStamp();
   std::string backup = stampName;
   for (int32_t n = 2; FileExists(backup); ++n) backup = stampName + "_" + std::to_string(n);
   try {
-    if (!WinFileManager->CopyFile_API(LangFile, backup)) return;
+    if (!WinFileManager->CopyFile_API(written, backup)) return;
   } catch (const std::exception&) {
     return;
   }
-  SetReadOnly(LangFile, false);
+  SetReadOnly(written, false);
   std::string source;
   if (!ReadWholeFile(backup, source)) return;
 
@@ -218,7 +226,7 @@ void TMscLanguageTranslater::TranslageLanguageFile(const std::string& DataBaseFi
     target += line.substr(0, eq) + "=" + translated + lineBreak;
     ++count;
   }
-  AtomicWriteFile(LangFile, target.data(), target.size());
+  AtomicWriteFile(written, target.data(), target.size());
   TranslatedNum = count;
 }
 
@@ -278,6 +286,8 @@ void TMscLanguageTranslater::UpdateLanguageMenuClick(QObject* /*Sender*/) {
   std::string fileName;
   if (!UiServices().OpenFileDialog(options, fileName)) return;
   int32_t updated = 0;
+  // The file changed is the one the person reads next.
+  fileName = WritableLanguageFile(fileName);
   UpdateLanguageFile(DefaultLanguageFile(), fileName, updated);
   if (Debugging() && FileExists(fileName) &&
       UiServices().AskYesNo("", Format("Keys added to %s: %d. View File?", {fileName, updated})) &&
@@ -301,6 +311,7 @@ void TMscLanguageTranslater::TranslateLanguageMenuClick(QObject* /*Sender*/) {
   std::string langFile;
   if (!UiServices().OpenFileDialog(options, langFile)) return;
   int32_t translated = 0;
+  langFile = WritableLanguageFile(langFile);
   TranslageLanguageFile(dataBase, langFile, translated);
   if (Debugging() && FileExists(langFile) &&
       UiServices().AskYesNo("", Format("%s was translated, lines changed: %d. View File?", {langFile, translated})) &&
@@ -326,4 +337,7 @@ void TMscLanguageTranslater::DeleteDefaultEnglishMenuClick(QObject* /*Sender*/) 
   SetReadOnly(fileName, false);
   if (WinFileManager != nullptr && WinFileManager->DelFile(fileName)) UiServices().ShowMessageCentred("File Deleted.");
   SetReadOnly(fileName, true);
+  // A shipped file takes the deleted one's place.
+  FDefaultEngFile = FindDefaultEnglishFile();
+  if (FileExists(FDefaultEngFile)) ListLanguageFile(FDefaultEngFile);
 }

@@ -17,7 +17,10 @@ namespace {
 
 constexpr float kMinVolume = 5;
 constexpr float kMaxVolume = 10000;
-constexpr double kMinNear = 0.5;
+// The near plane of a scene of ordinary size, as it has always been.
+constexpr double kPlainNear = 0.5;
+// What RefreshView adds to the volume's depth for its far plane.
+constexpr float kVolumeNear = 0.1f;
 constexpr double kMaxWindowCoord = 65535;
 // Home frames a sphere this much larger than the box's own, so that the box never touches the view's edges.
 constexpr double kHomeRoom = 1.1;
@@ -111,7 +114,8 @@ void TOpglCamerer::SetupProjection(TGLView& view) {
   const double half = Vec().DegreeToRadian(view.FovDegree / 2);
   const bool usesNear =
       view.ProjectionMode == pmOrtho || view.ProjectionMode == pmFrustum || view.ProjectionMode == pmPerspective;
-  if (usesNear && view.volumeNear < kMinNear) view.volumeNear = static_cast<float>(kMinNear);
+  // GL takes no frustum whose near plane is not in front of the eye.
+  if (usesNear && !(view.volumeNear > 0)) view.volumeNear = static_cast<float>(view.volumeFar / DepthPlaneRange);
   double h;
   switch (view.ProjectionMode) {
     case pmOrtho2D:
@@ -198,7 +202,7 @@ void TOpglCamerer::RefreshView(TGLView& View, float volumeW, float volumeH, floa
       break;
     default: return;
   }
-  View.volumeNear = 0.1f;
+  View.volumeNear = kVolumeNear;
   View.volumeFar = (depth / 2) * 2 + View.volumeNear;
 }
 
@@ -324,13 +328,41 @@ void TOpglCamerer::Home(TGLView& View, float ObjMinX, float objMinY, float ObjMi
   const double radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2 * kHomeRoom;
   const double aspect =
       View.PortWidth > 0 && View.PortHeight > 0 ? static_cast<double>(View.PortWidth) / View.PortHeight : 1.0;
-  // SetupProjection raises a nearer plane to kMinNear.
-  const double distance = FramingDistance(radius, View.FovDegree, aspect, std::max<double>(View.volumeNear, kMinNear));
+  // Nothing is kept for the near plane: the planes follow the eye (FitDepthPlanes), and a tenth of room
+  // leaves them a gap in front of the sphere at any size.
+  const double distance = FramingDistance(radius, View.FovDegree, aspect, 0);
   const double scale = distance / Vec().GetVectorLength(sight);
   View.EyePoint.X = static_cast<float>(centre.X - sight.X * scale);
   View.EyePoint.Y = static_cast<float>(centre.Y - sight.Y * scale);
   View.EyePoint.Z = static_cast<float>(centre.Z - sight.Z * scale);
   View.volumeFar = std::max(View.volumeFar, static_cast<float>((distance + radius) * 1.01));
+}
+
+TDepthPlanes SceneDepthPlanes(double aEyeDistance, double aRadius, double aDepth) {
+  const double r = std::isfinite(aRadius) ? std::fabs(aRadius) : 0;
+  const double d = std::isfinite(aEyeDistance) ? std::fabs(aEyeDistance) : 0;
+  double nearest = std::max((d - r) / 2, r / 100);
+  // No scene to see: the volume's own planes.
+  if (!(nearest > 0)) nearest = kPlainNear;
+  const double sceneFar = 2 * (d + r);
+  const double depth = std::isfinite(aDepth) && aDepth > 0 ? aDepth : sceneFar;
+  double farPlane = std::max(sceneFar, std::min(depth, nearest * DepthPlaneRange));
+  if (!(farPlane > 0)) farPlane = nearest * DepthPlaneRange;
+  return TDepthPlanes{std::max(farPlane / DepthPlaneRange, std::min(kPlainNear, nearest)), farPlane};
+}
+
+void TOpglCamerer::FitDepthPlanes(TGLView& View, float ObjMinX, float objMinY, float ObjMinZ, float ObjMaxX,
+                                  float ObjMaxY, float ObjMaxZ, float VolumeRadius) {
+  const double cx = (static_cast<double>(ObjMinX) + ObjMaxX) / 2, cy = (static_cast<double>(objMinY) + ObjMaxY) / 2,
+               cz = (static_cast<double>(ObjMinZ) + ObjMaxZ) / 2;
+  const double dx = static_cast<double>(ObjMaxX) - ObjMinX, dy = static_cast<double>(ObjMaxY) - objMinY,
+               dz = static_cast<double>(ObjMaxZ) - ObjMinZ;
+  const double ex = View.EyePoint.X - cx, ey = View.EyePoint.Y - cy, ez = View.EyePoint.Z - cz;
+  const double depth = ClampVolume(2 * VolumeRadius) + kVolumeNear;
+  const TDepthPlanes planes =
+      SceneDepthPlanes(std::sqrt(ex * ex + ey * ey + ez * ez), std::sqrt(dx * dx + dy * dy + dz * dz) / 2, depth);
+  View.volumeNear = static_cast<float>(planes.Near);
+  View.volumeFar = static_cast<float>(planes.Far);
 }
 
 // ---- moves and turns ----

@@ -21,6 +21,20 @@
 // nothing. A box is framed by its bounding sphere, so it shows whole from any side.
 double FramingDistance(double aRadius, float aFovDegree, double aAspect, double aNear);
 
+// The near and far planes of an eye aEyeDistance from the centre of the scene's bounding sphere of
+// aRadius, where the view volume alone would reach aDepth. The far plane lies beyond the sphere with as
+// much again to spare (models turning out of their box) and reaches aDepth as far as depth precision
+// allows; the near plane stays half-way short of the sphere (a hundredth of its radius with the eye
+// inside it), is 0.5 wherever that leaves room for it, and never comes nearer than a DepthPlaneRange-th
+// of the far plane, so that the depth buffer keeps its precision at any scale. Sizes that are not
+// finite count as 0; with no scene at all the planes are 0.5 and aDepth.
+struct TDepthPlanes {
+  double Near;
+  double Far;
+};
+constexpr double DepthPlaneRange = 10000;
+TDepthPlanes SceneDepthPlanes(double aEyeDistance, double aRadius, double aDepth);
+
 class TAbstractOpglCamerer {
  protected:
   virtual ~TAbstractOpglCamerer() = default;
@@ -42,8 +56,9 @@ class TOpglCamerer : public TAbstractOpglCamerer, public TService<TOpglCamerer, 
   // twice the radius, and the default clip planes at a third of that size.
   void InitialView(TGLView& view, TProjectionMode vPrjMode, TViewSide vSide, const T3dPoint& Eye,
                    const T3dPoint& ViewAt, float VolumeRadius);
-  // Viewport and projection for the view's mode; raises PortHeight below 1 to 1 and volumeNear below
-  // 0.5 to 0.5, and writes the volume's sides in the modes other than pmPerspective.
+  // Viewport and projection for the view's mode; raises PortHeight below 1 to 1, takes volumeNear and
+  // volumeFar as they stand (a near plane not in front of the eye becomes a DepthPlaneRange-th of the
+  // far plane), and writes the volume's sides in the modes other than pmPerspective.
   void SetupProjection(TGLView& view);
   // The projection of a picture of aWidth x aHeight pixels of what the view shows on its own viewport:
   // GL's viewport becomes (0, 0, aWidth, aHeight) and the view's projection is widened to the picture's
@@ -81,8 +96,12 @@ class TOpglCamerer : public TAbstractOpglCamerer, public TService<TOpglCamerer, 
   // Looks at the centre of the box along the line of sight from the eye (the old one when the eye stands
   // on the centre), from FramingDistance of a tenth more than the box's bounding sphere: the whole box
   // shows from any side in the view's field and viewport aspect (a viewport without size counts as
-  // square), clear of the edges. volumeFar grows to the box's far side when it lay nearer.
+  // square), clear of the edges, at any size. volumeFar grows to the box's far side when it lay nearer.
   void Home(TGLView& View, float ObjMinX, float objMinY, float ObjMinZ, float ObjMaxX, float ObjMaxY, float ObjMaxZ);
+  // Sets volumeNear and volumeFar to SceneDepthPlanes of the box's bounding sphere seen from the eye,
+  // the volume of VolumeRadius (as InitialView takes it) reaching as deep as it does on its own.
+  void FitDepthPlanes(TGLView& View, float ObjMinX, float objMinY, float ObjMinZ, float ObjMaxX, float ObjMaxY,
+                      float ObjMaxZ, float VolumeRadius);
 
   // The screen size InitialView takes as the first viewport; the shell sets it from its toolkit.
   void SetScreenSize(int32_t aWidth, int32_t aHeight);

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "platform/SysUtils.h"
 #include "scene/OpglManage.h"
 #include "scene/OpglMaterialManage.h"
@@ -93,6 +95,25 @@ void TOpglSkyBoxer::LoadTextures(const std::string& aImageFilesDir, const std::s
 }
 
 // ---- drawing ----
+
+void TOpglSkyBoxer::Render(const T3dPoint& aEyePoint, double aNear, double aFar) {
+  const float width = FSkyBoxWidth;
+  FSkyBoxWidth = WidthWithin(width, aNear, aFar);
+  struct TRestoreWidth {
+    float& Width;
+    float Was;
+    ~TRestoreWidth() { Width = Was; }
+  } restoreWidth{FSkyBoxWidth, width};
+  Render(aEyePoint);
+}
+
+float TOpglSkyBoxer::WidthWithin(float aWidth, double aNear, double aFar) {
+  const double kSqrt3 = 1.7320508075688772;
+  double w = std::max<double>(aWidth, aNear * 100);
+  // A corner lies sqrt(3) half-widths from the eye; a hundredth to spare for rounding.
+  w = std::min(w, aFar / (kSqrt3 * 1.01));
+  return static_cast<float>(w);
+}
 
 void TOpglSkyBoxer::Render(const T3dPoint& aEyePoint) {
   if (OpglManager == nullptr || OpglMaterialManager == nullptr || OpglTextureManager == nullptr) return;

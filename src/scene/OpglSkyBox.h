@@ -45,6 +45,13 @@ class TOpglSkyBoxer : public TAbstractOpglSkyBoxer, public TService<TOpglSkyBoxe
   // environment mode and the polygon mode are as before afterwards; texturing stays on in unit 0 with
   // the last face's texture bound.
   void Render(const T3dPoint& aEyePoint);
+  // The same with the cube's width brought within a perspective's near and far planes (WidthWithin), so
+  // that neither cuts it whatever the scene's size.
+  void Render(const T3dPoint& aEyePoint, double aNear, double aFar);
+  // aWidth, or the nearest width whose cube around the eye lies beyond a hundred times aNear (where even a
+  // wide view's near plane cannot reach it) and whose corners lie within aFar; the far plane wins when the
+  // two cannot both hold.
+  static float WidthWithin(float aWidth, double aNear, double aFar);
 
  private:
   TOpglSkyBoxer() = default;

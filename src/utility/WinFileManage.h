@@ -121,6 +121,8 @@ class TWinRegistryManager {
 
   // Sets the module name and probes the program's folder.
   void CheckApplicationRootWritable();
+  // Tests stand in for a program folder that cannot be written (root writes into any folder).
+  void SetApplicationRootWritable(bool aValue) { FApplicationRootWritable = aValue; }
   // Creates, writes and deletes a uniquely named probe file in aDir; true when all of that worked.
   // Never touches an existing file.
   bool DirectoryWritable(const std::string& aDir);

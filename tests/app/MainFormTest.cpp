@@ -227,6 +227,46 @@ TEST_F(MainFormTest, ProgressShowsTheBarAndTheEndHidesIt) {
   EXPECT_EQ(Form().StatusPanels()->PanelText(2), "Load a.stl (0:0\")");
 }
 
+// However long the text (a file's name), the time shows whole at its end: the text gives way in its
+// middle, keeping its start and the file's extension.
+TEST_F(MainFormTest, LongNameKeepsTheDurationInItsPanel) {
+  TStatusPanels* panels = Form().StatusPanels();
+  panels->resize(1200, 22);
+  const std::string text = "Load wardrobeWithSlidingDoorsAndTwoDrawersInOakVeneerFinalVersion.stl";
+  Form().LoaderProgressEnd(nullptr, text, 3000);
+  EXPECT_EQ(panels->PanelText(2), text + " (0:3\")");
+  const QString shown = panels->ShownText(2);
+  EXPECT_TRUE(shown.endsWith(" (0:3\")")) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Load ")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(".stl")) << shown.toStdString();
+  EXPECT_LE(panels->fontMetrics().horizontalAdvance(shown), panels->PanelRect(2).width() - 5) << shown.toStdString();
+  // A text that fits shows as it is.
+  Form().LoaderProgressEnd(nullptr, "Load a.stl", 3000);
+  EXPECT_EQ(panels->ShownText(2).toStdString(), "Load a.stl (0:3\")");
+}
+
+// Close All takes the models away, and with them the point under the pointer that the status bar gave
+// (and the cursor's mark stood on): no coordinates of a model that is gone.
+TEST_F(MainFormTest, CloseAllClearsThePointersCoordinates) {
+  Form().Models().push_back(Triangle("a", 0));
+  Form().Materials() = {WhiteMaterial};
+  Form().GLPaintBox1MouseMove(TShiftState{}, 10, 20);
+  MainFormState().CursorWorldX = 3;
+  MainFormState().CursorWorldY = 4;
+  MainFormState().CursorWorldZ = 5;
+  Form().SetActModelID(0);
+  Form().SetActFaceID(0);
+  ASSERT_NE(Form().StatusPanels()->PanelText(0), "");
+  ASSERT_NE(Form().StatusPanels()->PanelText(3), "");
+  FUi.PushAnswer(true);
+  Form().CloseAll1Click();
+  ASSERT_TRUE(Form().Models().empty());
+  for (int panel : {0, 3, 4}) EXPECT_EQ(Form().StatusPanels()->PanelText(panel), "") << panel;
+  EXPECT_EQ(MainFormState().CursorWorldX, 0);
+  EXPECT_EQ(MainFormState().CursorWorldY, 0);
+  EXPECT_EQ(MainFormState().CursorWorldZ, 0);
+}
+
 // The time the status line gives is the time between the work's first report and its end, on the
 // installed clock: a save through the loader's door and a model service's work (normals, a relief)
 // each take 2 minutes 5 seconds here.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/GlFixture.h"
+#include "model/OpglModelCreate.h"
 #include "model/OpglModelPaint.h"
 #include "modelgl/ModelGlScene.h"
 #include "platform/Bitmap.h"
@@ -178,6 +179,47 @@ INSTANTIATE_TEST_SUITE_P(Systems, ModelPickPlacement,
                          testing::Values(TPickPlaceCase{"Local", csLocal, -4, 2},
                                          TPickPlaceCase{"World", csWorld, 2, 0}),
                          [](const testing::TestParamInfo<TPickPlaceCase>& i) { return std::string(i.param.Name); });
+
+struct TPickScaleCase {
+  const char* Name;
+  float Side;
+};
+
+// Test names show the row name, not the bytes.
+void PrintTo(const TPickScaleCase& c, std::ostream* os) { *os << c.Name; }
+
+class ModelPickScale : public ModelPickGl, public testing::WithParamInterface<TPickScaleCase> {};
+
+// A cube of any size, homed, its planes fitted as the window fits them: the face under the middle of
+// the view is one of the side the eye looks at (+X), in the computed pick and the selection pass alike.
+TEST_P(ModelPickScale, CubeOfAnySizeGivesTheFaceUnderThePoint) {
+  const float side = GetParam().Side;
+  T3DModel cube;
+  OpglModelCreator->CreateCube(cube, 0, 0, 0, side, side, side);
+  for (TTriangle& f : cube.Faces) f.MatID = 0;
+  const T3dModels models = {cube};
+  View = LookDown(pmPerspective, 20);
+  View.EyePoint = Make3dPoint(3.5f * side, 2.5f * side, 1.5f * side);
+  View.FovDegree = 58;
+  OpglCamerer->Home(View, 0, 0, 0, side, side, side);
+  OpglCamerer->FitDepthPlanes(View, 0, 0, 0, side, side, side, 2000);
+  OpglCamerer->SetupProjection(View);
+  OpglCamerer->SetupModelView(View);
+  int32_t model = -1, face = -1;
+  ASSERT_TRUE(OpglModelPicker->PickFace(models, Materials, TPoint{32, 32}, View, model, face))
+      << "planes " << View.volumeNear << ".." << View.volumeFar;
+  const TTriangle& hit = cube.Faces[static_cast<size_t>(face)];
+  for (const uint32_t v : {hit.V1, hit.V2, hit.V3}) EXPECT_EQ(cube.Vertices[v].X, side) << "face " << face;
+  TModelFaceIDs selected;
+  ASSERT_TRUE(OpglModelPicker->SelectFaces(models, Materials, TPoint{32, 32}, View, selected));
+  EXPECT_EQ(selected.front().FaceID, static_cast<uint32_t>(face));
+  EXPECT_TRUE(NoGlError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ModelPickScale,
+                         testing::Values(TPickScaleCase{"Thousandth", 0.001f}, TPickScaleCase{"Unit", 1},
+                                         TPickScaleCase{"Million", 1e6f}),
+                         [](const testing::TestParamInfo<TPickScaleCase>& i) { return std::string(i.param.Name); });
 
 // More coincident faces under the point than 256 values hold: the selection pass grows its buffer and
 // finds all, as the computed pick does.

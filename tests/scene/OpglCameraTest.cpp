@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -181,9 +182,13 @@ struct THomeCase {
   T3dPoint Eye;           // where the eye looks from before
 };
 
+// Test names show the row name, not the bytes.
+void PrintTo(const THomeCase& c, std::ostream* os) { *os << c.Name; }
+
 class HomeFraming : public testing::TestWithParam<THomeCase> {};
 
-// Every corner inside the viewport and the depth range, and the box not lost in the middle.
+// Every corner inside the viewport and between the planes fitted to the box, as the main window fits
+// them after Home, and the box not lost in the middle.
 TEST_P(HomeFraming, BoxShowsWholeAndFillsMuchOfTheView) {
   const THomeCase& c = GetParam();
   TGLView v = LookingView(vsUser, c.Eye, Make3dPoint(0, 0, 0));
@@ -193,8 +198,9 @@ TEST_P(HomeFraming, BoxShowsWholeAndFillsMuchOfTheView) {
   v.volumeNear = 0.1f;
   v.volumeFar = 4000.1f;
   OpglCamerer->Home(v, c.Min, c.Min, c.Min, c.Max, c.Max, c.Max);
+  OpglCamerer->FitDepthPlanes(v, c.Min, c.Min, c.Min, c.Max, c.Max, c.Max, 2000);
   const TBoxInView box = ProjectBox(v, Make3dPoint(c.Min, c.Min, c.Min), Make3dPoint(c.Max, c.Max, c.Max));
-  EXPECT_TRUE(box.Inside(v, 0.5)) << box.Describe();
+  EXPECT_TRUE(box.Inside(v, v.volumeNear)) << box.Describe() << ", planes " << v.volumeNear << ".." << v.volumeFar;
   EXPECT_GT(box.MaxNdc, 0.5) << box.Describe();
 }
 
@@ -206,8 +212,79 @@ INSTANTIATE_TEST_SUITE_P(Boxes, HomeFraming,
                                          THomeCase{"TypicalWide", -50, 50, 1600, 500, Make3dPoint(300, 100, -200)},
                                          THomeCase{"TypicalTall", -50, 50, 400, 1200, Make3dPoint(0, 400, 1)},
                                          THomeCase{"LargeWide", -2500, 2500, 1600, 500, Make3dPoint(20, 20, 20)},
-                                         THomeCase{"LargeTall", 0, 5000, 400, 1200, Make3dPoint(-20, 20, 20)}),
+                                         THomeCase{"LargeTall", 0, 5000, 400, 1200, Make3dPoint(-20, 20, 20)},
+                                         // Micrometres and kilometres: models of any size.
+                                         THomeCase{"TinyWide", 0, 0.001f, 1600, 500, Make3dPoint(20, 20, 20)},
+                                         THomeCase{"TinyTall", -0.0005f, 0.0005f, 400, 1200, Make3dPoint(0, 0, 30)},
+                                         THomeCase{"HugeWide", 0, 1e6f, 1600, 500, Make3dPoint(20, 20, 20)},
+                                         THomeCase{"HugeTall", -5e5f, 5e5f, 400, 1200, Make3dPoint(0, 400, 1)}),
                          [](const testing::TestParamInfo<THomeCase>& i) { return std::string(i.param.Name); });
+
+// ---- depth planes that follow the scene ----
+
+struct TPlanesCase {
+  const char* Name;
+  double Radius;
+  double EyeDistance;  // below 0: where Home puts the eye (a square view of 58 degrees)
+};
+
+// Test names show the row name, not the bytes.
+void PrintTo(const TPlanesCase& c, std::ostream* os) { *os << c.Name; }
+
+class SceneDepthPlaneRows : public testing::TestWithParam<TPlanesCase> {};
+
+// The sphere lies between the planes, the near plane short of its near side, and the far plane within
+// the range over the near one that keeps the depth buffer's precision.
+TEST_P(SceneDepthPlaneRows, SphereLiesBetweenPlanesOfBoundedRange) {
+  const TPlanesCase& c = GetParam();
+  const double distance = c.EyeDistance >= 0 ? c.EyeDistance : FramingDistance(c.Radius * 1.1, 58, 1, 0);
+  const TDepthPlanes p = SceneDepthPlanes(distance, c.Radius, 4000.1);
+  EXPECT_GT(p.Near, 0);
+  if (distance > c.Radius) {
+    EXPECT_LT(p.Near, distance - c.Radius);
+  }
+  EXPECT_GT(p.Far, distance + c.Radius);
+  EXPECT_LE(p.Far / p.Near, DepthPlaneRange * (1 + 1e-12));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneDepthPlaneRows,
+                         testing::Values(TPlanesCase{"TinyHomed", 0.001 * 0.866, -1},
+                                         TPlanesCase{"UnitHomed", 0.866, -1}, TPlanesCase{"DemoHomed", 60, -1},
+                                         TPlanesCase{"HugeHomed", 1e6 * 0.866, -1},
+                                         TPlanesCase{"HugeFromAfar", 1e6, 1e9}, TPlanesCase{"TinyFromAfar", 0.001, 1e4},
+                                         TPlanesCase{"TinyFromNearby", 0.001, 0.0015},
+                                         TPlanesCase{"EyeInsideHuge", 1e6, 10}, TPlanesCase{"EyeInsideTiny", 0.001, 0}),
+                         [](const testing::TestParamInfo<TPlanesCase>& i) { return std::string(i.param.Name); });
+
+TEST(OpglCameraView, DepthPlanesWithoutAScene) {
+  const TDepthPlanes p = SceneDepthPlanes(0, 0, 4000.1);
+  EXPECT_EQ(p.Near, 0.5);
+  EXPECT_EQ(p.Far, 4000.1);
+  const TDepthPlanes q = SceneDepthPlanes(NAN, INFINITY, NAN);
+  EXPECT_EQ(q.Near, 0.5);
+  EXPECT_GT(q.Far, q.Near);
+}
+
+// The main window's own scene: the demo model homed in the volume of radius 2000 sees from 0.5 to
+// 4000.1, the planes it always had, so it looks as it did.
+TEST(OpglCameraView, OrdinarySceneKeepsThePlanesItAlwaysHad) {
+  OpglCamerer->SetScreenSize(1600, 900);
+  TGLView v{};
+  OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(20, 20, 20), Make3dPoint(0, 0, 0), 2000);
+  v.FovDegree = 58;
+  for (const float half : {250.0f, 50.0f, 1.0f}) {
+    OpglCamerer->Home(v, -half, -half, -half, half, half, half);
+    OpglCamerer->FitDepthPlanes(v, -half, -half, -half, half, half, half, 2000);
+    EXPECT_EQ(v.volumeNear, 0.5f) << half;
+    EXPECT_EQ(v.volumeFar, 4000.1f) << half;
+  }
+  // Moved into the box, the near plane follows the eye in.
+  OpglCamerer->MoveIn(v, 3.5f);
+  OpglCamerer->FitDepthPlanes(v, -1, -1, -1, 1, 1, 1, 2000);
+  EXPECT_GT(v.volumeNear, 0);
+  EXPECT_LT(v.volumeNear, 0.05f);
+  EXPECT_LE(v.volumeFar / v.volumeNear, DepthPlaneRange * 1.0001);
+}
 
 TEST(OpglCameraView, FieldOfViewForAnObjectHeight) {
   const T3dPoint eye = Make3dPoint(0, 0, 1), at = Make3dPoint(0, 0, 0);
@@ -325,7 +402,7 @@ void PrintTo(const TProjectionCase& c, std::ostream* os) { *os << c.Name; }
 
 class OpglCameraProjection : public TGlFixture, public testing::WithParamInterface<TProjectionCase> {};
 
-// Eye 10 from the target, field of view 90, near 0.1 (raised to 0.5), far 100.1, viewport 64 x 32.
+// Eye 10 from the target, field of view 90, near 0.1 (taken as it stands), far 100.1, viewport 64 x 32.
 TEST_P(OpglCameraProjection, SetupProjectionLoadsTheModesMatrix) {
   const TProjectionCase& c = GetParam();
   TGLView v = LookingView(vsUser, Make3dPoint(0, 0, 10), Make3dPoint(0, 0, 0));
@@ -354,13 +431,12 @@ TEST_P(OpglCameraProjection, SetupProjectionLoadsTheModesMatrix) {
   } else {
     EXPECT_EQ(v.volumeLeft, 123);
   }
-  // Only the modes with a near plane raise it.
-  const bool usesNear = c.Mode == pmOrtho || c.Mode == pmFrustum || c.Mode == pmPerspective;
-  EXPECT_EQ(v.volumeNear, usesNear ? 0.5f : 0.1f);
+  // No floor: a small model needs a near plane close to the eye.
+  EXPECT_EQ(v.volumeNear, 0.1f);
   EXPECT_TRUE(NoGlError());
 }
 
-constexpr float kN = 0.5f, kF = 100.1f;
+constexpr float kN = 0.1f, kF = 100.1f;
 INSTANTIATE_TEST_SUITE_P(
     Modes, OpglCameraProjection,
     testing::Values(
@@ -370,11 +446,11 @@ INSTANTIATE_TEST_SUITE_P(
                         pmOrtho,
                         {0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, -2 / (kF - kN), 0, 0, 0, -(kF + kN) / (kF - kN), 1},
                         10},
-        // Half-size tan(45) * near = 0.5.
+        // Half-size tan(45) * near = 0.1.
         TProjectionCase{"Frustum",
                         pmFrustum,
                         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -(kF + kN) / (kF - kN), -1, 0, 0, -2 * kF* kN / (kF - kN), 0},
-                        0.5f},
+                        0.1f},
         // Aspect 64 / 32 = 2, f = 1 / tan(45) = 1.
         TProjectionCase{"Perspective",
                         pmPerspective,
@@ -590,11 +666,13 @@ TEST_F(OpglCameraGl, PointsOnAFacingQuadRoundTripWithinFloatPrecision) {
   EXPECT_TRUE(NoGlError());
 }
 
-// The main window's start-up view: gluPerspective(52, width / height, 0.5, 4000.1).
+// The main window's start-up view, its planes fitted to the default home box: gluPerspective(52,
+// width / height, 0.5, 4000.1).
 TEST_F(OpglCameraGl, MainWindowsPerspectiveSeesFromHalfTo4000) {
   OpglCamerer->SetScreenSize(1600, 900);
   TGLView v{};
   OpglCamerer->InitialView(v, pmPerspective, vsUser, Make3dPoint(20, 20, 20), Make3dPoint(0, 0, 0), 2000);
+  OpglCamerer->FitDepthPlanes(v, -50, -50, -50, 50, 50, 50, 2000);
   OpglCamerer->SetupProjection(v);
   EXPECT_EQ(v.volumeNear, 0.5f);
   EXPECT_NEAR(v.volumeFar, 4000.1f, 1e-3f);
@@ -613,6 +691,69 @@ TEST_F(OpglCameraGl, MainWindowsPerspectiveSeesFromHalfTo4000) {
   EXPECT_EQ(m[15], 0);
   EXPECT_TRUE(NoGlError());
 }
+
+// ---- a cube of any size, homed and drawn through the planes fitted to it
+
+struct TCubeCase {
+  const char* Name;
+  float Side;
+};
+
+void PrintTo(const TCubeCase& c, std::ostream* os) { *os << c.Name; }
+
+class ScaledCube : public OpglCameraGl, public testing::WithParamInterface<TCubeCase> {};
+
+// The back faces, drawn first in red, never come through the green front faces (the depth buffer keeps
+// its precision), and the near plane cuts nothing: the cube shows green, much of the view.
+TEST_P(ScaledCube, ShowsItsFrontFacesOnly) {
+  const float side = GetParam().Side;
+  // Seen from the +X side, a little from above and in front.
+  TGLView v = LookingView(vsUser, Make3dPoint(3.5f * side, 2.5f * side, 1.5f * side), Make3dPoint(0, 0, 0));
+  v.ProjectionMode = pmPerspective;
+  v.FovDegree = 58;
+  v.PortWidth = kWidth;
+  v.PortHeight = kHeight;
+  OpglCamerer->Home(v, 0, 0, 0, side, side, side);
+  OpglCamerer->FitDepthPlanes(v, 0, 0, 0, side, side, side, 2000);
+  OpglCamerer->SetupProjection(v);
+  OpglCamerer->SetupModelView(v);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  // Where a back face meets a front one at the outline their depths tie: the tie goes to the front face
+  // drawn last, and only a back face that is nearer shows red.
+  glDepthFunc(GL_LEQUAL);
+  const double eye[3] = {v.EyePoint.X, v.EyePoint.Y, v.EyePoint.Z};
+  for (const bool front : {false, true}) {
+    glColor3f(front ? 0 : 1, front ? 1 : 0, 0);
+    glBegin(GL_QUADS);
+    for (int axis = 0; axis < 3; ++axis)
+      for (const int high : {0, 1}) {
+        // A face looks at the eye when the eye lies beyond its plane on its outer side.
+        const bool facing = high ? eye[axis] > side : eye[axis] < 0;
+        if (facing != front) continue;
+        const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+        for (const auto& corner : {std::array<int, 2>{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+          float p[3];
+          p[axis] = high * side;
+          p[u] = corner[0] * side;
+          p[w] = corner[1] * side;
+          glVertex3fv(p);
+        }
+      }
+    glEnd();
+  }
+  glFinish();
+  EXPECT_EQ(CountPixelsNear(255, 0, 0, 40), 0) << "back faces show through";
+  EXPECT_GT(CountPixelsNear(0, 255, 0, 40), kWidth * kHeight / 8) << "planes " << v.volumeNear << ".." << v.volumeFar;
+  EXPECT_TRUE(NoGlError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaledCube,
+                         testing::Values(TCubeCase{"Thousandth", 0.001f}, TCubeCase{"Unit", 1},
+                                         TCubeCase{"Million", 1e6f}),
+                         [](const testing::TestParamInfo<TCubeCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(OpglCameraGl, RelativeViewportPointsCountFromTheViewportCorner) {
   glViewport(16, 8, 32, 32);

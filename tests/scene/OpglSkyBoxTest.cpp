@@ -118,6 +118,51 @@ INSTANTIATE_TEST_SUITE_P(Sides, OpglSkyBoxView,
                                          TViewCase{"Bottom", bsBottom, {0, -1, 0, 1}, {0, 0, -1, 1}}),
                          [](const testing::TestParamInfo<TViewCase>& i) { return std::string(i.param.Name); });
 
+// ---- the planes of a scene of any size ----
+
+struct TPlanesCase {
+  const char* Name;
+  double Near, Far;
+};
+void PrintTo(const TPlanesCase& c, std::ostream* os) { *os << c.Name; }
+
+class OpglSkyBoxPlanes : public OpglSkyBoxGl, public testing::WithParamInterface<TPlanesCase> {};
+
+// Drawn between the planes of a scene of any size, the sky fills the whole view (no background shows
+// where a plane would cut it) and the box keeps the width it was given.
+TEST_P(OpglSkyBoxPlanes, SkyFillsTheViewBetweenThePlanes) {
+  const TPlanesCase& c = GetParam();
+  WriteFaces(".tga");
+  OpglSkyBoxer->LoadTextures(FDir, ".tga");
+  OpglSkyBoxer->SetSkyBoxWidth(2000);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(90, 1, c.Near, c.Far);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const T3dPoint eye = Make3dPoint(5, -3, 7);
+  // Looking into a corner of the box, where its faces lie farthest.
+  gluLookAt(eye.X, eye.Y, eye.Z, eye.X + 1, eye.Y + 1, eye.Z - 1, 0, 1, 0);
+  OpglSkyBoxer->Render(eye, c.Near, c.Far);
+  glFinish();
+  EXPECT_EQ(CountPixelsNear(0, 0, 0, 8), 0) << "the planes cut the sky";
+  EXPECT_EQ(OpglSkyBoxer->SkyBoxWidth(), 2000);
+  EXPECT_TRUE(NoGlError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, OpglSkyBoxPlanes,
+                         testing::Values(TPlanesCase{"Ordinary", 0.5, 4000.1}, TPlanesCase{"Thousandth", 0.00055, 5.5},
+                                         TPlanesCase{"Million", 566, 5.66e6}),
+                         [](const testing::TestParamInfo<TPlanesCase>& i) { return std::string(i.param.Name); });
+
+TEST(OpglSkyBox, WidthWithinThePlanesKeepsAWidthThatFits) {
+  EXPECT_EQ(TOpglSkyBoxer::WidthWithin(2000, 0.5, 4000.1), 2000);  // the main window's own scene
+  const float small = TOpglSkyBoxer::WidthWithin(2000, 0.00055, 5.5);
+  EXPECT_LT(small * std::sqrt(3.0), 5.5);
+  EXPECT_GE(small, 0.055f);
+  EXPECT_EQ(TOpglSkyBoxer::WidthWithin(2000, 566, 5.66e6), 56600);
+}
+
 // ---- loading ----
 
 TEST_F(OpglSkyBoxGl, LoadingTwiceListsEachRecordOnce) {

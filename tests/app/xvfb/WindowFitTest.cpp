@@ -1,6 +1,6 @@
 // What a person sees of the window on a virtual X server: the pick mode's items whole in English and in
-// the shipped Chinese, with the real fonts; a unit cube opened through Open shown whole in wide and
-// tall windows.
+// the shipped Chinese, with the real fonts; cubes of 0.001, 1 and 1e6 units opened through Open shown
+// whole in wide and tall windows.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -86,61 +86,89 @@ TEST(MainWindow, PickModeItemsAreWholeInEveryLanguage) {
   SetUiServices(previous);
 }
 
-// A closed cube of one unit from the origin, as an ASCII STL.
-void WriteUnitCube(const std::string& aFileName) {
+// A closed cube of aSide units from the origin, as an ASCII STL.
+void WriteCube(const std::string& aFileName, double aSide) {
   const int corners[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
                               {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
   std::ofstream out(aFileName);
   out << "solid cube\n";
   for (const auto& f : corners) {
     out << " facet normal 0 0 0\n  outer loop\n";
-    for (int c : f) out << "   vertex " << (c & 1) << ' ' << ((c >> 1) & 1) << ' ' << ((c >> 2) & 1) << "\n";
+    for (int c : f)
+      out << "   vertex " << (c & 1) * aSide << ' ' << ((c >> 1) & 1) * aSide << ' ' << ((c >> 2) & 1) * aSide << "\n";
     out << "  endloop\n endfacet\n";
   }
   out << "endsolid cube\n";
 }
 
-// The cube's box as the scene holds it (the reader may turn the file's axes).
-void ExpectCubeWhole(TMainForm& aForm, const char* aWindow) {
+// The cube's box as the scene holds it (the reader may turn the file's axes): inside the viewport and
+// between the planes the view was drawn with, and not lost in the middle of the view.
+void ExpectCubeWhole(TMainForm& aForm, double aSide, const std::string& aWindow) {
   float minX, minY, minZ, maxX, maxY, maxZ;
   OpglModelManager->GetModelsMinMax(aForm.Models(), minX, minY, minZ, maxX, maxY, maxZ);
-  ASSERT_NEAR(maxX - minX, 1, 1e-6);
+  ASSERT_NEAR(maxX - minX, aSide, aSide * 1e-6);
   const TGLView& v = aForm.GLView();
   const TBoxInView box = ProjectBox(v, Make3dPoint(minX, minY, minZ), Make3dPoint(maxX, maxY, maxZ));
-  EXPECT_TRUE(box.Inside(v, std::max(0.5f, v.volumeNear)))
-      << aWindow << " " << v.PortWidth << " x " << v.PortHeight << ": " << box.Describe();
+  EXPECT_TRUE(box.Inside(v, v.volumeNear)) << aWindow << " " << v.PortWidth << " x " << v.PortHeight << ": "
+                                           << box.Describe() << ", planes " << v.volumeNear << ".." << v.volumeFar;
   EXPECT_GT(box.MaxNdc, 0.5) << aWindow << ": the cube is lost in the view: " << box.Describe();
 }
 
-TEST(MainWindow, OpenedUnitCubeShowsWhole) {
+// What the view shows in its middle: the cube, not the background of its corner.
+void ExpectCubeDrawn(TMainForm& aForm, const std::string& aWindow) {
+  aForm.Render();
+  HandlePendingEvents();
+  const QImage picture = ViewPicture(aForm);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() / 2), picture.pixel(2, 2))
+      << aWindow << ": the view's middle shows no cube";
+}
+
+TEST(MainWindow, OpenedCubesOfAnySizeShowWhole) {
   RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
-  const std::string file = MakeTempDir("cube") + "/cube.stl";
-  WriteUnitCube(file);
+  const std::string folder = MakeTempDir("cube");
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
   std::unique_ptr<TMainForm> form;
   ASSERT_NO_FATAL_FAILURE(ShowMainForm(form));
   HoldFrames(*form);
 
-  ui.Reset();
-  ui.PushFile(file, 1);
-  ui.PushAnswer(true);  // release the demo scene
-  form->Open1Click();
-  ASSERT_EQ(form->Models().size(), 1u) << (ui.Calls().empty() ? "" : ui.Calls().back().Texts.at(0));
-  ASSERT_GT(form->GLView().PortWidth, form->GLView().PortHeight);
-  ExpectCubeWhole(*form, "wide");
-  form->Render();
-  HandlePendingEvents();
-  SaveScreenshot(*form, "unit-cube");
+  // Models in micrometres, millimetres and metres: Open frames each whole, drawn through planes that
+  // follow it.
+  struct TCube {
+    const char* Name;
+    double Side;
+  };
+  const TCube cubes[] = {{"thousandth-cube", 0.001}, {"million-cube", 1e6}, {"unit-cube", 1}};
+  const auto open = [&](const TCube& aCube) {
+    const std::string file = folder + "/" + aCube.Name + ".stl";
+    WriteCube(file, aCube.Side);
+    ui.Reset();
+    ui.PushFile(file, 1);
+    ui.PushAnswer(true);  // release the scene before
+    form->Open1Click();
+    ASSERT_EQ(form->Models().size(), 1u) << (ui.Calls().empty() ? "" : ui.Calls().back().Texts.at(0));
+  };
+  for (const TCube& cube : cubes) {
+    ASSERT_NO_FATAL_FAILURE(open(cube));
+    ASSERT_GT(form->GLView().PortWidth, form->GLView().PortHeight);
+    ExpectCubeWhole(*form, cube.Side, std::string("wide ") + cube.Name);
+    ExpectCubeDrawn(*form, std::string("wide ") + cube.Name);
+    SaveScreenshot(*form, cube.Name);
+  }
 
-  // A tall window: the narrower horizontal field frames the cube.
+  // A tall window: the narrower horizontal field frames each cube.
   form->showNormal();
   form->resize(420, 900);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->GLView().PortHeight > form->GLView().PortWidth; }, 5000));
-  form->Home1Click();
-  ExpectCubeWhole(*form, "tall");
+  for (const TCube& cube : cubes) {
+    ASSERT_NO_FATAL_FAILURE(open(cube));
+    form->Home1Click();
+    ExpectCubeWhole(*form, cube.Side, std::string("tall ") + cube.Name);
+    ExpectCubeDrawn(*form, std::string("tall ") + cube.Name);
+  }
 
   form->close();
   form.reset();
