@@ -67,6 +67,13 @@ std::string OurRgb(TBitmap& b) {
   return s;
 }
 
+std::vector<std::string> Entries(const std::string& aDir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(aDir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(RastBmpFileManage, SmallFilesAreExactAndImageMagickReadsThem) {
   const std::string dir = MakeTempDir();
   TBitmap rgb;
@@ -179,7 +186,8 @@ TEST(RastBmpFileManage, RawBuffersUpAndDownGiveTheSameFile) {
   EXPECT_EQ(a.substr(54, 15), std::string(reinterpret_cast<char*>(up.data()), 15));
   // A buffer smaller than its rows claim is refused.
   EXPECT_FALSE(RastBmpFileManager->SaveToFile(dir + "/x.raw", up.data(), 5, 4, 50, 15, 24, true, nullptr, false));
-  EXPECT_FALSE(FileExists(dir + "/x.bmp"));
+  EXPECT_FALSE(RastBmpFileManager->FileOpen());
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"down.bmp", "up.bmp"}));  // no x.bmp, nothing half made
 
   // The streaming forms: down-ward writes the last row in memory first and marks the file top-down.
   ASSERT_TRUE(RastBmpFileManager->CreateFile_ImageScan0(dir + "/s.bmp", up.data(), 5, 4, 0, 15, 24, true, nullptr,
@@ -211,13 +219,6 @@ TEST(RastBmpFileManage, CreatingWhileOpenClosesTheFirstFile) {
   ASSERT_EQ(first.size(), 54u + 16);
   EXPECT_EQ(I32(first, 22), 2);
   EXPECT_FALSE(RastBmpFileManager->FileOpen());
-}
-
-std::vector<std::string> Entries(const std::string& aDir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(aDir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A file at the name stays as it was until CloseFile, which replaces it keeping its permissions and

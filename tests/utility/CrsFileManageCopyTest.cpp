@@ -177,7 +177,7 @@ TEST_P(CrsReplace, OverwritesTheMatchKeepingTheLength) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrsReplace,
                          testing::Values(TReplaceCase{"Shorter", "zabcz", "abc", "x", true, "zxbcz"},
-                                         TReplaceCase{"Longer", "zabz", "AB", "xyz", true, "zxyz"},
+                                         TReplaceCase{"Longer", "zabqq", "AB", "xyz", true, "zxyqq"},
                                          TReplaceCase{"LongerAtTheEnd", "zab", "ab", "xyz", true, "zxy"},
                                          TReplaceCase{"FirstMatchOnly", "abab", "ab", "XY", true, "XYab"},
                                          TReplaceCase{"Absent", "zabz", "q", "x", false, "zabz"}),

@@ -228,6 +228,7 @@ TEST_P(ReplaceTest, OverwritesInPlace) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceTest,
                          testing::Values(TReplaceCase{"Shorter", "zabz", "ab", "x", true, "zxbz"},
                                          TReplaceCase{"Longer", "zabz", "AB", "xyz", true, "zxyz"},
+                                         TReplaceCase{"LongerOverTheNextByte", "zabqq", "ab", "xyz", true, "zxyzq"},
                                          TReplaceCase{"PastTheEnd", "zabz", "bz", "\xC3\xA4\xC3\xB6", true,
                                                       "za\xC3\xA4\xC3\xB6"},
                                          TReplaceCase{"Absent", "zabz", "q", "x", false, "zabz"}),
