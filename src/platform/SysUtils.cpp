@@ -449,7 +449,7 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& aFileName, std::size_t a
   const std::string tail = aKeepExt ? ".tmp" + ExtractFileExt(aFileName) : ".tmp";
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
     FTemp = NameBeside(aFileName, tail);
-    FFd = open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    FFd = open(FTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FFd < 0 && errno != EEXIST) Fail(errno);
   }
   if (FFd < 0) Fail(EEXIST);
@@ -481,7 +481,8 @@ void TAtomicFileWriter::Flush() {
 }
 
 void TAtomicFileWriter::Write(const void* aData, std::size_t aSize) {
-  if (FBuffer.size() + aSize <= FBufferBytes) {
+  // A piece of a buffer's size or more goes to the file as it is, without a copy.
+  if (aSize < FBufferBytes && FBuffer.size() + aSize <= FBufferBytes) {
     FBuffer.append(static_cast<const char*>(aData), aSize);
     return;
   }
@@ -507,6 +508,24 @@ void TAtomicFileWriter::Patch(uint64_t aOffset, const void* aData, std::size_t a
   if (aSize == 0) return;
   if (FFd < 0) Fail(EBADF);
   if (const int err = WriteFully(FFd, p, aSize, static_cast<int64_t>(aOffset))) Fail(err);
+}
+
+bool TAtomicFileWriter::ReadBack(uint64_t aOffset, void* aData, std::size_t aSize) const {
+  assert(aOffset + aSize <= Position());
+  char* p = static_cast<char*>(aData);
+  // The part already in the file comes from there, the rest from the buffer.
+  while (aSize > 0 && aOffset < FWritten) {
+    if (FFd < 0) return false;
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(aSize, FWritten - aOffset));
+    const ssize_t n = pread(FFd, p, want, static_cast<off_t>(aOffset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    aOffset += static_cast<uint64_t>(n);
+    aSize -= static_cast<std::size_t>(n);
+  }
+  if (aSize > 0) std::memcpy(p, FBuffer.data() + (aOffset - FWritten), aSize);
+  return true;
 }
 
 void TAtomicFileWriter::Finish() {

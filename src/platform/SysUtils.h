@@ -132,6 +132,9 @@ class TAtomicFileWriter {
   // Overwrites aSize bytes at aOffset, which must lie wholly before Position() (a length field
   // whose value is known only later).
   void Patch(uint64_t aOffset, const void* aData, std::size_t aSize);
+  // Reads back aSize bytes written at aOffset, which must lie wholly before Position(); false when
+  // the system cannot read them.
+  bool ReadBack(uint64_t aOffset, void* aData, std::size_t aSize) const;
   // Writes out the rest and flushes the file to disk under its temporary name; nothing more can be
   // written. A TAtomicFileSet puts the file in place with the others of its save.
   void Finish();

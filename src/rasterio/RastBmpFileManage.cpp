@@ -1,8 +1,7 @@
 #include "rasterio/RastBmpFileManage.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -53,16 +52,6 @@ TPixelFormat FormatOfBits(int32_t aBits) {
   }
 }
 
-void WriteAll(TFileStream& s, const void* aData, int64_t aCount) {
-  const uint8_t* p = static_cast<const uint8_t*>(aData);
-  while (aCount > 0) {
-    const int32_t n = int32_t(std::min(aCount, MaxTransfer));
-    s.WriteBuffer(p, n);
-    p += n;
-    aCount -= n;
-  }
-}
-
 bool ReadAll(TFileStream& s, void* aData, int64_t aCount) {
   uint8_t* p = static_cast<uint8_t*>(aData);
   while (aCount > 0) {
@@ -78,6 +67,59 @@ std::string SaveImage() { return WordVerbs[1] + " " + WordNouns[2]; }
 std::string OpenImage() { return WordVerbs[0] + " " + WordNouns[2]; }
 
 }  // namespace
+
+// The file being written, with the position the manager's seeks move: a write before the end
+// overwrites (headers, ByteRow, tiles), one at the end appends. The manager seeks only to bytes it has
+// written or to the end. The bytes go to a temporary file that Commit puts in place; dropped without
+// Commit, it removes that file and leaves the old one as it was.
+class TRastBmpFileManager::TOutFile {
+ public:
+  // Rows of the buffer's size or more go to the file without a copy; narrower ones are gathered.
+  explicit TOutFile(const std::string& aFileName) : FFile(aFileName, 64 << 10) {}
+  int64_t Size() const { return int64_t(FFile.Position()); }
+  int64_t Position() const { return int64_t(FPos); }
+  void Seek(int64_t aPos) {
+    assert(aPos >= 0 && aPos <= Size());
+    FPos = uint64_t(aPos);
+  }
+  void Write(const void* aData, int64_t aCount);
+  // Zeros from the end up to aSize bytes, the position after them; nothing when the file is that long.
+  void ExtendTo(int64_t aSize);
+  // Bytes written before; false when they do not all lie before the end or cannot be read.
+  bool Read(int64_t aOffset, void* aData, int64_t aCount) const;
+  void Commit() { FFile.Commit(); }
+
+ private:
+  TAtomicFileWriter FFile;
+  uint64_t FPos = 0;
+};
+
+void TRastBmpFileManager::TOutFile::Write(const void* aData, int64_t aCount) {
+  const uint8_t* p = static_cast<const uint8_t*>(aData);
+  uint64_t count = uint64_t(std::max<int64_t>(aCount, 0));
+  const uint64_t end = FFile.Position();
+  if (FPos < end && count > 0) {
+    const uint64_t n = std::min(count, end - FPos);
+    FFile.Patch(FPos, p, size_t(n));
+    p += n, FPos += n, count -= n;
+  }
+  if (count > 0) {
+    FFile.Write(p, size_t(count));
+    FPos += count;
+  }
+}
+
+void TRastBmpFileManager::TOutFile::ExtendTo(int64_t aSize) {
+  static const std::vector<uint8_t> zeros(1 << 20, 0);
+  if (Size() >= aSize) return;
+  FPos = FFile.Position();
+  while (Size() < aSize) Write(zeros.data(), std::min<int64_t>(aSize - Size(), int64_t(zeros.size())));
+}
+
+bool TRastBmpFileManager::TOutFile::Read(int64_t aOffset, void* aData, int64_t aCount) const {
+  if (aOffset < 0 || aCount < 0 || aOffset + aCount > Size()) return false;
+  return FFile.ReadBack(uint64_t(aOffset), aData, size_t(aCount));
+}
 
 TRastBmpFileManager::TRastBmpFileManager() = default;
 TRastBmpFileManager::~TRastBmpFileManager() = default;
@@ -157,16 +199,16 @@ int64_t TRastBmpFileManager::CurStreamPosition() const { return FStream ? FStrea
 
 void TRastBmpFileManager::WriteFileHeader() {
   const int64_t pos = FStream->Position();
-  FStream->Seek(int64_t(FFileHeaderOffset), soBeginning);
-  FStream->WriteBuffer(&FBmpFileHeader, sizeof FBmpFileHeader);
-  if (pos != int64_t(FFileHeaderOffset)) FStream->Seek(pos, soBeginning);
+  FStream->Seek(int64_t(FFileHeaderOffset));
+  FStream->Write(&FBmpFileHeader, sizeof FBmpFileHeader);
+  if (pos != int64_t(FFileHeaderOffset)) FStream->Seek(pos);
 }
 
 void TRastBmpFileManager::WriteInfoHeader() {
   const int64_t pos = FStream->Position();
-  FStream->Seek(int64_t(FInfoHeaderOffset), soBeginning);
-  FStream->WriteBuffer(&FBmpInfoHeader, sizeof FBmpInfoHeader);
-  if (pos != int64_t(FInfoHeaderOffset)) FStream->Seek(pos, soBeginning);
+  FStream->Seek(int64_t(FInfoHeaderOffset));
+  FStream->Write(&FBmpInfoHeader, sizeof FBmpInfoHeader);
+  if (pos != int64_t(FInfoHeaderOffset)) FStream->Seek(pos);
 }
 
 void TRastBmpFileManager::WriteColorTable(const TBitmap* aBmp, const TColorTable* pTable, bool blNoAlpha) {
@@ -187,8 +229,8 @@ void TRastBmpFileManager::WriteColorTable(const TBitmap* aBmp, const TColorTable
   }
   FBmpInfoHeader.biClrUsed = n;
   FBmpInfoHeader.biClrImportant = n;
-  FStream->Seek(int64_t(FColorTableOffset), soBeginning);
-  if (n) FStream->WriteBuffer(table.data(), int32_t(n * sizeof(RGBQUAD)));
+  FStream->Seek(int64_t(FColorTableOffset));
+  if (n) FStream->Write(table.data(), int64_t(n * sizeof(RGBQUAD)));
   FImageDataOffset = uint64_t(FStream->Position());
   FBmpFileHeader.bfOffBits = uint32_t(FImageDataOffset);
   WriteInfoHeader();
@@ -205,10 +247,8 @@ bool TRastBmpFileManager::OpenForWriting(const std::string& fn, TPixelFormat aFo
   std::error_code ec;
   if (!dir.empty() && !DirectoryExists(dir)) std::filesystem::create_directory(dir, ec);
   ResetOffsets();
-  FTargetName = fn;
-  FTempName = fn + ".part" + std::to_string(getpid());
   try {
-    FStream = std::make_unique<TFileStream>(FTempName, fmCreate);
+    FStream = std::make_unique<TOutFile>(fn);
     FBmpFileHeader = BITMAPFILEHEADER{};
     FBmpFileHeader.bfType = BmpType;
     FBmpInfoHeader = BITMAPINFOHEADER{};
@@ -223,7 +263,6 @@ bool TRastBmpFileManager::OpenForWriting(const std::string& fn, TPixelFormat aFo
     WriteColorTable(aTableBmp, pTable, blNoAlpha);
   } catch (const std::exception&) {
     FStream.reset();
-    DeleteFile(FTempName);
     return false;
   }
   FImageIncHeight = 0;
@@ -255,25 +294,16 @@ bool TRastBmpFileManager::CreateFile_ImageScan0(const std::string& fn, const voi
                         blDisableColorTableAlphaValue);
 }
 
-void TRastBmpFileManager::WriteZeros(int64_t aCount) {
-  static const std::vector<uint8_t> zeros(1 << 20, 0);
-  while (aCount > 0) {
-    const int32_t n = int32_t(std::min<int64_t>(aCount, int64_t(zeros.size())));
-    FStream->WriteBuffer(zeros.data(), n);
-    aCount -= n;
-  }
-}
-
 void TRastBmpFileManager::WriteRow(const uint8_t* aRow, int64_t aBytes) {
   if (aBytes == int64_t(FImageXByteNum)) {
-    WriteAll(*FStream, aRow, aBytes);
+    FStream->Write(aRow, aBytes);
     return;
   }
   // One write per row: the row and its padding side by side.
   FRowBuffer.resize(FImageXByteNum);
   std::memcpy(FRowBuffer.data(), aRow, size_t(aBytes));
   std::memset(FRowBuffer.data() + aBytes, 0, FImageXByteNum - size_t(aBytes));
-  WriteAll(*FStream, FRowBuffer.data(), FImageXByteNum);
+  FStream->Write(FRowBuffer.data(), FImageXByteNum);
 }
 
 void TRastBmpFileManager::WriteBitmapRows(TBitmap* aBmp, int32_t aFirst, int32_t aLast, TImageDirection aDirection,
@@ -354,20 +384,17 @@ void TRastBmpFileManager::WriteImageData_UpWard03(TBitmap* aBmp, int32_t curFile
   if (y + rows > FileBmpHeight) return;
   FImageIncHeight = uint32_t(FileBmpHeight);
   const int64_t area = int64_t(FImageDataOffset) + int64_t(FileBmpHeight) * FImageXByteNum;
-  if (FStream->Size() < area) {
-    // The whole pixel area at once; the position stays at its end, where the file ends.
-    FStream->Seek(0, soEnd);
-    WriteZeros(area - FStream->Size());
-  }
+  // The whole pixel area at once; the position stays at its end, where the file ends.
+  FStream->ExtendTo(area);
   const int64_t pos = FStream->Position();
   const int64_t segment = (hiX - loX + 1) * bpp;
   // The tile's bottom row goes lowest; file rows count from the bottom.
   int64_t fileRow = FileBmpHeight - y - rows;
   for (int64_t r = hiY; r >= loY; --r, ++fileRow) {
-    FStream->Seek(int64_t(FImageDataOffset) + fileRow * FImageXByteNum + x * bpp, soBeginning);
-    WriteAll(*FStream, aBmp->ScanLine(int32_t(r)) + loX * bpp, segment);
+    FStream->Seek(int64_t(FImageDataOffset) + fileRow * FImageXByteNum + x * bpp);
+    FStream->Write(aBmp->ScanLine(int32_t(r)) + loX * bpp, segment);
   }
-  FStream->Seek(pos, soBeginning);
+  FStream->Seek(pos);
 }
 
 bool TRastBmpFileManager::WriteRawRows(const void* aImgStart0, int32_t aImgHeight, int64_t aImgTotalBytes,
@@ -413,26 +440,24 @@ bool TRastBmpFileManager::WriteImageData_DownWard_ImageScan0(const void* aImgSta
 void TRastBmpFileManager::WriteImageData02(const void* pImageRow) {
   if (!FStream || !pImageRow) return;
   ++FImageIncHeight;
-  WriteAll(*FStream, pImageRow, FImageXByteNum);
+  FStream->Write(pImageRow, FImageXByteNum);
 }
 
 TDynBytes TRastBmpFileManager::ByteRow(int32_t Index) {
   TDynBytes row;
   if (!FStream || FImageDataOffset == 0 || Index < 0) return row;
-  const int64_t pos = FStream->Position();
   row.resize(FImageXByteNum);
-  FStream->Seek(int64_t(FImageDataOffset) + int64_t(Index) * FImageXByteNum, soBeginning);
-  if (!ReadAll(*FStream, row.data(), FImageXByteNum)) row.clear();
-  FStream->Seek(pos, soBeginning);
+  if (!FStream->Read(int64_t(FImageDataOffset) + int64_t(Index) * FImageXByteNum, row.data(), FImageXByteNum))
+    row.clear();
   return row;
 }
 
 void TRastBmpFileManager::SetByteRow(int32_t Index, const void* pRow) {
   if (!FStream || FImageDataOffset == 0 || !pRow || Index < 0 || uint32_t(Index) >= FImageIncHeight) return;
   const int64_t pos = FStream->Position();
-  FStream->Seek(int64_t(FImageDataOffset) + int64_t(Index) * FImageXByteNum, soBeginning);
-  WriteAll(*FStream, pRow, FImageXByteNum);
-  FStream->Seek(pos, soBeginning);
+  FStream->Seek(int64_t(FImageDataOffset) + int64_t(Index) * FImageXByteNum);
+  FStream->Write(pRow, FImageXByteNum);
+  FStream->Seek(pos);
 }
 
 void TRastBmpFileManager::CloseFile() {
@@ -444,16 +469,13 @@ void TRastBmpFileManager::CloseFile() {
     const int32_t rows = int32_t(std::min<uint32_t>(FImageIncHeight, INT32_MAX));
     FBmpInfoHeader.biHeight = FImageDirection == idUpWard ? rows : -rows;
     WriteInfoHeader();
-    FStream.reset();
+    FStream->Commit();
   } catch (...) {
+    // The temporary file goes with the writer; the old file stays.
     FStream.reset();
-    DeleteFile(FTempName);
     throw;
   }
-  if (!RenameFile(FTempName, FTargetName)) {
-    DeleteFile(FTempName);
-    throw EInOutError("Cannot write file \"" + FTargetName + "\"");
-  }
+  FStream.reset();
 }
 
 bool TRastBmpFileManager::SaveToFile(const std::string& fn, TBitmap* aBmp) {
@@ -462,7 +484,6 @@ bool TRastBmpFileManager::SaveToFile(const std::string& fn, TBitmap* aBmp) {
     WriteImageData_UpWard01(aBmp);
   } catch (...) {
     FStream.reset();
-    DeleteFile(FTempName);
     throw;
   }
   CloseFile();
@@ -486,12 +507,10 @@ bool TRastBmpFileManager::SaveToFile(const std::string& fn, const void* aImgStar
     ok = WriteRawRows(aImgStart0, aImgHeight, total, aImgStrideBytes, rowBytes, !aImgDibUpWard, idUpWard, true);
   } catch (...) {
     FStream.reset();
-    DeleteFile(FTempName);
     throw;
   }
   if (!ok) {
     FStream.reset();
-    DeleteFile(FTempName);
     return false;
   }
   CloseFile();

@@ -4,9 +4,10 @@
 // a bitmap (lowering the height to what the memory limit allows) or into a byte buffer.
 //
 // Writing: CreateFile / CreateFile_ImageScan0 -> row, band, tile and ByteRow writes -> CloseFile. The
-// file is written beside its target under a temporary name and renamed over it by CloseFile, so an
-// unfinished file never replaces an old one. Creating while a file is open closes that file first.
-// CloseFile completes the headers (a size beyond 32 bits is stored as 0xFFFFFFFF) and always closes.
+// file is written through TAtomicFileWriter and put in place by CloseFile, so an unfinished or failed
+// file never replaces an old one, a replaced file keeps its permissions and a read-only one is kept.
+// Creating while a file is open closes that file first. CloseFile completes the headers (a size
+// beyond 32 bits is stored as 0xFFFFFFFF) and always closes.
 //
 // Reading accepts only BI_RGB files of 1, 8, 24 or 32 bits whose header fields, colour table and pixel
 // rows all fit in the file; anything else gives false with the caller's bitmap or buffer as it was.
@@ -169,7 +170,6 @@ class TRastBmpFileManager : public TAbstractRastBmpFileManager,
                       const TBitmap* aTableBmp, const TColorTable* pTable, bool blNoAlpha);
   // One file row: aBytes bytes of aRow, then zeros up to the row size.
   void WriteRow(const uint8_t* aRow, int64_t aBytes);
-  void WriteZeros(int64_t aCount);
   bool WriteRawRows(const void* aImgStart0, int32_t aImgHeight, int64_t aImgTotalBytes, int32_t aImgStrideBytes,
                     int64_t aRowBytes, bool aReverse, TImageDirection aDirection, bool aTimed);
   void WriteBitmapRows(TBitmap* aBmp, int32_t aFirst, int32_t aLast, TImageDirection aDirection, bool aProgress);
@@ -189,10 +189,9 @@ class TRastBmpFileManager : public TAbstractRastBmpFileManager,
     }
   };
 
-  std::unique_ptr<TFileStream> FStream;
+  class TOutFile;
+  std::unique_ptr<TOutFile> FStream;
   std::unique_ptr<TFileStream> FInStream;
-  std::string FTargetName;
-  std::string FTempName;
   uint64_t FFileHeaderOffset = 0;
   uint64_t FInfoHeaderOffset = 14;
   uint64_t FColorTableOffset = 54;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -219,12 +218,14 @@ bool TCrsFileManager::ReplaceStringInFile(const std::string& fn, const std::stri
   try {
     const int32_t at = ScanFile(fn, aFrString, caseSensitive);
     if (at < 0) return false;
-    std::FILE* f = std::fopen(fn.c_str(), "r+b");
-    if (!f) return false;
+    std::string data;
+    if (!ReadWholeFile(fn, data) || size_t(at) + aFrString.size() > data.size()) return false;
+    // The file keeps its length: a longer text is cut, a shorter one leaves the rest of the match.
     const size_t n = std::min(aFrString.size(), aToString.size());
-    bool ok = std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(aToString.data(), 1, n, f) == n;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    data.replace(size_t(at), n, aToString, 0, n);
+    // Written whole beside it and renamed, so a failed write leaves the old file as it was.
+    AtomicWriteFile(fn, data.data(), data.size());
+    return true;
   } catch (const EInOutError&) {
     return false;
   }

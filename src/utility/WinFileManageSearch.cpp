@@ -268,17 +268,17 @@ bool TWinFileManager::ReplaceStringInFile(const std::string& fn, const std::stri
   if (!WinFileExists(fn)) return false;
   const int32_t pos = ScanFile(fn, forString, caseSensitive);
   if (pos < 0) return false;
-  const int fd = open(fn.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < aToString.size()) {
-    const ssize_t n = pwrite(fd, aToString.data() + done, aToString.size() - done, pos + static_cast<int64_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<std::size_t>(n);
+  std::string data;
+  if (!ReadWholeFile(fn, data) || static_cast<std::size_t>(pos) > data.size()) return false;
+  // The whole text overwrites what follows the match, extending the file when it runs past its end.
+  const std::size_t at = static_cast<std::size_t>(pos);
+  if (data.size() < at + aToString.size()) data.resize(at + aToString.size());
+  data.replace(at, aToString.size(), aToString);
+  // Written whole beside it and renamed, so a failed write leaves the old file as it was.
+  try {
+    AtomicWriteFile(fn, data.data(), data.size());
+  } catch (const EInOutError&) {
+    return false;
   }
-  return close(fd) == 0 && ok;
+  return true;
 }

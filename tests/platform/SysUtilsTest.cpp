@@ -511,6 +511,30 @@ TEST(AtomicFileWriter, WritesPiecesInOrderAndPatchesEarlierBytes) {
   EXPECT_EQ(ReadText(name), want);
 }
 
+// Bytes written read back before Commit: from the file, from the buffer and across the two, patched
+// ones as patched.
+TEST(AtomicFileWriter, ReadsBackWhatItWrote) {
+  const std::string name = MakeTempDir() + "/out.bin";
+  TAtomicFileWriter w(name, 4096);
+  std::string want;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    w.Write(piece);
+    want += piece;
+  }
+  const std::size_t inBuffer = w.Text().size();
+  ASSERT_GE(inBuffer, 8u);
+  ASSERT_GT(want.size(), inBuffer + 4096);
+  const std::size_t onDisk = want.size() - inBuffer;
+  w.Patch(onDisk - 1, "PA", 2);
+  want.replace(onDisk - 1, 2, "PA");
+  for (std::size_t at : {std::size_t{0}, std::size_t{5000}, onDisk - 4, want.size() - 8}) {
+    char got[8];
+    ASSERT_TRUE(w.ReadBack(at, got, sizeof got)) << at;
+    EXPECT_EQ(std::string(got, sizeof got), want.substr(at, 8)) << at;
+  }
+}
+
 TEST(AtomicFileWriter, DroppedWithoutCommitKeepsTheOldFileAndLeavesNothing) {
   const std::string dir = MakeTempDir();
   const std::string name = dir + "/model.obj";

@@ -3,15 +3,20 @@
 #include "rasterio/RastBmpFileManage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
+#include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "raster/RastTestPixels.h"
 
@@ -60,6 +65,13 @@ std::string OurRgb(TBitmap& b) {
       s += char(GetRValue(c)), s += char(GetGValue(c)), s += char(GetBValue(c));
     }
   return s;
+}
+
+std::vector<std::string> Entries(const std::string& aDir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(aDir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(RastBmpFileManage, SmallFilesAreExactAndImageMagickReadsThem) {
@@ -174,7 +186,8 @@ TEST(RastBmpFileManage, RawBuffersUpAndDownGiveTheSameFile) {
   EXPECT_EQ(a.substr(54, 15), std::string(reinterpret_cast<char*>(up.data()), 15));
   // A buffer smaller than its rows claim is refused.
   EXPECT_FALSE(RastBmpFileManager->SaveToFile(dir + "/x.raw", up.data(), 5, 4, 50, 15, 24, true, nullptr, false));
-  EXPECT_FALSE(FileExists(dir + "/x.bmp"));
+  EXPECT_FALSE(RastBmpFileManager->FileOpen());
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"down.bmp", "up.bmp"}));  // no x.bmp, nothing half made
 
   // The streaming forms: down-ward writes the last row in memory first and marks the file top-down.
   ASSERT_TRUE(RastBmpFileManager->CreateFile_ImageScan0(dir + "/s.bmp", up.data(), 5, 4, 0, 15, 24, true, nullptr,
@@ -207,6 +220,101 @@ TEST(RastBmpFileManage, CreatingWhileOpenClosesTheFirstFile) {
   EXPECT_EQ(I32(first, 22), 2);
   EXPECT_FALSE(RastBmpFileManager->FileOpen());
 }
+
+// A file at the name stays as it was until CloseFile, which replaces it keeping its permissions and
+// leaves nothing beside it.
+TEST(RastBmpFileManage, ReplacesAnOldFileAtCloseKeepingItsPermissions) {
+  const std::string dir = MakeTempDir();
+  const std::string fn = dir + "/pic.bmp";
+  std::ofstream(fn, std::ios::binary) << "old bytes";
+  ASSERT_EQ(chmod(fn.c_str(), 0640), 0);
+  TBitmap src, back;
+  RandomPixels(src, pf24bit, 5, 3, 11);
+  ASSERT_TRUE(RastBmpFileManager->CreateFile(fn, &src, nullptr, nullptr, nullptr, false));
+  RastBmpFileManager->WriteImageData_UpWard01(&src);
+  EXPECT_EQ(Bytes(fn), "old bytes");
+  RastBmpFileManager->CloseFile();
+  ASSERT_TRUE(RastBmpFileManager->LoadFromFile(fn, &back));
+  EXPECT_TRUE(SamePixels(src, back));
+  struct stat st;
+  ASSERT_EQ(stat(fn.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"pic.bmp"});
+}
+
+// Rows read back and rewritten while the file is open: rows gone to the disk already (more rows than
+// the writer keeps in memory) and rows still held, and only rows that were written.
+TEST(RastBmpFileManage, ByteRowsReadAndRewriteWrittenRows) {
+  const std::string fn = MakeTempDir() + "/rows.bmp";
+  TBitmap src, back;
+  RandomPixels(src, pf8bit, 4096, 1100, 12);
+  ASSERT_TRUE(RastBmpFileManager->CreateFile(fn, &src, nullptr, nullptr, nullptr, false));
+  EXPECT_TRUE(RastBmpFileManager->ByteRow(0).empty());
+  RastBmpFileManager->WriteImageData_UpWard01(&src);  // file row i is the bitmap's row 1099 - i
+  for (int32_t i : {0, 1, 600, 1099}) {
+    const TDynBytes row = RastBmpFileManager->ByteRow(i);
+    ASSERT_EQ(row.size(), 4096u) << i;
+    EXPECT_EQ(std::memcmp(row.data(), src.ScanLine(1099 - i), 4096), 0) << i;
+  }
+  EXPECT_TRUE(RastBmpFileManager->ByteRow(1100).empty());
+  const std::vector<uint8_t> mark(4096, 0xAB);
+  for (int32_t i : {0, 1099, 1100}) RastBmpFileManager->SetByteRow(i, mark.data());
+  EXPECT_EQ(RastBmpFileManager->ByteRow(0), TDynBytes(mark.begin(), mark.end()));
+  const int64_t end = 1078 + int64_t(4096) * 1100;
+  EXPECT_EQ(RastBmpFileManager->CurStreamPosition(), end);
+  RastBmpFileManager->CloseFile();
+  EXPECT_EQ(Bytes(fn).size(), size_t(end));
+  ASSERT_TRUE(RastBmpFileManager->LoadFromFile(fn, &back));
+  ASSERT_EQ(back.Height(), 1100);
+  EXPECT_EQ(std::memcmp(back.ScanLine(1099), mark.data(), 4096), 0);
+  EXPECT_EQ(std::memcmp(back.ScanLine(0), mark.data(), 4096), 0);
+  for (int32_t y : {1, 500, 1098}) EXPECT_EQ(std::memcmp(back.ScanLine(y), src.ScanLine(y), 4096), 0) << y;
+}
+
+struct TRefusedStreamCase {
+  const char* Name;
+  TSaveRefusal Kind;
+  bool Raw;      // the raw-buffer save, else the bitmap save
+  int32_t Rows;  // of 1024 bytes: more than the writer gathers (64 KB) fail while the rows are written
+  friend void PrintTo(const TRefusedStreamCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class RefusedBmpStream : public testing::TestWithParam<TRefusedStreamCase> {};
+
+// A save the system refuses when the file is made, while the rows go out or when it is closed: the
+// old file keeps its bytes, nothing is left beside it and no file stays open.
+TEST_P(RefusedBmpStream, KeepsTheOldFileAndLeavesNothingBeside) {
+  const TRefusedStreamCase& c = GetParam();
+  TRefusedSavePlace place(c.Kind, MakeTempDir("refused"), "pic.bmp", "old bytes");
+  if (!place.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  TBitmap src;
+  RandomPixels(src, pf8bit, 1024, c.Rows, 13);
+  const std::vector<uint8_t> raw(size_t(1024) * c.Rows, 0x5A);
+  place.Arm();
+  bool saved = false;
+  try {
+    saved = c.Raw ? RastBmpFileManager->SaveToFile(place.Target(), raw.data(), 1024, c.Rows, raw.size(), 1024, 8, true,
+                                                   nullptr, false)
+                  : RastBmpFileManager->SaveToFile(place.Target(), &src);
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find(place.Target()), std::string::npos) << e.what();
+  }
+  place.Disarm();
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(RastBmpFileManager->FileOpen());
+  EXPECT_EQ(Bytes(place.Kept()), "old bytes");
+  EXPECT_EQ(Entries(ExtractFileDir(place.Kept())), std::vector<std::string>{ExtractFileName(place.Kept())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RefusedBmpStream,
+                         testing::Values(TRefusedStreamCase{"FullDiskAtClose", TSaveRefusal::FullDisk, false, 4},
+                                         TRefusedStreamCase{"FullDiskWhileWriting", TSaveRefusal::FullDisk, false, 200},
+                                         TRefusedStreamCase{"RawFullDiskWhileWriting", TSaveRefusal::FullDisk, true,
+                                                            200},
+                                         TRefusedStreamCase{"ReadOnlyFolder", TSaveRefusal::ReadOnlyFolder, false, 4},
+                                         TRefusedStreamCase{"ReadOnlyFile", TSaveRefusal::ReadOnlyFile, false, 4},
+                                         TRefusedStreamCase{"FolderIsAFile", TSaveRefusal::FolderIsAFile, false, 4}),
+                         [](const testing::TestParamInfo<TRefusedStreamCase>& i) { return std::string(i.param.Name); });
 
 TEST(RastBmpFileManage, ReadingLowersTheHeightToTheLimit) {
   const std::string fn = MakeTempDir() + "/tall.bmp";

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -150,6 +152,53 @@ TEST(CrsFileManageCopy, ReplaceKeepsTheLength) {
   EXPECT_FALSE(CrsFileManager->ReplaceStringInFile(fn, "zzz", "a", true));
   EXPECT_FALSE(CrsFileManager->ReplaceStringInFile(fn + ".none", "one", "a", true));
 }
+
+struct TReplaceCase {
+  const char* Row;
+  const char* Before;
+  const char* Find;
+  const char* To;
+  bool Result;
+  const char* After;
+  friend void PrintTo(const TReplaceCase& c, std::ostream* os) { *os << c.Row; }
+};
+
+class CrsReplace : public testing::TestWithParam<TReplaceCase> {};
+
+// The first match is overwritten by as many bytes of the new text as the match has, no more: the file
+// keeps its length.
+TEST_P(CrsReplace, OverwritesTheMatchKeepingTheLength) {
+  const TReplaceCase& c = GetParam();
+  const std::string fn = MakeTempDir("repl") + "/f.txt";
+  WriteTestFile(fn, c.Before);
+  EXPECT_EQ(CrsFileManager->ReplaceStringInFile(fn, c.Find, c.To, false), c.Result);
+  EXPECT_EQ(ReadTestFile(fn), c.After);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrsReplace,
+                         testing::Values(TReplaceCase{"Shorter", "zabcz", "abc", "x", true, "zxbcz"},
+                                         TReplaceCase{"Longer", "zabqq", "AB", "xyz", true, "zxyqq"},
+                                         TReplaceCase{"LongerAtTheEnd", "zab", "ab", "xyz", true, "zxy"},
+                                         TReplaceCase{"FirstMatchOnly", "abab", "ab", "XY", true, "XYab"},
+                                         TReplaceCase{"Absent", "zabz", "q", "x", false, "zabz"}),
+                         [](const testing::TestParamInfo<TReplaceCase>& i) { return std::string(i.param.Row); });
+
+class CrsReplaceRefused : public testing::TestWithParam<TSaveRefusalCase> {};
+
+// A write the system refuses gives false and leaves the file whole, with nothing beside it.
+TEST_P(CrsReplaceRefused, LeavesTheFileAsItWas) {
+  TRefusedSavePlace place(GetParam().Kind, MakeTempDir("repl"), "f.txt", "one abc two abc");
+  if (!place.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  place.Arm();
+  const bool replaced = CrsFileManager->ReplaceStringInFile(place.Target(), "abc", "xyz", true);
+  place.Disarm();
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(ReadTestFile(place.Kept()), "one abc two abc");
+  EXPECT_EQ(std::distance(fs::directory_iterator(ExtractFileDir(place.Kept())), fs::directory_iterator{}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CrsReplaceRefused, testing::ValuesIn(kSaveRefusals),
+                         [](const testing::TestParamInfo<TSaveRefusalCase>& i) { return std::string(i.param.Name); });
 
 TEST(CrsFileManageCopy, TimeStamps) {
   const std::string dir = MakeTempDir("times");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
@@ -226,10 +228,33 @@ TEST_P(ReplaceTest, OverwritesInPlace) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceTest,
                          testing::Values(TReplaceCase{"Shorter", "zabz", "ab", "x", true, "zxbz"},
                                          TReplaceCase{"Longer", "zabz", "AB", "xyz", true, "zxyz"},
+                                         TReplaceCase{"LongerOverTheNextByte", "zabqq", "ab", "xyz", true, "zxyzq"},
                                          TReplaceCase{"PastTheEnd", "zabz", "bz", "\xC3\xA4\xC3\xB6", true,
                                                       "za\xC3\xA4\xC3\xB6"},
                                          TReplaceCase{"Absent", "zabz", "q", "x", false, "zabz"}),
                          [](const testing::TestParamInfo<TReplaceCase>& i) { return std::string(i.param.Row); });
+
+class ReplaceRefused : public testing::TestWithParam<TSaveRefusalCase> {};
+
+// A write the system refuses gives false and leaves the file whole, with nothing beside it.
+TEST_P(ReplaceRefused, LeavesTheFileAsItWas) {
+  TRefusedSavePlace place(GetParam().Kind, MakeTempDir("replace"), "f.txt", "one abc two");
+  if (!place.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  place.Arm();
+  // Written in place, the full disk would take the text's first bytes and refuse the rest.
+  const bool replaced = WinFileManager->ReplaceStringInFile(place.Target(), "abc", "ABCDEFG", true);
+  place.Disarm();
+  EXPECT_FALSE(replaced);
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(place.Kept(), after));
+  EXPECT_EQ(after, "one abc two");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ExtractFileDir(place.Kept())),
+                          std::filesystem::directory_iterator{}),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ReplaceRefused, testing::ValuesIn(kSaveRefusals),
+                         [](const testing::TestParamInfo<TSaveRefusalCase>& i) { return std::string(i.param.Name); });
 
 TEST(WinFileSearch, ReplaceInAMissingFileIsFalse) {
   EXPECT_FALSE(WinFileManager->ReplaceStringInFile(MakeTempDir("replace") + "/gone", "a", "b", true));
