@@ -190,12 +190,13 @@ void TOpglModelManager::AppendModels(T3dModels& toModels, TGLMaterials& toMateri
   if (base != 0)
     for (const T3DModel& m : fromModels)
       for (const TTriangle& f : m.Faces) CheckedAdd(f.MatID, base);
+  // The room for the models comes first: once the materials are in, nothing is left to fail.
+  toModels.reserve(toModels.size() + fromModels.size());
   toMaterials.insert(toMaterials.end(), fromMaterials.begin(), fromMaterials.end());
   fromMaterials.clear();
   if (base != 0)
     for (T3DModel& m : fromModels)
       for (TTriangle& f : m.Faces) f.MatID += base;
-  toModels.reserve(toModels.size() + fromModels.size());
   for (T3DModel& m : fromModels) toModels.push_back(std::move(m));
   fromModels.clear();
 }

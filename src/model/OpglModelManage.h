@@ -196,6 +196,7 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
   // Appends a private scene: fromMaterials go behind toMaterials, the faces of fromModels are re-based
   // by the old material count, and the models move behind toModels (their arrays move, not copied).
   // Both from lists are empty afterwards, except when both model lists were empty: then nothing changes.
+  // Memory that runs out (std::bad_alloc) leaves the to lists as they were.
   void AppendModels(T3dModels& toModels, TGLMaterials& toMaterials, T3dModels& fromModels,
                     TGLMaterials& fromMaterials) const;
   // One pass: every later model whose name repeats an earlier one (ASCII letters without regard to case)

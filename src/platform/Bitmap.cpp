@@ -124,6 +124,15 @@ std::vector<RGBQUAD> QuadsFromEntries(const std::array<PALETTEENTRY, N>& aEntrie
 
 bool IsIndexed(TPixelFormat f) { return f == pf1bit || f == pf4bit || f == pf8bit; }
 
+HPALETTE PaletteOfTable(const std::vector<RGBQUAD>& aTable) {
+  TMaxLogPalette p{};
+  p.palVersion = 0x300;
+  p.palNumEntries = static_cast<uint16_t>(aTable.size());
+  for (size_t i = 0; i < aTable.size(); ++i)
+    p.palPalEntry[i] = PALETTEENTRY{aTable[i].rgbRed, aTable[i].rgbGreen, aTable[i].rgbBlue, 0};
+  return CreatePalette(p);
+}
+
 TBitmap::TPixelBlock AllocateBlock(int32_t aWidth, int32_t aHeight, int32_t aBits, int32_t& aRowBytes) {
   const int64_t stride = rvpixel::Stride(aWidth, aBits);
   // A row must be addressable by a 32-bit stride even when the image has no rows.
@@ -142,6 +151,8 @@ TBitmap::~TBitmap() = default;
 
 void TBitmap::SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, TPixelBlock&& aBits,
                        std::vector<RGBQUAD>&& aTable) {
+  // The palette is made first: nothing after it allocates, so a failure leaves the image as it was.
+  HPALETTE palette = IsIndexed(aFormat) ? PaletteOfTable(aTable) : nullptr;
   FWidth = aWidth;
   FHeight = aHeight;
   FPixelFormat = aFormat;
@@ -150,7 +161,7 @@ void TBitmap::SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, TP
   FNearest.reset();
   if (IsIndexed(aFormat)) {
     FColorTable = std::move(aTable);
-    SyncPaletteFromTable();
+    FPalette = std::move(palette);
   } else {
     FColorTable.clear();
   }
@@ -158,12 +169,7 @@ void TBitmap::SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, TP
 
 void TBitmap::SyncPaletteFromTable() {
   FNearest.reset();
-  TMaxLogPalette p{};
-  p.palVersion = 0x300;
-  p.palNumEntries = static_cast<uint16_t>(FColorTable.size());
-  for (size_t i = 0; i < FColorTable.size(); ++i)
-    p.palPalEntry[i] = PALETTEENTRY{FColorTable[i].rgbRed, FColorTable[i].rgbGreen, FColorTable[i].rgbBlue, 0};
-  FPalette = CreatePalette(p);
+  FPalette = PaletteOfTable(FColorTable);
 }
 
 void TBitmap::SetSize(int32_t aWidth, int32_t aHeight) {
@@ -215,13 +221,13 @@ uint32_t TBitmap::SetColorTable(uint32_t aStart, uint32_t aCount, const RGBQUAD*
 }
 
 void TBitmap::SetPalette(const HPALETTE& aPalette) {
-  FPalette = aPalette;
   if (IsIndexed(FPixelFormat) && aPalette) {
     std::vector<RGBQUAD> t = QuadsFromPalette(aPalette, 1 << PixelFormatBits(FPixelFormat));
     for (size_t i = 0; i < t.size() && i < FColorTable.size(); ++i) t[i].rgbReserved = FColorTable[i].rgbReserved;
     FColorTable = std::move(t);
     FNearest.reset();
   }
+  FPalette = aPalette;
   Changed();
 }
 
@@ -283,34 +289,45 @@ void TBitmap::Assign(const TBitmap* aSource) {
     FreeImage();
     return;
   }
-  // Copy-assignment reuses this bitmap's block when it is large enough (scratch bitmaps, repeated
-  // copies of one size): no fresh pages to fault in.
-  TPixelBlock bits = std::move(FBits);
-  bits = aSource->FBits;
+  // Both copies are made before anything else changes, so that one the memory cannot hold leaves this
+  // bitmap as it was. Copy-assignment reuses this bitmap's block when it is large enough (scratch
+  // bitmaps, repeated copies of one size): no fresh pages to fault in.
   std::vector<RGBQUAD> table = aSource->FColorTable;
-  SetImage(aSource->FWidth, aSource->FHeight, aSource->FPixelFormat, std::move(bits), std::move(table));
-  FPalette = aSource->FPalette;
-  PaletteModified = aSource->PaletteModified;
-  Transparent = aSource->Transparent;
-  FTransparentColor = aSource->FTransparentColor;
+  FBits = aSource->FBits;
+  TakeImageOf(*aSource, std::move(table));
   Changed();
 }
 
 void TBitmap::TakeFrom(TBitmap& aSource) {
   if (&aSource == this) return;
+  // Nothing is copied, so nothing can fail: a hand-over that must not (a restore) can rely on it.
   std::vector<RGBQUAD> table = std::move(aSource.FColorTable);
-  SetImage(aSource.FWidth, aSource.FHeight, aSource.FPixelFormat, std::move(aSource.FBits), std::move(table));
-  FPalette = aSource.FPalette;
-  PaletteModified = aSource.PaletteModified;
-  Transparent = aSource.Transparent;
-  FTransparentColor = aSource.FTransparentColor;
+  FBits = std::move(aSource.FBits);
+  TakeImageOf(aSource, std::move(table));
   aSource.FreeImage();
   Changed();
 }
 
-void TBitmap::FreeImage() {
-  std::vector<RGBQUAD> table = FColorTable;
-  SetImage(0, 0, FPixelFormat, {}, std::move(table));
+void TBitmap::TakeImageOf(const TBitmap& aSource, std::vector<RGBQUAD>&& aTable) noexcept {
+  FWidth = aSource.FWidth;
+  FHeight = aSource.FHeight;
+  FPixelFormat = aSource.FPixelFormat;
+  FRowBytes = aSource.FRowBytes;
+  FColorTable = std::move(aTable);
+  FNearest.reset();
+  FPalette = aSource.FPalette;
+  PaletteModified = aSource.PaletteModified;
+  Transparent = aSource.Transparent;
+  FTransparentColor = aSource.FTransparentColor;
+}
+
+void TBitmap::FreeImage() noexcept {
+  // The table and the palette stay as they are: nothing to allocate.
+  FWidth = 0;
+  FHeight = 0;
+  FRowBytes = 0;
+  TPixelBlock().swap(FBits);
+  FNearest.reset();
 }
 
 TColor TBitmap::GetPixelColor(int32_t x, int32_t y) const {

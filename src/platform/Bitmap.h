@@ -34,6 +34,8 @@ class TBitmap {
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
   // Negative sides count as 0. The top-left overlap of the old image is kept; new pixels are 0.
+  // Every change of size or format makes its new pixels before it lets the old ones go: one the memory
+  // cannot hold raises std::bad_alloc and leaves the bitmap as it was, never sized without pixels.
   void SetWidth(int32_t aWidth) { SetSize(aWidth, FHeight); }
   void SetHeight(int32_t aHeight) { SetSize(FWidth, aHeight); }
   void SetSize(int32_t aWidth, int32_t aHeight);
@@ -77,14 +79,16 @@ class TBitmap {
   void SetTransparentColor(TColor aColor) { FTransparentColor = aColor; }
 
   // Copies pixels, format, colour table, palette and transparency; a null source empties the bitmap.
+  // Raises std::bad_alloc when the copy does not fit in memory, leaving the bitmap as it was.
   void Assign(const TBitmap* aSource);
   void AssignTo(TBitmap* aDest) const {
     if (aDest) aDest->Assign(this);
   }
-  // As Assign, but the pixels move instead of being copied: the source is left empty (0 x 0).
+  // As Assign, but the pixels move instead of being copied: the source is left empty (0 x 0). It
+  // allocates nothing.
   void TakeFrom(TBitmap& aSource);
   // Releases the pixel memory: the bitmap becomes 0 x 0 and keeps its format and palette.
-  void FreeImage();
+  void FreeImage() noexcept;
   void Dormant() {}
 
   TCanvas& Canvas() { return FCanvas; }
@@ -116,6 +120,8 @@ class TBitmap {
   void SetImage(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat, TPixelBlock&& aBits,
                 std::vector<RGBQUAD>&& aTable);
   void SyncPaletteFromTable();
+  // Everything of aSource but its pixels, which the caller has put in place; aTable is its colour table.
+  void TakeImageOf(const TBitmap& aSource, std::vector<RGBQUAD>&& aTable) noexcept;
   // Reads a BMP image from memory; returns the bytes the picture took.
   std::size_t LoadBmp(const void* aData, std::size_t aSize);
   // The colour table an indexed target format of aBits bits gets.

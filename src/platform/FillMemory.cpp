@@ -43,7 +43,10 @@ std::size_t MappedLength(std::size_t aBytes) { return (aBytes + kLargePage - 1) 
 
 }  // namespace
 
+void (*ZeroedAllocationProbe)() = nullptr;
+
 void* AllocateZeroed(std::size_t aBytes) {
+  if (ZeroedAllocationProbe != nullptr) ZeroedAllocationProbe();
   if (aBytes < kMappedFrom) {
     void* p = std::calloc(aBytes ? aBytes : 1, 1);
     if (!p) throw std::bad_alloc();

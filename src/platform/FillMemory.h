@@ -54,6 +54,9 @@ void ClearForFill(std::vector<T>& v, std::size_t n) {
 // size. Raises std::bad_alloc when there is no memory.
 void* AllocateZeroed(std::size_t aBytes);
 void FreeZeroed(void* aData, std::size_t aBytes) noexcept;
+// Tests: when set, called before each AllocateZeroed; a probe that raises std::bad_alloc stands for
+// memory that ran out (the pixel blocks do not come from operator new, which a test can replace).
+extern void (*ZeroedAllocationProbe)();
 
 // An allocator for pixel blocks over AllocateZeroed: elements made without a value are left as they
 // are, so a block reads as zeros without a fill that the decoder would overwrite anyway.

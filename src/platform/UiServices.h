@@ -63,7 +63,13 @@ TUiServices* SetUiServices(TUiServices* aServices);
 class TBusyCursor {
  public:
   TBusyCursor() : FPrevious(UiServices().SetCursor(crHourGlass)) {}
-  ~TBusyCursor() { UiServices().SetCursor(FPrevious); }
+  // A destructor must not raise: a cursor that cannot be set back (no memory) stays as it is.
+  ~TBusyCursor() {
+    try {
+      UiServices().SetCursor(FPrevious);
+    } catch (...) {
+    }
+  }
   TBusyCursor(const TBusyCursor&) = delete;
   TBusyCursor& operator=(const TBusyCursor&) = delete;
 

@@ -154,15 +154,19 @@ int32_t ByteAlignedBytes(TPixelFormat f) {
   }
 }
 
-// Gives a bitmap its remembered format back on every way out.
+// Gives a bitmap its remembered format back: Restore raises when the memory cannot hold it; on the
+// ways out of an error the destructor tries once more and says nothing (the bitmap stays whole).
 class TFormatRestorer {
  public:
   explicit TFormatRestorer(TBitmap* aBmp) : FBmp(aBmp), FFormat(aBmp->PixelFormat()) {}
   ~TFormatRestorer() {
     try {
-      if (FBmp->PixelFormat() != FFormat) FBmp->SetPixelFormat(FFormat);
+      Restore();
     } catch (...) {
     }
+  }
+  void Restore() {
+    if (FBmp->PixelFormat() != FFormat) FBmp->SetPixelFormat(FFormat);
   }
 
  private:
@@ -194,10 +198,19 @@ bool TRastTransformer::BmpResizeEX(TBitmap* src, TBitmap* dest) {
     Resample(src, dest, bytes);
     return true;
   }
-  TFormatRestorer keepSrc(src), keepDest(dest);
-  if (src->PixelFormat() != pf24bit) src->SetPixelFormat(pf24bit);
+  // Other formats go through 24 bits: the source as a copy, so that it stays as it is whatever fails,
+  // and the target in place; a target that cannot get its format back is a resize that failed.
+  const TBitmap* from = src;
+  TBitmap src24;
+  if (src->PixelFormat() != pf24bit) {
+    src24.Assign(src);
+    src24.SetPixelFormat(pf24bit);
+    from = &src24;
+  }
+  TFormatRestorer keepDest(dest);
   if (dest->PixelFormat() != pf24bit) dest->SetPixelFormat(pf24bit);
-  Resample(src, dest, 3);
+  Resample(from, dest, 3);
+  keepDest.Restore();
   return true;
 }
 
@@ -224,14 +237,10 @@ bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, double Scale) {
 }
 
 namespace {
-// A failed in-place resize may have sized or converted the image already: it gets its copy back.
-bool RestoreOnFailure(bool aOk, TBitmap* aBmp, const TBitmap& aCopy) {
-  if (!aOk) {
-    try {
-      aBmp->Assign(&aCopy);
-    } catch (const std::exception&) {
-    }
-  }
+// A failed in-place resize may have sized or converted the image already: it gets its copy back, by a
+// hand-over that needs no memory.
+bool RestoreOnFailure(bool aOk, TBitmap* aBmp, TBitmap& aCopy) {
+  if (!aOk) aBmp->TakeFrom(aCopy);
   return aOk;
 }
 }  // namespace
@@ -279,8 +288,9 @@ void TRastTransformer::RegularBitmap_PowerOf2(TBitmap* abmp) {
     // The temporary bitmap takes abmp's format and palette, so the image keeps them.
     temp.SetPixelFormat(abmp->PixelFormat() == pfCustom ? pf24bit : abmp->PixelFormat());
     if (abmp->Palette()) temp.SetPalette(abmp->Palette());
-    // A failed resize leaves temp without the image: abmp keeps its own.
-    if (BmpResize(abmp, &temp, NearestPowerOf2(abmp->Width()), NearestPowerOf2(abmp->Height()))) abmp->Assign(&temp);
+    // A failed resize leaves temp without the image: abmp keeps its own. The resized image is handed
+    // over, not copied: nothing can fail once it is made.
+    if (BmpResize(abmp, &temp, NearestPowerOf2(abmp->Width()), NearestPowerOf2(abmp->Height()))) abmp->TakeFrom(temp);
   } catch (const std::exception&) {
   }
 }

@@ -32,7 +32,8 @@ class TRastTransformer : public TAbstractRastTransformer, public TService<TRastT
 
   // Nearest-neighbour resample of src into dest's current size. Bitmaps of the same byte-aligned format
   // are resampled in that format (alpha and palette indices kept); otherwise both go through 24 bits
-  // and get their formats back, also when an error passes. False for nil or empty bitmaps.
+  // (src as a copy) and dest gets its format back, also when an error passes (when the memory lets it;
+  // dest is whole either way). src never changes. False for nil or empty bitmaps.
   bool BmpResizeEX(TBitmap* src, TBitmap* dest);
   bool BmpResize(TBitmap* src, TBitmap* dest) { return BmpResizeEX(src, dest); }
   // Sizes nBmp to w x h and resamples; any error inside gives false. A side of 0 or less is refused

@@ -25,3 +25,22 @@ inline void ExpectSamePixels(const TBitmap& aGot, const TBitmap& aWant) {
   EXPECT_EQ(aGot.Transparent, aWant.Transparent);
   EXPECT_EQ(aGot.TransparentColor(), aWant.TransparentColor());
 }
+
+// The same image: size, pixel format, every row's bytes and the colour table.
+inline bool SameImage(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat() ||
+      a.RowBytes() != b.RowBytes() || a.ColorTableCount() != b.ColorTableCount())
+    return false;
+  for (int32_t y = 0; y < a.Height() && a.Width() > 0; ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.RowBytes())) != 0) return false;
+  std::vector<RGBQUAD> ta(size_t(a.ColorTableCount())), tb(ta.size());
+  a.GetColorTable(0, uint32_t(ta.size()), ta.data());
+  b.GetColorTable(0, uint32_t(tb.size()), tb.data());
+  return ta.empty() || std::memcmp(ta.data(), tb.data(), ta.size() * sizeof(RGBQUAD)) == 0;
+}
+
+// A bitmap holds the pixels its size promises: one with both sides above 0 has its block, one
+// without has none.
+inline bool HoldsItsPixels(const TBitmap& aBmp) {
+  return (aBmp.Width() > 0 && aBmp.Height() > 0) == (aBmp.Bits() != nullptr);
+}

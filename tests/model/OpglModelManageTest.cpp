@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/AllocationFailure.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -125,6 +126,31 @@ TEST(OpglModelManage, AppendModelsThatWouldOverflowAnIndexChangesNothing) {
   ASSERT_EQ(from.size(), 1u);
   EXPECT_EQ(fromMats.size(), 1u);
   EXPECT_EQ(from[0].Faces[0].MatID, 0);
+}
+
+// Each allocation of an append fails in turn: the scene it appends to is as it was, or has it all.
+TEST(OpglModelManage, AppendModelsWithoutMemoryLeavesTheSceneAsItWas) {
+  T3dModels to, from;
+  TGLMaterials toMats, fromMats;
+  const int64_t failures = FailEachAllocation(
+      [&] {
+        to.assign(1, Model("Old", {Make3dPoint(0, 0, 0)}, {1}));
+        toMats = Materials({"a", "b"});
+        from.assign(1, Model("New", {Make3dPoint(1, 0, 0)}, {0}));
+        fromMats = Materials({"c"});
+      },
+      [&] { OpglModelManager->AppendModels(to, toMats, from, fromMats); },
+      [&](const TFailedRun& aRun) {
+        if (aRun.Raised) {
+          EXPECT_EQ(Names(to), std::vector<std::string>{"Old"}) << "allocation " << aRun.Nth;
+          EXPECT_EQ(toMats.size(), 2u) << "allocation " << aRun.Nth;
+          return;
+        }
+        EXPECT_EQ(Names(to), (std::vector<std::string>{"Old", "New"})) << "allocation " << aRun.Nth;
+        ASSERT_EQ(toMats.size(), 3u) << "allocation " << aRun.Nth;
+        EXPECT_EQ(to[1].Faces[0].MatID, 2);
+      });
+  EXPECT_GT(failures, 0);
 }
 
 TEST(OpglModelManage, AppendModelsWithNoNewModelsStillMovesTheMaterials) {

@@ -2,9 +2,12 @@
 // tests/app), the choices it starts from, the stages it reports, and an empty picture.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/AllocationFailure.h"
+#include "common/BitmapCompare.h"
 #include "common/ReliefImportCases.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelReliefImport.h"
@@ -114,5 +117,58 @@ TEST(ReliefImport, OutOfMemoryNamesMemory) {
   EXPECT_TRUE(models.empty());
   EXPECT_TRUE(materials.empty());
 }
+
+// Each allocation of an import fails in turn, from the picture's copy to the mesh: the import gives
+// the row's relief or is refused for memory, appending nothing and raising nothing, and no bitmap it
+// worked on is left sized without its pixels (the relief read such a work image and crashed).
+class ReliefImportOutOfMemory : public testing::TestWithParam<TReliefImportCase> {};
+
+TEST_P(ReliefImportOutOfMemory, BuildsTheReliefOrSaysMemoryRanOut) {
+  const TReliefImportCase& c = GetParam();
+  std::unique_ptr<TBitmap> picture;
+  TReliefImportSettings settings;
+  T3dModels models;
+  TGLMaterials materials;
+  bool built = false;
+  std::string reason;
+  int64_t refused = 0;
+  const int64_t failures = FailEachAllocation(
+      [&] {
+        picture = std::make_unique<TBitmap>();
+        MakeReliefImportPicture(*picture, c.EightBit);
+        settings = ReliefImportSettingsOf(c, picture.get());
+        models.assign(1, T3DModel());
+        models[0].Name = "Kept";
+        materials.assign(1, TGLMaterial());
+        built = false;
+      },
+      [&] { built = PictureToRelief(*picture, settings, models, materials, {}, &reason); },
+      [&](const TFailedRun& aRun) {
+        ASSERT_FALSE(aRun.Raised) << "allocation " << aRun.Nth;
+        ASSERT_TRUE(HoldsItsPixels(*picture)) << "allocation " << aRun.Nth;
+        ASSERT_EQ(models[0].Name, "Kept");
+        if (built) {
+          ASSERT_EQ(models.size(), 2u) << "allocation " << aRun.Nth;
+          EXPECT_EQ(materials.size(), 2u);
+          EXPECT_EQ(PositionChecksum(models[1]), c.Checksum) << "allocation " << aRun.Nth;
+        } else {
+          ++refused;
+          EXPECT_EQ(reason, "there is not enough memory for it") << "allocation " << aRun.Nth;
+          EXPECT_EQ(models.size(), 1u) << "allocation " << aRun.Nth;
+          EXPECT_EQ(materials.size(), 1u) << "allocation " << aRun.Nth;
+        }
+        OpglModelManager->ReleaseModels(models);
+        OpglMaterialManager->ReleaseMaterials(materials, true);
+      });
+  EXPECT_TRUE(built) << "the last run did not build the relief";
+  EXPECT_GT(refused, 0);
+  EXPECT_GE(failures, refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ReliefImportOutOfMemory,
+                         testing::Values(kReliefImportCases[1], kReliefImportCases[4], kReliefImportCases[6]),
+                         [](const testing::TestParamInfo<TReliefImportCase>& aInfo) {
+                           return std::string(aInfo.param.Name);
+                         });
 
 }  // namespace
