@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RowText.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
 #include "platform/SysUtils.h"
@@ -504,17 +505,17 @@ TEST(LoadCpp, ColourNoNumberKeepsTheMaterialsOwn) {
 
 struct THostileCase {
   const char* Name;
-  std::string Text;
+  TRowText Text;
 };
 
-void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name << " (" << c.Text.size() << " bytes)"; }
+void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name; }
 
 class LoadCppHostile : public testing::TestWithParam<THostileCase> {};
 
 TEST_P(LoadCppHostile, FailsAndLeavesTheSceneAsItWas) {
   TKeepScene scene;
   TUiScope ui;
-  EXPECT_FALSE(OpglModelLoadCpper->LoadFromFile(WriteFile("h.cpp", GetParam().Text), scene.Models, scene.Materials));
+  EXPECT_FALSE(OpglModelLoadCpper->LoadFromFile(WriteFile("h.cpp", GetParam().Text()), scene.Models, scene.Materials));
   EXPECT_TRUE(scene.Untouched());
 }
 
@@ -525,8 +526,6 @@ std::string With(const std::function<void(TCppParts&)>& aChange) {
 }
 
 std::vector<THostileCase> HostileCases() {
-  std::string megabyte = "{";
-  while (megabyte.size() < (1u << 20)) megabyte += "1.0f,";
   return {
       {"EmptyFile", ""},
       {"NoDeclarations", "{0,1,2},\n{0.0f,0.0f,0.0f},\n"},
@@ -573,13 +572,23 @@ std::vector<THostileCase> HostileCases() {
          p.DeclaredMaterials = 1;
          p.Materials = "{{0.1f},{0.4f},{0.7f},{0.0f},1.0f,1e30f,-1},\n";
        })},
-      {"OverMaxMaterialRecords", With([](TCppParts& p) {
-         p.DeclaredMaterials = 100000;
-         for (int i = 0; i <= 65536; ++i) p.Materials += "{{1\n";
-       })},
+      {"OverMaxMaterialRecords",
+       [] {
+         return With([](TCppParts& p) {
+           p.DeclaredMaterials = 100000;
+           for (int i = 0; i <= 65536; ++i) p.Materials += "{{1\n";
+         });
+       }},
       {"TextureNameWithoutQuotes", With([](TCppParts& p) { p.TextureMaps = "{checker.bmp,0},\n"; })},
       {"TextureNameWithoutNumber", With([](TCppParts& p) { p.TextureMaps = "{\"checker.bmp\"},\n"; })},
-      {"MegabyteLineOfValues", With([&megabyte](TCppParts& p) { p.Normals = megabyte + "\n"; })},
+      {"MegabyteLineOfValues",
+       [] {
+         return With([](TCppParts& p) {
+           p.Normals = "{";
+           while (p.Normals.size() < (1u << 20)) p.Normals += "1.0f,";
+           p.Normals += "\n";
+         });
+       }},
       {"AbsurdDeclaredLengths", With([](TCppParts& p) {
          p.DeclaredFaces = 4000000000u;
          p.Faces = "{0,1,2 ,0,1,2 ,0,1,9 },\n";

@@ -546,36 +546,48 @@ TEST(SaveMd2, ModelWithoutTextureCoordinatesBesideOneWith) {
   EXPECT_EQ(back[0].Faces.size(), 2u);
 }
 
+// The models are made in the test body: the 65,537-vertex one would cost every process of this binary
+// its making at registration.
 struct Md2RefusedRow {
   const char* name;
-  T3dModels models;
+  T3dModels (*models)();
   const char* reason;  // a part of the noted reason
 };
 void PrintTo(const Md2RefusedRow& r, std::ostream* os) { *os << r.name; }
 
-std::vector<Md2RefusedRow> Md2RefusedRows() {
-  T3DModel coordOutOfRange = Strip("C", 3, 0, 0);
-  coordOutOfRange.TextureCoords = {TTextureST{{{0, 0}}}, TTextureST{{{200, 0}}}, TTextureST{{{0, 1}}}};
-  T3DModel faceBeyondVertices = Strip("F", 3, 0, 0);
-  faceBeyondVertices.Faces[0].V3 = 3;
-  T3DModel textureIndexBeyond = Strip("T", 3, 0, 0);
-  textureIndexBeyond.TextureCoords = {TTextureST{{{0, 0}}}};
-  textureIndexBeyond.Faces[0].T2 = 1;
-  return {
-      {"EmptyList", {}, ""},
-      {"Vertices65537", {Strip("Big", 65537, 0, 0)}, "at most 65536 vertices"},
-      {"TextureCoordinateOutside16Bits", {coordOutOfRange}, "16-bit skin pixels"},
-      {"FaceIndexBeyondVertices", {faceBeyondVertices}, "a face whose vertex it does not have"},
-      {"TextureIndexBeyondCoordinates", {textureIndexBeyond}, "a face whose texture coordinate it does not have"},
-  };
-}
+const Md2RefusedRow kMd2RefusedRows[] = {
+    {"EmptyList", [] { return T3dModels{}; }, ""},
+    {"Vertices65537", [] { return T3dModels{Strip("Big", 65537, 0, 0)}; }, "at most 65536 vertices"},
+    {"TextureCoordinateOutside16Bits",
+     [] {
+       T3DModel m = Strip("C", 3, 0, 0);
+       m.TextureCoords = {TTextureST{{{0, 0}}}, TTextureST{{{200, 0}}}, TTextureST{{{0, 1}}}};
+       return T3dModels{m};
+     },
+     "16-bit skin pixels"},
+    {"FaceIndexBeyondVertices",
+     [] {
+       T3DModel m = Strip("F", 3, 0, 0);
+       m.Faces[0].V3 = 3;
+       return T3dModels{m};
+     },
+     "a face whose vertex it does not have"},
+    {"TextureIndexBeyondCoordinates",
+     [] {
+       T3DModel m = Strip("T", 3, 0, 0);
+       m.TextureCoords = {TTextureST{{{0, 0}}}};
+       m.Faces[0].T2 = 1;
+       return T3dModels{m};
+     },
+     "a face whose texture coordinate it does not have"},
+};
 
 class SaveMd2Refused : public ::testing::TestWithParam<Md2RefusedRow> {};
 
 TEST_P(SaveMd2Refused, ReturnsFalseAndKeepsTheOldFile) {
   const std::string file = MakeTempDir("refused") + "/old.md2";
   std::ofstream(file, std::ios::binary) << "old content";
-  T3dModels models = GetParam().models;
+  T3dModels models = GetParam().models();
   TGLMaterials materials = OneMaterial("M");
   ClearSaveFailureNote();
   EXPECT_FALSE(OpglModelLoadMd2er->SaveToFile(file, models, materials));
@@ -585,7 +597,7 @@ TEST_P(SaveMd2Refused, ReturnsFalseAndKeepsTheOldFile) {
   EXPECT_EQ(b, "old content");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SaveMd2Refused, ::testing::ValuesIn(Md2RefusedRows()),
+INSTANTIATE_TEST_SUITE_P(Rows, SaveMd2Refused, ::testing::ValuesIn(kMd2RefusedRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SaveMd2, EmptyListCreatesNoFile) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RowText.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
@@ -419,7 +420,7 @@ std::string PaddedToTheBlockEnd(const std::string& aEnd) {
 
 struct TLineEndRow {
   const char* Name;
-  std::string Text;
+  TRowText Text;
   int DamagedLine;  // the line of "v 1 x 0"
 };
 void PrintTo(const TLineEndRow& r, std::ostream* os) { *os << r.Name; }
@@ -427,7 +428,7 @@ void PrintTo(const TLineEndRow& r, std::ostream* os) { *os << r.Name; }
 class ObjLineEnds : public testing::TestWithParam<TLineEndRow> {};
 
 TEST_P(ObjLineEnds, SplitLinesAndKeepTheirNumbers) {
-  const TObjRead r = ReadObj(GetParam().Text);
+  const TObjRead r = ReadObj(GetParam().Text());
   ASSERT_TRUE(r.Ok) << r.Error;
   ASSERT_EQ(r.Models.size(), 1u);
   EXPECT_EQ(r.Models[0].Name, "a");
@@ -436,16 +437,17 @@ TEST_P(ObjLineEnds, SplitLinesAndKeepTheirNumbers) {
             "1 face that uses a damaged vertex was left out (at line " + std::to_string(GetParam().DamagedLine) + ")");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ObjLineEnds,
-                         testing::Values(TLineEndRow{"Lf", Joined({"\n"}), 5}, TLineEndRow{"CrLf", Joined({"\r\n"}), 5},
-                                         TLineEndRow{"LoneCr", Joined({"\r"}), 5},
-                                         TLineEndRow{"LoneCrWithoutAnEndAfterTheLast", Joined({"\r"}, false), 5},
-                                         TLineEndRow{"Mixed", Joined({"\r", "\r\n", "\n"}), 5},
-                                         // "\n\r" is two line ends: an empty line between.
-                                         TLineEndRow{"LfThenCr", Joined({"\n\r"}), 9},
-                                         TLineEndRow{"EmptyLinesOfEachKind", "\n\r\r\n" + Joined({"\r"}), 8},
-                                         TLineEndRow{"CrLfAcrossTheBlockEnd", PaddedToTheBlockEnd("\r\n"), 6},
-                                         TLineEndRow{"LoneCrAtTheBlockEnd", PaddedToTheBlockEnd("\r"), 6}),
-                         [](const auto& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjLineEnds,
+    testing::Values(TLineEndRow{"Lf", Joined({"\n"}), 5}, TLineEndRow{"CrLf", Joined({"\r\n"}), 5},
+                    TLineEndRow{"LoneCr", Joined({"\r"}), 5},
+                    TLineEndRow{"LoneCrWithoutAnEndAfterTheLast", Joined({"\r"}, false), 5},
+                    TLineEndRow{"Mixed", Joined({"\r", "\r\n", "\n"}), 5},
+                    // "\n\r" is two line ends: an empty line between.
+                    TLineEndRow{"LfThenCr", Joined({"\n\r"}), 9},
+                    TLineEndRow{"EmptyLinesOfEachKind", "\n\r\r\n" + Joined({"\r"}), 8},
+                    TLineEndRow{"CrLfAcrossTheBlockEnd", [] { return PaddedToTheBlockEnd("\r\n"); }, 6},
+                    TLineEndRow{"LoneCrAtTheBlockEnd", [] { return PaddedToTheBlockEnd("\r"); }, 6}),
+    [](const auto& i) { return std::string(i.param.Name); });
 
 }  // namespace

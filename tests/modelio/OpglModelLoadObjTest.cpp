@@ -16,6 +16,7 @@
 
 #include "common/AssimpInfo.h"
 #include "common/GlFixture.h"
+#include "common/RowText.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
@@ -380,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct MtlFaultRow {
   const char* name;
   const char* file;
-  std::string text;
+  TRowText text;
   const char* reason;
 };
 void PrintTo(const MtlFaultRow& r, std::ostream* os) { *os << r.name; }
@@ -390,7 +391,7 @@ TEST_P(LoadObjMtlFault, ModelOpensAndTheWarningNamesTheMaterialFile) {
   const MtlFaultRow& row = GetParam();
   const std::string dir = MakeTempDir("mtlfault") + "/";
   Put(dir + "fine.mtl", "newmtl Fine\nKd 0 1 0\n");
-  Put(dir + row.file, row.text);
+  Put(dir + row.file, row.text());
   const std::string obj =
       Put(dir + "model.obj", std::string("mtllib fine.mtl\nmtllib ") + row.file +
                                  "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Fine\nf 1 2 3\nmtllib fine.mtl\n");
@@ -420,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LoadObjMtlFault,
                                                          std::string t;
                                                          for (int i = 0; i < 70000; ++i) t += "newmtl m\n";
                                                          return t;
-                                                       }(),
+                                                       },
                                                        "more than 65536 materials"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -583,7 +584,7 @@ TEST(LoadObj, AFailureOnTheWayIsWordedForTheUser) {
 // ---- hostile input: every row fails and leaves the caller's lists as they were, marks cleared ----
 struct HostileRow {
   const char* name;
-  std::string text;
+  TRowText text;
 };
 void PrintTo(const HostileRow& r, std::ostream* os) { *os << r.name; }
 class LoadObjHostile : public ::testing::TestWithParam<HostileRow> {};
@@ -600,7 +601,7 @@ TEST_P(LoadObjHostile, FailsAndLeavesTheSceneAsItWas) {
   materials[0].mtName = "Keep";
   const std::string dir = MakeTempDir("hostile") + "/";
   Put(dir + "m.mtl", "newmtl Fine\nmap_Kd absent.png\n");
-  EXPECT_FALSE(OpglModelLoadObjAer->LoadFromFile(Put(dir + "h.obj", GetParam().text), models, materials));
+  EXPECT_FALSE(OpglModelLoadObjAer->LoadFromFile(Put(dir + "h.obj", GetParam().text()), models, materials));
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Keep");
   EXPECT_TRUE(models[0].ModelStates.Empty());
@@ -633,13 +634,12 @@ std::vector<HostileRow> HostileRows() {
       {"FourFields", Triangle() + "f 1/1/1/1 2 3\n"},
       {"NoVertexField", Triangle() + "f /1 2 3\n"},
       {"CoordinateBeyondFloatUsed", Triangle() + "v 1" + std::string(60, '0') + " 0 0\nf 1 2 4\n"},
-      {"MegabyteFaceLineBeyondTheCount", Triangle() + "f 1 2" +
-                                             [] {
-                                               std::string s;
-                                               for (int i = 0; i < 300000; ++i) s += " 3";
-                                               return s;
-                                             }() +
-                                             " 4\n"},
+      {"MegabyteFaceLineBeyondTheCount",
+       [] {
+         std::string s = Triangle() + "f 1 2";
+         for (int i = 0; i < 300000; ++i) s += " 3";
+         return s + " 4\n";
+       }},
       {"BadFaceAfterGoodGroups", Triangle() + "f 1 2 3\ng b\nf 1 2 3\ng c\nf 3 2 7\n"},
       {"EdgesAlone", Triangle() + "f 1 2\nf 2 3\n"},
       {"FaceKeywordWithAControlByte", Triangle() + "f 1 2 3\nf\x01 1 2 3\n"},

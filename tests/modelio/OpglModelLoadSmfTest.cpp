@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RowText.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
@@ -159,24 +160,23 @@ TEST(LoadSmf, AppendsBehindTheSceneWithRenamedMaterialAndClearedMarks) {
 
 struct THostileCase {
   const char* Name;
-  std::string Text;
+  TRowText Text;
   bool MarksCleared;  // the file was counted: vertex and face lines exist
 };
 
-void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name << " (" << c.Text.size() << " bytes)"; }
+void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.Name; }
 
 class LoadSmfHostile : public testing::TestWithParam<THostileCase> {};
 
 TEST_P(LoadSmfHostile, FailsAndLeavesTheSceneAsItWas) {
   TKeepScene scene;
-  EXPECT_FALSE(OpglModelLoadSmfer->LoadFromFile(WriteFile("h.smf", GetParam().Text), scene.Models, scene.Materials));
+  EXPECT_FALSE(OpglModelLoadSmfer->LoadFromFile(WriteFile("h.smf", GetParam().Text()), scene.Models, scene.Materials));
   EXPECT_TRUE(scene.Untouched());
   EXPECT_EQ(scene.Selected(), !GetParam().MarksCleared);
 }
 
 std::vector<THostileCase> HostileCases() {
   const std::string three = kThree;
-  std::string longLine = "v 1 2 " + std::string(1 << 20, '7') + "\n";
   return {
       {"EmptyFile", "", false},
       {"VerticesWithoutFaces", three, false},
@@ -195,7 +195,8 @@ std::vector<THostileCase> HostileCases() {
       {"CoordinateBeyondFloat", "v 1 2 1000000000000000000000000000000000000000\nv 0 0 0\nv 0 1 0\nf 1 2 3\n", true},
       // Every face uses a damaged vertex.
       {"VtLineOfTwoNumbers", three + "vt 0.5 0.5\nf 1 2 4\n", true},
-      {"MegabyteLineInAVertex", longLine + three + "f 1 2 3\n", true},
+      {"MegabyteLineInAVertex", [] { return "v 1 2 " + std::string(1 << 20, '7') + "\n" + kThree + "f 1 2 3\n"; },
+       true},
       // Its NUL byte refuses it as a text, before it is counted.
       {"BinaryBytes", std::string("v\0\xff\x01 f\n", 7) + "\xfe\xfd\n" + three + "f 1 2 3\n", false},
   };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RowText.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
@@ -62,7 +63,7 @@ std::vector<int> Upto(int n) {
 struct TTextRow {
   const char* Name;
   std::function<std::string()> Bytes;
-  std::string Model;  // the model's name
+  TRowText Model;  // the model's name
 };
 void PrintTo(const TTextRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -74,7 +75,7 @@ TEST_P(StlTextOpens, WithAllItsFacets) {
   const TRead r = Read(bytes);
   ASSERT_TRUE(r.Ok) << r.Error;
   EXPECT_EQ(r.Facets(), Upto(12));
-  EXPECT_EQ(r.Models[0].Name, GetParam().Model);
+  EXPECT_EQ(r.Models[0].Name, GetParam().Model());
   EXPECT_EQ(r.Warning, "");
   EXPECT_TRUE(r.Notices.empty());
 }
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                                l[0] = "solid " + std::string(200000, 'n');
                                return Joined(l);
                              },
-                             std::string(200000, 'n')},
+                             [] { return std::string(200000, 'n'); }},
                     TTextRow{"LongCommentFirst",
                              [] {
                                std::vector<std::string> l = FacetLines(12);

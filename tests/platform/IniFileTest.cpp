@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/RowText.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
@@ -232,7 +233,7 @@ TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
 
 struct HostileCase {
   const char* Name;
-  std::string Text;
+  TRowText Text;
   const char* Section;
   const char* Key;
   const char* Expected;
@@ -242,7 +243,7 @@ class IniHostileText : public IniFileTest, public testing::WithParamInterface<Ho
 
 TEST_P(IniHostileText, ReadsWithoutCrashingAndWritesBackTheRest) {
   const HostileCase& c = GetParam();
-  Write(c.Text);
+  Write(c.Text());
   TIniFile ini(FName);
   EXPECT_EQ(ini.ReadString(c.Section, c.Key, "dflt"), c.Expected);
   TStringList list;
@@ -260,11 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"CrLfLineEnds", "[S]\r\nk=v\r\n", "S", "k", "v"},
                     HostileCase{"NoFinalLineBreak", "[S]\nk=v", "S", "k", "v"},
                     HostileCase{"NulBytes", std::string("[S]\nk=a\0b\n\0\0\nj=w\n", 17), "S", "j", "w"},
-                    HostileCase{"HugeLine", "[S]\nk=" + std::string(4 << 20, 'x') + "\nj=w\n", "S", "j", "w"},
+                    HostileCase{"HugeLine", [] { return "[S]\nk=" + std::string(4 << 20, 'x') + "\nj=w\n"; }, "S", "j",
+                                "w"},
                     HostileCase{"UnclosedSection", "[S\nk=v\n", "S", "k", "v"},
                     HostileCase{"EmptySectionName", "[]\nk=v\n", "", "k", "v"},
-                    HostileCase{"OnlyBrackets", std::string(10000, '[') + "\n" + std::string(10000, ']'), "S", "k",
-                                "dflt"},
+                    HostileCase{"OnlyBrackets", [] { return std::string(10000, '[') + "\n" + std::string(10000, ']'); },
+                                "S", "k", "dflt"},
                     HostileCase{"Utf8Values", "[Ünïcode]\nk=Grüße 漢字\n", "Ünïcode", "k", "Grüße 漢字"},
                     HostileCase{"BinaryGarbage", std::string("\xFF\xFE\x00\x01=\x02[\x03]\n", 9), "S", "k", "dflt"},
                     HostileCase{"Empty", "", "S", "k", "dflt"}),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RowText.h"
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
@@ -376,7 +377,7 @@ TEST_F(ViewHistory, FailedLoadsLeaveTheListAsItWas) {
 
 struct THostileCase {
   const char* Name;
-  std::string Data;
+  TRowText Data;
   int32_t WantViews;  // -1: the load fails
   std::size_t MaxMessages;
 };
@@ -389,7 +390,7 @@ TEST_P(HostileViewHistory, FailsCleanly) {
   const THostileCase& c = GetParam();
   TViewList l;
   Ctl().Add_TRastView(&l.List, At(5, 5), true, nullptr);
-  const bool ok = Ctl().LoadViewHistry0(&l.List, WriteFile(c.Data));
+  const bool ok = Ctl().LoadViewHistry0(&l.List, WriteFile(c.Data()));
   EXPECT_EQ(ok, c.WantViews >= 0);
   EXPECT_EQ(l.Count(), c.WantViews >= 0 ? c.WantViews : 1);
   if (!ok) {
@@ -410,20 +411,20 @@ std::string Repeat(const std::string& s, int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileViewHistory,
-    testing::Values(THostileCase{"OneHugeLine", std::string(5 << 20, '7'), -1, 1},
-                    THostileCase{"HugeLineThenAGoodOne", std::string(1 << 20, ',') + "\n" + kInitialLine, 1, 1},
-                    THostileCase{"BinaryNoise", std::string("\0\xff\x01,\r\r\n\x80,,\0", 11), -1, 11},
-                    THostileCase{"ManyBadLines", Repeat("1,2,3\r\n", 100000), -1, 11},
-                    THostileCase{"OnlyCommas", Repeat(",", 10000), -1, 1},
-                    THostileCase{"OnlyLineBreaks", Repeat("\r\n", 1000), -1, 11},
-                    THostileCase{
-                        "FieldsAtTheirLimits",
-                        "2147483647,-2147483648,2147483647,-2147483648,2147483647,-2147483648,2147483647,"
-                        "-2147483648,2147483647,2147483647,2147483647,-2147483648,-2147483648,-2147483648,"
-                        "2147483647,2147483647,1,1,0,0,340282346638528859811704183484516925440.00000,-1e30,-7,",
-                        1, 0},
-                    THostileCase{"NoFinalLineBreakAndNoFinalComma",
-                                 std::string(kInitialLine).substr(0, std::strlen(kInitialLine) - 1), 1, 0}),
+    testing::Values(
+        THostileCase{"OneHugeLine", [] { return std::string(5 << 20, '7'); }, -1, 1},
+        THostileCase{"HugeLineThenAGoodOne", [] { return std::string(1 << 20, ',') + "\n" + kInitialLine; }, 1, 1},
+        THostileCase{"BinaryNoise", std::string("\0\xff\x01,\r\r\n\x80,,\0", 11), -1, 11},
+        THostileCase{"ManyBadLines", [] { return Repeat("1,2,3\r\n", 100000); }, -1, 11},
+        THostileCase{"OnlyCommas", [] { return Repeat(",", 10000); }, -1, 1},
+        THostileCase{"OnlyLineBreaks", Repeat("\r\n", 1000), -1, 11},
+        THostileCase{"FieldsAtTheirLimits",
+                     "2147483647,-2147483648,2147483647,-2147483648,2147483647,-2147483648,2147483647,"
+                     "-2147483648,2147483647,2147483647,2147483647,-2147483648,-2147483648,-2147483648,"
+                     "2147483647,2147483647,1,1,0,0,340282346638528859811704183484516925440.00000,-1e30,-7,",
+                     1, 0},
+        THostileCase{"NoFinalLineBreakAndNoFinalComma",
+                     std::string(kInitialLine).substr(0, std::strlen(kInitialLine) - 1), 1, 0}),
     [](const testing::TestParamInfo<THostileCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(ViewHistory, EveryPrefixOfALineLoadsOrFailsCleanly) {
