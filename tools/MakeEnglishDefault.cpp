@@ -20,6 +20,7 @@
 #include "gui/MscLanguageTranslate.h"
 #include "math2d/FoundationModules.h"
 #include "modelio/SceneModules.h"
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/Modules.h"
 #include "platform/ProcessInfo.h"

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"

@@ -30,6 +30,7 @@
 #include "gui/LightToolButton.h"
 #include "model/OpglModelPaint.h"
 #include "modelio/OpglModelLoad3DS.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "gui/MscLanguageTranslate.h"
+#include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/SysUtils.h"

@@ -14,6 +14,7 @@
 #include "math2d/M2dManage.h"
 #include "math2d/M2dQuery.h"
 #include "math2d/M2dShapeDecode.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Parallel.h"
 #include "platform/Picture.h"

@@ -18,6 +18,9 @@
 #include "platform/SysUtils.h"
 #include "scene/OpglMaterialManage.h"
 
+class TAtomicFileSet;
+class TAtomicFileWriter;
+
 // The name a model read from a file gets: the file's name without folder and extension.
 std::string ModelNameOf(const std::string& aFileName);
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "modelio/ModelFileSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FillMemory.h"
 #include "platform/IniFile.h"

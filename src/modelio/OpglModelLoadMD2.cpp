@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"

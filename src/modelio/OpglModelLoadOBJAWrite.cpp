@@ -10,6 +10,7 @@
 #include "modelio/ModelFileSupport.h"
 #include "modelio/OpglModelLoadOBJA.h"
 #include "modelio/OpglModelLoadProgress.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglTextureManage.h"

@@ -15,6 +15,7 @@
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelPolygonTriangulate.h"
 #include "modelio/ModelTextScan.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"

@@ -15,6 +15,7 @@
 #include "modelio/ModelTextScan.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelLoadProgress.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileReadAt.h"
 #include "platform/FillMemory.h"

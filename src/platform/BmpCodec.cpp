@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/PictureSupport.h"

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 

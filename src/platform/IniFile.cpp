@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/AtomicFile.h"
 #include "platform/FillMemory.h"
 #include "platform/Parallel.h"
 #include "platform/Picture.h"

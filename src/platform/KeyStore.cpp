@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FreeDesktop.h"
 #include "platform/IniFile.h"

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/FileMapping.h"
 #include "platform/PictureSupport.h"

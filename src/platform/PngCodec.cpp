@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/AtomicFile.h"
 #include "platform/Picture.h"
 #include "platform/PictureSupport.h"
 #include "platform/SysUtils.h"

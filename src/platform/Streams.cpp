@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 

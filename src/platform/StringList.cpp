@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/SysUtils.h"
 #include "raster/RastManage.h"
 #include "raster/RastQuery.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/List.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "math2d/M2dGVariable.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"

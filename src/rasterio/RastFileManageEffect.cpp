@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "math2d/M2dGVariable.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/List.h"
 #include "platform/Rounding.h"

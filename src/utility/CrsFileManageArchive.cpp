@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "math2d/M2dGVariable.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/ProcessInfo.h"

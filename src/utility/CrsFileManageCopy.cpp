@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"

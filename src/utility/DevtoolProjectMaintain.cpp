@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "math2d/M2dGVariable.h"
+#include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"

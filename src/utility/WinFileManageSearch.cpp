@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"

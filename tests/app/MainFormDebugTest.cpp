@@ -17,6 +17,7 @@
 
 #include "app/MainFormMenuFixture.h"
 #include "gui/RasRealityView.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Format.h"
 #include "platform/Launcher.h"

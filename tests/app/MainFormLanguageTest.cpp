@@ -18,6 +18,7 @@
 #include "app/MainFormFixture.h"
 #include "gui/MscLanguageTranslate.h"
 #include "gui/RadioGroup.h"
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"

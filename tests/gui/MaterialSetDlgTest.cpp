@@ -22,6 +22,7 @@
 #include "gui/MaterialSetting.h"
 #include "modelio/OpglModelLoad3DS.h"
 #include "modelio/SceneModules.h"
+#include "platform/AtomicFile.h"
 #include "platform/EglContext.h"
 #include "platform/Modules.h"
 #include "platform/ProcessInfo.h"

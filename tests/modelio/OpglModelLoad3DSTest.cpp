@@ -19,6 +19,7 @@
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"

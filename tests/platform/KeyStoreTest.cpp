@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/KeyStore.h"
 #include "platform/StringList.h"

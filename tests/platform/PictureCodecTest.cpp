@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "platform/PictureTestSupport.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "rasterio/QelGifImageTestSupport.h"

@@ -15,6 +15,7 @@
 
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"

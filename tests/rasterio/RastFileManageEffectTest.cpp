@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/List.h"
 #include "platform/SysUtils.h"

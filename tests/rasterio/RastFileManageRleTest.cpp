@@ -4,6 +4,7 @@
 #include <random>
 
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/PictureLimits.h"
 #include "platform/SysUtils.h"

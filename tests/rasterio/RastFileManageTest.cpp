@@ -8,6 +8,7 @@
 
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"

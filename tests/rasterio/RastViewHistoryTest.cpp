@@ -13,6 +13,7 @@
 #include "common/RowText.h"
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
 #include "platform/SysUtils.h"

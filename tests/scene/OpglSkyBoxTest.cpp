@@ -10,6 +10,7 @@
 
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglManage.h"
 #include "scene/OpglSkyBox.h"

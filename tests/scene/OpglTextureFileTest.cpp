@@ -6,6 +6,7 @@
 
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/SysUtils.h"
 #include "rasterio/RastFileManage.h"

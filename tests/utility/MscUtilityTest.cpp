@@ -17,6 +17,7 @@
 
 #include "common/TestEnv.h"
 #include "math2d/M2dGVariable.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"

@@ -1,0 +1,296 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Errors.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// Writes all of aData at aOffset (or at the file position when aOffset < 0); 0 or the errno.
+int WriteFully(int aFd, const char* aData, std::size_t aSize, int64_t aOffset) {
+  while (aSize > 0) {
+    const ssize_t w = aOffset < 0 ? write(aFd, aData, aSize) : pwrite(aFd, aData, aSize, static_cast<off_t>(aOffset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    aData += w;
+    aSize -= static_cast<std::size_t>(w);
+    if (aOffset >= 0) aOffset += w;
+  }
+  return 0;
+}
+
+std::atomic<unsigned> gTemporaryCounter{0};
+
+[[noreturn]] void RaiseCannotCreate(const std::string& aFileName, int aErr) {
+  throw EInOutError("Cannot create file \"" + aFileName + "\". " + std::strerror(aErr), aErr);
+}
+
+// A name beside aFileName that no file has, for this process: ".<name>.<pid>-<n><aTail>".
+std::string NameBeside(const std::string& aFileName, const std::string& aTail) {
+  return ExtractFilePath(aFileName) + "." + ExtractFileName(aFileName) + "." + std::to_string(getpid()) + "-" +
+         std::to_string(gTemporaryCounter++) + aTail;
+}
+
+}  // namespace
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes)
+    : TAtomicFileWriter(aFileName, aBufferBytes, false) {}
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes, bool aKeepExt)
+    : FFileName(aFileName), FBufferBytes(std::max<std::size_t>(aBufferBytes, 4096)) {
+  if (aFileName.empty() || aFileName.back() == PathDelim) Fail(EISDIR);
+  struct stat st;
+  if (stat(aFileName.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(EISDIR);
+    // A file made read-only stays, also for root, whom access() lets write anything.
+    if ((st.st_mode & 0222) == 0) Fail(EACCES);
+    if (access(aFileName.c_str(), W_OK) != 0) Fail(errno);
+    FMode = static_cast<int>(st.st_mode & 07777);
+  }
+  // Room for a line or record past the spill mark, so that appending rarely reallocates.
+  FBuffer.reserve(FBufferBytes + 65536);
+  const std::string tail = aKeepExt ? ".tmp" + ExtractFileExt(aFileName) : ".tmp";
+  for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
+    FTemp = NameBeside(aFileName, tail);
+    FFd = open(FTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FFd < 0 && errno != EEXIST) Fail(errno);
+  }
+  if (FFd < 0) Fail(EEXIST);
+  FOwnsTemp = true;
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+  if (FFd >= 0) close(FFd);
+  if (FOwnsTemp) unlink(FTemp.c_str());
+}
+
+void TAtomicFileWriter::Fail(int aErr) {
+  if (FFd >= 0) {
+    close(FFd);
+    FFd = -1;
+  }
+  if (FOwnsTemp) {
+    unlink(FTemp.c_str());
+    FOwnsTemp = false;
+  }
+  RaiseCannotCreate(FFileName, aErr);
+}
+
+void TAtomicFileWriter::Flush() {
+  if (FFd < 0) Fail(EBADF);
+  if (const int err = WriteFully(FFd, FBuffer.data(), FBuffer.size(), -1)) Fail(err);
+  FWritten += FBuffer.size();
+  FBuffer.clear();
+}
+
+void TAtomicFileWriter::Write(const void* aData, std::size_t aSize) {
+  // A piece of a buffer's size or more goes to the file as it is, without a copy.
+  if (aSize < FBufferBytes && FBuffer.size() + aSize <= FBufferBytes) {
+    FBuffer.append(static_cast<const char*>(aData), aSize);
+    return;
+  }
+  Flush();
+  if (aSize >= FBufferBytes) {
+    if (const int err = WriteFully(FFd, static_cast<const char*>(aData), aSize, -1)) Fail(err);
+    FWritten += aSize;
+  } else {
+    FBuffer.append(static_cast<const char*>(aData), aSize);
+  }
+}
+
+void TAtomicFileWriter::Patch(uint64_t aOffset, const void* aData, std::size_t aSize) {
+  assert(aOffset + aSize <= Position());
+  const char* p = static_cast<const char*>(aData);
+  // The part that still lies in the buffer is changed there, the rest in the file.
+  if (aOffset + aSize > FWritten) {
+    const uint64_t from = std::max(aOffset, FWritten);
+    std::memcpy(FBuffer.data() + (from - FWritten), p + (from - aOffset),
+                static_cast<std::size_t>(aOffset + aSize - from));
+    aSize = static_cast<std::size_t>(std::min<uint64_t>(aSize, FWritten > aOffset ? FWritten - aOffset : 0));
+  }
+  if (aSize == 0) return;
+  if (FFd < 0) Fail(EBADF);
+  if (const int err = WriteFully(FFd, p, aSize, static_cast<int64_t>(aOffset))) Fail(err);
+}
+
+bool TAtomicFileWriter::ReadBack(uint64_t aOffset, void* aData, std::size_t aSize) const {
+  assert(aOffset + aSize <= Position());
+  char* p = static_cast<char*>(aData);
+  // The part already in the file comes from there, the rest from the buffer.
+  while (aSize > 0 && aOffset < FWritten) {
+    if (FFd < 0) return false;
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(aSize, FWritten - aOffset));
+    const ssize_t n = pread(FFd, p, want, static_cast<off_t>(aOffset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    aOffset += static_cast<uint64_t>(n);
+    aSize -= static_cast<std::size_t>(n);
+  }
+  if (aSize > 0) std::memcpy(p, FBuffer.data() + (aOffset - FWritten), aSize);
+  return true;
+}
+
+void TAtomicFileWriter::Finish() {
+  Flush();
+  // Keep the permissions of the file being replaced.
+  if (FMode >= 0) fchmod(FFd, static_cast<mode_t>(FMode));
+  const int err = fsync(FFd) != 0 ? errno : 0;
+  const int closed = close(FFd);
+  const int closeErr = errno;
+  FFd = -1;
+  if (err != 0) Fail(err);
+  if (closed != 0) Fail(closeErr);
+}
+
+void TAtomicFileWriter::Commit() {
+  Finish();
+  if (rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
+  FOwnsTemp = false;
+}
+
+// ---- files of one save ----
+
+struct TAtomicFileSet::TEntry {
+  enum TState : uint8_t { kWaiting, kSwapped, kMade, kReplaced, kMovedAside };
+  std::unique_ptr<TAtomicFileWriter> Writer;  // none for a file taken away
+  std::string Removed;                        // the file taken away
+  std::string Aside;                          // where a file taken away waits until the set is in place
+  bool MadeElsewhere = false;
+  TState State = kWaiting;
+};
+
+TAtomicFileSet::TAtomicFileSet() = default;
+
+TAtomicFileSet::~TAtomicFileSet() = default;
+
+TAtomicFileWriter& TAtomicFileSet::Add(const std::string& aFileName, std::size_t aBufferBytes) {
+  auto e = std::make_unique<TEntry>();
+  e->Writer.reset(new TAtomicFileWriter(aFileName, aBufferBytes, false));
+  FEntries.push_back(std::move(e));
+  return *FEntries.back()->Writer;
+}
+
+std::string TAtomicFileSet::AddMadeElsewhere(const std::string& aFileName) {
+  auto e = std::make_unique<TEntry>();
+  e->Writer.reset(new TAtomicFileWriter(aFileName, 0, true));
+  e->MadeElsewhere = true;
+  // The other writer replaces the empty file; the name stays reserved.
+  close(e->Writer->FFd);
+  e->Writer->FFd = -1;
+  FEntries.push_back(std::move(e));
+  return FEntries.back()->Writer->FTemp;
+}
+
+void TAtomicFileSet::Remove(const std::string& aFileName) {
+  struct stat st;
+  if (lstat(aFileName.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) RaiseCannotCreate(aFileName, EISDIR);
+    if ((st.st_mode & 0222) == 0) RaiseCannotCreate(aFileName, EACCES);
+  }
+  auto e = std::make_unique<TEntry>();
+  e->Removed = aFileName;
+  FEntries.push_back(std::move(e));
+}
+
+void TAtomicFileSet::Place(TEntry& e) {
+  if (e.Writer == nullptr) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      e.Aside = NameBeside(e.Removed, ".old");
+      if (renameat2(AT_FDCWD, e.Removed.c_str(), AT_FDCWD, e.Aside.c_str(), RENAME_NOREPLACE) == 0) {
+        e.State = TEntry::kMovedAside;
+        return;
+      }
+      if (errno == ENOENT) return;
+      if (errno != EEXIST) break;
+    }
+    // Without a name aside (no RENAME_NOREPLACE here) the file goes at once; it cannot be put back.
+    if (unlink(e.Removed.c_str()) != 0 && errno != ENOENT) RaiseCannotCreate(e.Removed, errno);
+    return;
+  }
+  TAtomicFileWriter& w = *e.Writer;
+  struct stat st;
+  if (lstat(w.FFileName.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) RaiseCannotCreate(w.FFileName, EISDIR);
+    // Swapped, the old file waits under the temporary name until every file of the set is in place.
+    if (renameat2(AT_FDCWD, w.FTemp.c_str(), AT_FDCWD, w.FFileName.c_str(), RENAME_EXCHANGE) == 0) {
+      e.State = TEntry::kSwapped;
+      return;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) RaiseCannotCreate(w.FFileName, errno);
+    const bool gone = errno == ENOENT;
+    if (rename(w.FTemp.c_str(), w.FFileName.c_str()) != 0) RaiseCannotCreate(w.FFileName, errno);
+    w.FOwnsTemp = false;
+    e.State = gone ? TEntry::kMade : TEntry::kReplaced;
+    return;
+  }
+  if (rename(w.FTemp.c_str(), w.FFileName.c_str()) != 0) RaiseCannotCreate(w.FFileName, errno);
+  w.FOwnsTemp = false;
+  e.State = TEntry::kMade;
+}
+
+void TAtomicFileSet::Undo(TEntry& e) {
+  switch (e.State) {
+    case TEntry::kSwapped:
+      renameat2(AT_FDCWD, e.Writer->FTemp.c_str(), AT_FDCWD, e.Writer->FFileName.c_str(), RENAME_EXCHANGE);
+      break;
+    case TEntry::kMade: unlink(e.Writer->FFileName.c_str()); break;
+    case TEntry::kMovedAside: rename(e.Aside.c_str(), e.Removed.c_str()); break;
+    case TEntry::kWaiting:
+    case TEntry::kReplaced: break;  // nothing was replaced, or the old file cannot come back
+  }
+  e.State = TEntry::kWaiting;
+}
+
+void TAtomicFileSet::Commit() {
+  std::vector<TEntry*> order;
+  for (std::size_t i = 1; i < FEntries.size(); ++i) order.push_back(FEntries[i].get());
+  if (!FEntries.empty()) order.push_back(FEntries[0].get());
+  // Every file whole on disk before any is put in place.
+  for (TEntry* e : order) {
+    if (e->Writer == nullptr) continue;
+    if (!e->MadeElsewhere) {
+      e->Writer->Finish();
+    } else if (e->Writer->FMode >= 0) {
+      chmod(e->Writer->FTemp.c_str(), static_cast<mode_t>(e->Writer->FMode));
+    }
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    try {
+      Place(*order[k]);
+    } catch (...) {
+      for (std::size_t j = k; j-- > 0;) Undo(*order[j]);
+      throw;
+    }
+  }
+  // In place: what waited aside goes.
+  for (TEntry* e : order) {
+    if (e->State == TEntry::kSwapped) {
+      unlink(e->Writer->FTemp.c_str());
+      e->Writer->FOwnsTemp = false;
+    } else if (e->State == TEntry::kMovedAside) {
+      unlink(e->Aside.c_str());
+    }
+  }
+  FEntries.clear();
+}
+
+void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize) {
+  // The data is whole already: no buffer of its own.
+  TAtomicFileWriter w(aFileName, 4096);
+  w.Write(aData, aSize);
+  w.Commit();
+}

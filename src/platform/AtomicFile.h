@@ -1,0 +1,93 @@
+#pragma once
+// Files written whole or not at all: each goes to a temporary file beside its name and is renamed over
+// it once complete, so a failed or cancelled write never leaves half a file in place of the old one.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writes aData to a temporary file beside aFileName, flushes it and renames it over aFileName, so a
+// failed write leaves the old file intact. Raises EInOutError with the file name when the folder is
+// missing, the file is read-only or cannot be written.
+void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize);
+
+// AtomicWriteFile for a file made piece by piece: bytes go through a buffer into a temporary file
+// beside aFileName, and Commit renames it over aFileName. Until then the old file stays as it was;
+// a writer destroyed without Commit (a failed or cancelled save) removes its temporary file. A file
+// already at aFileName keeps its permissions; one made read-only (no write permission at all, or none
+// for this user) is not replaced, not even by root. Every failure raises EInOutError naming aFileName
+// and the system's reason.
+class TAtomicFileWriter {
+ public:
+  explicit TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes = std::size_t{4} << 20);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  // The buffer, for callers that format text straight into it; Spill writes it out once it holds
+  // a buffer's worth, so appending a line and then calling Spill keeps memory bounded.
+  std::string& Text() { return FBuffer; }
+  void Spill() {
+    if (FBuffer.size() >= FBufferBytes) Flush();
+  }
+  void Write(const void* aData, std::size_t aSize);
+  void Write(std::string_view aText) { Write(aText.data(), aText.size()); }
+  // Bytes written so far, buffered ones included.
+  uint64_t Position() const { return FWritten + FBuffer.size(); }
+  // Overwrites aSize bytes at aOffset, which must lie wholly before Position() (a length field
+  // whose value is known only later).
+  void Patch(uint64_t aOffset, const void* aData, std::size_t aSize);
+  // Reads back aSize bytes written at aOffset, which must lie wholly before Position(); false when
+  // the system cannot read them.
+  bool ReadBack(uint64_t aOffset, void* aData, std::size_t aSize) const;
+  // Writes out the rest and flushes the file to disk under its temporary name; nothing more can be
+  // written. A TAtomicFileSet puts the file in place with the others of its save.
+  void Finish();
+  // Finish, then renames the file over the target.
+  void Commit();
+
+ private:
+  friend class TAtomicFileSet;
+  // aKeepExt: the temporary name ends in aFileName's extension, for writers that pick the format by it.
+  TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes, bool aKeepExt);
+  void Flush();
+  [[noreturn]] void Fail(int aErr);
+  std::string FFileName, FTemp;
+  std::string FBuffer;
+  std::size_t FBufferBytes;
+  uint64_t FWritten = 0;
+  int FFd = -1;
+  int FMode = -1;          // the permissions of the file replaced, -1 when there is none
+  bool FOwnsTemp = false;  // the temporary file is there and is to be removed unless put in place
+};
+
+// The files of one save, put in place together: a save writes every file it was asked for, or none.
+// Each file is written whole to a temporary file beside it; Commit then renames them all, the first
+// file added last (a save adds its own file first, so that a folder it cannot write is told by that
+// file's name, and the file that names the others goes in place once they are there). A rename that
+// fails puts back what the renames before it replaced, where the file system can swap two names;
+// dropped without Commit, the set removes its temporary files and changes nothing.
+class TAtomicFileSet {
+ public:
+  TAtomicFileSet();
+  ~TAtomicFileSet();
+  TAtomicFileSet(const TAtomicFileSet&) = delete;
+  TAtomicFileSet& operator=(const TAtomicFileSet&) = delete;
+
+  // A file written through its writer, which lives as long as the set. Raises as TAtomicFileWriter.
+  TAtomicFileWriter& Add(const std::string& aFileName, std::size_t aBufferBytes = std::size_t{4} << 20);
+  // A file another writer makes whole (a picture writer picks the format by the extension): the
+  // temporary name to write it to, beside aFileName and ending in its extension.
+  std::string AddMadeElsewhere(const std::string& aFileName);
+  // A file the save takes away, when it is there. Raises EInOutError when it is read-only.
+  void Remove(const std::string& aFileName);
+  void Commit();
+
+ private:
+  struct TEntry;
+  void Place(TEntry& e);
+  void Undo(TEntry& e);
+  std::vector<std::unique_ptr<TEntry>> FEntries;
+};

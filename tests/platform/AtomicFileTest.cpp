@@ -1,0 +1,260 @@
+// Files written whole or not at all: AtomicWriteFile, the piecewise writer and the files of one save.
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/TestEnv.h"
+#include "platform/Errors.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+std::string ReadText(const std::string& aFileName) {
+  std::ifstream in(aFileName, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& aFileName, const std::string& aText) {
+  std::ofstream(aFileName, std::ios::binary) << aText;
+}
+
+TEST(AtomicWriteFile, ReplacesTheFileAndLeavesNoTemporaryFile) {
+  const std::string dir = MakeTempDir();
+  const std::string name = dir + "/settings.ini";
+  WriteText(name, "old contents");
+  chmod(name.c_str(), 0640);
+  struct stat before;
+  ASSERT_EQ(stat(name.c_str(), &before), 0);
+  const std::string data("new\0data", 8);
+  AtomicWriteFile(name, data.data(), data.size());
+  EXPECT_EQ(ReadText(name), data);
+  struct stat after;
+  ASSERT_EQ(stat(name.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino) << "written beside and renamed, not rewritten in place";
+  EXPECT_EQ(after.st_mode & 07777, 0640u) << "permissions of the replaced file are kept";
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ++entries;
+    EXPECT_EQ(entry.path().filename(), "settings.ini");
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(AtomicWriteFile, MissingFolderRaisesInOutErrorNamingTheFile) {
+  const std::string name = MakeTempDir() + "/missing/out.bin";
+  try {
+    AtomicWriteFile(name, "x", 1);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(DirectoryExists(ExtractFileDir(name))) << "nothing is created";
+}
+
+TEST(AtomicWriteFile, FailureKeepsTheOldFile) {
+  const std::string dir = MakeTempDir();
+  const std::string name = dir + "/target";
+  ASSERT_TRUE(ForceDirectories(name));  // a folder cannot be replaced by a file
+  EXPECT_THROW(AtomicWriteFile(name, "x", 1), EInOutError);
+  EXPECT_TRUE(DirectoryExists(name));
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{});
+  EXPECT_EQ(entries, 1) << "the temporary file is removed";
+}
+
+// Pieces larger and smaller than the buffer, text formatted into it, and length fields patched once
+// known: in the file, in the buffer, and across the two.
+TEST(AtomicFileWriter, WritesPiecesInOrderAndPatchesEarlierBytes) {
+  const std::string name = MakeTempDir() + "/out.bin";
+  WriteText(name, "old contents");
+  std::string want;
+  {
+    TAtomicFileWriter w(name, 4096);
+    const std::string big(10000, 'b');
+    for (const std::string& piece : {std::string("head"), big, std::string(100, 's'), big}) {
+      w.Write(piece);
+      want += piece;
+    }
+    for (int i = 0; i < 2000; ++i) {
+      w.Text() += "line " + std::to_string(i) + "\n";
+      want += "line " + std::to_string(i) + "\n";
+      w.Spill();
+    }
+    w.Text() += "tail";  // the buffer holds something
+    want += "tail";
+    EXPECT_EQ(w.Position(), want.size());
+    EXPECT_EQ(ReadText(name), "old contents") << "nothing is in place before Commit";
+    const std::size_t inBuffer = w.Text().size();
+    ASSERT_GE(inBuffer, 4u);
+    const std::size_t pos[] = {0, 9000, want.size() - inBuffer - 2, want.size() - 4};  // the third spans both
+    for (std::size_t at : pos) {
+      w.Patch(at, "PATC", 4);
+      want.replace(at, 4, "PATC");
+    }
+    w.Commit();
+  }
+  EXPECT_EQ(ReadText(name), want);
+}
+
+// Bytes written read back before Commit: from the file, from the buffer and across the two, patched
+// ones as patched.
+TEST(AtomicFileWriter, ReadsBackWhatItWrote) {
+  const std::string name = MakeTempDir() + "/out.bin";
+  TAtomicFileWriter w(name, 4096);
+  std::string want;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    w.Write(piece);
+    want += piece;
+  }
+  const std::size_t inBuffer = w.Text().size();
+  ASSERT_GE(inBuffer, 8u);
+  ASSERT_GT(want.size(), inBuffer + 4096);
+  const std::size_t onDisk = want.size() - inBuffer;
+  w.Patch(onDisk - 1, "PA", 2);
+  want.replace(onDisk - 1, 2, "PA");
+  for (std::size_t at : {std::size_t{0}, std::size_t{5000}, onDisk - 4, want.size() - 8}) {
+    char got[8];
+    ASSERT_TRUE(w.ReadBack(at, got, sizeof got)) << at;
+    EXPECT_EQ(std::string(got, sizeof got), want.substr(at, 8)) << at;
+  }
+}
+
+TEST(AtomicFileWriter, DroppedWithoutCommitKeepsTheOldFileAndLeavesNothing) {
+  const std::string dir = MakeTempDir();
+  const std::string name = dir + "/model.obj";
+  WriteText(name, "old contents");
+  {
+    TAtomicFileWriter w(name, 4096);
+    w.Write(std::string(50000, 'x'));  // on disk already, in the temporary file
+  }
+  EXPECT_EQ(ReadText(name), "old contents");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ++entries;
+    EXPECT_EQ(entry.path().filename(), "model.obj");
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+std::vector<std::string> Entries(const std::string& aDir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(aDir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file made read-only in a folder open to writing is kept with the system's reason, also when root,
+// whom the system would let write it.
+TEST(AtomicWriteFile, ReadOnlyFileIsKept) {
+  const std::string dir = MakeTempDir();
+  const std::string name = dir + "/part.obj";
+  WriteText(name, "old contents");
+  ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+  try {
+    AtomicWriteFile(name, "new", 3);
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + name + "\". Permission denied");
+  }
+  EXPECT_EQ(ReadText(name), "old contents");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"part.obj"});
+  chmod(name.c_str(), 0644);
+}
+
+// The files of one save: none is in place before Commit, every one after it, the one made by another
+// writer too, and a file the save takes away goes.
+TEST(AtomicFileSet, PutsEveryFileInPlaceAtCommit) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/m.obj", "old model");
+  WriteText(dir + "/m.mtl", "old materials");
+  WriteText(dir + "/m.old", "gone");
+  {
+    TAtomicFileSet files;
+    files.Add(dir + "/m.obj").Write(std::string("new model"));
+    files.Add(dir + "/m.mtl", 4096).Write(std::string(10000, 'm'));  // beyond the buffer: on disk already
+    const std::string picture = files.AddMadeElsewhere(dir + "/m_A.bmp");
+    EXPECT_TRUE(picture.ends_with(".bmp")) << picture;
+    EXPECT_EQ(ExtractFilePath(picture), dir + "/");
+    AtomicWriteFile(picture, "picture", 7);
+    files.Remove(dir + "/m.old");
+    files.Remove(dir + "/absent");
+    EXPECT_EQ(ReadText(dir + "/m.obj"), "old model");
+    EXPECT_EQ(ReadText(dir + "/m.mtl"), "old materials");
+    EXPECT_FALSE(FileExists(dir + "/m_A.bmp"));
+    EXPECT_TRUE(FileExists(dir + "/m.old"));
+    files.Commit();
+  }
+  EXPECT_EQ(ReadText(dir + "/m.obj"), "new model");
+  EXPECT_EQ(ReadText(dir + "/m.mtl"), std::string(10000, 'm'));
+  EXPECT_EQ(ReadText(dir + "/m_A.bmp"), "picture");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"m.mtl", "m.obj", "m_A.bmp"}));
+}
+
+// A set dropped without Commit (a save that failed half way) changes nothing and leaves nothing.
+TEST(AtomicFileSet, DroppedChangesNothing) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/m.obj", "old model");
+  WriteText(dir + "/m.old", "kept");
+  {
+    TAtomicFileSet files;
+    files.Add(dir + "/m.obj").Write(std::string(50000, 'x'));
+    files.Add(dir + "/m.mtl", 4096).Write(std::string(10000, 'm'));
+    AtomicWriteFile(files.AddMadeElsewhere(dir + "/m_A.bmp"), "picture", 7);
+    files.Remove(dir + "/m.old");
+  }
+  EXPECT_EQ(ReadText(dir + "/m.obj"), "old model");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"m.obj", "m.old"}));
+}
+
+// A file that cannot be put in place (a folder took its name meanwhile) puts back the ones the set had
+// put in place before it: the old files stay, the new ones go, no temporary file is left.
+TEST(AtomicFileSet, FailedRenameUndoesTheOthers) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/m.obj", "old model");
+  WriteText(dir + "/a.mtl", "old a");
+  WriteText(dir + "/gone", "taken away");
+  {
+    TAtomicFileSet files;
+    files.Add(dir + "/m.obj").Write(std::string("new model"));
+    files.Add(dir + "/a.mtl").Write(std::string("new a"));
+    files.Add(dir + "/b.mtl").Write(std::string("new b"));
+    files.Remove(dir + "/gone");
+    files.Add(dir + "/c.mtl").Write(std::string("new c"));
+    ASSERT_TRUE(ForceDirectories(dir + "/c.mtl"));
+    try {
+      files.Commit();
+      ADD_FAILURE() << "a file was put in place of a folder";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find(dir + "/c.mtl"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadText(dir + "/m.obj"), "old model");
+  EXPECT_EQ(ReadText(dir + "/a.mtl"), "old a");
+  EXPECT_EQ(ReadText(dir + "/gone"), "taken away");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"a.mtl", "c.mtl", "gone", "m.obj"}));
+}
+
+// The set's own files are read-only-checked as they are added, and so is a file it is to take away.
+TEST(AtomicFileSet, ReadOnlyFilesAreRefusedWhenAdded) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/ro.mtl", "old");
+  ASSERT_EQ(chmod((dir + "/ro.mtl").c_str(), 0444), 0);
+  TAtomicFileSet files;
+  EXPECT_THROW(files.Add(dir + "/ro.mtl"), EInOutError);
+  EXPECT_THROW(files.AddMadeElsewhere(dir + "/ro.mtl"), EInOutError);
+  EXPECT_THROW(files.Remove(dir + "/ro.mtl"), EInOutError);
+  files.Commit();
+  EXPECT_EQ(ReadText(dir + "/ro.mtl"), "old");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"ro.mtl"});
+  chmod((dir + "/ro.mtl").c_str(), 0644);
+}
+
+}  // namespace
