@@ -3,10 +3,10 @@
 # with xdotool on a virtual X server of its own as a person does it: Yes to the release question (the
 # demo scene), OK in Image Process, the sizes as offered, No to "Is this a face?". Prints how the run
 # ended (a message box, a relief in the view, or the program's death and its exit status) and keeps a
-# screenshot of the end. A run that ends in a relief also prints what the import took: how far the
-# address space (VmPeak) and the resident size (VmHWM) went above where they stood before it, in MB, and
-# the larger of the two (the figures the import's memory estimate, model/OpglModelReliefCost.cpp, is
-# fitted to; measure those with LIMIT_KB unlimited).
+# screenshot of the end (after a message box's OK, one of the view as well). A run that ends in a relief
+# also prints what the import took: how far the address space (VmPeak) and the resident size (VmHWM)
+# went above where they stood before it, in MB, and the larger of the two (the figures the import's
+# memory estimate, model/OpglModelReliefCost.cpp, is fitted to; measure those with LIMIT_KB unlimited).
 #
 #   bench/relief-memory-limit.sh photo.jpg LIMIT_KB shot.png
 #   PROGRAM=<other ReliefViewer> DATA_DIR=<its folder> ...    another build of it
@@ -38,6 +38,15 @@ finish() {
     sleep 1
     import -window root "$SHOT"
     echo "$(basename "$PHOTO") under ${PROGRAM_LIMIT_KB} kB: a message box, VmPeak $(($(status VmPeak) / 1024)) MB, VmHWM $(($(status VmHWM) / 1024)) MB"
+    # OK, and the view goes on: a second screenshot a few frames later.
+    for _ in $(seq 10); do
+      boxed || break
+      xdotool key Return
+      sleep 1
+    done
+    sleep 3
+    import -window root "${SHOT%.png}-after-ok.png"
+    alive && echo "  after OK the program goes on" || echo "  after OK the program died"
   else
     import -window root "$SHOT"
     # A start-up peak above the import's hides it: then the sizes after it stand for it.
