@@ -2,7 +2,8 @@
 # its own, copied into a temp dir beside links to its data, with a private XDG_RUNTIME_DIR and HOME so
 # that its settings file lands there. Sets WORK, APP_PID and DISPLAY, waits until the main window shows,
 # and defines status <field> (a /proc/<pid>/status value in kB) and settle (waits until the work is
-# done). NAME names the caller in messages.
+# done). NAME names the caller in messages. PROGRAM_LIMIT_KB, when set, caps the program's address space
+# (ulimit -v) and not the X server's.
 BUILD_DIR=${BUILD_DIR:-build}
 PROGRAM=${PROGRAM:-$BUILD_DIR/src/app/ReliefViewer}
 DATA_DIR=$(realpath "${DATA_DIR:-$BUILD_DIR/src/app}")
@@ -34,7 +35,10 @@ for _ in $(seq 50); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$WORK/display")"
 export XDG_RUNTIME_DIR="$WORK/xdg" HOME="$WORK/home" LIBGL_ALWAYS_SOFTWARE=1
 
-"$WORK/program/ReliefViewer" >"$WORK/program.log" 2>&1 &
+(
+  [[ -n ${PROGRAM_LIMIT_KB:-} ]] && ulimit -v "$PROGRAM_LIMIT_KB"
+  exec "$WORK/program/ReliefViewer"
+) >"$WORK/program.log" 2>&1 &
 APP_PID=$!
 timeout 60 xdotool search --sync --onlyvisible --pid "$APP_PID" >/dev/null
 status() { grep -E "^$1:" "/proc/$APP_PID/status" | awk '{print $2}'; }

@@ -231,6 +231,9 @@ class TMainForm : public QMainWindow {
   static std::string ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary);
   // "File [name] not Opened: reason." with one full stop, whether the reason brings one or not.
   static std::string NotOpenedText(const std::string& aFileName, const std::string& aReason);
+  // "there is not enough memory to <aDoing>: it needs about N MB", N rounded up; without the figure
+  // when aBytes is 0 (nothing known).
+  static std::string NoMemoryText(const char* aDoing, uint64_t aBytes);
 
   // ---- raster import (MainFormImport.cpp) ----
   void RasterImage2Click();
@@ -569,6 +572,8 @@ class TMainForm : public QMainWindow {
   // which take the person's choices; Cancel keeps the crop and the frame but turns the processing and
   // the texture's crop off. True for OK.
   bool ProcessImageDialog(const TBitmap& aPicture, TReliefImportSettings& aSettings);
+  // Tells that the picture aFn (aWidth x aHeight pixels) gave no relief, and why; false.
+  bool ReliefNotMade(const std::string& aFn, int32_t aWidth, int32_t aHeight, std::string aReason);
   // Runs the shared save dialog for a picture with the extension rule; false when cancelled or when the
   // person declines to overwrite another file the changed extension would hit.
   bool RunPictureSaveDialog(std::string& aFileName);

@@ -68,10 +68,7 @@ void DropTexturesListedSince(const std::vector<pGLTexture>& aBefore) {
 
 // Why an open the memory could not hold failed, with about how much the file needs.
 std::string NoMemoryReason(const std::string& aFileName) {
-  const uint64_t bytes = ModelOpenBytes(aFileName);
-  if (bytes == 0) return "there is not enough memory to open it";
-  const auto mb = static_cast<int64_t>((bytes + (1u << 20) - 1) >> 20);
-  return Format("there is not enough memory to open it: it needs about %d MB", {mb});
+  return TMainForm::NoMemoryText("open it", ModelOpenBytes(aFileName));
 }
 
 // Why an open stopped on an exception.
@@ -87,6 +84,13 @@ std::string TMainForm::NotOpenedText(const std::string& aFileName, const std::st
   // The readers give clauses; the window's own reasons and the system's words may end in a stop.
   const bool stopped = !aReason.empty() && aReason.back() == '.';
   return Format("File [%s] not Opened: %s", {aFileName, aReason}) + (stopped ? "" : ".");
+}
+
+std::string TMainForm::NoMemoryText(const char* aDoing, uint64_t aBytes) {
+  const std::string text = std::string("there is not enough memory to ") + aDoing;
+  if (aBytes == 0) return text;
+  const auto mb = static_cast<int64_t>((aBytes + (1u << 20) - 1) >> 20);
+  return text + Format(": it needs about %d MB", {mb});
 }
 
 bool TMainForm::IsModelFileExt(const std::string& aExt) { return ModelReadFormatOf(aExt) != nullptr; }

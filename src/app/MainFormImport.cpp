@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/MainForm.h"
 #include "gui/VectImageProcess.h"
+#include "model/OpglModelReliefCost.h"
 #include "model/OpglModelReliefImport.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
@@ -176,6 +178,19 @@ bool TMainForm::ProcessImageDialog(const TBitmap& aPicture, TReliefImportSetting
   return ok;
 }
 
+bool TMainForm::ReliefNotMade(const std::string& aFn, int32_t aWidth, int32_t aHeight, std::string aReason) {
+  // Memory that ran out is told as such, with about how much the import takes, not blamed on the picture.
+  if (aReason == ErrorReason(std::bad_alloc())) {
+    aReason = NoMemoryText("make it", ReliefImportBytes(aWidth, aHeight));
+    // What the import took is free again: the next frame gives it back to the system.
+    FReturnFreeMemory = true;
+  }
+  if (aReason.empty()) aReason = "it stopped on an unexpected error";
+  TaskWaitsForThePerson();
+  UiServices().ShowMessageCentred(Format("File [%s]: no relief was made: %s.", {aFn, aReason}));
+  return false;
+}
+
 bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials) {
   TLongTask task(*this);
   TaskResult("Relief of " + ExtractFileName(aFn) + " failed");
@@ -203,9 +218,14 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
       UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(aModels.size())}));
 
   // Cancel keeps the import going with the crop and the frame, unprocessed, and the whole picture as
-  // the texture.
-  TReliefImportSettings settings = ReliefImportDefaults(image.get());
-  ProcessImageDialog(*image, settings);
+  // the texture. The dialog works on copies of the picture, which the memory may not hold.
+  TReliefImportSettings settings;
+  try {
+    settings = ReliefImportDefaults(image.get());
+    ProcessImageDialog(*image, settings);
+  } catch (const std::exception& e) {
+    return ReliefNotMade(aFn, image->Width(), image->Height(), ErrorReason(e));
+  }
 
   float widthCm = 0, heightCm = 0, baseCm = 0;
   int32_t smoothness = 0;
@@ -227,20 +247,24 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   T3dModels relief;
   TGLMaterials reliefMaterials;
   std::string why;
-  if (!PictureToRelief(*image, settings, relief, reliefMaterials, stage, &why)) {
-    // The import's own reason: memory that ran out is told as such, not blamed on the picture.
-    if (why.empty()) why = "it stopped on an unexpected error";
-    TaskWaitsForThePerson();
-    UiServices().ShowMessageCentred(Format("File [%s]: no relief was made: %s.", {aFn, why}));
-    return false;
-  }
+  // The picture's size, for the message: the import uses the picture up.
+  const int32_t width = image->Width(), height = image->Height();
+  if (!PictureToRelief(*image, settings, relief, reliefMaterials, stage, &why))
+    return ReliefNotMade(aFn, width, height, why);
   if (release) TaskStage(Format("Releasing %d models", {static_cast<int64_t>(aModels.size())}), 70, 75);
   if (release) {
     OpglModelManager->ReleaseModels(aModels);
     OpglMaterialManager->ReleaseMaterials(aMaterials, true);
     FReturnFreeMemory = true;
   }
-  OpglModelManager->AppendModels(aModels, aMaterials, relief, reliefMaterials);
+  try {
+    OpglModelManager->AppendModels(aModels, aMaterials, relief, reliefMaterials);
+  } catch (const std::exception& e) {
+    // The scene is as it was; the relief goes, textures and all.
+    OpglModelManager->ReleaseModels(relief);
+    OpglMaterialManager->ReleaseMaterials(reliefMaterials, true);
+    return ReliefNotMade(aFn, width, height, ErrorReason(e));
+  }
   TaskResult("Relief of " + ExtractFileName(aFn));
   TaskShowsInView();
   return true;

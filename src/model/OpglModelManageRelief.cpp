@@ -21,6 +21,7 @@
 
 #include "model/OpglModelManage.h"
 #include "model/OpglModelManageProgress.h"
+#include "model/OpglModelReliefCost.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -160,10 +161,8 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   const double hmm = static_cast<double>(h0) * aRes_mmPerPxl;
   const double zmm = aHeightZ_mm;
 
-  double f = std::sqrt(static_cast<double>(w0) * static_cast<double>(h0) / 1000000.0);
-  if (f < 1) f = 1;
-  const int32_t w1 = RoundToInt32(w0 / f);
-  const int32_t h1 = RoundToInt32(static_cast<double>(w1) * h0 / w0);
+  int32_t w1 = 0, h1 = 0;
+  ReliefWorkSize(w0, h0, w1, h1);
   // Below 2 x 2 the texture coordinates and the scaling would divide by zero.
   if (w1 < 2 || h1 < 2)
     return Refuse(aReason, Format("the picture is %d x %d pixels, too thin for a relief",

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MainForm.h"
 #include "app/MainFormFixture.h"
+#include "common/AllocationFailure.h"
 #include "common/ModalDriver.h"
 #include "common/ReliefImportCases.h"
 #include "gui/VectImageProcess.h"
@@ -22,6 +24,9 @@
 #include "rasterio/RastFileManage.h"
 
 namespace {
+
+// What the import of the 160 x 120 picture says when memory runs out.
+constexpr char kNoMemoryForTheRelief[] = "there is not enough memory to make it: it needs about 143 MB";
 
 std::string Number(double aValue) {
   char text[32];
@@ -119,9 +124,62 @@ TEST_P(WindowImportRefused, SaysWhyAndKeepsTheScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, WindowImportRefused,
-    testing::Values(TRefusedRelief{"OutOfMemory", 128, 1, "there is not enough memory for it"},
+    testing::Values(TRefusedRelief{"OutOfMemory", 128, 1, kNoMemoryForTheRelief},
                     TRefusedRelief{"BlackPicture", 0, 0,
                                    "no pixel of the picture is brighter than black, so it has no heights"}),
     [](const testing::TestParamInfo<TRefusedRelief>& aInfo) { return std::string(aInfo.param.Name); });
+
+// Each pixel block of the import fails in turn, from the picture's read through the dialog's copies to
+// the relief: the import builds the relief or tells, in one message naming the picture, that memory ran
+// out; nothing escapes to the event loop's bare text, and the scene stays.
+TEST_F(MainFormTest, ImportWithoutMemoryForAPictureSaysSo) {
+  const std::string photo = FDir + "/photo.bmp";
+  {
+    TBitmap bmp;
+    MakeReliefImportPicture(bmp, false);
+    bmp.SaveToFile(photo);
+  }
+  const std::string made = "File [" + photo + "]: no relief was made: " + kNoMemoryForTheRelief + ".";
+  const std::string read = "File [" + photo + "] not Opened: there is not enough memory for it.";
+  std::unique_ptr<TModalDriver<TVectImageProcessDlg>> driver;
+  bool built = false;
+  int64_t told = 0;
+  const int64_t failures = FailEachAllocation(
+      [&] {
+        FUi.Reset();
+        Form().Models().assign(1, T3DModel());
+        Form().Models()[0].Name = "Kept";
+        // No to the release question, the sizes and smoothness, not a face; Cancel in the dialog.
+        FUi.PushAnswer(false);
+        for (const char* text : {"1", "0.1", "0.02", "0"}) FUi.PushText(text);
+        FUi.PushAnswer(false);
+        driver = std::make_unique<TModalDriver<TVectImageProcessDlg>>(5, [](TVectImageProcessDlg& d) { d.reject(); });
+        built = false;
+      },
+      [&] { built = Form().Load_RasterFile(photo, Form().Models(), Form().Materials()); },
+      [&](const TFailedRun& aRun) {
+        driver.reset();
+        ASSERT_FALSE(aRun.Raised) << "block " << aRun.Nth << " escaped the command";
+        std::vector<std::string> messages;
+        for (const TUiCall& call : FUi.Calls())
+          if (call.Kind == TUiCallKind::ShowMessageCentred || call.Kind == TUiCallKind::ShowMessage)
+            messages.push_back(call.Texts.at(0));
+        ASSERT_FALSE(Form().Models().empty());
+        EXPECT_EQ(Form().Models()[0].Name, "Kept");
+        if (built) {
+          EXPECT_EQ(Form().Models().size(), 2u);
+          EXPECT_TRUE(messages.empty()) << "block " << aRun.Nth << ": " << messages.at(0);
+          return;
+        }
+        ++told;
+        EXPECT_EQ(Form().Models().size(), 1u);
+        ASSERT_EQ(messages.size(), 1u) << "block " << aRun.Nth;
+        EXPECT_TRUE(messages[0] == made || messages[0] == read) << "block " << aRun.Nth << ": " << messages[0];
+      },
+      TAllocations::PixelBlocks);
+  EXPECT_TRUE(built);
+  EXPECT_GT(told, 3) << "the read, the dialog and the relief each fail at least once";
+  EXPECT_EQ(failures, told);
+}
 
 }  // namespace

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Import > Raster Image with the program's address space capped (ulimit -v), driven through the window
+# with xdotool on a virtual X server of its own as a person does it: Yes to the release question (the
+# demo scene), OK in Image Process, the sizes as offered, No to "Is this a face?". Prints how the run
+# ended (a message box, a relief in the view, or the program's death and its exit status) and keeps a
+# screenshot of the end (after a message box's OK, one of the view as well). A run that ends in a relief
+# also prints what the import took: how far the address space (VmPeak) and the resident size (VmHWM)
+# went above where they stood before it, in MB, and the larger of the two (the figures the import's
+# memory estimate, model/OpglModelReliefCost.cpp, is fitted to; measure those with LIMIT_KB unlimited).
+#
+#   bench/relief-memory-limit.sh photo.jpg LIMIT_KB shot.png
+#   PROGRAM=<other ReliefViewer> DATA_DIR=<its folder> ...    another build of it
+#
+# Make the photo with: convert -size 4000x3000 plasma:fractal photo.jpg. The clicks assume the
+# 1280 x 1024 screen made here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[[ $# -eq 3 ]] || { echo "usage: bench/relief-memory-limit.sh photo.jpg LIMIT_KB shot.png" >&2; exit 1; }
+PHOTO=$(realpath "$1")
+export PROGRAM_LIMIT_KB=$2
+SHOT=$(realpath "$3")
+NAME=relief-memory-limit
+source bench/program-window.sh
+
+alive() { kill -0 "$APP_PID" 2>/dev/null; }
+# A message box is named after the program; the main window's name goes on with its version.
+boxed() { xdotool search --onlyvisible --name "^ReliefViewer\$" >/dev/null 2>&1; }
+# The end of the run: the program's death, a message box or the relief; keeps the screenshot.
+finish() {
+  if ! alive; then
+    local status=0
+    wait "$APP_PID" || status=$?
+    APP_PID=
+    import -window root "$SHOT"
+    echo "$(basename "$PHOTO") under ${PROGRAM_LIMIT_KB} kB: the program died, exit status $status"
+    tail -n 5 "$WORK/program.log" | sed 's/^/  log: /'
+  elif boxed; then
+    sleep 1
+    import -window root "$SHOT"
+    echo "$(basename "$PHOTO") under ${PROGRAM_LIMIT_KB} kB: a message box, VmPeak $(($(status VmPeak) / 1024)) MB, VmHWM $(($(status VmHWM) / 1024)) MB"
+    # OK, and the view goes on: a second screenshot a few frames later.
+    for _ in $(seq 10); do
+      boxed || break
+      xdotool key Return
+      sleep 1
+    done
+    sleep 3
+    import -window root "${SHOT%.png}-after-ok.png"
+    alive && echo "  after OK the program goes on" || echo "  after OK the program died"
+  else
+    import -window root "$SHOT"
+    # A start-up peak above the import's hides it: then the sizes after it stand for it.
+    local peak hwm
+    peak=$(status VmPeak) hwm=$(status VmHWM)
+    ((peak > peak0)) || peak=$(status VmSize)
+    ((hwm > hwm0)) || hwm=$(status VmRSS)
+    local vm=$((peak - vm0)) rss=$((hwm - rss0))
+    echo "$(basename "$PHOTO") under ${PROGRAM_LIMIT_KB} kB: no message, the import took $((vm > rss ? vm / 1024 : rss / 1024)) MB" \
+      "(VmPeak +$((vm / 1024)), VmHWM +$((rss / 1024)))"
+  fi
+  exit 0
+}
+# Waits up to 2 minutes for a window of that name (a pattern); ends the run at a death or a message box.
+await_window() {
+  for _ in $(seq 240); do
+    alive && ! boxed || finish
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  echo "$NAME: no window \"$1\"" >&2
+  exit 1
+}
+# Presses the key in the named window until it has gone (a busy machine can lose a key).
+answer() {
+  await_window "^$1\$"
+  for _ in $(seq 60); do
+    sleep 1
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    xdotool key "$2"
+  done
+}
+# Waits until the program is dead, shows a message box, or its resident size has held within 2 MB for 3 s.
+quiet() {
+  local last=0 still=0 now
+  for _ in $(seq 600); do
+    sleep 0.5
+    alive && ! boxed || return 0
+    now=$(status VmRSS)
+    if ((now - last < 2048 && last - now < 2048)); then ((++still >= 6)) && return; else still=0; fi
+    last=$now
+  done
+}
+
+settle
+vm0=$(status VmSize) rss0=$(status VmRSS) peak0=$(status VmPeak) hwm0=$(status VmHWM)
+xdotool mousemove 44 26 click 1
+sleep 1
+xdotool mousemove 60 123
+sleep 0.5
+xdotool mousemove 210 123 click 1
+await_window "Open Raster File"
+sleep 0.5
+xdotool type --delay 5 "$PHOTO"
+xdotool key Return
+answer Confirm y
+await_window "^Image Process$"
+sleep 1
+xdotool mousemove 909 740 click 1
+for title in "Set Model Width" "Set Model Height" "Set Model Base Thickness" "Set Smoothness"; do
+  answer "$title" Return
+done
+answer Confirm n
+quiet
+finish
