@@ -1,7 +1,7 @@
 # rv_add_test(<name> SOURCES ... LAYER <foundation|raster|scene> [LIBS ...] [LABELS ...] [ENV ...])
 # One GoogleTest binary; every test in it runs as its own CTest test. The layer picks the test main
-# (which library's modules it starts). Tests labelled 'reader' also run in the sanitizer build; the
-# others are skipped there.
+# (which library's modules it starts). Binaries labelled 'reader' are the only ones the sanitizer build
+# makes (RV_READER_TESTS_ONLY); scripts/test runs them there whole.
 # Each binary also runs whole and shuffled (label 'whole', see rv_add_whole_runs).
 include(GoogleTest)
 find_package(GTest REQUIRED)
