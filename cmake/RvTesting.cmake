@@ -1,31 +1,25 @@
 # rv_add_test(<name> SOURCES ... LAYER <foundation|raster|scene> [LIBS ...] [LABELS ...] [ENV ...])
 # One GoogleTest binary; every test in it runs as its own CTest test. The layer picks the test main
-# (which library's modules it starts). Tests labelled 'reader' also run in the sanitizer build; the
-# others are skipped there.
+# (which library's modules it starts). Binaries labelled 'reader' are the only ones the sanitizer build
+# makes (RV_READER_TESTS_ONLY); scripts/test runs them there whole.
 # Each binary also runs whole and shuffled (label 'whole', see rv_add_whole_runs).
 include(GoogleTest)
 find_package(GTest REQUIRED)
-set(RV_SHUFFLE_SEEDS 2026 7 CACHE STRING "Fixed seeds of the shuffled whole-binary test runs")
+# What every test process gets: no leak report (Mesa's driver keeps memory to the end), and one shader
+# cache for the build, so that llvmpipe compiles a shader once rather than once a process (the sandbox
+# each process makes itself has an empty cache folder of its own).
+set(RV_TEST_ENV ASAN_OPTIONS=detect_leaks=0 MESA_SHADER_CACHE_DIR=${PROJECT_BINARY_DIR}/mesa-shader-cache)
 
 # rv_add_whole_runs(<target> [<launcher>...]): the whole binary in one process, shuffled, so that a test
 # that leans on what another left behind (module state, GL state, settings files, program folders)
-# fails. One run per fixed seed (<target>.WholeShuffled.<seed>), so that a failure there repeats on
-# every run, and one with a seed drawn from the clock (<target>.WholeShuffled.Drawn), so that runs over
-# time try new orders. Separate tests, so that ctest runs them side by side. A failing order's seed is
-# the last line of its output (the test main), to be run again with --gtest_random_seed.
+# fails. One run (<target>.WholeShuffled) with a seed GoogleTest draws from the clock: each run tries a
+# new order, where a fixed seed would try the same one every time. The seed is the first line of the
+# run's output and, when the order fails, the last (the test main); --gtest_random_seed=<seed> or
+# scripts/test-orders <seed> runs that order again.
 function(rv_add_whole_runs target)
-  set(names "")
-  foreach(seed ${RV_SHUFFLE_SEEDS} Drawn)
-    set(flag ${seed})
-    if(seed STREQUAL "Drawn")
-      set(flag 0)
-    endif()
-    add_test(NAME ${target}.WholeShuffled.${seed}
-             COMMAND ${ARGN} $<TARGET_FILE:${target}> --gtest_shuffle --gtest_random_seed=${flag})
-    list(APPEND names ${target}.WholeShuffled.${seed})
-  endforeach()
+  add_test(NAME ${target}.WholeShuffled COMMAND ${ARGN} $<TARGET_FILE:${target}> --gtest_shuffle --gtest_random_seed=0)
   # The longest tests: a high cost lets ctest start them first instead of last.
-  set_tests_properties(${names} PROPERTIES LABELS whole COST 1000)
+  set_tests_properties(${target}.WholeShuffled PROPERTIES LABELS whole COST 1000)
 endfunction()
 
 function(rv_add_test name)
@@ -45,7 +39,7 @@ function(rv_add_test name)
   # The environment goes through env(1) as the tests' launcher: list-valued test properties do not
   # survive test discovery. One label per test binary for the same reason.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/usr/bin/env;ASAN_OPTIONS=detect_leaks=0;${T_ENV}")
+    "/usr/bin/env;${RV_TEST_ENV};${T_ENV}")
   set(label "${T_LABELS}")
   if(NOT label)
     set(label "unit")
@@ -53,5 +47,5 @@ function(rv_add_test name)
   # NO_PRETTY_VALUES: test names carry the row name, not the parameter's bytes (which hold addresses
   # and change from build to build).
   gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
-  rv_add_whole_runs(${name} /usr/bin/env ASAN_OPTIONS=detect_leaks=0 ${T_ENV})
+  rv_add_whole_runs(${name} /usr/bin/env ${RV_TEST_ENV} ${T_ENV})
 endfunction()
