@@ -146,6 +146,21 @@ TEST(RastBmpFileManage, TilesMakeTheSameFileAsADirectSave) {
   EXPECT_EQ(Bytes(dir + "/tiles.bmp"), Bytes(dir + "/direct.bmp"));
 }
 
+// A tile that starts one byte before the file's end overwrites that byte: the file does not grow.
+TEST(RastBmpFileManage, ATileOnTheLastByteOverwritesIt) {
+  const std::string fn = MakeTempDir() + "/last.bmp";
+  TBitmap tile;
+  RandomPixels(tile, pf8bit, 1, 1, 8);
+  int32_t w = 4, h = 2;  // rows of 4 bytes, no padding: the top row's last pixel is the file's last byte
+  ASSERT_TRUE(RastBmpFileManager->CreateFile(fn, &tile, &w, &h, nullptr, false));
+  RastBmpFileManager->WriteImageData_UpWard03(&tile, 3, 0, 4, 2, nullptr, nullptr, nullptr, nullptr);
+  RastBmpFileManager->CloseFile();
+  const std::string f = Bytes(fn);
+  ASSERT_EQ(f.size(), 54u + 1024 + 2 * 4);
+  EXPECT_EQ(uint8_t(f.back()), tile.ScanLine(0)[0]);
+  EXPECT_EQ(f.substr(f.size() - 8, 7), std::string(7, '\0'));
+}
+
 TEST(RastBmpFileManage, TilesStayInsideTheFileImage) {
   const std::string fn = MakeTempDir() + "/t.bmp";
   TBitmap tile;
