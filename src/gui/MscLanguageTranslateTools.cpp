@@ -2,6 +2,7 @@
 // a translated file from it, the word-by-word translation through a database, the code page and the
 // four tool menu items.
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDateTime>
@@ -171,11 +172,19 @@ void TMscLanguageTranslater::TranslageLanguageFile(const std::string& DataBaseFi
   const std::string written = WritableLanguageFile(LangFile);
   // Two runs within one stamp must not overwrite the first backup, which holds the untranslated text.
   const std::string stampName = written + "Bkup@" + BackupStamp();
-  std::string backup = stampName;
-  for (int32_t n = 2; FileExists(backup); ++n) backup = stampName + "_" + std::to_string(n);
+  const auto backupOf = [&](int n) { return n == 1 ? stampName : stampName + "_" + std::to_string(n); };
+  int number = 0;
+  const int fd = CreateFreeFile(backupOf, 0666, number);
+  if (fd < 0) return;
+  close(fd);
+  const std::string backup = backupOf(number);
+  bool copied = false;
   try {
-    if (!WinFileManager->CopyFile_API(written, backup)) return;
+    copied = WinFileManager->CopyFile_API(written, backup);
   } catch (const std::exception&) {
+  }
+  if (!copied) {
+    DeleteFile(backup);
     return;
   }
   SetReadOnly(written, false);

@@ -288,6 +288,27 @@ void TAtomicFileSet::Commit() {
   FEntries.clear();
 }
 
+int CreateFreeFile(const std::function<std::string(int aNumber)>& aCandidate, unsigned aMode, int& aNumber,
+                   const std::function<bool(int aNumber)>& aAccept) {
+  for (int n = 1; n < 10000; ++n) {
+    const std::string name = aCandidate(n);
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(aMode));
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (aAccept && !aAccept(n)) {
+      close(fd);
+      unlink(name.c_str());
+      continue;
+    }
+    aNumber = n;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize) {
   // The data is whole already: no buffer of its own.
   TAtomicFileWriter w(aFileName, 4096);

@@ -3,6 +3,7 @@
 // it once complete, so a failed or cancelled write never leaves half a file in place of the old one.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,14 @@
 // failed write leaves the old file intact. Raises EInOutError with the file name when the folder is
 // missing, the file is read-only or cannot be written.
 void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize);
+
+// The one way a file is made under a free name: the first of aCandidate(1), aCandidate(2), ... (to 9999)
+// that no file has, made empty and exclusively with aMode (less the umask), so that no other process
+// takes it too. aAccept(n) may turn a name down once it is made (the file goes, the next is tried).
+// The open file, its number in aNumber; -1 when a file cannot be made for another reason than its
+// name being taken (errno tells), or when every candidate is taken.
+int CreateFreeFile(const std::function<std::string(int aNumber)>& aCandidate, unsigned aMode, int& aNumber,
+                   const std::function<bool(int aNumber)>& aAccept = nullptr);
 
 // AtomicWriteFile for a file made piece by piece: bytes go through a buffer into a temporary file
 // beside aFileName, and Commit renames it over aFileName. Until then the old file stays as it was;

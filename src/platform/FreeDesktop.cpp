@@ -114,29 +114,26 @@ bool MakePrivateDir(const std::string& aDir) {
 // Makes <trash>/info/<name>.trashinfo exclusively, trying "name", "name.2", "name.3", ...
 bool ReserveTrashName(const std::string& aTrash, const std::string& aBase, const std::string& aInfoText,
                       std::string& aName) {
-  for (int n = 1; n < 10000; ++n) {
-    aName = n == 1 ? aBase : aBase + "." + std::to_string(n);
-    const std::string info = aTrash + "/info/" + aName + ".trashinfo";
-    const int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    // A leftover in files/ without its info file must not be overwritten either.
-    struct stat st;
-    if (lstat((aTrash + "/files/" + aName).c_str(), &st) == 0) {
-      close(fd);
-      unlink(info.c_str());
-      continue;
-    }
-    const bool ok = write(fd, aInfoText.data(), aInfoText.size()) == static_cast<ssize_t>(aInfoText.size());
-    if (close(fd) != 0 || !ok) {
-      unlink(info.c_str());
-      return false;
-    }
-    return true;
+  const auto nameOf = [&](int n) { return n == 1 ? aBase : aBase + "." + std::to_string(n); };
+  int n = 0;
+  const int fd = CreateFreeFile([&](int k) { return aTrash + "/info/" + nameOf(k) + ".trashinfo"; }, 0600, n,
+                                [&](int k) {
+                                  // A leftover in files/ without its info file must not be overwritten either.
+                                  struct stat st;
+                                  return lstat((aTrash + "/files/" + nameOf(k)).c_str(), &st) != 0;
+                                });
+  if (fd < 0) return false;
+  aName = nameOf(n);
+  const std::string info = aTrash + "/info/" + aName + ".trashinfo";
+  close(fd);
+  // The name is held; the text goes in whole or the name is given up.
+  try {
+    AtomicWriteFile(info, aInfoText.data(), aInfoText.size());
+  } catch (const EInOutError&) {
+    unlink(info.c_str());
+    return false;
   }
-  return false;
+  return true;
 }
 
 std::string LocalTimeStamp() {

@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/FreeDesktop.h"
@@ -602,43 +604,31 @@ bool TWinFileManager::CopyFile_API(const std::string& frFn, const std::string& t
     close(src);
     throw ERangeError();
   }
-  std::string temp = ExtractFilePath(target) + "." + ExtractFileName(target) + ".copy-XXXXXX";
-  const int dst = mkostemp(temp.data(), O_CLOEXEC);
-  if (dst < 0) {
+  // The atomic writer's temporary file and rename: a failed copy leaves an existing target as it was.
+  std::unique_ptr<TAtomicFileWriter> out;
+  try {
+    out = std::make_unique<TAtomicFileWriter>(target, std::size_t{1} << 20);
+  } catch (const EInOutError&) {
     close(src);
     throw ERangeError();
   }
-  fchmod(
-      dst, 0666 & ~[] {
-        const mode_t m = umask(0);
-        umask(m);
-        return m;
-      }());
-  std::vector<char> block(8192);
+  std::vector<char> block(std::size_t{1} << 20);
   bool ok = true;
-  while (ok) {
-    const ssize_t got = read(src, block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
+  try {
+    for (;;) {
+      const ssize_t got = read(src, block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        ok = got == 0;
+        break;
+      }
+      out->Write(block.data(), static_cast<std::size_t>(got));
     }
-    std::size_t done = 0;
-    while (ok && done < static_cast<std::size_t>(got)) {
-      const ssize_t put = write(dst, block.data() + done, static_cast<std::size_t>(got) - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0)
-        ok = false;
-      else
-        done += static_cast<std::size_t>(put);
-    }
-    if (static_cast<std::size_t>(got) < block.size()) break;
+    if (ok) out->Commit();
+  } catch (const EInOutError&) {
+    ok = false;
   }
   close(src);
-  ok = fsync(dst) == 0 && ok;
-  ok = close(dst) == 0 && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
   return ok;
 }
 

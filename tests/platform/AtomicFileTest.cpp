@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -258,3 +260,42 @@ TEST(AtomicFileSet, ReadOnlyFilesAreRefusedWhenAdded) {
 }
 
 }  // namespace
+
+// A file made under the first free name: names taken, names turned down and a folder that is missing.
+TEST(CreateFreeFile, TakesTheFirstNameNoFileHas) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Taken;    // candidates already there
+    std::vector<int> Refused;  // candidates turned down once made
+    int Number;                // the number taken, 0 for none
+  };
+  const TCase cases[] = {
+      {"NoneTaken", {}, {}, 1},
+      {"FirstTaken", {1}, {}, 2},
+      {"GapAfterTwo", {1, 2, 4}, {}, 3},
+      {"FirstTurnedDown", {}, {1}, 2},
+      {"TakenThenTurnedDown", {1}, {2, 3}, 4},
+  };
+  for (const TCase& c : cases) {
+    const std::string dir = MakeTempDir();
+    const auto nameOf = [&](int n) { return dir + "/b_" + std::to_string(n); };
+    for (int n : c.Taken) WriteText(nameOf(n), "mine");
+    int number = 0;
+    const int fd = CreateFreeFile(nameOf, 0600, number, [&](int n) {
+      return std::find(c.Refused.begin(), c.Refused.end(), n) == c.Refused.end();
+    });
+    ASSERT_GE(fd, 0) << c.Name;
+    close(fd);
+    EXPECT_EQ(number, c.Number) << c.Name;
+    struct stat st;
+    ASSERT_EQ(stat(nameOf(number).c_str(), &st), 0) << c.Name;
+    EXPECT_EQ(st.st_size, 0) << c.Name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << c.Name;
+    for (int n : c.Taken) EXPECT_EQ(ReadText(nameOf(n)), "mine") << c.Name;
+    for (int n : c.Refused) EXPECT_FALSE(FileExists(nameOf(n))) << c.Name << " " << n;
+  }
+  int number = 0;
+  errno = 0;
+  EXPECT_EQ(CreateFreeFile([](int n) { return "/no/such/folder/f" + std::to_string(n); }, 0600, number), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
