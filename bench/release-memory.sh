@@ -57,47 +57,15 @@ responsive() {
   done
   xdotool key Escape
 }
-# Waits up to 2 minutes for a window of that name (a pattern); windows closing during a search are no error.
-await_window() {
-  for _ in $(seq 240); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
-    sleep 0.5
-  done
-  echo "$NAME: no window \"$1\"" >&2
-  return 1
-}
-# Presses the key in the named window until it has gone (a busy machine can lose a key).
-answer() {
-  await_window "^$1\$"
-  for _ in $(seq 60); do
-    sleep 1
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    xdotool key "$2"
-  done
-}
-# The picture dialog's OK, then width, height, base and smoothness as offered, and not a face.
-relief_dialogs() {
-  await_window "^Image Process$"
-  sleep 1
-  xdotool mousemove 909 740 click 1
-  for title in "Set Model Width" "Set Model Height" "Set Model Base Thickness" "Set Smoothness"; do
-    answer "$title" Return
-  done
-  answer Confirm n
+# The relief's dialogs, then until the window takes clicks again.
+relief_made() {
+  relief_dialogs
   responsive
 }
-# Import > Raster Image on the file drop-down, and a typed full name; the scene is empty, so no question.
+# Import > Raster Image of a picture; the scene is empty, so no question.
 import_raster() {
-  xdotool mousemove 44 26 click 1
-  sleep 1
-  xdotool mousemove 60 123
-  sleep 0.5
-  xdotool mousemove 210 123 click 1
-  await_window "Open Raster File"
-  sleep 0.5
-  xdotool type --delay 5 "$1"
-  xdotool key Return
-  relief_dialogs
+  import_raster_menu "$1"
+  relief_made
 }
 close_all() {
   xdotool mousemove 44 26 click 1
@@ -136,7 +104,7 @@ if [[ $MODE == reopen ]]; then
   exit 0
 fi
 open_file "$PHOTO" n
-relief_dialogs
+relief_made
 settle
 report "relief beside the demo scene"
 open_file "$STL" n

@@ -60,25 +60,8 @@ finish() {
   fi
   exit 0
 }
-# Waits up to 2 minutes for a window of that name (a pattern); ends the run at a death or a message box.
-await_window() {
-  for _ in $(seq 240); do
-    alive && ! boxed || finish
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
-    sleep 0.5
-  done
-  echo "$NAME: no window \"$1\"" >&2
-  exit 1
-}
-# Presses the key in the named window until it has gone (a busy machine can lose a key).
-answer() {
-  await_window "^$1\$"
-  for _ in $(seq 60); do
-    sleep 1
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    xdotool key "$2"
-  done
-}
+# Ends the run at a death or a message box while waiting for a window.
+await_hook() { alive && ! boxed || finish; }
 # Waits until the program is dead, shows a message box, or its resident size has held within 2 MB for 3 s.
 quiet() {
   local last=0 still=0 now
@@ -93,22 +76,8 @@ quiet() {
 
 settle
 vm0=$(status VmSize) rss0=$(status VmRSS) peak0=$(status VmPeak) hwm0=$(status VmHWM)
-xdotool mousemove 44 26 click 1
-sleep 1
-xdotool mousemove 60 123
-sleep 0.5
-xdotool mousemove 210 123 click 1
-await_window "Open Raster File"
-sleep 0.5
-xdotool type --delay 5 "$PHOTO"
-xdotool key Return
+import_raster_menu "$PHOTO"
 answer Confirm y
-await_window "^Image Process$"
-sleep 1
-xdotool mousemove 909 740 click 1
-for title in "Set Model Width" "Set Model Height" "Set Model Base Thickness" "Set Smoothness"; do
-  answer "$title" Return
-done
-answer Confirm n
+relief_dialogs
 quiet
 finish
