@@ -253,6 +253,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
     return ReliefNotMade(aFn, width, height, why);
   if (release) TaskStage(Format("Releasing %d models", {static_cast<int64_t>(aModels.size())}), 70, 75);
   if (release) {
+    ForgetCursorPoint();
     OpglModelManager->ReleaseModels(aModels);
     OpglMaterialManager->ReleaseMaterials(aMaterials, true);
     FReturnFreeMemory = true;

@@ -196,11 +196,8 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
     // Stage ends in percent, roughly by the time each takes on a one-megapixel work image.
     progress.Stage(5);
     if (!RastTransformer->BmpResize(aBmp, work.get())) throw EConvertError("the picture could not be resampled");
-    // The power-of-two resize swallows its failure and leaves the image as it was; at the work image's
-    // size only memory can stop it.
-    const int32_t wantW = RastTransformer->NearestPowerOf2(w1), wantH = RastTransformer->NearestPowerOf2(h1);
-    RastTransformer->RegularBitmap_PowerOf2(work.get());
-    if (work->Width() != wantW || work->Height() != wantH) throw std::bad_alloc();
+    // At the work image's size only memory can stop the power-of-two resize.
+    if (!RastTransformer->RegularBitmap_PowerOf2(work.get())) throw std::bad_alloc();
     const int32_t wi = work->Width();
     const int32_t hi = work->Height();
     if (wi < 2 || hi < 2) throw ERangeError("the resampled picture is below 2 x 2 pixels");

@@ -281,8 +281,8 @@ int32_t TRastTransformer::NearestPowerOf2(int32_t a) {
   return static_cast<int32_t>(a - lo < hi - a ? lo : hi);
 }
 
-void TRastTransformer::RegularBitmap_PowerOf2(TBitmap* abmp) {
-  if (RastQueryer->IsEmpty_TBitmap(abmp) || abmp->Width() < 1 || abmp->Height() < 1) return;
+bool TRastTransformer::RegularBitmap_PowerOf2(TBitmap* abmp) {
+  if (RastQueryer->IsEmpty_TBitmap(abmp) || abmp->Width() < 1 || abmp->Height() < 1) return true;
   try {
     TBitmap temp;
     // The temporary bitmap takes abmp's format and palette, so the image keeps them.
@@ -290,8 +290,11 @@ void TRastTransformer::RegularBitmap_PowerOf2(TBitmap* abmp) {
     if (abmp->Palette()) temp.SetPalette(abmp->Palette());
     // A failed resize leaves temp without the image: abmp keeps its own. The resized image is handed
     // over, not copied: nothing can fail once it is made.
-    if (BmpResize(abmp, &temp, NearestPowerOf2(abmp->Width()), NearestPowerOf2(abmp->Height()))) abmp->TakeFrom(temp);
+    if (!BmpResize(abmp, &temp, NearestPowerOf2(abmp->Width()), NearestPowerOf2(abmp->Height()))) return false;
+    abmp->TakeFrom(temp);
+    return true;
   } catch (const std::exception&) {
+    return false;
   }
 }
 

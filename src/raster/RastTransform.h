@@ -50,8 +50,9 @@ class TRastTransformer : public TAbstractRastTransformer, public TService<TRastT
   // EIntOverflow.
   int32_t NearestPowerOf2(int32_t a);
   // Resizes abmp in place to power-of-two sides, keeping its pixel format (and so its alpha or
-  // indices). Errors are swallowed and leave abmp as it was.
-  void RegularBitmap_PowerOf2(TBitmap* abmp);
+  // indices). Errors are swallowed and leave abmp as it was; false then (an empty bitmap has nothing
+  // to resize: true).
+  bool RegularBitmap_PowerOf2(TBitmap* abmp);
   // Background pixels white, all others black, in bmp's size and format; maskBmp is created when nil.
   void GetMaskBitmap(TBitmap* bmp, TColor BackgroundColor, TBitmap*& maskBmp);
 

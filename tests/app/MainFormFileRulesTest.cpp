@@ -13,6 +13,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormFixture.h"
+#include "app/StatusPanels.h"
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
@@ -335,6 +336,41 @@ TEST_F(FileRules, SizeThatIsNoNumberOrNotAboveZeroIsAskedAgain) {
   EXPECT_EQ(refusals, 3);
   ASSERT_FALSE(Form().Models().empty());
   EXPECT_EQ(Form().Models()[0].Name, "cube");  // kept whatever the relief builder made of the picture
+}
+
+// A relief in place of the scene takes the released models' point under the pointer with them.
+TEST_F(FileRules, AReliefInPlaceOfTheSceneClearsThePointersCoordinates) {
+  const std::string photo = FDir + "/photo.bmp";
+  {
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf24bit);
+    bmp.SetSize(120, 90);
+    bmp.Canvas().Brush.Color = clWhite;
+    bmp.Canvas().FillRect(TRect{0, 0, 120, 90});
+    bmp.SaveToFile(photo);
+  }
+  Form().Models().push_back(Cube());
+  Form().GLPaintBox1MouseMove(TShiftState{}, 10, 20);
+  MainFormState().CursorWorldX = 3;
+  MainFormState().CursorWorldY = 4;
+  MainFormState().CursorWorldZ = 5;
+  FUi.PushAnswer(true);  // release the cube
+  for (const char* size : {"10", "1.35", "0.2", "5"}) FUi.PushText(size);
+  FUi.PushAnswer(false);  // not a face
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+  });
+  cancel.start(10);
+  const bool built = Form().Load_RasterFile(photo, Form().Models(), Form().Materials());
+  cancel.stop();
+  ASSERT_TRUE(built);
+  ASSERT_EQ(Form().Models().size(), 1u);
+  EXPECT_NE(Form().Models()[0].Name, "cube");
+  EXPECT_EQ(Form().StatusPanels()->PanelText(0), "");
+  EXPECT_EQ(MainFormState().CursorWorldX, 0);
+  EXPECT_EQ(MainFormState().CursorWorldY, 0);
+  EXPECT_EQ(MainFormState().CursorWorldZ, 0);
 }
 
 }  // namespace

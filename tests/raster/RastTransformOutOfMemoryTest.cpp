@@ -71,11 +71,12 @@ TEST_P(RastTransformOutOfMemory, LeavesEveryBitmapWhole) {
   EXPECT_GT(failures, 0);
 }
 
-// The power-of-two form says nothing: an image of its old size is one it left as it was.
+// The power-of-two form swallows its failure and says it: false leaves the image of its old size.
 bool PowerOf2(TBitmap& aImage, TBitmap&) {
   const int32_t w = aImage.Width();
-  RastTransformer->RegularBitmap_PowerOf2(&aImage);
-  return aImage.Width() != w;
+  const bool resized = RastTransformer->RegularBitmap_PowerOf2(&aImage);
+  EXPECT_EQ(resized, aImage.Width() != w);
+  return resized;
 }
 
 INSTANTIATE_TEST_SUITE_P(
