@@ -303,16 +303,19 @@ TEST_F(FileRules, UnwrapWithoutAPickOrAFolderWritesNothing) {
   EXPECT_FALSE(FileExists(FDir + "/SymCylinder.bmp"));
 }
 
+// A white 120 x 90 picture at aFileName, for imports whose sizes are asked.
+std::string WhitePhoto(const std::string& aFileName) {
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(120, 90);
+  bmp.Canvas().Brush.Color = clWhite;
+  bmp.Canvas().FillRect(TRect{0, 0, 120, 90});
+  bmp.SaveToFile(aFileName);
+  return aFileName;
+}
+
 TEST_F(FileRules, SizeThatIsNoNumberOrNotAboveZeroIsAskedAgain) {
-  const std::string photo = FDir + "/photo.bmp";
-  {
-    TBitmap bmp;
-    bmp.SetPixelFormat(pf24bit);
-    bmp.SetSize(120, 90);
-    bmp.Canvas().Brush.Color = clWhite;
-    bmp.Canvas().FillRect(TRect{0, 0, 120, 90});
-    bmp.SaveToFile(photo);
-  }
+  const std::string photo = WhitePhoto(FDir + "/photo.bmp");
   Form().Models().push_back(Cube());
   FUi.PushAnswer(false);  // keep the cube
   for (const char* width : {"ten", "0", "-3", "10"}) FUi.PushText(width);
@@ -340,15 +343,7 @@ TEST_F(FileRules, SizeThatIsNoNumberOrNotAboveZeroIsAskedAgain) {
 
 // A relief in place of the scene takes the released models' point under the pointer with them.
 TEST_F(FileRules, AReliefInPlaceOfTheSceneClearsThePointersCoordinates) {
-  const std::string photo = FDir + "/photo.bmp";
-  {
-    TBitmap bmp;
-    bmp.SetPixelFormat(pf24bit);
-    bmp.SetSize(120, 90);
-    bmp.Canvas().Brush.Color = clWhite;
-    bmp.Canvas().FillRect(TRect{0, 0, 120, 90});
-    bmp.SaveToFile(photo);
-  }
+  const std::string photo = WhitePhoto(FDir + "/photo.bmp");
   Form().Models().push_back(Cube());
   Form().GLPaintBox1MouseMove(TShiftState{}, 10, 20);
   MainFormState().CursorWorldX = 3;
