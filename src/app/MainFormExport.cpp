@@ -39,19 +39,6 @@ std::string NotSavedText(const std::string& aFileName, const std::string& aReaso
   return Format("File [%s] was not saved: %s", {aFileName, aReason}) + (stopped ? "" : ".");
 }
 
-// Writes aBmp as aFileName; false with the picture writer's reason in aReason. A writer's error (a
-// read-only folder, a full disk) ends here, so that the person is told which file and why.
-bool WritePicture(const std::string& aFileName, TBitmap* aBmp, std::string& aReason) {
-  bool saved = false;
-  try {
-    saved = RastFileManager->SaveRasterFile(aFileName, aBmp);
-  } catch (const std::exception&) {
-    saved = false;  // the writer's reason is in LastError
-  }
-  aReason = saved ? std::string() : RastFileManager->LastError();
-  return saved;
-}
-
 // The picture save dialog's filter: one entry per format the picture writer offers, in its order.
 std::string PictureSaveFilter() {
   std::string filter;
@@ -169,7 +156,7 @@ bool TMainForm::ExportView(const std::string& aFileName, std::string& aReason) {
     return false;
   }
   TaskStage("Writing " + ExtractFileName(aFileName), 55, 95);
-  return WritePicture(aFileName, bmp.get(), aReason);
+  return WritePictureFile(aFileName, bmp.get(), aReason);
 }
 
 void TMainForm::RasterImage1Click() {
@@ -237,7 +224,7 @@ void TMainForm::AllTextures1Click() {
       if (texture == nullptr || !OpglTextureManager->TGLTextureToTBitmap(*texture, bmp.get())) continue;
       const std::string fileName = root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
       std::string reason;
-      if (!WritePicture(fileName, bmp.get(), reason)) {
+      if (!WritePictureFile(fileName, bmp.get(), reason)) {
         // The first picture not written is told with the count: the others likely failed alike.
         if (notSaved.empty()) notSaved = " " + NotSavedText(fileName, reason);
         continue;
@@ -297,7 +284,7 @@ void TMainForm::ExportGridBmp1Click() {
   PaintBeforeLongWork();
   TaskStage("Writing " + ExtractFileName(fileName), 50, 100);
   std::string reason;
-  const bool saved = WritePicture(fileName, bmp.get(), reason);
+  const bool saved = WritePictureFile(fileName, bmp.get(), reason);
   TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
   task.End();
   if (saved)
@@ -324,7 +311,7 @@ std::string TMainForm::AskUnwrapFolder() {
 bool TMainForm::SaveUnwrap(TBitmap* aBmp, const std::string& aFileName) {
   if (aBmp->Empty() || aBmp->Width() == 0 || aBmp->Height() == 0) return false;
   std::string reason;
-  if (WritePicture(aFileName, aBmp, reason)) return true;
+  if (WritePictureFile(aFileName, aBmp, reason)) return true;
   UiServices().ShowMessageCentred(NotSavedText(aFileName, reason));
   return false;
 }
