@@ -1,5 +1,7 @@
 // Pictures of what the window shows: the view rendered off-screen, every material texture, the texture
 // layouts of the picked model, and the developer grid and buffer pictures.
+// Tests: tests/app/MainFormFileRulesTest.cpp tests/app/xvfb/ExportFramingTest.cpp
+// tests/app/xvfb/LongWorkProgressTest.cpp
 #include <GL/gl.h>
 
 #include <QCheckBox>

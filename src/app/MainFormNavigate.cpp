@@ -1,5 +1,6 @@
 // Navigation: mouse, wheel and keys, the camera commands, framing and resets, view sides and
 // projections, and the conversions between control, window and scene points.
+// Tests: tests/app/MainFormTest.cpp tests/app/xvfb/MainWindowSmokeTest.cpp tests/app/xvfb/FrameLightingTest.cpp
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,4 +1,5 @@
 // Picking: a click in the view picks models or faces by the pick mode; the active model and face.
+// Tests: tests/app/MainFormTest.cpp tests/app/MainFormMaterialTest.cpp tests/app/xvfb/MainWindowSmokeTest.cpp
 #include <QListWidget>
 
 #include "app/MainForm.h"

@@ -1,5 +1,7 @@
 // The main window's frame, its repaint handler, the two timers and the settings-panel switches that
 // drive them.
+// Tests: tests/app/xvfb/FrameRequestTest.cpp tests/app/xvfb/FrameLightingTest.cpp tests/app/xvfb/RenewContextTest.cpp
+// tests/app/xvfb/SplitFrameTest.cpp
 #include <GL/gl.h>
 
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 // The status bar's panels and the progress of long work: the window's long tasks from click to result
 // (open, save, relief import, exports), and within them or alone the services' model loads and saves,
 // reliefs and normals.
+// Tests: tests/app/MainFormTest.cpp tests/app/xvfb/LongWorkProgressTest.cpp
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>

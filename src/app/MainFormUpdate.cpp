@@ -4,6 +4,7 @@
 // the window is shown, and whenever the person asks for it: its requests go to a worker thread, so a
 // slow or silent server never holds the window, and its answer (the question, the release page) comes
 // back to the window's thread. Closing the window cancels the requests and waits for the worker.
+// Tests: tests/app/UpdateManagerTest.cpp
 #include <QAction>
 #include <QApplication>
 #include <QEvent>

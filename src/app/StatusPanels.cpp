@@ -1,3 +1,4 @@
+// Tests: tests/app/MainFormTest.cpp tests/app/xvfb/LongWorkProgressTest.cpp
 #include "app/StatusPanels.h"
 
 #include <QEvent>

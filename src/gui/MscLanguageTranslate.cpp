@@ -1,5 +1,6 @@
 // The translator's instance, settings, language listing, the walk over a window, switching and the
 // language menus. The developer tools are in MscLanguageTranslateTools.cpp.
+// Tests: tests/gui/LanguageTranslaterTest.cpp tests/gui/LanguageFoldersTest.cpp tests/app/MainFormLanguageTest.cpp
 #include "gui/MscLanguageTranslate.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,7 @@
 // The translator's developer tools: the default English file written from a live window, the update of
 // a translated file from it, the word-by-word translation through a database, the code page and the
 // four tool menu items.
+// Tests: tests/gui/LanguageToolsTest.cpp
 #include <langinfo.h>
 #include <unistd.h>
 

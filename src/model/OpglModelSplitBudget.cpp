@@ -1,3 +1,4 @@
+// Tests: tests/model/SplitBudgetTest.cpp
 #include "model/OpglModelSplitBudget.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelSplit*Test.cpp tests/app/xvfb/SplitFrameTest.cpp
 #include "model/OpglModelSplitDraw.h"
 
 #include <GL/gl.h>

@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelSplitTest.cpp tests/modelgl/ModelSplitFallbackTest.cpp
 #include "model/OpglModelSplitMerge.h"
 
 #include <GL/glext.h>

@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelSplitPace*Test.cpp
 #include "model/OpglModelSplitPace.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tests: tests/modelio/OpglModelSave*Test.cpp tests/modelio/OpglModelLoadEncodingTest.cpp
+// tests/modelio/OpglModelNonFiniteTest.cpp
 #include "modelio/ModelFileSupport.h"
 
 #include <iconv.h>

@@ -3,6 +3,7 @@
 //
 // Sections: keywords and coordinates; the counting pass and the group plan; the filling pass;
 // per-group compaction and normals; the reader's entry points.
+// Tests: tests/modelio/OpglModelLoadObj*Test.cpp tests/modelio/OpglModelLoadPolygonFaceTest.cpp
 #include "modelio/OpglModelLoadOBJA.h"
 
 #include <algorithm>

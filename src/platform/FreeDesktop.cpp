@@ -1,3 +1,4 @@
+// Tests: tests/utility/XdgConfigHomeTest.cpp tests/utility/WinFileManageShellTest.cpp
 #include "platform/FreeDesktop.h"
 
 #include <fcntl.h>

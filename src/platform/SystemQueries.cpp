@@ -1,3 +1,4 @@
+// Tests: tests/platform/ProcessLimitsTest.cpp tests/platform/ProcessHeapTest.cpp
 #include "platform/SystemQueries.h"
 
 #include <dirent.h>
