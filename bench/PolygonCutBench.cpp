@@ -2,12 +2,13 @@
 // tilted one, and read back through the model file front door: per file, the time to load it, the
 // triangles' summed area against the face's own, and how many triangles lie outside the face. Where
 // libassimp is, the same file's triangles from assimp's triangulation are summed beside ours.
-//   bench_polygon_cut <folder> [shape ...]
+//   bench_polygon_cut <folder> [--glu=N] [shape ...]
 // The files are written into <folder> (made when missing) and left there. Shapes, all by default:
 // crescent-998 spiral-10000 comb-100000 comb-1000000 square-1000000 u-far twisted-u rail ring.
-// The face's own area is that of the points it winds round (non-zero winding) seen along its normal,
-// measured with GLU's tessellator, which adds the points where edges cross; outside means a triangle's
-// middle, seen the same way, is wound round by none of the face.
+// A simple face's own area is its area; that of one that crosses or folds over itself, the area of the
+// points it winds round (non-zero winding) seen along its normal, from GLU's tessellator, which adds the
+// points where edges cross. Outside means a triangle's middle, seen the same way, is wound round by none
+// of the face. With --glu=N, GLU's tessellation of each face of up to N corners is timed too.
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ struct TFace {
   std::vector<TV3> Corners;
   TShape Flat;
   std::function<bool(const TP2&)> Inside;  // empty: by winding over Flat
+  bool Simple = true;                       // flat and simple: its area is Flat's
 };
 
 // Winding of the closed outline aFlat round p.
@@ -80,11 +82,12 @@ TV3 Put(const TP2& p, TPlane aPlane) {
     case TPlane::kXY: return {p.X, p.Y, 0};
     case TPlane::kYZ: return {0, p.X, p.Y};
     case TPlane::kZX: return {p.Y, 0, p.X};
-    case TPlane::kTilted: {
-      const double c1 = std::cos(0.61), s1 = std::sin(0.61), c2 = std::cos(0.35), s2 = std::sin(0.35);
-      const double y = p.Y * c1, z = p.Y * s1;
-      return {p.X * c2 + z * s2, y, -p.X * s2 + z * c2};
-    }
+    case TPlane::kTilted:
+      // Turned about x by the 3-4-5 angle: x stays exact, and float rounding moves a row of corners
+      // (one y) as a whole. Turned about two axes, every corner's rounding (a few thousandths at
+      // 50,000) stands up the long thin triangles any cut of a comb's bar needs (from its two bottom
+      // corners to its top row): summed area 2 to 147 times the face's, nothing outside it.
+      return {p.X, 0.6 * p.Y, 0.8 * p.Y};
   }
   return {};
 }
@@ -134,7 +137,8 @@ void GLAPIENTRY GluCombine(GLdouble aCoords[3], void*[4], GLfloat[4], void** aOu
   *aOut = a->Added.back().data();
 }
 
-double WoundArea(const std::vector<TV3>& aCorners) {
+double WoundArea(const std::vector<TV3>& aCorners, double* aMs = nullptr) {
+  const auto start = std::chrono::steady_clock::now();
   TGluArea a;
   a.Added.reserve(aCorners.size() * 4 + 64);  // pointers into it must stay
   std::vector<std::array<double, 3>> points;
@@ -151,6 +155,7 @@ double WoundArea(const std::vector<TV3>& aCorners) {
   gluTessEndContour(tess);
   gluTessEndPolygon(tess);
   gluDeleteTess(tess);
+  if (aMs != nullptr) *aMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return a.Sum;
 }
 
@@ -272,7 +277,7 @@ TShape ManyCornerSquare(int aCorners) {
 
 // Turning a 3D face into its rows: one, as it stands.
 std::vector<TFace> Solid(const std::string& aName, const std::vector<TV3>& aCorners) {
-  return {TFace{aName, aCorners, SeenAlongNormal(aCorners), {}}};
+  return {TFace{aName, aCorners, SeenAlongNormal(aCorners), {}, false}};
 }
 
 std::vector<TFace> FacesOf(const std::string& aShape) {
@@ -294,7 +299,10 @@ std::vector<TFace> FacesOf(const std::string& aShape) {
       faces.push_back(Planar(aShape + "-" + kPlaneNames[p], BigU(), static_cast<TPlane>(p), {500000, 5000000}));
   if (aShape == "twisted-u") faces = Solid(aShape, TwistedU());
   if (aShape == "rail") faces = Solid(aShape, RailProfile());
-  if (aShape == "ring") planes(aShape, CrossingRing(32));
+  if (aShape == "ring") {
+    planes(aShape, CrossingRing(32));
+    for (TFace& f : faces) f.Simple = false;
+  }
   return faces;
 }
 
@@ -308,7 +316,12 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   std::vector<std::string> shapes;
-  for (int i = 2; i < argc; ++i) shapes.push_back(argv[i]);
+  std::size_t gluCorners = 0;
+  for (int i = 2; i < argc; ++i)
+    if (std::strncmp(argv[i], "--glu=", 6) == 0)
+      gluCorners = std::strtoul(argv[i] + 6, nullptr, 10);
+    else
+      shapes.push_back(argv[i]);
   if (shapes.empty())
     shapes = {"crescent-998", "spiral-10000", "comb-100000", "comb-1000000", "square-1000000",
               "u-far",        "twisted-u",    "rail",        "ring"};
@@ -323,7 +336,11 @@ int main(int argc, char** argv) {
     const std::vector<TFace> faces = FacesOf(shape);
     if (faces.empty()) std::fprintf(stderr, "no shape %s\n", shape.c_str());
     for (const TFace& face : faces) {
-      const double own = WoundArea(face.Corners);
+      // GLU's tessellator is timed on faces up to gluCorners corners (it is slow on combs lying
+      // across its sweep).
+      double gluMs = -1;
+      const double own = face.Simple ? std::fabs(ShapeArea2(face.Flat)) / 2 : WoundArea(face.Corners, &gluMs);
+      if (face.Simple && face.Corners.size() <= gluCorners) WoundArea(face.Corners, &gluMs);
       for (const bool obj : {true, false}) {
         const std::string path = (folder / (face.Name + (obj ? ".obj" : ".smf"))).string();
         WriteFace(path, face, obj);
@@ -334,6 +351,7 @@ int main(int argc, char** argv) {
         }
         std::printf("%-24s %-4s %9zu %9zu %14.2f %14.2f %8.4f %9zu %10.1f", face.Name.c_str(), obj ? "obj" : "smf",
                     face.Corners.size(), m.Triangles, m.Area, own, m.Area / own, m.Outside, m.Ms);
+        if (obj && gluMs >= 0) std::printf("  glu-ms %.1f", gluMs);
 #ifdef RV_WITH_ASSIMP
         if (obj && face.Corners.size() < 1000) std::printf("  assimp %.2f (%.4f)", AssimpArea(path), AssimpArea(path) / own);
 #endif

@@ -420,10 +420,14 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
     for (uint32_t j = 2, count = size; j < count && size > 3; ++j) {
       const uint32_t v = FOrder[j], t = FStack.back();
       if (FStops[t].Next == v || FStops[t].Prev == v) {
-        // On the side of the stack's top: cut it off while it turns left (or not at all).
+        // On the side of the stack's top: cut it off while it turns left. One in line with its
+        // neighbours stays till the bottom: a triangle of no area here may join corners far apart,
+        // which a face not quite flat (float corners of a tilted face) turns into a long sliver.
+        const bool bottom = j + 1 == count;
         while (size > 3 && FStack.size() >= 2) {
           const uint32_t s = FStack.back();
-          if (Orient(at(FStops[s].Prev), at(s), at(FStops[s].Next)) < 0) break;
+          const double turn = Orient(at(FStops[s].Prev), at(s), at(FStops[s].Next));
+          if (bottom ? turn < 0 : turn <= 0) break;
           if (!cut(s)) return false;
           FStack.pop_back();
           --size;
@@ -664,6 +668,7 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
 
 void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm) {
   assert(aCount >= 3);
+  FWay = TCutWay::kFan;
   if (aCount == 3) {
     Put(aTriangles, 0, 1, 2);
     return;
@@ -678,11 +683,13 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
   }
   uint32_t* out = aTriangles;
   const auto [left, start] = CutStraightCorners(out);
+  FWay = TCutWay::kSwept;
   if (left == 3) {
     Put(out, FPrev[start], start, FNext[start]);
     return;
   }
   if (TurnsOnce(start) && Sweep(out, start, left)) return;
+  FWay = TCutWay::kEars;
   ClipEars(out, start, left);
   // Where the fan covers less and turns the face's way throughout, the fan.
   double ears = 0, fan = 0;
@@ -694,7 +701,10 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
     fan += std::fabs(f);
     forwardFan = forwardFan && f >= 0;
   }
-  if (fan < ears && forwardFan) WriteFan(aTriangles, aCount);
+  if (fan < ears && forwardFan) {
+    WriteFan(aTriangles, aCount);
+    FWay = TCutWay::kFan;
+  }
 }
 
 // Whether the diagonal from corner a to corner b crosses an edge of the outline left, inside both.

@@ -81,7 +81,13 @@ TEST_P(CutPolygon, InEveryPlace) {
     switch (r.Expect) {
       case TExpect::kFan: EXPECT_EQ(cut, FanOf(r.Shape.size())); break;
       case TExpect::kExact: EXPECT_EQ(cut, r.Triangles); break;
-      case TExpect::kCovers: EXPECT_TRUE(Covers(r.Shape, cut)); break;
+      case TExpect::kCovers:
+        EXPECT_TRUE(Covers(r.Shape, cut));
+        // A simple face is swept: the ear clipping is for faces that are not.
+        if (r.Shape.size() > 4 && !IsConvexShape(r.Shape)) {
+          EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+        }
+        break;
       case TExpect::kNoWorseThanFan: EXPECT_TRUE(CoversNoMoreThan(r.Shape, cut, r.Wound)); break;
       case TExpect::kNoArea: EXPECT_TRUE(CoversNothing(r.Shape, cut)); break;
     }
@@ -208,6 +214,7 @@ TEST_P(CutBigPolygon, ExactlyInEveryPlace) {
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
     EXPECT_TRUE(CoversByArea(r.Shape, CutShape(cutter, r.Shape, place)));
+    EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
   }
 }
 
@@ -274,7 +281,9 @@ TEST(CutPolygon, RandomSimpleFacesAreCovered) {
     ++faces;
     for (const bool byEars : {false, true})
       for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
-        const testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, byEars));
+        testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, byEars));
+        if (covered && !byEars && !IsConvexShape(s) && cutter.Way() != TCutWay::kSwept)
+          covered = testing::AssertionFailure() << "not swept";
         if (!covered) {
           std::string corners;
           for (const TP2& p : s) corners += " (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";

@@ -66,6 +66,22 @@ inline testing::AssertionResult Covers(const TShape& s, const TCut& aCut) {
   return testing::AssertionSuccess();
 }
 
+// Whether every corner turns the same way or not at all, going round once: the faces cut as their fan.
+inline bool IsConvexShape(const TShape& s) {
+  const std::size_t n = s.size();
+  int sign = 0;
+  double turned = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TP2 &a = s[(i + n - 1) % n], &b = s[i], &c = s[(i + 1) % n];
+    const double t = Area2(a, b, c);
+    if (t == 0) continue;
+    if (sign != 0 && (t > 0) != (sign > 0)) return false;
+    sign = t > 0 ? 1 : -1;
+    turned += std::atan2(t, (b.X - a.X) * (c.X - b.X) + (b.Y - a.Y) * (c.Y - b.Y));
+  }
+  return std::fabs(std::fabs(turned) - 2 * 3.141592653589793) < 1e-6;
+}
+
 // The triangles of a big shape cover it exactly, checked in time linear in its corners: n - 2 of
 // them, none turning the other way, their areas adding up to the shape's. (Triangles cut off a polygon
 // one after another, as a cutter does, that all turn its way cover it once: that is what this checks.)
