@@ -32,17 +32,16 @@ class CoordinateFigure : public testing::TestWithParam<TFigureCase> {};
 
 TEST_P(CoordinateFigure, TellsTheValue) { EXPECT_EQ(CoordinateText(GetParam().Value), GetParam().Text); }
 
-INSTANTIATE_TEST_SUITE_P(Values, CoordinateFigure,
-                         testing::Values(TFigureCase{"Zero", 0, "0.0"}, TFigureCase{"NegativeZero", -0.0, "0.0"},
-                                         TFigureCase{"OneDecimal", 11.04, "11.0"},
-                                         TFigureCase{"NegativeOneDecimal", -333333.33, "-333333.3"},
-                                         TFigureCase{"RoundsUpToATenth", 0.05, "0.1"},
-                                         TFigureCase{"HalfAThousandth", 0.0005, "0.0005"},
-                                         TFigureCase{"AThirdOfAThousandth", -0.000333333, "-0.000333"},
-                                         TFigureCase{"HundredthsWithoutTrailingZeros", 0.04, "0.04"},
-                                         TFigureCase{"BelowATenThousandth", 3.3333e-7, "3.33e-07"},
-                                         TFigureCase{"Tiny", 1e-9, "1e-09"}),
-                         [](const testing::TestParamInfo<TFigureCase>& aInfo) { return std::string(aInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, CoordinateFigure,
+    testing::Values(TFigureCase{"Zero", 0, "0.0"}, TFigureCase{"NegativeZero", -0.0, "0.0"},
+                    TFigureCase{"OneDecimal", 11.04, "11.0"},
+                    TFigureCase{"NegativeOneDecimal", -333333.33, "-333333.3"},
+                    TFigureCase{"RoundsUpToATenth", 0.05, "0.1"}, TFigureCase{"HalfAThousandth", 0.0005, "0.0005"},
+                    TFigureCase{"AThirdOfAThousandth", -0.000333333, "-0.000333"},
+                    TFigureCase{"HundredthsWithoutTrailingZeros", 0.04, "0.04"},
+                    TFigureCase{"BelowATenThousandth", 3.3333e-7, "3.33e-07"}, TFigureCase{"Tiny", 1e-9, "1e-09"}),
+    [](const testing::TestParamInfo<TFigureCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST(CoordinateFigure, PointJoinsThree) { EXPECT_EQ(PointText(0.0005, 0, -2.25), "(0.0005,0.0,-2.2)"); }
 
@@ -90,10 +89,11 @@ TEST_P(PanelFigures, ShowWholeInTheirPanels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PanelFigures,
-                         testing::Values(TPanelsCase{"AThousandthOfAUnit", 0.001, 1280},
-                                         TPanelsCase{"AUnit", 1, 1280},
+                         testing::Values(TPanelsCase{"AThousandthOfAUnit", 0.001, 1280}, TPanelsCase{"AUnit", 1, 1280},
                                          TPanelsCase{"AMillionUnits", 1e6, 1280},
                                          TPanelsCase{"AMillionUnitsOnANarrowBar", 1e6, 1000}),
-                         [](const testing::TestParamInfo<TPanelsCase>& aInfo) { return std::string(aInfo.param.Name); });
+                         [](const testing::TestParamInfo<TPanelsCase>& aInfo) {
+                           return std::string(aInfo.param.Name);
+                         });
 
 }  // namespace
