@@ -100,9 +100,9 @@ void TMainForm::GLPaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (RenderContextCurrent())
       OpglCamerer->ViewPortToWorldXYZ(state.CursorViewPort.X, state.CursorViewPort.Y, state.CursorWorldX,
                                       state.CursorWorldY, state.CursorWorldZ);
-    SetStatusText(0, Format("Pb(%d,%d), vp(%d,%d), 3D(%.1f,%.1f,%.1f)",
-                            {X, Y, state.CursorViewPort.X, state.CursorViewPort.Y, state.CursorWorldX,
-                             state.CursorWorldY, state.CursorWorldZ}));
+    // The point's figures show whole; the pixel positions before them give way.
+    SetStatusText(0, Format("Pb(%d,%d), vp(%d,%d), ", {X, Y, state.CursorViewPort.X, state.CursorViewPort.Y}),
+                  "3D" + PointText(state.CursorWorldX, state.CursorWorldY, state.CursorWorldZ));
   } catch (const std::exception&) {
     SetStatusText(0, "WorldToCanvas() error");
   }

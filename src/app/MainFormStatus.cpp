@@ -101,6 +101,10 @@ void TMainForm::SetStatusText(int aPanel, const std::string& aText) {
   if (StatusBar1 != nullptr) StatusBar1->SetPanelText(aPanel, aText);
 }
 
+void TMainForm::SetStatusText(int aPanel, const std::string& aText, const std::string& aTail) {
+  if (StatusBar1 != nullptr) StatusBar1->SetPanelText(aPanel, aText, aTail);
+}
+
 void TMainForm::ShowProgress(const std::string& aText, int aPercent, bool aPaintNow) {
   try {
     // The status tip of the button just clicked, under the pointer, would hide the panels.
