@@ -97,8 +97,8 @@ class TSplitHelpers {
   // Starts one more helper sharing the current context; false, with the others left running, when it
   // cannot start (no thread, no context).
   bool Grow();
-  // Ends helpers past the first aCount, the newest first, each freeing its context and targets before
-  // the next ends; then runs Ended, once, if any ended.
+  // Ends helpers past the first aCount together (each frees its context and targets on its own thread)
+  // and waits for them; then runs Ended, once, if any ended.
   void Shrink(int32_t aCount);
   // Ends every helper.
   void Stop() { Shrink(0); }
