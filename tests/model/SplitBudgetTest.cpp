@@ -389,8 +389,9 @@ struct TCostCase {
   const char* Name;
   int64_t Faces;
   int32_t Helpers;
-  // What each of that many helpers added to the bench's peak, in MiB, from one helper on (the figures in
-  // OpglModelSplitBudget.h), and how far above it the budget's figure may lie.
+  // What each of that many helpers added to the bench's peak, in MiB, from one helper on (as
+  // `CASES=cost bench/split-fit.sh` measured it: peaks of 589 MB at one helper on 2M faces, 656 at 3 and
+  // 821 at 8; 246, 309 and 420 on 401k), and how far above it the budget's figure may lie.
   double Measured;
   double Above;
 };
