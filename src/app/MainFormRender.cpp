@@ -13,7 +13,6 @@
 
 #include "app/MainForm.h"
 #include "gui/GLPaintBoxWidget.h"
-#include "model/OpglModelSplitDraw.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -263,18 +262,17 @@ void TMainForm::FinishFrame() {
   // keeps freed memory for the next draw, but not a whole released scene. The rasteriser keeps binned
   // work of earlier frames, with the textures and buffers it refers to, until its context ends: the
   // context is made anew first, and the split draw's helpers, which hold no buffer the window's context
-  // does not (it draws the first share of every split pass), end with it.
+  // does not (it draws the first share of every split pass), end with it. The heap's free pages then go
+  // back off this thread, once for the whole release.
   if (FReturnFreeMemory) {
     FReturnFreeMemory = false;
+    const TFreeMemoryHold once;
     RenewRenderContext();
-    ReturnFreeMemory();
+    ReturnFreeMemoryLater();
   }
 }
 
 bool TMainForm::RenewRenderContext() {
-  // The helpers share with the context that ends: they end first, while it is current, so that what
-  // the split draw made in the share group goes with them.
-  if (OpglModelPainter != nullptr) OpglModelPainter->SplitDrawer().EndHelpers();
   const bool renewed = GLPaintBox1->RenewRenderContext();
   FGLCanvas = GLPaintBox1->RenderCanvas();
   return renewed;
