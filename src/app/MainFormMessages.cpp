@@ -1,3 +1,4 @@
+// Tests: tests/app/MainFormLanguageTest.cpp tests/app/MainFormSpellingTest.cpp
 #include "app/MainFormMessages.h"
 
 const std::vector<TMessageText>& MainFormMessages() {

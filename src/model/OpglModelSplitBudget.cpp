@@ -36,8 +36,7 @@ TSplitBudget ReadSplitBudget(const TSystemRoots& aRoots, uint32_t aAffinity, int
 
 int32_t SplitHelperCount(const TSplitBudget& b, std::string* aWhy) {
   const auto processors = static_cast<int32_t>(std::min<uint32_t>(b.Processors, INT32_MAX));
-  const int32_t byProcessors =
-      processors < 2 ? 0 : std::min(kSplitMostByProcessors, std::max(1, processors / 2 - 1));
+  const int32_t byProcessors = processors < 2 ? 0 : std::min(kSplitMostByProcessors, std::max(1, processors / 2 - 1));
   const int64_t wanted = b.Asked > 0 ? std::min({b.Asked, kSplitMostAsked, std::max(processors, 1)}) : byProcessors;
   // What each of n helpers takes: the more share the pass, the fewer faces each has in hand.
   auto eachMemory = [&b](int64_t n) {
@@ -67,7 +66,9 @@ int32_t SplitHelperCount(const TSplitBudget& b, std::string* aWhy) {
     const int64_t now = std::max<int64_t>(running, 1);
     auto settled = [&b, &fit](uint64_t aRoom, uint64_t aNow, int64_t aFirst, const auto& aEach, uint64_t aKept) {
       if (aRoom != UINT64_MAX && aRoom < aNow) return std::min<int64_t>(aFirst, b.Last);
-      const int64_t stands = std::min<int64_t>(fit(aRoom, [aNow](int64_t) { return aNow; }, aNow), b.Last);
+      const int64_t stands = std::min<int64_t>(fit(
+                                                   aRoom, [aNow](int64_t) { return aNow; }, aNow),
+                                               b.Last);
       return std::max(stands, fit(aRoom, aEach, aKept + aEach(1)));
     };
     byMemory = settled(b.MemoryRoom, eachMemory(now), byMemory, eachMemory, kSplitMemoryReserve);

@@ -62,9 +62,7 @@ TSplitPassKind TModelSplitPace::Next() const {
   return skSplit;
 }
 
-bool TModelSplitPace::Timed() const {
-  return FMode == pmBack ? !FFresh && FBackLeft <= Rules.TimedBack : FWarm == 0;
-}
+bool TModelSplitPace::Timed() const { return FMode == pmBack ? !FFresh && FBackLeft <= Rules.TimedBack : FWarm == 0; }
 
 bool TModelSplitPace::KeepHelpers() const { return FMode != pmBack || FBackoff <= Rules.KeepHelpersUpTo; }
 

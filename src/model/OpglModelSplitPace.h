@@ -40,36 +40,36 @@ struct TSplitPassShape {
 
 struct TSplitPaceRules {
   // Starting (and starting again after a backoff).
-  uint32_t Watch = 2;             // passes on one context before the helpers first start: the first builds
-                                  // the context's shaders and is not timed
-  double SlowMs = 50;             // one context's pass at least this long for the helpers to start: a
-                                  // faster view gains too little for their memory
-  double IdleEach = 0.75;         // processors that stood idle while one context drew, per helper, for them
-                                  // to start: the helpers' threads and the rasteriser's extra work need them
-  uint32_t WarmUp = 2;            // split passes after the helpers start, not timed (they compile their shaders
-                                  // and make their targets, a helper late to its first chunk in the second)
-  uint32_t Retry = 3;             // timed split passes that decide whether a start pays (one more for each
-                                  // relapse, up to five): a fading load often slows one pass in three
-  double RetryWins = 0.85;        // ... each of whose passes must be at most this of one context; one at
-                                  // Loses or more steps back at once
+  uint32_t Watch = 2;       // passes on one context before the helpers first start: the first builds
+                            // the context's shaders and is not timed
+  double SlowMs = 50;       // one context's pass at least this long for the helpers to start: a
+                            // faster view gains too little for their memory
+  double IdleEach = 0.75;   // processors that stood idle while one context drew, per helper, for them
+                            // to start: the helpers' threads and the rasteriser's extra work need them
+  uint32_t WarmUp = 2;      // split passes after the helpers start, not timed (they compile their shaders
+                            // and make their targets, a helper late to its first chunk in the second)
+  uint32_t Retry = 3;       // timed split passes that decide whether a start pays (one more for each
+                            // relapse, up to five): a fading load often slows one pass in three
+  double RetryWins = 0.85;  // ... each of whose passes must be at most this of one context; one at
+                            // Loses or more steps back at once
   // Split.
-  uint32_t FirstProbe = 16;       // timed split passes before the first probe after a start
-  uint32_t ProbeCap = 256;        // the most split passes between probes (a quiet machine's probe rate)
-  double Ran = 0.9;               // the part of its own share's wall time the drawing thread ran for a sure win:
-                                  // less, and other work held it (or its own helpers did), so that the share's
-                                  // pace is not one context's
-  double SureWin = 0.6;           // split / the one-context time its share suggests (and the last probe's) at
-                                  // most this for a sure win
-  double Loses = 0.95;            // split / one context from which the split steps back
-  double ClearLoss = 1.15;        // ... from which one probe on time is enough to step back; below, a second
-                                  // confirms (one brought early by slow passes is enough)
-  double ClearWin = 0.7;          // ... below which the probe interval grows fourfold, not twofold
-  double Slower = 1.3;            // split passes this much slower than their best since the last probe bring one,
-  double Weather = 0.7;           // ... unless still below this of one context then: such a pass loses only if
-                                  // one context got that much faster since, which the probes on time find
-  uint32_t Calm = 64;             // split passes without a slow one, after a hiccup, before one is enough
-  uint32_t Held = 2;              // probes on time that find the split winning after it started again before
-                                  // the backoff starts short again; a loss before them is a relapse
+  uint32_t FirstProbe = 16;  // timed split passes before the first probe after a start
+  uint32_t ProbeCap = 256;   // the most split passes between probes (a quiet machine's probe rate)
+  double Ran = 0.9;          // the part of its own share's wall time the drawing thread ran for a sure win:
+                             // less, and other work held it (or its own helpers did), so that the share's
+                             // pace is not one context's
+  double SureWin = 0.6;      // split / the one-context time its share suggests (and the last probe's) at
+                             // most this for a sure win
+  double Loses = 0.95;       // split / one context from which the split steps back
+  double ClearLoss = 1.15;   // ... from which one probe on time is enough to step back; below, a second
+                             // confirms (one brought early by slow passes is enough)
+  double ClearWin = 0.7;     // ... below which the probe interval grows fourfold, not twofold
+  double Slower = 1.3;       // split passes this much slower than their best since the last probe bring one,
+  double Weather = 0.7;      // ... unless still below this of one context then: such a pass loses only if
+                             // one context got that much faster since, which the probes on time find
+  uint32_t Calm = 64;        // split passes without a slow one, after a hiccup, before one is enough
+  uint32_t Held = 2;         // probes on time that find the split winning after it started again before
+                             // the backoff starts short again; a loss before them is a relapse
   // Stepped back.
   uint32_t BackoffFirst = 16;     // passes on one context after the first loss (and between looks while the
                                   // pass is fast or the processors busy); doubles with each loss after
@@ -145,8 +145,8 @@ class TModelSplitPace {
   TSplitPassShape FShape;
   uint32_t FWarm = 0;
   TSamples FSplit, FOne, FIdle;
-  bool FFresh = true;           // no pass of this shape drawn yet
-  bool FLost = false;           // the split stepped back since this shape's start
+  bool FFresh = true;  // no pass of this shape drawn yet
+  bool FLost = false;  // the split stepped back since this shape's start
   uint32_t FInterval = 0, FUntilProbe = 0;
   uint32_t FSinceProbe = 0;     // split passes since the last probe (or the split's start)
   uint32_t FEpisodeProbes = 0;  // probes since the split last won

@@ -93,8 +93,9 @@ void StartWalker(TLaterReturns& r, std::unique_lock<std::mutex>& aLock) {
     std::thread([&r] { Walk(r); }).detach();
   } catch (const std::system_error&) {
     if (!r.SaidFailure)
-      std::fprintf(stderr, "The heap's free pages go back on the thread that frees them: no thread could be "
-                           "started for it.\n");
+      std::fprintf(stderr,
+                   "The heap's free pages go back on the thread that frees them: no thread could be "
+                   "started for it.\n");
     r.SaidFailure = true;
     aLock.unlock();
     Walk(r);

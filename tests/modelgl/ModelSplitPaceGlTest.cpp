@@ -144,14 +144,15 @@ TEST_F(ModelSplitPaceGl, ProbesAndSteppedBackPassesShowTheLoopsPixels) {
   ASSERT_FALSE(reference.Selected.empty()) << "the bands select materials";
   const TSplitPaceRules rules = FSplit.Pace().Rules;
   FSplitMs = 50;
-  std::vector<TSplitPassKind> kinds = PassesLike(
-      reference, 20, [&](TSplitPassKind) { return FSplit.Passes() >= rules.WarmUp + rules.Retry + 1; });
+  std::vector<TSplitPassKind> kinds =
+      PassesLike(reference, 20, [&](TSplitPassKind) { return FSplit.Passes() >= rules.WarmUp + rules.Retry + 1; });
   EXPECT_EQ(Count(kinds, skAlone), static_cast<int>(rules.Watch));
   EXPECT_EQ(Count(kinds, skProbe), 0);
   FSplitMs = 120;
   const uint64_t watched = FSplit.Pace().SteppedBack();
-  kinds = PassesLike(reference, 12,
-                     [&](TSplitPassKind aKind) { return aKind == skAlone && FSplit.Pace().SteppedBack() >= watched + 3; });
+  kinds = PassesLike(reference, 12, [&](TSplitPassKind aKind) {
+    return aKind == skAlone && FSplit.Pace().SteppedBack() >= watched + 3;
+  });
   EXPECT_EQ(Count(kinds, skProbe), 1);
   EXPECT_EQ(Count(kinds, skAlone), 3);
   EXPECT_EQ(FSplit.Pace().Probes(), 1u);

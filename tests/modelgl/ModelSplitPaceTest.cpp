@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(back, kLostStart);
                     EXPECT_EQ(r.Count(skProbe), 0);
                     EXPECT_LE(r.Ms, 1.05 * r.OneMs);
-                    EXPECT_EQ(r.RunLength(back), 2 * static_cast<int>(kRules.BackoffFirst)) << "a lost start doubles it";
+                    EXPECT_EQ(r.RunLength(back), 2 * static_cast<int>(kRules.BackoffFirst))
+                        << "a lost start doubles it";
                     EXPECT_TRUE(r.KeepHelpers[back]) << "32 passes still keep the helpers";
                     const int retry = back + r.RunLength(back);
                     EXPECT_EQ(r.RunLength(retry), 1) << "a retry that loses ends at its first pass";
@@ -413,7 +414,12 @@ TEST_P(SplitPaceStart, StartsWhereOneContextIsSlowAndProcessorsIdle) {
   TRun run;
   TSplitPassShape shape = kShape;
   shape.Helpers = c.Helpers;
-  Drive(pace, run, 100, [&](int, int) { return TTiming{c.OneMs / 3, c.OneMs, 0, 0, c.Idle}; }, shape);
+  Drive(
+      pace, run, 100,
+      [&](int, int) {
+        return TTiming{c.OneMs / 3, c.OneMs, 0, 0, c.Idle};
+      },
+      shape);
   if (c.Starts) {
     EXPECT_EQ(run.First(skSplit), static_cast<int>(kRules.Watch));
     EXPECT_EQ(run.Count(skAlone), static_cast<int>(kRules.Watch));
@@ -422,16 +428,16 @@ TEST_P(SplitPaceStart, StartsWhereOneContextIsSlowAndProcessorsIdle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SplitPaceStart,
-    testing::Values(TStartCase{"SlowAndIdle", 100, 6, 3, true}, TStartCase{"IdleUnknown", 100, -1, 3, true},
-                    TStartCase{"JustSlowEnough", kRules.SlowMs, 6, 3, true},
-                    TStartCase{"Fast", kRules.SlowMs - 1, 6, 3, false},
-                    TStartCase{"JustIdleEnough", 100, 3 * kRules.IdleEach, 3, true},
-                    TStartCase{"BusyProcessors", 100, 3 * kRules.IdleEach - 0.1, 3, false},
-                    TStartCase{"OneHelperOnTwoProcessors", 100, kRules.IdleEach, 1, true},
-                    TStartCase{"Busy", 100, 0, 1, false}),
-    [](const testing::TestParamInfo<TStartCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, SplitPaceStart,
+                         testing::Values(TStartCase{"SlowAndIdle", 100, 6, 3, true},
+                                         TStartCase{"IdleUnknown", 100, -1, 3, true},
+                                         TStartCase{"JustSlowEnough", kRules.SlowMs, 6, 3, true},
+                                         TStartCase{"Fast", kRules.SlowMs - 1, 6, 3, false},
+                                         TStartCase{"JustIdleEnough", 100, 3 * kRules.IdleEach, 3, true},
+                                         TStartCase{"BusyProcessors", 100, 3 * kRules.IdleEach - 0.1, 3, false},
+                                         TStartCase{"OneHelperOnTwoProcessors", 100, kRules.IdleEach, 1, true},
+                                         TStartCase{"Busy", 100, 0, 1, false}),
+                         [](const testing::TestParamInfo<TStartCase>& i) { return std::string(i.param.Name); });
 
 // Processors busy at first, idle from pass 100 on: the helpers start at the first look after it, within
 // a backoff's length.
