@@ -246,12 +246,15 @@ class TMainForm : public QMainWindow {
   // File-dialog filter entries for every picture the import reads: aAllCaption's entry first, then, with
   // aEachFormat, one entry per format; made from the loader's own tables.
   static std::string PictureFilters(bool aEachFormat, const char* aAllCaption = "All supported pictures");
-  // The memory this process may still take, in bytes: the least of the address space left under its
-  // limit and the memory the system and its control groups leave it. A relief whose estimate
-  // (model/OpglModelReliefCost.h) is above it, as it stood before the picture was read, is refused
-  // before the first question. Tests set the probe.
-  uint64_t MemoryRoom() const;
-  void SetMemoryRoomProbe(std::function<uint64_t()> aProbe) { FMemoryRoomProbe = std::move(aProbe); }
+  // What this process may still take, in bytes: the address space left under its limit and the memory
+  // the system and its control groups leave it. A relief whose estimates (model/OpglModelReliefCost.h)
+  // do not fit the room as it stood before the picture was read is refused before the first question.
+  // Tests set the probe.
+  struct TMemoryRoom {
+    uint64_t AddressSpace, Memory;
+  };
+  TMemoryRoom MemoryRoom() const;
+  void SetMemoryRoomProbe(std::function<TMemoryRoom()> aProbe) { FMemoryRoomProbe = std::move(aProbe); }
 
   // ---- picture export (MainFormExport.cpp) ----
   void RasterImage1Click();
@@ -689,7 +692,7 @@ class TMainForm : public QMainWindow {
     std::string Result, ServiceResult, LastStage;
   } FTask;
   QObject* FPersonWaitWatch = nullptr;  // marks the modal windows' waits on the work clock
-  std::function<uint64_t()> FMemoryRoomProbe;
+  std::function<TMemoryRoom()> FMemoryRoomProbe;
   // Models were released: once the next frame has freed their buffers, the heap's free pages go back.
   bool FReturnFreeMemory = false;
   int32_t FActModelID = -1;

@@ -205,8 +205,7 @@ void TMainForm::AllTextures1Click() {
   if (!UiServices().SelectDirectory(Msg(TMsg::TexturesFolder), folder) || folder.empty()) return;
   FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
   const std::string root = FLastSaveRoot;
-  const bool jpeg =
-      UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::TexturesFormat), {"\r", "\r", "\r", "\r"}));
+  const bool jpeg = UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::TexturesFormat), {"\r\r  ", "\r\r  "}));
   const std::string ext = jpeg ? ".jpg" : ".bmp";
   PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();

@@ -191,16 +191,16 @@ bool TMainForm::ReliefNotMade(const std::string& aFn, int32_t aWidth, int32_t aH
   return false;
 }
 
-uint64_t TMainForm::MemoryRoom() const {
+TMainForm::TMemoryRoom TMainForm::MemoryRoom() const {
   if (FMemoryRoomProbe) return FMemoryRoomProbe();
-  return std::min(AddressSpaceLeftBytes(), UsableMemoryBytes());
+  return TMemoryRoom{AddressSpaceLeftBytes(), UsableMemoryBytes()};
 }
 
 bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials) {
   TLongTask task(*this);
   TaskResult("Relief of " + ExtractFileName(aFn) + " failed");
   // Taken before the read: the estimate counts the picture's own pixels too.
-  const uint64_t room = MemoryRoom();
+  const TMemoryRoom room = MemoryRoom();
   std::string reason = PictureRefusal(aFn);
   auto image = std::make_unique<TBitmap>();
   if (reason.empty()) {
@@ -219,7 +219,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
     return false;
   }
   // A relief the memory cannot hold is refused now, before the person answers anything for it.
-  if (ReliefImportBytes(image->Width(), image->Height()) > room)
+  if (!ReliefImportFits(image->Width(), image->Height(), room.AddressSpace, room.Memory))
     return ReliefNotMade(aFn, image->Width(), image->Height(), ErrorReason(std::bad_alloc()));
   // The question comes now, as the person expects; the release waits until a relief has been built, so
   // that a stopped or failed import never leaves an emptied scene.

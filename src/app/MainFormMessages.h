@@ -53,7 +53,7 @@
   X(NoExportBuffer, "Could not create p-buffer!")                                                                     \
   X(ViewNotDrawn, "the view could not be drawn off-screen")                                                           \
   X(TexturesFolder, "Select a folder for the textures")                                                               \
-  X(TexturesFormat, "Save files in%s%s *.JPG --> Yes%s%s *.BMP --> No.")                                              \
+  X(TexturesFormat, "Save files in%s*.JPG --> Yes%s*.BMP --> No.")                                                    \
   X(FilesSaved, "%d files saved.")                                                                                    \
   X(FilesSavedOpen, "%d files saved.%s Do you want to open %s%s [ %s ]?")                                             \
   X(TextureNotRead, "The texture of material [%s] could not be read back, so it was not saved.")                      \

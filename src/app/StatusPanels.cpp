@@ -14,6 +14,8 @@ namespace {
 
 // TextRect's margins, left and right.
 constexpr int kTextMargins = 5;
+// What a panel without figures keeps when the others need its room.
+constexpr int kShortestText = 80;
 
 std::string Printed(const char* aFormat, int aDigits, double aValue) {
   char text[64];
@@ -66,20 +68,27 @@ QRect TStatusPanels::TextRect(int aIndex) const { return PanelRect(aIndex).adjus
 
 std::vector<int> TStatusPanels::LaidOutWidths() const {
   const QFontMetrics metrics = fontMetrics();
-  std::vector<int> widths = FWidths, floors(FWidths.size());
+  const auto advance = [&](const std::string& aText) {
+    return metrics.horizontalAdvance(QString::fromStdString(aText)) + kTextMargins;
+  };
+  std::vector<int> widths = FWidths, least(FWidths.size());
   int total = 0;
   for (size_t i = 0; i < widths.size(); ++i) {
-    floors[i] = FTails[i].empty() ? 0 : metrics.horizontalAdvance(QString::fromStdString(FTails[i])) + kTextMargins;
-    widths[i] = std::max(widths[i], floors[i]);
+    // A panel with figures grows to hold its whole text; without figures it keeps its width.
+    if (!FTails[i].empty()) widths[i] = std::max(widths[i], advance(FTexts[i] + FTails[i]));
+    least[i] = !FTails[i].empty() ? advance(FTails[i]) : FTexts[i].empty() ? 0 : std::min(widths[i], kShortestText);
     total += widths[i];
   }
-  // Past the bar's width the last panels' texts give way first, each down to its tail.
+  // Past the bar's width the panels without figures give way first (an empty one whole, one with a text
+  // down to a few characters), then the texts before the figures, the first panel's first.
   int excess = total - width();
-  for (size_t i = widths.size(); i-- > 0 && excess > 0;) {
-    const int give = std::min(excess, widths[i] - floors[i]);
-    widths[i] -= give;
-    excess -= give;
-  }
+  for (const bool figures : {false, true})
+    for (size_t i = 0; i < widths.size() && excess > 0; ++i) {
+      if (FTails[i].empty() == figures) continue;
+      const int give = std::clamp(widths[i] - least[i], 0, excess);
+      widths[i] -= give;
+      excess -= give;
+    }
   return widths;
 }
 

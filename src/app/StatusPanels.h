@@ -2,8 +2,9 @@
 // The main window's status bar: five painted panels in fixed pastel colours, each with a text, and a
 // progress bar that lies over panel 3 while it is visible. A text too long for its panel is shortened
 // in its middle with an ellipsis, before a tail that always shows whole (a duration, a point's figures),
-// and shows whole in the panel's tool tip. A panel grows to hold its tail; the room it takes past the
-// bar's width comes from the other panels' texts, down to their own tails.
+// and shows whole in the panel's tool tip. A panel with a tail grows to hold its whole text; the room
+// it takes past the bar's width comes first from the panels without a tail, then from the texts before
+// the tails, never from a tail.
 #include <QWidget>
 #include <array>
 #include <string>

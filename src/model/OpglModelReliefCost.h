@@ -10,8 +10,14 @@
 // even). A side may come out below 2 for a thin picture, which gives no relief.
 void ReliefWorkSize(int32_t aWidth, int32_t aHeight, int32_t& aWorkWidth, int32_t& aWorkHeight);
 
-// The memory, in bytes, that Import > Raster Image of a picture of aWidth x aHeight pixels takes in the
-// program from the read of the picture until its relief is drawn: the larger of how far the address
-// space and the resident size grow, the image-process dialog's copies, the relief's picture, its
-// textures, its mesh and its drawing included. 0 for a picture without pixels.
+// What Import > Raster Image of a picture of aWidth x aHeight pixels takes in the program from the read
+// of the picture until its relief is drawn, the image-process dialog's copies, the relief's picture, its
+// textures, its mesh and its drawing included, in bytes: how far the address space grows, how far the
+// resident size grows, and the larger of the two (what the person is told it needs). 0 for a picture
+// without pixels.
+uint64_t ReliefImportAddressBytes(int32_t aWidth, int32_t aHeight);
+uint64_t ReliefImportResidentBytes(int32_t aWidth, int32_t aHeight);
 uint64_t ReliefImportBytes(int32_t aWidth, int32_t aHeight);
+// Whether the import fits where aAddressRoom bytes of address space and aMemoryRoom bytes of memory are
+// left.
+bool ReliefImportFits(int32_t aWidth, int32_t aHeight, uint64_t aAddressRoom, uint64_t aMemoryRoom);

@@ -27,7 +27,7 @@
 namespace {
 
 // What the import of the 160 x 120 picture says when memory runs out.
-constexpr char kNoMemoryForTheRelief[] = "there is not enough memory to make it: it needs about 174 MB";
+constexpr char kNoMemoryForTheRelief[] = "there is not enough memory to make it: it needs about 176 MB";
 
 std::string Number(double aValue) {
   char text[32];
@@ -130,11 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    "no pixel of the picture is brighter than black, so it has no heights"}),
     [](const testing::TestParamInfo<TRefusedRelief>& aInfo) { return std::string(aInfo.param.Name); });
 
-// The estimate is weighed against the memory left as soon as the picture is read: an import the room
-// cannot hold is refused before the release question and the image-process dialog; one it holds goes on.
+// The estimates are weighed against the room left as soon as the picture is read: an import whose
+// address space or memory the room cannot hold is refused before the release question and the
+// image-process dialog; one it holds goes on.
 struct TRoomCase {
   const char* Name;
-  int64_t RoomOverEstimate;  // bytes, against ReliefImportBytes of the picture
+  int64_t AddressOver, MemoryOver;  // bytes of room over the picture's estimates
   bool Built;
 };
 
@@ -148,7 +149,8 @@ TEST_P(WindowImportRoom, RefusesBeforeTheFirstQuestion) {
     MakeReliefImportPicture(bmp, false);
     bmp.SaveToFile(photo);
   }
-  const uint64_t room = ReliefImportBytes(160, 120) + c.RoomOverEstimate;
+  const TMainForm::TMemoryRoom room{ReliefImportAddressBytes(160, 120) + c.AddressOver,
+                                    ReliefImportResidentBytes(160, 120) + c.MemoryOver};
   Form().SetMemoryRoomProbe([room] { return room; });
   Form().Models().resize(1);
   Form().Models()[0].Name = "Kept";
@@ -177,7 +179,9 @@ TEST_P(WindowImportRoom, RefusesBeforeTheFirstQuestion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Room, WindowImportRoom,
-                         testing::Values(TRoomCase{"AByteShort", -1, false}, TRoomCase{"JustEnough", 0, true}),
+                         testing::Values(TRoomCase{"AddressSpaceAByteShort", -1, 1 << 30, false},
+                                         TRoomCase{"MemoryAByteShort", 1 << 30, -1, false},
+                                         TRoomCase{"JustEnough", 0, 0, true}),
                          [](const testing::TestParamInfo<TRoomCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 // Each pixel block of the import fails in turn, from the picture's read through the dialog's copies to

@@ -86,6 +86,10 @@ TEST_P(PanelFigures, ShowWholeInTheirPanels) {
       EXPECT_EQ(s.Figures.find(zero), std::string::npos) << s.Figures;
   }
   EXPECT_LE(panels.PanelRect(4).right(), c.BarWidth);
+  // The panels without figures gave way before the model's name did.
+  if (panels.PanelRect(1).width() > 0) {
+    EXPECT_TRUE(panels.ShownText(4).startsWith("[a cube")) << panels.ShownText(4).toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PanelFigures,

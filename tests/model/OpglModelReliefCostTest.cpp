@@ -3,6 +3,7 @@
 // way at every size measured; and the work image's size, which the estimate shares with the relief.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -13,34 +14,48 @@ namespace {
 struct TMeasuredImport {
   const char* Name;
   int32_t Width, Height;
-  double TakenMb;  // the larger of the VmPeak and VmHWM rise, the median of the runs
+  double PeakMb, ResidentMb;  // how far VmPeak and VmHWM rose, the median of the runs
 };
 
 void PrintTo(const TMeasuredImport& c, std::ostream* os) { *os << c.Name; }
 
 class ReliefCost : public testing::TestWithParam<TMeasuredImport> {};
 
+testing::AssertionResult WithinTenPercent(uint64_t aBytes, double aTakenMb) {
+  const double mb = static_cast<double>(aBytes) / (1024.0 * 1024.0);
+  if (mb >= aTakenMb * 0.9 && mb <= aTakenMb * 1.1) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << mb << " MB said, " << aTakenMb << " MB taken";
+}
+
 TEST_P(ReliefCost, IsWhatTheImportTookWithinTenPercent) {
   const TMeasuredImport& c = GetParam();
-  const double mb = static_cast<double>(ReliefImportBytes(c.Width, c.Height)) / (1024.0 * 1024.0);
-  EXPECT_GE(mb, c.TakenMb * 0.9);
-  EXPECT_LE(mb, c.TakenMb * 1.1);
+  EXPECT_TRUE(WithinTenPercent(ReliefImportAddressBytes(c.Width, c.Height), c.PeakMb)) << "address space";
+  EXPECT_TRUE(WithinTenPercent(ReliefImportResidentBytes(c.Width, c.Height), c.ResidentMb)) << "resident";
+  EXPECT_TRUE(WithinTenPercent(ReliefImportBytes(c.Width, c.Height), std::max(c.PeakMb, c.ResidentMb)));
 }
 
 // Shapes whose sides round to different powers of two (the panorama, the tall picture) keep the work
 // image's and the textures' two sides apart.
 INSTANTIATE_TEST_SUITE_P(RealPhotos, ReliefCost,
-                         testing::Values(TMeasuredImport{"Vga", 640, 480, 229},
-                                         TMeasuredImport{"TallThreeMegapixels", 1000, 3000, 401},
-                                         TMeasuredImport{"PanoramaFourByOne", 4000, 1000, 402},
-                                         TMeasuredImport{"FourMegapixelsSixteenByTen", 2560, 1600, 403},
-                                         TMeasuredImport{"TwelveMegapixels", 4000, 3000, 447},
-                                         TMeasuredImport{"FifteenMegapixelsProgressive", 5120, 2880, 353},
-                                         TMeasuredImport{"TwentyFourMegapixels", 6000, 4000, 534},
-                                         TMeasuredImport{"FortyEightMegapixels", 8000, 6000, 782}),
+                         testing::Values(TMeasuredImport{"Vga", 640, 480, 142, 229},
+                                         TMeasuredImport{"TallThreeMegapixels", 1000, 3000, 302, 401},
+                                         TMeasuredImport{"PanoramaFourByOne", 4000, 1000, 335, 402},
+                                         TMeasuredImport{"FourMegapixelsSixteenByTen", 2560, 1600, 334, 403},
+                                         TMeasuredImport{"TwelveMegapixels", 4000, 3000, 374, 447},
+                                         TMeasuredImport{"FifteenMegapixelsProgressive", 5120, 2880, 286, 353},
+                                         TMeasuredImport{"TwentyFourMegapixels", 6000, 4000, 470, 534},
+                                         TMeasuredImport{"FortyEightMegapixels", 8000, 6000, 782, 729}),
                          [](const testing::TestParamInfo<TMeasuredImport>& aInfo) {
                            return std::string(aInfo.param.Name);
                          });
+
+// An import fits only where both its address space and its memory do.
+TEST(ReliefCost, FitsOnlyWhereBothRoomsHoldIt) {
+  const uint64_t address = ReliefImportAddressBytes(4000, 3000), resident = ReliefImportResidentBytes(4000, 3000);
+  EXPECT_TRUE(ReliefImportFits(4000, 3000, address, resident));
+  EXPECT_FALSE(ReliefImportFits(4000, 3000, address - 1, UINT64_MAX));
+  EXPECT_FALSE(ReliefImportFits(4000, 3000, UINT64_MAX, resident - 1));
+}
 
 TEST(ReliefCost, PictureWithoutPixelsCostsNothing) {
   EXPECT_EQ(ReliefImportBytes(0, 480), 0u);
