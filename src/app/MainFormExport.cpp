@@ -100,7 +100,7 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   if (aBmp == nullptr) return false;
   aBmp->SetPixelFormat(pf24bit);
   // Said before any context changes: the stage lets the window paint.
-  TaskStage(Format("Drawing %d x %d", {int64_t{FExportBufferWidth}, int64_t{FExportBufferHeight}}), 0, 50);
+  TaskStage(Format(Msg(TMsg::StageDrawing), {int64_t{FExportBufferWidth}, int64_t{FExportBufferHeight}}), 0, 50);
   const TEglSurface windowSurface = EglCurrentSurface();
   const TEglContext windowContext = EglCurrentContext();
   TBusyCursor busy;
@@ -154,7 +154,7 @@ bool TMainForm::ExportView(const std::string& aFileName, std::string& aReason) {
     aReason = Msg(TMsg::ViewNotDrawn);
     return false;
   }
-  TaskStage("Writing " + ExtractFileName(aFileName), 55, 95);
+  TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(aFileName)}), 55, 95);
   return WritePictureFile(aFileName, bmp.get(), aReason);
 }
 
@@ -167,7 +167,7 @@ void TMainForm::RasterImage1Click() {
   const bool saved = ExportView(fileName, reason);
   // The window's view is drawn again after the off-screen one, within the task.
   TaskShowsInView();
-  TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (!saved) {
     UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
@@ -183,7 +183,7 @@ void TMainForm::RenderPBufferToFile() {
       IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot) + "pBuffer.bmp";
   std::string reason;
   const bool saved = ExportView(fileName, reason);
-  TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (!saved) {
     UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
@@ -214,7 +214,7 @@ void TMainForm::AllTextures1Click() {
   const auto materials = static_cast<int>(FMaterials.size());
   for (int i = 0; i < materials; ++i) {
     const TGLMaterial& material = FMaterials[static_cast<size_t>(i)];
-    TaskStage(Format("Writing the textures (%d of %d)", {int64_t{i + 1}, int64_t{materials}}), 100 * i / materials,
+    TaskStage(Format(Msg(TMsg::StageWritingTextures), {int64_t{i + 1}, int64_t{materials}}), 100 * i / materials,
               100 * (i + 1) / materials);
     const int32_t index = OpglTextureManager->IndexOf(material.mtTexture);
     if (material.mtTexture == 0 || index < 0) continue;
@@ -242,7 +242,7 @@ void TMainForm::AllTextures1Click() {
   // The textures that could not be read back are named, as a picture that could not be written is.
   if (unread == 1) notSaved += " " + Format(Msg(TMsg::TextureNotRead), {firstUnread});
   if (unread > 1) notSaved += " " + Format(Msg(TMsg::TexturesNotRead), {int64_t{unread}, firstUnread});
-  TaskResult(Format("Export %d textures", {int64_t{count}}));
+  TaskResult(Format(Msg(TMsg::DoneExportTextures), {int64_t{count}}));
   task.End();
   if (count == 0) {
     UiServices().ShowMessageCentred(Format(Msg(TMsg::FilesSaved), {int64_t{count}}) + notSaved);
@@ -278,10 +278,10 @@ void TMainForm::ExportGridBmp1Click() {
   const int32_t cellWidth = StrToInt(widthText);
   const int32_t cells = StrToInt(cellsText);
   auto bmp = std::make_unique<TBitmap>();
-  TaskStage("Drawing the grid", 0, 50);
-  TaskResult("Export grid cancelled");
+  TaskStage(Msg(TMsg::StageDrawingGrid), 0, 50);
+  TaskResult(Msg(TMsg::CancelledExportGrid));
   if (!MakeGridBitmap(cellWidth, cells, bmp.get())) {
-    TaskResult("Export grid failed");
+    TaskResult(Msg(TMsg::FailedExportGrid));
     UiServices().ShowMessageCentred(
         Format(Msg(TMsg::GridTooLarge), {int64_t{cellWidth} * cells, int64_t{cellWidth} * cells}));
     return;
@@ -289,10 +289,10 @@ void TMainForm::ExportGridBmp1Click() {
   std::string fileName;
   if (!RunPictureSaveDialog(fileName)) return;
   PaintBeforeLongWork();
-  TaskStage("Writing " + ExtractFileName(fileName), 50, 100);
+  TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 50, 100);
   std::string reason;
   const bool saved = WritePictureFile(fileName, bmp.get(), reason);
-  TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (saved)
     ShellOpenFile(fileName);
@@ -340,14 +340,14 @@ void TMainForm::Planar1Click() {
   int saves = 0;
   for (size_t side = 0; side < kSides.size(); ++side) {
     const int from = static_cast<int>(100 * side / kSides.size());
-    TaskStage(Format("Unwrapping the %s side", {std::string(kSides[side])}), from,
+    TaskStage(Format(Msg(TMsg::StageUnwrappingSide), {std::string(kSides[side])}), from,
               static_cast<int>(100 * (side + 1) / kSides.size()));
     OpglModelTextureMapper->UnWrapModelToBitmap_Planar(*model, static_cast<TBoxSide>(side), bmp.get());
     const bool saved = SaveUnwrap(bmp.get(), folder + kSides[side] + ".bmp");
     saves += saved ? 1 : 0;
     if (static_cast<TBoxSide>(side) == bsFront) frontSaved = saved;
   }
-  TaskResult(Format("Export %d unwrap pictures", {int64_t{saves}}));
+  TaskResult(Format(Msg(TMsg::DoneExportUnwrap), {int64_t{saves}}));
   task.End();
   const std::string front = folder + "Front.bmp";
   if (frontSaved) AskToOpenUnwrap(Format(Msg(TMsg::OpenFileQuestion), {front}), front);
@@ -361,15 +361,15 @@ void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFil
   if (folder.empty()) return;
   PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();
-  TaskStage("Unwrapping the model", 0, 60);
+  TaskStage(Msg(TMsg::StageUnwrappingModel), 0, 60);
   if (aSpherical)
     OpglModelTextureMapper->UnWrapModelToBitmap_Spherical(*model, aSymmetrical, bmp.get());
   else
     OpglModelTextureMapper->UnWrapModelToBitmap_Cylindrical(*model, aSymmetrical, bmp.get());
   const std::string fileName = folder + aFileName;
-  TaskStage("Writing " + std::string(aFileName), 60, 100);
+  TaskStage(Format(Msg(TMsg::StageWriting), {std::string(aFileName)}), 60, 100);
   const bool saved = SaveUnwrap(bmp.get(), fileName);
-  TaskResult("Export " + std::string(aFileName) + (saved ? "" : " failed"));
+  TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {std::string(aFileName)}));
   task.End();
   if (saved) AskToOpenUnwrap(Format(Msg(TMsg::OpenFileQuestion), {fileName}), fileName);
 }

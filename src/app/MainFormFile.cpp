@@ -142,7 +142,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   if (release) {
     // Released before the read, so that a big model read over itself is not held twice; the read goes
     // straight into the emptied scene, which a read that fails leaves empty.
-    TaskStage(Format("Releasing %d models", {static_cast<int64_t>(FModels.size())}), 0, 5);
+    TaskStage(Format(Msg(TMsg::StageReleasing), {static_cast<int64_t>(FModels.size())}), 0, 5);
     SetActModelID(-1);
     SetActFaceID(-1);
     ForgetCursorPoint();
@@ -152,7 +152,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   }
   // Painted now, the answered box leaves the view, and the released models' buffers go with the frame.
   PaintBeforeLongWork();
-  TaskStage("Reading " + ExtractFileName(aFileName), 5, 90);
+  TaskStage(Format(Msg(TMsg::StageReading), {ExtractFileName(aFileName)}), 5, 90);
 
   // Kept, the scene is read aside: it changes only once the whole file has been read.
   T3dModels models;
@@ -172,7 +172,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     loaded = false;
     reason = OpenFailureReason(aFileName, e);
   }
-  TaskResult("Load " + ExtractFileName(aFileName) + (loaded ? "" : " failed"));
+  TaskResult(Format(Msg(loaded ? TMsg::DoneLoad : TMsg::FailedLoad), {ExtractFileName(aFileName)}));
   if (!loaded) {
     DropTexturesListedSince(listed);
     // What the read took is free again, after the release's own return (PaintBeforeLongWork's frame).
@@ -225,7 +225,7 @@ void TMainForm::Save1Click() {
   fileName = changed;
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   PaintBeforeLongWork();
-  TaskStage("Writing " + ExtractFileName(fileName), 0, 100);
+  TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 0, 100);
   bool saved = false;
   std::string reason;
   try {
@@ -236,7 +236,7 @@ void TMainForm::Save1Click() {
     reason = ErrorReason(e);
   }
   // The time is told before the box, which waits for the person.
-  TaskResult("Save " + ExtractFileName(fileName) + (saved ? "" : " failed"));
+  TaskResult(Format(Msg(saved ? TMsg::DoneSave : TMsg::FailedSave), {ExtractFileName(fileName)}));
   task.End();
   if (saved)
     UiServices().ShowMessageCentred(Format(Msg(TMsg::ModelSaved), {fileName}));

@@ -109,14 +109,14 @@ bool AskSmoothness(int32_t& aValue) {
 // picture takes 0-5, releasing the old models 70-75 and drawing the relief the rest.
 struct TImportStage {
   const char* Name;
-  const char* Text;
+  TMsg Text;
   int From, To;
 };
 constexpr TImportStage kImportStages[] = {
-    {"crop", "Cropping the picture", 5, 8},      {"frame", "Framing the picture", 8, 10},
-    {"invert", "Inverting the picture", 10, 12}, {"blur", "Blurring the picture", 12, 18},
-    {"reduce", "Reducing the colours", 18, 24},  {"texture", "Cropping the texture", 24, 25},
-    {"relief", "Building the relief", 25, 70}};
+    {"crop", TMsg::StageCropping, 5, 8},          {"frame", TMsg::StageFraming, 8, 10},
+    {"invert", TMsg::StageInverting, 10, 12},     {"blur", TMsg::StageBlurring, 12, 18},
+    {"reduce", TMsg::StageReducing, 18, 24},      {"texture", TMsg::StageCroppingTexture, 24, 25},
+    {"relief", TMsg::StageBuildingRelief, 25, 70}};
 
 }  // namespace
 
@@ -198,13 +198,13 @@ TMainForm::TMemoryRoom TMainForm::MemoryRoom() const {
 
 bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials) {
   TLongTask task(*this);
-  TaskResult("Relief of " + ExtractFileName(aFn) + " failed");
+  TaskResult(Format(Msg(TMsg::FailedRelief), {ExtractFileName(aFn)}));
   // Taken before the read: the estimate counts the picture's own pixels too.
   const TMemoryRoom room = MemoryRoom();
   std::string reason = PictureRefusal(aFn);
   auto image = std::make_unique<TBitmap>();
   if (reason.empty()) {
-    TaskStage("Reading " + ExtractFileName(aFn), 0, 5);
+    TaskStage(Format(Msg(TMsg::StageReading), {ExtractFileName(aFn)}), 0, 5);
     bool loaded = false;
     try {
       loaded = RastFileManager->LoadRasterFile(aFn, image.get(), true) && !image->Empty();
@@ -252,7 +252,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
 
   const auto stage = [this](const char* aStage) {
     for (const TImportStage& s : kImportStages)
-      if (std::strcmp(s.Name, aStage) == 0) TaskStage(s.Text, s.From, s.To);
+      if (std::strcmp(s.Name, aStage) == 0) TaskStage(Msg(s.Text), s.From, s.To);
   };
   T3dModels relief;
   TGLMaterials reliefMaterials;
@@ -261,7 +261,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   const int32_t width = image->Width(), height = image->Height();
   if (!PictureToRelief(*image, settings, relief, reliefMaterials, stage, &why))
     return ReliefNotMade(aFn, width, height, why);
-  if (release) TaskStage(Format("Releasing %d models", {static_cast<int64_t>(aModels.size())}), 70, 75);
+  if (release) TaskStage(Format(Msg(TMsg::StageReleasing), {static_cast<int64_t>(aModels.size())}), 70, 75);
   if (release) {
     ForgetCursorPoint();
     OpglModelManager->ReleaseModels(aModels);
@@ -276,7 +276,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
     OpglMaterialManager->ReleaseMaterials(reliefMaterials, true);
     return ReliefNotMade(aFn, width, height, ErrorReason(e));
   }
-  TaskResult("Relief of " + ExtractFileName(aFn));
+  TaskResult(Format(Msg(TMsg::DoneRelief), {ExtractFileName(aFn)}));
   TaskShowsInView();
   return true;
 }

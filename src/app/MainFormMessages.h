@@ -1,8 +1,8 @@
 #pragma once
 // The texts the window's commands show a person (boxes, questions, prompts, dialog captions and the
-// window's own reasons), each with its key in the language files' "Messages" section and its English
-// text. Msg gives a text in the language the window was switched to: the interface translator's text
-// of its key where the language file has one with the same Format conversions, else the English.
+// window's own reasons, the status bar's stages and results), each with its key in the language files' "Messages"
+// section and its English text. Msg gives a text in the language the window was switched to: the interface translator's
+// text of its key where the language file has one with the same Format conversions, else the English.
 // make_english_default writes the list into English.Default, and from there into every translation.
 #include <cstdint>
 #include <string>
@@ -69,7 +69,34 @@
   X(NoNewerRelease, "No newer release was found: this is version %s.")                                                \
   X(UpdateInfoSaved, "File [%s] saved successfully.")                                                                 \
   X(NewVersion, "There is a new version.")                                                                            \
-  X(DownloadNewVersion, "Download new version \"%s\"?")
+  X(DownloadNewVersion, "Download new version \"%s\"?")                                                               \
+  X(StageDrawing, "Drawing %d x %d")                                                                                  \
+  X(StageWriting, "Writing %s")                                                                                       \
+  X(StageWritingTextures, "Writing the textures (%d of %d)")                                                          \
+  X(StageDrawingGrid, "Drawing the grid")                                                                             \
+  X(StageUnwrappingSide, "Unwrapping the %s side")                                                                    \
+  X(StageUnwrappingModel, "Unwrapping the model")                                                                     \
+  X(StageReleasing, "Releasing %d models")                                                                            \
+  X(StageReading, "Reading %s")                                                                                       \
+  X(StageCropping, "Cropping the picture")                                                                            \
+  X(StageFraming, "Framing the picture")                                                                              \
+  X(StageInverting, "Inverting the picture")                                                                          \
+  X(StageBlurring, "Blurring the picture")                                                                            \
+  X(StageReducing, "Reducing the colours")                                                                            \
+  X(StageCroppingTexture, "Cropping the texture")                                                                     \
+  X(StageBuildingRelief, "Building the relief")                                                                       \
+  X(DoneExport, "Export %s")                                                                                          \
+  X(FailedExport, "Export %s failed")                                                                                 \
+  X(DoneExportTextures, "Export %d textures")                                                                         \
+  X(CancelledExportGrid, "Export grid cancelled")                                                                     \
+  X(FailedExportGrid, "Export grid failed")                                                                           \
+  X(DoneExportUnwrap, "Export %d unwrap pictures")                                                                    \
+  X(DoneLoad, "Load %s")                                                                                              \
+  X(FailedLoad, "Load %s failed")                                                                                     \
+  X(DoneSave, "Save %s")                                                                                              \
+  X(FailedSave, "Save %s failed")                                                                                     \
+  X(DoneRelief, "Relief of %s")                                                                                       \
+  X(FailedRelief, "Relief of %s failed")
 
 enum class TMsg : uint16_t {
 #define RV_MESSAGE_ID(aKey, aEnglish) aKey,

@@ -17,6 +17,7 @@
 
 #include "app/MainFormFixture.h"
 #include "app/MainFormMessages.h"
+#include "app/StatusPanels.h"
 #include "gui/MscLanguageTranslate.h"
 #include "gui/RadioGroup.h"
 #include "platform/AtomicFile.h"
@@ -224,7 +225,8 @@ TEST_F(MainFormLanguageTest, ShippedTranslationSaysEveryMessage) {
 }
 
 // With the window in Traditional Chinese, a failed export says so in Chinese (here the view cannot be
-// drawn: the offscreen platform has no render context), and English comes back with English.
+// drawn: the offscreen platform has no render context), in its box and on the status bar, and English
+// comes back with English.
 TEST_F(MainFormLanguageTest, FailedExportIsToldInTheChosenLanguage) {
   const std::string fileName = FDir + "/view.png";
   const auto exportView = [&] {
@@ -238,8 +240,12 @@ TEST_F(MainFormLanguageTest, FailedExportIsToldInTheChosenLanguage) {
   Form();
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
   EXPECT_EQ(exportView(), "檔案 [" + fileName + "] 未儲存：無法在螢幕外繪製視圖.");
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("匯出 view.png 失敗 (", 0), 0u)
+      << Form().StatusPanels()->PanelText(2);
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
   EXPECT_EQ(exportView(), "File [" + fileName + "] was not saved: the view could not be drawn off-screen.");
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("Export view.png failed (", 0), 0u)
+      << Form().StatusPanels()->PanelText(2);
 }
 
 }  // namespace
