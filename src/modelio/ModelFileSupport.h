@@ -129,6 +129,9 @@ void ClearReadWarningNote();
 // each kind once, after the read, so that a user is told once, not line by line.
 void NoteReadLoss(uint64_t aCount, const std::string& aOne, const std::string& aMany, uint64_t aFirstLine);
 
+// What a binary reader adds to a size, count or offset that runs past the end of its file.
+inline constexpr char kCutShort[] = " (the file is cut short or damaged)";
+
 // A count with its unit, for a refusal: "1 vertex", "3 vertices".
 std::string Counted(uint64_t aCount, const char* aOne, const char* aMany);
 
