@@ -947,18 +947,13 @@ void NoteLosses(const TLosses& aLosses) {
       unusedKinds |= 1u << l.Kind;
     }
   }
-  const std::string used = KindWords(usedKinds), unusedWords = KindWords(unusedKinds);
-  NoteReadLoss(aLosses.FacesLeftOut, "face that uses a damaged " + used + " was left out",
-               "faces that use a damaged " + used + " were left out", firstUsed);
-  NoteReadLoss(unused, "damaged " + unusedWords + " line that no face uses was passed over",
-               "damaged " + unusedWords + " lines that no face uses were passed over", firstUnused);
+  NoteDamagedPointLoss(aLosses.FacesLeftOut, KindWords(usedKinds), firstUsed, unused, KindWords(unusedKinds),
+                       firstUnused);
   NoteReadLoss(aLosses.GluedLines,
                "group, object or material line with a control byte glued to its keyword was passed over",
                "group, object or material lines with a control byte glued to their keyword were passed over",
                aLosses.FirstGluedLine);
-  const std::string extra = KindWords(aLosses.ExtraKinds);
-  NoteReadLoss(aLosses.ExtraLines, extra + " line has words beyond its numbers, which were passed over",
-               extra + " lines have words beyond their numbers, which were passed over", aLosses.FirstExtraLine);
+  NoteExtraWordLoss(aLosses.ExtraLines, KindWords(aLosses.ExtraKinds), aLosses.FirstExtraLine);
 }
 
 }  // namespace
