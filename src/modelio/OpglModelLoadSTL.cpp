@@ -445,9 +445,8 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   // Starts a stretch at this line, or at aUnknown (the line of no known word before it).
   const auto damage = [&](bool aFacetLine, uint64_t aUnknown = 0) {
     if (in == TIn::kDamaged) return;
-    const bool facetLine = in == TIn::kFacet || aFacetLine;
-    stretch = {aUnknown != 0 ? aUnknown : line, in == TIn::kFacet && corners > 0, facetLine,
-               facetLine || aUnknown != 0, line, 1};
+    const bool facetLine = in == TIn::kFacet || aFacetLine, corner = in == TIn::kFacet && corners > 0;
+    stretch = {aUnknown != 0 ? aUnknown : line, corner, facetLine, facetLine || aUnknown != 0, line, 1};
     in = TIn::kDamaged;
   };
   // Ends the stretch at a facet line or "endsolid", or at its "endfacet" (aOwnEnd), which is then one

@@ -244,19 +244,18 @@ const std::string kTwoWhole = "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\nnew
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ObjMaterialFileFaultAfterMaterials,
-    testing::Values(
-        TWholeBeforeRow{"NulInALine", kTwoWhole + std::string("Kd 0 0\0 1\n", 10),
-                        "it holds a NUL character at offset 60, which no text model holds"},
-        TWholeBeforeRow{"NulAtTheStartOfALine", kTwoWhole + std::string("\0Kd 0 0 1\n", 10),
-                        "it holds a NUL character at offset 54, which no text model holds"},
-        TWholeBeforeRow{"MarkAfterALineEnd", kTwoWhole + "Kd 0 0 1\n\xEF\xBB\xBFnewmtl x\n",
-                        "it holds a byte-order mark inside its text, at offset 63 (two files joined?)"},
-        TWholeBeforeRow{"MarkAfterACarriageReturn", kTwoWhole + "Kd 0 0 1\r\xEF\xBB\xBF\n",
-                        "it holds a byte-order mark inside its text, at offset 63 (two files joined?)"},
-        TWholeBeforeRow{"NulInUtf16", Utf16(kTwoWhole + std::string("Kd 0 0\0 1\n", 10)),
-                        "it holds a NUL character at offset 122, which no text model holds"},
-        TWholeBeforeRow{"CutUtf16", Utf16(kTwoWhole + "Kd 0 0 1") + "!",
-                        "it is UTF-16LE text by its byte-order mark, but it ends inside a character"}),
+    testing::Values(TWholeBeforeRow{"NulInALine", kTwoWhole + std::string("Kd 0 0\0 1\n", 10),
+                                    "it holds a NUL character at offset 60, which no text model holds"},
+                    TWholeBeforeRow{"NulAtTheStartOfALine", kTwoWhole + std::string("\0Kd 0 0 1\n", 10),
+                                    "it holds a NUL character at offset 54, which no text model holds"},
+                    TWholeBeforeRow{"MarkAfterALineEnd", kTwoWhole + "Kd 0 0 1\n\xEF\xBB\xBFnewmtl x\n",
+                                    "it holds a byte-order mark inside its text, at offset 63 (two files joined?)"},
+                    TWholeBeforeRow{"MarkAfterACarriageReturn", kTwoWhole + "Kd 0 0 1\r\xEF\xBB\xBF\n",
+                                    "it holds a byte-order mark inside its text, at offset 63 (two files joined?)"},
+                    TWholeBeforeRow{"NulInUtf16", Utf16(kTwoWhole + std::string("Kd 0 0\0 1\n", 10)),
+                                    "it holds a NUL character at offset 122, which no text model holds"},
+                    TWholeBeforeRow{"CutUtf16", Utf16(kTwoWhole + "Kd 0 0 1") + "!",
+                                    "it is UTF-16LE text by its byte-order mark, but it ends inside a character"}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 // A fault found after the first block of the file (4 MB) keeps the materials read whole before it; the
@@ -311,18 +310,21 @@ const char kMissing[] = " material files its \"mtllib\" lines name were not foun
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ObjMaterialFileMissing,
-    testing::Values(TMissingMtlRow{"One", {}, "mtllib m.mtl\n", kOneMissing + std::string("\"m.mtl\", at line 1)")},
-                    TMissingMtlRow{"OneOfTwoOnALine", {"a.mtl"}, "# made by hand\nmtllib a.mtl b.mtl\n",
-                                   kOneMissing + std::string("\"b.mtl\", at line 2)")},
-                    TMissingMtlRow{"NamedAgainOnALaterLine",
-                                   {"a.mtl"},
-                                   "mtllib a.mtl\nmtllib x.mtl\nmtllib y.mtl\nmtllib x.mtl a.mtl\n",
-                                   "2" + std::string(kMissing) + "\"x.mtl\", at line 2)"},
-                    TMissingMtlRow{"TwoNamesOnALine", {}, "mtllib a.mtl b.mtl\n",
-                                   "2" + std::string(kMissing) + "\"a.mtl\", at line 1)"},
-                    TMissingMtlRow{"NameWithBlanks", {}, "mtllib My Model.mtl\n",
-                                   kOneMissing + std::string("\"My Model.mtl\", at line 1)")},
-                    TMissingMtlRow{"NameWithBlanksThere", {"My Model.mtl"}, "mtllib My Model.mtl\n", ""}),
+    testing::Values(
+        TMissingMtlRow{"One", {}, "mtllib m.mtl\n", kOneMissing + std::string("\"m.mtl\", at line 1)")},
+        TMissingMtlRow{"OneOfTwoOnALine",
+                       {"a.mtl"},
+                       "# made by hand\nmtllib a.mtl b.mtl\n",
+                       kOneMissing + std::string("\"b.mtl\", at line 2)")},
+        TMissingMtlRow{"NamedAgainOnALaterLine",
+                       {"a.mtl"},
+                       "mtllib a.mtl\nmtllib x.mtl\nmtllib y.mtl\nmtllib x.mtl a.mtl\n",
+                       "2" + std::string(kMissing) + "\"x.mtl\", at line 2)"},
+        TMissingMtlRow{
+            "TwoNamesOnALine", {}, "mtllib a.mtl b.mtl\n", "2" + std::string(kMissing) + "\"a.mtl\", at line 1)"},
+        TMissingMtlRow{
+            "NameWithBlanks", {}, "mtllib My Model.mtl\n", kOneMissing + std::string("\"My Model.mtl\", at line 1)")},
+        TMissingMtlRow{"NameWithBlanksThere", {"My Model.mtl"}, "mtllib My Model.mtl\n", ""}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 // A face naming a material of a file that is not there gets the default material; the note on it does

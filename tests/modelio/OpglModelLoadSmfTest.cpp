@@ -253,7 +253,8 @@ const TDamagedLine kDamagedLines[] = {
     // ... and "f\x01" or "v\x01" is a line of its kind that cannot be read.
     {"ControlByteGluedToAFaceKeyword", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf\x01 1 2 3\nf 1 2 3\n",
      "line 4 is not a face of three or more vertex numbers"},
-    {"ControlByteBeforeAFaceKeyword", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\x02"
+    {"ControlByteBeforeAFaceKeyword",
+     "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\x02"
      "f 1 2 3\n",
      "line 5 is not a face of three or more vertex numbers"},
     {"ControlByteGluedToAVertexKeyword", "v 0 0 0\nv\x01 1 0 0\nv 0 1 0\nf 1 2 3\n",
@@ -418,10 +419,10 @@ std::vector<TOpenCase> OpenCases() {
       // face of line 1, settled at the end), and the unused ones are two: each note names the first line
       // in the file, which is neither the first nor the last one met.
       {"FirstDamagedLinesMetOutOfOrder",
-       "f 1 3 6 5\n"                                                  // 1: uses line 7, ahead
+       "f 1 3 6 5\n"                                                      // 1: uses line 7, ahead
        "v 0 0 0\nv x\nv 1 0 0\nv\x01 2 0 0\nv 0 1 0\nv 1 y 0\nv 1 1 0\n"  // 2 to 8
-       "\x01v 3 3 3\n"                                                // 9
-       "f 1 6 5\nf 1 3 7 5\nf 4 7 1\n",                               // 10 to 12
+       "\x01v 3 3 3\n"                                                    // 9
+       "f 1 6 5\nf 1 3 7 5\nf 4 7 1\n",                                   // 10 to 12
        {0, 1, 0, 1},
        {{0, 1, 3}, {0, 3, 2}},
        "3 faces that use a damaged vertex were left out (the first at line 5); 2 damaged vertex lines that no "
