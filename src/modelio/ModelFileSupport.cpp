@@ -611,6 +611,19 @@ void NoteReadLoss(uint64_t aCount, const std::string& aOne, const std::string& a
     NoteReadWarning(std::to_string(aCount) + " " + aMany + " (the first at line " + std::to_string(aFirstLine) + ")");
 }
 
+void NoteDamagedPointLoss(uint64_t aFacesLeftOut, const std::string& aUsedKinds, uint64_t aFirstUsedLine,
+                          uint64_t aUnusedLines, const std::string& aUnusedKinds, uint64_t aFirstUnusedLine) {
+  NoteReadLoss(aFacesLeftOut, "face that uses a damaged " + aUsedKinds + " was left out",
+               "faces that use a damaged " + aUsedKinds + " were left out", aFirstUsedLine);
+  NoteReadLoss(aUnusedLines, "damaged " + aUnusedKinds + " line that no face uses was passed over",
+               "damaged " + aUnusedKinds + " lines that no face uses were passed over", aFirstUnusedLine);
+}
+
+void NoteExtraWordLoss(uint64_t aLines, const std::string& aKinds, uint64_t aFirstLine) {
+  NoteReadLoss(aLines, aKinds + " line has words beyond its numbers, which were passed over",
+               aKinds + " lines have words beyond their numbers, which were passed over", aFirstLine);
+}
+
 std::string Counted(uint64_t aCount, const char* aOne, const char* aMany) {
   return std::to_string(aCount) + " " + (aCount == 1 ? aOne : aMany);
 }

@@ -134,6 +134,17 @@ void ClearReadWarningNote();
 // facets were skipped"). Nothing is noted for a count of 0. A reader counts while it reads and notes
 // each kind once, after the read, so that a user is told once, not line by line.
 void NoteReadLoss(uint64_t aCount, const std::string& aOne, const std::string& aMany, uint64_t aFirstLine);
+// The notes of a text reader whose point lines (vertices, in OBJ also normals and texture coordinates)
+// may be damaged, in the words every such reader uses: the faces left out as they use a damaged point,
+// with the first damaged line a face uses, and the damaged lines no face uses. aUsedKinds and
+// aUnusedKinds name the kinds of point ("vertex", "vertex or normal").
+void NoteDamagedPointLoss(uint64_t aFacesLeftOut, const std::string& aUsedKinds, uint64_t aFirstUsedLine,
+                          uint64_t aUnusedLines, const std::string& aUnusedKinds, uint64_t aFirstUnusedLine);
+// The note of point lines that hold words beyond the numbers they take, which were passed over.
+void NoteExtraWordLoss(uint64_t aLines, const std::string& aKinds, uint64_t aFirstLine);
+
+// What a binary reader adds to a size, count or offset that runs past the end of its file.
+inline constexpr char kCutShort[] = " (the file is cut short or damaged)";
 
 // A count with its unit, for a refusal: "1 vertex", "3 vertices".
 std::string Counted(uint64_t aCount, const char* aOne, const char* aMany);

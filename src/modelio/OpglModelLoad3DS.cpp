@@ -31,8 +31,6 @@ struct E3dsCorrupt : EStreamError {
   explicit E3dsCorrupt(const std::string& aWhat) : EStreamError(aWhat) {}
 };
 
-const char* const kCutShort = " (the file is cut short or damaged)";
-
 // A bounded cursor over the file's bytes: nothing is read past the end of the current level.
 class TChunkReader {
  public:

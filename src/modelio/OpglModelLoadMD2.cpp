@@ -85,8 +85,6 @@ bool SectionFits(int32_t aOffset, int32_t aCount, uint64_t aRecord, uint64_t aFi
          static_cast<uint64_t>(aOffset) + static_cast<uint64_t>(aCount) * aRecord <= aFileSize;
 }
 
-const char* const kCutShort = " (the file is cut short or damaged)";
-
 // The header's own checks, one per field; the layout decides the record sizes. "" for a sound header,
 // else what is wrong with it.
 std::string HeaderFault(const TMd2Header& h, bool aWide, uint64_t aFileSize) {

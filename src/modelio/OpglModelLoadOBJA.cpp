@@ -152,7 +152,11 @@ struct TPlan {
   uint64_t TrianglesBefore = 0;  // of the faces before the first "g" or "o" line
   bool HasGroups = false;
   std::vector<TBoundary> Bounds;
-  std::vector<std::string> MtlLibs;
+  struct TMtlLib {
+    uint64_t Line;
+    std::string Names;  // the rest of the line
+  };
+  std::vector<TMtlLib> MtlLibs;
   std::vector<TModelPlan> Models;
   int32_t FirstModel = -1;                    // the model of the faces before the first boundary
   uint64_t EdgeLines = 0, FirstEdgeLine = 0;  // "f" lines of fewer than three corners
@@ -201,7 +205,7 @@ void CountPass(TFileLines& lines, TPlan& aPlan) {
         triangles = &aPlan.Bounds.back().Triangles;
         break;
       case TKey::kMtlLib:
-        if (!glued) aPlan.MtlLibs.push_back(std::string(c.Rest()));
+        if (!glued) aPlan.MtlLibs.push_back({line, std::string(c.Rest())});
         break;
       default: break;
     }
@@ -337,6 +341,13 @@ struct TLosses {
     std::string Fault;  // why it could not be read (wholly), or ""
   };
   std::vector<TMtlFile> MtlFiles;  // the material files with something to say
+  // Material files an "mtllib" line names that are not there, each name once, with the line that first
+  // names it.
+  struct TMissingFile {
+    std::string Name;
+    uint64_t Line;
+  };
+  std::vector<TMissingFile> MissingMtlFiles;
 };
 
 struct TRead {
@@ -803,7 +814,7 @@ void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead
     } catch (const EObjCorrupt& e) {
       file.Fault = e.what();
     }
-    if (file.Losses.Lines > 0 || file.Losses.MissingPictures > 0 || !file.Fault.empty())
+    if (file.Losses.Lines > 0 || !file.Losses.MissingPictures.empty() || !file.Fault.empty())
       aRead.Losses.MtlFiles.push_back(std::move(file));
   };
   // A name that finds no file may still name something there, such as a folder: that is said, not
@@ -816,15 +827,37 @@ void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead
     std::error_code ec;
     return std::filesystem::exists(path, ec) ? path : std::string();
   };
-  for (const std::string& line : aPlan.MtlLibs) {
+  std::unordered_set<std::string> missingNames;
+  const auto missing = [&](string_view aName, uint64_t aLine) {
+    if (missingNames.emplace(aName).second) aRead.Losses.MissingMtlFiles.push_back({std::string(aName), aLine});
+  };
+  for (const TPlan::TMtlLib& lib : aPlan.MtlLibs) {
+    const std::string& line = lib.Names;
     if (line.empty()) continue;
     const std::string whole = find(line);
     if (!whole.empty()) {
       read(whole);
       continue;
     }
+    std::vector<string_view> notFound;
+    bool found = false, named = true;  // named: every word has an extension, as a file name of its own
     TCursor c{line.data(), line.data() + line.size()};
-    for (string_view w = c.Word(); !w.empty(); w = c.Word()) read(find(std::string(w)));
+    for (string_view w = c.Word(); !w.empty(); w = c.Word()) {
+      const std::string path = find(std::string(w));
+      found = found || !path.empty();
+      named = named && w.find('.', 1) != string_view::npos;
+      if (path.empty())
+        notFound.push_back(w);
+      else
+        read(path);
+    }
+    // Words none of which finds a file may be one name with blanks in it ("My Model.mtl") as well as
+    // several names: only words that each look like a file name are taken for several.
+    if (!found && !named) {
+      missing(line, lib.Line);
+      continue;
+    }
+    for (const string_view w : notFound) missing(w, lib.Line);
   }
 }
 
@@ -856,15 +889,27 @@ std::string AllFacesLeftOut(const TRead& aRead) {
          ": " + first->Fault + ")";
 }
 
+// Notes aCount things of one kind that were not found, naming the first (aFirst: its name and place).
+void NoteNotFound(uint64_t aCount, const std::string& aOne, const std::string& aMany, const std::string& aFirst) {
+  if (aCount == 0) return;
+  NoteReadWarning(aCount == 1 ? "1 " + aOne + " was not found (" + aFirst + ")"
+                              : std::to_string(aCount) + " " + aMany + " were not found (the first " + aFirst + ")");
+}
+
 // Says once what the read left out or passed over, each kind with its count and first line.
 void NoteLosses(const TLosses& aLosses) {
-  bool mtlFault = false;
-  uint64_t missing = 0;  // pictures, over all material files
+  const std::vector<TLosses::TMissingFile>& files = aLosses.MissingMtlFiles;
+  if (!files.empty())
+    NoteNotFound(files.size(), "material file its \"mtllib\" lines name", "material files its \"mtllib\" lines name",
+                 "\"" + files[0].Name + "\", at line " + std::to_string(files[0].Line));
+  bool mtlUnread = !files.empty();
+  // Pictures by name over all material files: a picture many materials name is one picture.
+  std::unordered_set<std::string> pictures;
   const TLosses::TMtlFile* firstMissing = nullptr;
   for (const TLosses::TMtlFile& f : aLosses.MtlFiles) {
     if (!f.Fault.empty()) {
       NoteReadWarning("its material file " + f.Name + " cannot be read: " + f.Fault);
-      mtlFault = true;
+      mtlUnread = true;
     }
     const TMtlLosses& d = f.Losses;
     if (d.Lines > 0)
@@ -872,20 +917,18 @@ void NoteLosses(const TLosses& aLosses) {
                       (d.Lines == 1 ? "1 damaged line (at line " + std::to_string(d.FirstLine) + ")"
                                     : std::to_string(d.Lines) + " damaged lines (the first at line " +
                                           std::to_string(d.FirstLine) + ")"));
-    if (d.MissingPictures > 0 && firstMissing == nullptr) firstMissing = &f;
-    missing += d.MissingPictures;
+    if (!d.MissingPictures.empty() && firstMissing == nullptr) firstMissing = &f;
+    pictures.insert(d.MissingPictures.begin(), d.MissingPictures.end());
   }
   if (firstMissing != nullptr) {
     const TMtlLosses& d = firstMissing->Losses;
-    const std::string where =
-        "\"" + d.FirstMissing + "\", in " + firstMissing->Name + " at line " + std::to_string(d.FirstMissingLine) + ")";
-    NoteReadWarning(missing == 1
-                        ? "1 picture its materials name was not found (" + where
-                        : std::to_string(missing) + " pictures its materials name were not found (the first " + where);
+    NoteNotFound(pictures.size(), "picture its materials name", "pictures its materials name",
+                 "\"" + d.MissingPictures.front() + "\", in " + firstMissing->Name + " at line " +
+                     std::to_string(d.FirstMissingLine));
   }
-  // Where a material file could not be read, a name may be one of its materials: only what was read is
-  // known not to define it.
-  const char* const defines = mtlFault ? "no material that could be read defines" : "no material file defines";
+  // Where a material file is missing or could not be read, a name may be one of its materials: only what
+  // was read is known not to define it.
+  const char* const defines = mtlUnread ? "no material that could be read defines" : "no material file defines";
   const TUnknownMaterials& u = aLosses.Unknown;
   if (u.Faces > 0)
     NoteReadWarning((u.Faces == 1
@@ -905,18 +948,13 @@ void NoteLosses(const TLosses& aLosses) {
       unusedKinds |= 1u << l.Kind;
     }
   }
-  const std::string used = KindWords(usedKinds), unusedWords = KindWords(unusedKinds);
-  NoteReadLoss(aLosses.FacesLeftOut, "face that uses a damaged " + used + " was left out",
-               "faces that use a damaged " + used + " were left out", firstUsed);
-  NoteReadLoss(unused, "damaged " + unusedWords + " line that no face uses was passed over",
-               "damaged " + unusedWords + " lines that no face uses were passed over", firstUnused);
+  NoteDamagedPointLoss(aLosses.FacesLeftOut, KindWords(usedKinds), firstUsed, unused, KindWords(unusedKinds),
+                       firstUnused);
   NoteReadLoss(aLosses.GluedLines,
                "group, object or material line with a control byte glued to its keyword was passed over",
                "group, object or material lines with a control byte glued to their keyword were passed over",
                aLosses.FirstGluedLine);
-  const std::string extra = KindWords(aLosses.ExtraKinds);
-  NoteReadLoss(aLosses.ExtraLines, extra + " line has words beyond its numbers, which were passed over",
-               extra + " lines have words beyond their numbers, which were passed over", aLosses.FirstExtraLine);
+  NoteExtraWordLoss(aLosses.ExtraLines, KindWords(aLosses.ExtraKinds), aLosses.FirstExtraLine);
 }
 
 }  // namespace

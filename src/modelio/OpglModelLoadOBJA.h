@@ -56,12 +56,12 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // another case, else the built-in default. An MTL file that cannot be read (no regular file, no
   // permission, a fault of its text, more than 65536 materials with it) never fails the read: the
   // materials read before the fault stay. What a read left out or passed over (faces, damaged lines no
-  // face uses, extra words, such lines, MTL files that cannot be read, damaged MTL lines, "map_Kd"
-  // pictures not found, names no MTL file defines) is noted once after it (NoteReadWarning), each kind
-  // with its count and first line. False, with nothing appended, for a missing file, a file without any
-  // face of three corners or more (points, lines and edges alone are no model) or all of whose faces
-  // were left out, a face line that cannot be read (a face number that is 0, not an integer or beyond
-  // the file's elements, a control byte glued to its keyword), or an OBJ file that is not in the
+  // face uses, extra words, such lines, MTL files not there or that cannot be read, damaged MTL lines,
+  // "map_Kd" pictures not found (each name once), names no MTL file defines) is noted once after it
+  // (NoteReadWarning), each kind with its count and first line. False, with nothing appended, for a
+  // missing file, a file without any face of three corners or more (points, lines and edges alone are
+  // no model) or all of whose faces were left out, a face line that cannot be read (a face number that is 0, not an
+  // integer or beyond the file's elements, a control byte glued to its keyword), or an OBJ file that is not in the
   // encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32 are read); the reason is noted with the
   // line it was found on.
   bool LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials);

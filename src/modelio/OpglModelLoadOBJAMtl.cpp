@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "modelio/ModelFileSupport.h"
@@ -65,6 +66,7 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
   };
   tooMany();
   aMaterials.push_back(OpaqueGrayMaterial());
+  std::unordered_set<std::string> missing;  // the names in losses.MissingPictures
   bool named = false;
   // The lines after a damaged "newmtl" go into a material that is left out: in the one before it they
   // would change a material the file gave whole.
@@ -122,12 +124,11 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
         const std::string path = finder.Find(std::string(name));
         const std::size_t at = aMaterials.size() - 1;
         if (path.empty()) {
-          // Often a path of the author's machine, or a picture not shipped: said after the read.
+          // Often a path of the author's machine, or a picture not shipped: said after the read, each
+          // picture once, however many materials name it.
           aMaterials[at].mtTexture = 0;
-          if (losses.MissingPictures++ == 0) {
-            losses.FirstMissingLine = line;
-            losses.FirstMissing = name;
-          }
+          if (losses.MissingPictures.empty()) losses.FirstMissingLine = line;
+          if (missing.emplace(name).second) losses.MissingPictures.emplace_back(name);
         } else if (aPending != nullptr) {
           aPending->push_back({at, path});
         } else if (OpglTextureManager != nullptr) {

@@ -40,7 +40,7 @@ using textscan::TCursor;
 // again (a longer line widens it): a buffer for the whole file would cost a fresh, cleared page of
 // memory for every page of the file, which for a large file takes as long as half the parse. A text in
 // UTF-16 or UTF-32 is decoded block by block, and any text is checked for NUL characters and byte-order
-// marks inside it.
+// marks inside it: the lines before such a fault are handed out, and the line that holds it raises.
 class TFileLines {
  public:
   // False when the file is not a regular file (a pipe would block) or cannot be opened; OpenFault()
@@ -78,7 +78,8 @@ class TFileLines {
   const std::string& OpenFault() const { return FOpenFault; }
   // Called after every block read with the bytes read so far and the file's size.
   std::function<void(std::size_t aDone, std::size_t aSize)> OnBlock;
-  // The next line, without its line end; false after the last one. A read error raises EObjCorrupt.
+  // The next line, without its line end; false after the last one. A read error, or a fault of the
+  // text (at the line that holds it), raises EObjCorrupt.
   bool Next(TCursor& aLine) {
     for (;;) {
       if (FPos < FEnd) {
@@ -94,14 +95,9 @@ class TFileLines {
           FPos = textscan::TLineEnds::After(end, FEnd);
           return true;
         }
-        if (FEof) {
-          aLine.P = FPos;
-          aLine.E = FEnd;
-          FPos = FEnd;
-          return true;
-        }
+        if (FEof) return Last(aLine);
       } else if (FEof) {
-        return false;
+        return Last(aLine);
       }
       Refill();
     }
@@ -110,10 +106,21 @@ class TFileLines {
  private:
   static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
+  // Next at the end of the text: the line without a line end there, if any, unless a fault of the text
+  // stands behind it. Out of line, so that Next stays small enough to be inlined into the loops.
+  [[gnu::noinline]] bool Last(TCursor& aLine) {
+    if (!FFault.empty()) throw EObjCorrupt(FFault);
+    if (FPos == FEnd) return false;
+    aLine.P = FPos;
+    aLine.E = FEnd;
+    FPos = FEnd;
+    return true;
+  }
+
   // Moves the unfinished line to the front (widening the buffer when it fills it) and reads behind it.
   void Refill() {
     FEnds.Forget();
-    const std::size_t keep = static_cast<std::size_t>(FEnd - FPos);
+    std::size_t keep = static_cast<std::size_t>(FEnd - FPos);
     if (FBuffer.empty()) {
       // A small file gets a small buffer: clearing 4 MB would cost more than reading it.
       FBuffer.resize(std::min(kBlock, std::max<std::size_t>(FSize + 1, 4096)));
@@ -126,15 +133,22 @@ class TFileLines {
     if (keep > 0) std::memmove(FBuffer.data(), FPos, keep);
     const std::size_t room = FBuffer.size() - keep;
     std::size_t got = 0;
+    bool textEnds = false;
     if (FDecoder->Wide()) {
       got = ReadDecoded(FBuffer.data() + keep, room);
     } else {
       got = ReadRaw(FBuffer.data() + keep, room);
-      // Plain text is checked where it lies, without a copy.
-      if (!FDecoder->Check(std::string_view(FBuffer.data() + keep, got), got < room))
-        throw EObjCorrupt(FDecoder->Fault());
+      // Plain text is checked where it lies, without a copy. Its text ends at a fault, which may lie in
+      // the kept line (a mark begun at the end of the last block).
+      if (!FDecoder->Check(std::string_view(FBuffer.data() + keep, got), got < room)) {
+        FFault = FDecoder->Fault();
+        const uint64_t bufferAt = FRead - got - keep;  // the file offset of the buffer's first byte
+        got = static_cast<std::size_t>(FDecoder->FaultOffset() - bufferAt);
+        keep = 0;
+        textEnds = true;
+      }
     }
-    FEof = got < room;
+    FEof = got < room || textEnds;
     FPos = FBuffer.data();
     FEnd = FPos + keep + got;
     if (OnBlock) OnBlock(FRead, FSize);
@@ -158,7 +172,11 @@ class TFileLines {
       FRawEof = got < raw.size();
       FDecoded.erase(0, FHanded);
       FHanded = 0;
-      if (!FDecoder->Decode(std::string_view(raw.data(), got), FDecoded, FRawEof)) throw EObjCorrupt(FDecoder->Fault());
+      // The text decoded before a fault is sound: it is handed out before the fault is raised.
+      if (!FDecoder->Decode(std::string_view(raw.data(), got), FDecoded, FRawEof)) {
+        FFault = FDecoder->Fault();
+        FRawEof = true;
+      }
     }
     const std::size_t n = std::min(aRoom, FDecoded.size() - FHanded);
     std::memcpy(aTo, FDecoded.data() + FHanded, n);
@@ -179,6 +197,7 @@ class TFileLines {
   bool FEof = false;
   std::size_t FSize = 0, FRead = 0;
   std::string FOpenFault;
+  std::string FFault;  // of the text behind the last line there is: raised when that line is asked for
 };
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -219,9 +238,10 @@ constexpr std::size_t kMaxMaterials = 65536;
 struct TMtlLosses {
   uint64_t Lines = 0;
   uint64_t FirstLine = 0;
-  uint64_t MissingPictures = 0;
+  // The pictures not found, each name as the file gives it once, in the order the file first names
+  // them; the first is named at FirstMissingLine.
+  std::vector<std::string> MissingPictures;
   uint64_t FirstMissingLine = 0;
-  std::string FirstMissing;  // as the file names it
 };
 
 // Reads every material of an MTL file into aMaterials. Pictures go to aPending when given, else they

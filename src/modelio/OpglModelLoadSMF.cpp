@@ -35,20 +35,32 @@ enum class TLineKind : uint8_t { kOther, kVertex, kFace, kDamagedVertex, kDamage
 
 // The kind the first letter of a line's first word gives it ("vn" and "vt" lines are vertex lines as
 // well); blanks and tabs before that word do not count, so an indented line reads as any other. A
-// control byte in that word ("v\x01") makes it a damaged line of its kind, as one in a number does. aRest
-// gets the line after the word of a vertex or face line.
+// control byte in that word, before its first letter too ("v\x01", "\x01v"), makes it a damaged line of
+// its kind, as one in a number does: read as a line of no kind, it would give every later vertex the
+// number of the one before. aRest gets the line after the word of a vertex or face line.
 TLineKind KindOf(std::string_view aLine, std::string_view& aRest) {
   const char* p = aLine.data();
   const char* const end = p + aLine.size();
   while (p != end && IsBlank(*p)) ++p;
   if (p == end) return TLineKind::kOther;
+  bool control = false;
+  if (textscan::IsControl(*p)) {
+    control = true;
+    while (p != end && textscan::IsControl(*p)) ++p;
+    if (p == end) return TLineKind::kOther;
+  }
   const char c = *p;
   TLineKind kind = c == 'v' || c == 'V'   ? TLineKind::kVertex
                    : c == 'f' || c == 'F' ? TLineKind::kFace
                                           : TLineKind::kOther;
   if (kind != TLineKind::kOther) {
-    bool control = false;
-    for (; p != end && !IsBlank(*p); ++p) control = control || textscan::IsControl(*p);
+    // Most bytes of a keyword lie above the blank: one comparison passes them.
+    for (; p != end; ++p) {
+      const auto u = static_cast<unsigned char>(*p);
+      if (u > ' ' && u != 0x7F) continue;
+      if (IsBlank(*p)) break;
+      control = true;
+    }
     aRest = {p, static_cast<size_t>(end - p)};
     if (control) kind = kind == TLineKind::kVertex ? TLineKind::kDamagedVertex : TLineKind::kDamagedFace;
   }
@@ -119,20 +131,6 @@ bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {
   return true;
 }
 
-// The line of the face line that made triangle aTriangle (counting from 0) of a file that was read.
-uint64_t LineOfTriangle(const std::string& aData, uint64_t aTriangle) {
-  uint64_t line = 0, found = 0, triangles = 0;
-  ForEachLine(aData, [&](std::string_view aLine) {
-    ++line;
-    if (found != 0) return;
-    std::string_view rest;
-    if (KindOf(aLine, rest) != TLineKind::kFace) return;
-    triangles += TrianglesOf(CornerWords(rest));
-    if (triangles > aTriangle) found = line;
-  });
-  return found;
-}
-
 // Why a face line that cannot be read refuses the file.
 std::string NotAFace(uint64_t aLine) {
   return "line " + std::to_string(aLine) + " is not a face of three or more vertex numbers";
@@ -146,16 +144,63 @@ struct TLoss {
   }
 };
 
-struct TDamagedVertex {
-  uint32_t Index;  // in the file's numbering, from 0
-  uint64_t Line;
-};
+// The vertex lines that cannot be read. Each keeps its place in the numbering (a placeholder stands in
+// the list), as the numbers of all later vertices depend on it, and every face that uses one is left
+// out whole.
+class TDamagedVertices {
+ public:
+  bool Any() const { return !FLines.empty(); }
+  // Vertex aIndex (from 0) of the aCount the file has, at line aLine, cannot be read.
+  void Add(uint32_t aIndex, uint32_t aCount, uint64_t aLine) {
+    if (FFlags.empty()) FFlags.assign(aCount, 0);
+    FFlags[aIndex] = 1;
+    FLines.push_back({aIndex, aLine});
+  }
+  // Whether a face of these corners, all read, uses a damaged vertex; each it uses counts as used. Out
+  // of line, as the face loop calls it only where a vertex is damaged.
+  [[gnu::noinline]] bool UsedBy(const uint32_t* aCorners, std::size_t aCount) {
+    if (FFlags.empty()) return false;
+    bool used = false;
+    for (std::size_t i = 0; i < aCount; ++i)
+      if (FFlags[aCorners[i]] != 0) {
+        FFlags[aCorners[i]] = 2;
+        used = true;
+      }
+    return used;
+  }
+  // The damaged lines a face uses and those none uses: how many, and the first of each in the file.
+  void Tally(uint64_t& aFirstUsed, uint64_t& aUnused, uint64_t& aFirstUnused) const {
+    aFirstUsed = aUnused = aFirstUnused = 0;
+    for (const TLine& l : FLines) {
+      if (FFlags[l.Index] == 2) {
+        if (aFirstUsed == 0) aFirstUsed = l.Line;
+      } else if (aUnused++ == 0) {
+        aFirstUnused = l.Line;
+      }
+    }
+  }
+  // Takes the damaged vertices out of aModel, whose faces use none of them now, and renumbers the rest.
+  void TakeOut(T3DModel& aModel) const {
+    std::vector<uint32_t> newIndex(aModel.Vertices.size());
+    uint32_t kept = 0;
+    for (std::size_t v = 0; v < newIndex.size(); ++v) {
+      if (FFlags[v] != 0) continue;
+      newIndex[v] = kept;
+      aModel.Vertices[kept++] = aModel.Vertices[v];
+    }
+    aModel.Vertices.erase(aModel.Vertices.begin() + static_cast<ptrdiff_t>(kept), aModel.Vertices.end());
+    for (TTriangle& f : aModel.Faces)
+      for (uint32_t& v : f.VertexIDs) v = newIndex[v];
+  }
 
-bool IsDamaged(const std::vector<TDamagedVertex>& aDamaged, uint32_t aVertex) {
-  return !aDamaged.empty() &&
-         std::binary_search(aDamaged.begin(), aDamaged.end(), TDamagedVertex{aVertex, 0},
-                            [](const TDamagedVertex& a, const TDamagedVertex& b) { return a.Index < b.Index; });
-}
+ private:
+  struct TLine {
+    uint32_t Index;  // in the file's numbering, from 0
+    uint64_t Line;
+  };
+  std::vector<uint8_t> FFlags;  // per vertex: 0 read, 1 damaged, 2 damaged and used by a face
+  std::vector<TLine> FLines;    // in the file's order
+};
 
 TTriangle Triangle(uint32_t a, uint32_t b, uint32_t c) {
   TTriangle f{};
@@ -164,54 +209,11 @@ TTriangle Triangle(uint32_t a, uint32_t b, uint32_t c) {
   return f;
 }
 
-// A face written as its fan before its vertices were read: its triangles in the model's faces.
+// A face naming a vertex not read yet, written as its fan: whether it stays is known only at the end.
 struct TLaterFace {
-  std::size_t First;
+  std::size_t First;  // its triangles in the model's faces
   uint32_t Count;
 };
-
-// Takes the damaged vertices (aDamaged, in rising order) out of aModel with the faces that use them and
-// renumbers the rest. Gives the faces left out; aFirstFace is the first of them in the file's order and
-// aFirstUsed the lowest damaged vertex one of them uses.
-uint64_t LeaveOutDamaged(T3DModel& aModel, const std::vector<TDamagedVertex>& aDamaged, uint64_t& aFirstFace,
-                         uint32_t& aFirstUsed) {
-  constexpr uint32_t kGone = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> newIndex(aModel.Vertices.size());
-  size_t d = 0;
-  uint32_t kept = 0;
-  for (size_t v = 0; v < newIndex.size(); ++v) {
-    if (d < aDamaged.size() && aDamaged[d].Index == v) {
-      newIndex[v] = kGone;
-      ++d;
-      continue;
-    }
-    newIndex[v] = kept;
-    aModel.Vertices[kept++] = aModel.Vertices[v];
-  }
-  aModel.Vertices.erase(aModel.Vertices.begin() + static_cast<ptrdiff_t>(kept), aModel.Vertices.end());
-  uint64_t leftOut = 0;
-  size_t out = 0;
-  aFirstUsed = kGone;
-  for (size_t i = 0; i < aModel.Faces.size(); ++i) {
-    TTriangle f = aModel.Faces[i];
-    bool gone = false;
-    for (uint32_t& v : f.VertexIDs) {
-      if (newIndex[v] == kGone) {
-        gone = true;
-        aFirstUsed = std::min(aFirstUsed, v);
-      } else {
-        v = newIndex[v];
-      }
-    }
-    if (gone) {
-      if (leftOut++ == 0) aFirstFace = i;
-      continue;
-    }
-    aModel.Faces[out++] = f;
-  }
-  aModel.Faces.erase(aModel.Faces.begin() + static_cast<ptrdiff_t>(out), aModel.Faces.end());
-  return leftOut;
-}
 
 // Six decimals as printf's "%.6f" in the "C" locale, or the digits the float needs; the sign of a zero
 // stays, as the file's axes are the scene's.
@@ -277,8 +279,9 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   uint64_t lineNumber = 0;
   // A vertex line that is not three numbers keeps its place in the numbering, so that one bad line costs
   // only the faces that use it.
-  std::vector<TDamagedVertex> damaged;
+  TDamagedVertices damaged;
   TLoss vertexWords, faceWords;
+  uint64_t leftOut = 0;  // faces
   std::vector<uint32_t> corners;
   TPolygonCutter cutter;
   std::vector<TLaterFace> later;
@@ -297,7 +300,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
           if (!words.AtEnd()) vertexWords.Add(lineNumber);
           model.Vertices.push_back(Make3dPoint4(x, y, z, 1));
         } else {
-          damaged.push_back({static_cast<uint32_t>(model.Vertices.size()), lineNumber});
+          damaged.Add(static_cast<uint32_t>(model.Vertices.size()), numVertice, lineNumber);
           model.Vertices.push_back(Make3dPoint4(0, 0, 0, 1));
         }
         break;
@@ -308,7 +311,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
         return;
       case TLineKind::kFace: {
         corners.clear();
-        uint32_t k = 0;
+        uint32_t k = 0, top = 0;
         std::string_view s;
         for (s = words.Word(); !s.empty() && ReadVertexNumber(s, k); s = words.Word()) {
           // Every vertex line was counted before the read, so a face is checked as it is read, also
@@ -319,6 +322,7 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
             ok = false;
             return;
           }
+          top = std::max(top, k);
           corners.push_back(k);
         }
         // A word that starts as a number is a corner that cannot be one, not a word after the corners.
@@ -328,22 +332,25 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
           return;
         }
         if (!s.empty()) faceWords.Add(lineNumber);
+        const uint32_t n = static_cast<uint32_t>(corners.size());
+        const bool ahead = top >= model.Vertices.size();
+        // A face using a damaged vertex is left out whole: a part of it would be no face of the file.
+        if (!ahead && damaged.Any() && damaged.UsedBy(corners.data(), n)) {
+          ++leftOut;
+          break;
+        }
         // Most faces are triangles: nothing to cut.
-        if (corners.size() == 3) {
+        if (n == 3) {
+          if (ahead) later.push_back({model.Faces.size(), 1});
           model.Faces.push_back(Triangle(corners[0], corners[1], corners[2]));
           break;
         }
         // A face is cut inside itself where its corners are known; one naming a vertex not read yet is
-        // cut once all are, and one using a damaged vertex keeps its fan (which loses only the
-        // triangles that touch that vertex).
-        const bool placed = std::none_of(corners.begin(), corners.end(), [&](uint32_t v) {
-          return v >= model.Vertices.size() || IsDamaged(damaged, v);
-        });
-        const uint32_t n = static_cast<uint32_t>(corners.size());
-        if (!placed && n > 3) later.push_back({model.Faces.size(), n - 2});
+        // cut once all are.
+        if (ahead) later.push_back({model.Faces.size(), n - 2});
         const uint32_t* t =
-            placed ? cutter.CutFace(n, TQuadForm::kFan, [&](std::size_t i) { return model.Vertices[corners[i]]; })
-                   : cutter.Fan(n, TQuadForm::kFan);
+            ahead ? cutter.Fan(n, TQuadForm::kFan)
+                  : cutter.CutFace(n, TQuadForm::kFan, [&](std::size_t i) { return model.Vertices[corners[i]]; });
         for (uint32_t i = 0; i + 2 < n; ++i, t += 3)
           model.Faces.push_back(Triangle(corners[t[0]], corners[t[1]], corners[t[2]]));
         break;
@@ -352,26 +359,32 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
     }
   });
   if (!ok) return false;
+  bool thinned = false;
   for (const TLaterFace& f : later) {
     TTriangle* t = model.Faces.data() + f.First;
     corners.assign({t[0].V1, t[0].V2, t[0].V3});
     for (uint32_t i = 1; i < f.Count; ++i) corners.push_back(t[i].V3);
-    if (std::any_of(corners.begin(), corners.end(), [&](uint32_t v) { return IsDamaged(damaged, v); })) continue;
+    if (damaged.UsedBy(corners.data(), corners.size())) {
+      for (uint32_t i = 0; i < f.Count; ++i) t[i].MatID = -1;
+      thinned = true;
+      ++leftOut;
+      continue;
+    }
+    if (f.Count == 1) continue;
     const uint32_t* k =
         cutter.CutFace(corners.size(), TQuadForm::kFan, [&](std::size_t i) { return model.Vertices[corners[i]]; });
     for (uint32_t i = 0; i < f.Count; ++i, k += 3) t[i] = Triangle(corners[k[0]], corners[k[1]], corners[k[2]]);
   }
-  uint64_t leftOut = 0, firstLeftOut = 0;
-  if (!damaged.empty()) {
-    uint32_t firstUsed = 0;
-    leftOut = LeaveOutDamaged(model, damaged, firstLeftOut, firstUsed);
+  if (thinned) std::erase_if(model.Faces, [](const TTriangle& f) { return f.MatID < 0; });
+  uint64_t firstUsed = 0, unused = 0, firstUnused = 0;
+  if (damaged.Any()) {
+    damaged.Tally(firstUsed, unused, firstUnused);
     if (model.Faces.empty()) {
-      const auto used = std::lower_bound(damaged.begin(), damaged.end(), firstUsed,
-                                         [](const TDamagedVertex& d, uint32_t v) { return d.Index < v; });
-      NoteReadFailure("every face uses a damaged vertex: line " + std::to_string(used->Line) +
+      NoteReadFailure("every face uses a damaged vertex: line " + std::to_string(firstUsed) +
                       " is not a vertex of three numbers");
       return false;
     }
+    damaged.TakeOut(model);
   }
   model.VerticeNum = static_cast<uint32_t>(model.Vertices.size());
   model.FaceNum = static_cast<uint32_t>(model.Faces.size());
@@ -389,15 +402,10 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
   OpglModelManager->AppendModels(aModels, aMaterials, models, materials);
   OpglMaterialManager->RenameDuplicateName(aMaterials);
   OpglModelManager->RenameDuplicateName(aModels);
-  if (!damaged.empty()) {
-    NoteReadLoss(damaged.size(), "vertex line is damaged", "vertex lines are damaged", damaged.front().Line);
-    NoteReadLoss(leftOut, "face that uses a damaged vertex was left out",
-                 "faces that use a damaged vertex were left out", LineOfTriangle(data, firstLeftOut));
-  }
-  NoteReadLoss(vertexWords.Count, "vertex line holds words after its three numbers, which were passed over",
-               "vertex lines hold words after their three numbers, which were passed over", vertexWords.First);
-  NoteReadLoss(faceWords.Count, "face line holds words after its corners, which were passed over",
-               "face lines hold words after their corners, which were passed over", faceWords.First);
+  NoteDamagedPointLoss(leftOut, "vertex", firstUsed, unused, "vertex", firstUnused);
+  NoteExtraWordLoss(vertexWords.Count, "vertex", vertexWords.First);
+  NoteReadLoss(faceWords.Count, "face line has words beyond its corners, which were passed over",
+               "face lines have words beyond their corners, which were passed over", faceWords.First);
   return true;
 }
 

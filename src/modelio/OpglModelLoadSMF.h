@@ -37,15 +37,16 @@ class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
 
   // Appends one model and one material. A line's first word, blanks and tabs before it aside, tells
   // its kind: one starting with "v" or "V" is a vertex (so are "vn" and "vt"), one starting with "f"
-  // or "F" a face, cut into triangles that lie inside it and turn as it does (a convex face, and one
-  // using a damaged vertex, as the fan (0,i,i+1) around its first corner; see ModelPolygonTriangulate.h);
-  // every other line is skipped.
-  // A vertex line whose first three words are not numbers is damaged: it keeps its place in the
-  // numbering, the triangles that use it are left out, and the read notes how many of each, with the
-  // first line. Words after a vertex's three numbers, and a face's words from the first that does not
-  // start as a number, are passed over and noted once. False, with nothing appended, for a
-  // missing file, one without vertex or face lines, a face of fewer than three vertex numbers or with
-  // a word that starts as a number but is no vertex number (an integer from 1), a face number above
+  // or "F" a face, cut into triangles that lie inside it and turn as it does (a convex face as the fan
+  // (0,i,i+1) around its first corner; see ModelPolygonTriangulate.h); every other line is skipped.
+  // A vertex line whose first three words are not numbers, or whose first word holds a control byte
+  // (before its letter too), is damaged: it keeps its place in the numbering, and every face that uses
+  // it is left out whole. The read notes once how many faces were left out, with the first damaged line
+  // they use, and the damaged lines no face uses (NoteDamagedPointLoss). Words after a vertex's three
+  // numbers, and a face's words from the first that does not start as a number, are passed over and
+  // noted once. False, with nothing appended, for a missing file, one without vertex or face lines, a
+  // face of fewer than three vertex numbers or with a word that starts as a number but is no vertex
+  // number (an integer from 1), a face line whose first word holds a control byte, a face number above
   // the vertices of the file, a file whose every face uses a damaged vertex, or a text that is not in
   // the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32 are read). A file that exists but
   // cannot be read raises EInOutError.

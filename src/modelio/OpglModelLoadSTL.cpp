@@ -420,18 +420,20 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   uint64_t facetLine = 0;      // the line of the facet being read
   uint64_t unknownBefore = 0;  // the line before, when it was a line of no known word between facets
   bool ended = false;          // the last solid's "endsolid" came after its last facet
-  // The damaged stretch: its first line, whether it holds a corner line, whether it began at a facet
-  // line (a whole one or not), and its first line out of place and the lines from there up to the one
-  // that ends it. A line of no known word before it is the facet's damaged first line when the stretch
-  // is a facet, and goes unsaid as between facets when not.
+  // The damaged stretch: its first line, whether it holds a corner line, whether it is framed as a facet
+  // is (it began at a facet line, whole or not, or inside a facet, or after a line of no known word, or
+  // it holds an "outer loop" or "endloop" line), and its first line out of place and the lines from
+  // there up to the one that ends it. A line of no known word before it is the facet's damaged first
+  // line when the stretch is a facet, and goes unsaid as between facets when not.
   struct TStretch {
     uint64_t First = 0;
-    bool Corner = false, FacetLine = false;
+    bool Corner = false, FacetLine = false, Framed = false;
     uint64_t StrayFirst = 0, Lines = 0;
   } stretch;
-  // A facet is lost when it was started and is not kept: a stretch is one when it holds a corner, or
-  // when it began at a facet line and reached its "endfacet". Any other stretch cost no facet: its
-  // lines were stray ones, passed over.
+  // A facet is lost when it was started and is not kept: a stretch is one when it holds a corner and is
+  // framed as a facet or reaches its "endfacet", or when it began at a facet line and reached its
+  // "endfacet". Any other stretch cost no facet, such as a stray corner line between two whole facets:
+  // its lines were stray ones, passed over.
   uint64_t lost = 0, firstLost = 0, stray = 0, firstStray = 0;
   const auto lose = [&](uint64_t aLine) {
     if (lost++ == 0) firstLost = aLine;
@@ -443,16 +445,17 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   // Starts a stretch at this line, or at aUnknown (the line of no known word before it).
   const auto damage = [&](bool aFacetLine, uint64_t aUnknown = 0) {
     if (in == TIn::kDamaged) return;
-    stretch = {aUnknown != 0 ? aUnknown : line, in == TIn::kFacet && corners > 0, in == TIn::kFacet || aFacetLine, line,
-               1};
+    const bool facetLine = in == TIn::kFacet || aFacetLine, corner = in == TIn::kFacet && corners > 0;
+    stretch = {aUnknown != 0 ? aUnknown : line, corner, facetLine, facetLine || aUnknown != 0, line, 1};
     in = TIn::kDamaged;
   };
-  // Ends the stretch at a facet line or "endsolid", or at its "endfacet" (aOwnEnd).
+  // Ends the stretch at a facet line or "endsolid", or at its "endfacet" (aOwnEnd), which is then one
+  // of its lines.
   const auto endStretch = [&](bool aOwnEnd) {
-    if (stretch.Corner || (aOwnEnd && stretch.FacetLine))
+    if ((stretch.Corner && (stretch.Framed || aOwnEnd)) || (aOwnEnd && stretch.FacetLine))
       lose(stretch.First);
     else
-      passOver(stretch.StrayFirst, stretch.Lines);
+      passOver(stretch.StrayFirst, stretch.Lines + (aOwnEnd ? 1 : 0));
     in = TIn::kBetween;
   };
   TWords w;
@@ -490,11 +493,14 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       normal[0] = normal[1] = normal[2] = FromFile(v[0], v[1], v[2]);
     } else if (SameWord(t0, "vertex")) {
       ended = false;
-      // A corner between facets: the facet's own first line was damaged.
-      if (in == TIn::kBetween) damage(false, unknown);
-      if (in == TIn::kFacet && (w.N != 4 || corners == 3 || !ThreeNumbers(w, 1, false, v))) damage(false);
+      if (in == TIn::kDamaged)
+        ++stretch.Lines;
+      else if (in == TIn::kBetween)
+        damage(false, unknown);  // a stray corner, or one of a facet whose first line was damaged
+      else if (w.N != 4 || corners == 3 || !ThreeNumbers(w, 1, false, v))
+        damage(false);
       if (in == TIn::kDamaged) {
-        stretch.Corner = true;  // the stretch is a lost facet: its lines need no count
+        stretch.Corner = true;
         return;
       }
       m.Vertices[3 * f + corners++] = FromFile(v[0], v[1], v[2]);
@@ -507,14 +513,21 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       } else if (w.N < 2 || !SameWord(w.W[1], "loop")) {
         damage(false);
       }
+      if (in == TIn::kDamaged) stretch.Framed = true;
     } else if (SameWord(t0, "endloop")) {
-      // Between facets it closes nothing that was left out (a repeated line).
       ended = false;
-      if (in == TIn::kDamaged) ++stretch.Lines;
+      if (in == TIn::kDamaged) {
+        ++stretch.Lines;
+        stretch.Framed = true;
+      } else if (in == TIn::kBetween) {
+        passOver(line, 1);  // it closes nothing (a repeated line)
+      }
     } else if (SameWord(t0, "endfacet")) {
       ended = false;
       if (in == TIn::kDamaged) {
         endStretch(true);
+      } else if (in == TIn::kBetween) {
+        passOver(line, 1);  // it ends nothing (a repeated line)
       } else if (in == TIn::kFacet && corners < 3) {
         lose(line);
       } else if (in == TIn::kFacet) {
@@ -597,8 +610,8 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
   // padding, as other STL readers take them.
   if (count > (size - kStlHeaderSize) / kStlRecordSize) {
     const uint64_t need = kStlHeaderSize + uint64_t{kStlRecordSize} * count;
-    NoteReadFailure("it is not a binary STL: " + std::to_string(count) + " triangles need " + std::to_string(need) +
-                    " bytes, the file has " + Counted(size, "byte", "bytes"));
+    NoteReadFailure("its header counts " + Counted(count, "triangle", "triangles") + ", " + std::to_string(need) +
+                    " bytes with the header, but the file has " + Counted(size, "byte", "bytes") + kCutShort);
     return false;
   }
 

@@ -784,3 +784,36 @@ TEST_F(Md2Skins, WrittenSkinIsSavedBesideTheFileAndReadBack) {
   EXPECT_NE(report.find("'boat_Wood.bmp'"), std::string::npos) << report;
   EXPECT_EQ(ParseAssimpInfo(report).Faces, 3u) << report;
 }
+
+namespace {
+
+// Two strips with texture coordinates on a material whose picture is wood.pcx: a save writes one skin.
+struct TSkinnedModels {
+  T3dModels Models{Strip("A", 4, 0, 0), Strip("B", 3, 10, 0)};
+  TGLMaterials Materials = OneMaterial("Wood");
+  explicit TSkinnedModels(uint32_t aTexture) {
+    for (T3DModel& m : Models) {
+      m.TextureCoords.assign(m.Vertices.size(), TTextureST{{{0.25f, 0.5f}}});
+      m.TextureCoordNum = static_cast<uint32_t>(m.TextureCoords.size());
+    }
+    Materials[0].mtTexture = aTexture;
+  }
+};
+
+}  // namespace
+
+// The model file is the save's own: a folder the save cannot write is told by its name, not by a skin's
+// written beside it, and nothing is left there.
+TEST_F(Md2Skins, FolderThatCannotBeWrittenIsNamedByTheModel) {
+  uint32_t texture = 0;
+  ASSERT_TRUE(OpglTextureManager->Add(FixtureDir() + "wood.pcx", texture));
+  TSkinnedModels s(texture);
+  const std::string dir = MakeTempDir("skinfolder");
+  ASSERT_TRUE(OpglModelLoadMd2er->SaveToFile(dir + "/boat.md2", s.Models, s.Materials));
+  ASSERT_TRUE(FileExists(dir + "/boat_Wood.bmp"));
+  ClearSaveFailureNote();
+  EXPECT_FALSE(OpglModelLoadMd2er->SaveToFile(dir + "/no/such/boat.md2", s.Models, s.Materials));
+  EXPECT_NE(SaveFailureNote().find("/no/such/boat.md2\""), std::string::npos) << SaveFailureNote();
+  EXPECT_EQ(SaveFailureNote().find("boat_Wood"), std::string::npos) << SaveFailureNote();
+  EXPECT_FALSE(std::filesystem::exists(dir + "/no"));
+}

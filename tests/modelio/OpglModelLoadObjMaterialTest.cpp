@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
@@ -203,6 +204,60 @@ INSTANTIATE_TEST_SUITE_P(
                      "with it there are more than 65536 materials"}),
     [](const auto& i) { return std::string(i.param.Name); });
 
+// A NUL or a mark anywhere keeps the materials read whole before it, in a small file (read in one block)
+// as in a text of another encoding; the one it was reading may have lines after the fault, and is left
+// out.
+struct TWholeBeforeRow {
+  const char* Name;
+  std::string Mtl;  // "red" and "green" whole, then "blue" cut by the fault
+  std::string Fault;
+};
+void PrintTo(const TWholeBeforeRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjMaterialFileFaultAfterMaterials : public testing::TestWithParam<TWholeBeforeRow> {};
+
+TEST_P(ObjMaterialFileFaultAfterMaterials, KeepsTheMaterialsReadWholeBeforeIt) {
+  const std::string dir = MakeTempDir("objmtlfault") + "/";
+  PutText(dir + "m.mtl", GetParam().Mtl);
+  std::ofstream(dir + "m.obj", std::ios::binary)
+      << kTriangle << "usemtl red\nf 1 2 3\nusemtl green\nf 1 2 3\nusemtl blue\nf 1 2 3\n";
+  const TObjRead r = ReadThroughLoader(dir + "m.obj");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Materials.size(), 3u);
+  EXPECT_EQ(MaterialOfFace(r, 0).mtName.str(), "red");
+  EXPECT_EQ(MaterialOfFace(r, 0).mtDiffuse[0], 1.0f);
+  EXPECT_EQ(MaterialOfFace(r, 1).mtName.str(), "green");
+  EXPECT_EQ(MaterialOfFace(r, 1).mtDiffuse[1], 1.0f);
+  EXPECT_EQ(MaterialOfFace(r, 2).mtName.str(), "GrayMaterial");
+  EXPECT_EQ(r.Warning, "its material file m.mtl cannot be read: " + GetParam().Fault +
+                           "; 1 face got the default material, as no material that could be read defines the one it "
+                           "names (\"blue\", at line 10)");
+}
+
+std::string Utf16(const std::string& aText) {
+  std::string t = "\xFF\xFE";
+  for (const char c : aText) t += std::string{c, '\0'};
+  return t;
+}
+
+const std::string kTwoWhole = "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\nnewmtl blue\n";  // 54 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjMaterialFileFaultAfterMaterials,
+    testing::Values(TWholeBeforeRow{"NulInALine", kTwoWhole + std::string("Kd 0 0\0 1\n", 10),
+                                    "it holds a NUL character at offset 60, which no text model holds"},
+                    TWholeBeforeRow{"NulAtTheStartOfALine", kTwoWhole + std::string("\0Kd 0 0 1\n", 10),
+                                    "it holds a NUL character at offset 54, which no text model holds"},
+                    TWholeBeforeRow{"MarkAfterALineEnd", kTwoWhole + "Kd 0 0 1\n\xEF\xBB\xBFnewmtl x\n",
+                                    "it holds a byte-order mark inside its text, at offset 63 (two files joined?)"},
+                    TWholeBeforeRow{"MarkAfterACarriageReturn", kTwoWhole + "Kd 0 0 1\r\xEF\xBB\xBF\n",
+                                    "it holds a byte-order mark inside its text, at offset 63 (two files joined?)"},
+                    TWholeBeforeRow{"NulInUtf16", Utf16(kTwoWhole + std::string("Kd 0 0\0 1\n", 10)),
+                                    "it holds a NUL character at offset 122, which no text model holds"},
+                    TWholeBeforeRow{"CutUtf16", Utf16(kTwoWhole + "Kd 0 0 1") + "!",
+                                    "it is UTF-16LE text by its byte-order mark, but it ends inside a character"}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
 // A fault found after the first block of the file (4 MB) keeps the materials read whole before it; the
 // one it was reading may have lines after the fault, and is left out.
 TEST(ObjMaterialFileFaults, MaterialsReadWholeBeforeTheFaultStay) {
@@ -224,18 +279,80 @@ TEST(ObjMaterialFileFaults, MaterialsReadWholeBeforeTheFaultStay) {
                            "be read defines the one it names (\"green\", at line 8)");
 }
 
+// ---- material files that are not there ----
+
+// A material file an "mtllib" line names that is not there is said once after the read: how many names
+// found no file, each name once, and the first with its line. A line whose words find no file is one name
+// with blanks in it unless every word has an extension of its own.
+struct TMissingMtlRow {
+  const char* Name;
+  std::vector<std::string> There;  // material files made beside m.obj, each with "newmtl red"
+  std::string Libraries;           // the "mtllib" lines, lines 1 on
+  std::string Warning;
+};
+void PrintTo(const TMissingMtlRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjMaterialFileMissing : public testing::TestWithParam<TMissingMtlRow> {};
+
+TEST_P(ObjMaterialFileMissing, IsNamedOnce) {
+  const std::string dir = MakeTempDir("objmtlmissing") + "/";
+  for (const std::string& f : GetParam().There) PutText(dir + f, "newmtl red\nKd 1 0 0\n");
+  std::ofstream(dir + "m.obj", std::ios::binary) << GetParam().Libraries << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const TObjRead r = ReadThroughLoader(dir + "m.obj");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  EXPECT_EQ(r.Materials.size(), 1 + GetParam().There.size());
+  EXPECT_EQ(r.Warning, GetParam().Warning);
+}
+
+const char kOneMissing[] = "1 material file its \"mtllib\" lines name was not found (";
+const char kMissing[] = " material files its \"mtllib\" lines name were not found (the first ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjMaterialFileMissing,
+    testing::Values(
+        TMissingMtlRow{"One", {}, "mtllib m.mtl\n", kOneMissing + std::string("\"m.mtl\", at line 1)")},
+        TMissingMtlRow{"OneOfTwoOnALine",
+                       {"a.mtl"},
+                       "# made by hand\nmtllib a.mtl b.mtl\n",
+                       kOneMissing + std::string("\"b.mtl\", at line 2)")},
+        TMissingMtlRow{"NamedAgainOnALaterLine",
+                       {"a.mtl"},
+                       "mtllib a.mtl\nmtllib x.mtl\nmtllib y.mtl\nmtllib x.mtl a.mtl\n",
+                       "2" + std::string(kMissing) + "\"x.mtl\", at line 2)"},
+        TMissingMtlRow{
+            "TwoNamesOnALine", {}, "mtllib a.mtl b.mtl\n", "2" + std::string(kMissing) + "\"a.mtl\", at line 1)"},
+        TMissingMtlRow{
+            "NameWithBlanks", {}, "mtllib My Model.mtl\n", kOneMissing + std::string("\"My Model.mtl\", at line 1)")},
+        TMissingMtlRow{"NameWithBlanksThere", {"My Model.mtl"}, "mtllib My Model.mtl\n", ""}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+// A face naming a material of a file that is not there gets the default material; the note on it does
+// not read as if a material file had been read.
+TEST(ObjMaterialFileMissing, NamesOfAMissingFileAreNoneThatCouldBeRead) {
+  const std::string dir = MakeTempDir("objmtlmissing") + "/";
+  std::ofstream(dir + "m.obj", std::ios::binary) << kTriangle << "usemtl red\nf 1 2 3\n";
+  const TObjRead r = ReadThroughLoader(dir + "m.obj");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(r.Warning, kOneMissing + std::string("\"m.mtl\", at line 1); 1 face got the default material, as no "
+                                                 "material that could be read defines the one it names (\"red\", at "
+                                                 "line 6)"));
+}
+
 // ---- pictures ----
 
 // A picture a material names that is not there (a path of the author's machine, a file not shipped)
-// leaves the material's plain colour; how many map lines named one is said once, with the first.
+// leaves the material's plain colour; how many pictures were not found is said once, with the first. A
+// picture is counted once by its name, however many materials of however many files name it.
 TEST(ObjMaterialFile, PicturesNotFoundAreSaidOnce) {
   const std::string dir = MakeTempDir("objmtlmap") + "/";
   PutText(dir + "here.png", "not a picture, but there");
   PutText(dir + "a.mtl",
           "newmtl A\nmap_Kd here.png\n"
           "newmtl A2\nKd 0 0 1\nmap_Kd C:\\tex\\wood.jpg\n"  // 5
-          "newmtl A3\nmap_Kd textures/stone.png\n");
-  PutText(dir + "b.mtl", "newmtl B\nmap_Kd -s 2 2 1 gone.png\n");
+          "newmtl A3\nmap_Kd textures/stone.png\n"
+          "newmtl A4\nmap_Kd C:\\tex\\wood.jpg\nmap_Kd textures/stone.png\n");
+  PutText(dir + "b.mtl", "newmtl B\nmap_Kd -s 2 2 1 gone.png\nnewmtl B2\nmap_Kd C:\\tex\\wood.jpg\n");
   std::ofstream(dir + "m.obj", std::ios::binary)
       << "mtllib a.mtl b.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl A2\nf 1 2 3\nusemtl B\nf 1 2 3\n";
   const TObjRead r = ReadThroughLoader(dir + "m.obj");

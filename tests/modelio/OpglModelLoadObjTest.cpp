@@ -151,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FanRow{"RelativeNumbers", "-6 -5 -4 -3", {{0, 1, 2}, {2, 3, 0}}, {1, 2, 3, 4}},
                       FanRow{"RelativeNumbersOutOfOrder", "-1 -4 -6", {{2, 1, 0}}, {1, 3, 6}},
                       FanRow{"AbsoluteAndRelativeMixed", "2 -1 -3", {{0, 2, 1}}, {2, 4, 6}},
+                      // A '+' before a number, as some writers put one, is taken.
+                      FanRow{"PlusSigns", "+1 +2/ +3//", {{0, 1, 2}}, {1, 2, 3}},
+                      FanRow{"PlusSignsOutOfOrder", "+6 +4 +5", {{2, 0, 1}}, {4, 5, 6}},
                       FanRow{"TrailingComment", "1 2 3 # a comment", {{0, 1, 2}}, {1, 2, 3}},
                       FanRow{"TabsAndBlankRuns", "1\t 2 \t\t3  ", {{0, 1, 2}}, {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });

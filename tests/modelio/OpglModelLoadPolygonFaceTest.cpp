@@ -105,21 +105,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, LoadPolygonFace,
                                   (std::get<2>(i.param) ? "Ahead" : "");
                          });
 
-// SMF leaves out the triangles that touch a damaged vertex, not the face: its fan stays, as the place of
-// that corner is not known.
-TEST(LoadPolygonFace, SmfFaceWithADamagedVertexKeepsItsFan) {
+// A face that uses a damaged vertex is left out whole, in SMF as in OBJ: no triangle of its fan stays,
+// as a part of it is no face of the file. The triangle after it stays, on its own vertices.
+TEST(LoadPolygonFace, SmfFaceWithADamagedVertexIsLeftOutWhole) {
   for (const bool ahead : {false, true}) {
     SCOPED_TRACE(ahead);
     std::string text = FaceFile(kU, TFormat::kSmf, ahead);
     text.replace(text.find("v 0.000000 3.000000 0"), 21, "v 0 3 x");
-    const TLoaderRead r = ReadThroughLoader(WriteTempFile("polyface", "m.smf", text));
+    const TLoaderRead r = ReadThroughLoader(WriteTempFile("polyface", "m.smf", text + "f 1 2 3\n"));
     ASSERT_TRUE(r.Ok) << r.Error;
     ASSERT_EQ(r.Models.size(), 1u);
     TCut cut;
     for (const TTriangle& f : r.Models[0].Faces) cut.push_back({f.V1, f.V2, f.V3});
-    TCut fan = FanOf(kU.size());
-    fan.pop_back();  // (0, 6, 7) uses the damaged corner 7
-    EXPECT_EQ(cut, fan);
+    EXPECT_EQ(cut, (TCut{{0, 1, 2}}));
+    EXPECT_EQ(r.Models[0].Vertices.size(), kU.size() - 1);
+    EXPECT_NE(r.Warning.find("1 face that uses a damaged vertex was left out"), std::string::npos) << r.Warning;
   }
 }
 

@@ -167,7 +167,9 @@ TEST(DoorStl, CountBeyondTheFileNamesBothSizes) {
   T3dModels models;
   TGLMaterials materials;
   EXPECT_FALSE(OpglModelLoader->LoadFromFile(fn, models, materials));
-  EXPECT_EQ(OpglModelLoader->LastError(), "it is not a binary STL: 3 triangles need 234 bytes, the file has 184 bytes");
+  EXPECT_EQ(OpglModelLoader->LastError(),
+            "its header counts 3 triangles, 234 bytes with the header, but the file has 184 bytes (the file is cut "
+            "short or damaged)");
 }
 
 // Bytes after the last record are padding: the file opens with the faces its count gives. (Debian's

@@ -253,6 +253,10 @@ const TDamagedLine kDamagedLines[] = {
     // ... and "f\x01" or "v\x01" is a line of its kind that cannot be read.
     {"ControlByteGluedToAFaceKeyword", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf\x01 1 2 3\nf 1 2 3\n",
      "line 4 is not a face of three or more vertex numbers"},
+    {"ControlByteBeforeAFaceKeyword",
+     "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n\x02"
+     "f 1 2 3\n",
+     "line 5 is not a face of three or more vertex numbers"},
     {"ControlByteGluedToAVertexKeyword", "v 0 0 0\nv\x01 1 0 0\nv 0 1 0\nf 1 2 3\n",
      "every face uses a damaged vertex: line 2 is not a vertex of three numbers"},
     // DEL counts as a control byte, as in the OBJ and MTL readers.
@@ -278,6 +282,8 @@ const TDamagedLine kDamagedLines[] = {
      "a face names a vertex the file does not have (it has 3 vertices) (line 4)"},
     // A damaged vertex line keeps its number: it counts among the vertices.
     {"BeyondTheVerticesWithADamagedOne", "v 0 0 0\nv x\nv 1 0 0\nv 0 1 0\nf 1 3 5\n",
+     "a face names a vertex the file does not have (it has 4 vertices) (line 5)"},
+    {"BeyondTheVerticesWithAControlByteBeforeOne", "v 0 0 0\n\x01v 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 3 5\n",
      "a face names a vertex the file does not have (it has 4 vertices) (line 5)"},
 };
 
@@ -336,52 +342,68 @@ std::vector<TOpenCase> OpenCases() {
        {0, 1, 2, 3},
        {{0, 1, 2}, {0, 2, 3}},
        ""},
+      // The faces left out are said with the first damaged line they use, as the OBJ reader says them.
       {"DamagedVertexCostsOnlyItsFaces",
        "v 0 0 0\nv 1 x 0\nv 2 1 0\nv 3 1 1\nv 4 0 1\nf 1 3 4\nf 1 2 3\nf 3 4 5\n",
        {0, 2, 3, 4},
        {{0, 1, 2}, {1, 2, 3}},
-       "1 vertex line is damaged (at line 2); 1 face that uses a damaged vertex was left out (at line 7)"},
+       "1 face that uses a damaged vertex was left out (at line 2)"},
       {"DamagedVerticesAfterTheFaces",
        "f 1 2 3\nf 1 2 4\nf 4 5 1\nf 3 2 1\nv 0 0 0\nv 1 0 0\nv 2 1 0\nv nan 0 0\nv 1 1\n",
        {0, 1, 2},
        {{0, 1, 2}, {2, 1, 0}},
-       "2 vertex lines are damaged (the first at line 8); 2 faces that use a damaged vertex were left out (the "
-       "first at line 2)"},
-      // The triangles of a fan that do not touch the damaged corner stay.
+       "2 faces that use a damaged vertex were left out (the first at line 8)"},
+      // A polygon that uses a damaged corner is left out whole, not only the triangles of it that touch
+      // that corner, and counts as one face.
       {"DamagedCornerOfAQuad",
-       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 e\nf 1 2 3 4\n",
-       {0, 1, 2},
-       {{0, 1, 2}},
-       "1 vertex line is damaged (at line 4); 1 face that uses a damaged vertex was left out (at line 5)"},
-      // The first face left out is the third triangle of line 7: lines are counted by their triangles.
-      {"FirstFaceLeftOutInsideAFan",
-       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 1\nv 4 x\nf 1 2 3 4\nf 1 2 3 4 5\nf 5 1 2\n",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 e\nv 0 2 0\nf 1 2 3 4\nf 1 2 5\n",
+       {0, 1, 2, 0},
+       {{0, 1, 3}},
+       "1 face that uses a damaged vertex was left out (at line 4)"},
+      {"DamagedMiddleCornerOfAPentagon",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 x\nv 0 1 0\nv 5 5 5\nf 1 2 3 4 5\nf 1 2 6\n",
+       {0, 1, 2, 0, 5},
+       {{0, 1, 4}},
+       "1 face that uses a damaged vertex was left out (at line 4)"},
+      {"PolygonsNamingADamagedVertexAheadGoWhole",
+       "f 1 2 3 4\nf 1 2 3 4 5\nf 5 1 2\nv 0 0 0\nv 1 0 0\nv 2 1 0\nv 3 1 1\nv 4 x\n",
        {0, 1, 2, 3},
-       {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}, {0, 2, 3}},
-       "1 vertex line is damaged (at line 5); 2 faces that use a damaged vertex were left out (the first at line "
-       "7)"},
+       {{0, 1, 2}, {0, 2, 3}},
+       "2 faces that use a damaged vertex were left out (the first at line 8)"},
       {"DamagedVertexNoFaceUses",
        "v 0 0 0\nv 1 0 0\nv 2 1 0\nvt 0.5 0.5\nf 1 2 3\n",
        {0, 1, 2},
        {{0, 1, 2}},
-       "1 vertex line is damaged (at line 4)"},
+       "1 damaged vertex line that no face uses was passed over (at line 4)"},
       // Perhaps "4.125" split by a blank: the three numbers are read, and the rest is said.
       {"WordsPastAVertexsNumbers",
        "v 0 1 4 .125\nv 1 0 0\nv 2 1 0\nf 1 2 3\n",
        {0, 1, 2},
        {{0, 1, 2}},
-       "1 vertex line holds words after its three numbers, which were passed over (at line 1)"},
+       "1 vertex line has words beyond its numbers, which were passed over (at line 1)"},
       {"WordsPastCorners",
        "v 0 0 0\nv 1 0 0 # c\nv 2 1 0 x\nv 3 1 1\nf 1 2 3 4 x 5\nf 1 2 3 # back\n",
        {0, 1, 2, 3},
        {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}},
-       "2 vertex lines hold words after their three numbers, which were passed over (the first at line 2); 2 face "
-       "lines hold words after their corners, which were passed over (the first at line 5)"},
+       "2 vertex lines have words beyond their numbers, which were passed over (the first at line 2); 2 face "
+       "lines have words beyond their corners, which were passed over (the first at line 5)"},
       {"ControlByteGluedToAVertexKeyword",
        "v 0 0 0\nv 1 0 0\nv 2 1 0\nv\x01 3 1 1\nf 1 2 3\nf 1 2 4\n",
        {0, 1, 2},
        {{0, 1, 2}},
-       "1 vertex line is damaged (at line 4); 1 face that uses a damaged vertex was left out (at line 6)"},
+       "1 face that uses a damaged vertex was left out (at line 4)"},
+      // A control byte before the keyword damages the line as one after it does: the vertices after it
+      // keep their numbers, so "f 1 2 5" lands on the fifth vertex line.
+      {"ControlByteBeforeAVertexKeyword",
+       "v 0 0 0\nv 1 0 0\nv 2 1 0\n\x01v 9 9 9\nv 3 1 1\nf 1 2 3\nf 1 2 5\nf 1 2 4\n",
+       {0, 1, 2, 3},
+       {{0, 1, 2}, {0, 1, 3}},
+       "1 face that uses a damaged vertex was left out (at line 4)"},
+      {"ControlBytesAroundAnIndentedVertexKeyword",
+       "v 0 0 0\nv 1 0 0\n \x1b\x7fV\x01 9 9 9\nv 2 1 0\nf 1 2 4\n",
+       {0, 1, 2},
+       {{0, 1, 2}},
+       "1 damaged vertex line that no face uses was passed over (at line 3)"},
       // Two lines of each kind, where the first in the file is neither the last nor the one found first
       // some other way: the first face left out (line 8) uses the second damaged vertex (line 4), and the
       // first damaged vertex (line 2) is used by a later face.
@@ -390,16 +412,28 @@ std::vector<TOpenCase> OpenCases() {
        "f 1 3 6 z\n",
        {0, 1, 0, 1},
        {{0, 1, 2}, {1, 2, 3}, {0, 1, 3}},
-       "2 vertex lines are damaged (the first at line 2); 2 faces that use a damaged vertex were left out (the "
-       "first at line 8); 2 vertex lines hold words after their three numbers, which were passed over (the first "
-       "at line 5); 2 face lines hold words after their corners, which were passed over (the first at line 10)"},
+       "2 faces that use a damaged vertex were left out (the first at line 2); 2 vertex lines have words beyond "
+       "their numbers, which were passed over (the first at line 5); 2 face lines have words beyond their "
+       "corners, which were passed over (the first at line 10)"},
+      // The faces use the damaged vertices out of the file's order (line 7, then 5, then 7 again by the
+      // face of line 1, settled at the end), and the unused ones are two: each note names the first line
+      // in the file, which is neither the first nor the last one met.
+      {"FirstDamagedLinesMetOutOfOrder",
+       "f 1 3 6 5\n"                                                      // 1: uses line 7, ahead
+       "v 0 0 0\nv x\nv 1 0 0\nv\x01 2 0 0\nv 0 1 0\nv 1 y 0\nv 1 1 0\n"  // 2 to 8
+       "\x01v 3 3 3\n"                                                    // 9
+       "f 1 6 5\nf 1 3 7 5\nf 4 7 1\n",                                   // 10 to 12
+       {0, 1, 0, 1},
+       {{0, 1, 3}, {0, 3, 2}},
+       "3 faces that use a damaged vertex were left out (the first at line 5); 2 damaged vertex lines that no "
+       "face uses were passed over (the first at line 3)"},
       {"EveryKindOnce",
        "  v 0 0 0 1\n\tv 1 0 0\rv 2 y 0\r\nv 3 1 1\n v 4 0 z\nf 1 2 4 w\nf 1 3 4\n\tf 2 3 4 5\n",
        {0, 1, 3},
        {{0, 1, 2}},
-       "2 vertex lines are damaged (the first at line 3); 3 faces that use a damaged vertex were left out (the "
-       "first at line 7); 1 vertex line holds words after its three numbers, which were passed over (at line 1); "
-       "1 face line holds words after its corners, which were passed over (at line 6)"},
+       "2 faces that use a damaged vertex were left out (the first at line 3); 1 vertex line has words beyond its "
+       "numbers, which were passed over (at line 1); 1 face line has words beyond its corners, which were passed "
+       "over (at line 6)"},
   };
 }
 

@@ -586,10 +586,11 @@ TEST(Stl, AsciiLinesThatCannotBeReadAreSkipped) {
   EXPECT_EQ(m.Vertices[0].X, 2.0f);
   EXPECT_EQ(m.Vertices[1].X, 3.0f);
   EXPECT_TRUE(ui.Notices().empty()) << ui.Notices().front();
-  // The stray corner and the facet with the bare "outer" are lost; the bare "facet" opens nothing and
-  // costs none, and the second "endfacet" closes nothing that was left out. The file has no "endsolid".
+  // The facet with the bare "outer" is lost; the stray corner before any facet, the bare "facet" that
+  // opens nothing and the second "endfacet" that closes nothing cost none and are passed over. The file
+  // has no "endsolid".
   EXPECT_EQ(OpglModelLoader->LastWarning(),
-            "2 damaged facets were skipped (the first at line 2); 1 stray line was passed over (at line 3); it ends "
+            "1 damaged facet was skipped (at line 5); 3 stray lines were passed over (the first at line 2); it ends "
             "without \"endsolid\": it may be cut short");
 }
 

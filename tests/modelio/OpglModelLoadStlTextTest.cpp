@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -118,7 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                                return Joined(l);
                              },
                              "part"},
-                    TTextRow{"CrLfLineEnds", [] { return Joined(FacetLines(12), "\r\n"); }, "part"}),
+                    TTextRow{"CrLfLineEnds", [] { return Joined(FacetLines(12), "\r\n"); }, "part"},
+                    // As CAD tools write it: every keyword in capitals, an A in "FACET" and "NORMAL" too.
+                    TTextRow{"AllCapitals",
+                             [] {
+                               std::string t = Joined(FacetLines(12));
+                               for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                               return t;
+                             },
+                             "part"}),
     [](const testing::TestParamInfo<TTextRow>& i) { return std::string(i.param.Name); });
 
 // ---- a file that is neither is refused for what it is ----
@@ -229,7 +238,9 @@ TEST(StlBinaryBySize, CountBeyondTheFileIsABinaryFault) {
   const std::string bytes = Binary(5, "solid part");
   const TRead r = Read(bytes.substr(0, bytes.size() - 1));
   EXPECT_FALSE(r.Ok);
-  EXPECT_EQ(r.Error, "it is not a binary STL: 5 triangles need 334 bytes, the file has 333 bytes");
+  EXPECT_EQ(r.Error,
+            "its header counts 5 triangles, 334 bytes with the header, but the file has 333 bytes (the file is cut "
+            "short or damaged)");
 }
 
 // ---- losses told once, after the read ----
@@ -283,8 +294,16 @@ INSTANTIATE_TEST_SUITE_P(
         TLossRow{"FacetLineRepeated", [](auto& l) { l.insert(l.begin() + At(2, 0), l[At(2, 0)]); }, Upto(12), ""},
         TLossRow{"FacetLineRepeatedAfterOuterLoop",
                  [](auto& l) { l.insert(l.begin() + At(2, 2), "  facet normal 0 1 0"); }, Upto(12), ""},
-        TLossRow{"EndfacetRepeated", [](auto& l) { l.insert(l.begin() + At(2, 6), l[At(2, 6)]); }, Upto(12), ""},
-        TLossRow{"EndloopAfterEndfacet", [](auto& l) { l.insert(l.begin() + At(3, 0), "    endloop"); }, Upto(12), ""},
+        // An "endfacet" or "endloop" that ends nothing is a stray line, said as one.
+        TLossRow{"EndfacetRepeated", [](auto& l) { l.insert(l.begin() + At(2, 6), l[At(2, 6)]); }, Upto(12),
+                 "1 stray line was passed over (at line 23)"},
+        TLossRow{"EndloopAfterEndfacet", [](auto& l) { l.insert(l.begin() + At(3, 0), "    endloop"); }, Upto(12),
+                 "1 stray line was passed over (at line 23)"},
+        TLossRow{"StrayEndloopAndEndfacet",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(5, 0), {"    endloop", "  endfacet"});
+                 },
+                 Upto(12), "2 stray lines were passed over (the first at line 37)"},
         // A facet line after a corner leaves the facet it cuts short out.
         TLossRow{"FacetLineAfterACorner", [](auto& l) { l.erase(l.begin() + At(2, 3), l.begin() + At(3, 0)); },
                  AllBut(2), "1 damaged facet was skipped (at line 19)"},
@@ -349,10 +368,41 @@ INSTANTIATE_TEST_SUITE_P(
                  Upto(12), "2 stray lines were passed over (the first at line 38)"},
         TLossRow{"FacetLineBeforeEndsolid", [](auto& l) { l.insert(l.end() - 1, "  facet normal 1 0 0"); }, Upto(12),
                  "1 stray line was passed over (at line 86)"},
-        // A corner is a facet's: a lone one, or a facet that reaches its "endfacet" without corners, is
-        // a lost facet.
+        // A corner line between two whole facets, framed by no facet's lines, costs no facet: both load.
         TLossRow{"StrayCorner", [](auto& l) { l.insert(l.begin() + At(5, 0), "      vertex 6 0 0"); }, Upto(12),
+                 "1 stray line was passed over (at line 37)"},
+        TLossRow{"StrayCorners",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(5, 0), {"      vertex 6 0 0", "      vertex 6 1 0", "      vertex 6 0 1"});
+                 },
+                 Upto(12), "3 stray lines were passed over (the first at line 37)"},
+        // Corners framed as a facet's, whose first line is lost (missing, or of no known word), are a
+        // lost facet; so is a facet that reaches its "endfacet" without corners.
+        TLossRow{"FacetLineMissing", [](auto& l) { l.erase(l.begin() + At(5, 0)); }, AllBut(5),
                  "1 damaged facet was skipped (at line 37)"},
+        TLossRow{"CornersUpToAnEndfacet",
+                 [](auto& l) {
+                   l.erase(l.begin() + At(5, 5));
+                   l.erase(l.begin() + At(5, 0), l.begin() + At(5, 2));
+                 },
+                 AllBut(5), "1 damaged facet was skipped (at line 37)"},
+        TLossRow{"OuterLoopAndCornersOnly",
+                 [](auto& l) {
+                   l.erase(l.begin() + At(5, 5), l.begin() + At(6, 0));
+                   l.erase(l.begin() + At(5, 0));
+                 },
+                 AllBut(5), "1 damaged facet was skipped (at line 37)"},
+        TLossRow{"CornersAndEndloopOnly",
+                 [](auto& l) {
+                   l.erase(l.begin() + At(5, 6));
+                   l.erase(l.begin() + At(5, 0), l.begin() + At(5, 2));
+                 },
+                 AllBut(5), "1 damaged facet was skipped (at line 37)"},
+        TLossRow{"CornerAfterAnUnknownLine",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(5, 0), {"  color 1 0 0", "      vertex 6 0 0"});
+                 },
+                 Upto(12), "1 damaged facet was skipped (at line 37)"},
         TLossRow{"FacetWithoutCorners", [](auto& l) { l.erase(l.begin() + At(5, 2), l.begin() + At(5, 5)); }, AllBut(5),
                  "1 damaged facet was skipped (at line 40)"}),
     [](const testing::TestParamInfo<TLossRow>& i) { return std::string(i.param.Name); });
