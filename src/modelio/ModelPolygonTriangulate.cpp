@@ -616,6 +616,7 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
   uint32_t left = aLeft, stall = 0, take = kNone;
   while (left > 3) {
     const bool rough = ++work > budget;
+    if (rough) FWay = TCutWay::kForcedEars;
     const uint32_t p = FPrev[i], q = FNext[i];
     const double turn = Orient(FPoints[p], FPoints[i], FPoints[q]);
     // After a whole round without an ear, the next corner turning left; after two, any.
@@ -629,6 +630,7 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
       }
       // A whole round without an ear: the corner whose triangle covers least, of those turning left
       // if any do.
+      FWay = TCutWay::kForcedEars;
       take = i;
       double least = turn;
       for (uint32_t v = FNext[i]; v != i; v = FNext[v]) {
@@ -723,12 +725,14 @@ bool TPolygonCutter::CutsAnEdge(uint32_t a, uint32_t b) const {
 
 void TPolygonCutter::CutByEars(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount) {
   assert(aCount >= 3);
+  FWay = TCutWay::kFan;
   if (aCount == 3 || aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount)) {
     WriteFan(aTriangles, aCount);
     return;
   }
   uint32_t* out = aTriangles;
   const auto [left, start] = CutStraightCorners(out);
+  FWay = TCutWay::kEars;
   if (left == 3)
     Put(out, FPrev[start], start, FNext[start]);
   else

@@ -24,9 +24,10 @@
 // 0-2 diagonal lies outside it is cut along 1-3 in the same form turned by one corner.
 enum class TQuadForm : uint8_t { kFan, kHalves };
 
-// How the cutter cut a face: as the fan (or a quad's diagonal), by the sweep (a simple face), or by
-// ear clipping (a face crossing or folding over itself).
-enum class TCutWay : uint8_t { kFan, kSwept, kEars };
+// How the cutter cut a face: as the fan (or a quad's diagonal), by the sweep (a simple face), by ear
+// clipping (a face crossing or folding over itself), or by ear clipping that had to cut a corner whose
+// ear was not empty (no ear was left: not simple either).
+enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars };
 
 class TPolygonCutter {
  public:
@@ -35,7 +36,7 @@ class TPolygonCutter {
   // what cannot be cut otherwise is the fan. A triangle or a quad takes no scratch memory; a larger
   // face reuses the cutter's buffers, so one cutter serves a whole file.
   void Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
-  // How the last face given to Cut was cut, for the tests.
+  // How the last face given to Cut or CutByEars was cut, for the tests.
   TCutWay Way() const { return FWay; }
   // The ear clipping alone, as a face gets it whose outline crosses or folds over itself (the fan for
   // one without area), for the tests, which hold it to cover simple faces too.

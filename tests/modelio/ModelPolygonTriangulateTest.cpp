@@ -102,6 +102,10 @@ TEST_P(CutPolygon, ByEarsInEveryPlace) {
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
     EXPECT_TRUE(Covers(r.Shape, CutShape(cutter, r.Shape, place, r.Form, true)));
+    // Every corner cut off had an empty ear: none was forced.
+    if (r.Shape.size() > 3) {
+      EXPECT_EQ(cutter.Way(), TCutWay::kEars);
+    }
   }
 }
 
@@ -149,6 +153,8 @@ std::vector<TCutRow> CutRows() {
        TExpect::kCovers},
       {"KeyholeWithATriangleHole", {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}, {2, 2}, {3, 4}, {4, 2}, {2, 2}},
        TExpect::kCovers},
+      // A notch's tip on the opposite side: a corner on an edge.
+      {"NotchTouchingTheFloor", {{0, 0}, {4, 0}, {4, 4}, {2.5, 4}, {2, 0}, {1.5, 4}, {0, 4}}, TExpect::kCovers},
       // A spike of no width: its turns back weigh nothing in the turning count.
       {"UWithAZeroWidthSpike",
        {{0, 0}, {2, 0}, {2, -3}, {2, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},
@@ -282,8 +288,8 @@ TEST(CutPolygon, RandomSimpleFacesAreCovered) {
     for (const bool byEars : {false, true})
       for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
         testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, byEars));
-        if (covered && !byEars && !IsConvexShape(s) && cutter.Way() != TCutWay::kSwept)
-          covered = testing::AssertionFailure() << "not swept";
+        if (covered && !IsConvexShape(s) && cutter.Way() != (byEars ? TCutWay::kEars : TCutWay::kSwept))
+          covered = testing::AssertionFailure() << "cut as " << static_cast<int>(cutter.Way());
         if (!covered) {
           std::string corners;
           for (const TP2& p : s) corners += " (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
