@@ -54,7 +54,7 @@ struct TFace {
   std::vector<TV3> Corners;
   TShape Flat;
   std::function<bool(const TP2&)> Inside;  // empty: by winding over Flat
-  bool Simple = true;                       // flat and simple: its area is Flat's
+  bool Simple = true;                      // flat and simple: its area is Flat's
 };
 
 // Winding of the closed outline aFlat round p.
@@ -131,7 +131,7 @@ void GLAPIENTRY GluVertex(void* aVertex, void* aData) {
     a->Triangle.clear();
   }
 }
-void GLAPIENTRY GluCombine(GLdouble aCoords[3], void*[4], GLfloat[4], void** aOut, void* aData) {
+void GLAPIENTRY GluCombine(GLdouble aCoords[3], void* [4], GLfloat[4], void** aOut, void* aData) {
   auto* a = static_cast<TGluArea*>(aData);
   a->Added.push_back({aCoords[0], aCoords[1], aCoords[2]});
   *aOut = a->Added.back().data();
@@ -155,7 +155,8 @@ double WoundArea(const std::vector<TV3>& aCorners, double* aMs = nullptr) {
   gluTessEndContour(tess);
   gluTessEndPolygon(tess);
   gluDeleteTess(tess);
-  if (aMs != nullptr) *aMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (aMs != nullptr)
+    *aMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return a.Sum;
 }
 
@@ -259,8 +260,8 @@ std::vector<TV3> RailProfile() {
   return {{0, 0, 0}, {2, 0, 0}, {2, 6, 0.02}, {5, 7, 0.05}, {-3, 9, 0.03}, {5, 9, 0}, {-3, 7, 0.04}, {0, 6, 0.01}};
 }
 std::vector<TV3> TwistedU() {
-  return {{0, 0, 0},   {30, 0, 0},   {30, 20, 0},  {20.67, 30, 2.5}, {29.33, 30, -2.5},
-          {20, 20, 0}, {20, 10, 0},  {10, 10, 0},  {10, 30, 0},      {0, 30, 0}};
+  return {{0, 0, 0},   {30, 0, 0},  {30, 20, 0}, {20.67, 30, 2.5}, {29.33, 30, -2.5},
+          {20, 20, 0}, {20, 10, 0}, {10, 10, 0}, {10, 30, 0},      {0, 30, 0}};
 }
 
 // A square of aCorners corners, a quarter on each side: convex, every corner in line with its
@@ -288,12 +289,11 @@ std::vector<TFace> FacesOf(const std::string& aShape) {
   };
   if (aShape == "crescent-998") planes(aShape, Crescent(998));
   if (aShape == "spiral-10000") planes(aShape, SpiralStrip(10000));
-  if (aShape == "comb-100000")
-    planes(aShape, Comb(25000), [](const TP2& p) { return InsideComb(25000, 3, p); });
-  if (aShape == "comb-1000000")
-    planes(aShape, Comb(250000), [](const TP2& p) { return InsideComb(250000, 3, p); });
+  if (aShape == "comb-100000") planes(aShape, Comb(25000), [](const TP2& p) { return InsideComb(25000, 3, p); });
+  if (aShape == "comb-1000000") planes(aShape, Comb(250000), [](const TP2& p) { return InsideComb(250000, 3, p); });
   if (aShape == "square-1000000")
-    planes(aShape, ManyCornerSquare(1000000), [](const TP2& p) { return p.X > 0 && p.Y > 0 && p.X < 250000 && p.Y < 250000; });
+    planes(aShape, ManyCornerSquare(1000000),
+           [](const TP2& p) { return p.X > 0 && p.Y > 0 && p.X < 250000 && p.Y < 250000; });
   if (aShape == "u-far")
     for (int p = 0; p < 3; ++p)
       faces.push_back(Planar(aShape + "-" + kPlaneNames[p], BigU(), static_cast<TPlane>(p), {500000, 5000000}));
@@ -330,8 +330,8 @@ int main(int argc, char** argv) {
   RegisterRasterModules();
   RegisterSceneModules();
   StartupModules();
-  std::printf("%-24s %-4s %9s %9s %14s %14s %8s %9s %10s\n", "face", "file", "corners", "triangles", "area",
-              "own area", "ratio", "outside", "load-ms");
+  std::printf("%-24s %-4s %9s %9s %14s %14s %8s %9s %10s\n", "face", "file", "corners", "triangles", "area", "own area",
+              "ratio", "outside", "load-ms");
   for (const std::string& shape : shapes) {
     const std::vector<TFace> faces = FacesOf(shape);
     if (faces.empty()) std::fprintf(stderr, "no shape %s\n", shape.c_str());
@@ -353,7 +353,8 @@ int main(int argc, char** argv) {
                     face.Corners.size(), m.Triangles, m.Area, own, m.Area / own, m.Outside, m.Ms);
         if (obj && gluMs >= 0) std::printf("  glu-ms %.1f", gluMs);
 #ifdef RV_WITH_ASSIMP
-        if (obj && face.Corners.size() < 1000) std::printf("  assimp %.2f (%.4f)", AssimpArea(path), AssimpArea(path) / own);
+        if (obj && face.Corners.size() < 1000)
+          std::printf("  assimp %.2f (%.4f)", AssimpArea(path), AssimpArea(path) / own);
 #endif
         std::printf("\n");
         std::fflush(stdout);

@@ -256,7 +256,6 @@ struct TPolygonCutter::TSweepOrder {
 };
 
 bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
-
   const uint32_t m = aLeft;
   FStops.clear();
   FStops.reserve(2 * static_cast<std::size_t>(m));

@@ -101,12 +101,12 @@ class TPolygonCutter {
   struct TSweepEdge;
   struct TSweepOrder;
 
-  std::vector<T3dPoint> FFace;   // CutFace's corners
-  std::vector<uint32_t> FOut;    // CutFace's and Fan's triangles
-  std::vector<TPoint2> FPoints;  // the face in its plane, turning counter-clockwise
+  std::vector<T3dPoint> FFace;         // CutFace's corners
+  std::vector<uint32_t> FOut;          // CutFace's and Fan's triangles
+  std::vector<TPoint2> FPoints;        // the face in its plane, turning counter-clockwise
   std::vector<uint32_t> FPrev, FNext;  // the outline left as corners are cut off
-  std::vector<uint8_t> FState;     // per corner: clipped, reflex, listed (bit flags)
-  std::vector<uint32_t> FWitness;  // per corner, the corner found in its ear last time
+  std::vector<uint8_t> FState;         // per corner: clipped, reflex, listed (bit flags)
+  std::vector<uint32_t> FWitness;      // per corner, the corner found in its ear last time
   TGrid FGrid{};
   // Per cell, where its corners start and end in FCellItems: the corners reflex or flat when first
   // looked at, less those found clipped or convex since.
@@ -119,9 +119,9 @@ class TPolygonCutter {
   TCutWay FWay = TCutWay::kFan;
   // The sweep's.
   std::vector<TStop> FStops;
-  std::vector<uint32_t> FRank;      // per corner, its place in the sweep's order
-  std::vector<uint32_t> FOrder;     // the corners in the sweep's order
-  std::vector<uint8_t> FKind;       // per stop, how its corner turns against the sweep
-  std::vector<uint32_t> FHelper;    // per stop of an edge in the sweep, the stop a diagonal from below ends at
+  std::vector<uint32_t> FRank;    // per corner, its place in the sweep's order
+  std::vector<uint32_t> FOrder;   // the corners in the sweep's order
+  std::vector<uint8_t> FKind;     // per stop, how its corner turns against the sweep
+  std::vector<uint32_t> FHelper;  // per stop of an edge in the sweep, the stop a diagonal from below ends at
   std::vector<uint32_t> FStack;
 };

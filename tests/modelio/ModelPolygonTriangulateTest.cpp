@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -40,7 +40,7 @@ T3dPoint Place(const TP2& p, TPlace aPlace) {
 }
 
 TCut CutShape(TPolygonCutter& aCutter, const TShape& aShape, TPlace aPlace, TQuadForm aForm = TQuadForm::kHalves,
-             bool aByEars = false) {
+              bool aByEars = false) {
   std::vector<T3dPoint> corners;
   for (const TP2& p : aShape) corners.push_back(Place(p, aPlace));
   const std::size_t n = corners.size();
@@ -151,7 +151,8 @@ std::vector<TCutRow> CutRows() {
       {"NotchedWithADoubledReflexCorner",
        {{0, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},
        TExpect::kCovers},
-      {"KeyholeWithATriangleHole", {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}, {2, 2}, {3, 4}, {4, 2}, {2, 2}},
+      {"KeyholeWithATriangleHole",
+       {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}, {2, 2}, {3, 4}, {4, 2}, {2, 2}},
        TExpect::kCovers},
       // A notch's tip on the opposite side: a corner on an edge.
       {"NotchTouchingTheFloor", {{0, 0}, {4, 0}, {4, 4}, {2.5, 4}, {2, 0}, {1.5, 4}, {0, 4}}, TExpect::kCovers},
@@ -169,8 +170,12 @@ std::vector<TCutRow> CutRows() {
       {"FigureEight", {{0, 0}, {2, 0}, {4, 2}, {8, 2}, {8, 0}, {4, 0}, {2, 2}, {0, 2}}, TExpect::kNoWorseThanFan},
       {"Pentagram", kPentagram, TExpect::kNoWorseThanFan},
       // Turns round once, but crosses its own side twice.
-      {"NotchThroughItsOwnSide", {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, -1}, {2, -1}, {2, 4}, {0, 4}},
-       TExpect::kNoWorseThanFan, {}, TQuadForm::kHalves, 18},
+      {"NotchThroughItsOwnSide",
+       {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, -1}, {2, -1}, {2, 4}, {0, 4}},
+       TExpect::kNoWorseThanFan,
+       {},
+       TQuadForm::kHalves,
+       18},
       {"CrossesItselfTwice", {{0, 0}, {0, 1}, {1, 4}, {5, 2}, {3, 6}, {4, 4}}, TExpect::kNoWorseThanFan},
       {"StarOfSixtySevenPointsInOneStroke", StarInOneStroke(67, 2), TExpect::kNoWorseThanFan},
       {"RingCrossingItself", CrossingRing(16), TExpect::kNoWorseThanFan, {}, TQuadForm::kHalves, 184},
@@ -263,17 +268,18 @@ TEST_P(CutFarPolygon, AsAtTheOrigin) {
   EXPECT_TRUE(Covers(r.Shape, cut));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, CutFarPolygon,
-    testing::Combine(testing::Values(TCutRow{"ThirtyByThirtyU", BigU(), TExpect::kCovers},
-                                     TCutRow{"LongNotchedStrip", LongNotchedStrip(), TExpect::kCovers},
-                                     TCutRow{"CombOfFortyTeeth", Comb(40), TExpect::kCovers}),
-                     testing::Values(TFar::kFloor, TFar::kWall, TFar::kSide)),
-    [](const auto& i) {
-      const TFar far = std::get<1>(i.param);
-      return std::string(std::get<0>(i.param).Name) +
-             (far == TFar::kFloor ? "OnTheFloor" : far == TFar::kWall ? "OnAWall" : "OnTheSide");
-    });
+INSTANTIATE_TEST_SUITE_P(Rows, CutFarPolygon,
+                         testing::Combine(testing::Values(TCutRow{"ThirtyByThirtyU", BigU(), TExpect::kCovers},
+                                                          TCutRow{"LongNotchedStrip", LongNotchedStrip(),
+                                                                  TExpect::kCovers},
+                                                          TCutRow{"CombOfFortyTeeth", Comb(40), TExpect::kCovers}),
+                                          testing::Values(TFar::kFloor, TFar::kWall, TFar::kSide)),
+                         [](const auto& i) {
+                           const TFar far = std::get<1>(i.param);
+                           return std::string(std::get<0>(i.param).Name) + (far == TFar::kFloor  ? "OnTheFloor"
+                                                                            : far == TFar::kWall ? "OnAWall"
+                                                                                                 : "OnTheSide");
+                         });
 
 // Random simple faces on a small grid, where corners often lie in line with others or near other edges:
 // every one covered exactly, by the sweep and by the ear clipping alike.
@@ -282,7 +288,8 @@ TEST(CutPolygon, RandomSimpleFacesAreCovered) {
   TPolygonCutter cutter;
   int faces = 0;
   for (int k = 0; k < 4000; ++k) {
-    const TShape s = RandomSimpleShape(random, 5 + static_cast<int>(random.Next(8)), 5 + static_cast<int>(random.Next(3)));
+    const TShape s =
+        RandomSimpleShape(random, 5 + static_cast<int>(random.Next(8)), 5 + static_cast<int>(random.Next(3)));
     if (s.empty()) continue;
     ++faces;
     for (const bool byEars : {false, true})
@@ -347,33 +354,32 @@ std::vector<T3dPoint> Points(std::initializer_list<std::array<float, 3>> aPoints
 // Their areas, sampled on a fine grid (points of non-zero winding seen along z).
 constexpr double kRailProfileArea = 25, kTwistedUArea = 647;
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, CutFoldedPolygon,
-    testing::Values(
-        // A rail's profile whose cap corners were written in the wrong order.
-        TFoldedRow{"RailProfile",
-                   Points({{0, 0, 0},
-                           {2, 0, 0},
-                           {2, 6, 0.02f},
-                           {5, 7, 0.05f},
-                           {-3, 9, 0.03f},
-                           {5, 9, 0},
-                           {-3, 7, 0.04f},
-                           {0, 6, 0.01f}}),
-                   kRailProfileArea},
-        // The U whose right arm is turned half round about its own axis.
-        TFoldedRow{"TwistedU",
-                   Points({{0, 0, 0},
-                           {30, 0, 0},
-                           {30, 20, 0},
-                           {20.67f, 30, 2.5f},
-                           {29.33f, 30, -2.5f},
-                           {20, 20, 0},
-                           {20, 10, 0},
-                           {10, 10, 0},
-                           {10, 30, 0},
-                           {0, 30, 0}}),
-                   kTwistedUArea}),
-    [](const testing::TestParamInfo<TFoldedRow>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Rows, CutFoldedPolygon,
+                         testing::Values(
+                             // A rail's profile whose cap corners were written in the wrong order.
+                             TFoldedRow{"RailProfile",
+                                        Points({{0, 0, 0},
+                                                {2, 0, 0},
+                                                {2, 6, 0.02f},
+                                                {5, 7, 0.05f},
+                                                {-3, 9, 0.03f},
+                                                {5, 9, 0},
+                                                {-3, 7, 0.04f},
+                                                {0, 6, 0.01f}}),
+                                        kRailProfileArea},
+                             // The U whose right arm is turned half round about its own axis.
+                             TFoldedRow{"TwistedU",
+                                        Points({{0, 0, 0},
+                                                {30, 0, 0},
+                                                {30, 20, 0},
+                                                {20.67f, 30, 2.5f},
+                                                {29.33f, 30, -2.5f},
+                                                {20, 20, 0},
+                                                {20, 10, 0},
+                                                {10, 10, 0},
+                                                {10, 30, 0},
+                                                {0, 30, 0}}),
+                                        kTwistedUArea}),
+                         [](const testing::TestParamInfo<TFoldedRow>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -159,4 +159,3 @@ inline const TShape kHexagon = {{0, 0}, {2, -1}, {4, 0}, {4, 2}, {2, 3}, {0, 2}}
 inline const TShape kBowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
 inline const TShape kPentagram = {{0, 3}, {2, -3}, {-3, 1}, {3, 1}, {-2, -3}};
 inline const TShape kCollinear = {{0, 0}, {1, 0}, {3, 0}, {2, 0}, {4, 0}};
-
