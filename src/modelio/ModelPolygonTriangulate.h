@@ -8,10 +8,11 @@
 // one), corners measured from its first, so that where it lies does not matter. Corners that turn
 // neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
 // rest is cut by a sweep into pieces monotone along the sweep and those into triangles, n log n for
-// any shape of any size. Each triangle keeps the face's turning sense, so its normal points the face's
-// way. A face whose outline, seen along its normal, crosses or folds over itself is cut by ear clipping
-// in that plane, which stops looking for the best ear past a work bound but never gives up; a face
-// without area keeps the fan.
+// any shape of any size; corners at one place, or one on an edge (a notch's tip touching the far side,
+// rounded to float either side of it), are a simple face's too. Each triangle keeps the face's turning
+// sense, so its normal points the face's way. A face whose outline, seen along its normal, crosses or folds over itself
+// is cut by ear clipping in that plane, which stops looking for the best ear past a work bound but never gives up; a
+// face without area keeps the fan.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -73,6 +74,8 @@ class TPolygonCutter {
     uint32_t Corner;
   };
   bool Project(const T3dPoint* aCorners, std::size_t aCount);
+  double Near(const TPoint2& a, const TPoint2& b) const;
+  double Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;
   bool IsConvex() const;
   std::pair<uint32_t, uint32_t> CutStraightCorners(uint32_t*& aOut);
   bool TurnsOnce(uint32_t aStart) const;
@@ -104,6 +107,7 @@ class TPolygonCutter {
   std::vector<T3dPoint> FFace;         // CutFace's corners
   std::vector<uint32_t> FOut;          // CutFace's and Fan's triangles
   std::vector<TPoint2> FPoints;        // the face in its plane, turning counter-clockwise
+  double FRounding = 0;                // how far float's rounding may move a corner of this face
   std::vector<uint32_t> FPrev, FNext;  // the outline left as corners are cut off
   std::vector<uint8_t> FState;         // per corner: clipped, reflex, listed (bit flags)
   std::vector<uint32_t> FWitness;      // per corner, the corner found in its ear last time

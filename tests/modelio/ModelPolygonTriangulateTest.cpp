@@ -154,8 +154,15 @@ std::vector<TCutRow> CutRows() {
       {"KeyholeWithATriangleHole",
        {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}, {2, 2}, {3, 4}, {4, 2}, {2, 2}},
        TExpect::kCovers},
-      // A notch's tip on the opposite side: a corner on an edge.
+      // A notch's tip on the opposite side: a corner on an edge, swept along it, across it, and rounded
+      // to either side of it where the face is tilted.
       {"NotchTouchingTheFloor", {{0, 0}, {4, 0}, {4, 4}, {2.5, 4}, {2, 0}, {1.5, 4}, {0, 4}}, TExpect::kCovers},
+      {"NotchTouchingTheLeftSide", {{0, 0}, {4, 0}, {4, 1.5}, {0, 2}, {4, 2.5}, {4, 4}, {0, 4}}, TExpect::kCovers},
+      {"NotchesTouchingTheLeftSide", NotchesTouchingTheLeftSide(3), TExpect::kCovers},
+      // Two notches' tips at one place: each is in the other's ears, which it does not block.
+      {"NotchTipsMeeting",
+       {{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 0}, {4, 4}, {3, 4}, {2, 2}, {1, 4}, {0, 4}},
+       TExpect::kCovers},
       // A spike of no width: its turns back weigh nothing in the turning count.
       {"UWithAZeroWidthSpike",
        {{0, 0}, {2, 0}, {2, -3}, {2, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},
@@ -242,6 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutBigPolygon,
                          testing::Values(TBigRow{"CombOfAHundredThousandCorners", Comb(25000)},
                                          TBigRow{"SpiralStripOfTenThousandCorners", SpiralStrip(10000)},
                                          TBigRow{"StarOfHalfAMillionSpikes", StarOfSpikes(250000)},
+                                         TBigRow{"TenThousandNotchesTouchingTheLeftSide",
+                                                 NotchesTouchingTheLeftSide(10000)},
                                          TBigRow{"CombOfAMillionCorners", Comb(250000)}),
                          [](const testing::TestParamInfo<TBigRow>& i) { return std::string(i.param.Name); });
 
