@@ -159,6 +159,7 @@ std::vector<TCutRow> CutRows() {
       {"NotchTouchingTheFloor", {{0, 0}, {4, 0}, {4, 4}, {2.5, 4}, {2, 0}, {1.5, 4}, {0, 4}}, TExpect::kCovers},
       {"NotchTouchingTheLeftSide", {{0, 0}, {4, 0}, {4, 1.5}, {0, 2}, {4, 2.5}, {4, 4}, {0, 4}}, TExpect::kCovers},
       {"NotchesTouchingTheLeftSide", NotchesTouchingTheLeftSide(3), TExpect::kCovers},
+      {"NotchesTouchingTheLeftSideClockwise", Reversed(NotchesTouchingTheLeftSide(3)), TExpect::kCovers},
       // Two notches' tips at one place: each is in the other's ears, which it does not block.
       {"NotchTipsMeeting",
        {{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 0}, {4, 4}, {3, 4}, {2, 2}, {1, 4}, {0, 4}},
