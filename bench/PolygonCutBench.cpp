@@ -8,7 +8,9 @@
 // A simple face's own area is its area; that of one that crosses or folds over itself, the area of the
 // points it winds round (non-zero winding) seen along its normal, from GLU's tessellator, which adds the
 // points where edges cross. Outside means a triangle's middle, seen the same way, is wound round by none
-// of the face. With --glu=N, GLU's tessellation of each face of up to N corners is timed too.
+// of the face. With --glu=N, GLU's tessellation of each face of up to N corners is timed too. Where
+// both comb-1000000 and square-1000000 were read, the last lines give each plane's and file's load
+// time of the comb over that of the convex face.
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -330,6 +333,8 @@ int main(int argc, char** argv) {
   RegisterRasterModules();
   RegisterSceneModules();
   StartupModules();
+  // Load times by face and file, for the comb over the convex face of as many corners.
+  std::map<std::string, double> loadMs;
   std::printf("%-24s %-4s %9s %9s %14s %14s %8s %9s %10s\n", "face", "file", "corners", "triangles", "area", "own area",
               "ratio", "outside", "load-ms");
   for (const std::string& shape : shapes) {
@@ -349,6 +354,7 @@ int main(int argc, char** argv) {
           std::printf("%-24s %-4s failed\n", face.Name.c_str(), obj ? "obj" : "smf");
           continue;
         }
+        loadMs[face.Name + (obj ? ".obj" : ".smf")] = m.Ms;
         std::printf("%-24s %-4s %9zu %9zu %14.2f %14.2f %8.4f %9zu %10.1f", face.Name.c_str(), obj ? "obj" : "smf",
                     face.Corners.size(), m.Triangles, m.Area, own, m.Area / own, m.Outside, m.Ms);
         if (obj && gluMs >= 0) std::printf("  glu-ms %.1f", gluMs);
@@ -361,6 +367,14 @@ int main(int argc, char** argv) {
       }
     }
   }
+  for (const char* plane : kPlaneNames)
+    for (const char* file : {".obj", ".smf"}) {
+      const std::string tail = std::string("-") + plane + file;
+      const auto comb = loadMs.find("comb-1000000" + tail), square = loadMs.find("square-1000000" + tail);
+      if (comb != loadMs.end() && square != loadMs.end())
+        std::printf("comb-1000000 over square-1000000 %-6s %s load %.2f\n", plane, file + 1,
+                    comb->second / square->second);
+    }
   ShutdownModules();
   return 0;
 }

@@ -24,6 +24,12 @@ constexpr uint32_t kCrossCheckCorners = 64;
 // Twice the area below which a face counts as flat, against the square of its extent: only a face
 // whose corners lie on a line, or all but, has no plane to be seen in.
 constexpr double kFlat = 1e-12;
+// How far from an edge a corner still counts as on it (a notch's tip touching the far side, rounded
+// to float either side of it): a little of the corner's way to the edge's nearer end, or of the
+// edge's length, for a small face some way from the origin, and a little of the face's extent, for the
+// far corners of a big one; less than the finest feature float keeps of the face (some 6e-8 of it).
+constexpr double kTouch = 1e-5;
+constexpr double kRounding = 2e-8;
 
 enum : uint8_t { kClipped = 1, kReflex = 2, kListed = 4 };
 constexpr uint32_t kNoWitness = std::numeric_limits<uint32_t>::max();
@@ -93,6 +99,7 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
                                                       : (std::fabs(n[1]) >= std::fabs(n[2]) ? 1 : 2);
   // Flat, or not finite (NaN fails the test too).
   const double flat = kFlat * extent * extent;
+  FRounding = kRounding * extent;
   if (!std::isfinite(extent) || !(std::fabs(n[axis]) > flat)) return false;
   // Newell's component along an axis is twice the area seen along it, in the axes that follow it.
   const double flip = n[axis] < 0 ? -1 : 1;
@@ -102,6 +109,21 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
     FPoints[i] = axis == 0 ? TPoint2{d.Y, flip * d.Z} : axis == 1 ? TPoint2{d.Z, flip * d.X} : TPoint2{d.X, flip * d.Y};
   }
   return true;
+}
+
+// Twice the area a corner at that hair's distance from the line a-b makes with a and b.
+double TPolygonCutter::Near(const TPoint2& a, const TPoint2& b) const {
+  const double length = std::hypot(b.U - a.U, b.V - a.V);
+  return length * (kTouch * length + FRounding);
+}
+
+// The same for the longest side of the triangle a, b, c.
+double TPolygonCutter::Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const {
+  auto length2 = [](const TPoint2& p, const TPoint2& q) {
+    return (q.U - p.U) * (q.U - p.U) + (q.V - p.V) * (q.V - p.V);
+  };
+  const double length = std::sqrt(std::max({length2(a, b), length2(b, c), length2(c, a)}));
+  return length * (kTouch * length + FRounding);
 }
 
 namespace {
@@ -226,12 +248,15 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 // An edge met by the sweep, from its top to its bottom, and the stop whose outgoing edge it is.
 struct TPolygonCutter::TSweepEdge {
   TPoint2 Top, Bottom;
+  double Length, Rounding;
   uint32_t TopRank, TopCorner;
   mutable uint32_t Stop;
 };
 
 // Edges left to right along the sweep's line, which the edges of a simple face never cross; a corner
-// found on an edge counts as right of it. The later edge's top is weighed against the earlier edge.
+// found on an edge, or left of it by a hair (kTouch of its way to the edge's nearer end, and the
+// face's rounding), counts as right of it: a notch's tip touching the far side, its corners rounded to
+// float, lands either side. The later edge's top is weighed against the earlier edge.
 struct TPolygonCutter::TSweepOrder {
   using is_transparent = void;
   static double Side(const TSweepEdge& a, const TSweepEdge& b) {
@@ -251,8 +276,15 @@ struct TPolygonCutter::TSweepOrder {
     return s != 0 ? s > 0 : a.TopCorner < b.TopCorner;
   }
   // An edge before a corner: the corner lies right of it or on it.
-  bool operator()(const TSweepEdge& a, const TPoint2& p) const { return Orient(a.Top, a.Bottom, p) >= 0; }
-  bool operator()(const TPoint2& p, const TSweepEdge& a) const { return Orient(a.Top, a.Bottom, p) < 0; }
+  static bool OnOrRight(const TSweepEdge& a, const TPoint2& p) {
+    const double s = Orient(a.Top, a.Bottom, p);
+    if (s >= 0) return true;
+    const double reach =
+        std::min(std::hypot(p.U - a.Top.U, p.V - a.Top.V), std::hypot(p.U - a.Bottom.U, p.V - a.Bottom.V));
+    return s >= -(kTouch * reach + a.Rounding) * a.Length;
+  }
+  bool operator()(const TSweepEdge& a, const TPoint2& p) const { return OnOrRight(a, p); }
+  bool operator()(const TPoint2& p, const TSweepEdge& a) const { return !OnOrRight(a, p); }
 };
 
 bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
@@ -266,10 +298,19 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
   }
   FOrder.resize(m);
   for (uint32_t k = 0; k < m; ++k) FOrder[k] = k;
+  const auto higher = [](const TPoint2& p, const TPoint2& q) { return p.V != q.V ? p.V > q.V : p.U < q.U; };
+  // Of corners at one place (the face touches itself there), those whose neighbours lie above come
+  // first: a wedge closing there is met before one opening below, and the two are joined.
+  const auto armsAbove = [&](uint32_t s) {
+    const TPoint2& p = FPoints[FStops[s].Corner];
+    return int{higher(FPoints[FStops[FStops[s].Prev].Corner], p)} +
+           int{higher(FPoints[FStops[FStops[s].Next].Corner], p)};
+  };
   auto above = [&](uint32_t a, uint32_t b) {
     const TPoint2 &p = FPoints[FStops[a].Corner], &q = FPoints[FStops[b].Corner];
-    if (p.V != q.V) return p.V > q.V;
-    if (p.U != q.U) return p.U < q.U;
+    if (p.V != q.V || p.U != q.U) return higher(p, q);
+    const int armsA = armsAbove(a), armsB = armsAbove(b);
+    if (armsA != armsB) return armsA > armsB;
     return FStops[a].Corner < FStops[b].Corner;
   };
   std::sort(FOrder.begin(), FOrder.end(), above);
@@ -306,7 +347,9 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
     }
   };
   auto insert = [&](uint32_t aStop, uint32_t aHelper) {
-    const TSweepEdge e{at(aStop), at(FStops[aStop].Next), rank(aStop), FStops[aStop].Corner, aStop};
+    const TPoint2 &top = at(aStop), &bottom = at(FStops[aStop].Next);
+    const double length = std::hypot(bottom.U - top.U, bottom.V - top.V);
+    const TSweepEdge e{top, bottom, length, FRounding, rank(aStop), FStops[aStop].Corner, aStop};
     edgeOf[aStop] = edges.insert(e).first;
     FHelper[aStop] = aHelper;
   };
@@ -376,9 +419,11 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
   uint32_t* const end = aOut + 3 * (static_cast<std::size_t>(m) - 2);
   uint32_t* out = aOut;
   FKind.assign(stops, 0);  // now: 1 once a stop's ring is cut
+  // A triangle turning the wrong way by a hair is a corner touching an edge, as rounded: one without
+  // area.
   auto cut = [&](uint32_t s) {
     const uint32_t p = FStops[s].Prev, q = FStops[s].Next;
-    if (out == end || Orient(at(p), at(s), at(q)) < 0) return false;
+    if (out == end || Orient(at(p), at(s), at(q)) < -Near(at(p), at(s), at(q))) return false;
     Put(out, FStops[p].Corner, FStops[s].Corner, FStops[q].Corner);
     FStops[p].Next = q;
     FStops[q].Prev = p;
@@ -447,21 +492,23 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
 }
 
 // Whether a reflex or flat corner other than the ear's own lies in the ear (aPrev, aEar, aNext), on its
-// sides included. Only such corners can: a polygon's edges enter an ear only through one. Corners at
-// the same place as one of the ear's (a keyhole's bridge ends) do not block it. Only the grid's cells
-// under the ear's box are looked at.
+// sides (or a hair outside them) included. Only such corners can: a polygon's edges enter an ear only
+// through one. Corners at the same place as one of the ear's (a keyhole's bridge ends) do not block it.
+// Only the grid's cells under the ear's box are looked at.
 bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint64_t& aWork) {
   const TPoint2 &a = FPoints[aPrev], &b = FPoints[aEar], &c = FPoints[aNext];
   const double loU = std::min({a.U, b.U, c.U}), hiU = std::max({a.U, b.U, c.U});
   const double loV = std::min({a.V, b.V, c.V}), hiV = std::max({a.V, b.V, c.V});
   auto same = [](const TPoint2& p, const TPoint2& q) { return p.U == q.U && p.V == q.V; };
+  // A corner outside by a hair, as rounded, blocks too: a notch's tip touching the ear's side.
+  const double nearAB = Near(a, b), nearBC = Near(b, c), nearCA = Near(c, a);
   // The corner's place travels with it in the grid: most are ruled out without a look elsewhere.
   auto inside = [&](const TListed& e) {
     const TPoint2& p = e.At;
     if (p.U < loU || p.U > hiU || p.V < loV || p.V > hiV) return false;
     const uint32_t v = e.Corner;
     if (v == aPrev || v == aEar || v == aNext || same(p, a) || same(p, b) || same(p, c)) return false;
-    return Orient(a, b, p) >= 0 && Orient(b, c, p) >= 0 && Orient(c, a, p) >= 0;
+    return Orient(a, b, p) >= -nearAB && Orient(b, c, p) >= -nearBC && Orient(c, a, p) >= -nearCA;
   };
   auto dead = [&](uint32_t v) { return (FState[v] & kClipped) != 0 || (FState[v] & kReflex) == 0; };
   // The corner that blocked this ear last time mostly still does: a long ear is tried every round.
@@ -615,12 +662,19 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
   uint32_t left = aLeft, stall = 0, take = kNone;
   while (left > 3) {
     const bool rough = ++work > budget;
+    if (rough) FWay = TCutWay::kForcedEars;
     const uint32_t p = FPrev[i], q = FNext[i];
     const double turn = Orient(FPoints[p], FPoints[i], FPoints[q]);
+    // A corner turning back by a hair is a spike's tip along an edge, as rounded (a notch's tip
+    // touching the edge): no area, and whatever lies in it touches.
+    const bool flat = turn == 0 || (std::fabs(turn) <= Near(FPoints[p], FPoints[i], FPoints[q]) &&
+                                    DotOf(TEdge{FPoints[i].U - FPoints[p].U, FPoints[i].V - FPoints[p].V},
+                                          TEdge{FPoints[q].U - FPoints[i].U, FPoints[q].V - FPoints[i].V}) < 0);
     // After a whole round without an ear, the next corner turning left; after two, any.
-    const bool ear = i == take || (rough ? turn >= 0 || stall > 3
-                                         : turn == 0 || (turn > 0 && !Blocked(p, i, q, work) &&
-                                                         (left > kCrossCheckCorners || !CutsAnEdge(p, q))));
+    const bool ear =
+        i == take ||
+        (rough ? turn >= 0 || stall > 3
+               : flat || (turn > 0 && !Blocked(p, i, q, work) && (left > kCrossCheckCorners || !CutsAnEdge(p, q))));
     if (!ear) {
       if (++stall <= left || rough) {
         i = q;
@@ -628,6 +682,7 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
       }
       // A whole round without an ear: the corner whose triangle covers least, of those turning left
       // if any do.
+      FWay = TCutWay::kForcedEars;
       take = i;
       double least = turn;
       for (uint32_t v = FNext[i]; v != i; v = FNext[v]) {
@@ -722,12 +777,14 @@ bool TPolygonCutter::CutsAnEdge(uint32_t a, uint32_t b) const {
 
 void TPolygonCutter::CutByEars(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount) {
   assert(aCount >= 3);
+  FWay = TCutWay::kFan;
   if (aCount == 3 || aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount)) {
     WriteFan(aTriangles, aCount);
     return;
   }
   uint32_t* out = aTriangles;
   const auto [left, start] = CutStraightCorners(out);
+  FWay = TCutWay::kEars;
   if (left == 3)
     Put(out, FPrev[start], start, FNext[start]);
   else

@@ -8,10 +8,11 @@
 // one), corners measured from its first, so that where it lies does not matter. Corners that turn
 // neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
 // rest is cut by a sweep into pieces monotone along the sweep and those into triangles, n log n for
-// any shape of any size. Each triangle keeps the face's turning sense, so its normal points the face's
-// way. A face whose outline, seen along its normal, crosses or folds over itself is cut by ear clipping
-// in that plane, which stops looking for the best ear past a work bound but never gives up; a face
-// without area keeps the fan.
+// any shape of any size; corners at one place, or one on an edge (a notch's tip touching the far side,
+// rounded to float either side of it), are a simple face's too. Each triangle keeps the face's turning
+// sense, so its normal points the face's way. A face whose outline, seen along its normal, crosses or folds over itself
+// is cut by ear clipping in that plane, which stops looking for the best ear past a work bound but never gives up; a
+// face without area keeps the fan.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -24,9 +25,10 @@
 // 0-2 diagonal lies outside it is cut along 1-3 in the same form turned by one corner.
 enum class TQuadForm : uint8_t { kFan, kHalves };
 
-// How the cutter cut a face: as the fan (or a quad's diagonal), by the sweep (a simple face), or by
-// ear clipping (a face crossing or folding over itself).
-enum class TCutWay : uint8_t { kFan, kSwept, kEars };
+// How the cutter cut a face: as the fan (or a quad's diagonal), by the sweep (a simple face), by ear
+// clipping (a face crossing or folding over itself), or by ear clipping that had to cut a corner whose
+// ear was not empty (no ear was left: not simple either).
+enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars };
 
 class TPolygonCutter {
  public:
@@ -35,7 +37,7 @@ class TPolygonCutter {
   // what cannot be cut otherwise is the fan. A triangle or a quad takes no scratch memory; a larger
   // face reuses the cutter's buffers, so one cutter serves a whole file.
   void Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
-  // How the last face given to Cut was cut, for the tests.
+  // How the last face given to Cut or CutByEars was cut, for the tests.
   TCutWay Way() const { return FWay; }
   // The ear clipping alone, as a face gets it whose outline crosses or folds over itself (the fan for
   // one without area), for the tests, which hold it to cover simple faces too.
@@ -72,6 +74,8 @@ class TPolygonCutter {
     uint32_t Corner;
   };
   bool Project(const T3dPoint* aCorners, std::size_t aCount);
+  double Near(const TPoint2& a, const TPoint2& b) const;
+  double Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;
   bool IsConvex() const;
   std::pair<uint32_t, uint32_t> CutStraightCorners(uint32_t*& aOut);
   bool TurnsOnce(uint32_t aStart) const;
@@ -103,6 +107,7 @@ class TPolygonCutter {
   std::vector<T3dPoint> FFace;         // CutFace's corners
   std::vector<uint32_t> FOut;          // CutFace's and Fan's triangles
   std::vector<TPoint2> FPoints;        // the face in its plane, turning counter-clockwise
+  double FRounding = 0;                // how far float's rounding may move a corner of this face
   std::vector<uint32_t> FPrev, FNext;  // the outline left as corners are cut off
   std::vector<uint8_t> FState;         // per corner: clipped, reflex, listed (bit flags)
   std::vector<uint32_t> FWitness;      // per corner, the corner found in its ear last time

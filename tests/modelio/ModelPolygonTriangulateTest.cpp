@@ -102,6 +102,10 @@ TEST_P(CutPolygon, ByEarsInEveryPlace) {
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
     EXPECT_TRUE(Covers(r.Shape, CutShape(cutter, r.Shape, place, r.Form, true)));
+    // Every corner cut off had an empty ear: none was forced.
+    if (r.Shape.size() > 3) {
+      EXPECT_EQ(cutter.Way(), TCutWay::kEars);
+    }
   }
 }
 
@@ -149,6 +153,16 @@ std::vector<TCutRow> CutRows() {
        TExpect::kCovers},
       {"KeyholeWithATriangleHole",
        {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}, {2, 2}, {3, 4}, {4, 2}, {2, 2}},
+       TExpect::kCovers},
+      // A notch's tip on the opposite side: a corner on an edge, swept along it, across it, and rounded
+      // to either side of it where the face is tilted.
+      {"NotchTouchingTheFloor", {{0, 0}, {4, 0}, {4, 4}, {2.5, 4}, {2, 0}, {1.5, 4}, {0, 4}}, TExpect::kCovers},
+      {"NotchTouchingTheLeftSide", {{0, 0}, {4, 0}, {4, 1.5}, {0, 2}, {4, 2.5}, {4, 4}, {0, 4}}, TExpect::kCovers},
+      {"NotchesTouchingTheLeftSide", NotchesTouchingTheLeftSide(3), TExpect::kCovers},
+      {"NotchesTouchingTheLeftSideClockwise", Reversed(NotchesTouchingTheLeftSide(3)), TExpect::kCovers},
+      // Two notches' tips at one place: each is in the other's ears, which it does not block.
+      {"NotchTipsMeeting",
+       {{0, 0}, {1, 0}, {2, 2}, {3, 0}, {4, 0}, {4, 4}, {3, 4}, {2, 2}, {1, 4}, {0, 4}},
        TExpect::kCovers},
       // A spike of no width: its turns back weigh nothing in the turning count.
       {"UWithAZeroWidthSpike",
@@ -236,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutBigPolygon,
                          testing::Values(TBigRow{"CombOfAHundredThousandCorners", Comb(25000)},
                                          TBigRow{"SpiralStripOfTenThousandCorners", SpiralStrip(10000)},
                                          TBigRow{"StarOfHalfAMillionSpikes", StarOfSpikes(250000)},
+                                         TBigRow{"TenThousandNotchesTouchingTheLeftSide",
+                                                 NotchesTouchingTheLeftSide(10000)},
                                          TBigRow{"CombOfAMillionCorners", Comb(250000)}),
                          [](const testing::TestParamInfo<TBigRow>& i) { return std::string(i.param.Name); });
 
@@ -289,8 +305,8 @@ TEST(CutPolygon, RandomSimpleFacesAreCovered) {
     for (const bool byEars : {false, true})
       for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
         testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, byEars));
-        if (covered && !byEars && !IsConvexShape(s) && cutter.Way() != TCutWay::kSwept)
-          covered = testing::AssertionFailure() << "not swept";
+        if (covered && !IsConvexShape(s) && cutter.Way() != (byEars ? TCutWay::kEars : TCutWay::kSwept))
+          covered = testing::AssertionFailure() << "cut as " << static_cast<int>(cutter.Way());
         if (!covered) {
           std::string corners;
           for (const TP2& p : s) corners += " (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";

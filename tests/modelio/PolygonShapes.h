@@ -93,6 +93,22 @@ inline TShape LongNotchedStrip() {
   return {{0, 0}, {1e6, 0}, {1e6, 1.5}, {500001, 1.5}, {500001, 0.5}, {499999, 0.5}, {499999, 1.5}, {0, 1.5}};
 }
 
+// A strip 4 wide and 2 * aNotches high, notched aNotches times from its right side, each notch's tip
+// touching its left side: 3 * aNotches + 4 corners, pieces that meet at points only.
+inline TShape NotchesTouchingTheLeftSide(int aNotches) {
+  const double top = 2.0 * aNotches;
+  TShape s = {{0, 0}, {4, 0}};
+  for (int k = 0; k < aNotches; ++k) {
+    const double y = 2.0 * k + 1;
+    s.push_back({4, y - 0.25});
+    s.push_back({0, y});
+    s.push_back({4, y + 0.25});
+  }
+  s.push_back({4, top});
+  s.push_back({0, top});
+  return s;
+}
+
 // The points of a regular aPoints-gon on a circle, visited aStep at a time: a star drawn in one stroke
 // that goes aStep times round.
 inline TShape StarInOneStroke(int aPoints, int aStep) {
