@@ -22,11 +22,17 @@
 // smoothing). Both together compile the indexed draw into a list. All modes draw the same picture;
 // --picture saves the last frame as a binary PPM picture to compare them. --file draws the first model
 // of a model file (as the program reads it) instead of the torus. --trace prints, after the first frame,
-// the last and every frame that changed the split's helper count, the count, the resident size, the
-// usage of the process's memory control group, and how often and in how many ms ended helpers gave their
-// memory back.
+// the last and every frame that changed the split's helper count, the count, the frame's ms, the resident
+// size, the usage of the process's memory control group, how often ended helpers asked for their memory to
+// go back and the ms those asks took on the drawing thread, and how often the heap was walked; then every
+// frame's ms.
+// Each frame's time is kept: the stdout line ends with the median frame, which a few slow frames (the
+// split's start, a frame that ended helpers) do not move, and --trace gives the frames that changed the
+// count their time beside the median.
+// --hold-after-first <file> waits after the first frame until the file exists (at most a minute), so that a
+// harness can change the process's limits between the first frame and the next.
 // Usage: bench_model_view_fps [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>] [--file
-// <model>] [--trace]
+// <model>] [--trace] [--hold-after-first <file>]
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -35,8 +41,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProcStatus.h"
@@ -50,6 +58,7 @@
 #include "modelio/SceneModules.h"
 #include "platform/EglContext.h"
 #include "platform/Modules.h"
+#include "platform/ProcessHeap.h"
 #include "rasterfx/RasterModules.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglLight.h"
@@ -102,6 +111,7 @@ struct TRun {
   bool DisplayList = false;
   bool VertexArrays = false;
   bool Trace = false;
+  std::string HoldAfterFirst;
   std::string Picture;
   std::string File;
 };
@@ -204,25 +214,43 @@ bool Run(const TRun& aRun) {
       GiveBackMs += MsSince(at);
       ++GiveBacks;
     };
-  auto trace = [&](int aFrame) {
+  auto trace = [&](int aFrame, double aMs) {
     if (!aRun.Trace || (aFrame > 0 && aFrame < aRun.Frames && split.Running() == helpers)) return;
     std::fprintf(stderr,
-                 "frame %d: split helpers %d, resident %.0f MB, group usage %.0f MB, gave back %d times in %.1f ms\n",
-                 aFrame, split.Running(), StatusMb("VmRSS"), GroupUsageMb(), GiveBacks, GiveBackMs);
+                 "frame %d: split helpers %d, frame ms %.1f, resident %.0f MB, group usage %.0f MB, gave back %d "
+                 "times in %.1f ms, heap walked %llu times\n",
+                 aFrame, split.Running(), aMs, StatusMb("VmRSS"), GroupUsageMb(), GiveBacks, GiveBackMs,
+                 static_cast<unsigned long long>(ReturnFreeMemoryCount()));
     helpers = split.Running();
   };
   start = TClock::now();
   frame();  // the first frame also compiles the rasteriser's shaders
-  trace(0);
+  trace(0, MsSince(start));
   std::fprintf(stderr, "first frame %.0f ms, buffers %.1f MB\n", MsSince(start),
                static_cast<double>(OpglModelPainter->BufferBytes()) / 1e6);
+  // A harness that changes the process's limits after the first frame does so before the next one.
+  if (!aRun.HoldAfterFirst.empty())
+    for (int waited = 0; waited < 60000 && !std::filesystem::exists(aRun.HoldAfterFirst); waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   start = TClock::now();
   const double thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+  std::vector<double> frameMs;
   for (int i = 0; i < aRun.Frames; ++i) {
+    const auto at = TClock::now();
     frame();
-    trace(i + 1);
+    frameMs.push_back(MsSince(at));
+    trace(i + 1, frameMs.back());
   }
   const double ms = MsSince(start) / aRun.Frames;
+  if (aRun.Trace) {
+    std::fprintf(stderr, "frame ms:");
+    for (const double f : frameMs) std::fprintf(stderr, " %.1f", f);
+    std::fprintf(stderr, "\n");
+  }
+  std::vector<double> sorted = frameMs;
+  std::sort(sorted.begin(), sorted.end());
+  const size_t n = sorted.size();
+  const double median = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   std::fprintf(stderr, "cpu ms per frame: drawing thread %.1f, all threads %.1f\n",
                (CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0) / aRun.Frames,
                (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0) / aRun.Frames);
@@ -247,8 +275,8 @@ bool Run(const TRun& aRun) {
   EglDestroySurface(surface);
   EglDestroyContext(context);
   if (!ok) return false;
-  std::printf("frames %d, triangles %zu, ms per frame %.1f, fps %.2f\n", aRun.Frames, models.front().Faces.size(), ms,
-              1000 / ms);
+  std::printf("frames %d, triangles %zu, ms per frame %.1f, fps %.2f, median frame ms %.1f\n", aRun.Frames,
+              models.front().Faces.size(), ms, 1000 / ms, median);
   return true;
 }
 
@@ -268,6 +296,8 @@ int main(int argc, char** argv) {
       run.Trace = true;
     } else if (a == "--file" && i + 1 < argc) {
       run.File = argv[++i];
+    } else if (a == "--hold-after-first" && i + 1 < argc) {
+      run.HoldAfterFirst = argv[++i];
     } else if (a == "--picture" && i + 1 < argc) {
       run.Picture = argv[++i];
     } else if (a == "--frames" && i + 1 < argc) {
@@ -281,7 +311,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: %s [--frames N] [--walk] [--display-list] [--vertex-arrays] [--picture <file.ppm>] [--file <model>] "
-        "[--trace]\n",
+        "[--trace] [--hold-after-first <file>]\n",
         argv[0]);
     return 2;
   }

@@ -11,8 +11,12 @@
 #   bench/relief-memory-limit.sh photo.jpg LIMIT_KB shot.png
 #   PROGRAM=<other ReliefViewer> DATA_DIR=<its folder> ...    another build of it
 #
-# Make the photo with: convert -size 4000x3000 plasma:fractal photo.jpg. The clicks assume the
-# 1280 x 1024 screen made here.
+# Measure the estimate with real photos (a made picture such as convert's plasma:fractal takes less at
+# small sizes): Debian's gnome-backgrounds, mate-backgrounds and plasma-workspace-wallpapers ship some,
+# cut and scaled to other sizes and shapes with, for example,
+#   convert /usr/share/backgrounds/mate/nature/Storm.jpg -gravity center -crop 2134x1600+0+0 +repage \
+#     -resize 4000x3000! -quality 90 -sampling-factor 2x2 photo.jpg
+# The clicks assume the 1280 x 1024 screen made here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ $# -eq 3 ]] || { echo "usage: bench/relief-memory-limit.sh photo.jpg LIMIT_KB shot.png" >&2; exit 1; }

@@ -3,14 +3,16 @@
 # loads and memory limits a user meets. Models are made by make-big-stl.py in $WORK (default /tmp/split-fit):
 # MODEL=401k (default, 401,408 facets), MODEL=2m (2,000,000) or a model file.
 # Load cases run PAIRS interleaved pairs (default 3; odd pairs draw one context first, even pairs the split)
-# of FRAMES frames (default 30), print each pair's ms per frame, peak memory (VmHWM) and split/one, then the
-# median of the ratios:
+# of FRAMES frames (default 30), print each pair's mean and median frame, peak memory (VmHWM) and split/one
+# of the median frames, then the median of the ratios:
 #   quiet    nothing else running
 #   busy8    8 busy processes at our priority; busy24: 24
-#   suite    this project's tests, `ctest -j SUITE_JOBS` (default 8) over and over in $SUITE_BUILD, if set
+#   suite    this project's tests, `ctest -j SUITE_JOBS` (default 8) over and over in $SUITE_BUILD, if set;
+#            suitebusy24: that and 24 busy processes
 #   build    a parallel build in $WORK/load-build (ccache off, BUILD_JOBS, default 3 per processor), if BUILD_LOAD=1
 #   taskset  both runs under taskset -c 0-1
-#   helpers  8 helpers asked on one processor (taskset -c 0): a split that loses, to see it step back
+#   helpers  8 helpers asked on one processor (taskset -c 0; the processors cap them at 1): a split that
+#            loses, to see it step back
 #   wave     one run of WAVE_FRAMES frames (default 200) of each mode; 24 busy processes run from 25% to 60%
 #            of the frame loop's expected time (WAVE_FRAMES x the quiet one-context ms per frame, or WAVE_MS),
 #            counted from the run's first frame
@@ -129,6 +131,7 @@ run() {
 }
 
 ms_of() { sed -n 's/.*, ms per frame \([0-9.]*\),.*/\1/p' "$1"; }
+med_of() { sed -n 's/.*, median frame ms \([0-9.]*\).*/\1/p' "$1"; }
 hwm_of() { sed -n 's/^peak memory \([0-9]*\) MB.*/\1/p' "$1"; }
 helpers_of() { sed -n 's/.*, split helpers \([0-9]*\).*/\1/p' "$1"; }
 counts_of() { sed -n 's/.*, split helpers [0-9]*, \(.*\)/\1/p' "$1"; }
@@ -154,7 +157,7 @@ outcome() {
 describe() {
   d=$(outcome "$1" "$2")
   [ "$d" = ok ] || { echo "$d"; return; }
-  d="$(ms_of "$1") ms, VmHWM $(hwm_of "$1") MB"
+  d="$(ms_of "$1") ms, median $(med_of "$1") ms, VmHWM $(hwm_of "$1") MB"
   [ "$3" = one ] || d="$d, helpers $(helpers_of "$1"), $(counts_of "$1"), $(notes_of "$1")"
   echo "$d"
 }
@@ -185,7 +188,7 @@ load_case() {
           rc_split=$rc
         fi
       done
-      one_ms=$(ms_of "$tmp.one") split_ms=$(ms_of "$tmp.split")
+      one_ms=$(med_of "$tmp.one") split_ms=$(med_of "$tmp.split")
       [ "$rc_one" -eq 0 ] || one_ms=""
       [ "$rc_split" -eq 0 ] || split_ms=""
       r=$(ratio "$split_ms" "$one_ms")
@@ -422,6 +425,18 @@ if wanted busy24; then
   busy 24
   load_case "busy24 (24 busy processes)"
   stop_load
+fi
+if wanted suitebusy24; then
+  if [ -z "${SUITE_BUILD:-}" ]; then
+    echo "suitebusy24 | skipped: SUITE_BUILD names no build folder"
+  elif suite_load; then
+    busy 24
+    load_case "suitebusy24 (ctest -j ${SUITE_JOBS:-8} in $SUITE_BUILD and 24 busy processes)"
+    stop_load
+    stop_suite
+  else
+    echo "suitebusy24 | skipped: no tests in $SUITE_BUILD"
+  fi
 fi
 if wanted suite; then
   if [ -z "${SUITE_BUILD:-}" ]; then

@@ -1,6 +1,7 @@
 # rv_add_test(<name> SOURCES ... LAYER <foundation|raster|scene> [LIBS ...] [LABELS ...] [ENV ...])
-# One GoogleTest binary; every test in it runs as its own CTest test. The layer picks the test main
-# (which library's modules it starts). Binaries labelled 'reader' are the only ones the sanitizer build
+# One GoogleTest binary; every test in it runs as its own CTest test, named after the binary
+# (test_modelio.Suite.Test), so that ctest -R '^test_modelio\.' picks one binary's tests. The layer
+# picks the test main (which library's modules it starts). Binaries labelled 'reader' are the only ones the sanitizer build
 # makes (RV_READER_TESTS_ONLY); scripts/test runs them there whole.
 # Each binary also runs whole and shuffled (label 'whole', see rv_add_whole_runs).
 include(GoogleTest)
@@ -46,6 +47,7 @@ function(rv_add_test name)
   endif()
   # NO_PRETTY_VALUES: test names carry the row name, not the parameter's bytes (which hold addresses
   # and change from build to build).
-  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} NO_PRETTY_VALUES TEST_PREFIX "${name}." PROPERTIES LABELS "${label}"
+                       DISCOVERY_TIMEOUT 60)
   rv_add_whole_runs(${name} /usr/bin/env ${RV_TEST_ENV} ${T_ENV})
 endfunction()

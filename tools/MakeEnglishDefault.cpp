@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "gui/MscLanguageTranslate.h"
 #include "math2d/FoundationModules.h"
 #include "modelio/SceneModules.h"
@@ -68,6 +69,7 @@ int Run(const std::string& aTarget, const std::string& aWork, int argc, char** a
     {
       TMainForm form;
       MscLanguageTranslater = TMscLanguageTranslater::Create();
+      MscLanguageTranslater->SetMessages(MainFormMessages());
       MscLanguageTranslater->WriteDefaultEnglishLanguageFile(&form);
       written = CopyText(MscLanguageTranslater->DefaultLanguageFile(), targetDefault);
     }

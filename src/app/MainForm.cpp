@@ -4,10 +4,12 @@
 // shutdown steps; properties; control synchronisation; window events.
 #include "app/MainForm.h"
 
+#include <unistd.h>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/MainFormMessages.h"
 #include "app/StatusPanels.h"
 #include "app/ToolIcons.h"
 #include "gui/GLPaintBoxWidget.h"
@@ -56,6 +59,17 @@
 // ============================================================================ module state
 
 namespace {
+
+// A folder the file dialogs may start in: aFolder when it is there and can be written, else the
+// person's home. The program's own folder is written only where the program was found to be able to
+// (an installed program's is not, whoever runs it).
+std::string DialogFolder(const std::string& aFolder, const std::string& aProgramFolder) {
+  const std::string folder = aFolder.empty() ? std::string() : IncludeTrailingPathDelimiter(aFolder);
+  const bool writable = folder == aProgramFolder
+                            ? WinFileManager == nullptr || WinFileManager->ApplicationRootWritable()
+                            : !folder.empty() && DirectoryExists(folder) && access(folder.c_str(), W_OK) == 0;
+  return writable ? folder : IncludeTrailingPathDelimiter(QDir::homePath().toStdString());
+}
 
 TMainFormState* gState = nullptr;
 
@@ -593,8 +607,9 @@ void TMainForm::InitialDefaults() {
   const std::string exe = ExecutableFileName();
   FApplicationPath = IncludeTrailingPathDelimiter(ExtractFilePath(exe));
   FApplicationName = ChangeFileExt(ExtractFileName(exe), "");
-  FLastOpenRoot = FApplicationPath;
-  FLastSaveRoot = FApplicationPath;
+  FLastOpenRoot = DialogFolder(FApplicationPath, FApplicationPath);
+  FLastSaveRoot = FLastOpenRoot;
+  FPictureSaveDir = FLastSaveRoot;
   AssignModelProgressEvents(true);
   SetTimerEnabled(Timer1, ckbxRotate->isChecked());
   PaintBox().SetBackgroundPictureVisible(ckbxBackImage->isChecked());
@@ -617,8 +632,11 @@ void TMainForm::LoadIniSettings() {
   if (!FileExists(fileName)) return;
   TIniFile ini(fileName);
   FExecutionCount = ini.ReadInteger(IniSection, "FExecutionCount", 0);
-  FLastOpenRoot = ini.ReadString(IniSection, "FLastOpenRoot", FApplicationPath);
-  FLastSaveRoot = ini.ReadString(IniSection, "FLastSaveRoot", FApplicationPath);
+  // Settings of an earlier start (or of the program's own folder, which an installed program cannot
+  // write) keep no folder the dialogs could not write in.
+  FLastOpenRoot = DialogFolder(ini.ReadString(IniSection, "FLastOpenRoot", FApplicationPath), FApplicationPath);
+  FLastSaveRoot = DialogFolder(ini.ReadString(IniSection, "FLastSaveRoot", FApplicationPath), FApplicationPath);
+  FPictureSaveDir = FLastSaveRoot;
   SetVolumeR(static_cast<float>(ini.ReadFloat(IniSection, "VolumeR", VolumeR())));
 }
 
@@ -627,8 +645,7 @@ void TMainForm::InitialGLResources() {
   qApp->installEventFilter(this);  // key preview: the window sees every key first
   if (!GLPaintBox1->CreateRenderContext()) {
     // Offscreen test platforms have no window system; a real display without GL is worth a word.
-    if (QGuiApplication::platformName() == "xcb")
-      UiServices().ShowMessageCentred("OpenGL could not be started on this display.");
+    if (QGuiApplication::platformName() == "xcb") UiServices().ShowMessageCentred(Msg(TMsg::NoOpenGl));
     return;
   }
   FGLCanvas = GLPaintBox1->RenderCanvas();
@@ -638,7 +655,7 @@ void TMainForm::InitialGLResources() {
   FExportBufferWidth = PBufferWidth();
   FExportBufferHeight = PBufferHeight();
   if (OpglTextureManager != nullptr && !OpglTextureManager->LoadMultiTextureFunctions())
-    UiServices().ShowMessageCentred("MultiTexture Functions not loaded");
+    UiServices().ShowMessageCentred(Msg(TMsg::NoMultiTexture));
   const std::string fontFile = FApplicationPath + kFontFile;
   if (OpglUniFontManager != nullptr) {
     // 8 point at 96 dots per inch.

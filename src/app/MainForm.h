@@ -11,7 +11,8 @@
 // reliefs), MainFormExport.cpp (view, texture and grid pictures), MainFormDisplay.cpp (display menus and
 // the panel's display switches), MainFormLights.cpp (light tool bar and light menus), MainFormMaterial.cpp
 // (the material dialog), MainFormLanguage.cpp (languages), MainFormUpdate.cpp (the web update check),
-// MainFormDebug.cpp (developer diagnostics, environment switches, help, and which items can run).
+// MainFormDebug.cpp (developer diagnostics, environment switches, help, and which items can run);
+// MainFormMessages.h holds the texts the commands show, in the chosen language.
 //
 // Properties are methods: the getter carries the property's name, the setter Set<Name>.
 #include <QMainWindow>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/OpglModelManage.h"
@@ -55,6 +57,7 @@ class TOpglLighter;
 class TRadioGroup;
 class TStatusPanels;
 struct TReliefImportSettings;
+enum class TMsg : uint16_t;
 
 enum TGLWorkFlag : uint8_t { gwNone, gwPickModel, gwPickModels, gwPickFace, gwPickFaces };
 
@@ -231,9 +234,9 @@ class TMainForm : public QMainWindow {
   static std::string ModelSaveFileName(const std::string& aFileName, int32_t aFilterIndex, bool& aBinary);
   // "File [name] not Opened: reason." with one full stop, whether the reason brings one or not.
   static std::string NotOpenedText(const std::string& aFileName, const std::string& aReason);
-  // "there is not enough memory to <aDoing>: it needs about N MB", N rounded up; without the figure
-  // when aBytes is 0 (nothing known).
-  static std::string NoMemoryText(const char* aDoing, uint64_t aBytes);
+  // aClause ("there is not enough memory to open it") and ": it needs about N MB", N rounded up, in the
+  // window's language; without the figure when aBytes is 0 (nothing known).
+  static std::string NoMemoryText(TMsg aClause, uint64_t aBytes);
 
   // ---- raster import (MainFormImport.cpp) ----
   void RasterImage2Click();
@@ -243,6 +246,12 @@ class TMainForm : public QMainWindow {
   // File-dialog filter entries for every picture the import reads: aAllCaption's entry first, then, with
   // aEachFormat, one entry per format; made from the loader's own tables.
   static std::string PictureFilters(bool aEachFormat, const char* aAllCaption = "All supported pictures");
+  // The memory this process may still take, in bytes: the least of the address space left under its
+  // limit and the memory the system and its control groups leave it. A relief whose estimate
+  // (model/OpglModelReliefCost.h) is above it, as it stood before the picture was read, is refused
+  // before the first question. Tests set the probe.
+  uint64_t MemoryRoom() const;
+  void SetMemoryRoomProbe(std::function<uint64_t()> aProbe) { FMemoryRoomProbe = std::move(aProbe); }
 
   // ---- picture export (MainFormExport.cpp) ----
   void RasterImage1Click();
@@ -557,6 +566,8 @@ class TMainForm : public QMainWindow {
   // Whether the main render context exists and is the current one.
   bool RenderContextCurrent() const;
   void SetStatusText(int aPanel, const std::string& aText);
+  // aTail shows whole after aText, which gives way when the panel is short (StatusPanels.h).
+  void SetStatusText(int aPanel, const std::string& aText, const std::string& aTail);
   // The bar at aPercent and aText in the status; the window handles its paints and timers at the first
   // report, then every 40 ms or tenth of the way, or at once when aPaintNow.
   void ShowProgress(const std::string& aText, int aPercent, bool aPaintNow);
@@ -678,6 +689,7 @@ class TMainForm : public QMainWindow {
     std::string Result, ServiceResult, LastStage;
   } FTask;
   QObject* FPersonWaitWatch = nullptr;  // marks the modal windows' waits on the work clock
+  std::function<uint64_t()> FMemoryRoomProbe;
   // Models were released: once the next frame has freed their buffers, the heap's free pages go back.
   bool FReturnFreeMemory = false;
   int32_t FActModelID = -1;

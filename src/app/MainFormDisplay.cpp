@@ -16,10 +16,12 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormMenuItems.h"
+#include "app/MainFormMessages.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/ListBoxColor.h"
 #include "gui/RadioGroup.h"
 #include "platform/Bitmap.h"
+#include "platform/Format.h"
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
 #include "scene/OpglManage.h"
@@ -280,7 +282,7 @@ void TMainForm::ckbxBackImageClick() {
 
 void TMainForm::BackgroudnImage1Click() {
   TFileDialogOptions options;
-  options.Title = "Open Raster File";
+  options.Title = Msg(TMsg::OpenPictureTitle);
   options.Filter = PictureFilters(false, "All Raster File") + "|All(*.*)|*.*";
   std::string fileName;
   if (UiServices().OpenFileDialog(options, fileName)) {
@@ -297,7 +299,7 @@ void TMainForm::BackgroudnImage1Click() {
       PaintBox().SetBackgroundPicture(bmp.get());
       Render();
     } else {
-      UiServices().ShowMessageCentred("Failed");
+      UiServices().ShowMessageCentred(Format(Msg(TMsg::BackgroundNotRead), {fileName}));
     }
   }
   FocusSettingsEdit();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "app/SaveFileName.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelTextureMap.h"
@@ -30,26 +31,11 @@
 
 namespace {
 
-constexpr char kViewQuestion[] = "Do you want to view the saved file [ %s ]?";
-
 // "File [name] was not saved: reason." with one full stop, as a failed model save says it.
 std::string NotSavedText(const std::string& aFileName, const std::string& aReason) {
-  if (aReason.empty()) return Format("File [%s] was not saved.", {aFileName});
+  if (aReason.empty()) return Format(Msg(TMsg::NotSaved), {aFileName});
   const bool stopped = aReason.back() == '.';
-  return Format("File [%s] was not saved: %s", {aFileName, aReason}) + (stopped ? "" : ".");
-}
-
-// Writes aBmp as aFileName; false with the picture writer's reason in aReason. A writer's error (a
-// read-only folder, a full disk) ends here, so that the person is told which file and why.
-bool WritePicture(const std::string& aFileName, TBitmap* aBmp, std::string& aReason) {
-  bool saved = false;
-  try {
-    saved = RastFileManager->SaveRasterFile(aFileName, aBmp);
-  } catch (const std::exception&) {
-    saved = false;  // the writer's reason is in LastError
-  }
-  aReason = saved ? std::string() : RastFileManager->LastError();
-  return saved;
+  return Format(Msg(TMsg::NotSavedWhy), {aFileName, aReason}) + (stopped ? "" : ".");
 }
 
 // The picture save dialog's filter: one entry per format the picture writer offers, in its order.
@@ -76,12 +62,12 @@ std::string TMainForm::PictureSaveFileName(const std::string& aFileName, int32_t
 bool TMainForm::MayWriteChangedName(const std::string& aDialogName, const std::string& aChanged) {
   // The dialog asked about the name it returned; a name changed afterwards was never asked about.
   if (aChanged == aDialogName || !FileExists(aChanged)) return true;
-  return UiServices().AskYesNo("Confirm", Format("File [%s] already exists. Do you want to replace it?", {aChanged}));
+  return UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::ReplaceFile), {aChanged}));
 }
 
 bool TMainForm::RunPictureSaveDialog(std::string& aFileName) {
   TFileDialogOptions options;
-  options.Title = "Save Raster File";
+  options.Title = Msg(TMsg::SavePictureTitle);
   options.Filter = PictureSaveFilter();
   options.FilterIndex = FPictureFilterIndex;
   options.InitialDir = FPictureSaveDir;
@@ -105,7 +91,7 @@ bool TMainForm::PrepareExportBuffer() {
   if (EglCurrentSurface() != FGLCanvas.GLDC && !GLPaintBox1->MakeCurrent()) return false;
   // Without the buffer only the large view export is lost.
   const bool made = OpglPBufferManager->CreatePBuffer(FExportBufferWidth, FExportBufferHeight);
-  if (!made) UiServices().ShowMessageCentred("Could not create p-buffer!");
+  if (!made) UiServices().ShowMessageCentred(Msg(TMsg::NoExportBuffer));
   GLPaintBox1->MakeCurrent();
   return made;
 }
@@ -165,11 +151,11 @@ bool TMainForm::ExportView(const std::string& aFileName, std::string& aReason) {
   auto bmp = std::make_unique<TBitmap>();
   bmp->SetPixelFormat(pf24bit);
   if (!RenderToBitmap(bmp.get())) {
-    aReason = "the view could not be drawn off-screen";
+    aReason = Msg(TMsg::ViewNotDrawn);
     return false;
   }
   TaskStage("Writing " + ExtractFileName(aFileName), 55, 95);
-  return WritePicture(aFileName, bmp.get(), aReason);
+  return WritePictureFile(aFileName, bmp.get(), aReason);
 }
 
 void TMainForm::RasterImage1Click() {
@@ -187,7 +173,7 @@ void TMainForm::RasterImage1Click() {
     UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
     return;
   }
-  if (UiServices().AskYesNo("Confirm", Format(kViewQuestion, {fileName}))) ShellOpenFile(fileName);
+  if (UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::ViewSavedFile), {fileName}))) ShellOpenFile(fileName);
 }
 
 void TMainForm::RenderPBufferToFile() {
@@ -203,7 +189,7 @@ void TMainForm::RenderPBufferToFile() {
     UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
     return;
   }
-  if (UiServices().AskYesNo("Confirm", Format(kViewQuestion, {fileName}))) ShellOpenFile(fileName);
+  if (UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::ViewSavedFile), {fileName}))) ShellOpenFile(fileName);
 }
 
 void TMainForm::RenderToPBuffer1Click() {
@@ -215,48 +201,57 @@ void TMainForm::AllTextures1Click() {
   if (FMaterials.empty()) return;
   TLongTask task(*this);
   std::string folder = FLastSaveRoot;
-  if (UiServices().SelectDirectory("Select a folder for the textures", folder) && !folder.empty())
-    FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
-  const std::string root = IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot);
-  const bool jpeg = UiServices().AskYesNo(
-      "Confirm", Format("Save files in%s%s  *.JPG --> Yes%s%s  *.BMP --> No.", {"\r", "\r", "\r", "\r"}));
+  // Cancel ends the export: nothing is written anywhere.
+  if (!UiServices().SelectDirectory(Msg(TMsg::TexturesFolder), folder) || folder.empty()) return;
+  FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
+  const std::string root = FLastSaveRoot;
+  const bool jpeg =
+      UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::TexturesFormat), {"\r", "\r", "\r", "\r"}));
   const std::string ext = jpeg ? ".jpg" : ".bmp";
   PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();
-  int32_t count = 0;
-  std::string lastSaved, notSaved;
-  try {
-    const auto materials = static_cast<int>(FMaterials.size());
-    for (int i = 0; i < materials; ++i) {
-      const TGLMaterial& material = FMaterials[static_cast<size_t>(i)];
-      TaskStage(Format("Writing the textures (%d of %d)", {int64_t{i + 1}, int64_t{materials}}), 100 * i / materials,
-                100 * (i + 1) / materials);
-      const int32_t index = OpglTextureManager->IndexOf(material.mtTexture);
-      if (material.mtTexture == 0 || index < 0) continue;
-      const pGLTexture texture = OpglTextureManager->GetTexture(index);
-      if (texture == nullptr || !OpglTextureManager->TGLTextureToTBitmap(*texture, bmp.get())) continue;
-      const std::string fileName = root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
-      std::string reason;
-      if (!WritePicture(fileName, bmp.get(), reason)) {
-        // The first picture not written is told with the count: the others likely failed alike.
-        if (notSaved.empty()) notSaved = " " + NotSavedText(fileName, reason);
-        continue;
-      }
-      ++count;
-      lastSaved = fileName;
+  int32_t count = 0, unread = 0;
+  std::string lastSaved, notSaved, firstUnread;
+  const auto materials = static_cast<int>(FMaterials.size());
+  for (int i = 0; i < materials; ++i) {
+    const TGLMaterial& material = FMaterials[static_cast<size_t>(i)];
+    TaskStage(Format("Writing the textures (%d of %d)", {int64_t{i + 1}, int64_t{materials}}), 100 * i / materials,
+              100 * (i + 1) / materials);
+    const int32_t index = OpglTextureManager->IndexOf(material.mtTexture);
+    if (material.mtTexture == 0 || index < 0) continue;
+    const pGLTexture texture = OpglTextureManager->GetTexture(index);
+    bool read = false;
+    try {
+      read = texture != nullptr && OpglTextureManager->TGLTextureToTBitmap(*texture, bmp.get());
+    } catch (const std::exception&) {
+      read = false;  // no memory for its picture, or the driver refused it: told below with the others
     }
-    TaskResult(Format("Export %d textures", {int64_t{count}}));
-    task.End();
-    if (count == 0) {
-      UiServices().ShowMessageCentred(Format("%d files saved.", {int64_t{count}}) + notSaved);
-      return;
+    if (!read) {
+      if (unread++ == 0) firstUnread = material.mtName.str();
+      continue;
     }
-    if (UiServices().AskYesNo("Confirm", Format("%d files saved.%s Do you want to open %s%s [ %s ]?",
-                                                {int64_t{count}, notSaved, "\r", "\r", lastSaved})))
-      ShellOpenFile(lastSaved);
-  } catch (const std::exception&) {
-    // A texture that cannot be read back ends the export quietly.
+    const std::string fileName = root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
+    std::string reason;
+    if (!WritePictureFile(fileName, bmp.get(), reason)) {
+      // The first picture not written is told with the count: the others likely failed alike.
+      if (notSaved.empty()) notSaved = " " + NotSavedText(fileName, reason);
+      continue;
+    }
+    ++count;
+    lastSaved = fileName;
   }
+  // The textures that could not be read back are named, as a picture that could not be written is.
+  if (unread == 1) notSaved += " " + Format(Msg(TMsg::TextureNotRead), {firstUnread});
+  if (unread > 1) notSaved += " " + Format(Msg(TMsg::TexturesNotRead), {int64_t{unread}, firstUnread});
+  TaskResult(Format("Export %d textures", {int64_t{count}}));
+  task.End();
+  if (count == 0) {
+    UiServices().ShowMessageCentred(Format(Msg(TMsg::FilesSaved), {int64_t{count}}) + notSaved);
+    return;
+  }
+  if (UiServices().AskYesNo(Msg(TMsg::Confirm),
+                            Format(Msg(TMsg::FilesSavedOpen), {int64_t{count}, notSaved, "\r", "\r", lastSaved})))
+    ShellOpenFile(lastSaved);
 }
 
 bool TMainForm::MakeGridBitmap(int32_t aCellWidth, int32_t aCells, TBitmap* aBmp) {
@@ -279,8 +274,8 @@ bool TMainForm::MakeGridBitmap(int32_t aCellWidth, int32_t aCells, TBitmap* aBmp
 void TMainForm::ExportGridBmp1Click() {
   TLongTask task(*this);
   std::string widthText = "20", cellsText = "20";
-  if (!UiServices().InputQuery(FApplicationName, "Cell width in pixels", widthText)) return;
-  if (!UiServices().InputQuery(FApplicationName, "Cells on each side", cellsText)) return;
+  if (!UiServices().InputQuery(FApplicationName, Msg(TMsg::GridCellWidth), widthText)) return;
+  if (!UiServices().InputQuery(FApplicationName, Msg(TMsg::GridCells), cellsText)) return;
   const int32_t cellWidth = StrToInt(widthText);
   const int32_t cells = StrToInt(cellsText);
   auto bmp = std::make_unique<TBitmap>();
@@ -289,7 +284,7 @@ void TMainForm::ExportGridBmp1Click() {
   if (!MakeGridBitmap(cellWidth, cells, bmp.get())) {
     TaskResult("Export grid failed");
     UiServices().ShowMessageCentred(
-        Format("A grid of %d x %d pixels cannot be made.", {int64_t{cellWidth} * cells, int64_t{cellWidth} * cells}));
+        Format(Msg(TMsg::GridTooLarge), {int64_t{cellWidth} * cells, int64_t{cellWidth} * cells}));
     return;
   }
   std::string fileName;
@@ -297,7 +292,7 @@ void TMainForm::ExportGridBmp1Click() {
   PaintBeforeLongWork();
   TaskStage("Writing " + ExtractFileName(fileName), 50, 100);
   std::string reason;
-  const bool saved = WritePicture(fileName, bmp.get(), reason);
+  const bool saved = WritePictureFile(fileName, bmp.get(), reason);
   TaskResult("Export " + ExtractFileName(fileName) + (saved ? "" : " failed"));
   task.End();
   if (saved)
@@ -316,7 +311,7 @@ const T3DModel* TMainForm::PickedModel() const {
 std::string TMainForm::AskUnwrapFolder() {
   // The layouts go where the person says, under their own names, never into a fixed root folder.
   std::string folder = FLastSaveRoot;
-  if (!UiServices().SelectDirectory("Select a folder for the unwrap pictures", folder) || folder.empty()) return {};
+  if (!UiServices().SelectDirectory(Msg(TMsg::UnwrapFolder), folder) || folder.empty()) return {};
   FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
   return FLastSaveRoot;
 }
@@ -324,13 +319,13 @@ std::string TMainForm::AskUnwrapFolder() {
 bool TMainForm::SaveUnwrap(TBitmap* aBmp, const std::string& aFileName) {
   if (aBmp->Empty() || aBmp->Width() == 0 || aBmp->Height() == 0) return false;
   std::string reason;
-  if (WritePicture(aFileName, aBmp, reason)) return true;
+  if (WritePictureFile(aFileName, aBmp, reason)) return true;
   UiServices().ShowMessageCentred(NotSavedText(aFileName, reason));
   return false;
 }
 
 void TMainForm::AskToOpenUnwrap(const std::string& aQuestion, const std::string& aFileName) {
-  if (UiServices().AskYesNo("Confirm", aQuestion)) ShellOpenFile(aFileName);
+  if (UiServices().AskYesNo(Msg(TMsg::Confirm), aQuestion)) ShellOpenFile(aFileName);
 }
 
 void TMainForm::Planar1Click() {
@@ -356,7 +351,7 @@ void TMainForm::Planar1Click() {
   TaskResult(Format("Export %d unwrap pictures", {int64_t{saves}}));
   task.End();
   const std::string front = folder + "Front.bmp";
-  if (frontSaved) AskToOpenUnwrap(Format("Open %s?", {front}), front);
+  if (frontSaved) AskToOpenUnwrap(Format(Msg(TMsg::OpenFileQuestion), {front}), front);
 }
 
 void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFileName) {
@@ -377,7 +372,7 @@ void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFil
   const bool saved = SaveUnwrap(bmp.get(), fileName);
   TaskResult("Export " + std::string(aFileName) + (saved ? "" : " failed"));
   task.End();
-  if (saved) AskToOpenUnwrap(Format("Open %s?", {fileName}), fileName);
+  if (saved) AskToOpenUnwrap(Format(Msg(TMsg::OpenFileQuestion), {fileName}), fileName);
 }
 
 void TMainForm::Spherical1Click() { UnwrapRound(true, true, "SymSphere.bmp"); }

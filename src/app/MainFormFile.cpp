@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "app/SaveFileName.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelOpenCost.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
-constexpr char kOpenedBut[] = "File [%s] opened, but %s.";
-constexpr char kNotSaved[] = "File [%s] not Saved: %s.";
 constexpr char kAllFiles[] = "All files (*.*)|*.*";
 
 // The loader's rows that write, in the save dialog's order: filter n is the n-th.
@@ -68,7 +66,7 @@ void DropTexturesListedSince(const std::vector<pGLTexture>& aBefore) {
 
 // Why an open the memory could not hold failed, with about how much the file needs.
 std::string NoMemoryReason(const std::string& aFileName) {
-  return TMainForm::NoMemoryText("open it", ModelOpenBytes(aFileName));
+  return TMainForm::NoMemoryText(TMsg::NoMemoryToOpen, ModelOpenBytes(aFileName));
 }
 
 // Why an open stopped on an exception.
@@ -83,14 +81,14 @@ std::string OpenFailureReason(const std::string& aFileName, const std::exception
 std::string TMainForm::NotOpenedText(const std::string& aFileName, const std::string& aReason) {
   // The readers give clauses; the window's own reasons and the system's words may end in a stop.
   const bool stopped = !aReason.empty() && aReason.back() == '.';
-  return Format("File [%s] not Opened: %s", {aFileName, aReason}) + (stopped ? "" : ".");
+  return Format(Msg(TMsg::NotOpened), {aFileName, aReason}) + (stopped ? "" : ".");
 }
 
-std::string TMainForm::NoMemoryText(const char* aDoing, uint64_t aBytes) {
-  const std::string text = std::string("there is not enough memory to ") + aDoing;
+std::string TMainForm::NoMemoryText(TMsg aClause, uint64_t aBytes) {
+  const std::string text = Msg(aClause);
   if (aBytes == 0) return text;
   const auto mb = static_cast<int64_t>((aBytes + (1u << 20) - 1) >> 20);
-  return text + Format(": it needs about %d MB", {mb});
+  return Format(Msg(TMsg::NeedsAbout), {text, mb});
 }
 
 bool TMainForm::IsModelFileExt(const std::string& aExt) { return ModelReadFormatOf(aExt) != nullptr; }
@@ -115,7 +113,7 @@ std::string TMainForm::ModelSaveFileName(const std::string& aFileName, int32_t a
 void TMainForm::Open1Click() {
   TLongTask task(*this);
   TFileDialogOptions options;
-  options.Title = "Open 3D Model File";
+  options.Title = Msg(TMsg::OpenModelTitle);
   options.Filter = OpenFilter();
   options.FilterIndex = 1;
   options.InitialDir = FLastOpenRoot;
@@ -135,12 +133,12 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     return true;
   }
   if (!FileExists(aFileName)) {
-    UiServices().ShowMessageCentred(NotOpenedText(aFileName, "it does not exist"));
+    UiServices().ShowMessageCentred(NotOpenedText(aFileName, Msg(TMsg::DoesNotExist)));
     return false;
   }
-  const bool release =
-      !FModels.empty() &&
-      UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(FModels.size())}));
+  const bool release = !FModels.empty() &&
+                       UiServices().AskYesNo(Msg(TMsg::Confirm),
+                                             Format(Msg(TMsg::ReleaseModels), {static_cast<int64_t>(FModels.size())}));
   if (release) {
     // Released before the read, so that a big model read over itself is not held twice; the read goes
     // straight into the emptied scene, which a read that fails leaves empty.
@@ -182,8 +180,7 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     if (reason.empty()) reason = OpglModelLoader->LastError();
     // Readers that catch their own failures say memory in ErrorReason's words; the estimate goes with it.
     if (reason == ErrorReason(std::bad_alloc())) reason = NoMemoryReason(aFileName);
-    if (reason.empty())
-      reason = Format("it is cut short, damaged or not in the %s format.", {UpperCase(ext.substr(1))});
+    if (reason.empty()) reason = Format(Msg(TMsg::NotInFormat), {UpperCase(ext.substr(1))});
     TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(NotOpenedText(aFileName, reason));
     Render();
@@ -206,14 +203,14 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
   // The model is in; what the files beside it could not give is told once.
   if (const std::string& warning = OpglModelLoader->LastWarning(); !warning.empty()) {
     TaskWaitsForThePerson();
-    UiServices().ShowMessageCentred(Format(kOpenedBut, {aFileName, warning}));
+    UiServices().ShowMessageCentred(Format(Msg(TMsg::OpenedBut), {aFileName, warning}));
   }
   return true;
 }
 
 void TMainForm::Save1Click() {
   TFileDialogOptions options;
-  options.Title = "Save 3D Model File";
+  options.Title = Msg(TMsg::SaveModelTitle);
   options.Filter = SaveFilter();
   options.FilterIndex = 1;
   options.InitialDir = FLastSaveRoot;
@@ -242,16 +239,18 @@ void TMainForm::Save1Click() {
   TaskResult("Save " + ExtractFileName(fileName) + (saved ? "" : " failed"));
   task.End();
   if (saved)
-    UiServices().ShowMessageCentred(Format("File [%s] saved.", {fileName}));
+    UiServices().ShowMessageCentred(Format(Msg(TMsg::ModelSaved), {fileName}));
   else if (reason.empty())
-    UiServices().ShowMessageCentred(Format("File [%s] not Saved.", {fileName}));
+    UiServices().ShowMessageCentred(Format(Msg(TMsg::ModelNotSaved), {fileName}));
   else
-    UiServices().ShowMessageCentred(Format(kNotSaved, {fileName, reason}));
+    UiServices().ShowMessageCentred(Format(Msg(TMsg::ModelNotSavedWhy), {fileName, reason}));
 }
 
 void TMainForm::CloseAll1Click() {
   if (FModels.empty() && FMaterials.empty()) return;
-  if (!UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(FModels.size())}))) return;
+  if (!UiServices().AskYesNo(Msg(TMsg::Confirm),
+                             Format(Msg(TMsg::ReleaseModels), {static_cast<int64_t>(FModels.size())})))
+    return;
   SetActModelID(-1);
   SetActFaceID(-1);
   ForgetCursorPoint();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "gui/VectImageProcess.h"
 #include "model/OpglModelReliefCost.h"
 #include "model/OpglModelReliefImport.h"
@@ -22,6 +23,7 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
+#include "platform/SystemQueries.h"
 #include "platform/UiServices.h"
 #include "raster/RastManage.h"
 #include "rasterio/RastFileManage.h"
@@ -30,24 +32,22 @@
 
 namespace {
 
-constexpr char kReleaseQuestion[] = "Do you want to release current [ %d ] Models?";
-
 // Why aFn cannot be a picture, told before any reader is asked; empty when it may be one.
 std::string PictureRefusal(const std::string& aFn) {
-  if (!CrsFileManager->CrsFileExists(aFn)) return "it does not exist.";
+  if (!CrsFileManager->CrsFileExists(aFn)) return Msg(TMsg::DoesNotExist);
   std::error_code ec;
-  if (std::filesystem::file_size(aFn, ec) == 0 && !ec) return "it is empty.";
+  if (std::filesystem::file_size(aFn, ec) == 0 && !ec) return Msg(TMsg::IsEmpty);
   const std::string ext = LowerCase(ExtractFileExt(aFn));
   for (const TRastFileManager::TReadableFormat& f : RastFileManager->ReadableFormats())
     if (f.Extension == ext) return {};
-  return "it is not a picture this program reads.";
+  return Msg(TMsg::NotAPicture);
 }
 
 // The reader's words behind the person's: readers say "Corrupt ..." or "Unsupported ...".
 std::string ReaderReason(const std::string& aWords) {
-  if (aWords.empty()) return "it is cut short or damaged.";
-  if (aWords.rfind("Corrupt", 0) == 0) return "it is cut short or damaged (" + aWords + ").";
-  if (aWords.rfind("Unsupported", 0) == 0) return "it is not a picture this program reads (" + aWords + ").";
+  if (aWords.empty()) return Msg(TMsg::CutShort);
+  if (aWords.rfind("Corrupt", 0) == 0) return Format(Msg(TMsg::CutShortWhy), {aWords});
+  if (aWords.rfind("Unsupported", 0) == 0) return Format(Msg(TMsg::NotAPictureWhy), {aWords});
   return aWords;
 }
 
@@ -67,7 +67,7 @@ std::string UserNumberText(double aValue) { return QLocale().toString(aValue, 'g
 // Asks until aAccept takes the text. False when the prompt was cancelled on a text it does not take:
 // the import then stops before anything has changed.
 bool AskUntilAccepted(const std::string& aCaption, const std::string& aPrompt, const std::string& aDefault,
-                      const std::function<bool(const std::string&)>& aAccept, const char* aComplaint) {
+                      const std::function<bool(const std::string&)>& aAccept, const std::string& aComplaint) {
   for (;;) {
     bool ok = true;
     std::string text;
@@ -79,29 +79,29 @@ bool AskUntilAccepted(const std::string& aCaption, const std::string& aPrompt, c
 }
 
 // A size in centimetres, above 0.
-bool AskSize(const std::string& aCaption, const std::string& aPrompt, double aDefault, float& aValue) {
+bool AskSize(TMsg aCaption, TMsg aPrompt, double aDefault, float& aValue) {
   return AskUntilAccepted(
-      aCaption, aPrompt, UserNumberText(aDefault),
+      Msg(aCaption), Msg(aPrompt), UserNumberText(aDefault),
       [&](const std::string& aText) {
         double value = 0;
         if (!ParseUserNumber(aText, value) || value <= 0 || value >= 1e6) return false;
         aValue = static_cast<float>(value);
         return true;
       },
-      "[%s] is not a size: please type a number above 0.");
+      Msg(TMsg::NotASize));
 }
 
 // The smoothness: a whole number of pixels, 0 or more.
 bool AskSmoothness(int32_t& aValue) {
   return AskUntilAccepted(
-      "Set Smoothness", "Model Smoothness (Recommended: 5)", "5",
+      Msg(TMsg::SmoothnessTitle), Msg(TMsg::SmoothnessPrompt), "5",
       [&](const std::string& aText) {
         int32_t value = 0;
         if (!TryStrToInt(Trim(aText), value) || value < 0 || value > 10000) return false;
         aValue = value;
         return true;
       },
-      "[%s] is not a smoothness: please type a whole number, 0 or more.");
+      Msg(TMsg::NotASmoothness));
 }
 
 // The import's stages as PictureToRelief names them, as the person reads them, and the part of the
@@ -141,7 +141,7 @@ std::string TMainForm::PictureFilters(bool aEachFormat, const char* aAllCaption)
 void TMainForm::RasterImage2Click() {
   TLongTask task(*this);
   TFileDialogOptions options;
-  options.Title = "Open Raster File";
+  options.Title = Msg(TMsg::OpenPictureTitle);
   options.Filter = PictureFilters(true) + "|All files (*.*)|*.*";
   options.FilterIndex = 1;
   options.InitialDir = FLastOpenRoot;
@@ -181,19 +181,26 @@ bool TMainForm::ProcessImageDialog(const TBitmap& aPicture, TReliefImportSetting
 bool TMainForm::ReliefNotMade(const std::string& aFn, int32_t aWidth, int32_t aHeight, std::string aReason) {
   // Memory that ran out is told as such, with about how much the import takes, not blamed on the picture.
   if (aReason == ErrorReason(std::bad_alloc())) {
-    aReason = NoMemoryText("make it", ReliefImportBytes(aWidth, aHeight));
+    aReason = NoMemoryText(TMsg::NoMemoryToMake, ReliefImportBytes(aWidth, aHeight));
     // What the import took is free again: the next frame gives it back to the system.
     FReturnFreeMemory = true;
   }
-  if (aReason.empty()) aReason = "it stopped on an unexpected error";
+  if (aReason.empty()) aReason = Msg(TMsg::UnexpectedError);
   TaskWaitsForThePerson();
-  UiServices().ShowMessageCentred(Format("File [%s]: no relief was made: %s.", {aFn, aReason}));
+  UiServices().ShowMessageCentred(Format(Msg(TMsg::NoRelief), {aFn, aReason}));
   return false;
+}
+
+uint64_t TMainForm::MemoryRoom() const {
+  if (FMemoryRoomProbe) return FMemoryRoomProbe();
+  return std::min(AddressSpaceLeftBytes(), UsableMemoryBytes());
 }
 
 bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLMaterials& aMaterials) {
   TLongTask task(*this);
   TaskResult("Relief of " + ExtractFileName(aFn) + " failed");
+  // Taken before the read: the estimate counts the picture's own pixels too.
+  const uint64_t room = MemoryRoom();
   std::string reason = PictureRefusal(aFn);
   auto image = std::make_unique<TBitmap>();
   if (reason.empty()) {
@@ -211,11 +218,14 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
     UiServices().ShowMessageCentred(NotOpenedText(aFn, reason));
     return false;
   }
+  // A relief the memory cannot hold is refused now, before the person answers anything for it.
+  if (ReliefImportBytes(image->Width(), image->Height()) > room)
+    return ReliefNotMade(aFn, image->Width(), image->Height(), ErrorReason(std::bad_alloc()));
   // The question comes now, as the person expects; the release waits until a relief has been built, so
   // that a stopped or failed import never leaves an emptied scene.
-  const bool release =
-      !aModels.empty() &&
-      UiServices().AskYesNo("Confirm", Format(kReleaseQuestion, {static_cast<int64_t>(aModels.size())}));
+  const bool release = !aModels.empty() &&
+                       UiServices().AskYesNo(Msg(TMsg::Confirm),
+                                             Format(Msg(TMsg::ReleaseModels), {static_cast<int64_t>(aModels.size())}));
 
   // Cancel keeps the import going with the crop and the frame, unprocessed, and the whole picture as
   // the texture. The dialog works on copies of the picture, which the memory may not hold.
@@ -229,11 +239,11 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
 
   float widthCm = 0, heightCm = 0, baseCm = 0;
   int32_t smoothness = 0;
-  if (!AskSize("Set Model Width", "Model Width(CM)", 10, widthCm)) return false;
-  if (!AskSize("Set Model Height", "Model Height(CM)", 1.35, heightCm)) return false;
-  if (!AskSize("Set Model Base Thickness", "Base Thickness(CM)", 0.2, baseCm)) return false;
+  if (!AskSize(TMsg::WidthTitle, TMsg::WidthPrompt, 10, widthCm)) return false;
+  if (!AskSize(TMsg::HeightTitle, TMsg::HeightPrompt, 1.35, heightCm)) return false;
+  if (!AskSize(TMsg::BaseTitle, TMsg::BasePrompt, 0.2, baseCm)) return false;
   if (!AskSmoothness(smoothness)) return false;
-  settings.Face = UiServices().AskYesNo("Confirm", "Is this a face?");
+  settings.Face = UiServices().AskYesNo(Msg(TMsg::Confirm), Msg(TMsg::IsThisAFace));
   settings.WidthMm = widthCm * 10;
   settings.HeightMm = heightCm * 10;
   settings.BaseMm = baseCm * 10;

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "gui/MscLanguageTranslate.h"
 
 void TMainForm::CreateLanguageMenus() {
@@ -19,6 +20,7 @@ void TMainForm::CreateLanguageMenus() {
 
 void TMainForm::InitialLanguage() {
   if (MscLanguageTranslater == nullptr) return;
+  MscLanguageTranslater->SetMessages(MainFormMessages());
   // Each half runs whatever the other did: a window left untranslated still gets its language list.
   try {
     MscLanguageTranslater->ScanAndSaveFormComponentsText(this, true, false);

@@ -1,5 +1,6 @@
 // Navigation: mouse, wheel and keys, the camera commands, framing and resets, view sides and
 // projections, and the conversions between control, window and scene points.
+// Tests: tests/app/MainFormTest.cpp tests/app/xvfb/MainWindowSmokeTest.cpp tests/app/xvfb/FrameLightingTest.cpp
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -99,9 +100,9 @@ void TMainForm::GLPaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (RenderContextCurrent())
       OpglCamerer->ViewPortToWorldXYZ(state.CursorViewPort.X, state.CursorViewPort.Y, state.CursorWorldX,
                                       state.CursorWorldY, state.CursorWorldZ);
-    SetStatusText(0, Format("Pb(%d,%d), vp(%d,%d), 3D(%.1f,%.1f,%.1f)",
-                            {X, Y, state.CursorViewPort.X, state.CursorViewPort.Y, state.CursorWorldX,
-                             state.CursorWorldY, state.CursorWorldZ}));
+    // The point's figures show whole; the pixel positions before them give way.
+    SetStatusText(0, Format("Pb(%d,%d), vp(%d,%d), ", {X, Y, state.CursorViewPort.X, state.CursorViewPort.Y}),
+                  "3D" + PointText(state.CursorWorldX, state.CursorWorldY, state.CursorWorldZ));
   } catch (const std::exception&) {
     SetStatusText(0, "WorldToCanvas() error");
   }

@@ -1,4 +1,5 @@
 // Picking: a click in the view picks models or faces by the pick mode; the active model and face.
+// Tests: tests/app/MainFormTest.cpp tests/app/MainFormMaterialTest.cpp tests/app/xvfb/MainWindowSmokeTest.cpp
 #include <QListWidget>
 
 #include "app/MainForm.h"
@@ -87,10 +88,12 @@ void TMainForm::SetActModelID(int32_t aValue) {
   }
   T3DModel& m = FModels[static_cast<size_t>(aValue)];
   m.ModelStates.Include(osSelected);
-  SetStatusText(4, Format("[%s](%.1f,%.1f,%.1f) F:%d, V:%d, N:%d, T:%d ",
-                          {m.Name, m.Position.X, m.Position.Y, m.Position.Z, static_cast<int64_t>(m.Faces.size()),
-                           static_cast<int64_t>(m.Vertices.size()), static_cast<int64_t>(m.Normals.size()),
-                           static_cast<int64_t>(m.TextureCoords.size())}));
+  // The figures show whole; a long name gives way.
+  SetStatusText(4, "[" + m.Name + "]",
+                PointText(m.Position.X, m.Position.Y, m.Position.Z) +
+                    Format(" F:%d, V:%d, N:%d, T:%d ",
+                           {static_cast<int64_t>(m.Faces.size()), static_cast<int64_t>(m.Vertices.size()),
+                            static_cast<int64_t>(m.Normals.size()), static_cast<int64_t>(m.TextureCoords.size())}));
 }
 
 void TMainForm::SetActFaceID(int32_t aValue) {
@@ -105,8 +108,9 @@ void TMainForm::SetActFaceID(int32_t aValue) {
   const T3dPoint& a = m.Vertices[f.V1];
   const T3dPoint& b = m.Vertices[f.V2];
   const T3dPoint& c = m.Vertices[f.V3];
-  SetStatusText(
-      3, Format("FaceCxy(%.1f,%.1f,%.1f)", {(a.X + b.X + c.X) / 3, (a.Y + b.Y + c.Y) / 3, (a.Z + b.Z + c.Z) / 3}));
+  SetStatusText(3, "",
+                "FaceCxy" + PointText((double{a.X} + b.X + c.X) / 3, (double{a.Y} + b.Y + c.Y) / 3,
+                                      (double{a.Z} + b.Z + c.Z) / 3));
 }
 
 void TMainForm::ForgetCursorPoint() {

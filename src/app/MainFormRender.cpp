@@ -1,5 +1,7 @@
 // The main window's frame, its repaint handler, the two timers and the settings-panel switches that
 // drive them.
+// Tests: tests/app/xvfb/FrameRequestTest.cpp tests/app/xvfb/FrameLightingTest.cpp tests/app/xvfb/RenewContextTest.cpp
+// tests/app/xvfb/SplitFrameTest.cpp
 #include <GL/gl.h>
 
 #include <QCheckBox>
@@ -11,7 +13,6 @@
 
 #include "app/MainForm.h"
 #include "gui/GLPaintBoxWidget.h"
-#include "model/OpglModelSplitDraw.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -205,9 +206,9 @@ void TMainForm::DrawActiveFaceMarker() {
   const TTriangle& face = model.Faces[static_cast<size_t>(FActFaceID)];
   const size_t n = model.Vertices.size();
   if (face.V1 >= n || face.V2 >= n || face.V3 >= n) return;
-  T3dPoint p1 = model.Vertices[face.V1];
-  T3dPoint p2 = model.Vertices[face.V2];
-  T3dPoint p3 = model.Vertices[face.V3];
+  const T3dPoint p1 = model.Vertices[face.V1];
+  const T3dPoint p2 = model.Vertices[face.V2];
+  const T3dPoint p3 = model.Vertices[face.V3];
   const TOpglVectorManager& v = *OpglVectorManager;
   const float L = std::max({v.GetDistance(p1, p2), v.GetDistance(p1, p3), v.GetDistance(p2, p3)});
   T3dPoint normal = v.VectorsCrossProduct(GetVector3d(p1, p2), GetVector3d(p1, p3));
@@ -215,21 +216,23 @@ void TMainForm::DrawActiveFaceMarker() {
   const T3dPoint c = Make3dPoint((p1.X + p2.X + p3.X) / 3, (p1.Y + p2.Y + p3.Y) / 3, (p1.Z + p2.Z + p3.Z) / 3);
   T3dPoint t = c;
   v.MoveAlongVector(t, normal, L);
-  v.MoveAlongVector(p1, normal, 0.1f);
-  v.MoveAlongVector(p2, normal, 0.1f);
-  v.MoveAlongVector(p3, normal, 0.1f);
-  glColor4f(1, 0, 0, 1);
-  glBegin(GL_LINES);
-  glVertex3f(c.X, c.Y, c.Z);
-  glVertex3f(t.X, t.Y, t.Z);
-  glEnd();
-  glColor4f(1, 1, 1, 1);
-  glBegin(GL_TRIANGLES);
-  glVertex3f(p1.X, p1.Y, p1.Z);
-  glVertex3f(p2.X, p2.Y, p2.Z);
-  glVertex3f(p3.X, p3.Y, p3.Z);
-  glEnd();
-  const TPoint vp = World3DToRelativeViewPort(t);
+  // Where the model's draw placed the face.
+  glPushMatrix();
+  TPoint vp{0, 0};
+  try {
+    OpglModelPainter->PlaceModel(model);
+    glColor4f(1, 0, 0, 1);
+    glBegin(GL_LINES);
+    glVertex3f(c.X, c.Y, c.Z);
+    glVertex3f(t.X, t.Y, t.Z);
+    glEnd();
+    OpglModelPainter->DrawFaceHighlight(model, FActFaceID, TGLColor{{1, 1, 1, 1}});
+    vp = World3DToRelativeViewPort(t);
+  } catch (...) {
+    glPopMatrix();
+    throw;
+  }
+  glPopMatrix();
   const TColor old = OpglUniFontManager->FontColor();
   OpglUniFontManager->SetFontColor(clLime);
   OpglUniFontManager->Write2DText(ClampedCoordinate(vp.X), ClampedCoordinate(vp.Y),
@@ -259,18 +262,17 @@ void TMainForm::FinishFrame() {
   // keeps freed memory for the next draw, but not a whole released scene. The rasteriser keeps binned
   // work of earlier frames, with the textures and buffers it refers to, until its context ends: the
   // context is made anew first, and the split draw's helpers, which hold no buffer the window's context
-  // does not (it draws the first share of every split pass), end with it.
+  // does not (it draws the first share of every split pass), end with it. The heap's free pages then go
+  // back off this thread, once for the whole release.
   if (FReturnFreeMemory) {
     FReturnFreeMemory = false;
+    const TFreeMemoryHold once;
     RenewRenderContext();
-    ReturnFreeMemory();
+    ReturnFreeMemoryLater();
   }
 }
 
 bool TMainForm::RenewRenderContext() {
-  // The helpers share with the context that ends: they end first, while it is current, so that what
-  // the split draw made in the share group goes with them.
-  if (OpglModelPainter != nullptr) OpglModelPainter->SplitDrawer().EndHelpers();
   const bool renewed = GLPaintBox1->RenewRenderContext();
   FGLCanvas = GLPaintBox1->RenderCanvas();
   return renewed;

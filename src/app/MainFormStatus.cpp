@@ -1,6 +1,7 @@
 // The status bar's panels and the progress of long work: the window's long tasks from click to result
 // (open, save, relief import, exports), and within them or alone the services' model loads and saves,
 // reliefs and normals.
+// Tests: tests/app/MainFormTest.cpp tests/app/xvfb/LongWorkProgressTest.cpp
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -98,6 +99,10 @@ int ClampPercent(int aPercent) { return std::clamp(aPercent, 0, 100); }
 
 void TMainForm::SetStatusText(int aPanel, const std::string& aText) {
   if (StatusBar1 != nullptr) StatusBar1->SetPanelText(aPanel, aText);
+}
+
+void TMainForm::SetStatusText(int aPanel, const std::string& aText, const std::string& aTail) {
+  if (StatusBar1 != nullptr) StatusBar1->SetPanelText(aPanel, aText, aTail);
 }
 
 void TMainForm::ShowProgress(const std::string& aText, int aPercent, bool aPaintNow) {

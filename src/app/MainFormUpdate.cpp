@@ -4,6 +4,7 @@
 // the window is shown, and whenever the person asks for it: its requests go to a worker thread, so a
 // slow or silent server never holds the window, and its answer (the question, the release page) comes
 // back to the window's thread. Closing the window cancels the requests and waits for the worker.
+// Tests: tests/app/UpdateManagerTest.cpp
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "app/UpdateManage.h"
 #include "platform/Format.h"
 #include "platform/UiServices.h"
@@ -90,8 +92,7 @@ class TUpdateCheckRunner : public QObject {
     if (UpdateManager == nullptr) return;
     try {
       if (tell && !aResult.HasNewRelease)
-        UiServices().ShowMessage(
-            Format("No newer release was found: this is version %s.", {UpdateManager->RunningVersion()}));
+        UiServices().ShowMessage(Format(Msg(TMsg::NoNewerRelease), {UpdateManager->RunningVersion()}));
       UpdateManager->AnswerUpdateCheck(aResult);
     } catch (const std::exception&) {
       // The start-up goes on whatever the check meets.
@@ -142,7 +143,7 @@ void TMainForm::CreateUpdateMenus() {
 void TMainForm::WriteWebUpdateInfoFile1Click() {
   const std::string fileName = UpdateManager != nullptr ? UpdateManager->Update_NewVersionInfoFile() : std::string();
   if (fileName.empty())
-    UiServices().ShowMessage(Format("File [%s] was not saved.", {std::string("WebUpdateInfoFile")}));
+    UiServices().ShowMessage(Format(Msg(TMsg::NotSaved), {std::string("WebUpdateInfoFile")}));
   else
-    UiServices().ShowMessage(Format("File [%s] saved successfully.", {fileName}));
+    UiServices().ShowMessage(Format(Msg(TMsg::UpdateInfoSaved), {fileName}));
 }

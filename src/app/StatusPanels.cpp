@@ -1,3 +1,4 @@
+// Tests: tests/app/MainFormTest.cpp tests/app/xvfb/LongWorkProgressTest.cpp
 #include "app/StatusPanels.h"
 
 #include <QEvent>
@@ -6,6 +7,37 @@
 #include <QProgressBar>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// TextRect's margins, left and right.
+constexpr int kTextMargins = 5;
+
+std::string Printed(const char* aFormat, int aDigits, double aValue) {
+  char text[64];
+  std::snprintf(text, sizeof text, aFormat, aDigits, aValue);
+  return text;
+}
+
+}  // namespace
+
+std::string CoordinateText(double aValue) {
+  if (aValue == 0) return "0.0";
+  std::string text = Printed("%.*f", 1, aValue);
+  if (text != "0.0" && text != "-0.0") return text;
+  const double size = std::fabs(aValue);
+  if (size < 1e-4) return Printed("%.*g", 3, aValue);
+  text = Printed("%.*f", 2 - static_cast<int>(std::floor(std::log10(size))), aValue);
+  // Trailing zeros tell nothing: 0.0400 reads 0.04.
+  while (text.back() == '0') text.pop_back();
+  return text;
+}
+
+std::string PointText(double aX, double aY, double aZ) {
+  return "(" + CoordinateText(aX) + "," + CoordinateText(aY) + "," + CoordinateText(aZ) + ")";
+}
 
 TStatusPanels::TStatusPanels(QWidget* aParent) : QWidget(aParent), FTexts(FWidths.size()), FTails(FWidths.size()) {
   setMinimumHeight(20);
@@ -18,12 +50,38 @@ std::string TStatusPanels::PanelText(int aIndex) const {
 
 void TStatusPanels::SetPanelText(int aIndex, const std::string& aText, const std::string& aTail) {
   if (aIndex < 0 || aIndex >= PanelCount()) return;
+  const bool widths = FTails[static_cast<size_t>(aIndex)] != aTail;
   FTexts[static_cast<size_t>(aIndex)] = aText;
   FTails[static_cast<size_t>(aIndex)] = aTail;
-  update(PanelRect(aIndex));
+  // A new tail may move every panel.
+  if (widths) {
+    update();
+    PlaceProgressBar();
+  } else {
+    update(PanelRect(aIndex));
+  }
 }
 
 QRect TStatusPanels::TextRect(int aIndex) const { return PanelRect(aIndex).adjusted(3, 1, -2, 0); }
+
+std::vector<int> TStatusPanels::LaidOutWidths() const {
+  const QFontMetrics metrics = fontMetrics();
+  std::vector<int> widths = FWidths, floors(FWidths.size());
+  int total = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    floors[i] = FTails[i].empty() ? 0 : metrics.horizontalAdvance(QString::fromStdString(FTails[i])) + kTextMargins;
+    widths[i] = std::max(widths[i], floors[i]);
+    total += widths[i];
+  }
+  // Past the bar's width the last panels' texts give way first, each down to its tail.
+  int excess = total - width();
+  for (size_t i = widths.size(); i-- > 0 && excess > 0;) {
+    const int give = std::min(excess, widths[i] - floors[i]);
+    widths[i] -= give;
+    excess -= give;
+  }
+  return widths;
+}
 
 QString TStatusPanels::ShownText(int aIndex) const {
   if (aIndex < 0 || aIndex >= PanelCount()) return {};
@@ -36,9 +94,10 @@ QString TStatusPanels::ShownText(int aIndex) const {
 }
 
 QRect TStatusPanels::PanelRect(int aIndex) const {
+  const std::vector<int> widths = LaidOutWidths();
   int x = 0;
-  for (int i = 0; i < aIndex && i < PanelCount(); ++i) x += FWidths[static_cast<size_t>(i)];
-  const int w = aIndex >= 0 && aIndex < PanelCount() ? FWidths[static_cast<size_t>(aIndex)] : 0;
+  for (int i = 0; i < aIndex && i < PanelCount(); ++i) x += widths[static_cast<size_t>(i)];
+  const int w = aIndex >= 0 && aIndex < PanelCount() ? widths[static_cast<size_t>(aIndex)] : 0;
   return QRect(x, 0, w, height());
 }
 

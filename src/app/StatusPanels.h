@@ -1,8 +1,9 @@
 #pragma once
 // The main window's status bar: five painted panels in fixed pastel colours, each with a text, and a
 // progress bar that lies over panel 3 while it is visible. A text too long for its panel is shortened
-// in its middle with an ellipsis, before a tail that always shows whole (a duration), and shows whole
-// in the panel's tool tip.
+// in its middle with an ellipsis, before a tail that always shows whole (a duration, a point's figures),
+// and shows whole in the panel's tool tip. A panel grows to hold its tail; the room it takes past the
+// bar's width comes from the other panels' texts, down to their own tails.
 #include <QWidget>
 #include <array>
 #include <string>
@@ -11,6 +12,12 @@
 #include "platform/Graphics.h"
 
 class QProgressBar;
+
+// A coordinate as the panels show it: one decimal, unless that shows a value other than zero as 0.0;
+// then three significant digits ("0.000333"), in exponent form below 0.0001 ("3.33e-07", "1e-09").
+std::string CoordinateText(double aValue);
+// "(x,y,z)" of CoordinateText.
+std::string PointText(double aX, double aY, double aZ);
 
 class TStatusPanels : public QWidget {
   Q_OBJECT
@@ -49,6 +56,8 @@ class TStatusPanels : public QWidget {
   void PlaceProgressBar();
   // The rectangle a panel's text is drawn in.
   QRect TextRect(int aIndex) const;
+  // Each panel's width now: its own, widened to hold its tail, less what the bar's width cannot hold.
+  std::vector<int> LaidOutWidths() const;
 
   std::vector<int> FWidths{350, 200, 200, 200, 200};
   std::vector<std::string> FTexts;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/MainFormMessages.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -123,7 +124,7 @@ void TUpdateManager::AnswerUpdateCheck(const TUpdateCheckResult& aResult) {
   for (const std::string& web : aResult.AdvertizeWebs) FDummyStrings->Add(web);
   if (!aResult.HasNewRelease) return;
   // The fixed first line keeps the box in plain text whatever the file's lines hold.
-  std::string text = "There is a new version.\n";
+  std::string text = Msg(TMsg::NewVersion) + "\n";
   text += Format("Url : \"%s\"%s", {aResult.NewVersionAppUrl, std::string("\n")});
   text += Format("Local : \"%s\"%s", {aResult.LocalNewVersionAppFn, std::string("\n")});
   for (std::size_t i = 0; i < aResult.Features.size(); ++i) {
@@ -133,8 +134,8 @@ void TUpdateManager::AnswerUpdateCheck(const TUpdateCheckResult& aResult) {
   }
   FNewVersionAppUrlName = aResult.NewVersionAppUrl;
   text += '\n';
-  text += Format("Download new version \"%s\"?", {ProgramName()});
-  OpenAdvertisedPages(UiServices().AskYesNo("Confirm", text) ? 1 : 2);
+  text += Format(Msg(TMsg::DownloadNewVersion), {ProgramName()});
+  OpenAdvertisedPages(UiServices().AskYesNo(Msg(TMsg::Confirm), text) ? 1 : 2);
 }
 
 bool TUpdateManager::Has_NewReleaseVersion(std::string& localNewVersionAppFn, std::string& newVersionAppUrl,

@@ -1,5 +1,6 @@
 // The program: modules start, the main window shows maximised, the event loop runs, the window goes
 // before the modules shut down.
+// Tests: tests/app/AppModulesTest.cpp tests/app/xvfb/MainWindowSmokeTest.cpp
 #include <memory>
 
 #include "app/AppModules.h"

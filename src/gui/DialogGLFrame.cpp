@@ -1,3 +1,4 @@
+// Tests: tests/app/xvfb/MaterialDialogTest.cpp
 #include "gui/DialogGLFrame.h"
 
 #include <GL/gl.h>

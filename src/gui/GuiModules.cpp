@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "gui/GuiModules.h"
 
 #include "gui/MscLanguageTranslate.h"

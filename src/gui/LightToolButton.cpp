@@ -1,3 +1,4 @@
+// Tests: tests/app/MainFormLightsTest.cpp tests/gui/MaterialSetDlgTest.cpp
 #include "gui/LightToolButton.h"
 
 #include <QMouseEvent>

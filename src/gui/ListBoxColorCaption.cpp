@@ -1,3 +1,4 @@
+// Tests: tests/gui/ListBoxColorTest.cpp
 #include "gui/ListBoxColorCaption.h"
 
 #include <QLabel>

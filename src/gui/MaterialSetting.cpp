@@ -1,5 +1,7 @@
 // The material dialog. Sections: library files; construction and layout; settings; showing and reading
 // the material; bars; library actions; preview; lights bar.
+// Tests: tests/gui/MaterialSetDlgTest.cpp tests/gui/MaterialPreviewDrawTest.cpp tests/app/MainFormMaterialTest.cpp
+// tests/app/xvfb/MaterialDialogTest.cpp
 #include "gui/MaterialSetting.h"
 
 #include <GL/gl.h>

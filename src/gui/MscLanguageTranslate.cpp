@@ -1,5 +1,6 @@
 // The translator's instance, settings, language listing, the walk over a window, switching and the
 // language menus. The developer tools are in MscLanguageTranslateTools.cpp.
+// Tests: tests/gui/LanguageTranslaterTest.cpp tests/gui/LanguageFoldersTest.cpp tests/app/MainFormLanguageTest.cpp
 #include "gui/MscLanguageTranslate.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -360,6 +362,28 @@ void TMscLanguageTranslater::WriteChangedValue(const std::string& aSection, cons
   if (FActIniFile->ReadString(aSection, aKey, kAbsent) != aValue) FActIniFile->WriteString(aSection, aKey, aValue);
 }
 
+std::string TMscLanguageTranslater::MessageText(const std::string& aKey, const std::string& aEnglish) const {
+  const auto it = FMessageTexts.find(UpperCase(aKey));
+  if (it == FMessageTexts.end() || it->second.empty()) return aEnglish;
+  return FormatConversions(it->second) == FormatConversions(aEnglish) ? it->second : aEnglish;
+}
+
+std::vector<std::string> TMscLanguageTranslater::FormatConversions(const std::string& aText) {
+  std::vector<std::string> conversions;
+  for (size_t i = 0; i < aText.size(); ++i) {
+    if (aText[i] != '%') continue;
+    size_t end = i + 1;
+    while (end < aText.size() && std::strchr("0123456789:-.*", aText[end]) != nullptr) ++end;
+    if (end < aText.size() && aText[end] == '%' && end == i + 1) {
+      i = end;  // "%%"
+      continue;
+    }
+    conversions.push_back(aText.substr(i, end + 1 - i));
+    i = end;
+  }
+  return conversions;
+}
+
 std::string TMscLanguageTranslater::ActText(const std::string& aKey, const std::string& aDefault) const {
   const auto it = FActTexts.find(UpperCase(aKey));
   return it == FActTexts.end() ? aDefault : it->second;
@@ -507,6 +531,11 @@ void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& l
   TStringList values;
   FActIniFile->ReadSectionValues(FActSectionName, values);
   for (int32_t i = 0; i < values.Count(); ++i) FActTexts.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
+  // The messages stay for the boxes shown until the next switch.
+  FMessageTexts.clear();
+  FActIniFile->ReadSectionValues(MessagesSection, values);
+  for (int32_t i = 0; i < values.Count(); ++i)
+    FMessageTexts.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
   // The main window's title carries the program's name and version.
   if (qobject_cast<QMainWindow*>(aForm) == nullptr) {
     const std::string title = aForm->windowTitle().toStdString();

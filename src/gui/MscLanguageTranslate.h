@@ -36,6 +36,13 @@ class QObject;
 class QWidget;
 class TIniFile;
 
+// A text the program shows in a box, a question, a prompt or a dialog caption: its key in the language
+// files' "Messages" section and its English text, which may hold Format conversions (%s, %d, ...).
+struct TMessageText {
+  const char* Key;
+  const char* English;
+};
+
 // (Sender, full path of the language file).
 using TLanguageSwitchEvent = std::function<void(void* Sender, const std::string& LanguageFn)>;
 using TTranslateNotifyEvent = std::function<void(void* Sender)>;
@@ -53,6 +60,7 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   static constexpr const char* ChineseSeedName = "Traditional Chinese.lang";
   static constexpr const char* FormCaptionKey = "Form.Caption";
   static constexpr int32_t MenuCaptionPadding = 9;
+  static constexpr const char* MessagesSection = "Messages";
 
   // ---- properties
   const std::string& ApplicationName() const { return mApplicationName; }
@@ -96,6 +104,17 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
                                        const TLanguageSwitchEvent& pOnLanguageSwitch, bool scanAndSaveAll);
   // Called in registration order after each switch made with aExecuteOutLanguageSwitchFunc.
   void AddTranslateFunction(const TTranslateNotifyEvent& pFunction);
+
+  // ---- messages
+  // The program's messages, which the generator writes into the default English file's "Messages"
+  // section (keys no longer among them go) and the translations take from it.
+  void SetMessages(std::vector<TMessageText> aMessages) { FMessages = std::move(aMessages); }
+  const std::vector<TMessageText>& Messages() const { return FMessages; }
+  // aKey's text in the language switched to last; aEnglish where its file has none, or has one whose
+  // conversions differ from aEnglish's (a translation never breaks the Format it goes through).
+  std::string MessageText(const std::string& aKey, const std::string& aEnglish) const;
+  // The Format conversions of a text in order, as written ("%s", "%d", "%.1f"); "%%" is none.
+  static std::vector<std::string> FormatConversions(const std::string& aText);
 
   // ---- listing: full paths of the ".lang" and ".default" files of langRoot (extension case ignored)
   // whose path holds neither ".bak" nor "Bkup@" (case regarded). False, list untouched, when the folder
@@ -199,6 +218,9 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   std::string FLastLangFile;
   std::string FLastUnitFilePath;
   std::vector<TTranslateNotifyEvent> FTranslateFunctions;
+  std::vector<TMessageText> FMessages;
+  // The "Messages" section of the language switched to last (upper-cased key -> text).
+  std::unordered_map<std::string, std::string> FMessageTexts;
   bool FAddToComponentNames = false;
   TStringList FComponentNames;
   TLanguageSwitchEvent FOnLanguageSwitch;

@@ -1,6 +1,7 @@
 // The translator's developer tools: the default English file written from a live window, the update of
 // a translated file from it, the word-by-word translation through a database, the code page and the
 // four tool menu items.
+// Tests: tests/gui/LanguageToolsTest.cpp
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
@@ -104,6 +106,15 @@ void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
 
   WriteChangedValue(FActSectionName, FormCaptionKey, TrimRightSpaces(aForm->windowTitle().toStdString()));
   ScanComponentText(aForm);
+
+  // The program's messages: keys no longer among them go, each text is written.
+  TStringList messageKeys;
+  FActIniFile->ReadSection(MessagesSection, messageKeys);
+  for (int32_t i = 0; i < messageKeys.Count(); ++i)
+    if (std::none_of(FMessages.begin(), FMessages.end(),
+                     [&](const TMessageText& m) { return SameText(m.Key, messageKeys[i]); }))
+      FActIniFile->DeleteKey(MessagesSection, messageKeys[i]);
+  for (const TMessageText& m : FMessages) WriteChangedValue(MessagesSection, m.Key, m.English);
 
   const std::string seed = LanguageRoot() + ChineseSeedName;
   const bool shippedSeed = ShippedApart() && FileExists(ShippedLanguageRoot() + ChineseSeedName);

@@ -1,3 +1,4 @@
+// Tests: tests/app/MainFormDisplayTest.cpp tests/gui/VectImageProcessTest.cpp
 #include "gui/RadioGroup.h"
 
 #include <QGridLayout>

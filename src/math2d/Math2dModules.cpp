@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "math2d/Math2dModules.h"
 
 #include "math2d/M2dEdit.h"

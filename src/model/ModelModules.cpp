@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "model/ModelModules.h"
 
 #include "model/OpglModelCreate.h"

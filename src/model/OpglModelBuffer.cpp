@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelBufferTest.cpp tests/modelgl/ModelEditTest.cpp
 #include "model/OpglModelBuffer.h"
 
 #include <algorithm>

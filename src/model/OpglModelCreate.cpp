@@ -1,3 +1,4 @@
+// Tests: tests/model/OpglModelCreatorTest.cpp tests/model/OpglModelTextureMap*Test.cpp
 #include "model/OpglModelCreate.h"
 
 #include <algorithm>

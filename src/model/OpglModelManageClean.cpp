@@ -1,4 +1,5 @@
 // Clean-up, merging and splitting of the model service.
+// Tests: tests/model/OpglModelCleanTest.cpp tests/modelgl/ModelEditTest.cpp
 #include <algorithm>
 #include <unordered_set>
 #include <utility>

@@ -1,4 +1,5 @@
 // Normals and the sort space of the model service.
+// Tests: tests/model/OpglModelNormalTest.cpp tests/model/OpglModelManageProgressTest.cpp
 #include <algorithm>
 #include <climits>
 #include <cmath>

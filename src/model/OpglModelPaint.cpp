@@ -112,6 +112,32 @@ void TOpglModelPainter::PlaceModel(const T3DModel& aModel) const {
   glRotatef(aModel.RotZ, 0, 0, 1);
 }
 
+bool TOpglModelPainter::DrawFaceHighlight(const T3DModel& aModel, int32_t aFace, const TGLColor& aColor) const {
+  if (aFace < 0 || static_cast<size_t>(aFace) >= aModel.Faces.size()) return false;
+  const TTriangle& f = aModel.Faces[static_cast<size_t>(aFace)];
+  const size_t n = aModel.Vertices.size();
+  if (f.V1 >= n || f.V2 >= n || f.V3 >= n) return false;
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // A lift of a fixed distance is lost in depth at a grazing angle or a large scale and floats off a
+  // small model; the offset follows the face's own depth slope at every pixel.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1, -2);
+  glColor4fv(aColor.data());
+  glBegin(GL_TRIANGLES);
+  for (const uint32_t v : {f.V1, f.V2, f.V3})
+    glVertex3f(aModel.Vertices[v].X, aModel.Vertices[v].Y, aModel.Vertices[v].Z);
+  glEnd();
+  glPopAttrib();
+  return true;
+}
+
 bool TOpglModelPainter::MultiTextureCoords() const { return FEnableMultiTexture && GLEntryPoints().HasMultitexture(); }
 
 void TOpglModelPainter::SendCorner(const T3DModel& aModel, const TTriangle& aFace, int j, bool aNormals) const {

@@ -89,6 +89,13 @@ class TOpglModelPainter : public TAbstractOpglModelPainter, public TService<TOpg
   void DrawCube(const T3dPoint& minPt, const T3dPoint& maxPt, float RotX, float RotY, float RotZ,
                 const T3dPoint& Position, const TGLMaterial& aMaterial, float aAlpha, uint16_t aPolygonMode);
 
+  // Face aFace of aModel (placed by the caller with PlaceModel, as its draw placed it) in solid
+  // aColor over the face as drawn: pulled towards the eye by its depth slope (polygon offset) and
+  // passing the depth test where it equals the face, so that it shows whole at any angle and scale,
+  // never through what lies in front. Unlit and untextured; every state comes back as it was. False,
+  // nothing drawn, for a face that is not there or names a vertex the model lacks.
+  bool DrawFaceHighlight(const T3DModel& aModel, int32_t aFace, const TGLColor& aColor) const;
+
   bool EnableMultiTexture() const { return FEnableMultiTexture; }
   // Kept only when the texture service supports multi-texturing.
   void SetEnableMultiTexture(bool aValue);

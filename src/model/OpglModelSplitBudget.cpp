@@ -1,12 +1,9 @@
+// Tests: tests/model/SplitBudgetTest.cpp
 #include "model/OpglModelSplitBudget.h"
 
 #include <algorithm>
 
 namespace {
-
-// Most helpers by processors: the rasteriser's threads, shared by every context, want processors too.
-constexpr int32_t kMostByProcessors = 3;
-constexpr int32_t kMostAsked = 16;
 
 // Whether aRoom holds aCost with aKept left over; written without a sum that could wrap.
 bool Holds(uint64_t aRoom, uint64_t aCost, uint64_t aKept) {
@@ -38,12 +35,9 @@ TSplitBudget ReadSplitBudget(const TSystemRoots& aRoots, uint32_t aAffinity, int
 }
 
 int32_t SplitHelperCount(const TSplitBudget& b, std::string* aWhy) {
-  // By processors: each drawing context (the owner and every helper) wants two, one for its own thread's
-  // vertex work and one for the rasteriser's threads it feeds: P / 2 - 1 helpers, an odd one left over.
-  // Measured under taskset -c 0-1, one helper on two processors still helps (238 against 324 ms a frame).
-  const int32_t byProcessors =
-      b.Processors < 2 ? 0 : std::min(kMostByProcessors, std::max(1, static_cast<int32_t>(b.Processors / 2) - 1));
-  const int64_t wanted = b.Asked > 0 ? std::min(b.Asked, kMostAsked) : byProcessors;
+  const auto processors = static_cast<int32_t>(std::min<uint32_t>(b.Processors, INT32_MAX));
+  const int32_t byProcessors = processors < 2 ? 0 : std::min(kSplitMostByProcessors, std::max(1, processors / 2 - 1));
+  const int64_t wanted = b.Asked > 0 ? std::min({b.Asked, kSplitMostAsked, std::max(processors, 1)}) : byProcessors;
   // What each of n helpers takes: the more share the pass, the fewer faces each has in hand.
   auto eachMemory = [&b](int64_t n) {
     return SplitHelperMemory(b.Pixels, SplitHelperFacesInHand(b.Faces, static_cast<int32_t>(n)));
@@ -64,17 +58,21 @@ int32_t SplitHelperCount(const TSplitBudget& b, std::string* aWhy) {
   int64_t byMemory = fit(b.MemoryRoom, eachMemory, kSplitMemoryReserve);
   int64_t byAddress = fit(b.AddressRoom, eachAddress, kSplitAddressReserve);
   // Once counted, the rest of the program takes its reserve with its first frames: the count stands while
-  // one helper's cost is left free, and rises only with the reserve and one helper's cost to spare. Where
-  // it falls, each helper is reckoned at what it takes now, so that it falls by one a reading where the
-  // room is gone; to rise, at the most one can take (the largest share).
+  // one helper's cost (at the share it has now) is left free, and rises only with the reserve and one
+  // helper's cost to spare (at the largest share). With less free it falls to the first reading's count
+  // at once: one helper fewer a reading would leave the rest for the next, a pass or more later.
+  // Helpers still to start (a count given while fewer run) start only while one helper's cost stays free.
   if (b.Last >= 0) {
     const int64_t now = std::max<int64_t>(running, 1);
-    const uint64_t memoryNow = eachMemory(now), addressNow = eachAddress(now);
-    auto asNow = [](uint64_t aEach) { return [aEach](int64_t) { return aEach; }; };
-    byMemory = std::max(std::min<int64_t>(fit(b.MemoryRoom, asNow(memoryNow), memoryNow), b.Last),
-                        fit(b.MemoryRoom, eachMemory, kSplitMemoryReserve + eachMemory(1)));
-    byAddress = std::max(std::min<int64_t>(fit(b.AddressRoom, asNow(addressNow), addressNow), b.Last),
-                         fit(b.AddressRoom, eachAddress, kSplitAddressReserve + eachAddress(1)));
+    auto settled = [&b, &fit](uint64_t aRoom, uint64_t aNow, int64_t aFirst, const auto& aEach, uint64_t aKept) {
+      if (aRoom != UINT64_MAX && aRoom < aNow) return std::min<int64_t>(aFirst, b.Last);
+      const int64_t stands = std::min<int64_t>(fit(
+                                                   aRoom, [aNow](int64_t) { return aNow; }, aNow),
+                                               b.Last);
+      return std::max(stands, fit(aRoom, aEach, aKept + aEach(1)));
+    };
+    byMemory = settled(b.MemoryRoom, eachMemory(now), byMemory, eachMemory, kSplitMemoryReserve);
+    byAddress = settled(b.AddressRoom, eachAddress(now), byAddress, eachAddress, kSplitAddressReserve);
   }
   const int64_t count = std::min({wanted, byMemory, byAddress});
   if (aWhy != nullptr) {

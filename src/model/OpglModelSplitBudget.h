@@ -17,50 +17,50 @@ struct TSplitBudget {
   int32_t Running = 0;                // helpers running now, whose memory is taken already
   int32_t Last = -1;                  // the count given last (-1: none yet)
 };
-// What a helper costs and what is kept for the rest of the program, measured with Mesa 22.3's llvmpipe
-// at the bench's 1024 x 768 on STLs of 2 million and 401,408 faces:
-//   python3 bench/make-big-stl.py /tmp/b2m.stl 2000000
-//   env RV_SPLIT_WORKERS=<n> RV_SPLIT_PACE=0 DISPLAY= LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_model_view_fps
-//       --frames 3 --file /tmp/b2m.stl       (RV_SPLIT_DRAW=0 for none; the figures are VmHWM and VmPeak)
-//   helpers                    0     1     2     3     4     8
-//   2M faces:   peak MB      590   589   623   656   688   821    (0 and 1: the read's peak)
-//               address MB  1076  1087  1095  1100  1110  1367
-//   401k faces: peak MB      248   246   277   309   332   420
-//               address MB   746   738   747   755   762   806
-// From one helper on, each costs 33 MB on 2M faces (1M and 4M faces: 33 too) and 31 to 32 on 401k up to
-// 3 helpers: 15 MB its targets (20 bytes a pixel), about 7 its context, and the rest the triangles it
-// has in hand. Those grow with the model: its rasteriser holds up to four fenced batches of 16,384 faces
-// (kSplitBatchFaces, kSplitBatchesAhead), at about 176 bytes a face (batches of 4,096 to 65,536 faces,
-// one or three behind, moved a helper's cost on 2M from 22 to 54 MB), and fewer where its share of the
-// pass is smaller. Past 3 helpers on 401k the shares fall below that, and each helper takes faces off
-// the window's context's share as well (which holds two batches of 65,536 at most): there the process
-// grew 23 to 25 MB a helper. Its address space grows by 10 to 40 MB only: glibc's arenas are capped at 4
-// (ProcessHeap.cpp), all made before the first split, so the helper's memory lands in address space
-// mapped already. It is counted anyway, with its thread's stack (std::thread takes the soft stack limit,
-// 8 MB), since that space may be taken by then.
+// Every figure of the budget lives here; docs/ARCHITECTURE.md points here. What a helper costs is
+// measured with Mesa's llvmpipe at the bench's 1024 x 768: `CASES=cost bench/split-fit.sh` prints what
+// each helper adds to the process's peak beside the figure below (tests/model/SplitBudgetTest.cpp keeps
+// the two within 1.5 MB).
+//
+// Helpers by processors: each drawing context (the window's and every helper) wants two, one for its
+// own thread's vertex work and one for the rasteriser's threads it feeds, and those threads are shared
+// by every context: P / 2 - 1 helpers from two processors on (one on two still helps), at most this.
+constexpr int32_t kSplitMostByProcessors = 3;
+// The most helpers a count asked for gets; never more than the processors the process may use either.
+constexpr int32_t kSplitMostAsked = 16;
+// A helper's memory past its targets and faces in hand: its context.
 constexpr uint64_t kSplitHelperFixedMemory = uint64_t{7} << 20;
+// A helper's address space past its memory: its thread's stack (std::thread takes the soft stack limit).
+// Its heap lands in arenas mapped already (ProcessHeap.cpp caps them), but that space may be taken.
 constexpr uint64_t kSplitHelperFixedAddress = uint64_t{8} << 20;
 // The bytes of one helper's targets per pixel: pbuffer colour and depth-stencil, colour texture, depth
 // texture, pixel-pack buffer.
 constexpr uint64_t kSplitHelperBytesPerPixel = 20;
-// The faces a helper's rasteriser holds at most (its fenced batches), and what each costs there.
+// The faces a helper's rasteriser holds at most (its fenced batches, kSplitBatchFaces and
+// kSplitBatchesAhead in OpglModelSplitHelpers.h), and what each costs there; a smaller share of the pass
+// holds fewer.
 constexpr int64_t kSplitHelperFacesInHand = 65536;
 constexpr uint64_t kSplitHelperBytesPerFace = 176;
-// The rest of the program past what it holds when the budget is first read: the first frames' own
-// share on the window's context (the rasteriser's vertex memory, kept for the next frame) and the merge.
-// Peak less the reading less the helpers' cost came to at most 127 MB of memory (2M, 3 helpers, each
-// reckoned at 26 MB then: at the 33 they take, about 108) and 90 MB of address space (401k, none).
+// What the rest of the program takes past the first reading: the first frames' own share on the window's
+// context (the rasteriser's vertex memory, kept for the next frame) and the merge. Kept free of helpers
+// when they start, and again when the room falls short of one helper and the count falls.
 constexpr uint64_t kSplitMemoryReserve = uint64_t{128} << 20;
 constexpr uint64_t kSplitAddressReserve = uint64_t{96} << 20;
+// Seconds a helper count holds before passes read the budget again (TModelSplitDrawer::BudgetSeconds):
+// none, every pass reads it. A reading takes well under a millisecond against the tens of milliseconds
+// or more of a pass this big, and a room that fell must be seen before the next pass takes more of it.
+constexpr double kSplitBudgetSeconds = 0;
 
 // Reads the budget of a target of aPixels from aRoots, for a process whose affinity mask holds
 // aAffinity processors; Faces, Asked, Running and Last are left for the caller.
 TSplitBudget ReadSplitBudget(const TSystemRoots& aRoots, uint32_t aAffinity, int64_t aPixels);
-// The helpers worth starting for a pass: by processors (unless a count is asked for), lowered to what
-// memory and address space hold with room to spare for the rest of the program; 0 when none. Past the
-// first reading (Last >= 0) it falls only when less than one helper's cost is left free and rises only
-// with one helper's cost more than a first reading needs, so that a room that wavers does not make the
-// helpers start over. aWhy, when given, is set to what held the count at 0 ("" otherwise).
+// The helpers worth starting for a pass: by processors (unless a count is asked for), never more than
+// the processors, lowered to what memory and address space hold with the reserve left for the rest of the
+// program; 0 when none. Past the first reading (Last >= 0) the count stands while one helper's cost is
+// left free and rises only with one helper's cost more than a first reading needs, so that a room that
+// wavers does not make the helpers start over; once less is free it falls at once to what a first reading
+// gives, the running helpers' memory counted as room: every helper the room cannot hold ends together.
+// aWhy, when given, is set to what held the count at 0 ("" otherwise).
 int32_t SplitHelperCount(const TSplitBudget& aBudget, std::string* aWhy = nullptr);
 // Whether one helper for a pass of aFaces faces to a target of aPixels fits rooms read just now: its
 // memory with kSplitMemoryReserve left over and its address space with kSplitAddressReserve left over

@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelSplit*Test.cpp tests/app/xvfb/SplitFrameTest.cpp
 #include "model/OpglModelSplitDraw.h"
 
 #include <GL/gl.h>
@@ -72,8 +73,7 @@ struct TModelSplitDrawer::TImpl {
   TModelSplitPace Pace;
 
   static void ContextEnding(void* aData, TEglContext aContext);
-  void Paced(TSplitPassKind aKind, bool aTimed, double aStarted, double aGuessMs, double aRan,
-             const std::function<double()>& aClock);
+  void Paced(const TModelSplitDrawer& aDrawer, const TSplitPaced& aPaced);
   void Stop();
   void TurnOff(TEglContext aContext, const std::string& aWhy);
   int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, size_t aFaces, std::string* aWhy,
@@ -90,9 +90,10 @@ struct TModelSplitDrawer::TImpl {
   void CutChunks(const TSplitPass& aPass, int32_t aHelpers);
   void DrawOwnChunks(size_t aFrom, size_t aTo, TSplitBatchFence& aFence);
   TSplitPaced PaceNext(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass, int32_t aHelpers);
-  void DrawAlone(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
-                 const std::function<void(int32_t)>& aSelect, const TSplitPaced& aPaced,
-                 const std::function<double()>& aClock);
+  void DrawAlone(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom, size_t aTo,
+                 int32_t& aCurrent, const std::function<void(int32_t)>& aSelect, const TSplitPaced& aPaced);
+  void DrawFenced(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
+                  const std::function<void(int32_t)>& aSelect);
   void HandOut(bool aChecking);
   size_t DrawOwnShare(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass, TSplitPaced& aPaced);
   void ApplyLastSelection();
@@ -109,9 +110,13 @@ void TModelSplitDrawer::TImpl::ContextEnding(void* aData, TEglContext aContext) 
   self->FailedOwner.compare_exchange_strong(failed, nullptr);
 }
 
+// The merge's programs and fences belong to the share group: any of its contexts deletes them, the one
+// made to follow a context that ends among them.
 void TModelSplitDrawer::TImpl::Stop() {
-  const bool ownerCurrent = Owner.load() != nullptr && EglCurrentContext() == Owner.load();
-  Merger.Forget(ownerCurrent);
+  const TEglContext owner = Owner.load(), current = EglCurrentContext();
+  const TEglShareGroup group = owner == nullptr ? nullptr : EglShareGroupOf(owner);
+  Merger.Forget(owner != nullptr && current != nullptr &&
+                (current == owner || (group != nullptr && EglShareGroupOf(current) == group)));
   Helpers.Stop();
   if (Listener >= 0) EglRemoveContextListener(Listener);
   Listener = -1;
@@ -127,13 +132,26 @@ void TModelSplitDrawer::TImpl::TurnOff(TEglContext aContext, const std::string& 
   StoppedBecause = aWhy;
 }
 
+// What the pace made of the coming pass.
+struct TSplitPaced {
+  TModelSplitPace* Pace = nullptr;  // none: a pass below PaceFromFaces splits whenever it may
+  TSplitPassKind Kind = skSplit;
+  bool Timed = false;
+  double Started = 0, StartedRunning = 0, StartedIdle = -1, GuessMs = 0, Ran = 0;
+};
+
 // A timed pass is finished before the clock is read: the rasteriser draws later than it is called, and
 // the split pass and the one-context pass must both be counted to their last pixel. Untimed passes leave
-// it to the frame's end.
-void TModelSplitDrawer::TImpl::Paced(TSplitPassKind aKind, bool aTimed, double aStarted, double aGuessMs, double aRan,
-                                     const std::function<double()>& aClock) {
-  if (aTimed) glFinish();
-  Pace.Passed(aKind, aTimed ? aClock() - aStarted : -1, aGuessMs, aRan);
+// it to the frame's end. A pass on one context tells how many processors stood idle while it drew.
+void TModelSplitDrawer::TImpl::Paced(const TModelSplitDrawer& aDrawer, const TSplitPaced& aPaced) {
+  double ms = -1, idle = -1;
+  if (aPaced.Timed) {
+    glFinish();
+    ms = aDrawer.Clock() - aPaced.Started;
+    const double idleNow = aPaced.StartedIdle >= 0 ? aDrawer.IdleClock() : -1;
+    if (idleNow >= 0 && ms > 0) idle = std::max(0.0, idleNow - aPaced.StartedIdle) / ms;
+  }
+  Pace.Passed(aPaced.Kind, ms, aPaced.GuessMs, aPaced.Ran, idle);
   const std::string note = Pace.TakeNote();
   if (!note.empty()) std::fprintf(stderr, "split draw: %s\n", note.c_str());
 }
@@ -147,7 +165,8 @@ TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
   };
-  GiveBack = [] { ReturnFreeMemory(); };
+  IdleClock = [this] { return IdleProcessorMs(Roots); };
+  GiveBack = [] { ReturnFreeMemoryLater(); };
   F->Helpers.Ended = [this] {
     if (GiveBack) GiveBack();
   };
@@ -169,6 +188,10 @@ int32_t TModelSplitDrawer::Running() const { return F->Helpers.Count(); }
 uint64_t TModelSplitDrawer::HelpersStarted() const { return F->Helpers.Started(); }
 uint64_t TModelSplitDrawer::Passes() const { return F->Passes; }
 uint64_t TModelSplitDrawer::MergeWaits() const { return F->Merger.Waits(); }
+std::vector<uint32_t> TModelSplitDrawer::MergePrograms() const {
+  const std::vector<GLuint> names = F->Merger.Programs();
+  return {names.begin(), names.end()};
+}
 TModelSplitPace& TModelSplitDrawer::Pace() { return F->Pace; }
 const std::string& TModelSplitDrawer::StoppedBecause() const { return F->StoppedBecause; }
 
@@ -214,7 +237,7 @@ bool TModelSplitDrawer::TImpl::Splittable(const TModelSplitDrawer& aDrawer, cons
 
 // The helpers the pass gets. The count is read anew when the target's size or the count asked for
 // changes, while fewer helpers run than it gave, and otherwise at most every BudgetSeconds; a lower count
-// ends helpers at once, one at a time, freeing their memory before anything else is made.
+// ends the helpers past it at once, together, before anything else is made.
 int32_t TModelSplitDrawer::TImpl::FitHelpers(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass) {
   const auto now = std::chrono::steady_clock::now();
   if (Count < 0 || Helpers.Count() < Count || aPass.Pixels() != CountPixels || aDrawer.Workers != CountAsked ||
@@ -326,14 +349,6 @@ void TModelSplitDrawer::TImpl::DrawOwnChunks(size_t aFrom, size_t aTo, TSplitBat
       [&](size_t r) { aFence.Add(Job.Runs[r]->FaceCount); });
 }
 
-// What the pace made of the coming pass.
-struct TSplitPaced {
-  TModelSplitPace* Pace = nullptr;  // none: a pass below PaceFromFaces splits whenever it may
-  TSplitPassKind Kind = skSplit;
-  bool Timed = false;
-  double Started = 0, StartedRunning = 0, GuessMs = 0, Ran = 0;
-};
-
 TSplitPaced TModelSplitDrawer::TImpl::PaceNext(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass,
                                                int32_t aHelpers) {
   TSplitPaced paced;
@@ -343,6 +358,7 @@ TSplitPaced TModelSplitDrawer::TImpl::PaceNext(const TModelSplitDrawer& aDrawer,
   paced.Kind = Pace.Next();
   if (paced.Kind == skSplit && (Owner.load() != aPass.Context || Helpers.Count() != aHelpers)) Pace.Starting();
   paced.Timed = Pace.Timed();
+  if (paced.Timed && paced.Kind != skSplit && aDrawer.IdleClock) paced.StartedIdle = aDrawer.IdleClock();
   paced.Started = aDrawer.Clock();
   paced.StartedRunning = aDrawer.ThreadClock();
   return paced;
@@ -352,16 +368,22 @@ TSplitPaced TModelSplitDrawer::TImpl::PaceNext(const TModelSplitDrawer& aDrawer,
 // that the whole pass on this context binds no more memory than its own share does. Through a short
 // backoff the helpers wait, so that splitting again costs no start; a long one ends them and gives their
 // memory back, as other work holds the machine then and a start is small against that many passes.
-void TModelSplitDrawer::TImpl::DrawAlone(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
-                                         const std::function<void(int32_t)>& aSelect, const TSplitPaced& aPaced,
-                                         const std::function<double()>& aClock) {
+void TModelSplitDrawer::TImpl::DrawAlone(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom,
+                                         size_t aTo, int32_t& aCurrent, const std::function<void(int32_t)>& aSelect,
+                                         const TSplitPaced& aPaced) {
   if (!aPaced.Pace->KeepHelpers() && Helpers.Count() > 0) Stop();
+  DrawFenced(aEntry, aFrom, aTo, aCurrent, aSelect);
+  Paced(aDrawer, aPaced);
+}
+
+// The one-context loop, fenced as a helper's share is.
+void TModelSplitDrawer::TImpl::DrawFenced(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
+                                          const std::function<void(int32_t)>& aSelect) {
   TSplitBatchFence fence(kSplitOwnerBatchFaces, 1);
   DrawRunsInOrder(
       aFrom, aTo, aCurrent, [&](size_t r) -> const TModelBufferRun& { return aEntry.Runs[r]; },
       [&](size_t r) { return aEntry.Runs[r].MatID; }, aSelect, [&](size_t r) { fence.Add(aEntry.Runs[r].FaceCount); });
   fence.End();
-  Paced(aPaced.Kind, aPaced.Timed, aPaced.Started, 0, 0, aClock);
 }
 
 // Hands the chunks past the owner's first share to the helpers, once the last merge has read the
@@ -429,11 +451,17 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   TSplitPass pass;
   if (!F->Splittable(*this, aEntry, aFrom, aTo, pass)) return false;
   const int32_t helpers = F->FitHelpers(*this, pass);
-  if (helpers < 1) return false;
+  // Without helpers (no room for one, one processor) the pass still draws fenced, as the window's share
+  // of a split pass does: unfenced, a whole pass binds the rasteriser's memory for all its faces, in a
+  // room that has just fallen short of one helper.
+  if (helpers < 1) {
+    F->DrawFenced(aEntry, aFrom, aTo, aCurrent, aSelect);
+    return true;
+  }
   // A big pass splits only while that is faster than one context.
   TSplitPaced paced = F->PaceNext(*this, pass, helpers);
   if (paced.Kind != skSplit) {
-    F->DrawAlone(aEntry, aFrom, aTo, aCurrent, aSelect, paced, Clock);
+    F->DrawAlone(*this, aEntry, aFrom, aTo, aCurrent, aSelect, paced);
     return true;
   }
   if (!F->StartHelpers(pass, helpers)) return false;
@@ -446,6 +474,6 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
     return true;
   }
   ++F->Passes;
-  if (paced.Pace != nullptr) F->Paced(skSplit, paced.Timed, paced.Started, paced.GuessMs, paced.Ran, Clock);
+  if (paced.Pace != nullptr) F->Paced(*this, paced);
   return true;
 }

@@ -18,8 +18,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/OpglModelBuffer.h"
+#include "model/OpglModelSplitBudget.h"
 #include "model/OpglModelSplitPace.h"
 #include "platform/SystemQueries.h"
 
@@ -45,7 +47,7 @@ class TModelSplitDrawer {
   TSystemRoots Roots;
   uint32_t Affinity = 0;
   // Seconds a helper count holds before passes read the budget again (a new target size reads it at once).
-  double BudgetSeconds = 0.5;
+  double BudgetSeconds = kSplitBudgetSeconds;
   // Checks after each material selection that it changed nothing the helpers do not copy; a selection
   // that did raises EAssertionFailed (a test or checking run, like the buffers' checking mode).
   bool Checking = false;
@@ -53,36 +55,45 @@ class TModelSplitDrawer {
   // context while that is faster (OpglModelSplitPace.h); smaller ones, split only because FromFaces was
   // lowered, split whenever they may. RV_SPLIT_PACE=0 in the environment splits every pass it may.
   size_t PaceFromFaces = 250000;
-  // Wall-clock ms the pace is timed with, and the ms of processor time the drawing thread has had, which
-  // tells the pace whether other work held it back (tests set their own).
+  // Wall-clock ms the pace is timed with, the ms of processor time the drawing thread has had, which
+  // tells the pace whether other work held it back, and the idle processor-ms so far of the processors
+  // the process may use, which tell it whether helpers would find processors (tests set their own).
   std::function<double()> Clock;
   std::function<double()> ThreadClock;
+  std::function<double()> IdleClock;
   // Runs once helpers have ended, whatever ended them (a lower count, EndHelpers, a failure, the
-  // context's end): gives the heap's free pages back (ReturnFreeMemory). What a helper frees stays in
-  // its arena otherwise (less than the heap's trim threshold), so that a count lowered for want of
-  // memory would leave the process as big as before. Once for helpers ended together: each call walks
-  // every arena (50 to 500 ms on a busy machine). Tests count the calls through their own.
+  // context's end): asks for the heap's free pages to go back (ReturnFreeMemoryLater), on a thread of
+  // its own, so that the frame does not wait for the walk over every arena. What a helper frees stays in
+  // its arena otherwise (less than the heap's trim threshold), so that a count lowered for want of memory
+  // would leave the process as big as before. Once for helpers ended together. Tests count the calls
+  // through their own.
   std::function<void()> GiveBack;
 
   // Draws runs [aFrom, aTo) of aEntry (its vertex arrays set up on the current context) split over the
   // helpers. aSelect(MatID) runs on the current context wherever a run's material differs from the one
   // before, starting from aCurrent (updated), as the one-context loop calls it, so the context's state
-  // ends the same. False, with nothing selected or drawn, when the pass is not split; true also for a
-  // pass the pace has drawn on the current context alone, as the one-context loop would.
+  // ends the same. False, with nothing selected or drawn, when the pass is not one the split draws (too
+  // few faces, another rasteriser or target, state the helpers do not copy, a context whose helpers
+  // failed); true when drawn, split or on the current context alone (for the pace, or for want of
+  // helpers: fenced as a helper's share, so that it binds no more of the rasteriser's memory), as the
+  // one-context loop would.
   bool Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
             const std::function<void(int32_t)>& aSelect);
 
-  // Ends the helper contexts, each giving its memory back (GiveBack); the next split pass starts them
+  // Ends the helper contexts, giving their memory back (GiveBack); the next split pass starts them
   // again. A context keeps the buffers its last draw read alive, deleted or not: after models are
-  // released their memory goes only with them.
+  // released their memory goes only with them. The helpers also end with the context they share with,
+  // before it is destroyed, whichever context is current then (a context renewed in the same share group
+  // needs no call).
   void EndHelpers();
 
   // The helpers a pass of aFaces faces to a target of aPixels would get if it read the budget now (0:
   // none, the pass draws on one context).
   int32_t HelpersFor(int64_t aPixels, size_t aFaces) const;
   // Helper contexts running, passes split so far, and merges the next pass waited for (for tests and
-  // benches).
+  // benches); the names of the merge's programs (for tests: none once the helpers end).
   int32_t Running() const;
+  std::vector<uint32_t> MergePrograms() const;
   uint64_t HelpersStarted() const;
   uint64_t Passes() const;
   uint64_t MergeWaits() const;

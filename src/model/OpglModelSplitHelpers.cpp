@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelSplitTest.cpp tests/modelgl/ModelSplitFallbackTest.cpp
 #include "model/OpglModelSplitHelpers.h"
 
 #include <GL/glext.h>
@@ -339,22 +340,18 @@ bool TSplitHelpers::Grow() {
 }
 
 void TSplitHelpers::Shrink(int32_t aCount) {
-  const bool ending = Count() > std::max(aCount, 0);
-  while (Count() > std::max(aCount, 0)) {
-    THelper& h = *FHelpers.back();
-    {
-      std::lock_guard<std::mutex> guard(FLock);
-      h.Quit = true;
-    }
-    FWake.notify_all();
-    if (h.Thread.joinable()) h.Thread.join();
-    FHelpers.pop_back();
-  }
-  if (FHelpers.empty()) {
+  const auto keep = static_cast<size_t>(std::max(aCount, 0));
+  if (FHelpers.size() <= keep) return;
+  {
     std::lock_guard<std::mutex> guard(FLock);
-    FJob = nullptr;
+    for (size_t k = keep; k < FHelpers.size(); ++k) FHelpers[k]->Quit = true;
+    if (keep == 0) FJob = nullptr;
   }
-  if (ending && Ended) Ended();
+  FWake.notify_all();
+  for (size_t k = keep; k < FHelpers.size(); ++k)
+    if (FHelpers[k]->Thread.joinable()) FHelpers[k]->Thread.join();
+  FHelpers.resize(keep);
+  if (Ended) Ended();
 }
 
 void TSplitHelpers::Begin(const TSplitJob& aJob, size_t aFirst) {

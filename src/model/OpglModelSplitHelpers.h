@@ -37,14 +37,15 @@ struct TSplitJob {
 // A mark is the stencil's 8 bits, 0 for untouched.
 constexpr size_t kSplitMostChunks = 255;
 
+// A helper's fenced batches: small, so that its rasteriser holds few faces (the budget's figure per face
+// follows them), with a few ahead so that its thread rarely waits.
 constexpr size_t kSplitBatchFaces = 16384;
 constexpr size_t kSplitBatchesAhead = 3;
 // The budget counts the faces a helper's rasteriser holds: the batch drawn and those ahead of it.
 static_assert(static_cast<int64_t>(kSplitBatchFaces * (kSplitBatchesAhead + 1)) == kSplitHelperFacesInHand);
 // The window's context fences its draws in bigger batches, one behind: every flush makes the rasteriser
-// load and store each tile of the window once more, which on two processors made its whole passes 25 %
-// slower than unfenced at 16,384 faces and left them even at 65,536; one batch behind, its split peak on
-// the 2M-facet STL with 3 helpers was 599 MB in a cgroup (three behind: up to 624; bench/split-fit.sh).
+// load and store each tile of the window once more, which at the helpers' size slows a whole pass and at
+// this one does not (`CASES="taskset cgroup" bench/split-fit.sh` measures both the time and the peak).
 constexpr size_t kSplitOwnerBatchFaces = 65536;
 
 // Keeps a context's rasteriser at most kSplitBatchesAhead batches of faces behind its draw calls: a fence
@@ -97,8 +98,8 @@ class TSplitHelpers {
   // Starts one more helper sharing the current context; false, with the others left running, when it
   // cannot start (no thread, no context).
   bool Grow();
-  // Ends helpers past the first aCount, the newest first, each freeing its context and targets before
-  // the next ends; then runs Ended, once, if any ended.
+  // Ends helpers past the first aCount together (each frees its context and targets on its own thread)
+  // and waits for them; then runs Ended, once, if any ended.
   void Shrink(int32_t aCount);
   // Ends every helper.
   void Stop() { Shrink(0); }

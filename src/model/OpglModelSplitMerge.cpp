@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelSplitTest.cpp tests/modelgl/ModelSplitFallbackTest.cpp
 #include "model/OpglModelSplitMerge.h"
 
 #include <GL/glext.h>
@@ -139,11 +140,11 @@ bool TSplitMerger::LastMergeRead() {
   return status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
 }
 
-void TSplitMerger::Forget(bool aOwnerCurrent) {
-  AwaitLast(aOwnerCurrent);
-  if (aOwnerCurrent && FWitness != nullptr) GLEntryPoints().DeleteSync(static_cast<GLsync>(FWitness));
+void TSplitMerger::Forget(bool aGroupCurrent) {
+  AwaitLast(aGroupCurrent);
+  if (aGroupCurrent && FWitness != nullptr) GLEntryPoints().DeleteSync(static_cast<GLsync>(FWitness));
   FWitness = nullptr;
-  if (aOwnerCurrent)
+  if (aGroupCurrent)
     for (const auto& [key, program] : FPrograms)
       if (program != 0) GLEntryPoints().DeleteProgram(program);
   FPrograms.clear();

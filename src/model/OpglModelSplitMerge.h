@@ -25,9 +25,15 @@ class TSplitMerger {
   // Waits for the last merge's fence where its context is current; forgets it elsewhere (the driver then
   // keeps the textures alive while it reads them). Call before the helpers draw again.
   void AwaitLast(bool aOwnerCurrent);
-  // Forgets the programs, deleting them where the owner is current (elsewhere they go with its share
-  // group).
-  void Forget(bool aOwnerCurrent);
+  // Forgets the programs and the last fence, deleting them where a context of the owner's share group is
+  // current (elsewhere they go with the share group).
+  void Forget(bool aGroupCurrent);
+  // The names of the programs made and not forgotten.
+  std::vector<GLuint> Programs() const {
+    std::vector<GLuint> names;
+    for (const auto& [key, program] : FPrograms) names.push_back(program);
+    return names;
+  }
   // Merges that the next pass had to wait for, for tests.
   uint64_t Waits() const { return FWaits; }
   // Checking: each merge sets a second fence before its own, which only LastMergeRead looks at, so that

@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelSplitPace*Test.cpp
 #include "model/OpglModelSplitPace.h"
 
 #include <algorithm>
@@ -22,12 +23,16 @@ double TModelSplitPace::TSamples::Median(size_t n, bool aUpper) const {
   return newest[aUpper ? n / 2 : (n - 1) / 2];
 }
 
+// A shape starts on one context, watching whether the helpers would pay.
 void TModelSplitPace::Reset() {
-  FMode = pmSplit;
+  FMode = pmBack;
+  FBackLeft = std::max<uint32_t>(Rules.Watch, 1);
+  FFresh = true;
+  FLost = false;
   FWarm = Rules.WarmUp;
   FSplit.Clear();
-  FGuess.Clear();
   FOne.Clear();
+  FIdle.Clear();
   FInterval = FUntilProbe = Rules.FirstProbe;
   FSinceProbe = 0;
   FEpisodeProbes = 0;
@@ -38,7 +43,6 @@ void TModelSplitPace::Reset() {
   FHeld = Rules.Held;
   FRelapses = 0;
   FBackoff = std::min(Rules.BackoffFirst, Rules.BackoffCap);
-  FBackLeft = 0;
 }
 
 void TModelSplitPace::Shape(const TSplitPassShape& aShape) {
@@ -58,7 +62,7 @@ TSplitPassKind TModelSplitPace::Next() const {
   return skSplit;
 }
 
-bool TModelSplitPace::Timed() const { return FMode == pmBack ? FBackLeft <= Rules.TimedBack : FWarm == 0; }
+bool TModelSplitPace::Timed() const { return FMode == pmBack ? !FFresh && FBackLeft <= Rules.TimedBack : FWarm == 0; }
 
 bool TModelSplitPace::KeepHelpers() const { return FMode != pmBack || FBackoff <= Rules.KeepHelpersUpTo; }
 
@@ -78,11 +82,11 @@ std::string Figures(const char* aWhat, double aSplitMs, double aOneMs) {
 
 }  // namespace
 
-void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs, double aRan) {
+void TModelSplitPace::Passed(TSplitPassKind aKind, double aMs, double aGuessMs, double aRan, double aIdle) {
   if (aKind != Next()) return;
   const bool timed = Timed() && aMs >= 0;
   CountPass(aKind);
-  if (FMode == pmBack) return PassedBack(timed, aMs);
+  if (FMode == pmBack) return PassedBack(timed, aMs, aIdle);
   if (aKind == skSplit && FWarm > 0) {
     --FWarm;
     return;
@@ -101,20 +105,46 @@ void TModelSplitPace::CountPass(TSplitPassKind aKind) {
   }
 }
 
-void TModelSplitPace::PassedBack(bool aTimed, double aMs) {
-  if (aTimed) FOne.Add(aMs);
+void TModelSplitPace::PassedBack(bool aTimed, double aMs, double aIdle) {
+  FFresh = false;
+  if (aTimed) {
+    FOne.Add(aMs);
+    FIdle.Add(aIdle < 0 ? 1e9 : aIdle);
+  }
   if (--FBackLeft > 0) return;
+  if (!Begins()) {
+    // Fast passes or busy processors: another look after a backoff's length.
+    FBackLeft = std::max<uint32_t>(FBackoff, 1);
+    return;
+  }
   FMode = pmRetry;
   FSplit.Clear();
 }
 
+// The helpers start where one context is slow and the processors they would use stood idle while it drew;
+// on a busy machine they would only wait for processors, and the window's context for them.
+bool TModelSplitPace::Begins() const {
+  if (FOne.Count == 0) return false;
+  const size_t n = std::min<size_t>(std::max<uint32_t>(Rules.TimedBack, 1), FOne.Count);
+  return FOne.Median(n) >= Rules.SlowMs &&
+         FIdle.Median(n) >= Rules.IdleEach * static_cast<double>(std::max(FShape.Helpers, 1));
+}
+
 // Splitting again must win clearly, every pass of it: a load that fades comes and goes for a while, and
-// a retry that wins by chance in it would lose again at the next probe.
+// a retry that wins by chance in it would lose again at the next probe. A pass that loses outright ends
+// the start at once.
 void TModelSplitPace::PassedRetry(double aMs) {
   FSplit.Add(aMs);
+  const double one = FOne.Median();
+  if (aMs >= Rules.Loses * one) {
+    FBackoff = std::min(FBackoff * 2, Rules.BackoffCap);
+    FMode = pmBack;
+    FBackLeft = std::max<uint32_t>(FBackoff, 1);
+    return;
+  }
   const size_t taken = std::clamp<size_t>(size_t{Rules.Retry} + FRelapses, 1, FSplit.Ms.size());
   if (FSplit.Count < taken) return;
-  const double one = FOne.Median(), split = FSplit.Median(taken, true);
+  const double split = FSplit.Median(taken, true);
   double worst = 0;
   for (size_t i = FSplit.Ms.size() - taken; i < FSplit.Ms.size(); ++i) worst = std::max(worst, FSplit.Ms[i]);
   if (split > Rules.RetryWins * one || worst > Rules.RetryWins * one) {
@@ -125,20 +155,26 @@ void TModelSplitPace::PassedRetry(double aMs) {
     return;
   }
   FMode = pmSplit;
-  FInterval = FUntilProbe = Rules.ProbeAfterRetry;
+  FInterval = FUntilProbe = Rules.FirstProbe;
   FSinceProbe = 0;
   FSplitAtProbe = split;
   FOneAtProbe = one;
-  FGuess.Clear();
+  // A first start is news to nobody, and starts that lost on the way (to load, to a hiccup) leave no
+  // backoff behind: the split has not yet lost once it ran.
+  if (!FLost) {
+    FBackoff = std::min(Rules.BackoffFirst, Rules.BackoffCap);
+    FRelapses = 0;
+    FHeld = Rules.Held;
+    return;
+  }
   FHeld = 0;
   FNote = Figures("splitting pays again (split %.0f ms, one context %.0f ms)", split, one);
 }
 
+// Against the split's best since the last probe that found it winning (a start sets both figures).
 bool TModelSplitPace::LooksSlow(double aMs) const {
-  if (FSplitAtProbe > 0)
-    return (aMs >= Rules.Slower * FSplitAtProbe && aMs >= Rules.Weather * FOneAtProbe) ||
-           aMs >= Rules.Loses * FOneAtProbe;
-  return FGuess.Count > 0 && aMs >= Rules.LooksSlow * FGuess.Median();
+  return FSplitAtProbe > 0 && ((aMs >= Rules.Slower * FSplitAtProbe && aMs >= Rules.Weather * FOneAtProbe) ||
+                               aMs >= Rules.Loses * FOneAtProbe);
 }
 
 // A drawing thread that ran through its share drew it at one context's pace, so the share's guess holds
@@ -152,7 +188,6 @@ bool TModelSplitPace::SureWin(double aMs, double aGuessMs, double aRan) const {
 // helpers start are often slower) and no hiccup came lately; otherwise two slow passes of three do.
 void TModelSplitPace::PassedSplit(double aMs, double aGuessMs, double aRan) {
   FSplit.Add(aMs);
-  if (aGuessMs > 0) FGuess.Add(aGuessMs);
   if (FUntilProbe > 0 && !SureWin(aMs, aGuessMs, aRan)) --FUntilProbe;
   if (++FSinceProbe >= Rules.ProbeCap) FUntilProbe = 0;
   if (FPending) {
@@ -253,5 +288,6 @@ void TModelSplitPace::StepBack(double aSplitMs, double aOneMs) {
   FEpisodeProbes = 0;
   FWindow = 0;
   FPending = false;
+  FLost = true;
   FNote = Figures("one context is faster now (split %.0f ms, one context %.0f ms): it draws alone", aSplitMs, aOneMs);
 }

@@ -1,3 +1,4 @@
+// Tests: tests/modelgl/ModelSplitTest.cpp
 #include "model/OpglModelSplitState.h"
 
 #include <GL/glext.h>

@@ -1,3 +1,5 @@
+// Tests: tests/modelio/OpglModelSave*Test.cpp tests/modelio/OpglModelLoadEncodingTest.cpp
+// tests/modelio/OpglModelNonFiniteTest.cpp
 #include "modelio/ModelFileSupport.h"
 
 #include <iconv.h>
@@ -10,12 +12,14 @@
 #include <limits>
 #include <vector>
 
+#include "modelio/ModelTextScan.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Parallel.h"
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglTextureManage.h"
+#include "utility/StringManage.h"
 
 namespace {
 
@@ -81,6 +85,14 @@ bool TryDecimal(std::string_view s, TFloat& aValue) {
 }
 
 }  // namespace
+
+void DivideTrimmed(const std::string& divStr, const std::string& s, std::vector<std::string>& aPieces) {
+  if (divStr == " ") return textscan::SplitWords(s, aPieces);
+  std::string t = s;
+  StringManager->TrimLeadTailBlank(t);
+  aPieces.clear();
+  if (!t.empty()) StringManager->DivideString(divStr, t, aPieces);
+}
 
 bool TryModelNumber(std::string_view s, double& aValue) {
   double v = 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoadProgress.h"
@@ -31,6 +32,11 @@ TGLMaterial OpaqueGrayMaterial();
 std::string CutName(const std::string& s, std::size_t n);
 // The absolute, normalised form of a path, or "" when there is none.
 std::string AbsolutePath(const std::string& aFileName);
+
+// The pieces of s parted at divStr, blanks and tabs at both ends left out and a run of dividers
+// parting once; none for a text of blanks. With divStr " " they are the words every text reader sees
+// (textscan::SplitWords), tabs parting them too. DivideLine and the OBJ reader's DoDivideString.
+void DivideTrimmed(const std::string& divStr, const std::string& s, std::vector<std::string>& aPieces);
 
 // Files named by a model file, looked up beside it. Names written on other systems may use back
 // slashes, absolute folders of the writer's machine or another letter case, so a name not found as it

@@ -6,21 +6,24 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
-#include <numbers>
+#include <set>
+#include <utility>
 
 namespace {
 
-// Work (corners looked at, reflex corners tested against an ear) an ear clipping may spend per corner
-// before the face keeps its fan: ear clipping is quadratic at worst, and one face may be huge.
+// Work (corners looked at, reflex corners tested against an ear) ear clipping spends per corner looking
+// for ears that hold no other corner: it is quadratic at worst, and one face may be huge. Past it the
+// face (one that crosses or folds over itself: a simple one is swept) is clipped ear by ear without
+// that test.
 constexpr uint64_t kWorkPerCorner = 64;
 // Faces of more corners than this file their reflex corners in a grid.
 constexpr uint32_t kGridCorners = 32;
-// Faces of up to this many corners are checked for crossing edges, each pair of edges once.
-constexpr std::size_t kCrossCheckCorners = 64;
-// Twice the area below which a face counts as flat (has no area), against its extent times how far its
-// corners lie from the origin: float corners of a line are off it by rounding in proportion to the
-// latter, so a line far out has a little area.
-constexpr double kFlat = 1e-5;
+// Faces (what is left of them) of up to this many corners are clipped only at ears whose diagonal
+// crosses no edge: a face crossing itself has edges inside an ear that holds no corner.
+constexpr uint32_t kCrossCheckCorners = 64;
+// Twice the area below which a face counts as flat, against the square of its extent: only a face
+// whose corners lie on a line, or all but, has no plane to be seen in.
+constexpr double kFlat = 1e-12;
 
 enum : uint8_t { kClipped = 1, kReflex = 2, kListed = 4 };
 constexpr uint32_t kNoWitness = std::numeric_limits<uint32_t>::max();
@@ -36,8 +39,6 @@ TVec Cross(const TVec& a, const TVec& b) {
   return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
 double Dot(const TVec& a, const TVec& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-
-bool OppositeSides(double a, double b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 
 // Whether the quad q[0..3] is cut along 1-3: only when 1 and 3 lie strictly on one side of 0-2 (so that
 // 0-2 runs outside it) and 0 and 2 on either side of 1-3; a bow-tie has neither and keeps 0-2. The
@@ -74,10 +75,11 @@ void Quad(uint32_t* aOut, uint32_t k0, TQuadForm aQuadForm) {
 }  // namespace
 
 // Sees the face along its normal, turning counter-clockwise, corners relative to the first (so that a
-// face far from the origin keeps its digits). False for a face without area.
+// face far from the origin keeps its digits). False for a face without area: one whose twice area is
+// below kFlat of its extent squared, a measure of its own size alone.
 bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
   double n[3] = {0, 0, 0};
-  double extent = 0, reach = 0;
+  double extent = 0;
   TVec p{0, 0, 0};
   for (std::size_t i = 0; i < aCount; ++i) {
     const TVec q = Sub(aCorners[i + 1 == aCount ? 0 : i + 1], aCorners[0]);
@@ -85,16 +87,13 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
     n[1] += (p.Z - q.Z) * (p.X + q.X);
     n[2] += (p.X - q.X) * (p.Y + q.Y);
     extent = std::max({extent, std::fabs(q.X), std::fabs(q.Y), std::fabs(q.Z)});
-    const T3dPoint& c = aCorners[i];
-    reach = std::max({reach, std::fabs(static_cast<double>(c.X)), std::fabs(static_cast<double>(c.Y)),
-                      std::fabs(static_cast<double>(c.Z))});
     p = q;
   }
   const int axis = std::fabs(n[0]) >= std::fabs(n[1]) ? (std::fabs(n[0]) >= std::fabs(n[2]) ? 0 : 2)
                                                       : (std::fabs(n[1]) >= std::fabs(n[2]) ? 1 : 2);
   // Flat, or not finite (NaN fails the test too).
-  const double flat = kFlat * extent * reach;
-  if (!std::isfinite(extent) || !(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > flat * flat)) return false;
+  const double flat = kFlat * extent * extent;
+  if (!std::isfinite(extent) || !(std::fabs(n[axis]) > flat)) return false;
   // Newell's component along an axis is twice the area seen along it, in the axes that follow it.
   const double flip = n[axis] < 0 ? -1 : 1;
   FPoints.resize(aCount);
@@ -114,14 +113,20 @@ struct TEdge {
 double CrossOf(const TEdge& a, const TEdge& b) { return a.U * b.V - a.V * b.U; }
 double DotOf(const TEdge& a, const TEdge& b) { return a.U * b.U + a.V * b.V; }
 
-// Calls aTurn(edge, next edge) for each edge and the next, edges of no length passed over, till it
-// gives false.
-template <class TPoints, class TFn>
-void ForEachTurn(const TPoints& aPoints, TFn aTurn) {
-  const std::size_t n = aPoints.size();
+template <class TPoint>
+double Orient(const TPoint& a, const TPoint& b, const TPoint& c) {
+  return (b.U - a.U) * (c.V - a.V) - (b.V - a.V) * (c.U - a.U);
+}
+
+}  // namespace
+
+// Every turn to the left or straight on, and the edges' directions going round once: the U of the
+// directions changes sign at most twice (a pentagram's turns all go left too). Edges of no length are
+// passed over.
+bool TPolygonCutter::IsConvex() const {
+  const std::size_t n = FPoints.size();
   auto edge = [&](std::size_t i) {
-    const auto& a = aPoints[i];
-    const auto& b = aPoints[i + 1 == n ? 0 : i + 1];
+    const TPoint2 &a = FPoints[i], &b = FPoints[i + 1 == n ? 0 : i + 1];
     return TEdge{b.U - a.U, b.V - a.V};
   };
   TEdge last{0, 0};
@@ -130,88 +135,315 @@ void ForEachTurn(const TPoints& aPoints, TFn aTurn) {
       last = e;
       break;
     }
+  int lastSign = 0;
+  for (std::size_t i = n; i-- > 0 && lastSign == 0;) {
+    const double du = edge(i).U;
+    lastSign = du > 0 ? 1 : du < 0 ? -1 : 0;
+  }
+  int changes = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const TEdge e = edge(i);
     if (e.U == 0 && e.V == 0) continue;
-    if (!aTurn(last, e)) return;
-    last = e;
-  }
-}
-
-}  // namespace
-
-// Every turn to the left or straight on, and the edges' directions going round once: the U of the
-// directions changes sign at most twice (a pentagram's turns all go left too).
-bool TPolygonCutter::IsConvex() const {
-  int lastSign = 0;
-  for (std::size_t i = FPoints.size(); i-- > 0 && lastSign == 0;) {
-    const double du = FPoints[i + 1 == FPoints.size() ? 0 : i + 1].U - FPoints[i].U;
-    lastSign = du > 0 ? 1 : du < 0 ? -1 : 0;
-  }
-  bool convex = true;
-  int changes = 0;
-  ForEachTurn(FPoints, [&](const TEdge& a, const TEdge& b) {
-    const double cross = CrossOf(a, b);
-    if (cross < 0 || (cross == 0 && DotOf(a, b) < 0)) return convex = false;
-    const int sign = b.U > 0 ? 1 : b.U < 0 ? -1 : 0;
+    const double cross = CrossOf(last, e);
+    if (cross < 0 || (cross == 0 && DotOf(last, e) < 0)) return false;
+    const int sign = e.U > 0 ? 1 : e.U < 0 ? -1 : 0;
     if (sign != 0 && sign != lastSign) {
       lastSign = sign;
-      if (++changes > 2) return convex = false;
+      if (++changes > 2) return false;
     }
-    return true;
-  });
-  return convex;
+    last = e;
+  }
+  return true;
 }
 
-// Whether the face turns round exactly once, as one that does not fold over itself does: the edges'
-// direction passes the +U axis once more counter-clockwise than clockwise (a turn is less than half a
-// round either way). A turn back along the same line (a zero-width spike) may count as half a round
-// either way: a face with one is told by its turns' angles.
-bool TPolygonCutter::TurnsOnce() const {
-  int64_t rounds = 0, reversals = 0;
-  ForEachTurn(FPoints, [&](const TEdge& a, const TEdge& b) {
-    const double cross = CrossOf(a, b);
-    if (cross > 0 && a.V < 0 && b.V >= 0) ++rounds;
-    if (cross < 0 && a.V >= 0 && b.V < 0) --rounds;
-    if (cross == 0 && DotOf(a, b) < 0) ++reversals;
-    return true;
-  });
-  if (reversals == 0) return rounds == 1;
-  double sum = 0;
-  ForEachTurn(FPoints, [&](const TEdge& a, const TEdge& b) {
-    const double cross = CrossOf(a, b), dot = DotOf(a, b);
-    if (cross != 0 || dot >= 0) sum += std::atan2(cross, dot);
-    return true;
-  });
-  const double halves = (2 * std::numbers::pi - sum) / std::numbers::pi;
-  const double k = std::round(halves);
-  return std::fabs(halves - k) < 0.25 && std::fabs(k) <= static_cast<double>(reversals) &&
-         std::fmod(static_cast<double>(reversals) - k, 2.0) == 0;
+// Cuts off, as triangles without area, the corners that turn neither way: a doubled corner, one
+// straight on, a zero-width spike's tip (which leaves its ends doubled, cut off in turn). What is left
+// turns at every corner, which the sweep's kinds of corners need. Links FPrev and FNext round the
+// corners left, marks the others clipped in FState, and gives how many are left and one of them.
+std::pair<uint32_t, uint32_t> TPolygonCutter::CutStraightCorners(uint32_t*& aOut) {
+  const uint32_t n = static_cast<uint32_t>(FPoints.size());
+  FPrev.resize(n);
+  FNext.resize(n);
+  FState.assign(n, 0);
+  FStack.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    FPrev[i] = i == 0 ? n - 1 : i - 1;
+    FNext[i] = i + 1 == n ? 0 : i + 1;
+    FStack[i] = n - 1 - i;
+  }
+  uint32_t left = n, some = 0;
+  while (!FStack.empty() && left > 3) {
+    const uint32_t v = FStack.back();
+    FStack.pop_back();
+    if ((FState[v] & kClipped) != 0) continue;
+    const uint32_t p = FPrev[v], q = FNext[v];
+    some = p;
+    if (Orient(FPoints[p], FPoints[v], FPoints[q]) != 0) continue;
+    Put(aOut, p, v, q);
+    FNext[p] = q;
+    FPrev[q] = p;
+    FState[v] |= kClipped;
+    --left;
+    FStack.push_back(q);
+    FStack.push_back(p);
+  }
+  FStack.clear();
+  while ((FState[some] & kClipped) != 0) some = FNext[some];
+  return {left, some};
 }
 
-namespace {
-
-template <class TPoint>
-double Orient(const TPoint& a, const TPoint& b, const TPoint& c) {
-  return (b.U - a.U) * (c.V - a.V) - (b.V - a.V) * (c.U - a.U);
+// Whether the outline from aStart turns round exactly once, as one that does not fold over itself
+// does: the edges' direction passes the +U axis once more counter-clockwise than clockwise (each turn
+// is less than half a round either way: no corner left turns back).
+bool TPolygonCutter::TurnsOnce(uint32_t aStart) const {
+  int64_t rounds = 0;
+  uint32_t v = aStart;
+  do {
+    const TPoint2 &a = FPoints[FPrev[v]], &b = FPoints[v], &c = FPoints[FNext[v]];
+    const TEdge in{b.U - a.U, b.V - a.V}, out{c.U - b.U, c.V - b.V};
+    const double cross = CrossOf(in, out);
+    if (cross > 0 && in.V < 0 && out.V >= 0) ++rounds;
+    if (cross < 0 && in.V >= 0 && out.V < 0) --rounds;
+    v = FNext[v];
+  } while (v != aStart);
+  return rounds == 1;
 }
 
-}  // namespace
+// ---- the sweep ----
+//
+// The corners are visited from the top down (V falling, U rising, then by number, so that no two are
+// level), and the edges met keep the face's inside on their right (east). At each corner that has
+// the inside above it and turns right (a split) or below it and turns right (a merge) a diagonal goes
+// to the corner last met between the same two edges, as in de Berg et al., "Computational Geometry",
+// ch. 3: the pieces between the diagonals are monotone, each cut from the top down with a stack of
+// corners still to cut. A diagonal splits the outline by copying both its ends (a stop each), so the
+// pieces are rings of stops. Every triangle is cut off a ring at a stop between its neighbours; one
+// that turns the wrong way means the face was not simple after all, and the ear clipping takes it.
 
-// Whether two edges cross each other inside both (edges that touch, overlap or share a corner do not,
-// as a keyhole's doubled bridge does).
-bool TPolygonCutter::EdgesCross() const {
-  const std::size_t n = FPoints.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const TPoint2 &a = FPoints[i], &b = FPoints[i + 1 == n ? 0 : i + 1];
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j + 1 == n) continue;  // the edge before corner 0 meets edge 0
-      const TPoint2 &c = FPoints[j], &d = FPoints[j + 1 == n ? 0 : j + 1];
-      if (OppositeSides(Orient(a, b, c), Orient(a, b, d)) && OppositeSides(Orient(c, d, a), Orient(c, d, b)))
-        return true;
+enum : uint8_t { kStart, kEnd, kSplit, kMerge, kRegular };
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+// An edge met by the sweep, from its top to its bottom, and the stop whose outgoing edge it is.
+struct TPolygonCutter::TSweepEdge {
+  TPoint2 Top, Bottom;
+  uint32_t TopRank, TopCorner;
+  mutable uint32_t Stop;
+};
+
+// Edges left to right along the sweep's line, which the edges of a simple face never cross; a corner
+// found on an edge counts as right of it. The later edge's top is weighed against the earlier edge.
+struct TPolygonCutter::TSweepOrder {
+  using is_transparent = void;
+  static double Side(const TSweepEdge& a, const TSweepEdge& b) {
+    const double s = Orient(a.Top, a.Bottom, b.Top);
+    return s != 0 ? s : Orient(a.Top, a.Bottom, b.Bottom);
+  }
+  bool operator()(const TSweepEdge& a, const TSweepEdge& b) const {
+    if (a.TopRank > b.TopRank) {
+      const double s = Side(b, a);
+      return s != 0 ? s < 0 : a.TopCorner < b.TopCorner;
+    }
+    if (a.TopRank < b.TopRank) {
+      const double s = Side(a, b);
+      return s != 0 ? s > 0 : a.TopCorner < b.TopCorner;
+    }
+    const double s = Side(a, b);
+    return s != 0 ? s > 0 : a.TopCorner < b.TopCorner;
+  }
+  // An edge before a corner: the corner lies right of it or on it.
+  bool operator()(const TSweepEdge& a, const TPoint2& p) const { return Orient(a.Top, a.Bottom, p) >= 0; }
+  bool operator()(const TPoint2& p, const TSweepEdge& a) const { return Orient(a.Top, a.Bottom, p) < 0; }
+};
+
+bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
+  const uint32_t m = aLeft;
+  FStops.clear();
+  FStops.reserve(2 * static_cast<std::size_t>(m));
+  {
+    uint32_t v = aStart;
+    for (uint32_t k = 0; k < m; ++k, v = FNext[v])
+      FStops.push_back({v, k == 0 ? m - 1 : k - 1, k + 1 == m ? 0 : k + 1});
+  }
+  FOrder.resize(m);
+  for (uint32_t k = 0; k < m; ++k) FOrder[k] = k;
+  auto above = [&](uint32_t a, uint32_t b) {
+    const TPoint2 &p = FPoints[FStops[a].Corner], &q = FPoints[FStops[b].Corner];
+    if (p.V != q.V) return p.V > q.V;
+    if (p.U != q.U) return p.U < q.U;
+    return FStops[a].Corner < FStops[b].Corner;
+  };
+  std::sort(FOrder.begin(), FOrder.end(), above);
+  FRank.resize(FPoints.size());
+  for (uint32_t k = 0; k < m; ++k) FRank[FStops[FOrder[k]].Corner] = k;
+  const auto rank = [&](uint32_t aStop) { return FRank[FStops[aStop].Corner]; };
+  const auto at = [&](uint32_t aStop) -> const TPoint2& { return FPoints[FStops[aStop].Corner]; };
+  FKind.resize(m);
+  for (uint32_t v = 0; v < m; ++v) {
+    const uint32_t p = FStops[v].Prev, q = FStops[v].Next;
+    const bool pBelow = rank(p) > rank(v), qBelow = rank(q) > rank(v);
+    const bool convex = Orient(at(p), at(v), at(q)) > 0;
+    FKind[v] = pBelow && qBelow ? (convex ? kStart : kSplit) : !pBelow && !qBelow ? (convex ? kEnd : kMerge) : kRegular;
+  }
+  std::set<TSweepEdge, TSweepOrder> edges;
+  using TEdgeAt = std::set<TSweepEdge, TSweepOrder>::iterator;
+  std::vector<TEdgeAt> edgeOf(m, edges.end());
+  FHelper.assign(m, kNone);
+  // A diagonal from stop a to stop b: a keeps its incoming edge and b's copy takes b's outgoing one; b
+  // keeps its incoming edge and a's copy takes a's outgoing one, with what the sweep knows of it.
+  auto diagonal = [&](uint32_t a, uint32_t b) {
+    const uint32_t na = static_cast<uint32_t>(FStops.size()), nb = na + 1;
+    FStops.push_back({FStops[a].Corner, b, FStops[a].Next});
+    FStops.push_back({FStops[b].Corner, a, FStops[b].Next});
+    FStops[FStops[a].Next].Prev = na;
+    FStops[FStops[b].Next].Prev = nb;
+    FStops[a].Next = nb;
+    FStops[b].Next = na;
+    for (const auto& [from, to] : {std::pair{a, na}, std::pair{b, nb}}) {
+      FKind.push_back(FKind[from]);
+      FHelper.push_back(FHelper[from]);
+      edgeOf.push_back(edgeOf[from]);
+      if (edgeOf[to] != edges.end()) edgeOf[to]->Stop = to;
+    }
+  };
+  auto insert = [&](uint32_t aStop, uint32_t aHelper) {
+    const TSweepEdge e{at(aStop), at(FStops[aStop].Next), rank(aStop), FStops[aStop].Corner, aStop};
+    edgeOf[aStop] = edges.insert(e).first;
+    FHelper[aStop] = aHelper;
+  };
+  // The edge left of a corner, or none (end) where there is none: the face is not what it seemed.
+  auto leftOf = [&](uint32_t v) {
+    const auto it = edges.lower_bound(at(v));
+    return it == edges.begin() ? edges.end() : std::prev(it);
+  };
+  auto mergeHelper = [&](uint32_t e) { return FKind[FHelper[e]] == kMerge; };
+  for (uint32_t k = 0; k < m; ++k) {
+    const uint32_t v = FOrder[k];
+    const uint32_t p = FStops[v].Prev;
+    switch (FKind[v]) {
+      case kStart: insert(v, v); break;
+      case kEnd:
+        if (edgeOf[p] == edges.end()) return false;
+        if (mergeHelper(p)) diagonal(v, FHelper[p]);
+        edges.erase(edgeOf[p]);
+        break;
+      case kSplit: {
+        const auto e = leftOf(v);
+        if (e == edges.end()) return false;
+        // A diagonal may hand the edge to a copy of its stop: the edge says whose it is now.
+        diagonal(v, FHelper[e->Stop]);
+        FHelper[e->Stop] = v;
+        const uint32_t copy = static_cast<uint32_t>(FStops.size()) - 2;
+        insert(copy, copy);
+        break;
+      }
+      case kMerge: {
+        if (edgeOf[p] == edges.end()) return false;
+        // After a diagonal to the right, the copy of v holds the corner's wedge left and below.
+        uint32_t w = v;
+        if (mergeHelper(p)) {
+          diagonal(v, FHelper[p]);
+          w = static_cast<uint32_t>(FStops.size()) - 2;
+        }
+        edges.erase(edgeOf[p]);
+        const auto e = leftOf(v);
+        if (e == edges.end()) return false;
+        if (mergeHelper(e->Stop)) diagonal(w, FHelper[e->Stop]);
+        FHelper[e->Stop] = w;
+        break;
+      }
+      case kRegular:
+        if (rank(p) < rank(v)) {
+          // Going down: the inside is right of the corner.
+          if (edgeOf[p] == edges.end()) return false;
+          uint32_t from = v;
+          if (mergeHelper(p)) {
+            diagonal(v, FHelper[p]);
+            from = static_cast<uint32_t>(FStops.size()) - 2;
+          }
+          edges.erase(edgeOf[p]);
+          insert(from, from);
+        } else {
+          const auto e = leftOf(v);
+          if (e == edges.end()) return false;
+          if (mergeHelper(e->Stop)) diagonal(v, FHelper[e->Stop]);
+          FHelper[e->Stop] = v;
+        }
+        break;
     }
   }
-  return false;
+  // Each ring of stops, from its top down both sides merged, cut from the top down.
+  const uint32_t stops = static_cast<uint32_t>(FStops.size());
+  uint32_t* const end = aOut + 3 * (static_cast<std::size_t>(m) - 2);
+  uint32_t* out = aOut;
+  FKind.assign(stops, 0);  // now: 1 once a stop's ring is cut
+  auto cut = [&](uint32_t s) {
+    const uint32_t p = FStops[s].Prev, q = FStops[s].Next;
+    if (out == end || Orient(at(p), at(s), at(q)) < 0) return false;
+    Put(out, FStops[p].Corner, FStops[s].Corner, FStops[q].Corner);
+    FStops[p].Next = q;
+    FStops[q].Prev = p;
+    return true;
+  };
+  for (uint32_t first = 0; first < stops; ++first) {
+    if (FKind[first] != 0) continue;
+    uint32_t top = first, size = 0;
+    for (uint32_t s = first;;) {
+      FKind[s] = 1;
+      ++size;
+      if (rank(s) < rank(top)) top = s;
+      s = FStops[s].Next;
+      if (s == first) break;
+      if (size > stops) return false;
+    }
+    if (size < 3) return false;
+    FOrder.clear();
+    FOrder.push_back(top);
+    for (uint32_t l = FStops[top].Next, r = FStops[top].Prev, lastL = rank(top), lastR = lastL;;) {
+      if (rank(l) <= lastL || rank(r) <= lastR) return false;  // not monotone
+      if (l == r) {
+        FOrder.push_back(l);
+        break;
+      }
+      if (rank(l) < rank(r)) {
+        lastL = rank(l);
+        FOrder.push_back(l);
+        l = FStops[l].Next;
+      } else {
+        lastR = rank(r);
+        FOrder.push_back(r);
+        r = FStops[r].Prev;
+      }
+    }
+    if (FOrder.size() != size) return false;
+    FStack.assign({FOrder[0], FOrder[1]});
+    for (uint32_t j = 2, count = size; j < count && size > 3; ++j) {
+      const uint32_t v = FOrder[j], t = FStack.back();
+      if (FStops[t].Next == v || FStops[t].Prev == v) {
+        // On the side of the stack's top: cut it off while it turns left. One in line with its
+        // neighbours stays till the bottom: a triangle of no area here may join corners far apart,
+        // which a face not quite flat (float corners of a tilted face) turns into a long sliver.
+        const bool bottom = j + 1 == count;
+        while (size > 3 && FStack.size() >= 2) {
+          const uint32_t s = FStack.back();
+          const double turn = Orient(at(FStops[s].Prev), at(s), at(FStops[s].Next));
+          if (bottom ? turn < 0 : turn <= 0) break;
+          if (!cut(s)) return false;
+          FStack.pop_back();
+          --size;
+        }
+        FStack.push_back(v);
+      } else {
+        // On the other side: every corner of the stack but its top is an ear with v.
+        if (FStops[FStack.front()].Next != v && FStops[FStack.front()].Prev != v) return false;
+        for (std::size_t i = 0; i + 1 < FStack.size() && size > 3; ++i, --size)
+          if (!cut(FStack[i])) return false;
+        FStack.assign({t, v});
+      }
+    }
+    if (size != 3) return false;
+    if (!cut(FStack.back())) return false;
+  }
+  return out == end;
 }
 
 // Whether a reflex or flat corner other than the ear's own lies in the ear (aPrev, aEar, aNext), on its
@@ -341,21 +573,15 @@ void TPolygonCutter::RefileReflexCorners() {
   FileReflexCorners();
 }
 
-// Ear clipping over the projected face: a corner whose turn is to the left and whose triangle holds no
-// other corner is cut off, as is one that turns neither way (its triangle is empty: a straight corner,
-// a doubled one, a spike's tip). Each triangle is written in the face's corner order, so it turns as
-// the face does. False when no ear is left to cut or the work bound is reached.
-bool TPolygonCutter::ClipEars(uint32_t* aTriangles) {
+// Ear clipping over the outline left by CutStraightCorners, for a face that is not simple: a corner
+// whose turn is to the left and whose triangle holds no other corner is cut off. Where a whole round
+// finds no such ear, the next corner turning left is cut off all the same (the next corner, where none
+// turns left); past the work bound every corner turning left is. Each triangle is written in the
+// face's corner order, so it turns as the face does.
+void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
   const uint32_t n = static_cast<uint32_t>(FPoints.size());
-  FPrev.resize(n);
-  FNext.resize(n);
-  FState.assign(n, 0);
   FWitness.assign(n, kNoWitness);
   FLoose.clear();
-  for (uint32_t i = 0; i < n; ++i) {
-    FPrev[i] = i == 0 ? n - 1 : i - 1;
-    FNext[i] = i + 1 == n ? 0 : i + 1;
-  }
   // A corner of a simple face only ever turns from reflex to convex as ears go; one that turns back
   // (rounding) is kept loose, outside the grid, and looked at by every ear.
   auto relook = [&](uint32_t v) {
@@ -369,29 +595,56 @@ bool TPolygonCutter::ClipEars(uint32_t* aTriangles) {
       }
     }
   };
-  for (uint32_t i = 0; i < n; ++i) relook(i);
+  {
+    uint32_t v = aStart;
+    do {
+      relook(v);
+      v = FNext[v];
+    } while (v != aStart);
+  }
   // A small face's few reflex corners are looked at by every ear, without a grid.
-  FGridded = n > kGridCorners;
+  FGridded = aLeft > kGridCorners;
   if (FGridded) FileReflexCorners();
-  const uint64_t budget = kWorkPerCorner * n;
-  uint64_t work = 2 * static_cast<uint64_t>(n);
+  const uint64_t budget = kWorkPerCorner * aLeft;
+  uint64_t work = 2 * static_cast<uint64_t>(aLeft);
   // Each clip leaves at most three corners dead: refiling after an eighth of the corners filed keeps
   // the grid mostly live, at a cost proportional to the clips.
   std::size_t clips = 0;
-  uint32_t* out = aTriangles;
-  uint32_t i = 0;
-  uint32_t left = n, stall = 0;
+  uint32_t* out = aOut;
+  uint32_t i = aStart;
+  uint32_t left = aLeft, stall = 0, take = kNone;
   while (left > 3) {
-    if (++work > budget) return false;
+    const bool rough = ++work > budget;
     const uint32_t p = FPrev[i], q = FNext[i];
     const double turn = Orient(FPoints[p], FPoints[i], FPoints[q]);
-    if (!(turn == 0 || (turn > 0 && !Blocked(p, i, q, work)))) {
-      // A whole round without an ear: the face is not what it seemed (crossing edges, rounding).
-      if (++stall > left) return false;
-      i = q;
+    // After a whole round without an ear, the next corner turning left; after two, any.
+    const bool ear = i == take || (rough ? turn >= 0 || stall > 3
+                                         : turn == 0 || (turn > 0 && !Blocked(p, i, q, work) &&
+                                                         (left > kCrossCheckCorners || !CutsAnEdge(p, q))));
+    if (!ear) {
+      if (++stall <= left || rough) {
+        i = q;
+        continue;
+      }
+      // A whole round without an ear: the corner whose triangle covers least, of those turning left
+      // if any do.
+      take = i;
+      double least = turn;
+      for (uint32_t v = FNext[i]; v != i; v = FNext[v]) {
+        const double t = Orient(FPoints[FPrev[v]], FPoints[v], FPoints[FNext[v]]);
+        if ((t >= 0) != (least >= 0) ? t >= 0 : std::fabs(t) < std::fabs(least)) take = v, least = t;
+      }
+      work += left;
+      i = take;
       continue;
     }
-    Put(out, p, i, q);
+    take = kNone;
+    // A corner turning right is cut off only where the outline winds the other way round here (a
+    // lobe of a figure of eight): its triangle is turned to face the face's way.
+    if (turn < 0)
+      Put(out, p, q, i);
+    else
+      Put(out, p, i, q);
     FNext[p] = q;
     FPrev[q] = p;
     FState[i] |= kClipped;
@@ -399,19 +652,22 @@ bool TPolygonCutter::ClipEars(uint32_t* aTriangles) {
     stall = 0;
     relook(p);
     relook(q);
-    if (FGridded && ++clips > FCellItems.size() / 8 + 4) {
+    if (FGridded && !rough && ++clips > FCellItems.size() / 8 + 4) {
       work += FCellItems.size() + FCellStart.size();
       RefileReflexCorners();
       clips = 0;
     }
     i = q;
   }
-  Put(out, FPrev[i], i, FNext[i]);
-  return true;
+  if (Orient(FPoints[FPrev[i]], FPoints[i], FPoints[FNext[i]]) < 0)
+    Put(out, FPrev[i], FNext[i], i);
+  else
+    Put(out, FPrev[i], i, FNext[i]);
 }
 
 void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm) {
   assert(aCount >= 3);
+  FWay = TCutWay::kFan;
   if (aCount == 3) {
     Put(aTriangles, 0, 1, 2);
     return;
@@ -420,10 +676,62 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
     Quad(aTriangles, TakesSecondDiagonal(aCorners) ? 1 : 0, aQuadForm);
     return;
   }
-  if (aCount <= std::numeric_limits<uint32_t>::max() && Project(aCorners, aCount) && !IsConvex() && TurnsOnce() &&
-      (aCount > kCrossCheckCorners || !EdgesCross()) && ClipEars(aTriangles))
+  if (aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount) || IsConvex()) {
+    WriteFan(aTriangles, aCount);
     return;
-  WriteFan(aTriangles, aCount);
+  }
+  uint32_t* out = aTriangles;
+  const auto [left, start] = CutStraightCorners(out);
+  FWay = TCutWay::kSwept;
+  if (left == 3) {
+    Put(out, FPrev[start], start, FNext[start]);
+    return;
+  }
+  if (TurnsOnce(start) && Sweep(out, start, left)) return;
+  FWay = TCutWay::kEars;
+  ClipEars(out, start, left);
+  // Where the fan covers less and turns the face's way throughout, the fan.
+  double ears = 0, fan = 0;
+  bool forwardFan = true;
+  for (std::size_t t = 0; t + 2 < aCount; ++t) {
+    const uint32_t* k = aTriangles + 3 * t;
+    ears += std::fabs(Orient(FPoints[k[0]], FPoints[k[1]], FPoints[k[2]]));
+    const double f = Orient(FPoints[0], FPoints[t + 1], FPoints[t + 2]);
+    fan += std::fabs(f);
+    forwardFan = forwardFan && f >= 0;
+  }
+  if (fan < ears && forwardFan) {
+    WriteFan(aTriangles, aCount);
+    FWay = TCutWay::kFan;
+  }
+}
+
+// Whether the diagonal from corner a to corner b crosses an edge of the outline left, inside both.
+bool TPolygonCutter::CutsAnEdge(uint32_t a, uint32_t b) const {
+  const TPoint2 &p = FPoints[a], &q = FPoints[b];
+  auto opposite = [](double x, double y) { return (x > 0 && y < 0) || (x < 0 && y > 0); };
+  uint32_t v = a;
+  do {
+    const uint32_t w = FNext[v];
+    const TPoint2 &c = FPoints[v], &d = FPoints[w];
+    if (opposite(Orient(p, q, c), Orient(p, q, d)) && opposite(Orient(c, d, p), Orient(c, d, q))) return true;
+    v = w;
+  } while (v != a);
+  return false;
+}
+
+void TPolygonCutter::CutByEars(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount) {
+  assert(aCount >= 3);
+  if (aCount == 3 || aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount)) {
+    WriteFan(aTriangles, aCount);
+    return;
+  }
+  uint32_t* out = aTriangles;
+  const auto [left, start] = CutStraightCorners(out);
+  if (left == 3)
+    Put(out, FPrev[start], start, FNext[start]);
+  else
+    ClipEars(out, start, left);
 }
 
 namespace {

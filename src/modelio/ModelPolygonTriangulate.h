@@ -3,16 +3,18 @@
 // polygons (OBJ, SMF). Pure arithmetic: no GL, no files.
 //
 // A convex face is cut as a fan around its first corner, (0, i, i + 1), as the readers always cut every
-// face, so that its triangles, their corner order and their order stay as they were. A concave face is
-// cut by ear clipping in its own plane: the plane's normal by Newell's method (over all corners, so a
-// face slightly out of plane still has one), the face seen along it. Each triangle keeps the face's
-// turning sense, so its normal points the face's way. A face that turns round more or less than once (a
-// bow-tie, a pentagram), one of up to 64 corners whose edges cross, one without area, and one whose cut
-// would cost more than a bound proportional to its corners keep the fan: a hostile file may hold a face
-// of a million corners. Ears are tested only against the reflex corners near them (a grid), so that
-// a big face of a real file is cut within that bound.
+// face, so that its triangles, their corner order and their order stay as they were. Any other face is
+// seen in its own plane (Newell's normal over all corners, so a face slightly out of plane still has
+// one), corners measured from its first, so that where it lies does not matter. Corners that turn
+// neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
+// rest is cut by a sweep into pieces monotone along the sweep and those into triangles, n log n for
+// any shape of any size. Each triangle keeps the face's turning sense, so its normal points the face's
+// way. A face whose outline, seen along its normal, crosses or folds over itself is cut by ear clipping
+// in that plane, which stops looking for the best ear past a work bound but never gives up; a face
+// without area keeps the fan.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "scene/OpglTypeDefine.h"
@@ -22,6 +24,10 @@
 // 0-2 diagonal lies outside it is cut along 1-3 in the same form turned by one corner.
 enum class TQuadForm : uint8_t { kFan, kHalves };
 
+// How the cutter cut a face: as the fan (or a quad's diagonal), by the sweep (a simple face), or by
+// ear clipping (a face crossing or folding over itself).
+enum class TCutWay : uint8_t { kFan, kSwept, kEars };
+
 class TPolygonCutter {
  public:
   // Writes the aCount - 2 triangles of the polygon aCorners[0..aCount) (aCount >= 3, corners in order)
@@ -29,6 +35,11 @@ class TPolygonCutter {
   // what cannot be cut otherwise is the fan. A triangle or a quad takes no scratch memory; a larger
   // face reuses the cutter's buffers, so one cutter serves a whole file.
   void Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
+  // How the last face given to Cut was cut, for the tests.
+  TCutWay Way() const { return FWay; }
+  // The ear clipping alone, as a face gets it whose outline crosses or folds over itself (the fan for
+  // one without area), for the tests, which hold it to cover simple faces too.
+  void CutByEars(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount);
   // The same for a reader's face whose corner k (k < aCount) lies at aPlace(k), into a buffer of the
   // cutter's own, valid till the next call. A triangle is (0, 1, 2), its points not looked at.
   template <class TPlace>
@@ -62,9 +73,11 @@ class TPolygonCutter {
   };
   bool Project(const T3dPoint* aCorners, std::size_t aCount);
   bool IsConvex() const;
-  bool TurnsOnce() const;
-  bool EdgesCross() const;
-  bool ClipEars(uint32_t* aTriangles);
+  std::pair<uint32_t, uint32_t> CutStraightCorners(uint32_t*& aOut);
+  bool TurnsOnce(uint32_t aStart) const;
+  bool Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft);
+  void ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft);
+  bool CutsAnEdge(uint32_t a, uint32_t b) const;
   bool Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint64_t& aWork);
   void FileReflexCorners();
   void RefileReflexCorners();
@@ -79,12 +92,20 @@ class TPolygonCutter {
     uint32_t CellOf(const TPoint2& aAt) const { return CellV(aAt.V) * CellsU + CellU(aAt.U); }
   };
 
-  std::vector<T3dPoint> FFace;   // CutFace's corners
-  std::vector<uint32_t> FOut;    // CutFace's and Fan's triangles
-  std::vector<TPoint2> FPoints;  // the face in its plane, turning counter-clockwise
-  std::vector<uint32_t> FPrev, FNext;
-  std::vector<uint8_t> FState;     // per corner: clipped, reflex, listed (bit flags)
-  std::vector<uint32_t> FWitness;  // per corner, the corner found in its ear last time
+  // The sweep's outline: a corner's places in it (a diagonal ends at a copy of each of its corners, so
+  // that the outline splits into two), linked round each piece.
+  struct TStop {
+    uint32_t Corner, Prev, Next;
+  };
+  struct TSweepEdge;
+  struct TSweepOrder;
+
+  std::vector<T3dPoint> FFace;         // CutFace's corners
+  std::vector<uint32_t> FOut;          // CutFace's and Fan's triangles
+  std::vector<TPoint2> FPoints;        // the face in its plane, turning counter-clockwise
+  std::vector<uint32_t> FPrev, FNext;  // the outline left as corners are cut off
+  std::vector<uint8_t> FState;         // per corner: clipped, reflex, listed (bit flags)
+  std::vector<uint32_t> FWitness;      // per corner, the corner found in its ear last time
   TGrid FGrid{};
   // Per cell, where its corners start and end in FCellItems: the corners reflex or flat when first
   // looked at, less those found clipped or convex since.
@@ -94,4 +115,12 @@ class TPolygonCutter {
   // after they were filed.
   std::vector<TListed> FLoose;
   bool FGridded = false;
+  TCutWay FWay = TCutWay::kFan;
+  // The sweep's.
+  std::vector<TStop> FStops;
+  std::vector<uint32_t> FRank;    // per corner, its place in the sweep's order
+  std::vector<uint32_t> FOrder;   // the corners in the sweep's order
+  std::vector<uint8_t> FKind;     // per stop, how its corner turns against the sweep
+  std::vector<uint32_t> FHelper;  // per stop of an edge in the sweep, the stop a diagonal from below ends at
+  std::vector<uint32_t> FStack;
 };

@@ -115,6 +115,15 @@ struct TCursor {
   }
 };
 
+// The words of aLine, as TCursor reads them, into aWords (cleared first): the one way a line is cut
+// into words, for the splitting operations that hand words to their callers.
+template <class TWords>
+void SplitWords(string_view aLine, TWords& aWords) {
+  aWords.clear();
+  TCursor c(aLine);
+  for (string_view w = c.Word(); !w.empty(); w = c.Word()) aWords.emplace_back(w);
+}
+
 // Where the lines of a text end. The next LF and the next CR are each looked for once for all the lines
 // before them: a file of lone CRs would otherwise be searched to its end once a line, and one of LFs
 // alone once a line for a CR.

@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "modelio/ModelioModules.h"
 
 #include "modelio/OpglModelLoad.h"

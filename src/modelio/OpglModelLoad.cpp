@@ -123,13 +123,7 @@ float TOpglModelLoader::TextToSingle(const std::string& s) const {
 }
 
 void TOpglModelLoader::DivideLine(const std::string& divStr, const std::string& s, TStringArray& Strs) const {
-  std::string t = s;
-  // Other tools part the words of their text files with tabs as often as with blanks.
-  if (divStr == " ") std::replace(t.begin(), t.end(), '\t', ' ');
-  StringManager->TrimLeadTailBlank(t);
-  Strs.clear();
-  if (t.empty()) return;
-  StringManager->DivideString(divStr, t, Strs);
+  DivideTrimmed(divStr, s, Strs);
 }
 
 // ---- the front door ----

@@ -19,13 +19,13 @@
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "scene/OpglTextureManage.h"
-#include "utility/StringManage.h"
 
 TOpglModelLoadCpper* OpglModelLoadCpper = nullptr;
 
 namespace {
 
 using textscan::ForEachLine;
+using textscan::IsBlank;
 
 // Every fault of the file ends the read through this one exception; its message says what is wrong in
 // words that follow "not Opened: ".
@@ -56,15 +56,56 @@ void LowerAscii(std::string& s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
+bool Blank(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlank); }
+
+// The characters of a number: digits, "+", "-", ".", and "e" where an exponent may stand.
+bool IsNumberChar(char c, bool aWithE) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || (aWithE && c == 'e');
+}
+
+// Calls aRun(run) for the runs of aText in order, each a longest run of number characters or of other
+// characters, until aRun returns false: blanks at both ends are left out, and when they stand before a
+// number character the first run is empty, as the class of the first run is that of aText's first
+// byte. A declaration, a material reference and the text after a texture name are read this way.
+template <class TRun>
+void ForEachRun(std::string_view aText, bool aWithE, TRun aRun) {
+  if (aText.empty()) return;
+  const bool firstIsNumber = IsNumberChar(aText.front(), aWithE);
+  while (!aText.empty() && IsBlank(aText.front())) aText.remove_prefix(1);
+  while (!aText.empty() && IsBlank(aText.back())) aText.remove_suffix(1);
+  if (aText.empty()) {
+    aRun(std::string_view());  // a text of blanks is one run of other characters
+    return;
+  }
+  if (IsNumberChar(aText.front(), aWithE) != firstIsNumber && !aRun(std::string_view())) return;
+  size_t from = 0;
+  for (size_t i = 1; i <= aText.size(); ++i)
+    if (i == aText.size() || IsNumberChar(aText[i], aWithE) != IsNumberChar(aText[from], aWithE)) {
+      if (!aRun(aText.substr(from, i - from))) return;
+      from = i;
+    }
+}
+
+// The first aCount runs of aText into aRuns; how many there are, up to aCount.
+template <size_t N>
+size_t FirstRuns(std::string_view aText, bool aWithE, std::string_view (&aRuns)[N]) {
+  size_t n = 0;
+  ForEachRun(aText, aWithE, [&](std::string_view aRun) {
+    aRuns[n++] = aRun;
+    return n < N;
+  });
+  return n;
+}
+
 // A value's text: blanks trimmed and a C literal's suffix ("f", "l", "u" in any mix) taken off; empty
-// for a text that is not number characters (digits, "+", "-", "." and "e", the line being lower-cased)
-// then such a suffix, as "nanf", "1.#inf" or "1.0f 2.0f".
+// for a text that is not number characters (the line being lower-cased) then such a suffix, as "nanf",
+// "1.#inf" or "1.0f 2.0f".
 std::string_view NumberText(std::string_view aText) {
-  while (!aText.empty() && aText.front() == ' ') aText.remove_prefix(1);
-  while (!aText.empty() && (aText.back() == ' ' || aText.back() == 'f' || aText.back() == 'l' || aText.back() == 'u'))
+  while (!aText.empty() && IsBlank(aText.front())) aText.remove_prefix(1);
+  while (!aText.empty() && (IsBlank(aText.back()) || aText.back() == 'f' || aText.back() == 'l' || aText.back() == 'u'))
     aText.remove_suffix(1);
   for (char c : aText)
-    if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e')) return {};
+    if (!IsNumberChar(c, true)) return {};
   return aText;
 }
 
@@ -105,29 +146,30 @@ struct TDeclared {
   uint32_t Materials = 0, Vertices = 0, Normals = 0, TextureCoords = 0, Faces = 0;
 };
 
-// The number after the first run holding "[" of a declaration line; false when there is none.
-bool DeclaredLength(const std::string& aLine, uint32_t& aLength) {
-  TStringArray runs;
-  StringManager->DivideStringNum_e(aLine, runs);
-  for (size_t i = 0; i + 1 < runs.size(); ++i)
-    if (Contains(runs[i], '[')) {
-      int64_t v = 0;
-      if (!TryInteger(runs[i + 1], v) || v < 0 || v > int64_t{std::numeric_limits<uint32_t>::max()}) return false;
-      aLength = static_cast<uint32_t>(v);
+// The number in the run after the first run holding "[" of a declaration line; false when there is
+// none.
+bool DeclaredLength(std::string_view aLine, uint32_t& aLength) {
+  bool found = false, bracket = false;
+  ForEachRun(aLine, true, [&](std::string_view aRun) {
+    if (!bracket) {
+      bracket = Contains(aRun, '[');
       return true;
     }
-  return false;
+    int64_t v = 0;
+    found = TryInteger(aRun, v) && v >= 0 && v <= int64_t{std::numeric_limits<uint32_t>::max()};
+    if (found) aLength = static_cast<uint32_t>(v);
+    return false;
+  });
+  return found;
 }
 
 // A declaration whose length cannot be read leaves that count as it was.
 TDeclared CountDeclared(const std::string& aData) {
   TDeclared d;
-  std::string line, lower;
+  std::string lower;
   ForEachLine(aData, [&](std::string_view aLine) {
     if (!Contains(aLine, "static")) return;
-    line.assign(aLine);
-    std::replace(line.begin(), line.end(), '\t', ' ');
-    lower = line;
+    lower.assign(aLine);
     LowerAscii(lower);
     const std::pair<const char*, uint32_t*> names[] = {{"materials", &d.Materials},
                                                        {"textures", &d.TextureCoords},
@@ -137,7 +179,7 @@ TDeclared CountDeclared(const std::string& aData) {
     for (const auto& [name, count] : names)
       if (Contains(lower, name)) {
         uint32_t n = 0;
-        if (DeclaredLength(line, n)) *count = n;
+        if (DeclaredLength(aLine, n)) *count = n;
       }
   });
   return d;
@@ -154,8 +196,6 @@ TCppArray DeclaredArray(const std::string& aLower, TCppArray aCurrent) {
   return aCurrent;
 }
 
-bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 // Calls aMark(c, text, braces) for each "{", "," and "}" of aLine with the text since the mark before
 // it, and aMark('\n', text, 0) with the text after the last. A run of "{" (blanks between) is one mark,
 // braces telling how many: a material record opens with two.
@@ -168,7 +208,7 @@ void ForEachMark(std::string_view aLine, TMark aMark) {
     const std::string_view text = aLine.substr(from, i - from);
     int braces = 0;
     if (c == '{') {
-      for (; i < aLine.size() && (aLine[i] == '{' || aLine[i] == ' '); ++i) braces += aLine[i] == '{';
+      for (; i < aLine.size() && (aLine[i] == '{' || IsBlank(aLine[i])); ++i) braces += aLine[i] == '{';
       --i;
     }
     aMark(c, text, braces);
@@ -220,29 +260,27 @@ class TCppRead {
 
   void Line(std::string_view aLine, uint64_t aLineNumber) {
     FLineNumber = aLineNumber;
-    FLine.assign(aLine);
-    std::replace(FLine.begin(), FLine.end(), '\t', ' ');
-    if (Contains(FLine, ';')) {
+    if (Contains(aLine, ';')) {
       EndArray(caNone);
       return;
     }
-    if (Contains(FLine, "static")) {
-      FLower = FLine;
-      LowerAscii(FLower);
-      EndArray(DeclaredArray(FLower, FCurrent));
+    if (Contains(aLine, "static")) {
+      FLine.assign(aLine);
+      LowerAscii(FLine);
+      EndArray(DeclaredArray(FLine, FCurrent));
       return;
     }
     switch (FCurrent) {
       case caNone: return;
-      case caMaterials:
-        LowerAscii(FLine);  // "E" exponents read like "e"
-        MaterialLine();
-        return;
-      case caTextureMaps: TextureLine(); return;
-      case caMaterialRef: MaterialRefLine(); return;
+      case caTextureMaps: TextureLine(aLine); return;
+      case caMaterialRef: MaterialRefLine(aLine); return;
       default:
-        LowerAscii(FLine);
-        ElementLine();
+        FLine.assign(aLine);
+        LowerAscii(FLine);  // "E" exponents read like "e"
+        if (FCurrent == caMaterials)
+          MaterialLine();
+        else
+          ElementLine();
         return;
     }
   }
@@ -296,9 +334,8 @@ class TCppRead {
   };
   const TDeclared FDeclared;
   TCppArray FCurrent = caNone;
-  std::string FLine, FLower;
+  std::string FLine;  // the line lower-cased
   uint64_t FLineNumber = 0;
-  TStringArray FRuns;
   std::vector<TRef> FRefs;
   uint64_t FNextRefFace = 0;
   std::vector<uint64_t> FFaceLines;        // the line of each face
@@ -599,31 +636,38 @@ class TCppRead {
   }
 
   // "{" material, face count "}": the next faces use that material.
-  void MaterialRefLine() {
-    if (!Contains(FLine, '{')) return;
-    FRuns.clear();  // an empty line leaves the runs as they were
-    StringManager->DivideStringNum(FLine, FRuns);
-    if (FRuns.size() < 4) throw ECppSourceFault("a material reference is not \"{material, face count}\"");
-    const uint32_t material = Cardinal(FRuns[1]);
-    const uint32_t count = Cardinal(FRuns[3]);
+  void MaterialRefLine(std::string_view aLine) {
+    if (!Contains(aLine, '{')) return;
+    std::string_view runs[4];
+    if (FirstRuns(aLine, false, runs) < 4)
+      throw ECppSourceFault("a material reference is not \"{material, face count}\"");
+    const uint32_t material = Cardinal(runs[1]);
+    const uint32_t count = Cardinal(runs[3]);
     if (FNextRefFace + count > FDeclared.Faces)
       throw ECppSourceFault("the material references reach beyond the declared faces");
     FRefs.push_back({FNextRefFace, count, material});
     FNextRefFace += count;
   }
 
-  // A double-quoted file name, then the texture's number.
-  void TextureLine() {
-    if (FLine.find_first_not_of(' ') == std::string::npos) return;
-    TStringArray pieces;
-    StringManager->DivideString("\"", FLine, pieces);
-    if (pieces.size() < 3) throw ECppSourceFault("a texture line holds no quoted file name");
-    TStringArray runs;
-    StringManager->DivideStringNum(pieces[2], runs);
+  // A double-quoted file name, then the texture's number. Quotes in a row count as one.
+  void TextureLine(std::string_view aLine) {
+    if (Blank(aLine)) return;
+    std::string_view pieces[3];
+    size_t n = 0;
+    for (size_t from = 0; n < 3;) {
+      const size_t quote = n < 2 ? aLine.find('"', from) : std::string_view::npos;
+      pieces[n++] = aLine.substr(from, quote == std::string_view::npos ? std::string_view::npos : quote - from);
+      if (quote == std::string_view::npos) break;
+      from = aLine.find_first_not_of('"', quote);
+      if (from == std::string_view::npos) from = aLine.size();
+    }
+    if (n < 3) throw ECppSourceFault("a texture line holds no quoted file name");
+    pieces[2] = pieces[2].substr(0, pieces[2].find('"'));
+    std::string_view runs[2];
     int64_t number = 0;
-    if (runs.size() < 2 || !TryInteger(runs[1], number))
+    if (FirstRuns(pieces[2], false, runs) < 2 || !TryInteger(runs[1], number))
       throw ECppSourceFault("a texture line holds no texture number");
-    TextureLines.push_back({pieces[1], number, Materials.size()});
+    TextureLines.push_back({std::string(pieces[1]), number, Materials.size()});
   }
 
   // The faces that use a damaged vertex, normal or texture coordinate are left out; every face left

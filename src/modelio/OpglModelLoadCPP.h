@@ -5,7 +5,8 @@
 //
 // The reader does not parse C: it knows an array by words on its declaration line and reads values
 // by cutting each data line into runs of number characters and other characters, walking braces and
-// commas. A read gives one model named after the file and the file's materials (a visible
+// commas. Lines and blanks are those of every text reader (modelio/ModelTextScan.h): any line end, a
+// tab as a blank. A read gives one model named after the file and the file's materials (a visible
 // "WhitePlastic" when the file has none). It is built aside and appended only when the whole file
 // was read: a failed read leaves the caller's lists as they were, apart from the marks of the models
 // already there, which every read of an existing file clears.

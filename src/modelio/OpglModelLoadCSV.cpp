@@ -1,4 +1,6 @@
 // The CSV point-list reader of the model loader: every measured point becomes a small marker cube.
+// Tests: tests/modelio/OpglModelLoadDoorTest.cpp tests/modelio/OpglModelLoadRefuseTest.cpp
+// tests/modelio/OpglModelLoadEncodingTest.cpp
 #include <cmath>
 #include <limits>
 

@@ -3,6 +3,7 @@
 //
 // Sections: keywords and coordinates; the counting pass and the group plan; the filling pass;
 // per-group compaction and normals; the reader's entry points.
+// Tests: tests/modelio/OpglModelLoadObj*Test.cpp tests/modelio/OpglModelLoadPolygonFaceTest.cpp
 #include "modelio/OpglModelLoadOBJA.h"
 
 #include <algorithm>
@@ -1024,11 +1025,7 @@ bool TOpglModelLoadObjAer::LoadMaterialFile(const std::string& fn, TGLMaterials&
 }
 
 void TOpglModelLoadObjAer::DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const {
-  std::string t = Str;
-  StringManager->TrimLeadTailBlank(t);
-  Strs.clear();
-  if (t.empty()) return;
-  StringManager->DivideString(divStr, t, Strs);
+  DivideTrimmed(divStr, Str, Strs);
 }
 
 bool TOpglModelLoadObjAer::GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumNormal,

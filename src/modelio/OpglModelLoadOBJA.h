@@ -77,7 +77,8 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   // is read), when the file cannot be read to its end, and when it would bring the list beyond 65536
   // materials (the rest of the file is not read).
   bool LoadMaterialFile(const std::string& fn, TGLMaterials& aMaterials);
-  // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one).
+  // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one); with a
+  // blank, tabs part the words too, as the reader sees them.
   void DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const;
 
   // ---- writing ----

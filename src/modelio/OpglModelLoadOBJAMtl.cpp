@@ -1,4 +1,5 @@
 // The MTL reader: the materials of the files an OBJ file names.
+// Tests: tests/modelio/OpglModelLoadObjMaterialTest.cpp
 #include <cstdint>
 #include <string>
 #include <string_view>

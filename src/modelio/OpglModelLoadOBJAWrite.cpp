@@ -1,5 +1,6 @@
 // The OBJ writer: the models as groups of one OBJ file, their materials in one MTL file beside it and
 // the texture pictures those name.
+// Tests: tests/modelio/OpglModelSave*Test.cpp tests/modelio/OpglModelLoadObjTest.cpp
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -226,13 +226,11 @@ void AppendUnsigned(std::string& aOut, uint64_t aValue) {
 }  // namespace
 
 void TOpglModelLoadSmfer::DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const {
-  if (divStr == " ") {
-    std::string s = Str;
-    std::replace(s.begin(), s.end(), '\t', ' ');
-    StringManager->DivideString(divStr, s, Strs);
-    return;
-  }
-  StringManager->DivideString(divStr, Str, Strs);
+  if (divStr != " ") return StringManager->DivideString(divStr, Str, Strs);
+  // The text is not trimmed first: a blank at either end gives an empty piece there.
+  textscan::SplitWords(Str, Strs);
+  if (!Str.empty() && textscan::IsBlank(Str.front())) Strs.insert(Strs.begin(), std::string());
+  if (!Str.empty() && textscan::IsBlank(Str.back())) Strs.emplace_back();
 }
 
 bool TOpglModelLoadSmfer::GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumFace) {

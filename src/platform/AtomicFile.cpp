@@ -10,6 +10,8 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -36,6 +38,10 @@ std::atomic<unsigned> gTemporaryCounter{0};
 
 [[noreturn]] void RaiseCannotCreate(const std::string& aFileName, int aErr) {
   throw EInOutError("Cannot create file \"" + aFileName + "\". " + std::strerror(aErr), aErr);
+}
+
+[[noreturn]] void RaiseCannotOpen(const std::string& aFileName, int aErr) {
+  throw EInOutError("Cannot open file \"" + aFileName + "\". " + std::strerror(aErr), aErr);
 }
 
 // A name beside aFileName that no file has, for this process: ".<name>.<pid>-<n><aTail>".
@@ -159,6 +165,17 @@ void TAtomicFileWriter::Finish() {
 void TAtomicFileWriter::Commit() {
   Finish();
   if (rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
+  FOwnsTemp = false;
+}
+
+void TAtomicFileWriter::CommitNew() {
+  Finish();
+  if (renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FFileName.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) Fail(errno);
+    // A file system without it: link() never replaces a file either.
+    if (link(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
+    unlink(FTemp.c_str());
+  }
   FOwnsTemp = false;
 }
 
@@ -307,6 +324,111 @@ int CreateFreeFile(const std::function<std::string(int aNumber)>& aCandidate, un
   }
   errno = EEXIST;
   return -1;
+}
+
+// ---- copies ----
+
+void CopyFileWhole(const std::string& aSource, const std::string& aTarget, bool aReplace, bool* aOpened) {
+  if (aOpened != nullptr) *aOpened = false;
+  // Not blocked by a pipe: only a regular file is copied.
+  const int src = open(aSource.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (src < 0) RaiseCannotOpen(aSource, errno);
+  const struct TClose {
+    int Fd;
+    ~TClose() { close(Fd); }
+  } closeSource{src};
+  struct stat st;
+  if (fstat(src, &st) != 0) RaiseCannotOpen(aSource, errno);
+  if (!S_ISREG(st.st_mode)) RaiseCannotOpen(aSource, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  TAtomicFileWriter out(aTarget, kBlock);
+  if (out.FMode < 0) out.FMode = static_cast<int>(st.st_mode & 0777);
+  if (aOpened != nullptr) *aOpened = true;
+  std::vector<char> block(kBlock);
+  for (;;) {
+    const ssize_t got = read(src, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EInOutError("Cannot read file \"" + aSource + "\". " + std::strerror(errno), errno);
+    if (got == 0) break;
+    out.Write(block.data(), static_cast<std::size_t>(got));
+  }
+  if (aReplace)
+    out.Commit();
+  else
+    out.CommitNew();
+}
+
+namespace {
+
+struct TTreeEntry {
+  std::string Name;
+  mode_t Mode;  // of the entry itself, a link not followed
+};
+
+// The entries of aDir taken at once (so what a copy adds is never walked), in name order.
+std::vector<TTreeEntry> EntriesOf(const std::string& aDir) {
+  std::vector<TTreeEntry> entries;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(aDir, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st;
+    const std::string name = it->path().filename().string();
+    if (lstat((aDir + "/" + name).c_str(), &st) == 0) entries.push_back({name, st.st_mode});
+  }
+  std::sort(entries.begin(), entries.end(), [](const TTreeEntry& a, const TTreeEntry& b) {
+    const int32_t c = CompareText(a.Name, b.Name);
+    return c != 0 ? c < 0 : a.Name < b.Name;
+  });
+  return entries;
+}
+
+// The link aFrom made again at aTo: beside it first and renamed over it, so that what stood there
+// stays until the link replaces it.
+bool CopyLink(const std::string& aFrom, const std::string& aTo) {
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::read_symlink(aFrom, ec);
+  if (ec) return false;
+  const std::string temp = NameBeside(aTo, ".link");
+  if (symlink(target.c_str(), temp.c_str()) != 0) return false;
+  if (rename(temp.c_str(), aTo.c_str()) == 0) return true;
+  unlink(temp.c_str());
+  return false;
+}
+
+bool CopyTreeLevel(const std::string& aSource, const std::string& aTarget, int aLevel, int aDepth, bool aReplace) {
+  if (aDepth > 0 && aLevel >= aDepth) return true;
+  bool ok = true;
+  for (const TTreeEntry& e : EntriesOf(aSource)) {
+    const std::string from = aSource + "/" + e.Name, to = aTarget + "/" + e.Name;
+    if (S_ISLNK(e.Mode)) {
+      ok = CopyLink(from, to) && ok;
+    } else if (S_ISDIR(e.Mode)) {
+      struct stat there;
+      const bool made = lstat(to.c_str(), &there) != 0 && mkdir(to.c_str(), 0700) == 0;
+      if (!made && (lstat(to.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))) {
+        ok = false;
+        continue;
+      }
+      ok = CopyTreeLevel(from, to, aLevel + 1, aDepth, aReplace) && ok;
+      // Filled first: a folder without write permission is one too.
+      if (made) chmod(to.c_str(), e.Mode & 07777);
+    } else {
+      try {
+        CopyFileWhole(from, to, aReplace);
+      } catch (const std::exception&) {
+        ok = false;
+      }
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool CopyTreeWhole(const std::string& aSource, const std::string& aTarget, int aDepth, bool aReplace) {
+  const std::string from = ExcludeTrailingPathDelimiter(aSource);
+  struct stat st;
+  if (from.empty() || lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return CopyTreeLevel(from, ExcludeTrailingPathDelimiter(aTarget), 0, aDepth, aReplace);
 }
 
 void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize) {

@@ -22,6 +22,23 @@ void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_
 int CreateFreeFile(const std::function<std::string(int aNumber)>& aCandidate, unsigned aMode, int& aNumber,
                    const std::function<bool(int aNumber)>& aAccept = nullptr);
 
+// The one way a file is copied: aSource's bytes go through a TAtomicFileWriter to aTarget, so a copy
+// that fails half way (a full disk, a source that cannot be read to its end) leaves the file at
+// aTarget as it was, or no file. A file the copy replaces keeps its permissions (one made read-only is
+// not replaced); a new one takes aSource's. With aReplace false no file at aTarget is replaced, not
+// even one made while the copy runs: the copy fails with EEXIST. Raises EInOutError naming the file
+// and the system's reason; aOpened, when given, is set once aSource is open and the temporary file
+// made, so that a caller can tell a copy that could not start from one that failed on the way.
+void CopyFileWhole(const std::string& aSource, const std::string& aTarget, bool aReplace, bool* aOpened = nullptr);
+
+// A folder tree copied into the folder aTarget, entry by entry in name order, down to aDepth levels
+// (1: the files directly in aSource; 0 or less: the whole tree): each file through CopyFileWhole
+// (replacing a file of its name when aReplace), each link as a link (made beside its name and renamed
+// over it, never followed), each folder made where none is, with its source's permissions once
+// filled. An entry that fails leaves what stood at its name as it was, and the copy goes on with the
+// next. False when aSource is no folder (a link to one is not taken) or any entry failed.
+bool CopyTreeWhole(const std::string& aSource, const std::string& aTarget, int aDepth, bool aReplace);
+
 // AtomicWriteFile for a file made piece by piece: bytes go through a buffer into a temporary file
 // beside aFileName, and Commit renames it over aFileName. Until then the old file stays as it was;
 // a writer destroyed without Commit (a failed or cancelled save) removes its temporary file. A file
@@ -59,6 +76,9 @@ class TAtomicFileWriter {
 
  private:
   friend class TAtomicFileSet;
+  friend void CopyFileWhole(const std::string&, const std::string&, bool, bool*);
+  // Finish, then puts the file at the target only where no file has that name (EEXIST otherwise).
+  void CommitNew();
   // aKeepExt: the temporary name ends in aFileName's extension, for writers that pick the format by it.
   TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes, bool aKeepExt);
   void Flush();

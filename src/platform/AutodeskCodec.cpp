@@ -1,5 +1,6 @@
 // Autodesk Animator CEL and PIC reading: a 32-byte header (0x9119, width, height, position, 8 bits, no
 // compression, the pixel count), 256 colours of 6 bits each, then the pixels, top row first.
+// Tests: tests/platform/PictureMoreFormatsTest.cpp
 #include <cstring>
 
 #include "platform/Picture.h"

@@ -1,6 +1,7 @@
 // BMP reading and writing for TBitmap. The reader treats the file as hostile: one validation function
 // checks every header field before anything is allocated, every offset and count is checked against
 // the data, and the result goes into the bitmap only when the whole image was decoded.
+// Tests: tests/platform/BitmapBmpTest.cpp tests/platform/PictureCodecTest.cpp
 #include <algorithm>
 #include <cstring>
 #include <string>

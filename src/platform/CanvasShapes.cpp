@@ -5,6 +5,7 @@
 // Geometry: pixel (x, y) is the unit square from (x, y) to (x + 1, y + 1). One-pixel lines step from
 // pixel to pixel; wide pens cover the pixels whose centres lie within half the width of the path,
 // which runs through the centres of the pixels a one-pixel pen would set.
+// Tests: tests/platform/CanvasTest.cpp
 #include <algorithm>
 #include <array>
 #include <cmath>

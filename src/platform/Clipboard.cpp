@@ -1,4 +1,5 @@
 // Clipboard format names, the in-memory clipboard and the clipboard side of the picture registry.
+// Tests: tests/rasterio/QelGifImageGraphicTest.cpp
 #include "platform/Clipboard.h"
 
 #include <algorithm>

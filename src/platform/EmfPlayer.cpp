@@ -3,6 +3,7 @@
 // polylines and lines, in the text, isotropic or anisotropic mapping modes) on white, at the size of
 // the header's bounds (scaled down into MaxMetafilePixels when they are larger); records it does not
 // know (text, bitmaps, clipping, paths) are passed over.
+// Tests: tests/platform/PictureMoreFormatsTest.cpp tests/platform/PictureBombTest.cpp
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests: tests/platform/ErrorTextTest.cpp
 #include "platform/Errors.h"
 
 #include <exception>

@@ -1,6 +1,7 @@
 // How a camera was held, from a JPEG's EXIF block, so that photos taken on their side load upright.
 // Only the one tag of IFD0 is read and no link to another IFD is followed: a hostile block costs one
 // bounded pass over at most its own bytes, and anything out of place counts as upright.
+// Tests: tests/platform/PictureExifTest.cpp tests/platform/PictureOrientationTest.cpp
 #include <cstring>
 
 #include "platform/PictureSupport.h"

@@ -1,3 +1,4 @@
+// Tests: tests/platform/SysUtilsTest.cpp tests/modelio/OpglModelLoadStl*Test.cpp
 #include "platform/FileReadAt.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests: tests/platform/PictureHandOverTest.cpp tests/platform/BitmapOutOfMemoryTest.cpp
 #include "platform/FillMemory.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// Tests: tests/platform/CanvasTextTest.cpp tests/scene/OpglUniFontManageTest.cpp
 #include "platform/FontFace.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,3 +1,4 @@
+// Tests: tests/utility/XdgConfigHomeTest.cpp tests/utility/WinFileManageShellTest.cpp
 #include "platform/FreeDesktop.h"
 
 #include <fcntl.h>
@@ -365,17 +366,50 @@ bool MoveToTrash(const std::string& aPath, std::string* aTrashedName) {
   return true;
 }
 
-bool MovePath(const std::string& aFrom, const std::string& aTo) {
-  struct stat st;
-  if (lstat(aFrom.c_str(), &st) != 0 || lstat(aTo.c_str(), &st) == 0) return false;
-  if (rename(aFrom.c_str(), aTo.c_str()) == 0) return true;
-  if (errno != EXDEV) return false;
+namespace {
+
+// renameat2 without replacing, or a rename where the file system cannot refuse to replace (aTo was
+// found free just before).
+bool RenameNew(const std::string& aFrom, const std::string& aTo) {
+  if (renameat2(AT_FDCWD, aFrom.c_str(), AT_FDCWD, aTo.c_str(), RENAME_NOREPLACE) == 0) return true;
+  return (errno == EINVAL || errno == ENOSYS) && rename(aFrom.c_str(), aTo.c_str()) == 0;
+}
+
+// aFrom (aItem its lstat) copied to aTo on another file system without replacing anything there: a
+// file through CopyFileWhole, a link as a link, a folder as a tree under a name beside aTo, renamed to
+// it once whole. False, with no copy left behind, on any failure.
+bool CopyAcross(const std::string& aFrom, const struct stat& aItem, const std::string& aTo) {
   std::error_code ec;
-  fs::copy(aFrom, aTo, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (ec) {
-    fs::remove_all(aTo, ec);
+  if (S_ISLNK(aItem.st_mode)) {
+    const fs::path target = fs::read_symlink(aFrom, ec);
+    return !ec && symlink(target.c_str(), aTo.c_str()) == 0;
+  }
+  if (!S_ISDIR(aItem.st_mode)) {
+    try {
+      CopyFileWhole(aFrom, aTo, false);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  const std::string temp = ExtractFilePath(aTo) + "." + ExtractFileName(aTo) + "." + std::to_string(getpid()) + ".move";
+  if (mkdir(temp.c_str(), 0700) != 0) return false;
+  if (!CopyTreeWhole(aFrom, temp, 0, false) || !RenameNew(temp, aTo)) {
+    fs::remove_all(temp, ec);
     return false;
   }
+  chmod(aTo.c_str(), aItem.st_mode & 07777);
+  return true;
+}
+
+}  // namespace
+
+bool MovePath(const std::string& aFrom, const std::string& aTo) {
+  struct stat item, there;
+  if (lstat(aFrom.c_str(), &item) != 0 || lstat(aTo.c_str(), &there) == 0) return false;
+  if (RenameNew(aFrom, aTo)) return true;
+  if (errno != EXDEV || !CopyAcross(aFrom, item, aTo)) return false;
+  std::error_code ec;
   fs::remove_all(aFrom, ec);
   return !ec;
 }

@@ -2,7 +2,8 @@
 // What a Linux desktop offers in place of the Windows shell's registrations and recycle bin, by the
 // freedesktop.org conventions: the XDG base and user folders, desktop entries (.desktop files),
 // default programs (mimeapps.list), MIME globs (shared-mime-info packages) and the trash.
-// Everything is written for the current user only; files are replaced through AtomicWriteFile.
+// Everything is written for the current user only; files are replaced through AtomicWriteFile, copied
+// through CopyFileWhole.
 #include <string>
 #include <vector>
 
@@ -64,7 +65,11 @@ std::string DefaultApplication(const std::string& aMimeType);
 // aTrashedName receives the name under files/.
 bool MoveToTrash(const std::string& aPath, std::string* aTrashedName = nullptr);
 
-// Moves aFrom to aTo (which must not exist): a rename, or across file systems a copy of the tree
-// (links copied as links) followed by removal of the source. False when aTo exists or on failure;
-// a failed cross-device copy is removed again and the source stays.
+// Moves aFrom to aTo (which must not exist, nor be made meanwhile: nothing there is replaced). On one
+// file system it is the system's rename, whole or not at all by itself, so it needs no temporary copy:
+// the item is at aFrom or at aTo, never half at either. Across file systems the item is copied whole
+// first (a file through CopyFileWhole, a folder by CopyTreeWhole under a name beside aTo that is renamed
+// to it once complete, links as links), and only then is the source removed. False when aTo exists or
+// on failure; a failed copy leaves no trace and the source stays whole. False also when the copy is in
+// place but the source could not all be removed (both are then there).
 bool MovePath(const std::string& aFrom, const std::string& aTo);

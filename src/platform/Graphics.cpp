@@ -1,3 +1,4 @@
+// Tests: tests/platform/BitmapTest.cpp tests/rasterio/QelGifImageTest.cpp
 #include "platform/Graphics.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // Icon and cursor reading: the largest image of the directory. BMP-coded images go through the BMP
 // reader with a file header put in front and the height halved (the stored height counts the AND
 // mask too); PNG-coded images through the PNG reader.
+// Tests: tests/platform/PictureCodecTest.cpp tests/platform/PictureHostileTest.cpp
 #include <cstring>
 
 #include "platform/Picture.h"

@@ -1,5 +1,6 @@
 // JPEG through libjpeg(-turbo). Errors leave libjpeg by longjmp, so each setjmp sits in a small
 // function whose own locals are trivial; buffers with destructors live in the caller.
+// Tests: tests/platform/PictureCodecTest.cpp tests/platform/PictureExifTest.cpp tests/platform/JpegBandsTest.cpp
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>

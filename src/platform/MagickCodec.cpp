@@ -3,6 +3,7 @@
 // first (a ping reads only the header) and checked against our pixel limit before anything is decoded,
 // and the library may neither run programs nor open files or URLs. The library is opened on the first
 // such read: a process that reads none of these formats never loads it.
+// Tests: tests/platform/PictureMoreFormatsTest.cpp
 #include <dlfcn.h>
 #include <magick/api.h>
 

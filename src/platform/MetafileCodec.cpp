@@ -1,6 +1,7 @@
 // Windows metafiles and the previews of EPS files. WMF is played by libwmf through GraphicsMagick's
 // coder, EMF by our own player (EmfPlayer.cpp); an EPS file is read through the TIFF or WMF preview its binary header
 // points to, as PostScript would need an interpreter we do not run on files from elsewhere.
+// Tests: tests/platform/PictureMoreFormatsTest.cpp
 #include <cstring>
 
 #include "platform/Picture.h"

@@ -1,3 +1,4 @@
+// Tests: tests/platform/ProcessHeapTest.cpp tests/modelgl/OpglModelPickComputedTest.cpp
 #include "platform/Parallel.h"
 
 #include "platform/SystemQueries.h"

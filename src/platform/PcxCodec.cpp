@@ -1,5 +1,6 @@
 // ZSoft PCX reading: 1 bit in 1 to 4 planes, 2 and 4 bits in one plane (16-colour header palette),
 // 8 bits in one plane (256-colour palette at the end of the file) or 3 and 4 planes (RGB, RGBA).
+// Tests: tests/platform/PictureCodecTest.cpp tests/platform/PictureHostileTest.cpp
 #include <algorithm>
 #include <cstring>
 

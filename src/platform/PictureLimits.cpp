@@ -1,4 +1,5 @@
 // The memory cap of the picture readers (PictureLimits.h) and the checks they share with it.
+// Tests: tests/platform/PictureBombTest.cpp
 #include "platform/PictureLimits.h"
 
 #include <unistd.h>

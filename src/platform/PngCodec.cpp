@@ -1,5 +1,6 @@
 // PNG through libpng. libpng reports errors by longjmp, so each setjmp sits in a small function whose
 // own locals are trivial; everything with a destructor lives in the caller.
+// Tests: tests/platform/PictureCodecTest.cpp tests/platform/PictureHostileTest.cpp tests/platform/PictureBombTest.cpp
 #include <png.h>
 
 #include <csetjmp>

@@ -1,4 +1,5 @@
 // Netpbm reading: P1 to P3 (plain text) and P4 to P6 (raw). Only the first image of a file is read.
+// Tests: tests/platform/PictureCodecTest.cpp tests/platform/PictureHandOverTest.cpp
 #include <algorithm>
 #include <cstring>
 

@@ -3,7 +3,10 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -46,10 +49,116 @@ bool ProcessHeapConfigured() { return gConfigured.load(std::memory_order_acquire
 
 TProcessHeapSettings ProcessHeapSettings() { return ProcessHeapConfigured() ? gSettings : TProcessHeapSettings(); }
 
+namespace {
+
+// The requests of ReturnFreeMemoryLater. A thread is started for them when none runs and no hold
+// keeps them; it ends once none is left, so that no thread and its stack stay for a rare release.
+struct TLaterReturns {
+  std::mutex Lock;
+  std::condition_variable Done;
+  uint64_t Asked = 0;     // requests so far
+  uint64_t Answered = 0;  // requests a finished walk covered
+  bool Running = false;
+  int32_t Holds = 0;
+  bool Fail = false;
+  bool SaidFailure = false;
+  std::thread::id Last;
+};
+
+// Never destroyed: a detached walker may still run while the process ends.
+TLaterReturns& Later() {
+  static TLaterReturns* later = new TLaterReturns;
+  return *later;
+}
+
+void Walk(TLaterReturns& r) {
+  std::unique_lock<std::mutex> lock(r.Lock);
+  while (r.Answered < r.Asked) {
+    const uint64_t covered = r.Asked;
+    lock.unlock();
+    ReturnFreeMemory();
+    lock.lock();
+    r.Answered = covered;
+  }
+  r.Running = false;
+  r.Done.notify_all();
+}
+
+// Starts the walker for the waiting requests, with the lock held; the caller walks where it cannot.
+void StartWalker(TLaterReturns& r, std::unique_lock<std::mutex>& aLock) {
+  if (r.Running || r.Holds > 0 || r.Answered == r.Asked) return;
+  r.Running = true;
+  try {
+    if (r.Fail) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    std::thread([&r] { Walk(r); }).detach();
+  } catch (const std::system_error&) {
+    if (!r.SaidFailure)
+      std::fprintf(stderr,
+                   "The heap's free pages go back on the thread that frees them: no thread could be "
+                   "started for it.\n");
+    r.SaidFailure = true;
+    aLock.unlock();
+    Walk(r);
+    aLock.lock();
+  }
+}
+
+}  // namespace
+
 bool ReturnFreeMemory() {
   gReturns.fetch_add(1, std::memory_order_relaxed);
+  {
+    TLaterReturns& r = Later();
+    std::lock_guard<std::mutex> guard(r.Lock);
+    r.Last = std::this_thread::get_id();
+  }
   // Every arena's free pages, not only the top of the main heap's (a trim threshold does only that).
   return malloc_trim(0) != 0;
 }
 
 uint64_t ReturnFreeMemoryCount() { return gReturns.load(std::memory_order_relaxed); }
+
+void ReturnFreeMemoryLater() {
+  TLaterReturns& r = Later();
+  std::unique_lock<std::mutex> lock(r.Lock);
+  ++r.Asked;
+  StartWalker(r, lock);
+}
+
+TFreeMemoryHold::TFreeMemoryHold() {
+  TLaterReturns& r = Later();
+  std::lock_guard<std::mutex> guard(r.Lock);
+  ++r.Holds;
+}
+
+TFreeMemoryHold::~TFreeMemoryHold() {
+  TLaterReturns& r = Later();
+  std::unique_lock<std::mutex> lock(r.Lock);
+  --r.Holds;
+  StartWalker(r, lock);
+}
+
+void AwaitFreeMemoryReturns() {
+  TLaterReturns& r = Later();
+  std::unique_lock<std::mutex> lock(r.Lock);
+  const uint64_t asked = r.Asked;
+  r.Done.wait(lock, [&r, asked] { return r.Answered >= asked || (!r.Running && r.Holds > 0); });
+}
+
+uint64_t FreeMemoryReturnsAsked() {
+  TLaterReturns& r = Later();
+  std::lock_guard<std::mutex> guard(r.Lock);
+  return r.Asked;
+}
+
+std::thread::id LastFreeMemoryReturnThread() {
+  TLaterReturns& r = Later();
+  std::lock_guard<std::mutex> guard(r.Lock);
+  return r.Last;
+}
+
+void FailFreeMemoryThread(bool aFail) {
+  TLaterReturns& r = Later();
+  std::lock_guard<std::mutex> guard(r.Lock);
+  r.Fail = aFail;
+}

@@ -2,6 +2,7 @@
 // The process's heap policy (glibc malloc): how many arenas threads share, what freed memory the heap
 // keeps, and giving it back after big releases.
 #include <cstdint>
+#include <thread>
 
 // What ConfigureProcessHeap set.
 struct TProcessHeapSettings {
@@ -25,3 +26,27 @@ TProcessHeapSettings ProcessHeapSettings();
 bool ReturnFreeMemory();
 // How many times ReturnFreeMemory has run in this process (for tests).
 uint64_t ReturnFreeMemoryCount();
+
+// ReturnFreeMemory on a thread of its own, so that the caller (the drawing thread) does not wait while it
+// walks every arena, which takes from 50 ms to seconds on a busy machine. Requests made before that
+// thread starts its next walk are one; a request made during a walk brings one more walk after it, as
+// what was freed meanwhile may lie in an arena already walked. Where no thread can be started the caller
+// walks itself, and that is said once on stderr.
+void ReturnFreeMemoryLater();
+// While one lives, requests only wait; when the last ends they go as one. For a release that ends
+// several things, each of which asks.
+class TFreeMemoryHold {
+ public:
+  TFreeMemoryHold();
+  ~TFreeMemoryHold();
+  TFreeMemoryHold(const TFreeMemoryHold&) = delete;
+  TFreeMemoryHold& operator=(const TFreeMemoryHold&) = delete;
+};
+// Waits until every request made so far has been carried out (at once while a hold keeps them).
+void AwaitFreeMemoryReturns();
+// How many requests have been made in this process (for tests: several may be one walk).
+uint64_t FreeMemoryReturnsAsked();
+// The thread the last ReturnFreeMemory ran on (for tests: none before the first).
+std::thread::id LastFreeMemoryReturnThread();
+// For tests: while set, the thread of ReturnFreeMemoryLater cannot start.
+void FailFreeMemoryThread(bool aFail);

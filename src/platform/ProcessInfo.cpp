@@ -1,3 +1,4 @@
+// Tests: tests/utility/MscUtilityTest.cpp tests/math2d/M2dGVariableTest.cpp
 #include "platform/ProcessInfo.h"
 
 #include <unistd.h>

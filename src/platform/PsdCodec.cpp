@@ -2,6 +2,7 @@
 // length). Bitmap, grey, indexed, RGB and CMYK pictures at 1, 8 or 16 bits, raw or PackBits; the
 // channel after the colours is taken as alpha. PSB, 32-bit samples, ZIP data and the other colour
 // modes are valid files this reader does not handle.
+// Tests: tests/platform/PictureMoreFormatsTest.cpp tests/platform/PictureCodecTest.cpp
 #include <algorithm>
 #include <cstring>
 

@@ -2,6 +2,7 @@
 // A file is a 32-byte signature, the version and blocks of "~BK\0", a 2-byte id and a 4-byte length;
 // the fixed part of a block starts with its own length, its sub-blocks follow it. Layers are not
 // merged here, so a file without a composite is unsupported, as are 1- and 4-bit composites.
+// Tests: tests/platform/PictureMoreFormatsTest.cpp
 #include <zlib.h>
 
 #include <cstring>

@@ -67,8 +67,12 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : FFileNam
       default: flags |= O_RDONLY; break;
     }
   }
-  FHandle = AFileName.empty() ? -1 : open(AFileName.c_str(), flags, 0666);
-  int err = AFileName.empty() ? ENOENT : errno;
+  struct stat old;
+  // A file made read-only stays, also for root, whom open() lets truncate anything.
+  const bool readOnly = create && !AFileName.empty() && stat(AFileName.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+                        (old.st_mode & 0222) == 0;
+  FHandle = AFileName.empty() || readOnly ? -1 : open(AFileName.c_str(), flags, 0666);
+  int err = AFileName.empty() ? ENOENT : readOnly ? EACCES : errno;
   if (FHandle >= 0) {
     // Folders open read-only on Linux; the original cannot open them at all.
     struct stat st;

@@ -3,8 +3,9 @@
 // ReadBuffer/WriteBuffer raising EStreamError on a short transfer, Seek, Position, Size, CopyFrom;
 // TFileStream over a file descriptor; TMemoryStream over a growable block.
 //
-// TFileStream(fmCreate) writes the file in place. A saver that must not destroy the old file on
-// failure builds its data in a TMemoryStream and calls SaveToFile, which replaces the file atomically.
+// TFileStream(fmCreate) writes the file in place (its contract is at the class). A saver that must not
+// destroy the old file on failure builds its data in a TMemoryStream and calls SaveToFile, which
+// replaces the file atomically, or writes through TAtomicFileWriter (platform/AtomicFile.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,15 @@ enum : uint16_t {
   fmCreate = 0xFF00,
 };
 
+// fmCreate writes the file in place, unlike every other writer of files here: the stream is the file,
+// which its caller writes piece by piece, seeks in and reads back, and only the caller knows when it is
+// whole, so it cannot wait beside the file and be renamed over it as the atomic writer's files do (a
+// destructor could not say that such a rename failed). What the caller gets: a file that fmCreate
+// cannot replace (in a missing folder, a folder, a file made read-only, also for root) raises before
+// anything changes, and the old file stays whole; once the stream is made, the old contents are gone,
+// and a write the system refuses (a full disk) moves fewer bytes, so WriteBuffer raises EStreamError
+// with the bytes before it in the file. A caller that must keep the old file until the new one is
+// whole writes a TMemoryStream and SaveToFile, or a TAtomicFileWriter.
 class TFileStream : public TStream {
  public:
   // fmCreate makes or truncates the file (read and write); the open modes need an existing file.

@@ -1,3 +1,4 @@
+// Tests: tests/platform/ProcessLimitsTest.cpp tests/platform/ProcessHeapTest.cpp
 #include "platform/SystemQueries.h"
 
 #include <dirent.h>
@@ -149,14 +150,23 @@ uint64_t LimitValue(const std::string& aText) {
   return v >= (uint64_t{1} << 62) ? kNoLimit : v;
 }
 
-// A "key value" line of a memory.stat file; 0 when missing.
-uint64_t StatField(const std::string& aFile, const std::string& aKey) {
-  std::ifstream in(aFile);
+// Of a group's page cache, what the kernel can drop without writing or taking it from a process's
+// mappings: its inactive file pages less every mapped, dirty or written-back page (these figures count
+// active pages too: the estimate errs low).
+uint64_t DroppableCache(const std::string& aStatFile, bool aUnified) {
+  const char* const keys[4][2] = {{"total_inactive_file", "inactive_file"},
+                                  {"total_mapped_file", "file_mapped"},
+                                  {"total_dirty", "file_dirty"},
+                                  {"total_writeback", "file_writeback"}};
+  uint64_t values[4] = {};
+  std::ifstream in(aStatFile);
   std::string key;
   uint64_t value = 0;
   while (in >> key >> value)
-    if (key == aKey) return value;
-  return 0;
+    for (int k = 0; k < 4; ++k)
+      if (key == keys[k][aUnified ? 1 : 0]) values[k] = value;
+  const uint64_t kept = values[1] + values[2] + values[3];
+  return values[0] > kept ? values[0] - kept : 0;
 }
 
 std::string UnescapeMountField(const std::string& s) {
@@ -222,10 +232,9 @@ uint64_t CgroupMemoryRoom(const std::string& aCgroupRoot, const std::string& aSe
     const uint64_t limit = LimitValue(ReadText(aDir + (aUnified ? "/memory.max" : "/memory.limit_in_bytes")));
     if (limit == kNoLimit) return;
     uint64_t used = LimitValue(ReadText(aDir + (aUnified ? "/memory.current" : "/memory.usage_in_bytes")));
-    // Usage counts the group's page cache; what is not in active use goes back before an allocation fails.
-    // v1's total_ figure covers the groups below, as its usage does.
-    if (used != kNoLimit)
-      used -= std::min(used, StatField(aDir + "/memory.stat", aUnified ? "inactive_file" : "total_inactive_file"));
+    // Usage counts the group's page cache: what the kernel drops at once goes back before an allocation
+    // fails. v1's total_ figures cover the groups below, as its usage does.
+    if (used != kNoLimit) used -= std::min(used, DroppableCache(aDir + "/memory.stat", aUnified));
     room = std::min(room, used == kNoLimit || used >= limit ? 0 : limit - used);
   });
   return room;
@@ -237,6 +246,43 @@ uint32_t AffinityProcessorCount() {
   int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
   if (count <= 0) count = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   return static_cast<uint32_t>(std::max(count, 1));
+}
+
+std::vector<uint32_t> AffinityProcessors() {
+  std::vector<uint32_t> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (uint32_t c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  return cpus;
+}
+
+uint64_t ProcStatIdleTicks(const std::string& aProcStat, const std::vector<uint32_t>& aCpus) {
+  std::istringstream lines(aProcStat);
+  std::string line;
+  uint64_t idle = 0;
+  while (std::getline(lines, line)) {
+    // "cpuN user nice system idle iowait ...": the total line "cpu " has no number.
+    if (line.rfind("cpu", 0) != 0 || line.size() < 4 || !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
+    std::istringstream fields(line.substr(3));
+    uint64_t cpu = 0, user = 0, nice = 0, system = 0, idleTicks = 0, iowait = 0;
+    if (!(fields >> cpu >> user >> nice >> system >> idleTicks)) continue;
+    if (!(fields >> iowait)) iowait = 0;
+    if (!aCpus.empty() && std::find(aCpus.begin(), aCpus.end(), cpu) == aCpus.end()) continue;
+    idle += idleTicks + iowait;
+  }
+  return idle;
+}
+
+double IdleProcessorMs(const TSystemRoots& aRoots) {
+  std::ifstream in(aRoots.Proc + "/stat");
+  if (!in) return -1;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const long ticks = sysconf(_SC_CLK_TCK);
+  return static_cast<double>(ProcStatIdleTicks(text.str(), AffinityProcessors())) * 1000.0 /
+         static_cast<double>(ticks > 0 ? ticks : 100);
 }
 
 uint32_t UsableProcessorCount(const TSystemRoots& aRoots, uint32_t aAffinity) {

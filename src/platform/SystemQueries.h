@@ -44,11 +44,22 @@ uint64_t UsableMemoryBytes(const TSystemRoots& aRoots = TSystemRoots());
 // The address space left under RLIMIT_AS (the limit less VmSize); UINT64_MAX without a limit.
 uint64_t AddressSpaceLeftBytes();
 // The same readings from a given control-group file system root and /proc/self/cgroup text: the CPU
-// quota in processors (0: none) and the memory room in bytes (UINT64_MAX: none). A group's page cache
-// that is not in active use (its inactive file pages) counts as room: the kernel takes it back before it
-// fails an allocation.
+// quota in processors (0: none) and the memory room in bytes (UINT64_MAX: none). Of a group's page cache
+// only what the kernel drops at once before it fails an allocation counts as room: inactive file pages
+// less every mapped, dirty or written-back one (a program's mapped code stays charged while it runs, and
+// is only read back in, over and over, when taken).
 double CgroupProcessorQuota(const std::string& aCgroupRoot, const std::string& aSelfCgroup);
 uint64_t CgroupMemoryRoom(const std::string& aCgroupRoot, const std::string& aSelfCgroup);
+
+// The processors of this process's affinity mask, by number (empty when it cannot be read).
+std::vector<uint32_t> AffinityProcessors();
+// The idle time (idle and iowait) of the processors aCpus (every one when empty) in a /proc/stat text,
+// in clock ticks (sysconf(_SC_CLK_TCK) a second); 0 where none of them is listed.
+uint64_t ProcStatIdleTicks(const std::string& aProcStat, const std::vector<uint32_t>& aCpus);
+// The idle time so far of the processors of this process's affinity mask, in processor-ms (-1 when
+// /proc/stat cannot be read): over the wall-clock ms between two readings, their difference is how many
+// of them stood idle.
+double IdleProcessorMs(const TSystemRoots& aRoots = TSystemRoots());
 
 struct TMountEntry {
   std::string Source;

@@ -1,5 +1,6 @@
 // Truevision TGA reading. The pixels are decoded a file row at a time (run-length packets may cross
 // rows, but never the end of the image) and each row is placed by the image's origin.
+// Tests: tests/platform/PictureCodecTest.cpp tests/platform/PictureHostileTest.cpp
 #include <algorithm>
 #include <cstring>
 

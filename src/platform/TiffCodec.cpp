@@ -14,6 +14,7 @@
 // Sections: where libtiff reads from; pixels into the upright bitmap; the exact conversion; subsampled
 // YCbCr; libtiff's RGBA conversion; strips and tiles; the checks before anything is allocated;
 // DecodeTiff.
+// Tests: tests/platform/PictureTiff*Test.cpp
 #include <tiffio.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests: tests/raster/RastTypesTest.cpp
 #include "raster/RastGVariable.h"
 
 #include <cstdint>

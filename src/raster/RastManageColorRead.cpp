@@ -1,5 +1,6 @@
 // The raster manager's colour readers: one row's colours, a window of colours about a point, the
 // average of such a window and the count of pixels of one colour.
+// Tests: tests/raster/RastQueryColorTest.cpp
 #include <algorithm>
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// Tests: tests/raster/RastTypesTest.cpp
 #include "raster/RastTypeDefine.h"
 
 const std::array<std::string, ImageProcessModeCount> ImageProcessModeNames = {

@@ -1,5 +1,6 @@
 // The view controller's view lists and view-history files (".vhi"): one view a line, 23 fields each
 // followed by a comma, CR LF line breaks.
+// Tests: tests/rasterio/RastViewHistoryTest.cpp
 #include <algorithm>
 #include <array>
 #include <cmath>

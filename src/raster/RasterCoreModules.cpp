@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "raster/RasterCoreModules.h"
 
 #include "raster/RastBitmapPaint.h"

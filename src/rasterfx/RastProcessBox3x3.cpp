@@ -1,4 +1,5 @@
 // The 3 x 3 neighbourhood engine of the raster processor and its medians.
+// Tests: tests/rasterfx/RastProcessFilterTest.cpp
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The colour-selection families of the raster processor: RGBChannel, DeleteRGB, ExtractRGB and
 // ExtractSkinColor. Black is three zero bytes at 24 bits, (0, 0, 0, 255) at 32 bits and four zero bytes
 // in a colour table.
+// Tests: tests/rasterfx/RastProcessChannelTest.cpp
 #include <algorithm>
 #include <array>
 #include <cstdint>

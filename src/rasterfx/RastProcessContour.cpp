@@ -1,4 +1,5 @@
 // The contour finder of the raster processor.
+// Tests: tests/rasterfx/RastProcessShapeTest.cpp
 #include <algorithm>
 #include <cstdint>
 #include <vector>

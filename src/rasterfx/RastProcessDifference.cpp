@@ -1,5 +1,6 @@
 // Image difference of the raster processor: a tolerance compare of two images that counts the
 // differing pixels and repaints the destination as a difference map.
+// Tests: tests/rasterfx/RastProcessTwoImageTest.cpp
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

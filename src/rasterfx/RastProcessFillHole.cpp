@@ -1,4 +1,5 @@
 // The seed fills of the raster processor and the hole filler built on them.
+// Tests: tests/rasterfx/RastProcessRegionTest.cpp
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -1,4 +1,5 @@
 // Logic merge of two images: or, and, exclusive or and not, bitwise or with a tolerance per channel.
+// Tests: tests/rasterfx/RastProcessTwoImageTest.cpp
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // The window mean, median, minimum and maximum of the raster processor: sliding 256-bin histograms.
+// Tests: tests/rasterfx/RastProcessFilterTest.cpp
 #include <algorithm>
 #include <array>
 #include <cmath>

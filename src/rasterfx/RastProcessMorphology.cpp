@@ -1,4 +1,5 @@
 // Dilation and erosion of the raster processor: bitwise OR and AND over 3 x 3, in place.
+// Tests: tests/rasterfx/RastProcessShapeTest.cpp
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,5 @@
 // The value-bounding families of the raster processor: ColorLevelize, Posterize and GrayInterval.
+// Tests: tests/rasterfx/RastProcessChannelTest.cpp
 #include <algorithm>
 #include <array>
 #include <cstdint>

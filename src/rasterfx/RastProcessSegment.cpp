@@ -1,4 +1,5 @@
 // The colour segmentation of the raster processor.
+// Tests: tests/rasterfx/RastProcessRegionTest.cpp
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // Row-profile smoothing of the raster processor: a 3 x 3 mean, then linear colour ramps between the
 // vertices of each row's fitted jump profile.
+// Tests: tests/rasterfx/RastProcessFilterTest.cpp
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

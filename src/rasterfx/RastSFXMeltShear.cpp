@@ -1,4 +1,5 @@
 // Melt and shear.
+// Tests: tests/rasterfx/RastSFXTest.cpp
 #include <cmath>
 
 #include "rasterfx/RastSFX.h"

@@ -1,4 +1,5 @@
 // Outline and skeleton: area effects that rewrite the bitmap's own pixels, without a source copy.
+// Tests: tests/rasterfx/RastSFXAreaTest.cpp
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,4 +1,5 @@
 // Fish-eye, ripple and twist.
+// Tests: tests/rasterfx/RastSFXTest.cpp
 #include <cmath>
 
 #include "rasterfx/RastSFX.h"

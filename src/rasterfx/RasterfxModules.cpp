@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "rasterfx/RasterfxModules.h"
 
 #include "rasterfx/RastProcess.h"

@@ -1,5 +1,6 @@
 // GIF colour tables (global and local) and the header: signature, logical screen descriptor and
 // global colour table.
+// Tests: tests/rasterio/QelGifCodecTest.cpp
 #include <cctype>
 #include <climits>
 

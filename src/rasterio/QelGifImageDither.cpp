@@ -1,4 +1,5 @@
 // The error-diffusion ditherers: a serpentine walk, error rows reused by rotation, integer arithmetic.
+// Tests: tests/rasterio/QelGifImageTest.cpp
 #include "rasterio/QelGifImage.h"
 
 namespace {

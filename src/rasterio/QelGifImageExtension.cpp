@@ -1,5 +1,6 @@
 // GIF extension blocks: the registries that pick a class for a block being read, graphic control,
 // plain text, comment and application extensions (looping, and unknown ones kept as raw blocks).
+// Tests: tests/rasterio/QelGifCodecTest.cpp tests/rasterio/QelGifCodecFilesTest.cpp
 #include <cstring>
 
 #include "rasterio/QelGifImage.h"

@@ -1,6 +1,7 @@
 // GIF frames (descriptor, local colour map, pixels, extensions; rendering, masks and drawing), the
 // frame's extension list, the image list with the block loop of a GIF stream, the trailer, and
 // TGIFStreamImage, which reads and writes whole streams.
+// Tests: tests/rasterio/QelGifCodec*Test.cpp tests/rasterio/QelGifImageConvertTest.cpp
 #include <cstring>
 
 #include "raster/RastManage.h"

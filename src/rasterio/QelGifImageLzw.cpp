@@ -1,4 +1,5 @@
 // The data sub-block streams, the bit reader, and the LZW decoder and encoder of GIF image data.
+// Tests: tests/rasterio/QelGifCodecTest.cpp
 #include <cmath>
 #include <cstring>
 

@@ -1,4 +1,5 @@
 // The octree quantizer, the fixed palettes and the two colour reductions.
+// Tests: tests/rasterio/QelGifImageTest.cpp
 #include <cstring>
 
 #include "rasterio/QelGifImage.h"

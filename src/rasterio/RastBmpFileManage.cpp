@@ -1,13 +1,11 @@
 #include "rasterio/RastBmpFileManage.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 
 #include "math2d/M2dGVariable.h"
-#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -18,6 +16,7 @@
 #include "raster/RastManage.h"
 #include "raster/RastPaint.h"
 #include "raster/RastQuery.h"
+#include "rasterio/RastBmpOutFile.h"
 #include "utility/MscMessageDefine.h"
 #include "utility/MscUtility.h"
 
@@ -68,59 +67,6 @@ std::string SaveImage() { return WordVerbs[1] + " " + WordNouns[2]; }
 std::string OpenImage() { return WordVerbs[0] + " " + WordNouns[2]; }
 
 }  // namespace
-
-// The file being written, with the position the manager's seeks move: a write before the end
-// overwrites (headers, ByteRow, tiles), one at the end appends. The manager seeks only to bytes it has
-// written or to the end. The bytes go to a temporary file that Commit puts in place; dropped without
-// Commit, it removes that file and leaves the old one as it was.
-class TRastBmpFileManager::TOutFile {
- public:
-  // Rows of the buffer's size or more go to the file without a copy; narrower ones are gathered.
-  explicit TOutFile(const std::string& aFileName) : FFile(aFileName, 64 << 10) {}
-  int64_t Size() const { return int64_t(FFile.Position()); }
-  int64_t Position() const { return int64_t(FPos); }
-  void Seek(int64_t aPos) {
-    assert(aPos >= 0 && aPos <= Size());
-    FPos = uint64_t(aPos);
-  }
-  void Write(const void* aData, int64_t aCount);
-  // Zeros from the end up to aSize bytes, the position after them; nothing when the file is that long.
-  void ExtendTo(int64_t aSize);
-  // Bytes written before; false when they do not all lie before the end or cannot be read.
-  bool Read(int64_t aOffset, void* aData, int64_t aCount) const;
-  void Commit() { FFile.Commit(); }
-
- private:
-  TAtomicFileWriter FFile;
-  uint64_t FPos = 0;
-};
-
-void TRastBmpFileManager::TOutFile::Write(const void* aData, int64_t aCount) {
-  const uint8_t* p = static_cast<const uint8_t*>(aData);
-  uint64_t count = uint64_t(std::max<int64_t>(aCount, 0));
-  const uint64_t end = FFile.Position();
-  if (FPos < end && count > 0) {
-    const uint64_t n = std::min(count, end - FPos);
-    FFile.Patch(FPos, p, size_t(n));
-    p += n, FPos += n, count -= n;
-  }
-  if (count > 0) {
-    FFile.Write(p, size_t(count));
-    FPos += count;
-  }
-}
-
-void TRastBmpFileManager::TOutFile::ExtendTo(int64_t aSize) {
-  static const std::vector<uint8_t> zeros(1 << 20, 0);
-  if (Size() >= aSize) return;
-  FPos = FFile.Position();
-  while (Size() < aSize) Write(zeros.data(), std::min<int64_t>(aSize - Size(), int64_t(zeros.size())));
-}
-
-bool TRastBmpFileManager::TOutFile::Read(int64_t aOffset, void* aData, int64_t aCount) const {
-  if (aOffset < 0 || aCount < 0 || aOffset + aCount > Size()) return false;
-  return FFile.ReadBack(uint64_t(aOffset), aData, size_t(aCount));
-}
 
 TRastBmpFileManager::TRastBmpFileManager() = default;
 TRastBmpFileManager::~TRastBmpFileManager() = default;
@@ -249,7 +195,7 @@ bool TRastBmpFileManager::OpenForWriting(const std::string& fn, TPixelFormat aFo
   if (!dir.empty() && !DirectoryExists(dir)) std::filesystem::create_directory(dir, ec);
   ResetOffsets();
   try {
-    FStream = std::make_unique<TOutFile>(fn);
+    FStream = std::make_unique<TRastBmpOutFile>(fn);
     FBmpFileHeader = BITMAPFILEHEADER{};
     FBmpFileHeader.bfType = BmpType;
     FBmpInfoHeader = BITMAPINFOHEADER{};

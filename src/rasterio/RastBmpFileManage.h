@@ -22,6 +22,7 @@
 #include "utility/ServiceTemplate.h"
 
 class TFileStream;
+class TRastBmpOutFile;
 
 enum TImageDirection : uint8_t { idUpWard, idDownWard };
 
@@ -189,8 +190,7 @@ class TRastBmpFileManager : public TAbstractRastBmpFileManager,
     }
   };
 
-  class TOutFile;
-  std::unique_ptr<TOutFile> FStream;
+  std::unique_ptr<TRastBmpOutFile> FStream;
   std::unique_ptr<TFileStream> FInStream;
   uint64_t FFileHeaderOffset = 0;
   uint64_t FInfoHeaderOffset = 14;

@@ -212,6 +212,17 @@ bool TRastFileManager::SaveRasterFile(const std::string& fn, TBitmap* aBmp) {
   }
 }
 
+bool WritePictureFile(const std::string& fn, TBitmap* aBmp, std::string& aReason) {
+  aReason.clear();
+  try {
+    if (RastFileManager->SaveRasterFile(fn, aBmp)) return true;
+  } catch (const std::exception&) {
+    // SaveRasterFile kept the writer's reason.
+  }
+  aReason = RastFileManager->LastError();
+  return false;
+}
+
 namespace {
 
 // Reports the progress reset also when the save raises.

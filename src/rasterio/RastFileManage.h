@@ -135,5 +135,11 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   std::string FLastError;
 };
 
+// The one way a failed picture save is worded: writes aBmp as fn through SaveRasterFile and never
+// raises; false with why in aReason, the writer's own reason (the system's for a file it would not
+// write, no writer for the extension only when there is none, a writer that could not start), in
+// words that follow "not saved: ". The export and the texture service say it so.
+bool WritePictureFile(const std::string& fn, TBitmap* aBmp, std::string& aReason);
+
 void RastFileManageStartup();
 void RastFileManageShutdown();

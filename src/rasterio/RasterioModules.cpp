@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "rasterio/RasterioModules.h"
 
 #include "rasterio/QelGifImageGraphic.h"

@@ -1,3 +1,4 @@
+// Tests: tests/scene/OpglUniFontManageTest.cpp tests/scene/OpglTxtFontManageTest.cpp
 #include "scene/OpglFontFace.h"
 
 #include <ft2build.h>

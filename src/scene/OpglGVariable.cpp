@@ -1,3 +1,4 @@
+// Tests: tests/scene/OpglTypeDefineTest.cpp tests/scene/OpglLightGizmoTest.cpp
 #include "scene/OpglGVariable.h"
 
 #include <GL/glu.h>

@@ -1,3 +1,4 @@
+// Tests: tests/scene/OpglMaterialManageTest.cpp
 #include "scene/OpglMaterialDefine.h"
 
 TGLMaterial DefaultGLMaterials[DefaultGLMaterialCount] = {};

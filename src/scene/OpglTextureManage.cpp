@@ -318,11 +318,9 @@ bool TOpglTextureManager::SaveToFile(int32_t Index, const std::string& fn) {
       FSaveError = "its pixels could not be read back";
       return false;
     }
-    if (RastFileManager->SaveRasterFile(fn, &bmp)) return true;
-    FSaveError = "no picture format is written for its extension";
+    return WritePictureFile(fn, &bmp, FSaveError);
   } catch (const std::exception& e) {
-    // The picture writers raise with the system's reason (a full disk, a read-only folder).
-    FSaveError = ErrorReason(e);
+    FSaveError = ErrorReason(e);  // no memory for the picture
   }
   return false;
 }

@@ -68,7 +68,7 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   // Count - 1), not listed; a texture the record held before is not deleted.
   bool CaptureToTGLTexture(int32_t left, int32_t bottom, int32_t width, int32_t height, TGLTexture& texture);
   // Writes entry Index's image to a picture file whose extension picks the format. False with the
-  // reason in SaveError (the system's, when it refused the write).
+  // reason in SaveError (WritePictureFile's words for a picture not written).
   bool SaveToFile(int32_t Index, const std::string& fn);
   const std::string& SaveError() const { return FSaveError; }
 

@@ -1,3 +1,4 @@
+// Tests: tests/scene/OpglLogoTest.cpp
 #include "scene/PormelLogo.h"
 
 #include <GL/gl.h>

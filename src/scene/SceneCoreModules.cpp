@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "scene/SceneCoreModules.h"
 
 #include "scene/GLPaintBox.h"

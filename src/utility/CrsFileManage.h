@@ -144,12 +144,14 @@ class TCrsFileManager : public TAbstractCrsFileManager, public TService<TCrsFile
   bool DirectoryCanZipUnZip(const std::string& sDir);
 
   // ---- Copying, deleting and searching (CrsFileManageCopy.cpp)
-  // Copies source to dest, never over an existing file; false when both name the same file or
-  // source is missing. An empty dest raises ERangeError.
+  // Copies source to dest (CopyFileWhole: whole or not at all), never over an existing file, not even
+  // one made while the copy runs; false when both name the same file, source is missing or the copy
+  // fails. An empty dest raises ERangeError.
   bool CrsCopyFile(const std::string& source, const std::string& dest, bool blDelete);
   // Copies the tree frDir into toDir (created one level) down to aDepth levels (0 or less: all),
-  // overwriting files. Refused (false) when toDir is frDir or lies inside it. True when every entry
-  // was copied. Links to folders are not followed.
+  // replacing files (CopyTreeWhole: a file that fails to copy stays as it was). Refused (false) when
+  // toDir is frDir or lies inside it. True when every entry was copied. Links are copied as links,
+  // never followed.
   bool CrsCopyDirectory(const std::string& frDir, const std::string& toDir, int32_t aDepth);
   // Deletes the file (write permission is not needed for that on Linux); failures are silent.
   void CrsDeletefile(const std::string& aFn);

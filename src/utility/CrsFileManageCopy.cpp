@@ -62,29 +62,6 @@ bool Within(const fs::path& aInner, const fs::path& aOuter) {
   return true;
 }
 
-bool CopyTree(const std::string& aSrc, const std::string& aDst, int32_t aLevel, int32_t aDepth) {
-  if (aDepth > 0 && aLevel >= aDepth) return true;
-  const std::string src = IncludeTrailingPathDelimiter(aSrc);
-  const std::string dst = IncludeTrailingPathDelimiter(aDst);
-  if (!IsRealDir(src)) return false;
-  bool ok = true;
-  for (const TEntry& e : Snapshot(src)) {
-    std::error_code ec;
-    if (e.IsLink) {
-      fs::remove(dst + e.Name, ec);
-      fs::copy_symlink(src + e.Name, dst + e.Name, ec);
-      ok = ok && !ec;
-    } else if (e.IsDir) {
-      fs::create_directory(dst + e.Name, ec);
-      ok = CopyTree(src + e.Name, dst + e.Name, aLevel + 1, aDepth) && ok;
-    } else {
-      fs::copy_file(src + e.Name, dst + e.Name, fs::copy_options::overwrite_existing, ec);
-      ok = ok && !ec;
-    }
-  }
-  return ok;
-}
-
 bool ExtensionIn(const std::string& aName, const std::vector<std::string>& aExtensions) {
   if (aExtensions.empty()) return true;
   const std::string ext = ExtractFileExt(aName);
@@ -119,17 +96,13 @@ bool TCrsFileManager::CrsCopyFile(const std::string& source, const std::string& 
   if (!CrsFileExists(source)) return false;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(dest, ec)) || fs::equivalent(source, dest, ec)) return false;
-  // Copy beside the target and link it into place: link() never replaces a file, so a target that
-  // appears meanwhile survives, and a failed copy leaves no half file under the target's name.
-  const std::string tmp = ExtractFilePath(dest) + ".~" + ExtractFileName(dest) + "." + std::to_string(getpid());
-  fs::remove(tmp, ec);
-  if (!fs::copy_file(source, tmp, fs::copy_options::none, ec)) {
-    fs::remove(tmp, ec);
+  // Never over a file, not even one that takes the name while the copy runs.
+  try {
+    CopyFileWhole(source, dest, false);
+    return true;
+  } catch (const std::exception&) {
     return false;
   }
-  const bool ok = ::link(tmp.c_str(), dest.c_str()) == 0;
-  ::unlink(tmp.c_str());
-  return ok;
 }
 
 bool TCrsFileManager::CrsCopyDirectory(const std::string& frDir, const std::string& toDir, int32_t aDepth) {
@@ -139,7 +112,7 @@ bool TCrsFileManager::CrsCopyDirectory(const std::string& frDir, const std::stri
   std::error_code ec;
   fs::create_directory(ExcludeTrailingPathDelimiter(toDir), ec);
   if (!CrsDirectoryExists(toDir)) return false;
-  return CopyTree(frDir, toDir, 0, aDepth);
+  return CopyTreeWhole(frDir, toDir, aDepth, true);
 }
 
 void TCrsFileManager::CrsDeletefile(const std::string& aFn) {

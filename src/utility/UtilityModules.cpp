@@ -1,3 +1,4 @@
+// Tests: tests/app/AppModulesTest.cpp
 #include "utility/UtilityModules.h"
 
 #include "utility/CrsFileBrowse.h"

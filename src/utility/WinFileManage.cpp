@@ -597,39 +597,16 @@ bool TWinFileManager::CopyFile_API(const std::string& frFn, const std::string& t
     const fs::path real = fs::weakly_canonical(target, ec);
     if (!ec) target = real.string();
   }
-  const int src = open(frFn.c_str(), O_RDONLY | O_CLOEXEC);
-  if (src < 0) throw ERangeError();
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0)) {
-    close(src);
-    throw ERangeError();
-  }
-  // The atomic writer's temporary file and rename: a failed copy leaves an existing target as it was.
-  std::unique_ptr<TAtomicFileWriter> out;
+  // A copy that cannot start (the source unreadable, the target not writable) raises; one that fails
+  // on the way leaves an existing target as it was.
+  bool opened = false;
   try {
-    out = std::make_unique<TAtomicFileWriter>(target, std::size_t{1} << 20);
+    CopyFileWhole(frFn, target, true, &opened);
+    return true;
   } catch (const EInOutError&) {
-    close(src);
-    throw ERangeError();
+    if (!opened) throw ERangeError();
+    return false;
   }
-  std::vector<char> block(std::size_t{1} << 20);
-  bool ok = true;
-  try {
-    for (;;) {
-      const ssize_t got = read(src, block.data(), block.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        ok = got == 0;
-        break;
-      }
-      out->Write(block.data(), static_cast<std::size_t>(got));
-    }
-    if (ok) out->Commit();
-  } catch (const EInOutError&) {
-    ok = false;
-  }
-  close(src);
-  return ok;
 }
 
 void TWinFileManager::EnumerateFixedDrives(TStringList*& DrvsLst) {

@@ -283,8 +283,9 @@ class TWinFileManager : public TWinRegistryManager {
   std::string GetTheFileVersion1(const std::string& filename, const std::string& Fmt);
   // Creates the folder with its missing parents; failures are not reported.
   void CreateDirEx(const std::string& sDir);
-  // Copies a file through the atomic writer (a temporary file beside the target, renamed over it), so a
-  // failed copy leaves an existing target as it was, and a read-only target is not replaced. False when the source is
+  // Copies a file with CopyFileWhole (a temporary file beside the target, renamed over it), so a
+  // failed copy leaves an existing target as it was, and a read-only target is not replaced; a new
+  // target takes the source's permissions. False when the source is
   // missing, when source and target are the same file, or when reading or writing fails. A source
   // that cannot be opened or a target that cannot be created raises ERangeError.
   bool CopyFile_API(const std::string& frFn, const std::string& toFn);

@@ -324,7 +324,8 @@ TEST_F(DisplayMenuTest, BackgroundImageLoadsAPictureAndAFailureKeepsTheOldOne) {
   FUi.Reset();
   FUi.PushFile(bad, 1);
   Click("BackgroudnImage1");
-  EXPECT_EQ(Shown(TUiCallKind::ShowMessageCentred), std::vector<std::string>{"Failed"});
+  EXPECT_EQ(Shown(TUiCallKind::ShowMessageCentred),
+            std::vector<std::string>{"File [" + bad + "] could not be read as a picture."});
   EXPECT_EQ(Form().PaintBox().BackgroundPicture().Width(), 6);
 
   FUi.Reset();

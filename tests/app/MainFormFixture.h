@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/MainApplication.h"
 #include "app/MainForm.h"
 #include "common/TestEnv.h"
 #include "platform/ProcessInfo.h"
@@ -27,11 +28,13 @@ inline T3DModel Triangle(const std::string& aName, float aX) {
   return m;
 }
 
+// The program's own application object, as main makes it: an exception out of a handler is told as the
+// program tells it.
 inline void RequireApplication() {
   static int argc = 1;
   static char name[] = "test_app";
   static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+  if (QApplication::instance() == nullptr) new TMainApplication(argc, argv);
 }
 
 class MainFormTest : public testing::Test {

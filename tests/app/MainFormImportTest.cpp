@@ -19,6 +19,7 @@
 #include "common/ReliefImportCases.h"
 #include "gui/VectImageProcess.h"
 #include "model/OpglModelManage.h"
+#include "model/OpglModelReliefCost.h"
 #include "platform/Bitmap.h"
 #include "platform/UiServices.h"
 #include "rasterio/RastFileManage.h"
@@ -26,7 +27,7 @@
 namespace {
 
 // What the import of the 160 x 120 picture says when memory runs out.
-constexpr char kNoMemoryForTheRelief[] = "there is not enough memory to make it: it needs about 143 MB";
+constexpr char kNoMemoryForTheRelief[] = "there is not enough memory to make it: it needs about 174 MB";
 
 std::string Number(double aValue) {
   char text[32];
@@ -128,6 +129,56 @@ INSTANTIATE_TEST_SUITE_P(
                     TRefusedRelief{"BlackPicture", 0, 0,
                                    "no pixel of the picture is brighter than black, so it has no heights"}),
     [](const testing::TestParamInfo<TRefusedRelief>& aInfo) { return std::string(aInfo.param.Name); });
+
+// The estimate is weighed against the memory left as soon as the picture is read: an import the room
+// cannot hold is refused before the release question and the image-process dialog; one it holds goes on.
+struct TRoomCase {
+  const char* Name;
+  int64_t RoomOverEstimate;  // bytes, against ReliefImportBytes of the picture
+  bool Built;
+};
+
+class WindowImportRoom : public MainFormTest, public testing::WithParamInterface<TRoomCase> {};
+
+TEST_P(WindowImportRoom, RefusesBeforeTheFirstQuestion) {
+  const TRoomCase& c = GetParam();
+  const std::string photo = FDir + "/photo.bmp";
+  {
+    TBitmap bmp;
+    MakeReliefImportPicture(bmp, false);
+    bmp.SaveToFile(photo);
+  }
+  const uint64_t room = ReliefImportBytes(160, 120) + c.RoomOverEstimate;
+  Form().SetMemoryRoomProbe([room] { return room; });
+  Form().Models().resize(1);
+  Form().Models()[0].Name = "Kept";
+  FUi.PushAnswer(false);
+  for (const char* text : {"1", "0.1", "0.02", "0"}) FUi.PushText(text);
+  FUi.PushAnswer(false);
+  TModalDriver<TVectImageProcessDlg> driver(10, [](TVectImageProcessDlg& aDialog) { aDialog.reject(); });
+  const bool built = Form().Load_RasterFile(photo, Form().Models(), Form().Materials());
+  driver.Stop();
+  EXPECT_EQ(built, c.Built);
+  EXPECT_EQ(driver.Seen(), c.Built);
+  std::vector<TUiCall> shown;
+  for (const TUiCall& call : FUi.Calls())
+    if (call.Kind != TUiCallKind::SetCursor) shown.push_back(call);
+  ASSERT_FALSE(shown.empty());
+  if (c.Built) {
+    EXPECT_EQ(shown.front().Kind, TUiCallKind::AskYesNo);
+    EXPECT_EQ(Form().Models().size(), 2u);
+    return;
+  }
+  ASSERT_EQ(shown.size(), 1u) << "asked " << shown.front().Texts.at(0);
+  EXPECT_EQ(shown[0].Kind, TUiCallKind::ShowMessageCentred);
+  EXPECT_EQ(shown[0].Texts.at(0), "File [" + photo + "]: no relief was made: " + kNoMemoryForTheRelief + ".");
+  ASSERT_EQ(Form().Models().size(), 1u);
+  EXPECT_EQ(Form().Models()[0].Name, "Kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, WindowImportRoom,
+                         testing::Values(TRoomCase{"AByteShort", -1, false}, TRoomCase{"JustEnough", 0, true}),
+                         [](const testing::TestParamInfo<TRoomCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 // Each pixel block of the import fails in turn, from the picture's read through the dialog's copies to
 // the relief: the import builds the relief or tells, in one message naming the picture, that memory ran

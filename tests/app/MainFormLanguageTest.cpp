@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "app/MainFormFixture.h"
+#include "app/MainFormMessages.h"
 #include "gui/MscLanguageTranslate.h"
 #include "gui/RadioGroup.h"
 #include "platform/AtomicFile.h"
@@ -191,18 +192,54 @@ TEST_F(MainFormLanguageTest, WithoutTranslaterTheDropDownKeepsOneDisabledEntry) 
 // change, run data/Languages/make-english-default.sh), and the translation names the same keys.
 TEST_F(MainFormLanguageTest, ShippedDefaultFileFitsTheWindow) {
   FormWithoutTranslater();
+  MscLanguageTranslater->SetMessages(MainFormMessages());
   MscLanguageTranslater->WriteDefaultEnglishLanguageFile(&Form());
-  EXPECT_EQ(SectionOf(kLanguagesDir + "English.Default", "TMainForm"),
-            SectionOf(MscLanguageTranslater->DefaultLanguageFile(), "TMainForm"))
-      << "run data/Languages/make-english-default.sh";
+  for (const char* section : {"TMainForm", "Messages"})
+    EXPECT_EQ(SectionOf(kLanguagesDir + "English.Default", section),
+              SectionOf(MscLanguageTranslater->DefaultLanguageFile(), section))
+        << "run data/Languages/make-english-default.sh";
 }
 
 TEST_F(MainFormLanguageTest, ShippedTranslationNamesEveryKeyOfTheDefaultFile) {
-  const auto english = SectionOf(kLanguagesDir + "English.Default", "TMainForm");
-  const auto chinese = SectionOf(kLanguagesDir + "Traditional Chinese.lang", "TMainForm");
-  ASSERT_FALSE(english.empty());
-  for (const auto& [key, text] : english) EXPECT_EQ(chinese.count(key), 1u) << key;
-  for (const auto& [key, text] : chinese) EXPECT_EQ(english.count(key), 1u) << key;
+  for (const char* section : {"TMainForm", "Messages"}) {
+    const auto english = SectionOf(kLanguagesDir + "English.Default", section);
+    const auto chinese = SectionOf(kLanguagesDir + "Traditional Chinese.lang", section);
+    ASSERT_FALSE(english.empty()) << section;
+    for (const auto& [key, text] : english) EXPECT_EQ(chinese.count(key), 1u) << key;
+    for (const auto& [key, text] : chinese) EXPECT_EQ(english.count(key), 1u) << key;
+  }
+}
+
+// Every message of the window is translated, each with the English text's conversions, so that none
+// shows in English or falls back to it.
+TEST_F(MainFormLanguageTest, ShippedTranslationSaysEveryMessage) {
+  const auto chinese = SectionOf(kLanguagesDir + "Traditional Chinese.lang", "Messages");
+  for (const TMessageText& m : MainFormMessages()) {
+    ASSERT_EQ(chinese.count(m.Key), 1u) << m.Key;
+    const std::string& text = chinese.at(m.Key);
+    EXPECT_NE(text, m.English) << m.Key << " is not translated";
+    EXPECT_EQ(TMscLanguageTranslater::FormatConversions(text), TMscLanguageTranslater::FormatConversions(m.English))
+        << m.Key;
+  }
+}
+
+// With the window in Traditional Chinese, a failed export says so in Chinese (here the view cannot be
+// drawn: the offscreen platform has no render context), and English comes back with English.
+TEST_F(MainFormLanguageTest, FailedExportIsToldInTheChosenLanguage) {
+  const std::string fileName = FDir + "/view.png";
+  const auto exportView = [&] {
+    FUi.Reset();
+    FUi.PushFile(fileName, 1);
+    Form().RasterImage1Click();
+    for (const TUiCall& call : FUi.Calls())
+      if (call.Kind == TUiCallKind::ShowMessageCentred) return call.Texts.at(0);
+    return std::string();
+  };
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(exportView(), "檔案 [" + fileName + "] 未儲存：無法在螢幕外繪製視圖.");
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  EXPECT_EQ(exportView(), "File [" + fileName + "] was not saved: the view could not be drawn off-screen.");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
 #include <QListWidget>
 #include <QProgressBar>
@@ -24,6 +25,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "utility/WinFileManage.h"
 
 namespace {
 
@@ -36,6 +38,65 @@ TEST_F(MainFormTest, FirstStartWritesTheExecutionCountAtClose) {
   EXPECT_EQ(ini.ReadString("TMainForm", "FLastOpenRoot", ""), FDir + "/");
   EXPECT_EQ(ini.ReadFloat("TMainForm", "VolumeR", -1), 2000);
 }
+
+// An installed program's folder cannot be written: where the settings name it, or there are none, the
+// open, save and export dialogs start in the person's home; a folder of the person's own stays.
+struct TDialogFolderCase {
+  const char* Name;
+  bool Settings;
+  const char* Folder;  // under the sandbox, as the settings name it
+  bool Exists;
+  bool Home;
+};
+
+void PrintTo(const TDialogFolderCase& c, std::ostream* os) { *os << c.Name; }
+
+class InstalledDialogFolders : public MainFormTest, public testing::WithParamInterface<TDialogFolderCase> {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    FWasWritable = WinFileManager->ApplicationRootWritable();
+    WinFileManager->SetApplicationRootWritable(false);
+  }
+  void TearDown() override {
+    MainFormTest::TearDown();
+    WinFileManager->SetApplicationRootWritable(FWasWritable);
+    std::remove(Form_IniName().c_str());
+  }
+  static std::string Form_IniName() { return WinFileManager->UserAppRoot() + "ReliefViewer.ini"; }
+  bool FWasWritable = true;
+};
+
+TEST_P(InstalledDialogFolders, StartWhereThePersonCanWrite) {
+  const TDialogFolderCase& c = GetParam();
+  const std::string folder = FDir + c.Folder;
+  if (c.Exists) {
+    ASSERT_TRUE(ForceDirectories(folder));
+  }
+  if (c.Settings)
+    std::ofstream(Form_IniName()) << "[TMainForm]\nFLastOpenRoot=" << folder << "\nFLastSaveRoot=" << folder << "\n";
+  else
+    std::remove(Form_IniName().c_str());
+  Form().Open1Click();
+  Form().Save1Click();
+  Form().RasterImage1Click();
+  const std::string expected = c.Home ? QDir::homePath().toStdString() + "/" : IncludeTrailingPathDelimiter(folder);
+  std::vector<std::string> starts;
+  for (const TUiCall& call : FUi.Calls())
+    if (call.Kind == TUiCallKind::OpenFileDialog || call.Kind == TUiCallKind::SaveFileDialog)
+      starts.push_back(call.Texts.at(2));
+  EXPECT_EQ(starts, std::vector<std::string>(3, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, InstalledDialogFolders,
+                         testing::Values(TDialogFolderCase{"None", false, "/", true, true},
+                                         TDialogFolderCase{"TheProgramsFolder", true, "/", true, true},
+                                         TDialogFolderCase{"TheProgramsFolderWithoutItsSlash", true, "", true, true},
+                                         TDialogFolderCase{"AFolderThatIsGone", true, "/gone", false, true},
+                                         TDialogFolderCase{"AFolderOfThePersons", true, "/mine", true, false}),
+                         [](const testing::TestParamInfo<TDialogFolderCase>& aInfo) {
+                           return std::string(aInfo.param.Name);
+                         });
 
 TEST_F(MainFormTest, StoredCountGrowsAndAVolumeBeyondTheBarEndsAtItsEnd) {
   WriteIni("[TMainForm]\nFExecutionCount=41\nVolumeR=5000\n");

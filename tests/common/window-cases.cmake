@@ -1,5 +1,6 @@
 # cmake -DSETUP=<file> -P window-cases.cmake, after each build of a window test binary. SETUP sets BINARY,
-# LAUNCHER (the command that gives a run its own X server), ENV (var=value...), WORKDIR and OUT.
+# LAUNCHER (the command that gives a run its own X server), ENV (var=value...), WORKDIR, OUT and PREFIX
+# (the binary's name and a dot, which starts every case's name).
 # Writes to OUT one ctest case for each test the binary lists, on a server of its own: the program's
 # modules and settings are per process. The rows of a parameterised suite make one case: they may share
 # what the suite sets up once (one window for every row).
@@ -28,8 +29,8 @@ foreach(case ${cases})
   foreach(word ${LAUNCHER} ${BINARY} --gtest_filter=${filter_${case}})
     string(APPEND command " [==[${word}]==]")
   endforeach()
-  string(APPEND script "add_test([==[${case}]==]${command})\n"
-         "set_tests_properties([==[${case}]==] PROPERTIES LABELS xvfb ENVIRONMENT [==[${ENV}]==] "
+  string(APPEND script "add_test([==[${PREFIX}${case}]==]${command})\n"
+         "set_tests_properties([==[${PREFIX}${case}]==] PROPERTIES LABELS xvfb ENVIRONMENT [==[${ENV}]==] "
          "WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
 endforeach()
 file(WRITE ${OUT} "${script}")

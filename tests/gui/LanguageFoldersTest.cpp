@@ -169,4 +169,45 @@ TEST_F(InstalledLanguageTest, ToolsWriteTheirFilesIntoTheUsersFolder) {
   EXPECT_EQ(german.ReadString("QWidget", "lblOpen", ""), "Open");
 }
 
+// The person's own copies stand over the shipped files of their names: a tool run again works on the
+// copy that holds the person's edits, never on a fresh copy of the shipped file, and after a restart the
+// English.Default the generator wrote in the person's folder is the default, not the shipped one.
+TEST_F(InstalledLanguageTest, UsersCopiesStandOverTheShippedOnesAcrossRuns) {
+  FDebugger = true;
+  QWidget form;
+  auto* label = new QLabel("Size", &form);
+  label->setObjectName("lblSize");
+  auto* button = new QLabel("Open", &form);
+  button->setObjectName("lblOpen");
+  T->ScanAndSaveFormComponentsText(&form, false, false);
+  T->WriteDefaultEnglishLanguageFile(&form);
+  const std::string english = UserLanguages() + "English.Default";
+  int32_t updated = 0;
+  T->UpdateLanguageFile(english, Root() + "Deutsch.lang", updated);
+  const std::string german = UserLanguages() + "Deutsch.lang";
+  chmod(german.c_str(), 0644);
+  {
+    TIniFile edited(german);
+    edited.WriteString("QWidget", "lblSize", "Maß");
+    edited.WriteString("QWidget", "lblOpen", "Öffnen");
+  }
+  T->UpdateLanguageFile(english, Root() + "Deutsch.lang", updated);
+  EXPECT_EQ(updated, 0);
+  int32_t translated = 0;
+  const std::string words = MakeTempDir("words") + "/Words.db";
+  std::ofstream(words) << "[Translation]\nSize=Nothing\n";
+  T->TranslageLanguageFile(words, Root() + "Deutsch.lang", translated);
+  TIniFile kept(german);
+  EXPECT_EQ(kept.ReadString("QWidget", "lblSize", ""), "Maß");
+  EXPECT_EQ(kept.ReadString("QWidget", "lblOpen", ""), "Öffnen");
+
+  StopTranslater();
+  StartTranslater(kProgram);
+  EXPECT_EQ(T->DefaultLanguageFile(), english);
+  TStringList files;
+  ASSERT_TRUE(T->GetLanguageFiles(files));
+  EXPECT_EQ(files[0], german);
+  EXPECT_EQ(files[1], english);
+}
+
 }  // namespace

@@ -146,6 +146,36 @@ TEST_F(LanguageTest, MenuItemWithoutNameKeepsItsTextAndItsSubItems) {
   delete loose;
 }
 
+// The program's messages: the generator writes them into the default English file's "Messages" section
+// (keys no longer among them go); a switch takes the chosen file's texts, but never one whose Format
+// conversions differ from the English text's, which would break the message it goes into.
+TEST_F(LanguageTest, MessagesComeFromTheChosenFileWithTheirConversions) {
+  FDebugger = true;
+  T->SetMessages({{"Saved", "File [%s] saved."}, {"Count", "%d files, %s"}, {"Plain", "Confirm"}});
+  Write("English.Default", "[Messages]\nGone=old\nSaved=File saved.\n");
+  QWidget form;
+  T->WriteDefaultEnglishLanguageFile(&form);
+  TIniFile english(T->DefaultLanguageFile());
+  EXPECT_EQ(english.ReadString("Messages", "Saved", ""), "File [%s] saved.");
+  EXPECT_EQ(english.ReadString("Messages", "Count", ""), "%d files, %s");
+  EXPECT_EQ(english.ReadString("Messages", "Gone", "-"), "-");
+  const std::string chinese =
+      Write("Chinese.lang", "[Messages]\nSaved=檔案 [%s] 已儲存。\nCount=%s 個檔案 %d\nPlain=確認\n");
+  T->SwitchLanguage(&form, chinese, false);
+  EXPECT_EQ(T->MessageText("Saved", "File [%s] saved."), "檔案 [%s] 已儲存。");
+  EXPECT_EQ(T->MessageText("Count", "%d files, %s"), "%d files, %s");
+  EXPECT_EQ(T->MessageText("Plain", "Confirm"), "確認");
+  EXPECT_EQ(T->MessageText("Missing", "Missing"), "Missing");
+  T->SwitchLanguage(&form, T->DefaultLanguageFile(), false);
+  EXPECT_EQ(T->MessageText("Plain", "Confirm"), "Confirm");
+}
+
+TEST(LanguageMessages, ConversionsAreTheFormatsOwn) {
+  EXPECT_EQ(TMscLanguageTranslater::FormatConversions("100%% of [%s] in %.1f s, %d of %-5s %0:s"),
+            (std::vector<std::string>{"%s", "%.1f", "%d", "%-5s", "%0:s"}));
+  EXPECT_TRUE(TMscLanguageTranslater::FormatConversions("no conversion, 100%%").empty());
+}
+
 TEST_F(LanguageTest, MissingFileFallsBackOnceToTheLastLanguage) {
   TSampleForm s;
   std::vector<std::string> switched;

@@ -1,4 +1,4 @@
-// The memory a relief import is said to need, held to what the program took importing made photos
+// The memory a relief import is said to need, held to what the program took importing real photos
 // (bench/relief-memory-limit.sh; the figures are in model/OpglModelReliefCost.cpp): within 10 % either
 // way at every size measured; and the work image's size, which the estimate shares with the relief.
 #include <gtest/gtest.h>
@@ -27,13 +27,16 @@ TEST_P(ReliefCost, IsWhatTheImportTookWithinTenPercent) {
   EXPECT_LE(mb, c.TakenMb * 1.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(MadePhotos, ReliefCost,
-                         testing::Values(TMeasuredImport{"Vga", 640, 480, 188},
-                                         TMeasuredImport{"TwoMegapixels", 1600, 1200, 353},
-                                         TMeasuredImport{"FourMegapixels", 2400, 1800, 362},
-                                         TMeasuredImport{"SixMegapixelsThreeByTwo", 3000, 2000, 395},
-                                         TMeasuredImport{"TwelveMegapixels", 4000, 3000, 403},
-                                         TMeasuredImport{"TwentyFourMegapixels", 5600, 4200, 519},
+// Shapes whose sides round to different powers of two (the panorama, the tall picture) keep the work
+// image's and the textures' two sides apart.
+INSTANTIATE_TEST_SUITE_P(RealPhotos, ReliefCost,
+                         testing::Values(TMeasuredImport{"Vga", 640, 480, 229},
+                                         TMeasuredImport{"TallThreeMegapixels", 1000, 3000, 401},
+                                         TMeasuredImport{"PanoramaFourByOne", 4000, 1000, 402},
+                                         TMeasuredImport{"FourMegapixelsSixteenByTen", 2560, 1600, 403},
+                                         TMeasuredImport{"TwelveMegapixels", 4000, 3000, 447},
+                                         TMeasuredImport{"FifteenMegapixelsProgressive", 5120, 2880, 353},
+                                         TMeasuredImport{"TwentyFourMegapixels", 6000, 4000, 534},
                                          TMeasuredImport{"FortyEightMegapixels", 8000, 6000, 782}),
                          [](const testing::TestParamInfo<TMeasuredImport>& aInfo) {
                            return std::string(aInfo.param.Name);

@@ -51,11 +51,26 @@ INSTANTIATE_TEST_SUITE_P(
                     TBudgetCase{"ManyProcessorsStillFew", [] { return Machine(64); }, 3},
                     TBudgetCase{"AskedForIsCapped",
                                 [] {
-                                  TSplitBudget b = Machine(2);
+                                  TSplitBudget b = Machine(64);
                                   b.Asked = 40;
                                   return b;
                                 },
-                                16},
+                                kSplitMostAsked},
+                    // Helpers never outnumber the processors, whatever is asked.
+                    TBudgetCase{"AskedForIsCappedByProcessors",
+                                [] {
+                                  TSplitBudget b = Machine(6);
+                                  b.Asked = 64;
+                                  return b;
+                                },
+                                6},
+                    TBudgetCase{"AskedOnOneProcessor",
+                                [] {
+                                  TSplitBudget b = Machine(1);
+                                  b.Asked = 8;
+                                  return b;
+                                },
+                                1},
                     // Memory for two helpers past the room kept for the rest of the program.
                     TBudgetCase{"MemoryForTwo",
                                 [] {
@@ -113,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // where at one helper's share (60,000: 32 MiB) only 6 would.
                     TBudgetCase{"SmallSharesHoldMoreHelpers",
                                 [] {
-                                  TSplitBudget b = Machine(2);
+                                  TSplitBudget b = Machine(8);
                                   b.Asked = 8;
                                   b.Faces = 120000;
                                   b.MemoryRoom = kSplitMemoryReserve + 196 * kMiB;
@@ -149,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   return b;
                                 },
                                 3},
-                    TBudgetCase{"FallsWithLessThanAHelperFree",
+                    // With less than one helper's cost free the count falls at once to what a first
+                    // reading gives, the running helpers' memory counted as room and the reserve kept:
+                    // of three helpers at 1024 x 768, none.
+                    TBudgetCase{"FallsAtOnceWithLessThanAHelperFree",
                                 [] {
                                   TSplitBudget b = Machine(8);
                                   b.MemoryRoom = SplitHelperMemory(kViewPixels) / 2;
@@ -157,19 +175,31 @@ INSTANTIATE_TEST_SUITE_P(
                                   b.Last = 3;
                                   return b;
                                 },
+                                0},
+                    // Eight helpers of 22 MiB and 11 free: 187 MiB, of which two fit past the 128 MiB
+                    // reserve; six end in one reading.
+                    TBudgetCase{"FallsToWhatTheRoomHoldsInOneReading",
+                                [] {
+                                  TSplitBudget b = Machine(8);
+                                  b.Asked = 8;
+                                  b.MemoryRoom = SplitHelperMemory(kViewPixels) / 2;
+                                  b.Running = 8;
+                                  b.Last = 8;
+                                  return b;
+                                },
                                 2},
-                    // Each of 3 helpers on 120,000 faces holds 30,000 in hand (27 MiB): with no room
-                    // left one ends, reckoned at what it holds, not at one helper's larger share.
-                    TBudgetCase{"FallsByOneWithSmallShares",
+                    // Each of 3 helpers on 120,000 faces holds 30,000 in hand (27 MiB): with 30 MiB free
+                    // the count stands, reckoned at what each holds, not at one helper's larger share.
+                    TBudgetCase{"StandsReckonedAtTheShareHeld",
                                 [] {
                                   TSplitBudget b = Machine(8);
                                   b.Faces = 120000;
-                                  b.MemoryRoom = 0;
+                                  b.MemoryRoom = 30 * kMiB;
                                   b.Running = 3;
                                   b.Last = 3;
                                   return b;
                                 },
-                                2},
+                                3},
                     TBudgetCase{"AfterNoneNeedsAHelperToSpare",
                                 [] {
                                   TSplitBudget b = Machine(8);
@@ -359,8 +389,9 @@ struct TCostCase {
   const char* Name;
   int64_t Faces;
   int32_t Helpers;
-  // What each of that many helpers added to the bench's peak, in MiB, from one helper on (the figures in
-  // OpglModelSplitBudget.h), and how far above it the budget's figure may lie.
+  // What each of that many helpers added to the bench's peak, in MiB, from one helper on (as
+  // `CASES=cost bench/split-fit.sh` measured it: peaks of 589 MB at one helper on 2M faces, 656 at 3 and
+  // 821 at 8; 246, 309 and 420 on 401k), and how far above it the budget's figure may lie.
   double Measured;
   double Above;
 };

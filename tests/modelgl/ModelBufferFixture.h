@@ -114,11 +114,13 @@ class ModelBufferGl : public TGlFixture {
     FChecking = OpglModelPainter->CheckBuffers();
     FSplitFrom = OpglModelPainter->SplitDrawer().FromFaces;
     FSplitWorkers = OpglModelPainter->SplitDrawer().Workers;
+    FSplitAffinity = OpglModelPainter->SplitDrawer().Affinity;
     OpglModelPainter->SetCheckBuffers(true);
   }
   void TearDown() override {
     OpglModelPainter->SplitDrawer().FromFaces = FSplitFrom;
     OpglModelPainter->SplitDrawer().Workers = FSplitWorkers;
+    OpglModelPainter->SplitDrawer().Affinity = FSplitAffinity;
     OpglModelPainter->UseBuffers = true;
     OpglModelPainter->AllTransparent = false;
     OpglModelPainter->SetCheckBuffers(FChecking);
@@ -127,11 +129,12 @@ class ModelBufferGl : public TGlFixture {
     TGlFixture::TearDown();
   }
 
-  // Every opaque pass split over three helpers (true), or none (false).
+  // Every opaque pass split over three helpers (true), or none (false), on any machine.
   static void UseSplit(bool aSplit) {
     TModelSplitDrawer& d = OpglModelPainter->SplitDrawer();
     d.FromFaces = aSplit ? 1 : SIZE_MAX;
     d.Workers = aSplit ? 3 : 0;
+    d.Affinity = aSplit ? 8 : 0;
   }
 
   // Drawn after the clear, before the models.
@@ -247,6 +250,7 @@ class ModelBufferGl : public TGlFixture {
   bool FChecking = false;
   size_t FSplitFrom = 0;
   int32_t FSplitWorkers = 0;
+  uint32_t FSplitAffinity = 0;
 };
 
 inline TScene DemoScene() {

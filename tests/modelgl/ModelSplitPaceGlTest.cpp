@@ -36,16 +36,17 @@ class ModelSplitPaceGl : public TGlFixture {
     FSplit.FromFaces = 1;
     FSplit.PaceFromFaces = 1;
     FSplit.Workers = 2;
+    FSplit.Affinity = 8;
     FSplit.Checking = true;
-    FSplit.Pace().Rules.FirstProbe = 2;
     // Each reading moves the clock on by what the coming pass should take per reading: a split pass
     // reads it three times (start, own share, end), a pass on one context twice.
     FSplit.Clock = [this] {
       FNow += FSplit.Pace().Next() == skSplit ? FSplitMs / 2 : FOneMs;
       return FNow;
     };
-    // The drawing thread never runs: no pass is a sure win.
+    // The drawing thread never runs: no pass is a sure win. Every processor stands idle.
     FSplit.ThreadClock = [] { return 0.0; };
+    FSplit.IdleClock = [this] { return 8 * FNow; };
   }
   void TearDown() override {
     TSplitHelpers::OwnerTakesFront = true;
@@ -135,32 +136,44 @@ int Count(const std::vector<TSplitPassKind>& aKinds, TSplitPassKind aKind) {
   return n;
 }
 
-// The split takes 1.2 of one context: the first probe steps back; the probe and the stepped-back passes
-// show what the loop shows, and the helpers wait through the short backoff.
+// The passes that watch one context before the start, the split's start that wins, then a load under
+// which the split takes 1.2 of one context: a probe finds it and the draw steps back. Every pass shows
+// what the loop shows, and the helpers wait through the short backoff.
 TEST_F(ModelSplitPaceGl, ProbesAndSteppedBackPassesShowTheLoopsPixels) {
   const TPassResult reference = Pass(true);
   ASSERT_FALSE(reference.Selected.empty()) << "the bands select materials";
-  const std::vector<TSplitPassKind> kinds = PassesLike(
-      reference, 12, [&](TSplitPassKind aKind) { return aKind == skAlone && FSplit.Pace().SteppedBack() >= 3; });
+  const TSplitPaceRules rules = FSplit.Pace().Rules;
+  FSplitMs = 50;
+  std::vector<TSplitPassKind> kinds =
+      PassesLike(reference, 20, [&](TSplitPassKind) { return FSplit.Passes() >= rules.WarmUp + rules.Retry + 1; });
+  EXPECT_EQ(Count(kinds, skAlone), static_cast<int>(rules.Watch));
+  EXPECT_EQ(Count(kinds, skProbe), 0);
+  FSplitMs = 120;
+  const uint64_t watched = FSplit.Pace().SteppedBack();
+  kinds = PassesLike(reference, 12, [&](TSplitPassKind aKind) {
+    return aKind == skAlone && FSplit.Pace().SteppedBack() >= watched + 3;
+  });
   EXPECT_EQ(Count(kinds, skProbe), 1);
   EXPECT_EQ(Count(kinds, skAlone), 3);
-  EXPECT_EQ(FSplit.Passes(), static_cast<uint64_t>(Count(kinds, skSplit)));
   EXPECT_EQ(FSplit.Pace().Probes(), 1u);
-  EXPECT_EQ(FSplit.Pace().SteppedBack(), 3u);
+  EXPECT_EQ(FSplit.Passes(), FSplit.Pace().SplitPasses());
   EXPECT_EQ(FSplit.Running(), 2) << "a short backoff keeps the helpers";
 }
 
-// A long backoff ends the helpers; the retry after it starts them again and splits, with the same
-// pixels throughout.
+// A start that loses steps back after its first timed pass, into a backoff long enough to end the
+// helpers; the start after it, with the load gone, starts them again and splits, with the same pixels
+// throughout.
 TEST_F(ModelSplitPaceGl, LongBackoffEndsTheHelpersAndARetryStartsThem) {
-  FSplit.Pace().Rules.BackoffFirst = FSplit.Pace().Rules.KeepHelpersUpTo + 2;
+  FSplit.Pace().Rules.BackoffFirst = FSplit.Pace().Rules.KeepHelpersUpTo / 2 + 1;
   const TPassResult reference = Pass(true);
-  std::vector<TSplitPassKind> kinds = PassesLike(reference, 8, [](TSplitPassKind aKind) { return aKind == skAlone; });
+  std::vector<TSplitPassKind> kinds =
+      PassesLike(reference, 12, [&](TSplitPassKind aKind) { return aKind == skAlone && FSplit.Passes() > 0; });
   ASSERT_EQ(kinds.back(), skAlone);
+  EXPECT_EQ(Count(kinds, skSplit), static_cast<int>(FSplit.Pace().Rules.WarmUp + 1)) << "a losing start's passes";
   EXPECT_EQ(FSplit.Running(), 0) << "the helpers outlived a long backoff's start";
   // The load goes: the retry's passes win.
   FSplitMs = 50;
-  kinds = PassesLike(reference, 60, [](TSplitPassKind aKind) { return aKind == skSplit; });
+  kinds = PassesLike(reference, 80, [](TSplitPassKind aKind) { return aKind == skSplit; });
   ASSERT_EQ(kinds.back(), skSplit);
   EXPECT_EQ(FSplit.Running(), 2);
   const uint64_t split = FSplit.Passes();
@@ -182,9 +195,9 @@ TEST_F(ModelSplitPaceGl, ADrawingThreadThatRanItsShareBringsNoProbe) {
     FSplit.Pace() = TModelSplitPace();
     FSplit.Pace().Rules.FirstProbe = 2;
     FSplit.ThreadClock = [this, ran] { return ran ? FNow : 1e6; };
-    const std::vector<TSplitPassKind> kinds = PassesLike(reference, 12, [](TSplitPassKind) { return false; });
+    const std::vector<TSplitPassKind> kinds = PassesLike(reference, 14, [](TSplitPassKind) { return false; });
     EXPECT_EQ(Count(kinds, skProbe), ran ? 0 : 1);
-    EXPECT_EQ(Count(kinds, skAlone), 0);
+    EXPECT_EQ(Count(kinds, skAlone), static_cast<int>(FSplit.Pace().Rules.Watch));
   }
 }
 

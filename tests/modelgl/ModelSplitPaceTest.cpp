@@ -1,6 +1,7 @@
-// The pace of the split draw, fed timing sequences: on a quiet machine the split stays and probes get
-// rarer; under load it steps back within a few passes; when the load goes it splits again; single odd
-// samples flip nothing; a pass of another shape starts over.
+// The pace of the split draw, fed timing sequences: the helpers start only where one context is slow and
+// processors stand idle, and a start that loses ends at its first timed pass; on a quiet machine the split
+// stays and probes get rarer; under load it steps back within a few passes; when the load goes it splits
+// again; single odd samples flip nothing; a pass of another shape starts over.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,9 +15,10 @@
 namespace {
 
 // What a pass takes at pass number aPass: split, on one context, the one-context time the split's own
-// share suggests (0: none) and the part of the share's time the drawing thread ran (0: unknown).
+// share suggests (0: none), the part of the share's time the drawing thread ran (0: unknown) and the
+// processors that stand idle while one context draws (below 0: unknown).
 struct TTiming {
-  double Split, One, Guess, Ran = 0;
+  double Split, One, Guess, Ran = 0, Idle = -1;
 };
 using TLoad = std::function<TTiming(int aPass, int aSplitPass)>;
 
@@ -58,7 +60,8 @@ void Drive(TModelSplitPace& aPace, TRun& aRun, int aPasses, const TLoad& aLoad,
     const double ms = kind == skSplit ? t.Split : t.One;
     if (kind == skSplit) ++splits;
     aRun.KeepHelpers.push_back(aPace.KeepHelpers());
-    aPace.Passed(kind, aPace.Timed() ? ms : -1, kind == skSplit ? t.Guess : 0, kind == skSplit ? t.Ran : 0);
+    aPace.Passed(kind, aPace.Timed() ? ms : -1, kind == skSplit ? t.Guess : 0, kind == skSplit ? t.Ran : 0,
+                 kind == skSplit ? -1 : t.Idle);
     aRun.Kinds.push_back(kind);
     if (std::string note = aPace.TakeNote(); !note.empty()) aRun.Notes.push_back(std::to_string(pass) + " " + note);
     if (pass > 0) {
@@ -70,6 +73,13 @@ void Drive(TModelSplitPace& aPace, TRun& aRun, int aPasses, const TLoad& aLoad,
 
 TTiming Quiet(int, int) { return {49, 100, 100}; }
 TTiming Loaded(int, int) { return {142, 100, 60}; }
+
+const TSplitPaceRules kRules;
+// The passes before the split runs on its own after a first start that wins: watching one context, the
+// helpers' warm-up and the start's timed passes.
+const int kStarted = static_cast<int>(kRules.Watch + kRules.WarmUp + kRules.Retry);
+// The pass at which a start that loses steps back.
+const int kLostStart = static_cast<int>(kRules.Watch + kRules.WarmUp + 1);
 
 // A fixed noise in [-1, 1] for pass aPass, one stream per aSalt.
 double Noise(int aPass, uint32_t aSalt) {
@@ -111,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The split keeps about half the one-context time: probes come, ever rarer, and cost little.
         TPaceCase{"QuietSplitStaysAndProbesGetRarer", Quiet, 600,
                   [](const TRun& r, const TModelSplitPace&) {
-                    EXPECT_EQ(r.Count(skAlone), 0);
-                    // The first probe comes early: a split that loses from the start loses a few passes only.
-                    EXPECT_LE(r.First(skProbe), static_cast<int>(TSplitPaceRules{}.FirstProbe) + 2);
+                    EXPECT_EQ(r.Count(skAlone), static_cast<int>(kRules.Watch));
+                    EXPECT_EQ(r.First(skSplit), static_cast<int>(kRules.Watch));
+                    EXPECT_EQ(r.First(skProbe), kStarted + static_cast<int>(kRules.FirstProbe));
                     std::vector<int> probes;
                     for (int i = r.First(skProbe); i >= 0; i = r.First(skProbe, i + 1)) probes.push_back(i);
                     ASSERT_GE(probes.size(), 3u);
@@ -124,51 +134,51 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(probes[k] - probes[k - 1] > probes[k - 1] - probes[k - 2] ||
                                   probes[k] - probes[k - 1] == cap)
                           << "probe " << k;
-                    EXPECT_GE(probes[1] - probes[0], 4 * static_cast<int>(TSplitPaceRules{}.FirstProbe))
+                    EXPECT_GE(probes[1] - probes[0], 4 * static_cast<int>(kRules.FirstProbe))
                         << "a clear win makes the next gap four times as long";
                     EXPECT_LE(r.Ms, 0.5 * r.OneMs);
                   }},
-        // The split takes 1.42 of one context and its own share says so: one context within a few passes,
-        // at most 1.05 of the one-context time over the run, the helpers ended only in long backoffs.
-        TPaceCase{"LoadedStepsBackWithinAFewPasses", Loaded, 400,
+        // The split takes 1.42 of one context: the start ends at its first timed pass, each retry at its
+        // first pass, at most 1.05 of the one-context time over the run, the helpers ended only in long
+        // backoffs. Nothing is said: the draw never left one context for good.
+        TPaceCase{"LoadedStartEndsAfterOnePass", Loaded, 400,
                   [](const TRun& r, const TModelSplitPace&) {
-                    const int back = r.First(skAlone);
-                    ASSERT_GE(back, 0);
-                    EXPECT_LE(back, 5);
+                    const int back = r.First(skAlone, kRules.Watch);
+                    EXPECT_EQ(back, kLostStart);
+                    EXPECT_EQ(r.Count(skProbe), 0);
                     EXPECT_LE(r.Ms, 1.05 * r.OneMs);
-                    EXPECT_TRUE(r.KeepHelpers[back]) << "a short backoff keeps the helpers";
-                    const int second = r.First(skAlone, back + r.RunLength(back));
-                    ASSERT_GE(second, 0);
-                    EXPECT_EQ(r.RunLength(second), 32) << "the backoff doubles";
-                    EXPECT_TRUE(r.KeepHelpers[second]) << "32 passes still keep them";
-                    EXPECT_FALSE(r.KeepHelpers[r.Kinds.size() - 40]) << "a long one ends them";
-                    // Said once: the retries that lose change nothing.
-                    ASSERT_EQ(r.Notes.size(), 1u);
-                    EXPECT_NE(r.Notes[0].find("one context is faster now (split 142 ms, one context 100 ms)"),
-                              std::string::npos)
-                        << r.Notes[0];
+                    EXPECT_EQ(r.RunLength(back), 2 * static_cast<int>(kRules.BackoffFirst))
+                        << "a lost start doubles it";
+                    EXPECT_TRUE(r.KeepHelpers[back]) << "32 passes still keep the helpers";
+                    const int retry = back + r.RunLength(back);
+                    EXPECT_EQ(r.RunLength(retry), 1) << "a retry that loses ends at its first pass";
+                    EXPECT_EQ(r.RunLength(retry + 1), 4 * static_cast<int>(kRules.BackoffFirst));
+                    EXPECT_FALSE(r.KeepHelpers[retry + 1]) << "a long one ends them";
+                    EXPECT_TRUE(r.Notes.empty()) << r.Notes.front();
                   }},
-        // Without the own share's guess the first probe finds the loss.
-        TPaceCase{"LoadedWithoutGuessStepsBackAtTheFirstProbe",
+        // One context's passes take 30 ms: the helpers never start, and the looks that find it so
+        // double nothing.
+        TPaceCase{"FastPassesNeverStart",
                   [](int, int) {
-                    return TTiming{142, 100, 0};
+                    return TTiming{15, 30, 0};
                   },
-                  100,
+                  200,
                   [](const TRun& r, const TModelSplitPace& p) {
-                    EXPECT_EQ(r.First(skAlone), r.First(skProbe) + 1);
-                    EXPECT_LE(r.First(skAlone), static_cast<int>(p.Rules.FirstProbe) + 3);
+                    EXPECT_EQ(r.Count(skSplit), 0);
+                    EXPECT_EQ(p.Backoff(), kRules.BackoffFirst) << "a look that does not start doubles nothing";
                   }},
-        // A narrow loss steps back only after a second probe agrees.
+        // After a start that won, a narrow loss steps back only after a second probe agrees: one context
+        // got faster, the split did not slow.
         TPaceCase{"NarrowLossIsConfirmed",
-                  [](int, int) {
-                    return TTiming{100, 100, 0};
+                  [](int aPass, int) {
+                    return TTiming{80, aPass < 100 ? 100.0 : 82.0, 0};
                   },
-                  60,
+                  400,
                   [](const TRun& r, const TModelSplitPace&) {
-                    const int probe = r.First(skProbe);
+                    const int probe = r.First(skProbe, 100);
                     ASSERT_GE(probe, 0);
                     EXPECT_EQ(r.Kinds[probe + 1], skProbe);
-                    EXPECT_EQ(r.First(skAlone), probe + 2);
+                    EXPECT_EQ(r.First(skAlone, 100), probe + 2);
                   }},
         // The load goes after 150 passes: the split resumes at the next retry and stays.
         TPaceCase{"LoadGoesSplitResumes",
@@ -179,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_GE(resumed, 0);
                     EXPECT_LE(resumed, 150 + static_cast<int>(p.Rules.BackoffCap) + 1);
                     EXPECT_EQ(r.Count(skAlone, resumed), 0);
-                    ASSERT_EQ(r.Notes.size(), 2u);
-                    EXPECT_NE(r.Notes[1].find("splitting pays again"), std::string::npos) << r.Notes[1];
+                    EXPECT_TRUE(r.Notes.empty()) << "a first start that wins is no news";
                   }},
         // Load, quiet, load again: having won again, the split steps back for the first backoff only.
         TPaceCase{"LoadReturnsBackoffStartsShort",
@@ -204,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   340,
                   [](const TRun& r, const TModelSplitPace&) {
-                    EXPECT_EQ(r.Count(skAlone, 0, 320), 0);
-                    EXPECT_EQ(r.Count(skProbe, 250, 320), 0) << "the interval had grown long";
+                    EXPECT_EQ(r.Count(skAlone, kRules.Watch, 320), 0);
+                    EXPECT_EQ(r.Count(skProbe, 260, 320), 0) << "the interval had grown long";
                     const int back = r.First(skAlone, 320);
                     ASSERT_GE(back, 0);
                     EXPECT_LE(back, 325);
@@ -218,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   2000,
                   [](const TRun& r, const TModelSplitPace&) {
-                    EXPECT_EQ(r.Count(skAlone), 0);
+                    EXPECT_EQ(r.Count(skAlone), static_cast<int>(kRules.Watch));
                     EXPECT_LT(r.Count(skProbe, 1), 0.03 * 1999);
                     EXPECT_TRUE(r.Notes.empty()) << r.Notes.front();
                   }},
@@ -235,25 +244,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Drive(flat, even, 600, [](int, int) { return TTiming{40, 100, 100}; });
                     EXPECT_EQ(r.Kinds, even.Kinds);
                   }},
-        // One split pass in five is a hiccup of 400 ms: the split stays, probes stay rare.
+        // One split pass in five is a hiccup of 400 ms: once started the split stays, probes stay rare.
         TPaceCase{"QuietWithHiccupsStays",
                   [](int, int aSplit) {
                     return TTiming{aSplit % 5 == 4 ? 400.0 : 49.0, 100, 100};
                   },
                   600,
                   [](const TRun& r, const TModelSplitPace&) {
-                    EXPECT_EQ(r.Count(skAlone), 0);
+                    EXPECT_EQ(r.Count(skAlone, 100), 0);
                     EXPECT_LE(r.Count(skProbe), 6);
                   }},
-        // The second timed split pass is a hiccup: no probe comes early for it.
-        TPaceCase{"QuietWithAnEarlyHiccupProbesLate",
+        // A hiccup in the start's first timed pass costs a backoff, then the split starts for good.
+        TPaceCase{"AHiccupInTheStartCostsOneBackoff",
                   [](int, int aSplit) {
-                    return TTiming{aSplit == 2 ? 400.0 : 49.0, 100, 100};
+                    return TTiming{aSplit == static_cast<int>(kRules.WarmUp) ? 400.0 : 49.0, 100, 100};
                   },
-                  100,
-                  [](const TRun& r, const TModelSplitPace& p) {
-                    EXPECT_GT(r.First(skProbe), static_cast<int>(p.Rules.FirstProbe));
-                    EXPECT_EQ(r.Count(skAlone), 0);
+                  200,
+                  [](const TRun& r, const TModelSplitPace&) {
+                    const int back = r.First(skAlone, kRules.Watch);
+                    EXPECT_EQ(back, kLostStart);
+                    EXPECT_EQ(r.Count(skAlone, back + r.RunLength(back)), 0);
                   }},
         // Under load one split pass in four is fast: the draw stays stepped back.
         TPaceCase{"LoadedWithFastOddSamplesStaysBack",
@@ -274,20 +284,20 @@ TEST(SplitPaceSure, SureWinsBringProbesOnlyAtTheCap) {
   TRun run;
   Drive(pace, run, 800, [](int, int) { return TTiming{40, 100, 100, 1}; });
   const int cap = static_cast<int>(pace.Rules.ProbeCap);
-  EXPECT_EQ(run.First(skProbe), static_cast<int>(pace.Rules.WarmUp) + cap);
+  EXPECT_EQ(run.First(skProbe), kStarted + cap);
   EXPECT_EQ(run.First(skProbe, run.First(skProbe) + 1), run.First(skProbe) + cap + 1);
-  EXPECT_EQ(run.Count(skAlone), 0);
+  EXPECT_EQ(run.Count(skAlone), static_cast<int>(kRules.Watch));
   EXPECT_LE(run.Ms, 0.41 * run.OneMs);
 }
 
-// The share says one context takes 100 ms, but the probe at the cap finds 60: the guess was wrong, the
-// split's 40 is no sure win against 60, and the next probe comes on time.
-TEST(SplitPaceSure, AProbeBelowTheGuessEndsTheSureWins) {
+// The share says one context takes 100 ms, but one context took 60 before the start: the guess is wrong,
+// the split's 40 is no sure win against 60, and the probes come on time.
+TEST(SplitPaceSure, OneContextBelowTheGuessGivesNoSureWins) {
   TModelSplitPace pace;
   TRun run;
   Drive(pace, run, 400, [](int, int) { return TTiming{40, 60, 100, 1}; });
   const int first = run.First(skProbe);
-  EXPECT_EQ(first, static_cast<int>(pace.Rules.WarmUp + pace.Rules.ProbeCap));
+  EXPECT_EQ(first, kStarted + static_cast<int>(pace.Rules.FirstProbe));
   EXPECT_EQ(run.First(skProbe, first + 1), first + 4 * static_cast<int>(pace.Rules.FirstProbe) + 1);
 }
 
@@ -309,7 +319,7 @@ TEST_P(SplitPaceUnsure, CountsTowardTheProbe) {
   Drive(pace, run, 400, [&](int, int) { return t; });
   Drive(unknown, plain, 400, [&](int, int) { return TTiming{t.Split, t.One, t.Guess, 0}; });
   EXPECT_EQ(run.Kinds, plain.Kinds);
-  EXPECT_LE(run.First(skProbe), static_cast<int>(pace.Rules.WarmUp + pace.Rules.FirstProbe));
+  EXPECT_EQ(run.First(skProbe), kStarted + static_cast<int>(pace.Rules.FirstProbe));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitPaceUnsure,
@@ -335,8 +345,8 @@ TEST(SplitPaceSure, LoadAfterSureWinsIsFoundAtOnce) {
   EXPECT_LE(back, 203);
 }
 
-// A pass of another shape (faces, target, helpers, context) starts over: its first pass warms up, and a
-// split that loses on it is found at the first probe, not after the long interval the old pass had reached.
+// A pass of another shape (faces, target, helpers, context) starts over: it watches one context again,
+// and a split that loses on it is found at its start, not after the long interval the old pass had reached.
 TEST(SplitPaceShape, AnotherPassStartsOver) {
   TModelSplitPace pace;
   TRun run;
@@ -350,19 +360,26 @@ TEST(SplitPaceShape, AnotherPassStartsOver) {
   Drive(
       pace, after, 60,
       [](int, int) {
-        return TTiming{30, 20, 0};
+        return TTiming{70, 60, 0};
       },
       smaller);
-  const int back = after.First(skAlone);
-  ASSERT_GE(back, 0);
-  EXPECT_LE(back, static_cast<int>(pace.Rules.FirstProbe) + 3);
+  EXPECT_EQ(after.First(skSplit), static_cast<int>(kRules.Watch));
+  EXPECT_EQ(after.First(skAlone, kRules.Watch), kLostStart);
 }
 
-// The helpers' start and the first pass of a shape are not timed; a pass not of the kind asked for is
-// not counted.
+// The first pass of a shape and the helpers' start are not timed; the pass on one context before the
+// start is; a pass not of the kind asked for is not counted.
 TEST(SplitPaceShape, StartsAreNotTimed) {
   TModelSplitPace pace;
   pace.Shape(kShape);
+  EXPECT_EQ(pace.Next(), skAlone);
+  EXPECT_FALSE(pace.Timed());
+  pace.Passed(skAlone, 500);
+  for (uint32_t k = 1; k < pace.Rules.Watch; ++k) {
+    EXPECT_EQ(pace.Next(), skAlone);
+    EXPECT_TRUE(pace.Timed());
+    pace.Passed(skAlone, 100);
+  }
   EXPECT_EQ(pace.Next(), skSplit);
   for (uint32_t k = 0; k < pace.Rules.WarmUp; ++k) {
     EXPECT_FALSE(pace.Timed());
@@ -374,6 +391,64 @@ TEST(SplitPaceShape, StartsAreNotTimed) {
   pace.Passed(skProbe, 10);
   EXPECT_EQ(pace.Probes(), 0u);
   EXPECT_EQ(pace.SplitPasses(), pace.Rules.WarmUp);
+  EXPECT_EQ(pace.SteppedBack(), pace.Rules.Watch);
+}
+
+// Whether the helpers start: one context's pass at least SlowMs and, per helper, IdleEach processors idle
+// while it drew (unknown idle holds nothing back).
+struct TStartCase {
+  const char* Name;
+  double OneMs;
+  double Idle;
+  int32_t Helpers;
+  bool Starts;
+};
+
+void PrintTo(const TStartCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class SplitPaceStart : public testing::TestWithParam<TStartCase> {};
+
+TEST_P(SplitPaceStart, StartsWhereOneContextIsSlowAndProcessorsIdle) {
+  const TStartCase& c = GetParam();
+  TModelSplitPace pace;
+  TRun run;
+  TSplitPassShape shape = kShape;
+  shape.Helpers = c.Helpers;
+  Drive(
+      pace, run, 100,
+      [&](int, int) {
+        return TTiming{c.OneMs / 3, c.OneMs, 0, 0, c.Idle};
+      },
+      shape);
+  if (c.Starts) {
+    EXPECT_EQ(run.First(skSplit), static_cast<int>(kRules.Watch));
+    EXPECT_EQ(run.Count(skAlone), static_cast<int>(kRules.Watch));
+  } else {
+    EXPECT_EQ(run.Count(skSplit), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitPaceStart,
+                         testing::Values(TStartCase{"SlowAndIdle", 100, 6, 3, true},
+                                         TStartCase{"IdleUnknown", 100, -1, 3, true},
+                                         TStartCase{"JustSlowEnough", kRules.SlowMs, 6, 3, true},
+                                         TStartCase{"Fast", kRules.SlowMs - 1, 6, 3, false},
+                                         TStartCase{"JustIdleEnough", 100, 3 * kRules.IdleEach, 3, true},
+                                         TStartCase{"BusyProcessors", 100, 3 * kRules.IdleEach - 0.1, 3, false},
+                                         TStartCase{"OneHelperOnTwoProcessors", 100, kRules.IdleEach, 1, true},
+                                         TStartCase{"Busy", 100, 0, 1, false}),
+                         [](const testing::TestParamInfo<TStartCase>& i) { return std::string(i.param.Name); });
+
+// Processors busy at first, idle from pass 100 on: the helpers start at the first look after it, within
+// a backoff's length.
+TEST(SplitPaceStartLater, StartsOnceProcessorsGoIdle) {
+  TModelSplitPace pace;
+  TRun run;
+  Drive(pace, run, 300, [](int aPass, int) { return TTiming{40, 100, 0, 0, aPass < 100 ? 0.5 : 6}; });
+  const int started = run.First(skSplit);
+  ASSERT_GE(started, 100);
+  EXPECT_LE(started, 100 + static_cast<int>(kRules.BackoffFirst));
+  EXPECT_EQ(run.Count(skAlone, started), 0);
 }
 
 // The split takes aRatio of one context: 0.95 of it or more loses.
@@ -402,7 +477,7 @@ TEST_P(SplitPaceLoss, AfterAQuietSpellStepsBackWithinTwoPasses) {
     };
     drive(400);
     while (pace.UntilProbe() != pace.Rules.ProbeCap / 2) drive(1);
-    ASSERT_EQ(run.Count(skAlone), 0);
+    ASSERT_EQ(run.Count(skAlone), static_cast<int>(kRules.Watch));
     const int from = static_cast<int>(run.Kinds.size());
     loaded = true;
     drive(300);
@@ -439,20 +514,16 @@ TEST(SplitPaceLoss, OneFastPassInTheLoad) {
   }
 }
 
-// From the start, with no guess from the share: the first probe finds a clear loss, a second one a
-// narrow loss.
-TEST_P(SplitPaceLoss, FromTheStartStepsBackAtTheProbes) {
+// From the start: a loss, narrow or clear, ends the start at its first timed pass; a narrow win goes
+// through the start's passes and then waits, as it is no clear win.
+TEST_P(SplitPaceLoss, FromTheStartStepsBackAtTheFirstTimedPass) {
   const double ratio = GetParam().Ratio;
   TModelSplitPace pace;
   TRun run;
   Drive(pace, run, 300, [&](int, int) { return TTiming{100 * ratio, 100, 0}; });
-  const int probe = run.First(skProbe), back = run.First(skAlone);
-  if (!GetParam().Loses) {
-    EXPECT_EQ(back, -1);
-    return;
-  }
-  ASSERT_GE(probe, 0);
-  EXPECT_EQ(back, probe + (ratio >= pace.Rules.ClearLoss ? 1 : 2));
+  const int back = run.First(skAlone, kRules.Watch);
+  EXPECT_EQ(back, GetParam().Loses ? kLostStart : kStarted);
+  EXPECT_EQ(run.Count(skProbe), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SplitPaceLoss,
@@ -511,11 +582,13 @@ void PrintTo(const TTailCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; 
 
 class SplitPaceTail : public testing::TestWithParam<TTailCase> {};
 
+// The split ran before the load came, so that a loss and a start again are said: each once.
 TEST_P(SplitPaceTail, FadingLoadDoesNotFlipFlop) {
-  constexpr int kTail = 600, kQuiet = 2100, kEnd = 3000;
+  constexpr int kLoad = 100, kTail = 600, kQuiet = 2100, kEnd = 3000;
   TModelSplitPace pace;
   TRun run;
   Drive(pace, run, kEnd, [](int aPass, int) {
+    if (aPass < kLoad) return Quiet(aPass, 0);
     if (aPass < kTail) return TTiming{140, 100, 0};
     const double one = 100 * (1 + 0.05 * Noise(aPass, 7));
     if (aPass < kQuiet) return TTiming{GetParam().Split(aPass), one, 0};
@@ -562,8 +635,10 @@ TEST_P(SplitPaceRetry, SplitsAgainOnAClearWinOnly) {
   pace.Rules.Retry = GetParam().Retry;
   TRun run;
   Drive(pace, run, 800, [](int aPass, int aSplit) {
+    if (aPass < 100) return Quiet(aPass, aSplit);
     return aPass < 200 ? Loaded(aPass, aSplit) : TTiming{GetParam().Split[aSplit % 2], 100, 0};
   });
+  ASSERT_EQ(NotesWith(run, "one context is faster now"), 1) << testing::PrintToString(run.Notes);
   EXPECT_EQ(NotesWith(run, "splitting pays again"), GetParam().Splits ? 1 : 0) << testing::PrintToString(run.Notes);
 }
 
@@ -582,10 +657,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitPaceRetry,
 TEST(SplitPaceRelapse, QuickRelapseDoublesTheKeptBackoff) {
   TModelSplitPace pace;
   TRun run;
-  bool loaded = true;
+  bool loaded = false;
   const auto drive = [&](int aPasses) {
     Drive(pace, run, aPasses, [&](int, int) { return loaded ? Loaded(0, 0) : Quiet(0, 0); });
   };
+  drive(2 * kStarted);
+  loaded = true;
   while (pace.Backoff() < 32) drive(1);
   loaded = false;
   while (run.Notes.size() < 2) drive(1);
@@ -608,7 +685,14 @@ TEST(SplitPaceRelapse, QuickRelapseDoublesTheKeptBackoff) {
   EXPECT_LE(back - run.First(skSplit, from) - 1, 2);
   EXPECT_EQ(run.RunLength(back), 64);
   const int retry = back + 64;
-  EXPECT_EQ(run.RunLength(retry), static_cast<int>(pace.Rules.Retry) + 1) << "the retry after a relapse";
+  EXPECT_EQ(run.RunLength(retry), 1) << "a retry that loses ends at its first pass";
+  // The load goes at the next retry: after a relapse it takes one more pass to split again.
+  while (pace.Next() != skSplit) drive(1);
+  loaded = false;
+  const size_t notes = run.Notes.size();
+  const int retried = static_cast<int>(run.Kinds.size());
+  while (run.Notes.size() == notes) drive(1);
+  EXPECT_EQ(static_cast<int>(run.Kinds.size()) - retried, static_cast<int>(pace.Rules.Retry) + 1);
   // The load goes; after two probe wins a new loss backs off for the first backoff only.
   loaded = false;
   const uint64_t probes = pace.Probes();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "model/OpglModelSplitState.h"
 #include "modelgl/ModelBufferFixture.h"
 #include "platform/Errors.h"
+#include "platform/ProcessHeap.h"
 #include "platform/SystemQueries.h"
 #include "scene/OpglEntryPoints.h"
 #include "scene/OpglMaterialDefine.h"
@@ -62,6 +64,7 @@ class ModelSplitGl : public TGlFixture {
     FMaterials = {Plain(0.9f, 0.3f, 0.2f), Plain(0.2f, 0.4f, 0.9f)};
     FSplit.FromFaces = 1;
     FSplit.Workers = 2;
+    FSplit.Affinity = 8;
     FSplit.Checking = true;
   }
   void TearDown() override {
@@ -214,6 +217,44 @@ INSTANTIATE_TEST_SUITE_P(Helpers, ModelSplitHeld,
                                          THeldCase{"BothHeldOwnerDrawsAll", 3, true}),
                          [](const testing::TestParamInfo<THeldCase>& i) { return std::string(i.param.Name); });
 
+// Whether aProgram names a program on the current context (a deleted one is an invalid value).
+bool ProgramExists(uint32_t aProgram) {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLint status = 0;
+  GLEntryPoints().GetProgramiv(aProgram, GL_LINK_STATUS, &status);
+  return glGetError() == GL_NO_ERROR;
+}
+
+// The window renews its context in the same share group (TOpglManager::RenewRenderContext): the new one
+// is made current, then the old one destroyed. The helpers end with the old context, with no call, and
+// the merge's programs go from the share group then, deleted on the new context: nothing is left behind
+// for every renewal.
+TEST_F(ModelSplitGl, HelpersEndWithTheirContextLeavingNothingInTheShareGroup) {
+  const TEglConfig config = EglConfigOf(Context());
+  const TEglContext old = EglCreateContext(Display(), config, Context());
+  ASSERT_NE(old, nullptr);
+  ASSERT_TRUE(EglMakeCurrent(Surface(), old));
+  glViewport(0, 0, kWidth, kHeight);
+  int32_t current = FModel.Faces.front().MatID;
+  Select(current);
+  ASSERT_TRUE(Pass(Select, current));
+  ASSERT_EQ(FSplit.Running(), 2);
+  const std::vector<uint32_t> programs = FSplit.MergePrograms();
+  ASSERT_FALSE(programs.empty());
+  for (const uint32_t program : programs) ASSERT_TRUE(ProgramExists(program)) << program;
+
+  const TEglContext renewed = EglCreateContext(Display(), config, Context());
+  ASSERT_NE(renewed, nullptr);
+  ASSERT_TRUE(EglMakeCurrent(Surface(), renewed));
+  EglDestroyContext(old);
+  EXPECT_EQ(FSplit.Running(), 0);
+  EXPECT_TRUE(FSplit.MergePrograms().empty());
+  for (const uint32_t program : programs) EXPECT_FALSE(ProgramExists(program)) << "program " << program << " left";
+  MakeCurrent();
+  EglDestroyContext(renewed);
+}
+
 // A fake system whose memory group the test fills and empties between passes.
 class ModelSplitRoom : public ModelSplitGl {
  protected:
@@ -232,25 +273,32 @@ class ModelSplitRoom : public ModelSplitGl {
     Select(current);
     return ModelSplitGl::Pass(Select, current);
   }
+  // A pass the drawer draws on the current context alone, for want of helpers.
+  bool PassAlone() {
+    const uint64_t split = FSplit.Passes();
+    return Pass() && FSplit.Passes() == split;
+  }
 
   static constexpr uint64_t kLimit = uint64_t{64} << 30;
   std::string FRoot;
 };
 
-// With no room left the helpers stop and free what they hold, one line says why, and later passes say
+// With no room left the helpers stop and free what they hold, all at the first reading that finds the
+// room short, the pass drawn alone with the split's pixels, one line says why, and later passes say
 // nothing more; with room again a pass splits and the reason goes.
 TEST_F(ModelSplitRoom, NoRoomStopsTheHelpers) {
   FSplit.BudgetSeconds = 0;
   ASSERT_TRUE(Pass());
   EXPECT_EQ(FSplit.Running(), 2);
+  glFinish();
+  const std::vector<uint8_t> split = ReadRgbaPixels(kWidth, kHeight);
   Use(kLimit);
   testing::internal::CaptureStderr();
-  // What running helpers hold counts as room: they go one a reading, and the last with one line.
-  EXPECT_TRUE(Pass());
-  EXPECT_EQ(FSplit.Running(), 1);
-  EXPECT_FALSE(Pass());
+  EXPECT_TRUE(PassAlone());
   EXPECT_EQ(FSplit.Running(), 0);
-  EXPECT_FALSE(Pass());
+  glFinish();
+  EXPECT_TRUE(ReadRgbaPixels(kWidth, kHeight) == split);
+  EXPECT_TRUE(PassAlone());
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "split draw: passes draw on one context for now: the memory left holds no helper context\n");
   EXPECT_EQ(FSplit.StoppedBecause(), "the memory left holds no helper context");
@@ -265,7 +313,7 @@ TEST_F(ModelSplitRoom, ToldOnceWhyFromTheStartAndWhenItSplitsAgain) {
   FSplit.BudgetSeconds = 0;
   Use(kLimit);
   testing::internal::CaptureStderr();
-  for (int k = 0; k < 3; ++k) EXPECT_FALSE(Pass());
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(PassAlone());
   Use(0);
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(Pass());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -275,8 +323,8 @@ TEST_F(ModelSplitRoom, ToldOnceWhyFromTheStartAndWhenItSplitsAgain) {
 }
 
 // Where the room holds the helpers but not twice over, they start one a pass, each after a reading
-// that sees the one before; a lower count ends the newest and starts none anew.
-TEST_F(ModelSplitRoom, TightRoomStartsAndEndsHelpersOneAtATime) {
+// that sees the one before; a room gone short ends them together and starts none anew.
+TEST_F(ModelSplitRoom, TightRoomStartsHelpersOneAtATimeAndEndsThemTogether) {
   FSplit.Workers = 3;
   FSplit.BudgetSeconds = 1e9;
   const uint64_t each = SplitHelperMemory(kWidth * kHeight);
@@ -288,11 +336,12 @@ TEST_F(ModelSplitRoom, TightRoomStartsAndEndsHelpersOneAtATime) {
   EXPECT_TRUE(Pass());
   EXPECT_EQ(FSplit.Running(), 3);
   EXPECT_EQ(FSplit.HelpersStarted(), 3u);
-  // Less than one helper's cost free: the count falls by one, read at the next due reading.
+  // Less than one helper's cost free: at the next due reading the count falls to what the room holds
+  // with the reserve kept, none.
   FSplit.BudgetSeconds = 0;
   Use(kLimit - each / 2);
-  EXPECT_TRUE(Pass());
-  EXPECT_EQ(FSplit.Running(), 2);
+  EXPECT_TRUE(PassAlone());
+  EXPECT_EQ(FSplit.Running(), 0);
   EXPECT_EQ(FSplit.HelpersStarted(), 3u);
 }
 
@@ -303,8 +352,9 @@ TEST_F(ModelSplitRoom, CountHoldsBetweenReadings) {
   Use(kLimit);
   EXPECT_TRUE(Pass());
   EXPECT_EQ(FSplit.Running(), 2);
-  EXPECT_EQ(FSplit.HelpersFor(kWidth * kHeight, FModel.Faces.size()), 1);
+  EXPECT_EQ(FSplit.HelpersFor(kWidth * kHeight, FModel.Faces.size()), 0);
   // A count asked for anew is read at once.
+  Use(0);
   FSplit.Workers = 1;
   EXPECT_TRUE(Pass());
   EXPECT_EQ(FSplit.Running(), 1);
@@ -329,7 +379,8 @@ class ModelSplitGivesBack : public ModelSplitRoom, public testing::WithParamInte
 
 // However helpers end, what they held goes back to the system once they have: the process's resident
 // size falls by at least half their targets' bytes (the heap keeps what a helper frees otherwise), with
-// one give-back after the last of them ended and none while helpers start or run on.
+// one give-back after the last of them ended and none while helpers start or run on. The heap is walked
+// once, on a thread of its own: the drawing thread does not wait for it.
 TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
   const TEndCase& c = GetParam();
   TEglConfigRequest request;
@@ -353,13 +404,14 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
   ASSERT_EQ(FSplit.Running(), 3);
   EXPECT_TRUE(FRunningAtGiveBack.empty());
 
-  const uint64_t before = ResidentSetBytes();
+  AwaitFreeMemoryReturns();
+  const uint64_t before = ResidentSetBytes(), walks = ReturnFreeMemoryCount();
   switch (c.How) {
     case TEnding::All: FSplit.EndHelpers(); break;
     case TEnding::RoomFalls:
-      // Less than one helper's cost free: the reading ends one.
+      // Less than one helper's cost free: the reading ends all three (the reserve is kept).
       Use(kLimit - SplitHelperMemory(int64_t{w} * h) / 2);
-      EXPECT_TRUE(Pass());
+      EXPECT_TRUE(PassAlone());
       break;
     case TEnding::FewerAsked:
       FSplit.Workers = 1;
@@ -367,9 +419,12 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
       break;
   }
   glFinish();
+  AwaitFreeMemoryReturns();
   const uint64_t after = ResidentSetBytes();
   EXPECT_EQ(FSplit.Running(), c.Left);
   EXPECT_EQ(FRunningAtGiveBack, std::vector<int32_t>{c.Left});
+  EXPECT_EQ(ReturnFreeMemoryCount(), walks + 1);
+  EXPECT_NE(LastFreeMemoryReturnThread(), std::this_thread::get_id()) << "the drawing thread walked the heap";
   const uint64_t targets = static_cast<uint64_t>(3 - c.Left) * kSplitHelperBytesPerPixel * w * h;
   EXPECT_GE(before, after + targets / 2) << "resident " << before / kMiB << " MB, then " << after / kMiB << " MB";
 
@@ -380,7 +435,7 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, ModelSplitGivesBack,
                          testing::Values(TEndCase{"EndHelpers", TEnding::All, 0},
-                                         TEndCase{"RoomFalls", TEnding::RoomFalls, 2},
+                                         TEndCase{"RoomFalls", TEnding::RoomFalls, 0},
                                          TEndCase{"FewerAsked", TEnding::FewerAsked, 1}),
                          [](const testing::TestParamInfo<TEndCase>& i) { return std::string(i.param.Name); });
 

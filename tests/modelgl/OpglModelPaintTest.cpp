@@ -10,6 +10,7 @@
 #include "modelgl/ModelGlScene.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "scene/OpglCamera.h"
 #include "scene/OpglManage.h"
 #include "scene/OpglTextureManage.h"
 
@@ -276,5 +277,58 @@ INSTANTIATE_TEST_SUITE_P(Indices, ModelPaintBadIndex,
                                                     m.FaceNum = 0;
                                                   }}),
                          [](const testing::TestParamInfo<TBadCase>& i) { return std::string(i.param.Name); });
+
+// A picked face's highlight over the face as the painter drew it, seen at a grazing angle through a
+// perspective view whose planes follow the scene (SceneDepthPlanes), at every scale: both faces of a red
+// quad highlighted in white leave no red pixel (no stripes of the face through the highlight), and a
+// green quad in front of part of it stays green.
+struct THighlightCase {
+  const char* Name;
+  float Side;
+  float ElevationDegrees;  // of the eye above the quad's plane
+};
+
+void PrintTo(const THighlightCase& c, std::ostream* os) { *os << c.Name; }
+
+class FaceHighlight : public ModelPaintGl, public testing::WithParamInterface<THighlightCase> {};
+
+TEST_P(FaceHighlight, IsSolidOverTheFaceAtAGrazingAngle) {
+  const THighlightCase& c = GetParam();
+  const float h = c.Side / 2;
+  const T3DModel quad = QuadModel("Picked", -h, -h, h, h, 0, 0);
+  // A wall standing up over the quad's near edge, between it and the eye.
+  T3DModel front = QuadModel("Front", -h / 4, -h, h / 4, -h / 2, 0, 2);
+  for (T3dPoint& p : front.Vertices) {
+    p.Z = p.Y + h;
+    p.Y = -0.5f * h;
+  }
+  const double e = c.ElevationDegrees * 3.14159265358979 / 180;
+  const double d = 0.8 * c.Side;
+  TGLView view = LookDown(pmPerspective, 1);
+  view.EyePoint = Make3dPoint4(0, static_cast<float>(-d * std::cos(e)), static_cast<float>(d * std::sin(e)), 1);
+  view.UpVector = Make3dPoint4(0, 0, 1, 1);
+  const TDepthPlanes planes = SceneDepthPlanes(d, h * std::sqrt(2.0), 0);
+  view.volumeNear = static_cast<float>(planes.Near);
+  view.volumeFar = static_cast<float>(planes.Far);
+  OpglCamerer->SetupProjection(view);
+  OpglCamerer->SetupModelView(view);
+  Render({quad, front}, TShowModes{asOpaque});
+  OpglModelPainter->PlaceModel(quad);
+  for (int32_t face : {0, 1}) EXPECT_TRUE(OpglModelPainter->DrawFaceHighlight(quad, face, TGLColor{{1, 1, 1, 1}}));
+  glFinish();
+  ASSERT_TRUE(NoGlError());
+  const int32_t white = CountPixelsNear(255, 255, 255, 8);
+  EXPECT_GT(white, kWidth * kHeight / 20) << "the quad is out of sight";
+  EXPECT_EQ(CountPixelsNear(255, 0, 0, 100), 0) << "the face shows through its highlight";
+  EXPECT_GT(CountPixelsNear(0, 255, 0, 8), 0) << "the highlight covers what stands in front";
+  EXPECT_FALSE(OpglModelPainter->DrawFaceHighlight(quad, 2, TGLColor{{1, 1, 1, 1}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FaceHighlight,
+                         testing::Values(THighlightCase{"AThousandthOfAUnitAtFourDegrees", 0.001f, 4},
+                                         THighlightCase{"AUnitAtThreeDegrees", 1, 3},
+                                         THighlightCase{"AMillionUnitsAtThreeDegrees", 1e6f, 3},
+                                         THighlightCase{"AMillionUnitsFromAbove", 1e6f, 60}),
+                         [](const testing::TestParamInfo<THighlightCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -1,15 +1,18 @@
-// The polygon cutter: a convex face keeps its fan, a concave one is covered exactly by triangles inside
-// it that turn as it does, and a face without a proper inside keeps the fan; in any plane, either way
-// round.
+// The polygon cutter: a convex face keeps its fan, a concave one of any size is covered exactly by
+// triangles inside it that turn as it does, in any plane, either way round, anywhere; one that crosses or
+// folds over itself gets triangles that cover less than its fan; one without area keeps the fan.
 #include "modelio/ModelPolygonTriangulate.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "modelio/PolygonCoverSupport.h"
@@ -36,30 +39,26 @@ T3dPoint Place(const TP2& p, TPlace aPlace) {
   return {};
 }
 
-TCut CutShape(TPolygonCutter& aCutter, const TShape& aShape, TPlace aPlace, TQuadForm aForm = TQuadForm::kHalves) {
+TCut CutShape(TPolygonCutter& aCutter, const TShape& aShape, TPlace aPlace, TQuadForm aForm = TQuadForm::kHalves,
+              bool aByEars = false) {
   std::vector<T3dPoint> corners;
   for (const TP2& p : aShape) corners.push_back(Place(p, aPlace));
   const std::size_t n = corners.size();
   std::vector<uint32_t> out(3 * (n - 2) + 1, 0xFFFFFFFFu);  // one more: nothing is written past the end
-  aCutter.Cut(out.data(), corners.data(), n, aForm);
+  if (aByEars)
+    aCutter.CutByEars(out.data(), corners.data(), n);
+  else
+    aCutter.Cut(out.data(), corners.data(), n, aForm);
   EXPECT_EQ(out.back(), 0xFFFFFFFFu) << "written past the triangles";
   TCut cut;
   for (std::size_t t = 0; t + 1 < out.size(); t += 3) cut.push_back({out[t], out[t + 1], out[t + 2]});
   return cut;
 }
 
-// The points of a regular aPoints-gon on a circle, visited aStep at a time: a star drawn in one stroke
-// that goes aStep times round.
-TShape StarInOneStroke(int aPoints, int aStep) {
-  TShape s;
-  for (int k = 0; k < aPoints; ++k) {
-    const double angle = 2 * 3.141592653589793 * ((k * aStep) % aPoints) / aPoints;
-    s.push_back({10 * std::cos(angle), 10 * std::sin(angle)});
-  }
-  return s;
-}
-
-enum class TExpect { kFan, kExact, kCovers };
+// kNoWorseThanFan: a face that crosses itself, cut into triangles that turn its way and cover no more
+// than its fan does, nor (Wound > 0) more than a quarter more than the points it winds round.
+// kNoArea: a face of corners in line, cut into triangles that cover nothing.
+enum class TExpect { kFan, kExact, kCovers, kNoWorseThanFan, kNoArea };
 
 struct TCutRow {
   const char* Name;
@@ -67,6 +66,7 @@ struct TCutRow {
   TExpect Expect;
   TCut Triangles = {};  // kExact
   TQuadForm Form = TQuadForm::kHalves;
+  double Wound = 0;  // kNoWorseThanFan: the area of the points it winds round, sampled on a fine grid
 };
 void PrintTo(const TCutRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -81,8 +81,27 @@ TEST_P(CutPolygon, InEveryPlace) {
     switch (r.Expect) {
       case TExpect::kFan: EXPECT_EQ(cut, FanOf(r.Shape.size())); break;
       case TExpect::kExact: EXPECT_EQ(cut, r.Triangles); break;
-      case TExpect::kCovers: EXPECT_TRUE(Covers(r.Shape, cut)); break;
+      case TExpect::kCovers:
+        EXPECT_TRUE(Covers(r.Shape, cut));
+        // A simple face is swept: the ear clipping is for faces that are not.
+        if (r.Shape.size() > 4 && !IsConvexShape(r.Shape)) {
+          EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+        }
+        break;
+      case TExpect::kNoWorseThanFan: EXPECT_TRUE(CoversNoMoreThan(r.Shape, cut, r.Wound)); break;
+      case TExpect::kNoArea: EXPECT_TRUE(CoversNothing(r.Shape, cut)); break;
     }
+  }
+}
+
+// The ear clipping that faces crossing themselves get covers a simple face too.
+TEST_P(CutPolygon, ByEarsInEveryPlace) {
+  const TCutRow& r = GetParam();
+  if (r.Expect != TExpect::kCovers) GTEST_SKIP() << "not simple";
+  TPolygonCutter cutter;
+  for (const TPlace place : kPlaces) {
+    SCOPED_TRACE(static_cast<int>(place));
+    EXPECT_TRUE(Covers(r.Shape, CutShape(cutter, r.Shape, place, r.Form, true)));
   }
 }
 
@@ -119,16 +138,42 @@ std::vector<TCutRow> CutRows() {
        TExpect::kCovers},
       {"CombOfFortyTeeth", Comb(40), TExpect::kCovers},
       {"CombOfFortyLongTeeth", Comb(40, 1000), TExpect::kCovers},
-      // Faces without a proper inside keep the fan.
+      {"Crescent", Crescent(998), TExpect::kCovers},
+      {"SpiralStrip", SpiralStrip(600), TExpect::kCovers},
+      // A reflex corner on the line between two others: an ear across it would reach outside.
+      {"ReflexCornerOnADiagonal", {{0, 0}, {4, 0}, {4, 2}, {2, 1}, {0, 2}}, TExpect::kCovers},
+      {"ReflexCornersOnDiagonals", {{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2.5}, {0, 4}, {1, 2}}, TExpect::kCovers},
+      // Corners at one place: the notched face's doubled corner, a keyhole's bridge ends.
+      {"NotchedWithADoubledReflexCorner",
+       {{0, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},
+       TExpect::kCovers},
+      {"KeyholeWithATriangleHole",
+       {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}, {2, 2}, {3, 4}, {4, 2}, {2, 2}},
+       TExpect::kCovers},
+      // A spike of no width: its turns back weigh nothing in the turning count.
+      {"UWithAZeroWidthSpike",
+       {{0, 0}, {2, 0}, {2, -3}, {2, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},
+       TExpect::kCovers},
+      {"UWithASpikeIntoItsNotch",
+       {{0, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {2, 1}, {2, 2.5}, {2, 1}, {1, 1}, {1, 3}, {0, 3}},
+       TExpect::kCovers},
+      // Faces without a proper inside: a quad keeps its diagonal, a larger one is cut into triangles
+      // that turn its way and cover no more than its fan, and where ears do better, little more than
+      // the points it winds round.
       {"BowTie", kBowTie, TExpect::kExact, {{0, 1, 2}, {2, 3, 0}}},
-      {"FigureEight", {{0, 0}, {2, 0}, {4, 2}, {8, 2}, {8, 0}, {4, 0}, {2, 2}, {0, 2}}, TExpect::kFan},
-      {"Pentagram", kPentagram, TExpect::kFan},
+      {"FigureEight", {{0, 0}, {2, 0}, {4, 2}, {8, 2}, {8, 0}, {4, 0}, {2, 2}, {0, 2}}, TExpect::kNoWorseThanFan},
+      {"Pentagram", kPentagram, TExpect::kNoWorseThanFan},
       // Turns round once, but crosses its own side twice.
-      {"NotchThroughItsOwnSide", {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, -1}, {2, -1}, {2, 4}, {0, 4}}, TExpect::kFan},
-      {"CrossesItselfTwice", {{0, 0}, {0, 1}, {1, 4}, {5, 2}, {3, 6}, {4, 4}}, TExpect::kFan},
-      // Too many corners for the edges to be checked pair by pair: it turns round twice.
-      {"StarOfSixtySevenPointsInOneStroke", StarInOneStroke(67, 2), TExpect::kFan},
-      {"Collinear", kCollinear, TExpect::kFan},
+      {"NotchThroughItsOwnSide",
+       {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, -1}, {2, -1}, {2, 4}, {0, 4}},
+       TExpect::kNoWorseThanFan,
+       {},
+       TQuadForm::kHalves,
+       18},
+      {"CrossesItselfTwice", {{0, 0}, {0, 1}, {1, 4}, {5, 2}, {3, 6}, {4, 4}}, TExpect::kNoWorseThanFan},
+      {"StarOfSixtySevenPointsInOneStroke", StarInOneStroke(67, 2), TExpect::kNoWorseThanFan},
+      {"RingCrossingItself", CrossingRing(16), TExpect::kNoWorseThanFan, {}, TQuadForm::kHalves, 184},
+      {"Collinear", kCollinear, TExpect::kNoArea},
       {"AllAtOnePoint", {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, TExpect::kFan},
   };
 }
@@ -158,19 +203,177 @@ TEST(CutPolygon, BentFaceIsCutInItsOverallPlane) {
   EXPECT_TRUE(Covers(s, cut));
 }
 
-// A hostile face: a star of half a million spikes around a small core, each spike's ear long and thin
-// across the core's crowd of reflex corners, stops at its work bound and gives its fan.
-TEST(CutPolygon, HugeConcaveFaceFinishes) {
+// Faces of a hundred to a million corners, cut exactly (n - 2 triangles turning the face's way whose
+// areas add up to the face's) however they lie.
+struct TBigRow {
+  const char* Name;
+  TShape Shape;
+};
+void PrintTo(const TBigRow& r, std::ostream* os) { *os << r.Name; }
+
+class CutBigPolygon : public testing::TestWithParam<TBigRow> {};
+
+TEST_P(CutBigPolygon, ExactlyInEveryPlace) {
+  const TBigRow& r = GetParam();
+  TPolygonCutter cutter;
+  for (const TPlace place : kPlaces) {
+    SCOPED_TRACE(static_cast<int>(place));
+    EXPECT_TRUE(CoversByArea(r.Shape, CutShape(cutter, r.Shape, place)));
+    EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+  }
+}
+
+TShape StarOfSpikes(int aSpikes) {
   TShape s;
-  const int spikes = 500000;
-  for (int k = 0; k < 2 * spikes; ++k) {
-    const double r = k % 2 == 0 ? 100 : 1, angle = 3.141592653589793 * k / spikes;
+  for (int k = 0; k < 2 * aSpikes; ++k) {
+    const double r = k % 2 == 0 ? 100 : 1, angle = 3.141592653589793 * k / aSpikes;
     s.push_back({r * std::cos(angle), r * std::sin(angle)});
   }
-  TPolygonCutter cutter;
-  const TCut cut = CutShape(cutter, s, TPlace::kFloor);
-  ASSERT_EQ(cut.size(), s.size() - 2);
-  EXPECT_TRUE(cut == FanOf(s.size()));
+  return s;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutBigPolygon,
+                         testing::Values(TBigRow{"CombOfAHundredThousandCorners", Comb(25000)},
+                                         TBigRow{"SpiralStripOfTenThousandCorners", SpiralStrip(10000)},
+                                         TBigRow{"StarOfHalfAMillionSpikes", StarOfSpikes(250000)},
+                                         TBigRow{"CombOfAMillionCorners", Comb(250000)}),
+                         [](const testing::TestParamInfo<TBigRow>& i) { return std::string(i.param.Name); });
+
+// Far from the origin (a town's coordinates), integer corners keep their places in float, and the cut
+// is the one at the origin.
+enum class TFar { kFloor, kWall, kSide };
+
+class CutFarPolygon : public testing::TestWithParam<std::tuple<TCutRow, TFar>> {};
+
+TEST_P(CutFarPolygon, AsAtTheOrigin) {
+  const auto& [r, far] = GetParam();
+  std::vector<T3dPoint> corners;
+  for (const TP2& p : r.Shape) {
+    const float x = static_cast<float>(p.X), y = static_cast<float>(p.Y);
+    corners.push_back(far == TFar::kFloor  ? Make3dPoint4(x + 500000, y + 5000000, 250, 1)
+                      : far == TFar::kWall ? Make3dPoint4(500000, y + 5000000, -x - 250, 1)
+                                           : Make3dPoint4(x + 500000, -120, y + 5000000, 1));
+  }
+  const std::size_t n = corners.size();
+  std::vector<uint32_t> out(3 * (n - 2));
+  TPolygonCutter().Cut(out.data(), corners.data(), n, TQuadForm::kHalves);
+  TCut cut;
+  for (std::size_t t = 0; t < out.size(); t += 3) cut.push_back({out[t], out[t + 1], out[t + 2]});
+  EXPECT_TRUE(Covers(r.Shape, cut));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutFarPolygon,
+                         testing::Combine(testing::Values(TCutRow{"ThirtyByThirtyU", BigU(), TExpect::kCovers},
+                                                          TCutRow{"LongNotchedStrip", LongNotchedStrip(),
+                                                                  TExpect::kCovers},
+                                                          TCutRow{"CombOfFortyTeeth", Comb(40), TExpect::kCovers}),
+                                          testing::Values(TFar::kFloor, TFar::kWall, TFar::kSide)),
+                         [](const auto& i) {
+                           const TFar far = std::get<1>(i.param);
+                           return std::string(std::get<0>(i.param).Name) + (far == TFar::kFloor  ? "OnTheFloor"
+                                                                            : far == TFar::kWall ? "OnAWall"
+                                                                                                 : "OnTheSide");
+                         });
+
+// Random simple faces on a small grid, where corners often lie in line with others or near other edges:
+// every one covered exactly, by the sweep and by the ear clipping alike.
+TEST(CutPolygon, RandomSimpleFacesAreCovered) {
+  TShapeRandom random(98);
+  TPolygonCutter cutter;
+  int faces = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const TShape s =
+        RandomSimpleShape(random, 5 + static_cast<int>(random.Next(8)), 5 + static_cast<int>(random.Next(3)));
+    if (s.empty()) continue;
+    ++faces;
+    for (const bool byEars : {false, true})
+      for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
+        testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, byEars));
+        if (covered && !byEars && !IsConvexShape(s) && cutter.Way() != TCutWay::kSwept)
+          covered = testing::AssertionFailure() << "not swept";
+        if (!covered) {
+          std::string corners;
+          for (const TP2& p : s) corners += " (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
+          ADD_FAILURE() << (byEars ? "by ears" : "swept") << ", face" << corners << ": " << covered.message();
+          return;
+        }
+      }
+  }
+  EXPECT_GT(faces, 3000);
+}
+
+// Faces out of plane that, seen along their normal, fold over themselves, as modelling tools write
+// them: triangles within a little of what the face covers, far less than its fan.
+struct TFoldedRow {
+  const char* Name;
+  std::vector<T3dPoint> Corners;
+  double Area;  // of the region it winds round, seen along its normal, in its plane
+};
+void PrintTo(const TFoldedRow& r, std::ostream* os) { *os << r.Name; }
+
+double TriangleArea(const T3dPoint& a, const T3dPoint& b, const T3dPoint& c) {
+  const double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z, vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+  return std::hypot(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx) / 2;
+}
+
+double SummedArea(const std::vector<T3dPoint>& aCorners, const std::vector<uint32_t>& aCut) {
+  double sum = 0;
+  for (std::size_t t = 0; t < aCut.size(); t += 3)
+    sum += TriangleArea(aCorners[aCut[t]], aCorners[aCut[t + 1]], aCorners[aCut[t + 2]]);
+  return sum;
+}
+
+class CutFoldedPolygon : public testing::TestWithParam<TFoldedRow> {};
+
+TEST_P(CutFoldedPolygon, CoversLittleMoreThanItself) {
+  const TFoldedRow& r = GetParam();
+  const std::size_t n = r.Corners.size();
+  std::vector<uint32_t> cut(3 * (n - 2)), fan(3 * (n - 2));
+  TPolygonCutter cutter;
+  cutter.Cut(cut.data(), r.Corners.data(), n, TQuadForm::kHalves);
+  std::copy_n(cutter.Fan(n, TQuadForm::kHalves), fan.size(), fan.begin());
+  for (const uint32_t k : cut) ASSERT_LT(k, n);
+  const double area = SummedArea(r.Corners, cut);
+  EXPECT_LT(area, 1.35 * r.Area);
+  EXPECT_GT(area, 0.75 * r.Area);
+  EXPECT_LT(area, 0.75 * SummedArea(r.Corners, fan));
+}
+
+std::vector<T3dPoint> Points(std::initializer_list<std::array<float, 3>> aPoints) {
+  std::vector<T3dPoint> v;
+  for (const auto& p : aPoints) v.push_back(Make3dPoint4(p[0], p[1], p[2], 1));
+  return v;
+}
+
+// Their areas, sampled on a fine grid (points of non-zero winding seen along z).
+constexpr double kRailProfileArea = 25, kTwistedUArea = 647;
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutFoldedPolygon,
+                         testing::Values(
+                             // A rail's profile whose cap corners were written in the wrong order.
+                             TFoldedRow{"RailProfile",
+                                        Points({{0, 0, 0},
+                                                {2, 0, 0},
+                                                {2, 6, 0.02f},
+                                                {5, 7, 0.05f},
+                                                {-3, 9, 0.03f},
+                                                {5, 9, 0},
+                                                {-3, 7, 0.04f},
+                                                {0, 6, 0.01f}}),
+                                        kRailProfileArea},
+                             // The U whose right arm is turned half round about its own axis.
+                             TFoldedRow{"TwistedU",
+                                        Points({{0, 0, 0},
+                                                {30, 0, 0},
+                                                {30, 20, 0},
+                                                {20.67f, 30, 2.5f},
+                                                {29.33f, 30, -2.5f},
+                                                {20, 20, 0},
+                                                {20, 10, 0},
+                                                {10, 10, 0},
+                                                {10, 30, 0},
+                                                {0, 30, 0}}),
+                                        kTwistedUArea}),
+                         [](const testing::TestParamInfo<TFoldedRow>& i) { return std::string(i.param.Name); });
 
 }  // namespace

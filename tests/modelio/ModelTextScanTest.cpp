@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "modelio/ModelTextScan.h"
+#include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoadOBJA.h"
+#include "modelio/OpglModelLoadSMF.h"
 
 namespace {
 
@@ -55,6 +58,28 @@ struct WordRow {
 class LineWords : public ::testing::TestWithParam<WordRow> {};
 
 TEST_P(LineWords, OnlyBlanksAndTabsPartThem) { EXPECT_EQ(Words(GetParam().Line), GetParam().Words); }
+
+// The splitting operations that hand words to their callers give the cursor's words: DivideLine and
+// the OBJ reader's DoDivideString trim first, the SMF reader's gives an empty piece for a blank at an
+// end.
+TEST_P(LineWords, SplittingOperationsGiveTheSameWords) {
+  const std::string& line = GetParam().Line;
+  const TList& words = GetParam().Words;
+  TList got{"stale"};
+  textscan::SplitWords(line, got);
+  EXPECT_EQ(got, words);
+  got = {"stale"};
+  OpglModelLoader->DivideLine(" ", line, got);
+  EXPECT_EQ(got, words);
+  got = {"stale"};
+  OpglModelLoadObjAer->DoDivideString(" ", line, got);
+  EXPECT_EQ(got, words);
+  TList smf = words;
+  if (!line.empty() && textscan::IsBlank(line.front())) smf.insert(smf.begin(), "");
+  if (!line.empty() && textscan::IsBlank(line.back())) smf.emplace_back();
+  OpglModelLoadSmfer->DoDivideString(" ", line, got);
+  EXPECT_EQ(got, smf);
+}
 
 // Words of eight bytes and more are walked eight bytes at a time: a part at each place of such a run.
 INSTANTIATE_TEST_SUITE_P(

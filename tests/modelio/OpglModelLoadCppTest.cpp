@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/RowText.h"
@@ -116,6 +117,28 @@ TEST(LoadCpp, GetFileInfoReadsTheDeclaredLengths) {
   EXPECT_EQ(f, 12u);
   EXPECT_FALSE(OpglModelLoadCpper->GetFileInfo(MakeTempDir("none") + "/absent.cpp", mat, v, n, t, f));
   EXPECT_EQ(v, 0u);
+}
+
+// A tab is a blank on a declaration line too, before and inside its brackets.
+TEST(LoadCpp, DeclaredLengthsAfterTabs) {
+  TCppParts parts;
+  parts.DeclaredVertices = 4;
+  std::string text = parts.Text();
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"static ", "\tstatic\t"}, {" [", "\t[\t"}})
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  const std::string fn = WriteFile("tabs.cpp", text);
+  uint32_t mat = 9, v = 0, n = 0, t = 0, f = 0;
+  EXPECT_TRUE(OpglModelLoadCpper->GetFileInfo(fn, mat, v, n, t, f));
+  EXPECT_EQ(mat, 0u);
+  EXPECT_EQ(v, 4u);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(t, 3u);
+  EXPECT_EQ(f, 1u);
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoadCpper->LoadFromFile(fn, models, materials));
+  EXPECT_EQ(models[0].Vertices.size(), 3u);
 }
 
 // ---- line forms, one small file each ----
@@ -251,6 +274,17 @@ const TLineCase kLineCases[] = {
        ASSERT_EQ(ms.size(), 2u);
        for (int f = 0; f < 16; ++f) EXPECT_EQ(m.Faces[f].MatID, f < 12 ? 0 : 1) << f;
      }},
+    {"TabsInMaterialReferences",
+     [](TCppParts& p) {
+       p.DeclaredMaterials = 2;
+       p.Materials = std::string(kRedRecord) + kRedRecord;
+       p.MaterialRefs = "\t{\t1 ,\t1\t},\n";
+     },
+     [](const T3DModel& m, const TGLMaterials&) { EXPECT_EQ(m.Faces[0].MatID, 1); }},
+    // The runs after the name: a blank before the number makes an empty first run, so the number is
+    // still the second.
+    {"TextureNumberAfterABlank", [](TCppParts& p) { p.TextureMaps = "{\"none.bmp\" 0},\n"; },
+     [](const T3DModel& m, const TGLMaterials&) { EXPECT_EQ(m.Faces.size(), 1u); }},
     {"WithoutMaterialsAVisibleDefault", [](TCppParts&) {},
      [](const T3DModel& m, const TGLMaterials& ms) {
        ASSERT_EQ(ms.size(), 1u);
@@ -459,6 +493,17 @@ const TValueCase kValueCases[] = {
      {kV0, kV1, kV2, kV3},
      2,
      "1 value its element does not take was passed over (at line 9)"},
+    // An element that is not read passes over all of it: its extra values are not said again.
+    {"ExtraValuesOfADamagedVertex",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{nanf,0.0f,0.0f,1.0f,7.0f}"); },
+     {kV0, kV2, kV3},
+     1,
+     kDamagedV1},
+    {"TextWithoutACommaInADamagedVertex",
+     [](TCppParts& p) { p.Vertices.replace(18, 17, "{nanf,0.0f,0.0f\n5.0f}"); },
+     {kV0, kV2, kV3},
+     1,
+     kDamagedV1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadCppValues, testing::ValuesIn(kValueCases),
@@ -581,6 +626,8 @@ std::vector<THostileCase> HostileCases() {
        }},
       {"TextureNameWithoutQuotes", With([](TCppParts& p) { p.TextureMaps = "{checker.bmp,0},\n"; })},
       {"TextureNameWithoutNumber", With([](TCppParts& p) { p.TextureMaps = "{\"checker.bmp\"},\n"; })},
+      // The number right after the quote is the first run: the second is no number.
+      {"TextureNumberRightAfterTheQuote", With([](TCppParts& p) { p.TextureMaps = "{\"checker.bmp\"0},\n"; })},
       {"MegabyteLineOfValues",
        [] {
          return With([](TCppParts& p) {

@@ -1,6 +1,7 @@
-// Faces of four corners and more in the OBJ and SMF readers: a concave face opens as triangles inside
-// it that cover it once and turn as it does, a convex one as the fan it always was, whether the face
-// line comes before its vertices or after them.
+// Faces of four corners and more in the OBJ and SMF readers: a concave face of any size, anywhere, opens
+// as triangles inside it that cover it once and turn as it does, a convex one as the fan it always was,
+// one crossing itself as triangles that cover no more than its fan, whether the face line comes before
+// its vertices or after them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,13 +17,14 @@ namespace {
 
 enum class TFormat { kObj, kSmf };
 
-enum class TExpect { kFan, kExact, kCovers };
+enum class TExpect { kFan, kExact, kCovers, kCoversByArea, kNoWorseThanFan };
 
 struct TFaceRow {
   const char* Name;
   TShape Shape;
   TExpect Expect;
   TCut Obj = {}, Smf = {};  // kExact: what each reader gives
+  double Wound = 0;         // kNoWorseThanFan: the area of the points it winds round
 };
 void PrintTo(const TFaceRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -36,7 +38,11 @@ std::vector<TFaceRow> FaceRows() {
       {"Square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, TExpect::kExact, {{0, 1, 2}, {2, 3, 0}}, {{0, 1, 2}, {0, 2, 3}}},
       {"Dart", kDart, TExpect::kExact, {{1, 2, 3}, {3, 0, 1}}, {{1, 2, 3}, {1, 3, 0}}},
       {"BowTie", kBowTie, TExpect::kExact, {{0, 1, 2}, {2, 3, 0}}, {{0, 1, 2}, {0, 2, 3}}},
-      {"Pentagram", kPentagram, TExpect::kFan},
+      {"Pentagram", kPentagram, TExpect::kNoWorseThanFan},
+      {"RingCrossingItself", CrossingRing(16), TExpect::kNoWorseThanFan, {}, {}, 184},
+      {"Crescent", Crescent(998), TExpect::kCovers},
+      {"UFarFromTheOrigin", BigU({500000, 5000000}), TExpect::kCovers},
+      {"CombOfTwentyThousandCorners", Comb(5000), TExpect::kCoversByArea},
       {"Collinear", kCollinear, TExpect::kFan},
   };
 }
@@ -85,6 +91,8 @@ TEST_P(LoadPolygonFace, OpensAsTrianglesThatCoverIt) {
     case TExpect::kFan: EXPECT_EQ(cut, FanOf(row.Shape.size())); break;
     case TExpect::kExact: EXPECT_EQ(cut, obj ? row.Obj : row.Smf); break;
     case TExpect::kCovers: EXPECT_TRUE(Covers(row.Shape, cut)); break;
+    case TExpect::kCoversByArea: EXPECT_TRUE(CoversByArea(row.Shape, cut)); break;
+    case TExpect::kNoWorseThanFan: EXPECT_TRUE(CoversNoMoreThan(row.Shape, cut, row.Wound)); break;
   }
 }
 

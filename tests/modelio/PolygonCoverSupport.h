@@ -3,16 +3,15 @@
 // tests of the polygon cutter and of the readers that use it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct TP2 {
-  double X, Y;
-};
-using TShape = std::vector<TP2>;
+#include "modelio/PolygonShapes.h"
+
 using TCut = std::vector<std::array<uint32_t, 3>>;
 
 inline TCut FanOf(std::size_t n) {
@@ -23,15 +22,6 @@ inline TCut FanOf(std::size_t n) {
 
 inline double Area2(const TP2& a, const TP2& b, const TP2& c) {
   return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-}
-
-inline double ShapeArea2(const TShape& s) {
-  double a = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const TP2 &p = s[i], &q = s[(i + 1) % s.size()];
-    a += p.X * q.Y - q.X * p.Y;
-  }
-  return a;
 }
 
 // Even-odd: a doubled edge (a keyhole's bridge) counts twice and so not at all.
@@ -76,6 +66,85 @@ inline testing::AssertionResult Covers(const TShape& s, const TCut& aCut) {
   return testing::AssertionSuccess();
 }
 
+// Whether every corner turns the same way or not at all, going round once: the faces cut as their fan.
+inline bool IsConvexShape(const TShape& s) {
+  const std::size_t n = s.size();
+  int sign = 0;
+  double turned = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TP2 &a = s[(i + n - 1) % n], &b = s[i], &c = s[(i + 1) % n];
+    const double t = Area2(a, b, c);
+    if (t == 0) continue;
+    if (sign != 0 && (t > 0) != (sign > 0)) return false;
+    sign = t > 0 ? 1 : -1;
+    turned += std::atan2(t, (b.X - a.X) * (c.X - b.X) + (b.Y - a.Y) * (c.Y - b.Y));
+  }
+  return std::fabs(std::fabs(turned) - 2 * 3.141592653589793) < 1e-6;
+}
+
+// The triangles of a big shape cover it exactly, checked in time linear in its corners: n - 2 of
+// them, none turning the other way, their areas adding up to the shape's. (Triangles cut off a polygon
+// one after another, as a cutter does, that all turn its way cover it once: that is what this checks.)
+inline testing::AssertionResult CoversByArea(const TShape& s, const TCut& aCut) {
+  const std::size_t n = s.size();
+  if (aCut.size() != n - 2) return testing::AssertionFailure() << aCut.size() << " triangles";
+  const double whole = ShapeArea2(s);
+  double sum = 0;
+  for (const auto& t : aCut) {
+    for (const uint32_t k : t)
+      if (k >= n) return testing::AssertionFailure() << "corner " << k << " of " << n;
+    const double area = Area2(s[t[0]], s[t[1]], s[t[2]]);
+    if (area * whole < 0) return testing::AssertionFailure() << "a triangle turns the other way";
+    sum += std::fabs(area);
+  }
+  if (std::fabs(sum - std::fabs(whole)) > 1e-9 * std::fabs(whole))
+    return testing::AssertionFailure() << "areas add up to " << sum / 2 << ", the shape has " << std::fabs(whole) / 2;
+  return testing::AssertionSuccess();
+}
+
+// A face that crosses itself is cut into n - 2 triangles of its own corners that turn its way and
+// cover no more than its fan (where the fan's all turn its way too), nor, where aWound > 0, more than
+// a quarter more than aWound.
+inline testing::AssertionResult CoversNoMoreThan(const TShape& s, const TCut& aCut, double aWound) {
+  const std::size_t n = s.size();
+  if (aCut.size() != n - 2) return testing::AssertionFailure() << aCut.size() << " triangles";
+  const double whole = ShapeArea2(s);
+  double sum = 0, fan = 0;
+  for (const auto& t : aCut) {
+    for (const uint32_t k : t)
+      if (k >= n) return testing::AssertionFailure() << "corner " << k << " of " << n;
+    const double area = Area2(s[t[0]], s[t[1]], s[t[2]]);
+    if (area * whole < 0) return testing::AssertionFailure() << "a triangle turns the other way";
+    sum += std::fabs(area) / 2;
+  }
+  bool forwardFan = true;
+  for (const auto& t : FanOf(n)) {
+    const double area = Area2(s[t[0]], s[t[1]], s[t[2]]);
+    forwardFan = forwardFan && area * whole >= 0;
+    fan += std::fabs(area) / 2;
+  }
+  if (forwardFan && sum > fan * (1 + 1e-9))
+    return testing::AssertionFailure() << "covers " << sum << ", its fan " << fan;
+  if (aWound > 0 && sum > 1.25 * aWound)
+    return testing::AssertionFailure() << "covers " << sum << ", it winds round " << aWound;
+  return testing::AssertionSuccess();
+}
+
+// Corners in line: n - 2 triangles of them that cover nothing (against the square of its extent).
+inline testing::AssertionResult CoversNothing(const TShape& s, const TCut& aCut) {
+  const std::size_t n = s.size();
+  if (aCut.size() != n - 2) return testing::AssertionFailure() << aCut.size() << " triangles";
+  double extent = 0, sum = 0;
+  for (const TP2& p : s) extent = std::max({extent, std::fabs(p.X - s[0].X), std::fabs(p.Y - s[0].Y)});
+  for (const auto& t : aCut) {
+    for (const uint32_t k : t)
+      if (k >= n) return testing::AssertionFailure() << "corner " << k << " of " << n;
+    sum += std::fabs(Area2(s[t[0]], s[t[1]], s[t[2]]));
+  }
+  if (sum > 1e-9 * extent * extent) return testing::AssertionFailure() << "covers " << sum / 2;
+  return testing::AssertionSuccess();
+}
+
 // ---- shapes ----
 
 // A U of area 8: the fan around its first corner fills the notch (area 14).
@@ -90,20 +159,3 @@ inline const TShape kHexagon = {{0, 0}, {2, -1}, {4, 0}, {4, 2}, {2, 3}, {0, 2}}
 inline const TShape kBowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
 inline const TShape kPentagram = {{0, 3}, {2, -3}, {-3, 1}, {3, 1}, {-2, -3}};
 inline const TShape kCollinear = {{0, 0}, {1, 0}, {3, 0}, {2, 0}, {4, 0}};
-
-inline TShape Reversed(TShape s) { return TShape(s.rbegin(), s.rend()); }
-
-// A comb of aTeeth teeth aHeight high standing on a bar 1 high: 4 * aTeeth corners.
-inline TShape Comb(int aTeeth, double aHeight = 3) {
-  TShape s = {{0, 0}, {2.0 * aTeeth - 1, 0}};
-  for (int k = aTeeth - 1; k >= 0; --k) {
-    const double x = 2.0 * k;
-    s.push_back({x + 1, aHeight});
-    s.push_back({x, aHeight});
-    if (k > 0) {
-      s.push_back({x, 1});
-      s.push_back({x - 1, 1});
-    }
-  }
-  return s;
-}

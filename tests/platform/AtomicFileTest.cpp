@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -257,6 +258,124 @@ TEST(AtomicFileSet, ReadOnlyFilesAreRefusedWhenAdded) {
   EXPECT_EQ(ReadText(dir + "/ro.mtl"), "old");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"ro.mtl"});
   chmod((dir + "/ro.mtl").c_str(), 0644);
+}
+
+// ---- copies ----
+
+// Three blocks of the copy and a bit: a full disk strikes with blocks in the temporary file already.
+std::string BigText() {
+  std::string text(3 * (std::size_t{1} << 20) + 17, 'x');
+  for (std::size_t i = 0; i < text.size(); i += 4096) text[i] = static_cast<char>('a' + i / 4096 % 26);
+  return text;
+}
+
+struct TCopyCase {
+  const char* Name;
+  bool Replace;
+};
+void PrintTo(const TCopyCase& c, std::ostream* os) { *os << c.Name; }
+
+class CopyFileWholeTest : public testing::TestWithParam<TCopyCase> {};
+
+// The copy is made whole or not at all: a full disk half way leaves the old file (or none) and no
+// temporary file; the next copy, with room, is whole.
+TEST_P(CopyFileWholeTest, FullDiskHalfWayKeepsTheOldFile) {
+  const std::string dir = MakeTempDir();
+  const std::string source = dir + "/source", target = dir + "/target";
+  const std::string data = BigText();
+  WriteText(source, data);
+  if (GetParam().Replace) WriteText(target, "old contents");
+  bool opened = false;
+  {
+    TFileSizeLimit full(std::size_t{1} << 20);
+    EXPECT_THROW(CopyFileWhole(source, target, GetParam().Replace, &opened), EInOutError);
+  }
+  EXPECT_TRUE(opened) << "it failed on the way, not before it began";
+  if (GetParam().Replace)
+    EXPECT_EQ(ReadText(target), "old contents");
+  else
+    EXPECT_FALSE(FileExists(target));
+  EXPECT_EQ(Entries(dir).size(), GetParam().Replace ? 2u : 1u) << "no temporary file is left";
+  if (!GetParam().Replace) return;
+  CopyFileWhole(source, target, true);
+  EXPECT_EQ(ReadText(target), data);
+  EXPECT_EQ(Entries(dir).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CopyFileWholeTest,
+                         testing::Values(TCopyCase{"Replacing", true}, TCopyCase{"New", false}),
+                         [](const testing::TestParamInfo<TCopyCase>& i) { return std::string(i.param.Name); });
+
+TEST(CopyFileWhole, NewOnlyNeverReplacesAFile) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/source", "new");
+  WriteText(dir + "/target", "old");
+  try {
+    CopyFileWhole(dir + "/source", dir + "/target", false);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir + "/target"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("File exists"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadText(dir + "/target"), "old");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"source", "target"}));
+}
+
+// A copy that cannot start raises before anything is made, and says so.
+TEST(CopyFileWhole, ThatCannotStartSaysSoAndMakesNothing) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/source", "data");
+  bool opened = true;
+  EXPECT_THROW(CopyFileWhole(dir + "/missing", dir + "/a", true, &opened), EInOutError);
+  EXPECT_FALSE(opened);
+  EXPECT_THROW(CopyFileWhole(dir, dir + "/b", true, &opened), EInOutError);  // a folder is no file
+  EXPECT_FALSE(opened);
+  EXPECT_THROW(CopyFileWhole(dir + "/source", dir + "/none/c", true, &opened), EInOutError);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"source"}));
+}
+
+// A new copy takes its source's permissions; one that replaces a file keeps that file's.
+TEST(CopyFileWhole, PermissionsOfTheSourceOrOfTheFileReplaced) {
+  const std::string dir = MakeTempDir();
+  WriteText(dir + "/tool", "#!/bin/sh\n");
+  chmod((dir + "/tool").c_str(), 0750);
+  WriteText(dir + "/kept", "old");
+  chmod((dir + "/kept").c_str(), 0600);
+  CopyFileWhole(dir + "/tool", dir + "/new", false);
+  CopyFileWhole(dir + "/tool", dir + "/kept", true);
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  ASSERT_EQ(stat((dir + "/kept").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadText(dir + "/kept"), "#!/bin/sh\n");
+}
+
+// A tree copied into a folder that holds older files: each file whole or not at all. A full disk
+// strikes at the big file, which stays as it was; the small ones are copied; links stay links.
+TEST(CopyTreeWhole, FullDiskAtOneFileKeepsItAndCopiesTheRest) {
+  const std::string dir = MakeTempDir();
+  const std::string src = dir + "/src", dst = dir + "/dst";
+  ASSERT_TRUE(ForceDirectories(src + "/sub"));
+  ASSERT_TRUE(ForceDirectories(dst));
+  WriteText(src + "/a.txt", "new a");
+  WriteText(src + "/big.bin", BigText());
+  WriteText(src + "/sub/b.txt", "new b");
+  ASSERT_EQ(symlink("a.txt", (src + "/link").c_str()), 0);
+  WriteText(dst + "/big.bin", "old big");
+  WriteText(dst + "/link", "old file where the link goes");
+  {
+    TFileSizeLimit full(std::size_t{1} << 20);
+    EXPECT_FALSE(CopyTreeWhole(src, dst, 0, true));
+  }
+  EXPECT_EQ(ReadText(dst + "/big.bin"), "old big");
+  EXPECT_EQ(ReadText(dst + "/a.txt"), "new a");
+  EXPECT_EQ(ReadText(dst + "/sub/b.txt"), "new b");
+  EXPECT_TRUE(std::filesystem::is_symlink(dst + "/link"));
+  EXPECT_EQ(Entries(dst), (std::vector<std::string>{"a.txt", "big.bin", "link", "sub"}));
+  EXPECT_TRUE(CopyTreeWhole(src, dst, 0, true));
+  EXPECT_EQ(ReadText(dst + "/big.bin"), BigText());
 }
 
 }  // namespace

@@ -144,6 +144,52 @@ TEST(ProcessHeap, ReturnFreeMemoryGivesFreedPagesInsideTheHeapBack) {
   EXPECT_LT(after + (48u << 20), held) << "resident " << (held >> 20) << " MB, then " << (after >> 20) << " MB";
 }
 
+// A request walks the heap on a thread of its own, once; requests made under a hold go as one walk when
+// the last hold ends, and none walks before.
+TEST(ProcessHeap, ReturnFreeMemoryLaterWalksOnceOffTheCallersThread) {
+  AwaitFreeMemoryReturns();
+  uint64_t walks = ReturnFreeMemoryCount();
+  ReturnFreeMemoryLater();
+  AwaitFreeMemoryReturns();
+  EXPECT_EQ(ReturnFreeMemoryCount(), walks + 1);
+  EXPECT_NE(LastFreeMemoryReturnThread(), std::this_thread::get_id());
+  walks = ReturnFreeMemoryCount();
+  {
+    const TFreeMemoryHold outer;
+    {
+      const TFreeMemoryHold inner;
+      ReturnFreeMemoryLater();
+      ReturnFreeMemoryLater();
+    }
+    ReturnFreeMemoryLater();
+    AwaitFreeMemoryReturns();  // returns at once: the requests wait for the hold
+    EXPECT_EQ(ReturnFreeMemoryCount(), walks);
+  }
+  AwaitFreeMemoryReturns();
+  EXPECT_EQ(ReturnFreeMemoryCount(), walks + 1);
+  EXPECT_NE(LastFreeMemoryReturnThread(), std::this_thread::get_id());
+}
+
+// Where no thread can be started the caller walks the heap itself, and says so once.
+TEST(ProcessHeap, ReturnFreeMemoryLaterWithoutAThreadWalksOnTheCaller) {
+  AwaitFreeMemoryReturns();
+  FailFreeMemoryThread(true);
+  testing::internal::CaptureStderr();
+  const uint64_t walks = ReturnFreeMemoryCount();
+  ReturnFreeMemoryLater();
+  EXPECT_EQ(ReturnFreeMemoryCount(), walks + 1);
+  EXPECT_EQ(LastFreeMemoryReturnThread(), std::this_thread::get_id());
+  ReturnFreeMemoryLater();
+  EXPECT_EQ(ReturnFreeMemoryCount(), walks + 2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  FailFreeMemoryThread(false);
+  EXPECT_EQ(said, "The heap's free pages go back on the thread that frees them: no thread could be started for it.\n");
+  ReturnFreeMemoryLater();
+  AwaitFreeMemoryReturns();
+  EXPECT_EQ(ReturnFreeMemoryCount(), walks + 3);
+  EXPECT_NE(LastFreeMemoryReturnThread(), std::this_thread::get_id());
+}
+
 // The parts that run on threads of their own have small stacks; every part runs once.
 TEST(ParallelFor, PartThreadsHaveSmallStacks) {
   const size_t previous = SetParallelProcessors(6);

@@ -143,6 +143,30 @@ const QuotaCase kQuotaCases[] = {
      "0::/app\n",
      0,
      6500},
+    // A running program's mapped code and data, and pages still to be written, are not dropped at once:
+    // only the rest of the inactive file pages is room.
+    {"SeparateMappedAndDirtyCacheIsNoRoom",
+     {{"memory/job/memory.limit_in_bytes", "10000"},
+      {"memory/job/memory.usage_in_bytes", "9000"},
+      {"memory/job/memory.stat",
+       "mapped_file 9999\ntotal_inactive_file 6000\ntotal_mapped_file 3000\ntotal_dirty 1000\ntotal_writeback 500"}},
+     "4:memory:/job\n",
+     0,
+     2500},
+    {"UnifiedMappedCacheIsNoRoom",
+     {{"app/memory.max", "10000"},
+      {"app/memory.current", "9000"},
+      {"app/memory.stat", "inactive_file 6000\nfile_mapped 4000\nfile_dirty 1500\nfile_writeback 500"}},
+     "0::/app\n",
+     0,
+     1000},
+    {"UnifiedCacheAllMapped",
+     {{"app/memory.max", "10000"},
+      {"app/memory.current", "9000"},
+      {"app/memory.stat", "inactive_file 6000\nfile_mapped 8000"}},
+     "0::/app\n",
+     0,
+     1000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CgroupLimits, testing::ValuesIn(kQuotaCases),
@@ -216,6 +240,34 @@ TEST(ProcessLimits, AddressSpaceLeftFollowsTheLimit) {
   const uint64_t none = AddressSpaceLeftBytes();
   setrlimit(RLIMIT_AS, &old);
   EXPECT_EQ(none, 0u);
+}
+
+// Idle and iowait ticks of the listed processors, the total line and other lines left out.
+TEST(ProcessLimits, IdleTicksOfTheListedProcessors) {
+  const std::string stat =
+      "cpu  900 0 900 9000 90 0 0 0 0 0\n"
+      "cpu0 100 0 100 1000 10 0 0 0 0 0\n"
+      "cpu1 100 0 100 2000 20 0 0 0 0 0\n"
+      "cpu12 100 0 100 4000\n"
+      "intr 5 6 7\n"
+      "cpufreq 1 2 3 4 5\n";
+  EXPECT_EQ(ProcStatIdleTicks(stat, {}), 1010u + 2020u + 4000u);
+  EXPECT_EQ(ProcStatIdleTicks(stat, {1, 12}), 2020u + 4000u);
+  EXPECT_EQ(ProcStatIdleTicks(stat, {2}), 0u);
+  EXPECT_EQ(ProcStatIdleTicks("", {}), 0u);
+  EXPECT_EQ(ProcStatIdleTicks("cpu3 1 2\n", {}), 0u);
+}
+
+// The live readings: the affinity mask's processors, an idle clock that never runs back, none without
+// /proc/stat.
+TEST(ProcessLimits, IdleProcessorTimeIsReadOnTheLiveSystem) {
+  EXPECT_EQ(AffinityProcessors().size(), AffinityProcessorCount());
+  const double first = IdleProcessorMs(), second = IdleProcessorMs();
+  EXPECT_GE(first, 0);
+  EXPECT_GE(second, first);
+  TSystemRoots none;
+  none.Proc = MakeTree({{"proc/meminfo", "MemAvailable: 5000 kB"}}) + "/proc";
+  EXPECT_LT(IdleProcessorMs(none), 0);
 }
 
 // The live system: MemAvailable moves between two reads while other processes run, so the

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -198,6 +199,37 @@ TEST(TFileStream, CreateInMissingFolderNamesTheFile) {
   } catch (const EStreamError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + name + "\".", 0), 0u) << e.what();
   }
+}
+
+// Places fmCreate cannot replace raise before anything changes, and the old file stays whole: a
+// file made read-only (also for root), a folder, a folder that is a regular file.
+TEST(TFileStream, CreateThatCannotReplaceKeepsTheOldFile) {
+  for (const TSaveRefusal kind : {TSaveRefusal::ReadOnlyFile, TSaveRefusal::FolderIsAFile}) {
+    TRefusedSavePlace place(kind, MakeTempDir(), "f.bin", "old contents");
+    EXPECT_THROW(TFileStream(place.Target(), fmCreate), EStreamError);
+    EXPECT_EQ(ReadText(place.Kept()), place.Old());
+  }
+  const std::string dir = MakeTempDir();
+  EXPECT_THROW(TFileStream(dir, fmCreate), EStreamError);
+  EXPECT_TRUE(DirectoryExists(dir));
+}
+
+// Once made, the stream writes in place: a full disk makes WriteBuffer raise, with the bytes before it
+// in the file. The caller that keeps the old file whole writes a TMemoryStream and SaveToFile.
+TEST(TFileStream, FullDiskRaisesWithTheBytesBeforeInTheFile) {
+  const std::string name = MakeTempDir() + "/f.bin";
+  WriteText(name, "old contents");
+  const std::string data(5000, 'd');
+  TMemoryStream memory;
+  memory.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+  {
+    TFileSizeLimit full(4096);
+    EXPECT_THROW(memory.SaveToFile(name), EStreamError);
+    EXPECT_EQ(ReadText(name), "old contents");
+    TFileStream s(name, fmCreate);
+    EXPECT_THROW(s.WriteBuffer(data.data(), static_cast<int32_t>(data.size())), EStreamError);
+  }
+  EXPECT_EQ(ReadText(name), data.substr(0, 4096));
 }
 
 }  // namespace

@@ -232,12 +232,11 @@ TEST(RastProcessPalette, EveryFamilyChangesTheTableNotTheIndices) {
     RGBQUAD t[2] = {RGBQUAD{30, 60, 90, 0}, RGBQUAD{50, 100, 200, 0}};
     b.SetColorTable(0, 2, t);
     b.ScanLine(0)[0] = 0, b.ScanLine(0)[1] = 1;
-    const TColor before0 = b.Canvas().Pixels(0, 0), before1 = b.Canvas().Pixels(1, 0);
+    const TColor before1 = b.Canvas().Pixels(1, 0);
     TRect onlyFirst{0, 0, 0, 0};
     ASSERT_TRUE(op(&b, &onlyFirst)) << name;
     EXPECT_EQ(b.ScanLine(0)[1], 1) << name;
     EXPECT_NE(b.Canvas().Pixels(1, 0), before1) << name << ": the pixel outside the rectangle changes too";
-    (void)before0;
   }
 }
 

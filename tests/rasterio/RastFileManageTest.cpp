@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <vector>
 
 #include "common/SaveRefusals.h"
@@ -13,6 +15,7 @@
 #include "platform/Picture.h"
 #include "platform/SysUtils.h"
 #include "raster/RastManage.h"
+#include "rasterio/GifWriterStopped.h"
 #include "rasterio/RastFileManage.h"
 
 namespace {
@@ -285,6 +288,51 @@ TEST_P(RastFileSaveRefused, LastErrorGivesTheSystemsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Places, RastFileSaveRefused, testing::ValuesIn(kSaveRefusals),
                          [](const testing::TestParamInfo<TSaveRefusalCase>& i) { return std::string(i.param.Name); });
+
+// The one wording of a failed picture save: the writer's own reason, never a raise, and no file made.
+struct TPictureSaveCase {
+  const char* Name;
+  const char* File;
+  bool GifStopped;
+  const char* Reason;
+};
+void PrintTo(const TPictureSaveCase& c, std::ostream* os) { *os << c.Name; }
+
+class WritePictureFileReasons : public testing::TestWithParam<TPictureSaveCase> {};
+
+TEST_P(WritePictureFileReasons, AreTheWritersOwn) {
+  TBitmap bmp;
+  MakeBitmap(bmp, pf24bit, 2, 2);
+  const std::string dir = MakeTempDir();
+  std::optional<TGifWriterStopped> stopped;
+  if (GetParam().GifStopped) stopped.emplace();
+  std::string reason = "stale";
+  EXPECT_FALSE(WritePictureFile(dir + "/" + GetParam().File, &bmp, reason));
+  EXPECT_EQ(reason, GetParam().Reason);
+  EXPECT_FALSE(FileExists(dir + "/" + GetParam().File));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WritePictureFileReasons,
+    testing::Values(TPictureSaveCase{"NoExtension", "a", false, "its name has no extension to tell the picture format"},
+                    TPictureSaveCase{"NoWriterForTheExtension", "a.tif", false,
+                                     "no picture format is written for the extension .tif"},
+                    TPictureSaveCase{"WriterThatCannotStart", "a.gif", true, "the GIF writer is not available"}),
+    [](const testing::TestParamInfo<TPictureSaveCase>& i) { return std::string(i.param.Name); });
+
+// A save the system refuses is worded with the system's reason, and the old file stays.
+TEST_P(RastFileSaveRefused, WritePictureFileGivesTheSystemsReason) {
+  TRefusedSavePlace place(GetParam().Kind, MakeTempDir(), "view.png", "the old picture");
+  if (!place.Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  TBitmap bmp;
+  MakeBitmap(bmp, pf24bit, 6, 5);
+  place.Arm();
+  std::string reason;
+  EXPECT_FALSE(WritePictureFile(place.Target(), &bmp, reason));
+  place.Disarm();
+  EXPECT_NE(reason.find(GetParam().SystemReason), std::string::npos) << reason;
+  EXPECT_EQ(Slurp(place.Kept()), place.Old());
+}
 
 TEST(RastFileManage, SaveWithoutAWriterSaysWhy) {
   TBitmap bmp;

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "common/GlFixture.h"
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/SysUtils.h"
+#include "rasterio/GifWriterStopped.h"
 #include "rasterio/RastFileManage.h"
 #include "scene/OpglTextureManage.h"
 
@@ -111,6 +113,27 @@ TEST_F(OpglTextureFileTest, SavedTextureLoadsBackAsTheSamePicture) {
   EXPECT_FALSE(OpglTextureManager->SaveToFile(1, FDir + "/x.bmp"));
   EXPECT_FALSE(OpglTextureManager->SaveToFile(-1, FDir + "/x.bmp"));
   EXPECT_FALSE(OpglTextureManager->SaveToFile(0, FDir + "/x.xyz"));
+}
+
+// A texture not saved says why as the export does (WritePictureFile): no writer for the extension only
+// when there is none, a writer that cannot start, the system's reason for a folder it refuses.
+TEST_F(OpglTextureFileTest, FailedSaveSaysTheWritersReason) {
+  uint32_t h = 0;
+  ASSERT_TRUE(OpglTextureManager->Add(WritePicture("src.bmp", pf24bit, 4, 4, kOrange), h));
+  EXPECT_FALSE(OpglTextureManager->SaveToFile(0, FDir + "/x.xyz"));
+  EXPECT_EQ(OpglTextureManager->SaveError(), "no picture format is written for the extension .xyz");
+  {
+    TGifWriterStopped stopped;
+    EXPECT_FALSE(OpglTextureManager->SaveToFile(0, FDir + "/x.gif"));
+    EXPECT_EQ(OpglTextureManager->SaveError(), "the GIF writer is not available");
+  }
+  TRefusedSavePlace place(TSaveRefusal::FolderIsAFile, FDir, "x.png", "a file");
+  EXPECT_FALSE(OpglTextureManager->SaveToFile(0, place.Target()));
+  EXPECT_NE(OpglTextureManager->SaveError().find("Not a directory"), std::string::npos)
+      << OpglTextureManager->SaveError();
+  EXPECT_EQ(OpglTextureManager->SaveError(), RastFileManager->LastError());
+  ASSERT_TRUE(OpglTextureManager->SaveToFile(0, FDir + "/x.png"));
+  EXPECT_EQ(OpglTextureManager->SaveError(), "");
 }
 
 TEST_F(OpglTextureFileTest, CallerRecordIsListedItselfAndNeverFreed) {

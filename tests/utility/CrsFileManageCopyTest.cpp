@@ -42,6 +42,27 @@ TEST(CrsFileManageCopy, CopyFileNeverOverwritesAndKnowsAliases) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);  // no temporary left
 }
 
+// A copy the disk cannot hold leaves no file and no temporary one; a tree copy that fails at one file
+// keeps the older file there and copies the rest.
+TEST(CrsFileManageCopy, FullDiskLeavesTheTargetsAsTheyWere) {
+  const std::string dir = MakeTempDir("copy");
+  const std::string big(3 << 20, 'b');
+  WriteTestFile(dir + "/src/big.bin", big);
+  WriteTestFile(dir + "/src/small.txt", "small");
+  WriteTestFile(dir + "/dst/big.bin", "old big");
+  {
+    TFileSizeLimit full(1 << 20);
+    EXPECT_FALSE(CrsFileManager->CrsCopyFile(dir + "/src/big.bin", dir + "/copy.bin", false));
+    EXPECT_FALSE(CrsFileManager->CrsCopyDirectory(dir + "/src", dir + "/dst", 0));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // src, dst
+  EXPECT_EQ(ReadTestFile(dir + "/dst/big.bin"), "old big");
+  EXPECT_EQ(ReadTestFile(dir + "/dst/small.txt"), "small");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/dst"), fs::directory_iterator()), 2);
+  EXPECT_TRUE(CrsFileManager->CrsCopyDirectory(dir + "/src", dir + "/dst", 0));
+  EXPECT_EQ(ReadTestFile(dir + "/dst/big.bin"), big);
+}
+
 struct TDepthCase {
   const char* Name;
   int32_t Depth;

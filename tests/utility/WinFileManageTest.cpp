@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -262,6 +263,21 @@ TEST(WinFileManager, CopyFailuresLeaveTheTargetAlone) {
   EXPECT_THROW(WinFileManager->CopyFile_API(dir + "/src", dir + "/no-folder/t"), ERangeError);
   EXPECT_THROW(WinFileManager->CopyFile_API(dir + "/src", dir), ERangeError);  // a folder as target
   // Nothing half-written is left beside the targets.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 2);
+}
+
+// A copy that fails on the way (a full disk) is false, and the old target stays whole.
+TEST(WinFileManager, CopyFailingOnTheWayKeepsTheOldTarget) {
+  const std::string dir = MakeTempDir("copy");
+  WriteAll(dir + "/src", std::string(3 << 20, 's'));
+  WriteAll(dir + "/old", "old target");
+  {
+    TFileSizeLimit full(1 << 20);
+    EXPECT_FALSE(WinFileManager->CopyFile_API(dir + "/src", dir + "/old"));
+  }
+  EXPECT_EQ(ReadAll(dir + "/old"), "old target");
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 2);

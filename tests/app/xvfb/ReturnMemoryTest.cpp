@@ -1,7 +1,8 @@
 // Released models give their memory back: the first frame after a release (whose draws free the released
-// models' buffers) returns the heap's free pages, once, and ends the split draw's helper contexts, which
-// hold the buffers they drew last; an answer that releases nothing does neither, and a read that fails
-// returns what it took.
+// models' buffers) asks for the heap's free pages to go back, once, and ends the split draw's helper
+// contexts, which hold the buffers they drew last; the heap is walked once for the release, off the
+// drawing thread. An answer that releases nothing does neither, and a read that fails returns what it
+// took.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/MainForm.h"
 #include "app/xvfb/AppXvfbSupport.h"
@@ -43,7 +45,7 @@ TEST(MainWindow, ReleasesGiveMemoryBackAfterTheNextFrame) {
   struct TStep {
     const char* Name;
     std::function<void()> Act;
-    uint64_t Returns;  // how often the frames after the step give memory back
+    uint64_t Returns;  // how often the frames after the step ask for memory to go back
   };
   const TStep steps[] = {
       {"open, No",
@@ -87,14 +89,14 @@ TEST(MainWindow, ReleasesGiveMemoryBackAfterTheNextFrame) {
   };
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.Name);
-    const uint64_t before = ReturnFreeMemoryCount();
+    const uint64_t before = FreeMemoryReturnsAsked();
     step.Act();
     for (int i = 0; i < 3; ++i) {
       const int64_t frames = form->FrameCount();
       form->Render();
       ASSERT_GT(form->FrameCount(), frames) << "no frame was drawn";
     }
-    EXPECT_EQ(ReturnFreeMemoryCount() - before, step.Returns);
+    EXPECT_EQ(FreeMemoryReturnsAsked() - before, step.Returns);
   }
   EXPECT_TRUE(form->Models().empty());
 
@@ -121,6 +123,7 @@ TEST(MainWindow, ReleasesEndTheSplitHelpersWithTheNextFrame) {
   ASSERT_TRUE(OpglModelLoader->SaveToFile(part, models, materials, true));
   TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
   split.Workers = 2;
+  split.Affinity = 8;
 
   const struct {
     const char* Name;
@@ -161,13 +164,22 @@ TEST(MainWindow, ReleasesEndTheSplitHelpersWithTheNextFrame) {
     form->Render();
     ASSERT_EQ(split.Running(), 2) << "the frame was not split";
     split.FromFaces = SIZE_MAX;
+    AwaitFreeMemoryReturns();
+    const uint64_t walks = ReturnFreeMemoryCount();
     step.Act();
     for (int i = 0; i < 2; ++i) form->Render();
     EXPECT_EQ(split.Running(), step.Kept ? 2 : 0);
+    // The helpers' end and the frame's release ask as one: one walk, on a thread of its own.
+    AwaitFreeMemoryReturns();
+    EXPECT_EQ(ReturnFreeMemoryCount() - walks, step.Kept ? 0u : 1u);
+    if (!step.Kept) {
+      EXPECT_NE(LastFreeMemoryReturnThread(), std::this_thread::get_id());
+    }
   }
 
   form.reset();
   split.Workers = 0;
+  split.Affinity = 0;
   split.FromFaces = TModelSplitDrawer().FromFaces;
   SetUiServices(previous);
 }

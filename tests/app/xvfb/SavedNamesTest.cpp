@@ -22,6 +22,7 @@
 #include "platform/Bitmap.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "rasterio/GifWriterStopped.h"
 #include "scene/OpglMaterialManage.h"
 #include "scene/OpglPBufferManage.h"
 
@@ -216,6 +217,18 @@ TEST(MainWindow, ExportedViewIsThePictureTypedOrSaysWhyNot) {
   EXPECT_EQ(told.rfind("File [" + refused + "] was not saved: ", 0), 0u) << told;
   EXPECT_NE(told.find("Not a directory"), std::string::npos) << told;
   EXPECT_EQ(Slurp(dir + "/folder"), "a file");
+
+  // A writer that cannot start is said as such, not as a format the extension lacks.
+  {
+    TGifWriterStopped stopped;
+    ui.Reset();
+    ui.PushFile(dir + "/stopped.gif", 3);
+    form->RasterImage1Click();
+    ASSERT_FALSE(ui.Calls().empty());
+    EXPECT_EQ(ui.Calls().back().Texts.at(0),
+              "File [" + dir + "/stopped.gif] was not saved: the GIF writer is not available.");
+  }
+  EXPECT_FALSE(FileExists(dir + "/stopped.gif"));
   form->close();
   form.reset();
   SetUiServices(previous);

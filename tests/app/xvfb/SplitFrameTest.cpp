@@ -66,6 +66,7 @@ TEST(MainWindow, SplitFrameShowsTheWalksPixels) {
   TModelSplitDrawer& split = OpglModelPainter->SplitDrawer();
   split.FromFaces = 1;
   split.Workers = 3;
+  split.Affinity = 8;
   const uint64_t passes = split.Passes();
   const QImage splitFrame = Frame(*form);
   EXPECT_GT(split.Passes(), passes) << "the frame was not split";
@@ -85,6 +86,7 @@ TEST(MainWindow, SplitFrameShowsTheWalksPixels) {
   form.reset();
   EXPECT_EQ(split.Running(), 0) << "the helpers outlived the window's context";
   split.Workers = 0;
+  split.Affinity = 0;
   SetUiServices(previous);
 }
 

@@ -1,0 +1,16 @@
+// Tests: tests/app/MainFormLanguageTest.cpp tests/app/MainFormSpellingTest.cpp
+#include "app/MainFormMessages.h"
+
+const std::vector<TMessageText>& MainFormMessages() {
+  static const std::vector<TMessageText> messages = {
+#define RV_MESSAGE_ROW(aKey, aEnglish) {#aKey, aEnglish},
+      RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ROW)
+#undef RV_MESSAGE_ROW
+  };
+  return messages;
+}
+
+std::string Msg(TMsg aId) {
+  const TMessageText& m = MainFormMessages().at(static_cast<size_t>(aId));
+  return MscLanguageTranslater != nullptr ? MscLanguageTranslater->MessageText(m.Key, m.English) : m.English;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The texts the window's commands show a person (boxes, questions, prompts, dialog captions and the
+// window's own reasons), each with its key in the language files' "Messages" section and its English
+// text. Msg gives a text in the language the window was switched to: the interface translator's text
+// of its key where the language file has one with the same Format conversions, else the English.
+// make_english_default writes the list into English.Default, and from there into every translation.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/MscLanguageTranslate.h"
+
+// X(key, English text)
+#define RV_MAIN_FORM_MESSAGES(X)                                                                                      \
+  X(Confirm, "Confirm")                                                                                               \
+  X(ReleaseModels, "Do you want to release current [ %d ] Models?")                                                   \
+  X(OpenModelTitle, "Open 3D Model File")                                                                             \
+  X(SaveModelTitle, "Save 3D Model File")                                                                             \
+  X(OpenPictureTitle, "Open Raster File")                                                                             \
+  X(SavePictureTitle, "Save Raster File")                                                                             \
+  X(NotOpened, "File [%s] not Opened: %s")                                                                            \
+  X(OpenedBut, "File [%s] opened, but %s.")                                                                           \
+  X(DoesNotExist, "it does not exist")                                                                                \
+  X(IsEmpty, "it is empty")                                                                                           \
+  X(NotAPicture, "it is not a picture this program reads")                                                            \
+  X(NotAPictureWhy, "it is not a picture this program reads (%s)")                                                    \
+  X(CutShort, "it is cut short or damaged")                                                                           \
+  X(CutShortWhy, "it is cut short or damaged (%s)")                                                                   \
+  X(NotInFormat, "it is cut short, damaged or not in the %s format")                                                  \
+  X(NoMemoryToOpen, "there is not enough memory to open it")                                                          \
+  X(NoMemoryToMake, "there is not enough memory to make it")                                                          \
+  X(NeedsAbout, "%s: it needs about %d MB")                                                                           \
+  X(ModelSaved, "File [%s] saved.")                                                                                   \
+  X(ModelNotSaved, "File [%s] not Saved.")                                                                            \
+  X(ModelNotSavedWhy, "File [%s] not Saved: %s.")                                                                     \
+  X(NoRelief, "File [%s]: no relief was made: %s.")                                                                   \
+  X(UnexpectedError, "it stopped on an unexpected error")                                                             \
+  X(WidthTitle, "Set Model Width")                                                                                    \
+  X(WidthPrompt, "Model Width(CM)")                                                                                   \
+  X(HeightTitle, "Set Model Height")                                                                                  \
+  X(HeightPrompt, "Model Height(CM)")                                                                                 \
+  X(BaseTitle, "Set Model Base Thickness")                                                                            \
+  X(BasePrompt, "Base Thickness(CM)")                                                                                 \
+  X(SmoothnessTitle, "Set Smoothness")                                                                                \
+  X(SmoothnessPrompt, "Model Smoothness (Recommended: 5)")                                                            \
+  X(NotASize, "[%s] is not a size: please type a number above 0.")                                                    \
+  X(NotASmoothness, "[%s] is not a smoothness: please type a whole number, 0 or more.")                               \
+  X(IsThisAFace, "Is this a face?")                                                                                   \
+  X(NotSaved, "File [%s] was not saved.")                                                                             \
+  X(NotSavedWhy, "File [%s] was not saved: %s")                                                                       \
+  X(ViewSavedFile, "Do you want to view the saved file [ %s ]?")                                                      \
+  X(ReplaceFile, "File [%s] already exists. Do you want to replace it?")                                              \
+  X(NoExportBuffer, "Could not create p-buffer!")                                                                     \
+  X(ViewNotDrawn, "the view could not be drawn off-screen")                                                           \
+  X(TexturesFolder, "Select a folder for the textures")                                                               \
+  X(TexturesFormat, "Save files in%s%s *.JPG --> Yes%s%s *.BMP --> No.")                                              \
+  X(FilesSaved, "%d files saved.")                                                                                    \
+  X(FilesSavedOpen, "%d files saved.%s Do you want to open %s%s [ %s ]?")                                             \
+  X(TextureNotRead, "The texture of material [%s] could not be read back, so it was not saved.")                      \
+  X(TexturesNotRead, "The textures of %d materials, the first [%s], could not be read back, so they were not saved.") \
+  X(GridCellWidth, "Cell width in pixels")                                                                            \
+  X(GridCells, "Cells on each side")                                                                                  \
+  X(GridTooLarge, "A grid of %d x %d pixels cannot be made.")                                                         \
+  X(UnwrapFolder, "Select a folder for the unwrap pictures")                                                          \
+  X(OpenFileQuestion, "Open %s?")                                                                                     \
+  X(NoOpenGl, "OpenGL could not be started on this display.")                                                         \
+  X(NoMultiTexture, "MultiTexture Functions not loaded")                                                              \
+  X(BackgroundNotRead, "File [%s] could not be read as a picture.")                                                   \
+  X(NoNewerRelease, "No newer release was found: this is version %s.")                                                \
+  X(UpdateInfoSaved, "File [%s] saved successfully.")                                                                 \
+  X(NewVersion, "There is a new version.")                                                                            \
+  X(DownloadNewVersion, "Download new version \"%s\"?")
+
+enum class TMsg : uint16_t {
+#define RV_MESSAGE_ID(aKey, aEnglish) aKey,
+  RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ID)
+#undef RV_MESSAGE_ID
+};
+
+// Every message in TMsg's order.
+const std::vector<TMessageText>& MainFormMessages();
+// The message in the window's language.
+std::string Msg(TMsg aId);

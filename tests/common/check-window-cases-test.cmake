@@ -1,0 +1,82 @@
+# cmake -DCHECK=<check-window-cases.cmake> -DCTEST=<ctest> -DWORK=<empty folder> -P check-window-cases-test.cmake
+# The window case check on made-up case lists: a binary (a script that lists two plain tests and a
+# parameterised suite of two rows) and, per row below, the cases a ctest folder holds. The right list
+# passes; each wrong one fails, saying what is wrong.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(binary ${WORK}/lists-tests.sh)
+file(WRITE ${binary} "#!/bin/sh
+printf 'Plain.\\n  One\\n  Two\\nRows/Table.\\n  Row/0  # GetParam() = 0\\n  Row/1  # GetParam() = 1\\n'
+")
+file(CHMOD ${binary} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(server ${WORK}/with-xvfb.sh)
+
+set(failures "")
+set(rows 0)
+# row(<name> <what the check says, "" when it passes> <case>...): a case is "<name>|<filter>", run on a
+# server of its own; "<name>|<filter>|alone" without one; "<name>|<filter>|other" on another binary.
+function(row name expect)
+  set(dir ${WORK}/${name})
+  set(text "")
+  foreach(case ${ARGN})
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 test)
+    list(GET parts 1 filter)
+    list(LENGTH parts n)
+    set(how "")
+    if(n GREATER 2)
+      list(GET parts 2 how)
+    endif()
+    set(words sh ${server} ${binary})
+    if(how STREQUAL "alone")
+      set(words ${binary})
+    elseif(how STREQUAL "other")
+      set(words sh ${server} ${WORK}/other-binary)
+    endif()
+    set(command "")
+    foreach(word ${words} --gtest_filter=${filter})
+      string(APPEND command " [==[${word}]==]")
+    endforeach()
+    string(APPEND text "add_test([==[${test}]==]${command})\n"
+           "set_tests_properties([==[${test}]==] PROPERTIES LABELS xvfb)\n")
+  endforeach()
+  file(WRITE ${dir}/CTestTestfile.cmake "${text}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DBINARY=${binary} -DCTEST=${CTEST} -DBUILD_DIR=${dir} -DSERVER=${server}
+                          -P ${CHECK}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+  string(REGEX REPLACE "[ \n]+" " " said "${out}")
+  if(expect STREQUAL "")
+    if(NOT rc EQUAL 0)
+      list(APPEND failures "${name}: the right list failed: ${said}")
+    endif()
+  elseif(rc EQUAL 0)
+    list(APPEND failures "${name}: passed, where the check should say \"${expect}\"")
+  else()
+    string(FIND "${said}" "${expect}" at)
+    if(at EQUAL -1)
+      list(APPEND failures "${name}: failed without saying \"${expect}\": ${said}")
+    endif()
+  endif()
+  math(EXPR rows "${rows} + 1")
+  set(rows ${rows} PARENT_SCOPE)
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+set(plain "One|Plain.One" "Two|Plain.Two" "Rows|Rows/Table.*")
+row(Right "" ${plain})
+row(NegativePattern "" "One|Plain.*-Plain.Two" "Two|Plain.Two" "Rows|Rows/Table.*")
+row(AnotherBinarysCase "" ${plain} "Other|Gone.Test|other")
+row(ATestLeftOut "Plain.Two is not run on its own" "One|Plain.One" "Rows|Rows/Table.*")
+row(ARowLeftOut "Rows/Table.Row/1 is not run on its own" "One|Plain.One" "Two|Plain.Two" "Rows|Rows/Table.*-*/1")
+row(ATestInTwoCases "Plain.One is run by 2 cases: One, Again" ${plain} "Again|Plain.One")
+row(TwoTestsInOneProcess "Both runs 2 tests in one process: Plain.One, Plain.Two" "Both|Plain.*" "Rows|Rows/Table.*")
+row(ACaseOfNothing "Gone runs none of the binary's tests" ${plain} "Gone|Gone.Test")
+row(NoServerOfItsOwn "Two runs without a server of its own" "One|Plain.One" "Two|Plain.Two|alone"
+    "Rows|Rows/Table.*")
+
+if(failures)
+  string(JOIN "\n  " text ${failures})
+  message(FATAL_ERROR "The window case check:\n  ${text}")
+endif()
+message(STATUS "The window case check took the right lists and refused each wrong one (${rows} rows)")

@@ -1,0 +1,185 @@
+#pragma once
+// Polygons drawn in a plane, of any size, for the tests of the polygon cutter and for the benchmark that
+// writes them as model files: no test framework here.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+struct TP2 {
+  double X, Y;
+};
+using TShape = std::vector<TP2>;
+
+inline double ShapeArea2(const TShape& s) {
+  double a = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const TP2 &p = s[i], &q = s[(i + 1) % s.size()];
+    a += p.X * q.Y - q.X * p.Y;
+  }
+  return a;
+}
+
+inline TShape Reversed(TShape s) { return TShape(s.rbegin(), s.rend()); }
+
+// A comb of aTeeth teeth aHeight high standing on a bar 1 high: 4 * aTeeth corners.
+inline TShape Comb(int aTeeth, double aHeight = 3) {
+  TShape s = {{0, 0}, {2.0 * aTeeth - 1, 0}};
+  for (int k = aTeeth - 1; k >= 0; --k) {
+    const double x = 2.0 * k;
+    s.push_back({x + 1, aHeight});
+    s.push_back({x, aHeight});
+    if (k > 0) {
+      s.push_back({x, 1});
+      s.push_back({x - 1, 1});
+    }
+  }
+  return s;
+}
+
+// Whether a point lies inside Comb(aTeeth, aHeight), on its edges not counted.
+inline bool InsideComb(int aTeeth, double aHeight, const TP2& p) {
+  if (!(p.X > 0 && p.X < 2.0 * aTeeth - 1 && p.Y > 0 && p.Y < aHeight)) return false;
+  if (p.Y < 1) return true;
+  const double f = p.X - 2 * std::floor(p.X / 2);
+  return f > 0 && f < 1;
+}
+
+// A crescent of aCorners (even) corners: an arc of a circle of radius 10 and, back, an arc of a wider
+// circle further right, meeting at the tips.
+inline TShape Crescent(int aCorners) {
+  const double pi = 3.141592653589793;
+  const int outer = aCorners / 2 + 1, inner = aCorners - outer;
+  const double tip = pi / 6;
+  TShape s;
+  for (int k = 0; k < outer; ++k) {
+    const double a = tip + (2 * pi - 2 * tip) * k / (outer - 1);
+    s.push_back({10 * std::cos(a), 10 * std::sin(a)});
+  }
+  // The inner circle's centre on the x axis at 4, through both tips.
+  const double cx = 4, tx = 10 * std::cos(tip) - cx, ty = 10 * std::sin(tip);
+  const double r = std::hypot(tx, ty), a0 = std::atan2(-ty, tx) + 2 * pi, a1 = std::atan2(ty, tx);
+  for (int k = 1; k <= inner; ++k) {
+    const double a = a0 + (a1 - a0) * k / (inner + 1);
+    s.push_back({cx + r * std::cos(a), r * std::sin(a)});
+  }
+  return s;
+}
+
+// A strip 1 wide winding outwards round a spiral (turns 2 apart) and back: aCorners (even) corners,
+// half on each side, about sqrt(aCorners) / 5 turns.
+inline TShape SpiralStrip(int aCorners) {
+  const double pi = 3.141592653589793;
+  const int side = aCorners / 2;
+  const double turns = std::max(1.0, std::sqrt(static_cast<double>(aCorners)) / 5);
+  TShape s(static_cast<std::size_t>(2 * side));
+  for (int k = 0; k < side; ++k) {
+    const double a = 2 * pi * turns * k / (side - 1), r = 2 + a / pi;
+    s[static_cast<std::size_t>(k)] = {(r + 0.5) * std::cos(a), (r + 0.5) * std::sin(a)};
+    s[static_cast<std::size_t>(2 * side - 1 - k)] = {(r - 0.5) * std::cos(a), (r - 0.5) * std::sin(a)};
+  }
+  return s;
+}
+
+// A 30 x 30 U of integer corners, area 700 (its fan covers 1100), with its first corner at aAt.
+inline TShape BigU(TP2 aAt = {0, 0}) {
+  TShape s = {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}};
+  for (TP2& p : s) p = {p.X + aAt.X, p.Y + aAt.Y};
+  return s;
+}
+
+// A strip 1e6 long and 1.5 wide with a notch in the middle of its top side.
+inline TShape LongNotchedStrip() {
+  return {{0, 0}, {1e6, 0}, {1e6, 1.5}, {500001, 1.5}, {500001, 0.5}, {499999, 0.5}, {499999, 1.5}, {0, 1.5}};
+}
+
+// The points of a regular aPoints-gon on a circle, visited aStep at a time: a star drawn in one stroke
+// that goes aStep times round.
+inline TShape StarInOneStroke(int aPoints, int aStep) {
+  TShape s;
+  for (int k = 0; k < aPoints; ++k) {
+    const double angle = 2 * 3.141592653589793 * ((k * aStep) % aPoints) / aPoints;
+    s.push_back({10 * std::cos(angle), 10 * std::sin(angle)});
+  }
+  return s;
+}
+
+// A ring of 2 * aSide corners drawn in one stroke: round the outer circle, across to the inner one and
+// round it the other way, the two crossings between them crossing each other.
+inline TShape CrossingRing(int aSide) {
+  const double pi = 3.141592653589793;
+  TShape s;
+  for (int k = 0; k < aSide; ++k) {
+    const double a = 2 * pi * k / aSide;
+    s.push_back({10 * std::cos(a), 10 * std::sin(a)});
+  }
+  for (int k = 0; k < aSide; ++k) {
+    const double a = 2 * pi * (1.5 - k) / aSide;
+    s.push_back({6 * std::cos(a), 6 * std::sin(a)});
+  }
+  return s;
+}
+
+// A small random generator of its own, so that the shapes are the same everywhere.
+class TShapeRandom {
+ public:
+  explicit TShapeRandom(uint64_t aSeed) : FState(aSeed * 2654435761u + 1) {}
+  uint32_t Next(uint32_t aBelow) {
+    FState = FState * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<uint32_t>((FState >> 33) % aBelow);
+  }
+
+ private:
+  uint64_t FState;
+};
+
+// A random simple polygon of aCorners distinct corners on a aGrid x aGrid grid of integer points (many
+// corners in line, corners close to other edges): a random order untangled by reversing a run between
+// two crossing or overlapping edges till none are left. Empty where the untangling takes too long.
+inline TShape RandomSimpleShape(TShapeRandom& aRandom, int aCorners, int aGrid) {
+  TShape s;
+  std::vector<int> used(static_cast<std::size_t>(aGrid * aGrid), 0);
+  while (static_cast<int>(s.size()) < aCorners) {
+    const uint32_t c = aRandom.Next(static_cast<uint32_t>(aGrid * aGrid));
+    if (used[c] != 0) continue;
+    used[c] = 1;
+    s.push_back({static_cast<double>(static_cast<int>(c) % aGrid), static_cast<double>(static_cast<int>(c) / aGrid)});
+  }
+  auto orient = [](const TP2& a, const TP2& b, const TP2& c) {
+    const double o = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+    return o > 0 ? 1 : o < 0 ? -1 : 0;
+  };
+  auto onSegment = [](const TP2& a, const TP2& b, const TP2& p) {
+    return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
+           p.Y <= std::max(a.Y, b.Y);
+  };
+  // Edges i and j (not neighbours) meet; neighbours meet only where they fold back on each other.
+  auto meet = [&](std::size_t i, std::size_t j) {
+    const std::size_t n = s.size();
+    const TP2 &a = s[i], &b = s[(i + 1) % n], &c = s[j], &d = s[(j + 1) % n];
+    if ((i + 1) % n == j) return orient(a, b, d) == 0 && (d.X - b.X) * (a.X - b.X) + (d.Y - b.Y) * (a.Y - b.Y) > 0;
+    if ((j + 1) % n == i) return orient(c, d, b) == 0 && (b.X - a.X) * (c.X - a.X) + (b.Y - a.Y) * (c.Y - a.Y) > 0;
+    const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+    if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+    return (o1 == 0 && onSegment(a, b, c)) || (o2 == 0 && onSegment(a, b, d)) || (o3 == 0 && onSegment(c, d, a)) ||
+           (o4 == 0 && onSegment(c, d, b));
+  };
+  for (int round = 0; round < 10000; ++round) {
+    bool clean = true;
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n && clean; ++i)
+      for (std::size_t j = i + 1; j < n && clean; ++j) {
+        if (!meet(i, j)) continue;
+        clean = false;
+        if ((i + 1) % n == j || (j + 1) % n == i) {
+          // Folding back: swap the corner between them with the next one.
+          const std::size_t k = (i + 1) % n == j ? j : i;
+          std::swap(s[k], s[(k + 1) % n]);
+        } else {
+          std::reverse(s.begin() + static_cast<std::ptrdiff_t>(i + 1), s.begin() + static_cast<std::ptrdiff_t>(j + 1));
+        }
+      }
+    if (clean) return s;
+  }
+  return {};
+}
