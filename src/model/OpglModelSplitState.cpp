@@ -1,4 +1,4 @@
-// Tests: tests/modelgl/ModelSplitTest.cpp
+// Tests: tests/modelgl/ModelSplitTest.cpp tests/scene/OpglContextStateTest.cpp
 #include "model/OpglModelSplitState.h"
 
 #include <GL/glext.h>
