@@ -717,7 +717,11 @@ RV_STEP void CarryArray(TIO& io, const TArray& aRow) {
         io, kdArray, kArrayWidth, true,
         [&](GLdouble* v) {
           v[0] = glIsEnabled(aRow.Cap) == GL_TRUE ? 1 : 0;
-          if (v[0] == 0) return;
+          // An array switched off keeps nothing of the last pass's: passes compare by what draws.
+          if (v[0] == 0) {
+            std::fill(v + 1, v + kArrayWidth, 0.0);
+            return;
+          }
           v[1] = aRow.Size == 0 ? 3 : Integer(aRow.Size);
           v[2] = Integer(aRow.Type);
           v[3] = Integer(aRow.Stride);

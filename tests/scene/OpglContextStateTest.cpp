@@ -1052,6 +1052,30 @@ TEST_F(OpglContextStateTest, CaptureLeavesTheContextAsItWas) {
   EXPECT_TRUE(NoGlError());
 }
 
+// A pass's state read again into the same storage equals one read afresh: an array switched off since
+// keeps nothing of where it pointed (the split's checking mode compares passes so).
+TEST_F(OpglContextStateTest, APassReadAgainKeepsNothingOfAnArraySwitchedOff) {
+  const TGLEntryPoints& gl = GLEntryPoints();
+  GLuint buffer = 0;
+  gl.GenBuffers(1, &buffer);
+  gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+  const GLfloat points[18] = {};
+  gl.BufferData(GL_ARRAY_BUFFER, sizeof points, points, GL_STATIC_DRAW);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glNormalPointer(GL_FLOAT, 12, reinterpret_cast<const void*>(36));
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  TSplitFrameState reused, fresh;
+  EXPECT_TRUE(reused.Capture(kWidth, kHeight));
+  glDisableClientState(GL_NORMAL_ARRAY);
+  EXPECT_TRUE(reused.Capture(kWidth, kHeight));
+  EXPECT_TRUE(fresh.Capture(kWidth, kHeight));
+  EXPECT_TRUE(reused == fresh);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  gl.DeleteBuffers(1, &buffer);
+}
+
 TEST_F(OpglContextStateTest, ApplyBeforeAnyCaptureChangesNothing) {
   const TSwitchScan scan = ScanSwitches();
   const TRecord before = ReadState(scan);
