@@ -1,4 +1,4 @@
-// Tests: tests/modelgl/ModelSplitTest.cpp
+// Tests: tests/modelgl/ModelSplitTest.cpp tests/scene/OpglContextStateTest.cpp
 #include "model/OpglModelSplitState.h"
 
 #include <GL/glext.h>
@@ -9,26 +9,16 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/EglContext.h"
+#include "platform/Errors.h"
 #include "scene/OpglEntryPoints.h"
 
 namespace {
-
-TSplitArray CaptureArray(GLenum aArray, GLenum aSize, GLenum aType, GLenum aStride, GLenum aBuffer, GLenum aPointer) {
-  TSplitArray a;
-  a.Enabled = glIsEnabled(aArray) == GL_TRUE;
-  if (!a.Enabled) return a;
-  a.Size = aSize == 0 ? 3 : SplitInteger(aSize);
-  a.Type = SplitInteger(aType);
-  a.Stride = SplitInteger(aStride);
-  a.Buffer = SplitInteger(aBuffer);
-  glGetPointerv(aPointer, &a.Pointer);
-  return a;
-}
 
 bool HasExtension(const char* aName) {
   const GLint count = SplitInteger(GL_NUM_EXTENSIONS);
@@ -46,40 +36,9 @@ struct TNamed {
 #define RV_NAMED(x) \
   TNamed { x, #x }
 
-// Switches that must be off: the merge cannot reproduce them (blending, logic op, stencil, sample
-// coverage) or the helpers do not carry them.
-constexpr TNamed kOffCaps[] = {RV_NAMED(GL_BLEND),
-                               RV_NAMED(GL_STENCIL_TEST),
-                               RV_NAMED(GL_COLOR_LOGIC_OP),
-                               RV_NAMED(GL_INDEX_LOGIC_OP),
-                               RV_NAMED(GL_POLYGON_STIPPLE),
-                               RV_NAMED(GL_FOG),
-                               RV_NAMED(GL_VERTEX_PROGRAM_ARB),
-                               RV_NAMED(GL_FRAGMENT_PROGRAM_ARB),
-                               RV_NAMED(GL_VERTEX_PROGRAM_TWO_SIDE),
-                               RV_NAMED(GL_DEPTH_CLAMP),
-                               RV_NAMED(GL_RASTERIZER_DISCARD),
-                               RV_NAMED(GL_SAMPLE_ALPHA_TO_COVERAGE),
-                               RV_NAMED(GL_SAMPLE_ALPHA_TO_ONE),
-                               RV_NAMED(GL_SAMPLE_COVERAGE),
-                               RV_NAMED(GL_SAMPLE_MASK),
-                               RV_NAMED(GL_SAMPLE_SHADING),
-                               RV_NAMED(GL_PRIMITIVE_RESTART),
-                               RV_NAMED(GL_PRIMITIVE_RESTART_FIXED_INDEX),
-                               RV_NAMED(GL_FRAMEBUFFER_SRGB),
-                               RV_NAMED(GL_COLOR_ARRAY),
-                               RV_NAMED(GL_SECONDARY_COLOR_ARRAY),
-                               RV_NAMED(GL_FOG_COORD_ARRAY),
-                               RV_NAMED(GL_EDGE_FLAG_ARRAY),
-                               RV_NAMED(GL_INDEX_ARRAY)};
-
-// Per texture unit: other targets and coordinate generation are not carried on any unit.
-constexpr TNamed kOffUnitCaps[] = {RV_NAMED(GL_TEXTURE_1D),       RV_NAMED(GL_TEXTURE_3D),
-                                   RV_NAMED(GL_TEXTURE_CUBE_MAP), RV_NAMED(GL_TEXTURE_RECTANGLE),
-                                   RV_NAMED(GL_TEXTURE_GEN_S),    RV_NAMED(GL_TEXTURE_GEN_T),
-                                   RV_NAMED(GL_TEXTURE_GEN_R),    RV_NAMED(GL_TEXTURE_GEN_Q)};
-
-// Values that must be as GL starts.
+// What the table does not hold that a pass must find as GL starts: the render mode, programs, target and
+// vertex processing the helpers cannot take (the merge writes one target's pixels, of fixed-function
+// colours).
 struct TNamedValue {
   GLenum Name;
   GLint Value;
@@ -102,61 +61,27 @@ constexpr TNamedValue kDefaultValues[] = {RV_VALUE(GL_RENDER_MODE, GL_RENDER),
 constexpr TNamed kIdleQueries[] = {RV_NAMED(GL_SAMPLES_PASSED), RV_NAMED(GL_ANY_SAMPLES_PASSED),
                                    RV_NAMED(GL_ANY_SAMPLES_PASSED_CONSERVATIVE), RV_NAMED(GL_PRIMITIVES_GENERATED)};
 
-constexpr GLenum kMaterialNames[4] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION};
-
 // Texture environment modes the copy draws alike; the combiners' many settings are not carried.
 constexpr GLint kCopiedEnvModes[] = {GL_MODULATE, GL_REPLACE, GL_DECAL, GL_BLEND, GL_ADD};
-
-// Switches the scan over the driver's capabilities leaves alone: checked unit by unit or carried by the
-// copy (texture targets, coordinate generation and arrays, the vertex and normal arrays), acting only on
-// points, lines and evaluators, cube maps (refused on every unit) or debug messages.
-constexpr GLenum kScanSkipped[] = {GL_TEXTURE_1D,
-                                   GL_TEXTURE_2D,
-                                   GL_TEXTURE_3D,
-                                   GL_TEXTURE_CUBE_MAP,
-                                   GL_TEXTURE_RECTANGLE,
-                                   GL_TEXTURE_GEN_S,
-                                   GL_TEXTURE_GEN_T,
-                                   GL_TEXTURE_GEN_R,
-                                   GL_TEXTURE_GEN_Q,
-                                   GL_TEXTURE_COORD_ARRAY,
-                                   GL_VERTEX_ARRAY,
-                                   GL_NORMAL_ARRAY,
-                                   GL_POINT_SMOOTH,
-                                   GL_POINT_SPRITE,
-                                   GL_PROGRAM_POINT_SIZE,
-                                   GL_POLYGON_OFFSET_POINT,
-                                   GL_LINE_SMOOTH,
-                                   GL_LINE_STIPPLE,
-                                   GL_POLYGON_OFFSET_LINE,
-                                   GL_AUTO_NORMAL,
-                                   GL_TEXTURE_CUBE_MAP_SEAMLESS,
-                                   GL_DEBUG_OUTPUT,
-                                   GL_DEBUG_OUTPUT_SYNCHRONOUS};
-
-bool ScanSkips(GLenum aCap) {
-  if ((aCap >= GL_MAP1_COLOR_4 && aCap <= GL_MAP1_VERTEX_4) || (aCap >= GL_MAP2_COLOR_4 && aCap <= GL_MAP2_VERTEX_4))
-    return true;
-  for (GLenum c : kSplitCopiedCaps)
-    if (c == aCap) return true;
-  for (GLenum c : kScanSkipped)
-    if (c == aCap) return true;
-  return false;
-}
 
 struct TCapability {
   GLenum Cap;
   GLboolean Default;
 };
-struct TDriverCapabilities {
+// What a pass checks of the driver's state, found once per display.
+struct TDriverState {
   bool Found = false;
-  std::vector<TCapability> Checked;  // those the scan checks
+  // The driver has the lights and clip planes the pass rows carry, and no more.
+  bool Counts = false;
+  std::vector<TCapability> Unheld;  // switches the table does not hold, with their defaults
+  TGLPassDefaults Defaults;
 };
 
-// Every enum glIsEnabled takes without an error, with its value in a new context: probed on a thread
-// and context of their own, so that the caller's state and pending errors stay as they are.
-TDriverCapabilities ProbeCapabilities(TEglDisplay aDisplay) {
-  TDriverCapabilities found;
+// Every enum glIsEnabled takes without an error that the table does not hold, and the table's puDefault
+// rows, with their values in a new context: probed on a thread and context of their own, so that the
+// caller's state and pending errors stay as they are.
+TDriverState ProbeDriver(TEglDisplay aDisplay) {
+  TDriverState found;
   auto probe = [&] {
     TEglConfigRequest request;
     request.Pbuffer = true;
@@ -166,10 +91,13 @@ TDriverCapabilities ProbeCapabilities(TEglDisplay aDisplay) {
     if (context != nullptr && surface != nullptr && EglMakeCurrent(surface, context)) {
       while (glGetError() != GL_NO_ERROR) {
       }
+      found.Counts =
+          SplitInteger(GL_MAX_LIGHTS) == kGLPassLights && SplitInteger(GL_MAX_CLIP_PLANES) == kGLPassClipPlanes;
       for (GLenum e = 0; e < 0x10000; ++e) {
         const GLboolean on = glIsEnabled(e);
-        if (glGetError() == GL_NO_ERROR && !ScanSkips(e)) found.Checked.push_back({e, on});
+        if (glGetError() == GL_NO_ERROR && !GLStateHoldsSwitch(e)) found.Unheld.push_back({e, on});
       }
+      found.Defaults.Capture();
       found.Found = true;
       EglReleaseCurrent();
     }
@@ -184,14 +112,25 @@ TDriverCapabilities ProbeCapabilities(TEglDisplay aDisplay) {
   return found;
 }
 
-const TDriverCapabilities& DriverCapabilities() {
+// No unit may use the combiner, whose many settings are not carried, or a sampler object.
+const char* UnitUncopied(int32_t aUnit) {
+  if (aUnit < kGLPassUnits) {
+    GLint mode = GL_MODULATE;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    if (std::find(std::begin(kCopiedEnvModes), std::end(kCopiedEnvModes), mode) == std::end(kCopiedEnvModes))
+      return "GL_TEXTURE_ENV_MODE";
+  }
+  return SplitInteger(GL_SAMPLER_BINDING) != 0 ? "GL_SAMPLER_BINDING" : "";
+}
+
+const TDriverState& DriverState() {
   static std::mutex lock;
-  static std::map<TEglDisplay, TDriverCapabilities> displays;
+  static std::map<TEglDisplay, TDriverState> displays;
   const TEglDisplay display = EglDisplayOf(EglCurrentContext());
   std::lock_guard<std::mutex> guard(lock);
   auto it = displays.find(display);
   if (it == displays.end())
-    it = displays.emplace(display, display != nullptr ? ProbeCapabilities(display) : TDriverCapabilities{}).first;
+    it = displays.emplace(display, display != nullptr ? ProbeDriver(display) : TDriverState{}).first;
   return it->second;
 }
 
@@ -199,12 +138,12 @@ const TDriverCapabilities& DriverCapabilities() {
 
 const char* SplitStateUncopied() {
   const TGLEntryPoints& p = GLEntryPoints();
-  for (const TNamed& c : kOffCaps)
-    if (glIsEnabled(c.Name) == GL_TRUE) return c.Text;
-  // Every other switch the driver has, by number.
-  const TDriverCapabilities& capabilities = DriverCapabilities();
-  if (!capabilities.Found) return "the driver's capabilities (not found)";
-  for (const TCapability& c : capabilities.Checked)
+  if (!GLPassRowsCallable()) return "the entry points the pass rows call";
+  const TDriverState& driver = DriverState();
+  if (!driver.Found) return "the driver's capabilities (not found)";
+  if (!driver.Counts) return "GL_MAX_LIGHTS or GL_MAX_CLIP_PLANES";
+  if (const char* away = driver.Defaults.Away(UnitUncopied); *away != '\0') return away;
+  for (const TCapability& c : driver.Unheld)
     if (glIsEnabled(c.Cap) != c.Default) {
       thread_local char name[32];
       std::snprintf(name, sizeof name, "capability 0x%04X", c.Cap);
@@ -213,15 +152,8 @@ const char* SplitStateUncopied() {
   for (const TNamedValue& v : kDefaultValues)
     if (SplitInteger(v.Name) != v.Value) return v.Text;
   if (glIsEnabled(GL_DEPTH_TEST) != GL_TRUE) return "GL_DEPTH_TEST";
-  GLboolean depthWrites = GL_FALSE;
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-  if (depthWrites != GL_TRUE) return "GL_DEPTH_WRITEMASK";
   const GLint func = SplitInteger(GL_DEPTH_FUNC);
   if (func != GL_LESS && func != GL_LEQUAL) return "GL_DEPTH_FUNC";
-  GLint polygonMode[2] = {GL_FILL, GL_FILL};
-  glGetIntegerv(GL_POLYGON_MODE, polygonMode);
-  if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL) return "GL_POLYGON_MODE";
-  if (SplitInteger(GL_MAX_CLIP_PLANES) != kSplitClipPlanes) return "GL_MAX_CLIP_PLANES";
   static const bool depthBounds = HasExtension("GL_EXT_depth_bounds_test");
   if (depthBounds && glIsEnabled(GL_DEPTH_BOUNDS_TEST_EXT) == GL_TRUE) return "GL_DEPTH_BOUNDS_TEST_EXT";
   static const bool offsetClamp =
@@ -242,150 +174,49 @@ const char* SplitStateUncopied() {
     p.GetVertexAttribiv(static_cast<GLuint>(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &on);
     if (on != GL_FALSE) return "GL_VERTEX_ATTRIB_ARRAY_ENABLED";
   }
-
-  // Texture units: units past the copied ones must not texture or take coordinate arrays; no unit may
-  // use the combiner, whose many settings are not carried.
-  const char* found = "";
-  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE), clientActive = SplitInteger(GL_CLIENT_ACTIVE_TEXTURE);
-  const GLint units = SplitInteger(GL_MAX_TEXTURE_UNITS), coordinates = SplitInteger(GL_MAX_TEXTURE_COORDS);
-  for (GLint u = 0; u < std::max(units, coordinates) && *found == '\0'; ++u) {
-    const auto unit = static_cast<GLenum>(GL_TEXTURE0 + u);
-    if (u < units) {
-      p.ActiveTexture(unit);
-      for (const TNamed& c : kOffUnitCaps)
-        if (*found == '\0' && glIsEnabled(c.Name) == GL_TRUE) found = c.Text;
-      if (u >= kSplitUnits && glIsEnabled(GL_TEXTURE_2D) == GL_TRUE) found = "GL_TEXTURE_2D";
-      GLint mode = GL_MODULATE;
-      glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
-      if (u < kSplitUnits &&
-          std::find(std::begin(kCopiedEnvModes), std::end(kCopiedEnvModes), mode) == std::end(kCopiedEnvModes))
-        found = "GL_TEXTURE_ENV_MODE";
-      if (*found == '\0' && SplitInteger(GL_SAMPLER_BINDING) != 0) found = "GL_SAMPLER_BINDING";
-    }
-    if (u < coordinates && u >= kSplitUnits) {
-      p.ClientActiveTexture(unit);
-      if (glIsEnabled(GL_TEXTURE_COORD_ARRAY) == GL_TRUE) found = "GL_TEXTURE_COORD_ARRAY";
-    }
-  }
-  p.ActiveTexture(static_cast<GLenum>(active));
-  p.ClientActiveTexture(static_cast<GLenum>(clientActive));
-  return found;
+  return "";
 }
 
-void TSplitMaterialState::Capture() {
-  const TGLEntryPoints& p = GLEntryPoints();
-  for (int i = 0; i < 4; ++i) {
-    glGetMaterialfv(GL_FRONT, kMaterialNames[i], Front[i]);
-    glGetMaterialfv(GL_BACK, kMaterialNames[i], Back[i]);
-  }
-  glGetMaterialfv(GL_FRONT, GL_SHININESS, &FrontShininess);
-  glGetMaterialfv(GL_BACK, GL_SHININESS, &BackShininess);
-  glGetFloatv(GL_CURRENT_COLOR, Color);
-  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE);
-  for (int u = 0; u < kSplitUnits; ++u) {
-    p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
-    Texture2D[u] = glIsEnabled(GL_TEXTURE_2D);
-    Texture[u] = SplitInteger(GL_TEXTURE_BINDING_2D);
-  }
-  p.ActiveTexture(static_cast<GLenum>(active));
-}
+namespace {
 
-void TSplitMaterialState::Apply() const {
-  const TGLEntryPoints& p = GLEntryPoints();
-  for (int i = 0; i < 4; ++i) {
-    glMaterialfv(GL_FRONT, kMaterialNames[i], Front[i]);
-    glMaterialfv(GL_BACK, kMaterialNames[i], Back[i]);
-  }
-  glMaterialf(GL_FRONT, GL_SHININESS, FrontShininess);
-  glMaterialf(GL_BACK, GL_SHININESS, BackShininess);
-  glColor4fv(Color);
-  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE);
-  for (int u = 0; u < kSplitUnits; ++u) {
-    p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
-    SplitSetCap(GL_TEXTURE_2D, Texture2D[u] == GL_TRUE);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Texture[u]));
-  }
-  p.ActiveTexture(static_cast<GLenum>(active));
+// Where the pass rows keep a value, found once: a table that stopped taking it fails here by name.
+size_t PassPlace(GLenum aName, const char* aText) {
+  const size_t at = TGLPassState::Place(aName);
+  if (at == TGLPassState::kNoPlace)
+    throw EAssertionFailed(std::string("the pass rows do not take ") + aText, __FILE__, __LINE__);
+  return at;
 }
+#define RV_PASS_VALUE(state, x)                   \
+  (state).At([] {                                 \
+    static const size_t place = PassPlace(x, #x); \
+    return place;                                 \
+  }())
+
+}  // namespace
 
 bool TSplitFrameState::Capture(GLint aWidth, GLint aHeight) {
-  const TGLEntryPoints& p = GLEntryPoints();
   Width = aWidth;
   Height = aHeight;
-  glGetIntegerv(GL_VIEWPORT, Viewport);
-  glGetIntegerv(GL_SCISSOR_BOX, ScissorBox);
-  glGetDoublev(GL_DEPTH_RANGE, DepthRange);
-  DepthFunc = SplitInteger(GL_DEPTH_FUNC);
-  glGetBooleanv(GL_COLOR_WRITEMASK, ColorMask);
-  glGetFloatv(GL_PROJECTION_MATRIX, Projection);
-  glGetFloatv(GL_MODELVIEW_MATRIX, ModelView);
-  for (int i = 0; i < kSplitCopiedCapCount; ++i) Caps[i] = glIsEnabled(kSplitCopiedCaps[i]) == GL_TRUE;
-  for (int i = 0; i < kSplitCopiedHintCount; ++i) Hints[i] = SplitInteger(kSplitCopiedHints[i]);
-  ShadeModel = SplitInteger(GL_SHADE_MODEL);
-  FrontFace = SplitInteger(GL_FRONT_FACE);
-  CullFaceMode = SplitInteger(GL_CULL_FACE_MODE);
-  ProvokingVertex = SplitInteger(GL_PROVOKING_VERTEX);
-  glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &PolygonOffset[0]);
-  glGetFloatv(GL_POLYGON_OFFSET_UNITS, &PolygonOffset[1]);
-  AlphaFunc = SplitInteger(GL_ALPHA_TEST_FUNC);
-  glGetFloatv(GL_ALPHA_TEST_REF, &AlphaRef);
-  glGetFloatv(GL_LIGHT_MODEL_AMBIENT, LightModelAmbient);
-  LocalViewer = SplitInteger(GL_LIGHT_MODEL_LOCAL_VIEWER);
-  TwoSide = SplitInteger(GL_LIGHT_MODEL_TWO_SIDE);
-  ColorControl = SplitInteger(GL_LIGHT_MODEL_COLOR_CONTROL);
-  for (int i = 0; i < kSplitLights; ++i) {
-    const auto l = static_cast<GLenum>(GL_LIGHT0 + i);
-    TSplitLight& s = Lights[i];
-    glGetLightfv(l, GL_AMBIENT, s.Ambient);
-    glGetLightfv(l, GL_DIFFUSE, s.Diffuse);
-    glGetLightfv(l, GL_SPECULAR, s.Specular);
-    glGetLightfv(l, GL_POSITION, s.Position);
-    glGetLightfv(l, GL_SPOT_DIRECTION, s.SpotDirection);
-    glGetLightfv(l, GL_SPOT_EXPONENT, &s.SpotExponent);
-    glGetLightfv(l, GL_SPOT_CUTOFF, &s.SpotCutoff);
-    glGetLightfv(l, GL_CONSTANT_ATTENUATION, &s.Attenuation[0]);
-    glGetLightfv(l, GL_LINEAR_ATTENUATION, &s.Attenuation[1]);
-    glGetLightfv(l, GL_QUADRATIC_ATTENUATION, &s.Attenuation[2]);
+  State.Capture();
+  const GLdouble* viewport = RV_PASS_VALUE(State, GL_VIEWPORT);
+  const GLdouble* box = RV_PASS_VALUE(State, GL_SCISSOR_BOX);
+  for (int i = 0; i < 4; ++i) Viewport[i] = static_cast<GLint>(viewport[i]);
+  DepthFunc = static_cast<GLint>(*RV_PASS_VALUE(State, GL_DEPTH_FUNC));
+  const GLdouble* projection = RV_PASS_VALUE(State, GL_PROJECTION_MATRIX);
+  const GLdouble* modelView = RV_PASS_VALUE(State, GL_MODELVIEW_MATRIX);
+  for (int i = 0; i < 16; ++i) {
+    Projection[i] = static_cast<GLfloat>(projection[i]);
+    ModelView[i] = static_cast<GLfloat>(modelView[i]);
   }
-  for (int i = 0; i < kSplitClipPlanes; ++i) glGetClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + i), ClipPlanes[i]);
-  ColorMaterialFace = SplitInteger(GL_COLOR_MATERIAL_FACE);
-  ColorMaterialParameter = SplitInteger(GL_COLOR_MATERIAL_PARAMETER);
-  glGetFloatv(GL_CURRENT_NORMAL, Normal);
-  glGetFloatv(GL_CURRENT_SECONDARY_COLOR, SecondaryColor);
-
-  const GLint active = SplitInteger(GL_ACTIVE_TEXTURE), clientActive = SplitInteger(GL_CLIENT_ACTIVE_TEXTURE);
-  bool ok = true;
-  for (int u = 0; u < kSplitUnits; ++u) {
-    p.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
-    p.ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
-    TSplitUnit& s = Units[u];
-    glGetFloatv(GL_TEXTURE_MATRIX, s.TextureMatrix);
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.EnvMode);
-    glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, s.EnvColor);
-    glGetTexEnvfv(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, &s.LodBias);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, s.TexCoord);
-    s.TexCoords = CaptureArray(GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_SIZE, GL_TEXTURE_COORD_ARRAY_TYPE,
-                               GL_TEXTURE_COORD_ARRAY_STRIDE, GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING,
-                               GL_TEXTURE_COORD_ARRAY_POINTER);
-    ok = ok && (!s.TexCoords.Enabled || s.TexCoords.Buffer != 0);
-  }
-  p.ActiveTexture(static_cast<GLenum>(active));
-  p.ClientActiveTexture(static_cast<GLenum>(clientActive));
-
-  Vertices = CaptureArray(GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE, GL_VERTEX_ARRAY_STRIDE,
-                          GL_VERTEX_ARRAY_BUFFER_BINDING, GL_VERTEX_ARRAY_POINTER);
-  Normals = CaptureArray(GL_NORMAL_ARRAY, 0, GL_NORMAL_ARRAY_TYPE, GL_NORMAL_ARRAY_STRIDE,
-                         GL_NORMAL_ARRAY_BUFFER_BINDING, GL_NORMAL_ARRAY_POINTER);
-  ElementBuffer = SplitInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING);
-  if (!ok || !Vertices.Enabled || Vertices.Buffer == 0 || (Normals.Enabled && Normals.Buffer == 0)) return false;
+  if (*RV_PASS_VALUE(State, GL_VERTEX_ARRAY) == 0 || !State.ArraysInBuffers()) return false;
 
   GLint x0 = std::max(Viewport[0], 0), y0 = std::max(Viewport[1], 0);
   GLint x1 = std::min(Viewport[0] + Viewport[2], Width), y1 = std::min(Viewport[1] + Viewport[3], Height);
-  if (glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE) {
-    x0 = std::max(x0, ScissorBox[0]);
-    y0 = std::max(y0, ScissorBox[1]);
-    x1 = std::min(x1, ScissorBox[0] + ScissorBox[2]);
-    y1 = std::min(y1, ScissorBox[1] + ScissorBox[3]);
+  if (*RV_PASS_VALUE(State, GL_SCISSOR_TEST) != 0) {
+    x0 = std::max(x0, static_cast<GLint>(box[0]));
+    y0 = std::max(y0, static_cast<GLint>(box[1]));
+    x1 = std::min(x1, static_cast<GLint>(box[0] + box[2]));
+    y1 = std::min(y1, static_cast<GLint>(box[1] + box[3]));
   }
   AreaX = x0;
   AreaY = y0;
@@ -435,85 +266,8 @@ void TSplitFrameState::Narrow(const float aLow[3], const float aHigh[3]) {
 }
 
 void TSplitFrameState::Apply() const {
-  const TGLEntryPoints& p = GLEntryPoints();
-  glViewport(Viewport[0], Viewport[1], Viewport[2], Viewport[3]);
-  glScissor(ScissorBox[0], ScissorBox[1], ScissorBox[2], ScissorBox[3]);
-  glDepthRange(DepthRange[0], DepthRange[1]);
-  glDepthFunc(static_cast<GLenum>(DepthFunc));
+  State.Apply();
   glDepthMask(GL_TRUE);
-  glColorMask(ColorMask[0], ColorMask[1], ColorMask[2], ColorMask[3]);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  for (int i = 0; i < kSplitLights; ++i) {
-    const auto l = static_cast<GLenum>(GL_LIGHT0 + i);
-    const TSplitLight& s = Lights[i];
-    glLightfv(l, GL_AMBIENT, s.Ambient);
-    glLightfv(l, GL_DIFFUSE, s.Diffuse);
-    glLightfv(l, GL_SPECULAR, s.Specular);
-    glLightfv(l, GL_POSITION, s.Position);
-    glLightfv(l, GL_SPOT_DIRECTION, s.SpotDirection);
-    glLightf(l, GL_SPOT_EXPONENT, s.SpotExponent);
-    glLightf(l, GL_SPOT_CUTOFF, s.SpotCutoff);
-    glLightf(l, GL_CONSTANT_ATTENUATION, s.Attenuation[0]);
-    glLightf(l, GL_LINEAR_ATTENUATION, s.Attenuation[1]);
-    glLightf(l, GL_QUADRATIC_ATTENUATION, s.Attenuation[2]);
-  }
-  for (int i = 0; i < kSplitClipPlanes; ++i) glClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + i), ClipPlanes[i]);
-  glLoadMatrixf(ModelView);
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(Projection);
-  for (int i = 0; i < kSplitCopiedCapCount; ++i) SplitSetCap(kSplitCopiedCaps[i], Caps[i]);
-  for (int i = 0; i < kSplitCopiedHintCount; ++i) glHint(kSplitCopiedHints[i], static_cast<GLenum>(Hints[i]));
-  glShadeModel(static_cast<GLenum>(ShadeModel));
-  glFrontFace(static_cast<GLenum>(FrontFace));
-  glCullFace(static_cast<GLenum>(CullFaceMode));
-  p.ProvokingVertex(static_cast<GLenum>(ProvokingVertex));
-  glPolygonOffset(PolygonOffset[0], PolygonOffset[1]);
-  glAlphaFunc(static_cast<GLenum>(AlphaFunc), AlphaRef);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, LightModelAmbient);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, LocalViewer);
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, TwoSide);
-  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, ColorControl);
-  glColorMaterial(static_cast<GLenum>(ColorMaterialFace), static_cast<GLenum>(ColorMaterialParameter));
-  glNormal3fv(Normal);
-  p.SecondaryColor3fv(SecondaryColor);
-
-  auto pointTo = [&p](const TSplitArray& a) {
-    p.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(a.Buffer));
-    return a.Pointer;
-  };
-  for (int u = 0; u < kSplitUnits; ++u) {
-    const TSplitUnit& s = Units[u];
-    const auto unit = static_cast<GLenum>(GL_TEXTURE0 + u);
-    p.ActiveTexture(unit);
-    glMatrixMode(GL_TEXTURE);
-    glLoadMatrixf(s.TextureMatrix);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, s.EnvMode);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, s.EnvColor);
-    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, s.LodBias);
-    p.MultiTexCoord4fv(unit, s.TexCoord);
-    p.ClientActiveTexture(unit);
-    if (s.TexCoords.Enabled) {
-      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-      glTexCoordPointer(s.TexCoords.Size, static_cast<GLenum>(s.TexCoords.Type), s.TexCoords.Stride,
-                        pointTo(s.TexCoords));
-    } else {
-      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-  }
-  p.ActiveTexture(GL_TEXTURE0);
-  p.ClientActiveTexture(GL_TEXTURE0);
-  glMatrixMode(GL_MODELVIEW);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(Vertices.Size, static_cast<GLenum>(Vertices.Type), Vertices.Stride, pointTo(Vertices));
-  if (Normals.Enabled) {
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(static_cast<GLenum>(Normals.Type), Normals.Stride, pointTo(Normals));
-  } else {
-    glDisableClientState(GL_NORMAL_ARRAY);
-  }
-  p.BindBuffer(GL_ARRAY_BUFFER, 0);
-  p.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(ElementBuffer));
   // Marks every pixel a fragment of the share was written to.
   glEnable(GL_STENCIL_TEST);
   glStencilFunc(GL_ALWAYS, 1, 0xff);

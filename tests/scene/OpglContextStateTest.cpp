@@ -1,9 +1,12 @@
-// The view's context is made anew after a release and takes the old one's state through TGLContextState.
-// These tests read the whole fixed-function state through their own lists, not the copy's: every switch
-// the driver has (found by asking GL about every enum), every hint, pixel-store and pixel-transfer value,
-// every light, material, texture unit, evaluator and pixel map, set all of it away from GL's defaults, and
-// check that a new context given the copy reads the same, entry by entry. A state the copy leaves out
-// fails here by name.
+// Every context the program makes takes the window's state through the one table of GL state: the view's
+// context made anew after a release (TGLContextState) and the split draw's helpers (TSplitFrameState and
+// TSplitMaterialState, over the table's pass rows). These tests read the whole fixed-function state
+// through their own lists, not the table's: every switch the driver has (found by asking GL about every
+// enum), every hint, pixel-store and pixel-transfer value, every light, material, texture unit, evaluator
+// and pixel map, set all of it away from GL's defaults, and check that a new context given the copy reads
+// the same, entry by entry. A helper need not read back what a split pass does not draw with: the tests'
+// own list names those entries with the reason, and every switch a helper does not take must keep a pass
+// on one context. A state a copy leaves out fails here by name.
 #include "scene/OpglContextState.h"
 
 #include <GL/gl.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "common/GlFixture.h"
+#include "model/OpglModelSplitState.h"
 #include "platform/EglContext.h"
 #include "scene/OpglEntryPoints.h"
 
@@ -386,6 +391,8 @@ TSwitchScan ScanSwitches() {
 struct TEntry {
   std::string Name;
   std::vector<double> Values;
+  GLenum Switch = 0;  // the entry is this switch
+  GLint Unit = -1;    // of this texture unit
 };
 using TRecord = std::vector<TEntry>;
 
@@ -399,12 +406,13 @@ std::string Text(const std::vector<double>& aValues) {
 TRecord ReadState(const TSwitchScan& aScan) {
   const TGLEntryPoints& gl = GLEntryPoints();
   TRecord r;
-  auto add = [&](std::string aName, const double* aValues, int32_t aCount) {
-    r.push_back({std::move(aName), std::vector<double>(aValues, aValues + aCount)});
+  GLint unitOf = -1;
+  auto add = [&](std::string aName, const double* aValues, int32_t aCount, GLenum aSwitch = 0) {
+    r.push_back({std::move(aName), std::vector<double>(aValues, aValues + aCount), aSwitch, unitOf});
   };
   for (const auto& sw : aScan.Context) {
     const double on = glIsEnabled(sw.first) == GL_TRUE;
-    add(SwitchName(sw.first), &on, 1);
+    add(SwitchName(sw.first), &on, 1, sw.first);
   }
   for (const TQuery& q : kQueries) {
     GLdouble v[16] = {};
@@ -436,10 +444,11 @@ TRecord ReadState(const TSwitchScan& aScan) {
   const GLint units = std::min(Integer(GL_MAX_TEXTURE_UNITS), Integer(GL_MAX_TEXTURE_COORDS));
   for (GLint u = 0; u < units; ++u) {
     gl.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
+    unitOf = u;
     const std::string unit = "unit " + std::to_string(u) + " ";
     for (const auto& sw : aScan.Unit) {
       const double on = glIsEnabled(sw.first) == GL_TRUE;
-      add(unit + SwitchName(sw.first), &on, 1);
+      add(unit + SwitchName(sw.first), &on, 1, sw.first);
     }
     for (const auto& [target, q] : kEnvQueries) {
       GLfloat f[4] = {};
@@ -460,6 +469,7 @@ TRecord ReadState(const TSwitchScan& aScan) {
     }
   }
   gl.ActiveTexture(static_cast<GLenum>(active));
+  unitOf = -1;
   for (const TMapKind& m : kMaps) {
     GLint order[2] = {1, 1};
     GLdouble domain[4] = {};
@@ -713,6 +723,198 @@ std::string Differences(const TRecord& aWant, const TRecord& aGot, bool aWantEqu
   return out;
 }
 
+// What a pass split over helper contexts leaves to the window's context, by the entry's name (or the start
+// of a name, ending in '_'), and why: it draws filled triangles from arrays in buffers, 2D-textured on
+// units 0 and 1 with a plain environment, into targets of the helpers' own, and refuses to split under
+// every switch it does not take (checked apart); values acting only under such a switch go with it.
+struct TLeft {
+  const char* Name;
+  const char* Why;
+};
+constexpr TLeft kLeftByAPass[] = {
+    {"GL_GENERATE_MIPMAP_HINT", "texture uploads"},
+    {"GL_TEXTURE_COMPRESSION_HINT", "texture uploads"},
+    {"GL_FRAGMENT_SHADER_DERIVATIVE_HINT", "programs, which a pass refuses"},
+    {"GL_UNPACK_", "pixel transfers, which a pass makes none of"},
+    {"GL_PACK_", "pixel transfers"},
+    {"GL_MAP_COLOR", "pixel transfers"},
+    {"GL_MAP_STENCIL", "pixel transfers"},
+    {"GL_INDEX_SHIFT", "pixel transfers"},
+    {"GL_INDEX_OFFSET", "pixel transfers"},
+    {"GL_RED_SCALE", "pixel transfers"},
+    {"GL_RED_BIAS", "pixel transfers"},
+    {"GL_GREEN_SCALE", "pixel transfers"},
+    {"GL_GREEN_BIAS", "pixel transfers"},
+    {"GL_BLUE_SCALE", "pixel transfers"},
+    {"GL_BLUE_BIAS", "pixel transfers"},
+    {"GL_ALPHA_SCALE", "pixel transfers"},
+    {"GL_ALPHA_BIAS", "pixel transfers"},
+    {"GL_DEPTH_SCALE", "pixel transfers"},
+    {"GL_DEPTH_BIAS", "pixel transfers"},
+    {"GL_ZOOM_X", "pixel transfers"},
+    {"GL_ZOOM_Y", "pixel transfers"},
+    {"GL_PIXEL_MAP_", "pixel transfers"},
+    {"GL_FOG_MODE", "under GL_FOG"},
+    {"GL_FOG_DENSITY", "under GL_FOG"},
+    {"GL_FOG_START", "under GL_FOG"},
+    {"GL_FOG_END", "under GL_FOG"},
+    {"GL_FOG_INDEX", "under GL_FOG"},
+    {"GL_FOG_COLOR", "under GL_FOG"},
+    {"GL_FOG_COORD_SRC", "under GL_FOG"},
+    {"GL_CURRENT_FOG_COORD", "under GL_FOG"},
+    {"GL_POINT_SMOOTH", "points"},
+    {"GL_POINT_SPRITE", "points"},
+    {"GL_POINT_SIZE", "points"},
+    {"GL_POINT_SIZE_MIN", "points"},
+    {"GL_POINT_SIZE_MAX", "points"},
+    {"GL_POINT_FADE_THRESHOLD_SIZE", "points"},
+    {"GL_POINT_DISTANCE_ATTENUATION", "points"},
+    {"GL_POINT_SPRITE_COORD_ORIGIN", "points"},
+    {"GL_VERTEX_PROGRAM_POINT_SIZE", "points"},
+    {"GL_POLYGON_OFFSET_POINT", "points"},
+    {"GL_LINE_SMOOTH", "lines"},
+    {"GL_LINE_STIPPLE", "lines"},
+    {"GL_LINE_WIDTH", "lines"},
+    {"GL_LINE_STIPPLE_REPEAT", "lines"},
+    {"GL_LINE_STIPPLE_PATTERN", "lines"},
+    {"GL_POLYGON_OFFSET_LINE", "lines"},
+    {"GL_EDGE_FLAG", "polygons drawn as lines or points"},
+    {"GL_POLYGON_MODE", "a pass splits only with polygons filled"},
+    {"GL_AUTO_NORMAL", "evaluators"},
+    {"GL_MAP1_", "evaluators"},
+    {"GL_MAP2_", "evaluators"},
+    {"GL_TEXTURE_CUBE_MAP_SEAMLESS", "cube maps, which a pass refuses on every unit"},
+    {"GL_DEBUG_OUTPUT", "debug messages"},
+    {"GL_DEBUG_OUTPUT_SYNCHRONOUS", "debug messages"},
+    {"GL_SAMPLE_COVERAGE_VALUE", "under GL_SAMPLE_COVERAGE"},
+    {"GL_SAMPLE_COVERAGE_INVERT", "under GL_SAMPLE_COVERAGE"},
+    {"GL_STENCIL_FUNC", "under GL_STENCIL_TEST, which the helpers set for their marks"},
+    {"GL_STENCIL_REF", "under GL_STENCIL_TEST"},
+    {"GL_STENCIL_VALUE_MASK", "under GL_STENCIL_TEST"},
+    {"GL_STENCIL_FAIL", "under GL_STENCIL_TEST"},
+    {"GL_STENCIL_PASS_DEPTH_FAIL", "under GL_STENCIL_TEST"},
+    {"GL_STENCIL_PASS_DEPTH_PASS", "under GL_STENCIL_TEST"},
+    {"GL_STENCIL_WRITEMASK", "under GL_STENCIL_TEST"},
+    {"GL_STENCIL_BACK_", "under GL_STENCIL_TEST"},
+    {"GL_DEPTH_WRITEMASK", "a pass splits only with depth writes"},
+    {"GL_BLEND_SRC_RGB", "under GL_BLEND"},
+    {"GL_BLEND_DST_RGB", "under GL_BLEND"},
+    {"GL_BLEND_SRC_ALPHA", "under GL_BLEND"},
+    {"GL_BLEND_DST_ALPHA", "under GL_BLEND"},
+    {"GL_BLEND_EQUATION_RGB", "under GL_BLEND"},
+    {"GL_BLEND_EQUATION_ALPHA", "under GL_BLEND"},
+    {"GL_BLEND_COLOR", "under GL_BLEND"},
+    {"GL_LOGIC_OP_MODE", "under GL_COLOR_LOGIC_OP"},
+    {"GL_INDEX_WRITEMASK", "colour-index mode, which no context here has"},
+    {"GL_CURRENT_INDEX", "colour-index mode"},
+    {"GL_COLOR_INDEXES", "colour-index mode"},
+    {"GL_COLOR_CLEAR_VALUE", "clears: the helpers clear their own targets"},
+    {"GL_INDEX_CLEAR_VALUE", "clears"},
+    {"GL_DEPTH_CLEAR_VALUE", "clears"},
+    {"GL_STENCIL_CLEAR_VALUE", "clears"},
+    {"GL_ACCUM_CLEAR_VALUE", "clears"},
+    {"GL_DRAW_BUFFER", "the helpers draw into targets of their own"},
+    {"GL_READ_BUFFER", "the helpers draw into targets of their own"},
+    {"GL_LIST_BASE", "display lists, which a pass calls none of"},
+    {"GL_ACTIVE_TEXTURE", "a selector a pass sets for itself"},
+    {"GL_CLIENT_ACTIVE_TEXTURE", "a selector a pass sets for itself"},
+    {"GL_MATRIX_MODE", "a selector a pass sets for itself"},
+    {"polygon stipple", "under GL_POLYGON_STIPPLE"},
+};
+// The same for an entry of texture unit 0 or 1; units past them must not texture.
+constexpr TLeft kLeftOnAUnit[] = {
+    {"GL_COMBINE_RGB", "the combiner's, under GL_COMBINE, which a pass refuses"},
+    {"GL_COMBINE_ALPHA", "the combiner's"},
+    {"GL_SRC0_", "the combiner's"},
+    {"GL_SRC1_", "the combiner's"},
+    {"GL_SRC2_", "the combiner's"},
+    {"GL_OPERAND0_", "the combiner's"},
+    {"GL_OPERAND1_", "the combiner's"},
+    {"GL_OPERAND2_", "the combiner's"},
+    {"GL_RGB_SCALE", "the combiner's"},
+    {"GL_ALPHA_SCALE", "the combiner's"},
+    {"GL_COORD_REPLACE", "points"},
+    {"GL_S ", "under coordinate generation, which a pass refuses"},
+    {"GL_T ", "under coordinate generation"},
+    {"GL_R ", "under coordinate generation"},
+    {"GL_Q ", "under coordinate generation"},
+    {"GL_TEXTURE_BINDING_1D", "under its target's switch, which a pass refuses"},
+    {"GL_TEXTURE_BINDING_3D", "under its target's switch"},
+    {"GL_TEXTURE_BINDING_CUBE_MAP", "under its target's switch"},
+    {"GL_TEXTURE_BINDING_RECTANGLE", "under its target's switch"},
+};
+
+// Why a split pass leaves aEntry to the window's context ("" when its helpers must carry it).
+std::string LeftByAPass(const TEntry& aEntry) {
+  std::string name = aEntry.Name;
+  for (const char* prefix : {"material GL_FRONT ", "material GL_BACK "})
+    if (name.rfind(prefix, 0) == 0) name = name.substr(std::strlen(prefix));
+  const auto named = [&name](const TLeft& l) {
+    const size_t n = std::strlen(l.Name);
+    return name == l.Name || ((l.Name[n - 1] == '_' || l.Name[n - 1] == ' ') && name.rfind(l.Name, 0) == 0);
+  };
+  if (aEntry.Unit >= 0) {
+    if (aEntry.Switch == 0 && aEntry.Unit >= kGLPassUnits) return "a unit past those a pass textures with";
+    name = name.substr(name.find(' ', 5) + 1);  // past "unit N "
+    for (const TLeft& l : kLeftOnAUnit)
+      if (named(l)) return l.Why;
+  }
+  for (const TLeft& l : kLeftByAPass)
+    if (named(l)) return l.Why;
+  return "";
+}
+
+const TEntry* Find(const TRecord& aRecord, const std::string& aName, bool aSwitch) {
+  for (const TEntry& e : aRecord)
+    if (e.Name == aName && (e.Switch != 0) == aSwitch) return &e;
+  return nullptr;
+}
+
+// Whether aEntry is a material parameter that colour material tracks in aRecord: drawn from the current
+// colour, whatever the material holds. A helper writes a selection's material and then its colour, so it
+// holds the colour there where the window may still hold the material it had when the switch went on.
+bool Tracked(const TRecord& aRecord, const TEntry& aEntry) {
+  const TEntry* on = Find(aRecord, "GL_COLOR_MATERIAL", true);
+  const TEntry* face = Find(aRecord, "GL_COLOR_MATERIAL_FACE", false);
+  const TEntry* parameter = Find(aRecord, "GL_COLOR_MATERIAL_PARAMETER", false);
+  if (on == nullptr || on->Values[0] == 0 || face == nullptr || parameter == nullptr) return false;
+  const auto f = static_cast<GLenum>(face->Values[0]), p = static_cast<GLenum>(parameter->Values[0]);
+  for (const TNamedEnum& side : {RV_ENUM(GL_FRONT), RV_ENUM(GL_BACK)}) {
+    if (f != side.Value && f != GL_FRONT_AND_BACK) continue;
+    for (const TNamedEnum& name :
+         {RV_ENUM(GL_AMBIENT), RV_ENUM(GL_DIFFUSE), RV_ENUM(GL_SPECULAR), RV_ENUM(GL_EMISSION)}) {
+      const bool tracked =
+          p == name.Value || (p == GL_AMBIENT_AND_DIFFUSE && (name.Value == GL_AMBIENT || name.Value == GL_DIFFUSE));
+      if (tracked && aEntry.Name == std::string("material ") + side.Name + " " + name.Name) return true;
+    }
+  }
+  return false;
+}
+
+// The entries of aGot that differ from aWant's and that a split pass draws with, one line each: what the
+// helpers lost. The switches they did not take go to aSwitches, to be checked to keep a pass on one context.
+std::string HelpersLost(const TRecord& aWant, const TRecord& aGot, std::vector<TEntry>& aSwitches) {
+  std::string out;
+  const TEntry* colour = Find(aWant, "GL_CURRENT_COLOR", false);
+  for (size_t i = 0; i < aWant.size() && i < aGot.size(); ++i) {
+    if (aWant[i].Values == aGot[i].Values || !LeftByAPass(aWant[i]).empty()) continue;
+    if (colour != nullptr && Tracked(aWant, aWant[i]) && aGot[i].Values == colour->Values) continue;
+    if (aWant[i].Switch != 0)
+      aSwitches.push_back(aWant[i]);
+    else
+      out += aWant[i].Name + ": " + Text(aWant[i].Values) + " became " + Text(aGot[i].Values) + "\n";
+  }
+  return out;
+}
+
+// Flips a switch, of a unit if it is one's.
+void Flip(const TEntry& aSwitch) {
+  const TGLEntryPoints& gl = GLEntryPoints();
+  if (aSwitch.Unit >= 0) gl.ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + aSwitch.Unit));
+  glIsEnabled(aSwitch.Switch) ? glDisable(aSwitch.Switch) : glEnable(aSwitch.Switch);
+  gl.ActiveTexture(GL_TEXTURE0);
+}
+
 // The old context draws to a pbuffer with a stencil buffer: without one GL reads the stencil references
 // back as 0 whatever was set.
 class OpglContextStateTest : public TGlFixture {
@@ -732,35 +934,37 @@ class OpglContextStateTest : public TGlFixture {
   void TearDown() override {
     if (FOld != nullptr && FSurface != nullptr && EglMakeCurrent(FSurface, FOld) && !FTextures.empty())
       glDeleteTextures(static_cast<GLsizei>(FTextures.size()), FTextures.data());
-    for (TEglContext c : {FRenewed, FOld})
+    for (TEglContext c : {FFresh, FRenewed, FOld})
       if (c != nullptr) EglDestroyContext(c);
     if (FSurface != nullptr) EglDestroySurface(FSurface);
     TGlFixture::TearDown();
   }
 
   // A context in the old one's share group, made current on its pbuffer, as the view's is.
-  void RenewContext() {
-    FRenewed = EglCreateContext(Display(), FConfig, FOld);
-    ASSERT_NE(FRenewed, nullptr) << EglErrorText();
-    ASSERT_TRUE(EglMakeCurrent(FSurface, FRenewed)) << EglErrorText();
+  void RenewContext(TEglContext& aContext) {
+    aContext = EglCreateContext(Display(), FConfig, FOld);
+    ASSERT_NE(aContext, nullptr) << EglErrorText();
+    ASSERT_TRUE(EglMakeCurrent(FSurface, aContext)) << EglErrorText();
   }
 
   TEglConfig FConfig = nullptr;
-  TEglContext FOld = nullptr, FRenewed = nullptr;
+  TEglContext FOld = nullptr, FRenewed = nullptr, FFresh = nullptr;
   TEglSurface FSurface = nullptr;
   std::vector<GLuint> FTextures;
 };
 
-struct TRenewCase {
+struct TCopyCase {
   const char* Name;
+  bool Helpers;    // the split's helpers take the copy, not the renewal
   bool TargetSet;  // the new context is set away from the defaults before the copy is written
 };
 
-void PrintTo(const TRenewCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+void PrintTo(const TCopyCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
 
-class OpglContextStateRenew : public OpglContextStateTest, public testing::WithParamInterface<TRenewCase> {};
+class OpglContextStateCopy : public OpglContextStateTest, public testing::WithParamInterface<TCopyCase> {};
 
-TEST_P(OpglContextStateRenew, ANewContextGivenTheCopyReadsAsTheOldOne) {
+TEST_P(OpglContextStateCopy, ANewContextGivenTheCopyReadsAsTheOldOne) {
+  const bool helpers = GetParam().Helpers;
   ASSERT_TRUE(GLEntryPoints().HasGroups(egMultitexture | egContextState));
   const TSwitchScan scan = ScanSwitches();
   for (const TNamedEnum& e : kSwitches21) {
@@ -780,8 +984,15 @@ TEST_P(OpglContextStateRenew, ANewContextGivenTheCopyReadsAsTheOldOne) {
   EXPECT_EQ(Differences(defaults, before, false), "") << "entries the set-up leaves at GL's defaults";
 
   TGLContextState state;
-  state.Capture();
-  ASSERT_NO_FATAL_FAILURE(RenewContext());
+  TSplitFrameState frame;
+  TSplitMaterialState selection;
+  if (helpers) {
+    frame.Capture(kWidth, kHeight);
+    selection.Capture();
+  } else {
+    state.Capture();
+  }
+  ASSERT_NO_FATAL_FAILURE(RenewContext(FRenewed));
   if (GetParam().TargetSet) {
     // A model-view that is not the identity, colour material on for another material, a pixel store that
     // is not GL's, a unit other than the first active: the copy must not depend on the target being fresh.
@@ -792,17 +1003,40 @@ TEST_P(OpglContextStateRenew, ANewContextGivenTheCopyReadsAsTheOldOne) {
   } else {
     EXPECT_EQ(Differences(before, ReadState(scan), false), "") << "the new context did not start from the defaults";
   }
-  state.Apply();
+  if (helpers) {
+    frame.Apply();
+    selection.Apply();
+  } else {
+    state.Apply();
+  }
   EXPECT_TRUE(NoGlError());
   const TRecord after = ReadState(scan);
   ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(Differences(before, after, true), "") << "entries the renewal lost";
+  if (!helpers) {
+    EXPECT_EQ(Differences(before, after, true), "") << "entries the renewal lost";
+    return;
+  }
+  std::vector<TEntry> switches;
+  EXPECT_EQ(HelpersLost(before, after, switches), "") << "entries the split's helpers lost";
+  // Each switch they did not take keeps a pass on one context, alone on a context a pass splits under.
+  ASSERT_NO_FATAL_FAILURE(RenewContext(FFresh));
+  glEnable(GL_DEPTH_TEST);
+  ASSERT_STREQ(SplitStateUncopied(), "");
+  for (const TEntry& e : switches) {
+    Flip(e);
+    EXPECT_STRNE(SplitStateUncopied(), "") << e.Name << ": the helpers do not take it, yet a pass under it splits";
+    Flip(e);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Renew, OpglContextStateRenew,
-                         testing::Values(TRenewCase{"FreshContext", false}, TRenewCase{"ContextAlreadySet", true}),
+INSTANTIATE_TEST_SUITE_P(Copy, OpglContextStateCopy,
+                         testing::Values(TCopyCase{"RenewalFreshContext", false, false},
+                                         TCopyCase{"RenewalContextAlreadySet", false, true},
+                                         TCopyCase{"SplitHelperFreshContext", true, false},
+                                         TCopyCase{"SplitHelperAlreadySet", true, true}),
                          [](const auto& aInfo) { return std::string(aInfo.param.Name); });
 
+// The renewal's capture and the split's (once a pass, and at a material selection).
 TEST_F(OpglContextStateTest, CaptureLeavesTheContextAsItWas) {
   const TSwitchScan scan = ScanSwitches();
   SetEverythingAwayFromDefaults(scan, FTextures);
@@ -810,7 +1044,36 @@ TEST_F(OpglContextStateTest, CaptureLeavesTheContextAsItWas) {
   TGLContextState state;
   state.Capture();
   EXPECT_EQ(Differences(before, ReadState(scan), true), "");
+  TSplitFrameState frame;
+  frame.Capture(kWidth, kHeight);
+  TSplitMaterialState selection;
+  selection.Capture();
+  EXPECT_EQ(Differences(before, ReadState(scan), true), "");
   EXPECT_TRUE(NoGlError());
+}
+
+// A pass's state read again into the same storage equals one read afresh: an array switched off since
+// keeps nothing of where it pointed (the split's checking mode compares passes so).
+TEST_F(OpglContextStateTest, APassReadAgainKeepsNothingOfAnArraySwitchedOff) {
+  const TGLEntryPoints& gl = GLEntryPoints();
+  GLuint buffer = 0;
+  gl.GenBuffers(1, &buffer);
+  gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+  const GLfloat points[18] = {};
+  gl.BufferData(GL_ARRAY_BUFFER, sizeof points, points, GL_STATIC_DRAW);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glNormalPointer(GL_FLOAT, 12, reinterpret_cast<const void*>(36));
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+  TSplitFrameState reused, fresh;
+  EXPECT_TRUE(reused.Capture(kWidth, kHeight));
+  glDisableClientState(GL_NORMAL_ARRAY);
+  EXPECT_TRUE(reused.Capture(kWidth, kHeight));
+  EXPECT_TRUE(fresh.Capture(kWidth, kHeight));
+  EXPECT_TRUE(reused == fresh);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  gl.DeleteBuffers(1, &buffer);
 }
 
 TEST_F(OpglContextStateTest, ApplyBeforeAnyCaptureChangesNothing) {
