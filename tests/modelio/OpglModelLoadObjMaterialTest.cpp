@@ -15,6 +15,7 @@
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
+#include "modelio/OpglModelLoadOBJAText.h"
 
 namespace {
 
@@ -366,6 +367,21 @@ TEST(ObjMaterialFile, PicturesNotFoundAreSaidOnce) {
   PutText(dir + "a.mtl", "newmtl A2\nmap_Kd /nowhere/wood.jpg\n");
   EXPECT_EQ(ReadThroughLoader(dir + "m.obj").Warning,
             "1 picture its materials name was not found (\"/nowhere/wood.jpg\", in a.mtl at line 2)");
+}
+
+// One MTL file's list of missing pictures holds each name once, however many lines name it, so that a
+// file naming one missing picture in every material keeps a list of one.
+TEST(ObjMaterialFile, OneFileListsEachMissingPictureOnce) {
+  const std::string dir = MakeTempDir("objmtlonce") + "/";
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "newmtl M" + std::to_string(i) + "\nmap_Kd gone.png\nmap_Kd lost.png\n";
+  PutText(dir + "a.mtl", text);
+  TGLMaterials materials;
+  std::vector<objtext::TPendingTexture> pending;
+  objtext::TMtlLosses losses;
+  ASSERT_TRUE(objtext::ReadMtlFile(dir + "a.mtl", materials, &pending, &losses));
+  EXPECT_EQ(losses.MissingPictures, (std::vector<std::string>{"gone.png", "lost.png"}));
+  EXPECT_EQ(losses.FirstMissingLine, 2u);
 }
 
 // Two materials whose names differ only in case are two materials: each face stays on the one it
