@@ -778,7 +778,8 @@ void WalkBulk(TIO& io, bool aMultitexture) {
       glPixelMapfv(map, n, values.data());
     }
   }
-  for (const auto& [target, components] : kMap1s) {
+  for (const auto& [mapTarget, components] : kMap1s) {
+    const GLenum target = mapTarget;  // clang 14 cannot capture a structured binding
     const int32_t order = io.Count(kdBulk, [&] {
       GLint n = 1;
       glGetMapiv(target, GL_ORDER, &n);
