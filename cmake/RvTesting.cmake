@@ -6,6 +6,20 @@
 # Each binary also runs whole and shuffled (label 'whole', see rv_add_whole_runs).
 include(GoogleTest)
 find_package(GTest REQUIRED)
+# rv_test_compile_options(<target>...): how test code is compiled. The libraries under test keep the build
+# type's flags; the test code itself (gtest's macros, Boost.Geometry and Qt references instantiated in
+# every file) took three quarters of a cold build at -O2 -g and gets -Og with line tables only (-g1),
+# which still gives file and line in sanitizer reports and backtraces. RV_TEST_FULL_DEBUG=ON keeps the
+# build type's flags, for stepping through a test with its variables.
+option(RV_TEST_FULL_DEBUG "Compile test code with the build type's optimisation and full debug info" OFF)
+function(rv_test_compile_options)
+  if(RV_TEST_FULL_DEBUG)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og> $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+  endforeach()
+endfunction()
 # What every test process gets: no leak report (Mesa's driver keeps memory to the end), and one shader
 # cache for the build, so that llvmpipe compiles a shader once rather than once a process (the sandbox
 # each process makes itself has an empty cache folder of its own).
@@ -32,6 +46,7 @@ function(rv_add_test name)
     set(T_LAYER foundation)
   endif()
   add_executable(${name} ${T_SOURCES})
+  rv_test_compile_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} rv_testmain_${T_LAYER} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   # Committed fixtures are found by absolute path: __FILE__ is relative under the compiler cache's base

@@ -8,8 +8,10 @@ cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-3}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
+# A crash report needs file and line only: line tables (-g1) instead of full debug info.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
-  -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
 formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf wmf sgi pcd rla cut gif rle rlex vhi effect sbmp stl 3ds 3dsex
   obj mtl md2 smf cpp csv)
 cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"
