@@ -49,9 +49,6 @@ function(rv_add_test name)
   rv_test_compile_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} rv_testmain_${T_LAYER} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  # Committed fixtures are found by absolute path: __FILE__ is relative under the compiler cache's base
-  # folder, and tests run in a sandbox folder.
-  target_compile_definitions(${name} PRIVATE RV_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   # The environment goes through env(1) as the tests' launcher: list-valued test properties do not
   # survive test discovery. One label per test binary for the same reason.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR

@@ -18,6 +18,7 @@
 #include "app/MainFormFixture.h"
 #include "app/MainFormMessages.h"
 #include "app/StatusPanels.h"
+#include "common/FixtureRoot.h"
 #include "gui/MscLanguageTranslate.h"
 #include "gui/RadioGroup.h"
 #include "platform/AtomicFile.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const std::string kLanguagesDir = std::string(RV_FIXTURE_DIR) + "/../../data/Languages/";
+const std::string kLanguagesDir = FixtureRoot() + "/../../data/Languages/";
 
 class MainFormLanguageTest : public MainFormTest {
  protected:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/MainFormFixture.h"
+#include "common/FixtureRoot.h"
 #include "gui/MaterialSetting.h"
 #include "platform/Launcher.h"
 #include "scene/OpglMaterialDefine.h"
@@ -102,7 +103,7 @@ TEST_F(MainFormTest, MaterialDialogTextsAreSpelledRight) {
 }
 
 TEST(Spelling, ShippedEnglishFileIsSpelledRight) {
-  std::ifstream file(std::string(RV_FIXTURE_DIR) + "/../../data/Languages/English.Default");
+  std::ifstream file(FixtureRoot() + "/../../data/Languages/English.Default");
   ASSERT_TRUE(file.good());
   std::string line;
   int values = 0;

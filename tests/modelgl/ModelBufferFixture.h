@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/GlFixture.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
@@ -255,15 +256,15 @@ class ModelBufferGl : public TGlFixture {
 
 inline TScene DemoScene() {
   TScene s;
-  EXPECT_TRUE(OpglModelLoader->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/../../data/DemoFile/FishWorld.3ds",
-                                            s.Models, s.Materials))
+  EXPECT_TRUE(
+      OpglModelLoader->LoadFromFile(FixtureRoot() + "/../../data/DemoFile/FishWorld.3ds", s.Models, s.Materials))
       << OpglModelLoader->LastError();
   return s;
 }
 
 inline TScene TexturedObj() {
   TScene s;
-  EXPECT_TRUE(OpglModelLoader->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", s.Models, s.Materials))
+  EXPECT_TRUE(OpglModelLoader->LoadFromFile(FixtureRoot() + "/obj/blender.obj", s.Models, s.Materials))
       << OpglModelLoader->LastError();
   return s;
 }
@@ -271,8 +272,7 @@ inline TScene TexturedObj() {
 // Faces of three own corners each, as STL files bring them: drawn from the buffers without an index.
 inline TScene StlBall() {
   TScene s;
-  EXPECT_TRUE(
-      OpglModelLoader->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/stl/ball-binary.stl", s.Models, s.Materials))
+  EXPECT_TRUE(OpglModelLoader->LoadFromFile(FixtureRoot() + "/stl/ball-binary.stl", s.Models, s.Materials))
       << OpglModelLoader->LastError();
   return s;
 }

@@ -239,7 +239,7 @@ std::set<std::string> EditingOperationsIn(const std::string& aText) {
 
 // The model folder's headers and the material service's.
 std::set<std::string> EditingOperations() {
-  const std::filesystem::path src = std::filesystem::path(RV_FIXTURE_DIR) / ".." / ".." / "src";
+  const std::filesystem::path src = std::filesystem::path(FixtureRoot()) / ".." / ".." / "src";
   std::vector<std::filesystem::path> headers = {src / "scene" / "OpglMaterialManage.h"};
   for (const auto& entry : std::filesystem::directory_iterator(src / "model"))
     if (entry.path().extension() == ".h") headers.push_back(entry.path());
@@ -562,6 +562,7 @@ TEST(ModelEditTable, HeaderReadingFindsEveryFormOfDeclaration) {
   const char* const header = R"h(#pragma once
 // Fake(T3DModel& aModel);
 #include "model/OpglModelManage.h"
+#include "common/FixtureRoot.h"
 class TMadeUp : public TService<TMadeUp, &MadeUp> {
   RV_SERVICE(TMadeUp, MadeUp)
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/TestEnv.h"
 #include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoad.h"
@@ -109,7 +110,7 @@ inline void PrintTo(const TExpectedModel& r, std::ostream* os) { *os << r.File; 
 
 inline std::vector<TExpectedModel> ReadExpectedModels(const std::string& aFolder) {
   std::vector<TExpectedModel> rows;
-  std::ifstream in(std::string(RV_FIXTURE_DIR) + "/" + aFolder + "/expected.txt");
+  std::ifstream in(FixtureRoot() + "/" + aFolder + "/expected.txt");
   TExpectedModel r;
   while (in >> r.File >> r.Vertices >> r.Faces >> r.Materials >> r.Box[0] >> r.Box[1] >> r.Box[2] >> r.Box[3] >>
          r.Box[4] >> r.Box[5])

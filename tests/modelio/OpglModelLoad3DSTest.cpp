@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/AssimpInfo.h"
+#include "common/FixtureRoot.h"
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
@@ -297,7 +298,7 @@ TEST_P(Load3DSFixture, CountsAndBoxAgreeWithAssimp) {
   const TExpectedModel& row = GetParam();
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/3ds/" + row.File, models, materials));
+  ASSERT_TRUE(OpglModelLoad3DSer->LoadFromFile(FixtureRoot() + "/3ds/" + row.File, models, materials));
   // assimp splits a mesh by material: its vertex count is the number of distinct (vertex, material)
   // pairs the faces use.
   uint32_t v = 0, f = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/RowText.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const std::string kCppDir = std::string(RV_FIXTURE_DIR) + "/cpp/";
+const std::string kCppDir = FixtureRoot() + "/cpp/";
 
 std::string WriteFile(const std::string& aName, const std::string& aData) { return WriteTempFile("cpp", aName, aData); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/TestEnv.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Clock.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const std::string kFixtures = std::string(RV_FIXTURE_DIR) + "/";
+const std::string kFixtures = FixtureRoot() + "/";
 
 void WriteFile(const std::string& fn, const std::string& aData) {
   std::ofstream(fn, std::ios::binary).write(aData.data(), static_cast<std::streamsize>(aData.size()));
@@ -446,7 +447,7 @@ TEST(Door, AReadOutOfMemorySaysSoInTheCommonWords) {
   T3dModels models;
   TGLMaterials materials;
   OpglModelLoader->FailReadsForMemory = 1;
-  EXPECT_THROW(OpglModelLoader->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/stl/cube-binary.stl", models, materials),
+  EXPECT_THROW(OpglModelLoader->LoadFromFile(FixtureRoot() + "/stl/cube-binary.stl", models, materials),
                std::bad_alloc);
   OpglModelLoader->FailReadsForMemory = 0;
   EXPECT_EQ(OpglModelLoader->LastError(), "there is not enough memory for it");

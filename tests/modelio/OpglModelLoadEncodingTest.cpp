@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const std::string kFixtures = std::string(RV_FIXTURE_DIR) + "/";
+const std::string kFixtures = FixtureRoot() + "/";
 
 struct TScene {
   bool Ok = false;

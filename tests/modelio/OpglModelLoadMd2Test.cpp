@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/AssimpInfo.h"
+#include "common/FixtureRoot.h"
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
@@ -384,7 +385,7 @@ TEST_P(LoadMd2Fixture, FirstFrameAgreesWithAssimp) {
   const TExpectedModel& row = GetParam();
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/md2/" + row.File, models, materials));
+  ASSERT_TRUE(OpglModelLoadMd2er->LoadFromFile(FixtureRoot() + "/md2/" + row.File, models, materials));
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Frame000");
   EXPECT_EQ(models[0].Vertices.size(), row.Vertices);
@@ -683,9 +684,7 @@ class Md2Skins : public TGlFixture {
 };
 
 // As the reader names files: absolute and normalised, links not resolved.
-std::string FixtureDir() {
-  return std::filesystem::absolute(std::string(RV_FIXTURE_DIR) + "/md2/").lexically_normal().string();
-}
+std::string FixtureDir() { return std::filesystem::absolute(FixtureRoot() + "/md2/").lexically_normal().string(); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/AssimpInfo.h"
+#include "common/FixtureRoot.h"
 #include "common/GlFixture.h"
 #include "common/RowText.h"
 #include "common/TestEnv.h"
@@ -733,14 +734,14 @@ void PrintTo(const FixtureRow& r, std::ostream* os) { *os << r.obj; }
 std::vector<FixtureRow> FixtureRows() {
   std::vector<FixtureRow> rows;
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(RV_FIXTURE_DIR) + "/obj")) {
+  for (const auto& e : std::filesystem::directory_iterator(FixtureRoot() + "/obj")) {
     const std::string file = e.path().filename().string();
     const std::string suffix = ".assimp.txt";
     if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
       names.insert(file.substr(0, file.size() - suffix.size()));
   }
   for (const std::string& n : names)
-    rows.push_back({n + ".obj", ParseAssimpInfo(ReadFile(std::string(RV_FIXTURE_DIR) + "/obj/" + n + ".assimp.txt"))});
+    rows.push_back({n + ".obj", ParseAssimpInfo(ReadFile(FixtureRoot() + "/obj/" + n + ".assimp.txt"))});
   return rows;
 }
 
@@ -750,7 +751,7 @@ TEST_P(LoadObjFixture, FacesMaterialsAndBoxAgreeWithAssimp) {
   const FixtureRow& row = GetParam();
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/" + row.obj, models, materials));
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(FixtureRoot() + "/obj/" + row.obj, models, materials));
   uint32_t faces = 0;
   for (const T3DModel& m : models) faces += static_cast<uint32_t>(m.Faces.size());
   EXPECT_EQ(faces, row.info.Faces);
@@ -786,7 +787,7 @@ TEST(LoadObjFixtures, AllFixturesAreListed) {
 TEST(LoadObjBlender, ObjectsRelativeNumbersAndMaterialValues) {
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", models, materials));
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(FixtureRoot() + "/obj/blender.obj", models, materials));
   ASSERT_EQ(models.size(), 3u);
   EXPECT_EQ(models[0].Name, "Cube");
   EXPECT_EQ(models[1].Name, "Hexagon");
@@ -1310,7 +1311,7 @@ void FillBlock(TBitmap& aBmp, uint8_t r, uint8_t g, uint8_t b) {
 TEST_F(ObjTextureGl, BlenderMapFoundBesideTheMaterialFile) {
   T3dModels models;
   TGLMaterials materials;
-  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/obj/blender.obj", models, materials));
+  ASSERT_TRUE(OpglModelLoadObjAer->LoadFromFile(FixtureRoot() + "/obj/blender.obj", models, materials));
   ASSERT_EQ(materials[1].mtName.str(), "Glass");
   ASSERT_NE(materials[1].mtTexture, 0u);
   const pGLTexture t = OpglTextureManager->GetTexture(OpglTextureManager->IndexOf(materials[1].mtTexture));

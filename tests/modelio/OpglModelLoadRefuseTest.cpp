@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/AssimpInfo.h"
+#include "common/FixtureRoot.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const std::string kFixtures = std::string(RV_FIXTURE_DIR) + "/";
+const std::string kFixtures = FixtureRoot() + "/";
 
 std::string Put(const std::string& aPath, const std::string& aData) {
   std::ofstream(aPath, std::ios::binary | std::ios::trunc)

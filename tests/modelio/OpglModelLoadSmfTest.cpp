@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/RowText.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const std::string kSmfDir = std::string(RV_FIXTURE_DIR) + "/smf/";
+const std::string kSmfDir = FixtureRoot() + "/smf/";
 
 std::string WriteFile(const std::string& aName, const std::string& aData) { return WriteTempFile("smf", aName, aData); }
 

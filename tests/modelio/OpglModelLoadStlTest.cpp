@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/AssimpInfo.h"
+#include "common/FixtureRoot.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelTestSupport.h"
 #include "modelio/OpglModelLoad.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const std::string kStlDir = std::string(RV_FIXTURE_DIR) + "/stl/";
+const std::string kStlDir = FixtureRoot() + "/stl/";
 
 void WriteFile(const std::string& fn, const std::string& aData) {
   std::ofstream(fn, std::ios::binary).write(aData.data(), static_cast<std::streamsize>(aData.size()));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
 #include "model/OpglModelManage.h"
@@ -216,7 +217,7 @@ TEST_P(SavedBytes, EveryWriterWritesTheRecordedBytes) {
   if (file == "relief" || file == "big relief")
     ASSERT_TRUE(MakeRelief(file == "big relief"));
   else
-    ASSERT_TRUE(OpglModelLoader->LoadFromFile(std::string(RV_FIXTURE_DIR) + "/" + source.File, FModels, FMaterials))
+    ASSERT_TRUE(OpglModelLoader->LoadFromFile(FixtureRoot() + "/" + source.File, FModels, FMaterials))
         << OpglModelLoader->LastError();
   TUiScope ui;  // a writer's notices must not block
   for (const TWriter& w : kWriters) {

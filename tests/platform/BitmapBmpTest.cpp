@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::string FixtureDir() { return std::string(RV_FIXTURE_DIR) + "/bmp/"; }
+std::string FixtureDir() { return FixtureRoot() + "/bmp/"; }
 
 std::vector<uint8_t> ReadFixture(const std::string& aName) {
   std::ifstream in(FixtureDir() + aName, std::ios::binary);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "platform/PictureLimits.h"
@@ -39,9 +40,7 @@ int64_t AddressSpaceBytes() {
   return pages * sysconf(_SC_PAGE_SIZE);
 }
 
-std::vector<uint8_t> BombBytes(const char* aFile) {
-  return picturetest::ReadBytes(std::string(RV_FIXTURE_DIR) + "/bombs/" + aFile);
-}
+std::vector<uint8_t> BombBytes(const char* aFile) { return picturetest::ReadBytes(FixtureRoot() + "/bombs/" + aFile); }
 
 // Caps the process's address space at aHeadroom bytes above what it has now.
 void CapAddressSpace(int64_t aHeadroom) {
@@ -253,7 +252,7 @@ TEST(TiffBands, RowStripFileHoldsTheDrawing) {
 // An enhanced metafile whose bounds exceed the cap is drawn scaled, its shapes where they belong: a
 // black rectangle over the second quarter of 20000 x 13000 bounds.
 TEST(MetafileScale, ScaledDrawingKeepsItsLayout) {
-  const std::vector<uint8_t> data = picturetest::ReadBytes(std::string(RV_FIXTURE_DIR) + "/bombs/emf-drawing.emf");
+  const std::vector<uint8_t> data = picturetest::ReadBytes(FixtureRoot() + "/bombs/emf-drawing.emf");
   std::unique_ptr<TGraphic> g = TPicture::CreateGraphicForFile("a.emf");
   ASSERT_TRUE(g);
   g->LoadFromBuffer(data.data(), data.size());

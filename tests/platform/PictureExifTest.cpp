@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
@@ -21,7 +22,7 @@ using namespace picturetest;
 
 namespace {
 
-std::string ExifFixture(const std::string& aName) { return std::string(RV_FIXTURE_DIR) + "/pictures-exif/" + aName; }
+std::string ExifFixture(const std::string& aName) { return FixtureRoot() + "/pictures-exif/" + aName; }
 
 // Where the parts of ExifBlock lie: "Exif\0\0", the TIFF header, IFD0 (count, a Make entry, the
 // orientation entry) and IFD0's link to the next IFD.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/FixtureRoot.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "platform/PictureTestSupport.h"
@@ -15,7 +16,7 @@ using namespace picturetest;
 
 namespace {
 
-std::string MorePath(const std::string& aName) { return std::string(RV_FIXTURE_DIR) + "/pictures-more/" + aName; }
+std::string MorePath(const std::string& aName) { return FixtureRoot() + "/pictures-more/" + aName; }
 std::vector<uint8_t> More(const char* aName) { return ReadBytes(MorePath(aName)); }
 
 std::unique_ptr<TGraphic> GraphicFor(const std::string& aFile) {

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 
 namespace picturetest {
 
-inline std::string FixturePath(const std::string& aName) { return std::string(RV_FIXTURE_DIR) + "/pictures/" + aName; }
+inline std::string FixturePath(const std::string& aName) { return FixtureRoot() + "/pictures/" + aName; }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);

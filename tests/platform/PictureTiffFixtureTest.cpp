@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/FixtureRoot.h"
 #include "common/TestEnv.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
@@ -29,7 +30,7 @@ struct TTiffFixture {
 
 void PrintTo(const TTiffFixture& c, std::ostream* os) { *os << c.File; }
 
-std::string TiffFixturePath(const std::string& aName) { return std::string(RV_FIXTURE_DIR) + "/tiff/" + aName; }
+std::string TiffFixturePath(const std::string& aName) { return FixtureRoot() + "/tiff/" + aName; }
 
 // "rgb8-none-strips4" as "Rgb8NoneStrips4".
 std::string RowName(const char* aFile) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/FixtureRoot.h"
 #include "platform/Errors.h"
 #include "raster/RastManage.h"
 
@@ -128,7 +129,7 @@ TEST(RastManageColor, HslRoundTripsAndRanges) {
 
 // The reference made once with Python's colorsys (tests/fixtures/make-hsl-fixture.py).
 TEST(RastManageColor, HslMatchesAnotherImplementation) {
-  std::ifstream in(std::string(RV_FIXTURE_DIR) + "/colour/hsl.txt");
+  std::ifstream in(FixtureRoot() + "/colour/hsl.txt");
   ASSERT_TRUE(in);
   std::string kind;
   int lines = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "platform/Bitmap.h"
 #include "raster/RastManage.h"
 
@@ -79,6 +80,6 @@ inline void RandomDots(TBitmap& b, TPixelFormat f, int w, int h, unsigned seed, 
   if (f == pf8bit) RastManager->AssignGrayLevePalette(&b);
 }
 
-inline std::string Fixture(const std::string& aName) { return std::string(RV_FIXTURE_DIR) + "/rasterfx/" + aName; }
+inline std::string Fixture(const std::string& aName) { return FixtureRoot() + "/rasterfx/" + aName; }
 
 }  // namespace rastfxtest

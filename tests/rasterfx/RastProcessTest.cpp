@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "platform/Errors.h"
 #include "platform/List.h"
 #include "raster/RastGVariable.h"
@@ -207,8 +208,8 @@ class RastProcessImageMagick : public testing::TestWithParam<std::tuple<TReferen
 TEST_P(RastProcessImageMagick, MatchesTheOtherToolExactly) {
   const auto& [c, format] = GetParam();
   TBitmap b, want;
-  b.LoadFromFile(std::string(RV_FIXTURE_DIR) + "/bmp/fx-source.bmp");
-  want.LoadFromFile(std::string(RV_FIXTURE_DIR) + "/bmp/" + c.File);
+  b.LoadFromFile(FixtureRoot() + "/bmp/fx-source.bmp");
+  want.LoadFromFile(FixtureRoot() + "/bmp/" + c.File);
   ASSERT_EQ(b.Width(), 16);
   b.SetPixelFormat(format);
   bool ok = false;

@@ -9,11 +9,12 @@
 #include <functional>
 #include <random>
 
+#include "common/FixtureRoot.h"
 #include "rasterio/QelGifCodecTestSupport.h"
 
 namespace {
 
-const std::string kDir = std::string(RV_FIXTURE_DIR) + "/gif/";
+const std::string kDir = FixtureRoot() + "/gif/";
 
 std::vector<uint8_t> ReadFile(const std::string& Path) {
   std::ifstream f(Path, std::ios::binary);

@@ -1,6 +1,7 @@
 // Frames made from bitmaps, icons and other frames, and the frame-level optimizations Crop and Merge.
 #include <gtest/gtest.h>
 
+#include "common/FixtureRoot.h"
 #include "rasterio/QelGifImageTestSupport.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(GifFrameAssign, TransparentTrueColourBitmapGetsAMask) {
 
 TEST(GifFrameAssign, IconIsTransparentWhereItsAlphaIs) {
   TIcon icon;
-  icon.LoadFromFile(std::string(RV_FIXTURE_DIR) + "/pictures/ico-png.ico");
+  icon.LoadFromFile(FixtureRoot() + "/pictures/ico-png.ico");
   TBitmap pixels;
   icon.AssignTo(&pixels);
   TGIFImage gif;

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "platform/Bitmap.h"
 #include "rasterio/QelGifImageGraphic.h"
 
 namespace giftest {
 
-inline const std::string kGifDir = std::string(RV_FIXTURE_DIR) + "/gif/";
+inline const std::string kGifDir = FixtureRoot() + "/gif/";
 
 // A bitmap of the format whose pixel (x, y) has the colour Color(x, y).
 inline std::unique_ptr<TBitmap> MakeBitmap(int32_t W, int32_t H, const std::function<TColor(int32_t, int32_t)>& Color,

@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 
+#include "common/FixtureRoot.h"
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/AtomicFile.h"
@@ -357,7 +358,7 @@ struct TFixtureCase {
 class RastBmpFileManageFixtures : public testing::TestWithParam<TFixtureCase> {};
 
 TEST_P(RastBmpFileManageFixtures, ReadsWhatImageMagickWroteOrRefuses) {
-  const std::string fn = std::string(RV_FIXTURE_DIR) + "/bmp/" + GetParam().File;
+  const std::string fn = FixtureRoot() + "/bmp/" + GetParam().File;
   TBitmap ours, platform;
   ours.SetSize(2, 2);
   EXPECT_EQ(RastBmpFileManager->LoadFromFile(fn, &ours), GetParam().Reads);

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/AtomicFile.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-std::string Fixture(const std::string& aName) { return std::string(RV_FIXTURE_DIR) + "/pictures/" + aName; }
+std::string Fixture(const std::string& aName) { return FixtureRoot() + "/pictures/" + aName; }
 
 std::string Slurp(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);

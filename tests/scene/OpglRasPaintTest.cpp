@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/FixtureRoot.h"
 #include "common/GlFixture.h"
 #include "raster/RastManage.h"
 #include "raster/RastQuery.h"
@@ -284,7 +285,7 @@ TEST_F(OpglRasPaintGl, StayBehindLeavesTheDepthBufferAlone) {
 }
 
 TEST_F(OpglRasPaintGl, ShippedTestPictureDrawsThroughItsAlpha) {
-  const std::string data = std::string(RV_FIXTURE_DIR) + "/../../data/";
+  const std::string data = FixtureRoot() + "/../../data/";
   TRawImage img;
   ASSERT_TRUE(RastFileManager->LoadRasterFile(data + "GLRasPainterTest.jpg", data + "GLRasPainterTest_Alpha.jpg",
                                               img.Dib, false));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
 #include "platform/AtomicFile.h"
@@ -40,9 +41,7 @@ void WriteTgaFace(const std::string& aFn, TBoxSide aSide) {
   AtomicWriteFile(aFn, b.data(), b.size());
 }
 
-std::string ShippedSkyDir(const std::string& aName) {
-  return std::string(RV_FIXTURE_DIR) + "/../../data/SkyBox/" + aName + "/";
-}
+std::string ShippedSkyDir(const std::string& aName) { return FixtureRoot() + "/../../data/SkyBox/" + aName + "/"; }
 
 class OpglSkyBoxGl : public TGlFixture {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
 #include "common/GlFixture.h"
 #include "common/TestEnv.h"
 #include "scene/OpglTextureManage.h"
@@ -138,7 +139,7 @@ TEST_F(UniFontTest, GathersTheDistinctDoubleByteCharactersOfAFile) {
 }
 
 TEST_F(UniFontTest, ShippedFontListCoversTheProgramsTexts) {
-  const std::string fn = std::string(RV_FIXTURE_DIR) + "/../../data/FontFile/Cht.font";
+  const std::string fn = FixtureRoot() + "/../../data/FontFile/Cht.font";
   ASSERT_TRUE(Font->CreateFontListFromFile(1, fn));
   EXPECT_GT(Font->ChtCharNum(), 300u);
   EXPECT_EQ(Font->ChtCharacters().substr(0, kPreset.size()), kPreset);
