@@ -218,21 +218,22 @@ TEST(CutPolygon, BentFaceIsCutInItsOverallPlane) {
 }
 
 // Faces of a hundred to a million corners, cut exactly (n - 2 triangles turning the face's way whose
-// areas add up to the face's) however they lie.
+// areas add up to the face's) however they lie. A row makes its face when it runs: every test process
+// registers every row, and most run another test.
 struct TBigRow {
   const char* Name;
-  TShape Shape;
+  TShape (*Make)();
 };
 void PrintTo(const TBigRow& r, std::ostream* os) { *os << r.Name; }
 
 class CutBigPolygon : public testing::TestWithParam<TBigRow> {};
 
 TEST_P(CutBigPolygon, ExactlyInEveryPlace) {
-  const TBigRow& r = GetParam();
+  const TShape shape = GetParam().Make();
   TPolygonCutter cutter;
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
-    EXPECT_TRUE(CoversByArea(r.Shape, CutShape(cutter, r.Shape, place)));
+    EXPECT_TRUE(CoversByArea(shape, CutShape(cutter, shape, place)));
     EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
   }
 }
@@ -247,12 +248,12 @@ TShape StarOfSpikes(int aSpikes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CutBigPolygon,
-                         testing::Values(TBigRow{"CombOfAHundredThousandCorners", Comb(25000)},
-                                         TBigRow{"SpiralStripOfTenThousandCorners", SpiralStrip(10000)},
-                                         TBigRow{"StarOfHalfAMillionSpikes", StarOfSpikes(250000)},
+                         testing::Values(TBigRow{"CombOfAHundredThousandCorners", [] { return Comb(25000); }},
+                                         TBigRow{"SpiralStripOfTenThousandCorners", [] { return SpiralStrip(10000); }},
+                                         TBigRow{"StarOfHalfAMillionSpikes", [] { return StarOfSpikes(250000); }},
                                          TBigRow{"TenThousandNotchesTouchingTheLeftSide",
-                                                 NotchesTouchingTheLeftSide(10000)},
-                                         TBigRow{"CombOfAMillionCorners", Comb(250000)}),
+                                                 [] { return NotchesTouchingTheLeftSide(10000); }},
+                                         TBigRow{"CombOfAMillionCorners", [] { return Comb(250000); }}),
                          [](const testing::TestParamInfo<TBigRow>& i) { return std::string(i.param.Name); });
 
 // Far from the origin (a town's coordinates), integer corners keep their places in float, and the cut
