@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Builds the file-reader fuzz targets (pictures, run-length files, models and the files beside them) with clang
 # (ASan + UBSan) and runs each for a few seconds, seeded with the fixtures (the hostile ones in tests/fixtures/bombs
-# too). FUZZ_SECONDS sets the time per target (default 3). Extra arguments go to cmake's configure step.
+# too). FUZZ_SECONDS sets the time per target (default 3). With FUZZ_READER_TESTS=1 the same build also makes the
+# reader tests (labelled reader) and runs each of their binaries whole before the fuzzing: one sanitizer build
+# serves both. Extra arguments go to cmake's configure step.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-3}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
-# A crash report needs file and line only: line tables (-g1) instead of full debug info.
+# A crash report needs file and line only: line tables (-g1) instead of full debug info. -O1 is what the
+# sanitizers are made for, and compiles in about half the time of -O2 under them.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
   -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "$@" >/dev/null
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "$@" >/dev/null
+if [ "${FUZZ_READER_TESTS:-0}" = 1 ]; then
+  cmake --build "$build" --parallel "$(nproc)"
+  # Each reader binary whole, in one process (label whole): a sanitizer reports an error where it happens,
+  # whatever ran before in the process, and the instrumented binaries take a second or two to start, which
+  # the reader tests would pay one by one. Each test alone, unsanitized, is the main build's run.
+  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 1200 -L whole
+fi
 formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf wmf sgi pcd rla cut gif rle rlex vhi effect sbmp stl 3ds 3dsex
   obj mtl md2 smf cpp csv)
 cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"

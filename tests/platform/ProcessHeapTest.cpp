@@ -17,13 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/Sanitizer.h"
 #include "platform/Parallel.h"
 #include "platform/ProcessHeap.h"
 #include "platform/SystemQueries.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RV_ADDRESS_SANITIZER)
 constexpr bool kGlibcHeap = false;  // the sanitizer's allocator stands in for glibc's
 #else
 constexpr bool kGlibcHeap = true;

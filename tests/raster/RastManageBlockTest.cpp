@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Sanitizer.h"
 #include "math2d/M2dGVariable.h"
 #include "raster/RastManage.h"
 #include "raster/RastViewControl.h"
@@ -89,7 +90,7 @@ TEST(RastManageBlock, AllocateRefusesEmptySidesAndOddDepths) {
 }
 
 TEST(RastManageBlock, AllocateReportsFailureWhenMemoryRunsOut) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(RV_ADDRESS_SANITIZER)
   GTEST_SKIP() << "the address sanitizer aborts on an allocation this size instead of failing it";
 #endif
   TDynBytes rows(3, 9);

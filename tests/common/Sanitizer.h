@@ -1,0 +1,10 @@
+#pragma once
+// Whether AddressSanitizer's allocator stands in for glibc's, as gcc (__SANITIZE_ADDRESS__) and clang
+// (__has_feature) each say it.
+#if defined(__SANITIZE_ADDRESS__)
+#define RV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RV_ADDRESS_SANITIZER 1
+#endif
+#endif
