@@ -10,8 +10,8 @@ cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-3}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
-# A crash report needs file and line only: line tables (-g1) instead of full debug info. -O1 is what the
-# sanitizers are made for, and compiles in about half the time of -O2 under them.
+# A crash report needs file and line only: line tables (-g1) instead of full debug info. -O1, as the
+# sanitizers' documentation advises: quicker to build under them than -O2, and every run here is short.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
   -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "$@" >/dev/null
