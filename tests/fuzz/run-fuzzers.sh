@@ -10,6 +10,8 @@ cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-3}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 export CCACHE_BASEDIR="$PWD"
+# Line tables name the build folder; without this every clone would miss the cache (as in scripts/build).
+export CCACHE_NOHASHDIR=1
 # A crash report needs file and line only: line tables (-g1) instead of full debug info. -O1, as the
 # sanitizers' documentation advises: quicker to build under them than -O2, and every run here is short.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
