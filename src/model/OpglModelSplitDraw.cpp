@@ -167,8 +167,8 @@ TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
   };
   IdleClock = [this] { return IdleProcessorMs(Roots); };
   GiveBack = [] { ReturnFreeMemoryLater(); };
-  F->Helpers.Ended = [this] {
-    if (GiveBack) GiveBack();
+  F->Helpers.Ended = [this](bool aHeapKept) {
+    if (aHeapKept && GiveBack) GiveBack();
   };
   if (const char* pace = std::getenv("RV_SPLIT_PACE"); pace != nullptr && std::strcmp(pace, "0") == 0)
     PaceFromFaces = SIZE_MAX;

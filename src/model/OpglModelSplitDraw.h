@@ -61,12 +61,15 @@ class TModelSplitDrawer {
   std::function<double()> Clock;
   std::function<double()> ThreadClock;
   std::function<double()> IdleClock;
-  // Runs once helpers have ended, whatever ended them (a lower count, EndHelpers, a failure, the
-  // context's end): asks for the heap's free pages to go back (ReturnFreeMemoryLater), on a thread of
-  // its own, so that the frame does not wait for the walk over every arena. What a helper frees stays in
-  // its arena otherwise (less than the heap's trim threshold), so that a count lowered for want of memory
-  // would leave the process as big as before. Once for helpers ended together. Tests count the calls
-  // through their own.
+  // A helper's big blocks are its thread's own (TOwnBlocks) and go back to the system when it ends.
+  // Where some came from the heap instead (no mapping to be had, or a sanitizer build), this runs once
+  // those helpers have ended, whatever ended them (a lower count, EndHelpers, a failure, the context's
+  // end): it asks for the heap's free pages to go back (ReturnFreeMemoryLater) on a thread of its own.
+  // What a helper freed would stay in its arena otherwise, so that a count lowered for want of memory
+  // would leave the process as big as before. The walk holds each arena's lock in turn, the drawing
+  // thread's too, and hands back pages the next frames fault in again: the frame that ended helpers
+  // takes several times its neighbours, so it is the fallback only. Once for helpers ended together.
+  // Tests count the calls through their own.
   std::function<void()> GiveBack;
 
   // Draws runs [aFrom, aTo) of aEntry (its vertex arrays set up on the current context) split over the
@@ -80,8 +83,8 @@ class TModelSplitDrawer {
   bool Draw(const TModelBuffers& aEntry, size_t aFrom, size_t aTo, int32_t& aCurrent,
             const std::function<void(int32_t)>& aSelect);
 
-  // Ends the helper contexts, giving their memory back (GiveBack); the next split pass starts them
-  // again. A context keeps the buffers its last draw read alive, deleted or not: after models are
+  // Ends the helper contexts, their memory going back with them (or through GiveBack); the next split
+  // pass starts them again. A context keeps the buffers its last draw read alive, deleted or not: after models are
   // released their memory goes only with them. The helpers also end with the context they share with,
   // before it is destroyed, whichever context is current then (a context renewed in the same share group
   // needs no call).

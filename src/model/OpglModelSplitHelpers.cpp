@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ThreadHeap.h"
+
 #include "scene/OpglEntryPoints.h"
 
 namespace {
@@ -40,12 +42,13 @@ struct TSplitHelpers::THelper {
   TSplitTarget* Target = nullptr;  // of the pass
   uint64_t Seen = 0;
   bool Ok = true;
-  bool Ready = false;   // made its context (or failed to: then Ok is false)
-  bool Faulty = false;  // takes a test's fault (TSplitHelpers::FailAt)
-  bool Quit = false;    // ends at its next wait
-  bool Drew = false;    // took a chunk this pass: its textures hold a layer
-  uint32_t Index = 0;   // among the helpers
-  std::string Failure;  // why it failed
+  bool Ready = false;     // made its context (or failed to: then Ok is false)
+  bool Faulty = false;    // takes a test's fault (TSplitHelpers::FailAt)
+  bool Quit = false;      // ends at its next wait
+  bool Drew = false;      // took a chunk this pass: its textures hold a layer
+  bool HeapKept = false;  // some of its memory came from the heap, which keeps it when freed
+  uint32_t Index = 0;     // among the helpers
+  std::string Failure;    // why it failed
 };
 
 std::atomic<TSplitFault> TSplitHelpers::FailAt{TSplitFault::None};
@@ -306,6 +309,8 @@ bool TSplitHelpers::Grow() {
     if (Faulted(*raw, TSplitFault::Thread))
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     raw->Thread = std::thread([this, raw, display, owner] {
+      // The rasteriser's memory for this context is the thread's own, so that it goes when the helper does.
+      const TOwnBlocks own;
       raw->Context = Faulted(*raw, TSplitFault::Context) ? nullptr : EglCreateContext(display, raw->Config, owner);
       {
         std::lock_guard<std::mutex> guard(FLock);
@@ -317,6 +322,7 @@ bool TSplitHelpers::Grow() {
       Loop(*raw);
       ReleaseTargets(*raw);
       EglDestroyContext(raw->Context);
+      raw->HeapKept = own.TookFromHeap();
     });
   } catch (const std::system_error&) {
     // No thread for it (address space, thread limits): the pass draws on one context.
@@ -348,10 +354,13 @@ void TSplitHelpers::Shrink(int32_t aCount) {
     if (keep == 0) FJob = nullptr;
   }
   FWake.notify_all();
-  for (size_t k = keep; k < FHelpers.size(); ++k)
+  bool heapKept = false;
+  for (size_t k = keep; k < FHelpers.size(); ++k) {
     if (FHelpers[k]->Thread.joinable()) FHelpers[k]->Thread.join();
+    heapKept = heapKept || FHelpers[k]->HeapKept;
+  }
   FHelpers.resize(keep);
-  if (Ended) Ended();
+  if (Ended) Ended(heapKept);
 }
 
 void TSplitHelpers::Begin(const TSplitJob& aJob, size_t aFirst) {

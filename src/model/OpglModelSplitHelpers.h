@@ -125,8 +125,9 @@ class TSplitHelpers {
   // The bytes of one helper's targets per pixel (the budget's reckoning).
   static constexpr uint64_t kBytesPerPixel = kSplitHelperBytesPerPixel;
 
-  // Runs after helpers have ended, their memory freed (none: nothing runs).
-  std::function<void()> Ended;
+  // Runs after helpers have ended, their memory freed (none: nothing runs); aHeapKept: some of that
+  // memory came from the heap (TOwnBlocks::TookFromHeap), which keeps it till it is walked.
+  std::function<void(bool aHeapKept)> Ended;
 
   struct THelper;
 

@@ -30,6 +30,7 @@
 #include "platform/Errors.h"
 #include "platform/ProcessHeap.h"
 #include "platform/SystemQueries.h"
+#include "platform/ThreadHeap.h"
 #include "scene/OpglEntryPoints.h"
 #include "scene/OpglMaterialDefine.h"
 
@@ -366,7 +367,8 @@ enum class TEnding { All, RoomFalls, FewerAsked };
 struct TEndCase {
   const char* Name;
   TEnding How;
-  int32_t Left;  // helpers running after it
+  int32_t Left;         // helpers running after it
+  bool NoMaps = false;  // the helpers' blocks cannot be mapped: they come from the heap
 };
 
 void PrintTo(const TEndCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
@@ -378,8 +380,9 @@ class ModelSplitGivesBack : public ModelSplitRoom, public testing::WithParamInte
 };
 
 // However helpers end, what they held goes back to the system once they have: the process's resident
-// size falls by at least half their targets' bytes (the heap keeps what a helper frees otherwise), with
-// one give-back after the last of them ended and none while helpers start or run on. The heap is walked
+// size falls by at least half their targets' bytes. Their big blocks are their own and go with them, so
+// the heap is not walked; where those blocks came from the heap (no mapping to be had), there is one
+// give-back after the last of them ended and none while helpers start or run on, and the heap is walked
 // once, on a thread of its own: the drawing thread does not wait for it.
 TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
   const TEndCase& c = GetParam();
@@ -399,7 +402,9 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
     FRunningAtGiveBack.push_back(FSplit.Running());
     giveBack();
   };
+  FailOwnBlockMaps(c.NoMaps);
   for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(Pass());
+  FailOwnBlockMaps(false);
   glFinish();
   ASSERT_EQ(FSplit.Running(), 3);
   EXPECT_TRUE(FRunningAtGiveBack.empty());
@@ -422,9 +427,12 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
   AwaitFreeMemoryReturns();
   const uint64_t after = ResidentSetBytes();
   EXPECT_EQ(FSplit.Running(), c.Left);
-  EXPECT_EQ(FRunningAtGiveBack, std::vector<int32_t>{c.Left});
-  EXPECT_EQ(ReturnFreeMemoryCount(), walks + 1);
-  EXPECT_NE(LastFreeMemoryReturnThread(), std::this_thread::get_id()) << "the drawing thread walked the heap";
+  const bool walk = c.NoMaps || !OwnBlocksBuilt();
+  EXPECT_EQ(FRunningAtGiveBack, walk ? std::vector<int32_t>{c.Left} : std::vector<int32_t>{});
+  EXPECT_EQ(ReturnFreeMemoryCount(), walks + (walk ? 1 : 0));
+  if (walk) {
+    EXPECT_NE(LastFreeMemoryReturnThread(), std::this_thread::get_id()) << "the drawing thread walked the heap";
+  }
   const uint64_t targets = static_cast<uint64_t>(3 - c.Left) * kSplitHelperBytesPerPixel * w * h;
   EXPECT_GE(before, after + targets / 2) << "resident " << before / kMiB << " MB, then " << after / kMiB << " MB";
 
@@ -436,7 +444,10 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
 INSTANTIATE_TEST_SUITE_P(Endings, ModelSplitGivesBack,
                          testing::Values(TEndCase{"EndHelpers", TEnding::All, 0},
                                          TEndCase{"RoomFalls", TEnding::RoomFalls, 0},
-                                         TEndCase{"FewerAsked", TEnding::FewerAsked, 1}),
+                                         TEndCase{"FewerAsked", TEnding::FewerAsked, 1},
+                                         TEndCase{"EndHelpersNoMaps", TEnding::All, 0, true},
+                                         TEndCase{"RoomFallsNoMaps", TEnding::RoomFalls, 0, true},
+                                         TEndCase{"FewerAskedNoMaps", TEnding::FewerAsked, 1, true}),
                          [](const testing::TestParamInfo<TEndCase>& i) { return std::string(i.param.Name); });
 
 // A texture whose mipmap levels are plain colours of their own: a level-of-detail bias shows.
