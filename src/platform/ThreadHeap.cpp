@@ -90,7 +90,7 @@ void* Format(char* aMap, size_t aLength, size_t aAlign, TOwner* aOwner) {
 
 // A block of aSize bytes aligned to aAlign for this thread's owner: one it kept, or a new mapping;
 // null where neither can be had (the caller takes it from the heap).
-void* TakeOwned(TOwner* aOwner, size_t aSize, size_t aAlign) {
+[[maybe_unused]] void* TakeOwned(TOwner* aOwner, size_t aSize, size_t aAlign) {
   const size_t page = PageSize();
   const size_t front = FrontFor(aAlign);
   if (aAlign > kMaxAlign || aSize > SIZE_MAX / 2 - front - page) {
@@ -137,7 +137,7 @@ void Unmap(char* aMap, size_t aLength) {
 
 // Frees an owned block: kept for its owner's next block while the owner lives and has room, else
 // unmapped. The last block of an ended owner takes the owner with it.
-void GiveOwned(char* aMap, void* aBlock) {
+[[maybe_unused]] void GiveOwned(char* aMap, void* aBlock) {
   TOwner* owner = nullptr;
   std::memcpy(&owner, aMap + sizeof kMagic, sizeof owner);
   const size_t length = LengthOf(aBlock);
