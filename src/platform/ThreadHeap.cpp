@@ -42,9 +42,9 @@ struct TOwner {
 namespace {
 
 constexpr uint64_t kMagic = 0x6b636f6c426e774fULL;
-constexpr size_t kHead = 16;     // kMagic and the owner
+constexpr size_t kHead = 16;  // kMagic and the owner
 constexpr size_t kChunkHead = 16;
-constexpr size_t kMapped = 2;    // glibc's bit for a chunk mapped on its own
+constexpr size_t kMapped = 2;  // glibc's bit for a chunk mapped on its own
 constexpr size_t kMaxAlign = 64 << 10;
 
 thread_local TOwner* tOwner = nullptr;

@@ -66,20 +66,20 @@ TEST_P(ThreadHeapAlloc, BigBlocksOfAnOwningThreadAreItsOwn) {
   std::free(other);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, ThreadHeapAlloc,
-    testing::Values(TAllocCase{"Malloc", 16, [](size_t n) { return std::malloc(n); }},
-                    TAllocCase{"Calloc", 16, [](size_t n) { return std::calloc(n / 8, 8); }},
-                    TAllocCase{"AlignedAlloc", 64, [](size_t n) { return std::aligned_alloc(64, n); }},
-                    TAllocCase{"Memalign4096", 4096, [](size_t n) { return memalign(4096, n); }},
-                    TAllocCase{"PosixMemalign32", 32,
-                               [](size_t n) {
-                                 void* p = nullptr;
-                                 return posix_memalign(&p, 32, n) == 0 ? p : nullptr;
-                               }},
-                    TAllocCase{"Realloc", 16, [](size_t n) { return std::realloc(nullptr, n); }},
-                    TAllocCase{"OperatorNew", 16, [](size_t n) { return ::operator new(n); }}),
-    [](const testing::TestParamInfo<TAllocCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Calls, ThreadHeapAlloc,
+                         testing::Values(TAllocCase{"Malloc", 16, [](size_t n) { return std::malloc(n); }},
+                                         TAllocCase{"Calloc", 16, [](size_t n) { return std::calloc(n / 8, 8); }},
+                                         TAllocCase{"AlignedAlloc", 64,
+                                                    [](size_t n) { return std::aligned_alloc(64, n); }},
+                                         TAllocCase{"Memalign4096", 4096, [](size_t n) { return memalign(4096, n); }},
+                                         TAllocCase{"PosixMemalign32", 32,
+                                                    [](size_t n) {
+                                                      void* p = nullptr;
+                                                      return posix_memalign(&p, 32, n) == 0 ? p : nullptr;
+                                                    }},
+                                         TAllocCase{"Realloc", 16, [](size_t n) { return std::realloc(nullptr, n); }},
+                                         TAllocCase{"OperatorNew", 16, [](size_t n) { return ::operator new(n); }}),
+                         [](const testing::TestParamInfo<TAllocCase>& i) { return std::string(i.param.Name); });
 
 // A freed block is kept for the thread's next one (a rasteriser takes and frees the same sizes every
 // draw), calloc's block reads zero though the kept mapping held other bytes, and what a thread keeps
