@@ -40,7 +40,7 @@ BINS="$*"
 cpus=$(nproc)
 tmp=$work/run.$$
 load_pids=""
-suite_pid=""
+. "$here/suite-load.sh"
 wave_pid=""
 cgroup=""
 
@@ -66,11 +66,6 @@ stop_wave() {
   [ ! -f "$tmp.pids" ] || { kill $(cat "$tmp.pids"); kill -CONT $(cat "$tmp.pids"); } 2>/dev/null
   rm -f "$tmp.pids"
   wave_pid=""
-}
-stop_suite() {  # the suite runs in a process group of its own: its tests go with it
-  [ -z "$suite_pid" ] || kill -TERM "-$suite_pid" 2>/dev/null
-  [ -z "$suite_pid" ] || wait "$suite_pid" 2>/dev/null
-  suite_pid=""
 }
 cleanup() {
   stop_load
@@ -105,13 +100,6 @@ build_load() {
   sleep 20
 }
 
-suite_load() {  # the suite again and again, so that it outlasts the runs; setsid makes its process group
-  [ -f "$SUITE_BUILD/CTestTestfile.cmake" ] || return 1
-  setsid sh -c 'cd "$0" && while :; do ctest -j "$1" --timeout 300 >/dev/null 2>&1; done' \
-    "$SUITE_BUILD" "${SUITE_JOBS:-8}" &
-  suite_pid=$!
-  sleep 10
-}
 
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
 

@@ -15,8 +15,9 @@
 # either side of it (the bench's --trace).
 # Then one table row per margin, model, pace and mode: runs completed, helpers at the first and the last
 # frame, usage before and after (ranges over the runs), and the frames that ended helpers as multiples
-# of their run's median frame and of their neighbours (the largest). LOGS=<folder> keeps each run's own output there. Needs root
-# and cgroup v1 or v2 with the memory controller.
+# of their run's median frame and of their neighbours (the largest). LOGS=<folder> keeps each run's own output there.
+# SUITE_BUILD=<a build folder> runs this project's test suite there beside every run (`ctest -j
+# SUITE_JOBS`, default 8, over and over). Needs root and cgroup v1 or v2 with the memory controller.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=${WORK:-/tmp/split-fit}
@@ -38,7 +39,9 @@ stl() {  # stl <name> <facets>: the model file, made once
   echo "$work/$1"
 }
 
+. "$here/suite-load.sh"
 cleanup() {
+  stop_suite
   [ -z "$sampler_pid" ] || kill "$sampler_pid" 2>/dev/null
   [ -z "$bench_pid" ] || kill "$bench_pid" 2>/dev/null
   if [ -n "$cgroup" ]; then  # a group goes only once its bench has
@@ -143,7 +146,11 @@ model_file() {
 
 echo "$(date -u '+%F %T') | $(nproc) processors | load $(cut -d' ' -f1-3 /proc/loadavg) | $frames frames," \
   "limit lowered after the first frame to usage + ($margins) MB, models $models, paces $paces," \
-  "$workers helpers asked, $runs runs of each mode"
+  "$workers helpers asked, $runs runs of each mode${SUITE_BUILD:+, the suite in $SUITE_BUILD beside}"
+if [ -n "${SUITE_BUILD:-}" ] && ! suite_load; then
+  echo "SUITE_BUILD=$SUITE_BUILD holds no test suite"
+  exit 1
+fi
 : >"$tmp.results"
 for model_name in $models; do
   model=$(model_file "$model_name")

@@ -7,7 +7,8 @@
 #   shrink   a memory cgroup whose limit falls to its usage + 10, 20 and 40 MB after the first frame, on the
 #            401k and 2M-facet STL, pace off and on, split against one context, RUNS runs each (default 4):
 #            runs completed, helpers, usage before and after, the frames that ended helpers against their
-#            run's median frame (bench/split-shrink.sh; root and a memory cgroup needed)
+#            run's median frame (bench/split-shrink.sh; root and a memory cgroup needed); quiet, and again
+#            with the suite beside it where SUITE_BUILD names a build folder
 # PARTS="load shrink" (default both). The runs' own lines go to $WORK/split-table.log (default
 # /tmp/split-fit). Run it on a quiet machine: the load cases bring their own load.
 set -u
@@ -28,7 +29,11 @@ case " $parts " in
 esac
 case " $parts " in
   *" shrink "*)
-    RUNS=${RUNS:-4} FRAMES=${SHRINK_FRAMES:-30} QUIET=1 "$here/split-shrink.sh" "$bin" | tee -a "$log" |
-      sed -n '/^model | margin/,$p; /cannot be made/p' | sed 's/^/shrink | /'
+    RUNS=${RUNS:-4} FRAMES=${SHRINK_FRAMES:-30} QUIET=1 SUITE_BUILD= "$here/split-shrink.sh" "$bin" |
+      tee -a "$log" | sed -n '/^model | margin/,$p; /cannot be made/p' | sed 's/^/shrink | quiet | /'
+    if [ -n "${SUITE_BUILD:-}" ]; then
+      RUNS=${RUNS:-4} FRAMES=${SHRINK_FRAMES:-30} QUIET=1 "$here/split-shrink.sh" "$bin" | tee -a "$log" |
+        sed -n '/^model | margin/,$p; /cannot be made/p; /holds no test suite/p' | sed 's/^/shrink | suite | /'
+    fi
     ;;
 esac
