@@ -90,7 +90,7 @@ void* Format(char* aMap, size_t aLength, size_t aAlign, TOwner* aOwner) {
 
 // A block of aSize bytes aligned to aAlign for this thread's owner: one it kept, or a new mapping;
 // null where neither can be had (the caller takes it from the heap).
-[[maybe_unused]] void* TakeOwned(TOwner* aOwner, size_t aSize, size_t aAlign) {
+[[maybe_unused]] void* TakeOwned(TOwner* aOwner, size_t aSize, size_t aAlign, bool* aReused = nullptr) {
   const size_t page = PageSize();
   const size_t front = FrontFor(aAlign);
   if (aAlign > kMaxAlign || aSize > SIZE_MAX / 2 - front - page) {
@@ -111,6 +111,7 @@ void* Format(char* aMap, size_t aLength, size_t aAlign, TOwner* aOwner) {
       aOwner->Kept[best] = aOwner->Kept[--aOwner->KeptCount];
       aOwner->KeptBytes -= kept.Length;
       ++aOwner->Live;
+      if (aReused != nullptr) *aReused = true;
       return Format(kept.Map, kept.Length, aAlign, aOwner);
     }
   }
@@ -212,11 +213,14 @@ void* malloc(size_t aSize) {
 
 void* calloc(size_t aCount, size_t aSize) {
   size_t bytes = 0;
-  if (tOwner != nullptr && !__builtin_mul_overflow(aCount, aSize, &bytes) && bytes >= kOwnBlockFrom)
-    if (void* block = TakeOwned(tOwner, bytes, 16)) {
-      std::memset(block, 0, bytes);  // a kept mapping holds its last block's bytes
+  if (tOwner != nullptr && !__builtin_mul_overflow(aCount, aSize, &bytes) && bytes >= kOwnBlockFrom) {
+    bool reused = false;
+    if (void* block = TakeOwned(tOwner, bytes, 16, &reused)) {
+      // A kept mapping holds its last block's bytes; a new one reads zero untouched.
+      if (reused) std::memset(block, 0, bytes);
       return block;
     }
+  }
   return __libc_calloc(aCount, aSize);
 }
 

@@ -5,6 +5,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,7 @@ struct TAllocCase {
   const char* Name;
   size_t Align;  // what the call promises (16: malloc's)
   std::function<void*(size_t)> Take;
+  bool Zeroed = false;  // the call promises zero bytes
 };
 
 void PrintTo(const TAllocCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
@@ -54,6 +57,10 @@ TEST_P(ThreadHeapAlloc, BigBlocksOfAnOwningThreadAreItsOwn) {
     EXPECT_FALSE(IsOwnBlock(small));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % c.Align, 0u);
     EXPECT_GE(malloc_usable_size(big), kBig);
+    if (c.Zeroed) {
+      const auto* bytes = static_cast<const unsigned char*>(big);
+      EXPECT_EQ(std::count(bytes, bytes + kBig, 0), static_cast<std::ptrdiff_t>(kBig));
+    }
     std::memset(big, 0x5a, kBig);
     EXPECT_GE(OwnBlockBytesMapped(), before + kBig);
     std::free(small);
@@ -68,7 +75,7 @@ TEST_P(ThreadHeapAlloc, BigBlocksOfAnOwningThreadAreItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, ThreadHeapAlloc,
                          testing::Values(TAllocCase{"Malloc", 16, [](size_t n) { return std::malloc(n); }},
-                                         TAllocCase{"Calloc", 16, [](size_t n) { return std::calloc(n / 8, 8); }},
+                                         TAllocCase{"Calloc", 16, [](size_t n) { return std::calloc(n / 8, 8); }, true},
                                          TAllocCase{"AlignedAlloc", 64,
                                                     [](size_t n) { return std::aligned_alloc(64, n); }},
                                          TAllocCase{"Memalign4096", 4096, [](size_t n) { return memalign(4096, n); }},
