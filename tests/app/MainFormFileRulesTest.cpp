@@ -13,6 +13,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormFixture.h"
+#include "app/SaveReasons.h"
 #include "app/StatusPanels.h"
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
@@ -222,8 +223,8 @@ TEST_F(FileRules, SaveDeclinedForAChangedNameWritesNothing) {
   EXPECT_EQ(FUi.Calls().back().Kind, TUiCallKind::AskYesNo);
 }
 
-// A picture export the system refuses says so with the file and the system's reason, as a refused model
-// save does, and the old file stays.
+// A picture export the system refuses says so with the file and the system's reason in the window's
+// words, never the system's own English, as a refused model save does, and the old file stays.
 class PictureExportRefused : public MainFormTest, public testing::WithParamInterface<TSaveRefusalCase> {};
 
 TEST_P(PictureExportRefused, SaysWhy) {
@@ -240,7 +241,8 @@ TEST_P(PictureExportRefused, SaysWhy) {
   EXPECT_EQ(told.Kind, TUiCallKind::ShowMessageCentred);
   const std::string text = told.Texts.at(0);
   EXPECT_EQ(text.rfind("File [" + place.Target() + "] was not saved: ", 0), 0u) << text;
-  EXPECT_NE(text.find(GetParam().SystemReason), std::string::npos) << text;
+  EXPECT_NE(text.find(ErrorCodeReason(GetParam().Code)), std::string::npos) << text;
+  EXPECT_EQ(text.find(GetParam().SystemReason), std::string::npos) << text;
   EXPECT_EQ(text.back(), '.');
   std::ifstream in(place.Kept());
   std::string content;
