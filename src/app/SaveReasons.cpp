@@ -1,4 +1,4 @@
-// Tests: tests/app/SaveReasonsTest.cpp tests/app/MainFormLanguageTest.cpp
+// Tests: tests/app/MainFormLanguageTest.cpp tests/app/MainFormFileRulesTest.cpp
 #include "app/SaveReasons.h"
 
 #include <cerrno>

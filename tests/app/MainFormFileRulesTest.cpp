@@ -15,8 +15,10 @@
 #include "app/MainFormFixture.h"
 #include "app/SaveReasons.h"
 #include "app/StatusPanels.h"
+#include "common/FixtureRoot.h"
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
+#include "gui/MscLanguageTranslate.h"
 #include "platform/Bitmap.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
@@ -192,6 +194,25 @@ INSTANTIATE_TEST_SUITE_P(
                     84 + 50 * 12,
                     {"points.csv", "points.csv.STL"}}),
     [](const testing::TestParamInfo<TWrittenRow>& aInfo) { return std::string(aInfo.param.Name); });
+
+// A model save the system refuses is told in the window's language, the system's reason too.
+TEST_F(FileRules, RefusedModelSaveIsToldInTheChosenLanguage) {
+  std::ofstream(FDir + "/folder") << "a file";
+  const std::string target = FDir + "/folder/model.stl";
+  Form().Models() = {Cube()};
+  Form().Materials().resize(1);
+  OpglMaterialManager->InitialGLMaterial(Form().Materials()[0]);
+  MscLanguageTranslater = TMscLanguageTranslater::Create();
+  MscLanguageTranslater->SetDebuggerProbe([] { return false; });
+  MscLanguageTranslater->SwitchLanguage(&Form(), FixtureRoot() + "/../../data/Languages/Traditional Chinese.lang",
+                                        true);
+  FUi.PushFile(target, 1);
+  Form().Save1Click();
+  const std::string told = FUi.Calls().empty() ? std::string() : FUi.Calls().back().Texts.at(0);
+  FForm.reset();
+  MscLanguageTranslater->Free();
+  EXPECT_EQ(told, "檔案 [" + target + "] 未儲存：無法建立檔案：路徑中有一部分不是資料夾。");
+}
 
 TEST_F(FileRules, ChangedNameAsksBeforeReplacingAnotherFile) {
   const std::string typed = FDir + "/scene";
