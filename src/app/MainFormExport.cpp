@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormMessages.h"
 #include "app/SaveFileName.h"
+#include "app/SaveReasons.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelTextureMap.h"
 #include "platform/Bitmap.h"
@@ -36,6 +37,14 @@ std::string NotSavedText(const std::string& aFileName, const std::string& aReaso
   if (aReason.empty()) return Format(Msg(TMsg::NotSaved), {aFileName});
   const bool stopped = aReason.back() == '.';
   return Format(Msg(TMsg::NotSavedWhy), {aFileName, aReason}) + (stopped ? "" : ".");
+}
+
+// WritePictureFile with its reason in the window's language.
+bool WritePicture(const std::string& aFileName, TBitmap* aBmp, std::string& aReason) {
+  TPictureSaveFailure failure;
+  const bool written = WritePictureFile(aFileName, aBmp, failure);
+  aReason = written ? std::string() : PictureSaveReason(failure);
+  return written;
 }
 
 // The picture save dialog's filter: one entry per format the picture writer offers, in its order.
@@ -155,7 +164,7 @@ bool TMainForm::ExportView(const std::string& aFileName, std::string& aReason) {
     return false;
   }
   TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(aFileName)}), 55, 95);
-  return WritePictureFile(aFileName, bmp.get(), aReason);
+  return WritePicture(aFileName, bmp.get(), aReason);
 }
 
 void TMainForm::RasterImage1Click() {
@@ -231,7 +240,7 @@ void TMainForm::AllTextures1Click() {
     }
     const std::string fileName = root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
     std::string reason;
-    if (!WritePictureFile(fileName, bmp.get(), reason)) {
+    if (!WritePicture(fileName, bmp.get(), reason)) {
       // The first picture not written is told with the count: the others likely failed alike.
       if (notSaved.empty()) notSaved = " " + NotSavedText(fileName, reason);
       continue;
@@ -291,7 +300,7 @@ void TMainForm::ExportGridBmp1Click() {
   PaintBeforeLongWork();
   TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 50, 100);
   std::string reason;
-  const bool saved = WritePictureFile(fileName, bmp.get(), reason);
+  const bool saved = WritePicture(fileName, bmp.get(), reason);
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (saved)
@@ -318,7 +327,7 @@ std::string TMainForm::AskUnwrapFolder() {
 bool TMainForm::SaveUnwrap(TBitmap* aBmp, const std::string& aFileName) {
   if (aBmp->Empty() || aBmp->Width() == 0 || aBmp->Height() == 0) return false;
   std::string reason;
-  if (WritePictureFile(aFileName, aBmp, reason)) return true;
+  if (WritePicture(aFileName, aBmp, reason)) return true;
   UiServices().ShowMessageCentred(NotSavedText(aFileName, reason));
   return false;
 }

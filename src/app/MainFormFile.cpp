@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormMessages.h"
 #include "app/SaveFileName.h"
+#include "app/SaveReasons.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelOpenCost.h"
 #include "platform/Errors.h"
@@ -73,7 +74,8 @@ std::string NoMemoryReason(const std::string& aFileName) {
 std::string OpenFailureReason(const std::string& aFileName, const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr || dynamic_cast<const std::length_error*>(&e) != nullptr)
     return NoMemoryReason(aFileName);
-  return ErrorReason(e);
+  const std::string file = FileFailureReason(FileFailureOf(e));
+  return file.empty() ? ErrorReason(e) : file;
 }
 
 }  // namespace
@@ -230,10 +232,13 @@ void TMainForm::Save1Click() {
   std::string reason;
   try {
     saved = OpglModelLoader->SaveToFile(fileName, FModels, FMaterials, binary);
-    if (!saved) reason = OpglModelLoader->LastError();
+    // A file the system refused is worded here; the writers' own refusals come in their words.
+    if (!saved) reason = FileFailureReason(OpglModelLoader->LastFileFailure());
+    if (!saved && reason.empty()) reason = OpglModelLoader->LastError();
   } catch (const std::exception& e) {
     saved = false;
-    reason = ErrorReason(e);
+    reason = FileFailureReason(FileFailureOf(e));
+    if (reason.empty()) reason = ErrorReason(e);
   }
   // The time is told before the box, which waits for the person.
   TaskResult(Format(Msg(saved ? TMsg::DoneSave : TMsg::FailedSave), {ExtractFileName(fileName)}));

@@ -16,6 +16,7 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormMessages.h"
+#include "app/SaveReasons.h"
 #include "gui/VectImageProcess.h"
 #include "model/OpglModelReliefCost.h"
 #include "model/OpglModelReliefImport.h"
@@ -210,7 +211,8 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
       loaded = RastFileManager->LoadRasterFile(aFn, image.get(), true) && !image->Empty();
       if (!loaded) reason = ReaderReason(RastFileManager->LastError());
     } catch (const std::exception& e) {
-      reason = ReaderReason(ErrorReason(e));
+      reason = FileFailureReason(FileFailureOf(e));
+      if (reason.empty()) reason = ReaderReason(ErrorReason(e));
     }
   }
   if (!reason.empty()) {

@@ -512,7 +512,8 @@ void SaveTexturePicture(int32_t aTexture, const std::string& aPath, TAtomicFileS
   // The picture writer names the file it was given, the temporary one: the user chose the other.
   if (!OpglTextureManager->SaveToFile(aTexture, temp))
     throw EInOutError("Cannot write the texture picture " + aPath + ": " +
-                      StringReplace(OpglTextureManager->SaveError(), temp, aPath, rfReplaceAll));
+                          StringReplace(OpglTextureManager->SaveError(), temp, aPath, rfReplaceAll),
+                      OpglTextureManager->SaveFileFailure().Code, OpglTextureManager->SaveFileFailure().Op);
 }
 
 // ---- the reason a read failed, and what a read left out ----
@@ -520,6 +521,7 @@ void SaveTexturePicture(int32_t aTexture, const std::string& aPath, TAtomicFileS
 namespace {
 thread_local std::string gReadFailure;
 thread_local std::string gSaveFailure;
+thread_local TFileFailure gSaveFileFailure;
 thread_local std::string gReadWarning;
 }  // namespace
 
@@ -542,7 +544,20 @@ bool RefuseSave(const std::string& aReason) {
   return false;
 }
 
-bool RefuseFailedSave() { return RefuseSave(CurrentErrorReason()); }
+bool RefuseFailedSave() {
+  // The first note stands, and the file failure with it.
+  if (gSaveFailure.empty()) {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      gSaveFileFailure = FileFailureOf(e);
+    } catch (...) {
+    }
+  }
+  return RefuseSave(CurrentErrorReason());
+}
+
+const TFileFailure& SaveFileFailureNote() { return gSaveFileFailure; }
 
 namespace {
 
@@ -592,7 +607,10 @@ bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aVa
   return true;
 }
 
-void ClearSaveFailureNote() { gSaveFailure.clear(); }
+void ClearSaveFailureNote() {
+  gSaveFailure.clear();
+  gSaveFileFailure = {};
+}
 
 void NoteReadWarning(const std::string& aWarning) {
   if (aWarning.empty()) return;

@@ -16,6 +16,7 @@
 
 #include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoadProgress.h"
+#include "platform/Errors.h"
 #include "platform/SysUtils.h"
 #include "scene/OpglMaterialManage.h"
 
@@ -120,6 +121,8 @@ enum TWrittenValues : uint8_t {
 // values aValues says it writes are finite. False, the save refused with the reason noted, when not.
 bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aValues);
 const std::string& SaveFailureNote();
+// The operation and error code of the file failure the note tells, when RefuseFailedSave noted one.
+const TFileFailure& SaveFileFailureNote();
 void ClearSaveFailureNote();
 
 // What a read that succeeded could not take from the files it read, in words that follow "File [name]

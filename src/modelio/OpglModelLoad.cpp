@@ -297,6 +297,7 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
 bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                                   bool aOutputBinaryFile) {
   FLastError.clear();
+  FLastFileFailure = {};
   ClearSaveFailureNote();
   if (OpglModelManager->IsEmpty(aModels)) {
     FLastError = "there is no model to save";
@@ -318,6 +319,7 @@ bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModel
       ok = RefuseFailedSave();
     }
     if (!ok) FLastError = SaveFailureNote();
+    if (!ok) FLastFileFailure = SaveFileFailureNote();
     if (!ok && FLastError.empty()) FLastError = "it could not be written as a " + ext.substr(1) + " file";
     return ok;
   };

@@ -15,6 +15,7 @@
 
 #include "math2d/M2dTypeDefine.h"
 #include "model/OpglModelManage.h"
+#include "platform/Errors.h"
 #include "scene/OpglMaterialManage.h"
 #include "utility/ServiceTemplate.h"
 #include "utility/StringManage.h"
@@ -52,6 +53,9 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // "no faces were found in it"), or why the last SaveToFile failed, in words that follow "File [name]
   // not Saved: " (a limit of the format, or the system's reason); cleared when a load or save starts.
   const std::string& LastError() const;
+  // The file operation and error code behind the last failed save's LastError, when the system refused
+  // the file; Op None for a save the writer refused itself.
+  const TFileFailure& LastFileFailure() const { return FLastFileFailure; }
   // What the last LoadFromFile, which succeeded, could not take from the files beside the model, in
   // words that follow "File [name] opened, but " (a damaged 3DS material side file and the values it
   // kept); "" when nothing was left out or the load failed. Cleared when a load starts.
@@ -119,6 +123,7 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   ~TOpglModelLoader() override = default;
 
   std::string FLastError;
+  TFileFailure FLastFileFailure;
   std::string FLastWarning;
 };
 

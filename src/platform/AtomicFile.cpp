@@ -36,12 +36,13 @@ int WriteFully(int aFd, const char* aData, std::size_t aSize, int64_t aOffset) {
 
 std::atomic<unsigned> gTemporaryCounter{0};
 
-[[noreturn]] void RaiseCannotCreate(const std::string& aFileName, int aErr) {
-  throw EInOutError("Cannot create file \"" + aFileName + "\". " + std::strerror(aErr), aErr);
+// The text stays as callers and tests know it; the operation goes beside it for the window's words.
+[[noreturn]] void RaiseCannotCreate(const std::string& aFileName, int aErr, TFileOp aOp = TFileOp::Create) {
+  throw EInOutError("Cannot create file \"" + aFileName + "\". " + std::strerror(aErr), aErr, aOp);
 }
 
 [[noreturn]] void RaiseCannotOpen(const std::string& aFileName, int aErr) {
-  throw EInOutError("Cannot open file \"" + aFileName + "\". " + std::strerror(aErr), aErr);
+  throw EInOutError("Cannot open file \"" + aFileName + "\". " + std::strerror(aErr), aErr, TFileOp::Open);
 }
 
 // A name beside aFileName that no file has, for this process: ".<name>.<pid>-<n><aTail>".
@@ -83,7 +84,7 @@ TAtomicFileWriter::~TAtomicFileWriter() {
   if (FOwnsTemp) unlink(FTemp.c_str());
 }
 
-void TAtomicFileWriter::Fail(int aErr) {
+void TAtomicFileWriter::Fail(int aErr, TFileOp aOp) {
   if (FFd >= 0) {
     close(FFd);
     FFd = -1;
@@ -92,12 +93,12 @@ void TAtomicFileWriter::Fail(int aErr) {
     unlink(FTemp.c_str());
     FOwnsTemp = false;
   }
-  RaiseCannotCreate(FFileName, aErr);
+  RaiseCannotCreate(FFileName, aErr, aOp);
 }
 
 void TAtomicFileWriter::Flush() {
-  if (FFd < 0) Fail(EBADF);
-  if (const int err = WriteFully(FFd, FBuffer.data(), FBuffer.size(), -1)) Fail(err);
+  if (FFd < 0) Fail(EBADF, TFileOp::Write);
+  if (const int err = WriteFully(FFd, FBuffer.data(), FBuffer.size(), -1)) Fail(err, TFileOp::Write);
   FWritten += FBuffer.size();
   FBuffer.clear();
 }
@@ -110,7 +111,7 @@ void TAtomicFileWriter::Write(const void* aData, std::size_t aSize) {
   }
   Flush();
   if (aSize >= FBufferBytes) {
-    if (const int err = WriteFully(FFd, static_cast<const char*>(aData), aSize, -1)) Fail(err);
+    if (const int err = WriteFully(FFd, static_cast<const char*>(aData), aSize, -1)) Fail(err, TFileOp::Write);
     FWritten += aSize;
   } else {
     FBuffer.append(static_cast<const char*>(aData), aSize);
@@ -128,8 +129,8 @@ void TAtomicFileWriter::Patch(uint64_t aOffset, const void* aData, std::size_t a
     aSize = static_cast<std::size_t>(std::min<uint64_t>(aSize, FWritten > aOffset ? FWritten - aOffset : 0));
   }
   if (aSize == 0) return;
-  if (FFd < 0) Fail(EBADF);
-  if (const int err = WriteFully(FFd, p, aSize, static_cast<int64_t>(aOffset))) Fail(err);
+  if (FFd < 0) Fail(EBADF, TFileOp::Write);
+  if (const int err = WriteFully(FFd, p, aSize, static_cast<int64_t>(aOffset))) Fail(err, TFileOp::Write);
 }
 
 bool TAtomicFileWriter::ReadBack(uint64_t aOffset, void* aData, std::size_t aSize) const {
@@ -158,22 +159,22 @@ void TAtomicFileWriter::Finish() {
   const int closed = close(FFd);
   const int closeErr = errno;
   FFd = -1;
-  if (err != 0) Fail(err);
-  if (closed != 0) Fail(closeErr);
+  if (err != 0) Fail(err, TFileOp::Write);
+  if (closed != 0) Fail(closeErr, TFileOp::Write);
 }
 
 void TAtomicFileWriter::Commit() {
   Finish();
-  if (rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
+  if (rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno, TFileOp::Rename);
   FOwnsTemp = false;
 }
 
 void TAtomicFileWriter::CommitNew() {
   Finish();
   if (renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FFileName.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) Fail(errno);
+    if (errno != EINVAL && errno != ENOSYS) Fail(errno, TFileOp::Rename);
     // A file system without it: link() never replaces a file either.
-    if (link(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
+    if (link(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno, TFileOp::Rename);
     unlink(FTemp.c_str());
   }
   FOwnsTemp = false;
@@ -247,14 +248,14 @@ void TAtomicFileSet::Place(TEntry& e) {
       e.State = TEntry::kSwapped;
       return;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) RaiseCannotCreate(w.FFileName, errno);
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) RaiseCannotCreate(w.FFileName, errno, TFileOp::Rename);
     const bool gone = errno == ENOENT;
-    if (rename(w.FTemp.c_str(), w.FFileName.c_str()) != 0) RaiseCannotCreate(w.FFileName, errno);
+    if (rename(w.FTemp.c_str(), w.FFileName.c_str()) != 0) RaiseCannotCreate(w.FFileName, errno, TFileOp::Rename);
     w.FOwnsTemp = false;
     e.State = gone ? TEntry::kMade : TEntry::kReplaced;
     return;
   }
-  if (rename(w.FTemp.c_str(), w.FFileName.c_str()) != 0) RaiseCannotCreate(w.FFileName, errno);
+  if (rename(w.FTemp.c_str(), w.FFileName.c_str()) != 0) RaiseCannotCreate(w.FFileName, errno, TFileOp::Rename);
   w.FOwnsTemp = false;
   e.State = TEntry::kMade;
 }
@@ -348,7 +349,8 @@ void CopyFileWhole(const std::string& aSource, const std::string& aTarget, bool 
   for (;;) {
     const ssize_t got = read(src, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EInOutError("Cannot read file \"" + aSource + "\". " + std::strerror(errno), errno);
+    if (got < 0)
+      throw EInOutError("Cannot read file \"" + aSource + "\". " + std::strerror(errno), errno, TFileOp::Read);
     if (got == 0) break;
     out.Write(block.data(), static_cast<std::size_t>(got));
   }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Errors.h"
+
 // Writes aData to a temporary file beside aFileName, flushes it and renames it over aFileName, so a
 // failed write leaves the old file intact. Raises EInOutError with the file name when the folder is
 // missing, the file is read-only or cannot be written.
@@ -82,7 +84,7 @@ class TAtomicFileWriter {
   // aKeepExt: the temporary name ends in aFileName's extension, for writers that pick the format by it.
   TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes, bool aKeepExt);
   void Flush();
-  [[noreturn]] void Fail(int aErr);
+  [[noreturn]] void Fail(int aErr, TFileOp aOp = TFileOp::Create);
   std::string FFileName, FTemp;
   std::string FBuffer;
   std::size_t FBufferBytes;

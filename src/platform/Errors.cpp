@@ -46,3 +46,9 @@ std::string CurrentErrorMessage() {
     return "The command was not carried out: it stopped on an unexpected error.";
   }
 }
+
+TFileFailure FileFailureOf(const std::exception& e) {
+  if (const auto* io = dynamic_cast<const EInOutError*>(&e)) return {io->Op, io->ErrorCode};
+  if (const auto* stream = dynamic_cast<const EStreamError*>(&e)) return {stream->Op, stream->ErrorCode};
+  return {};
+}

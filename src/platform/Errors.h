@@ -2,6 +2,7 @@
 // The run-time errors of the system, one hierarchy with one root. Ordinary failures are reported by
 // result values; these are raised only for broken bounds, overflow, failed assertions and the
 // platform classes' own errors (conversion, I/O, lists, streams).
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -40,11 +41,17 @@ class EConvertError : public ERvError {
   using ERvError::ERvError;
 };
 
-// File input and output failed.
+// What a file operation was doing when it failed, so that a window can word the failure itself
+// from this and the error code, not from the English text.
+enum class TFileOp : uint8_t { None, Create, Open, Read, Write, Rename };
+
+// File input and output failed; ErrorCode is the errno where the system gave one, else 0.
 class EInOutError : public ERvError {
  public:
-  EInOutError(const std::string& aMsg, int aErrorCode = 0) : ERvError(aMsg), ErrorCode(aErrorCode) {}
+  EInOutError(const std::string& aMsg, int aErrorCode = 0, TFileOp aOp = TFileOp::None)
+      : ERvError(aMsg), ErrorCode(aErrorCode), Op(aOp) {}
   const int ErrorCode;
+  const TFileOp Op;
 };
 
 // A list index out of bounds, or a duplicate where duplicates are refused.
@@ -53,10 +60,13 @@ class EListError : public ERvError {
   using ERvError::ERvError;
 };
 
-// A stream could not be opened, read or written.
+// A stream could not be opened, read or written; ErrorCode and Op as EInOutError's, where known.
 class EStreamError : public ERvError {
  public:
   using ERvError::ERvError;
+  EStreamError(const std::string& aMsg, int aErrorCode, TFileOp aOp) : ERvError(aMsg), ErrorCode(aErrorCode), Op(aOp) {}
+  const int ErrorCode = 0;
+  const TFileOp Op = TFileOp::None;
 };
 
 // The key store could not read or write a value ("Invalid data type for 'x'", a missing value).
@@ -83,6 +93,13 @@ class EInvalidGraphicOperation : public ERvError {
   using ERvError::ERvError;
 };
 
+// A picture whose sides the format cannot hold ("Picture too large for JPEG"); MaxSide is the format's.
+class EPictureTooLarge : public EInvalidGraphicOperation {
+ public:
+  EPictureTooLarge(const std::string& aMsg, int aMaxSide) : EInvalidGraphicOperation(aMsg), MaxSide(aMaxSide) {}
+  const int MaxSide;
+};
+
 // Raises EAssertionFailed with the calling module and line when aCondition is false.
 #define RvAssert(aCondition, aMessage)                                         \
   do {                                                                         \
@@ -98,3 +115,11 @@ std::string ErrorReason(const std::exception& e);
 std::string ErrorMessage(const std::exception& e);
 std::string CurrentErrorReason();
 std::string CurrentErrorMessage();
+
+// The operation and errno a file error carries (EInOutError, EStreamError); Op None and Code 0 for any
+// other exception or one raised without them.
+struct TFileFailure {
+  TFileOp Op = TFileOp::None;
+  int Code = 0;
+};
+TFileFailure FileFailureOf(const std::exception& e);

@@ -305,13 +305,15 @@ std::vector<uint8_t> JoinBands(const std::vector<std::vector<uint8_t>>& aBands, 
 constexpr size_t kBandedPixels = size_t{1} << 21;
 // The height of a band's unit: one row of the 2 x 2 sampled luminance blocks libjpeg's defaults use.
 constexpr uint32_t kMcuRows = 16;
+// The longest side libjpeg writes.
+constexpr int32_t kMaxJpegSide = 65500;
 
 }  // namespace
 
 std::vector<uint8_t> rvpicture::EncodeJpegInBands(const TBitmap& aBmp, int32_t aQuality, uint32_t aBandRows) {
   const int32_t w = aBmp.Width(), h = aBmp.Height();
   if (w <= 0 || h <= 0) throw EInvalidGraphicOperation("Cannot save an empty picture as JPEG");
-  if (w > 65500 || h > 65500) throw EInvalidGraphicOperation("Picture too large for JPEG");
+  if (w > kMaxJpegSide || h > kMaxJpegSide) throw EPictureTooLarge("Picture too large for JPEG", kMaxJpegSide);
   // 24-bit rows are compressed where they lie; other formats are turned into BGR rows first.
   std::vector<uint8_t> pixels;
   std::vector<JSAMPROW> rows(static_cast<size_t>(h));

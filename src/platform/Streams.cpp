@@ -83,8 +83,9 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : FFileNam
     }
   }
   if (FHandle < 0) {
-    throw EStreamError(std::string(create ? "Cannot create file \"" : "Cannot open file \"") + AFileName + "\". " +
-                       std::strerror(err));
+    throw EStreamError(
+        std::string(create ? "Cannot create file \"" : "Cannot open file \"") + AFileName + "\". " + std::strerror(err),
+        err, create ? TFileOp::Create : TFileOp::Open);
   }
 }
 
@@ -124,8 +125,10 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 void TFileStream::SetSize(int64_t NewSize) {
-  if (NewSize < 0 || ftruncate(FHandle, NewSize) != 0)
-    throw EStreamError("Cannot set the size of \"" + FFileName + "\". " + std::strerror(errno));
+  if (NewSize < 0 || ftruncate(FHandle, NewSize) != 0) {
+    const int err = NewSize < 0 ? EINVAL : errno;
+    throw EStreamError("Cannot set the size of \"" + FFileName + "\". " + std::strerror(err), err, TFileOp::Write);
+  }
   if (Position() > NewSize) Seek(NewSize, soFromBeginning);
 }
 

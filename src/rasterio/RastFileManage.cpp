@@ -2,6 +2,7 @@
 #include "rasterio/RastFileManage.h"
 
 #include <memory>
+#include <new>
 
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
@@ -187,40 +188,70 @@ void TRastFileManager::EnsureFolder(const std::string& fn) {
   if (!dir.empty() && !CrsFileManager->CrsDirectoryExists(dir)) ForceDirectories(dir);
 }
 
+void TRastFileManager::NoteSaveFailure(TPictureSaveFault aFault, const std::string& aExtension,
+                                       const std::string& aText) {
+  FLastError = aText;
+  FLastSaveFailure = TPictureSaveFailure{};
+  FLastSaveFailure.Fault = aFault;
+  FLastSaveFailure.Extension = aExtension;
+  FLastSaveFailure.Text = aText;
+}
+
 bool TRastFileManager::SaveRasterFile(const std::string& fn, TBitmap* aBmp) {
   FLastError.clear();
+  FLastSaveFailure = TPictureSaveFailure{};
   if (!aBmp) {
-    FLastError = "there is no picture to write";
+    NoteSaveFailure(TPictureSaveFault::NoPicture, "", "there is no picture to write");
     return false;
   }
   const std::string ext = ExtractFileExt(fn);
+  const std::string formatName = ext.size() > 1 ? UpperCase(ext.substr(1)) : "";
   const TFileFormat* format = FileFormatOf(ext);
   try {
     EnsureFolder(fn);
     if (format == nullptr || format->Save == nullptr) {
-      FLastError = ext.empty() || ext == "." ? "its name has no extension to tell the picture format"
-                                             : "no picture format is written for the extension " + ext;
+      if (ext.empty() || ext == ".")
+        NoteSaveFailure(TPictureSaveFault::NoExtension, "", "its name has no extension to tell the picture format");
+      else
+        NoteSaveFailure(TPictureSaveFault::NoFormat, formatName,
+                        "no picture format is written for the extension " + ext);
       return false;
     }
     if ((this->*format->Save)(fn, aBmp)) return true;
-    FLastError = "the " + UpperCase(ext.substr(1)) + " writer is not available";
+    NoteSaveFailure(TPictureSaveFault::NoWriter, formatName, "the " + formatName + " writer is not available");
     return false;
   } catch (const std::exception& e) {
     // Kept for the caller's message; the error goes on to it as before.
-    FLastError = ErrorReason(e);
+    const TFileFailure file = FileFailureOf(e);
+    const auto* tooLarge = dynamic_cast<const EPictureTooLarge*>(&e);
+    const bool noMemory = ErrorReason(e) == ErrorReason(std::bad_alloc());
+    NoteSaveFailure(file.Op != TFileOp::None ? TPictureSaveFault::File
+                    : tooLarge != nullptr    ? TPictureSaveFault::TooLarge
+                    : noMemory               ? TPictureSaveFault::NoMemory
+                                             : TPictureSaveFault::Other,
+                    formatName, ErrorReason(e));
+    FLastSaveFailure.File = file;
+    if (tooLarge != nullptr) FLastSaveFailure.MaxSide = tooLarge->MaxSide;
     throw;
   }
 }
 
-bool WritePictureFile(const std::string& fn, TBitmap* aBmp, std::string& aReason) {
-  aReason.clear();
+bool WritePictureFile(const std::string& fn, TBitmap* aBmp, TPictureSaveFailure& aFailure) {
+  aFailure = TPictureSaveFailure{};
   try {
     if (RastFileManager->SaveRasterFile(fn, aBmp)) return true;
   } catch (const std::exception&) {
     // SaveRasterFile kept the writer's reason.
   }
-  aReason = RastFileManager->LastError();
+  aFailure = RastFileManager->LastSaveFailure();
   return false;
+}
+
+bool WritePictureFile(const std::string& fn, TBitmap* aBmp, std::string& aReason) {
+  TPictureSaveFailure failure;
+  const bool written = WritePictureFile(fn, aBmp, failure);
+  aReason = failure.Text;
+  return written;
 }
 
 namespace {

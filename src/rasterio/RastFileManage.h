@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math2d/M2dTypeDefine.h"
+#include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "raster/RastManage.h"
 #include "raster/RastTypeDefine.h"
@@ -18,6 +19,27 @@
 
 class TBitmap;
 class TList;
+
+// What stopped a picture save, for a window that words it in its own language.
+enum class TPictureSaveFault : uint8_t {
+  None,
+  NoPicture,    // no bitmap was given
+  NoExtension,  // the name has no extension to tell the format
+  NoFormat,     // no format is written for Extension
+  NoWriter,     // the Extension writer is not available
+  File,         // the system would not create, write or rename the file: File says what and why
+  TooLarge,     // the picture's sides pass MaxSide, the most the Extension format holds
+  NoMemory,     // memory ran out
+  Other,        // the Extension writer stopped on another error (Text)
+};
+
+struct TPictureSaveFailure {
+  TPictureSaveFault Fault = TPictureSaveFault::None;
+  std::string Extension;  // upper case, without the dot: "JPG"
+  TFileFailure File;
+  int32_t MaxSide = 0;
+  std::string Text;  // the library's own English reason, as LastError
+};
 
 class TAbstractRastFileManager {};
 
@@ -49,6 +71,8 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   // ("Corrupt PNG file: ...", the system's reason for a file it would not write), in words that follow
   // "not saved: "; empty after one that worked or a reader that gave no words.
   const std::string& LastError() const { return FLastError; }
+  // What the last SaveRasterFile's failure was, LastError's text with it.
+  const TPictureSaveFailure& LastSaveFailure() const { return FLastSaveFailure; }
   struct TReadableFormat {
     std::string Extension;  // lower case, with the dot
     std::string Description;
@@ -131,8 +155,11 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
                      const std::string& aCaptionWord);
   void EnsureFolder(const std::string& fn);
 
+  void NoteSaveFailure(TPictureSaveFault aFault, const std::string& aExtension, const std::string& aText);
+
   TRunningProgressProc FOnRunningProgress;
   std::string FLastError;
+  TPictureSaveFailure FLastSaveFailure;
 };
 
 // The one way a failed picture save is worded: writes aBmp as fn through SaveRasterFile and never
@@ -140,6 +167,8 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
 // write, no writer for the extension only when there is none, a writer that could not start), in
 // words that follow "not saved: ". The export and the texture service say it so.
 bool WritePictureFile(const std::string& fn, TBitmap* aBmp, std::string& aReason);
+// The same with what failed beside the reason (aFailure.Text), for a window that words it itself.
+bool WritePictureFile(const std::string& fn, TBitmap* aBmp, TPictureSaveFailure& aFailure);
 
 void RastFileManageStartup();
 void RastFileManageShutdown();

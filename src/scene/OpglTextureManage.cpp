@@ -308,6 +308,7 @@ bool TOpglTextureManager::Add(const std::string& Fn, TGLTexture& glTexture) {
 
 bool TOpglTextureManager::SaveToFile(int32_t Index, const std::string& fn) {
   FSaveError.clear();
+  FSaveFileFailure = {};
   if (!GLReady() || Index < 0 || Index >= Count() || !InCurrentGroup(Index)) {
     FSaveError = "the texture is not in the current GL context";
     return false;
@@ -318,7 +319,11 @@ bool TOpglTextureManager::SaveToFile(int32_t Index, const std::string& fn) {
       FSaveError = "its pixels could not be read back";
       return false;
     }
-    return WritePictureFile(fn, &bmp, FSaveError);
+    TPictureSaveFailure failure;
+    const bool written = WritePictureFile(fn, &bmp, failure);
+    FSaveError = failure.Text;
+    FSaveFileFailure = failure.File;
+    return written;
   } catch (const std::exception& e) {
     FSaveError = ErrorReason(e);  // no memory for the picture
   }

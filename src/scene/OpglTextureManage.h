@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/List.h"
 #include "scene/OpglTypeDefine.h"
 #include "utility/ServiceTemplate.h"
@@ -71,6 +72,8 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   // reason in SaveError (WritePictureFile's words for a picture not written).
   bool SaveToFile(int32_t Index, const std::string& fn);
   const std::string& SaveError() const { return FSaveError; }
+  // The file operation and error code behind SaveError, when the system refused the file.
+  const TFileFailure& SaveFileFailure() const { return FSaveFileFailure; }
 
   int32_t IndexOf(uint32_t hTexture) const;
   // nullptr when the list is empty or Index >= Count; a negative Index raises ERangeError.
@@ -123,6 +126,7 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   bool LoadBitmapInto(TBitmap* aBmp, const std::string& aTxtName, TGLTexture& aTexture) const;
 
   std::string FSaveError;
+  TFileFailure FSaveFileFailure;
   int32_t FMagFilter = 0;
   int32_t FMinFilter = 0;
   int32_t FWrapMode = 0;

@@ -13,9 +13,12 @@
 
 #include "app/MainForm.h"
 #include "app/MainFormFixture.h"
+#include "app/SaveReasons.h"
 #include "app/StatusPanels.h"
+#include "common/FixtureRoot.h"
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
+#include "gui/MscLanguageTranslate.h"
 #include "platform/Bitmap.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
@@ -192,6 +195,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {"points.csv", "points.csv.STL"}}),
     [](const testing::TestParamInfo<TWrittenRow>& aInfo) { return std::string(aInfo.param.Name); });
 
+// A model save the system refuses is told in the window's language, the system's reason too.
+TEST_F(FileRules, RefusedModelSaveIsToldInTheChosenLanguage) {
+  std::ofstream(FDir + "/folder") << "a file";
+  const std::string target = FDir + "/folder/model.stl";
+  Form().Models() = {Cube()};
+  Form().Materials().resize(1);
+  OpglMaterialManager->InitialGLMaterial(Form().Materials()[0]);
+  MscLanguageTranslater = TMscLanguageTranslater::Create();
+  MscLanguageTranslater->SetDebuggerProbe([] { return false; });
+  MscLanguageTranslater->SwitchLanguage(&Form(), FixtureRoot() + "/../../data/Languages/Traditional Chinese.lang",
+                                        true);
+  FUi.PushFile(target, 1);
+  Form().Save1Click();
+  const std::string told = FUi.Calls().empty() ? std::string() : FUi.Calls().back().Texts.at(0);
+  FForm.reset();
+  MscLanguageTranslater->Free();
+  EXPECT_EQ(told, "檔案 [" + target + "] 未儲存：無法建立檔案：路徑中有一部分不是資料夾。");
+}
+
 TEST_F(FileRules, ChangedNameAsksBeforeReplacingAnotherFile) {
   const std::string typed = FDir + "/scene";
   const std::string changed = FDir + "/scene.3DS";
@@ -222,8 +244,8 @@ TEST_F(FileRules, SaveDeclinedForAChangedNameWritesNothing) {
   EXPECT_EQ(FUi.Calls().back().Kind, TUiCallKind::AskYesNo);
 }
 
-// A picture export the system refuses says so with the file and the system's reason, as a refused model
-// save does, and the old file stays.
+// A picture export the system refuses says so with the file and the system's reason in the window's
+// words, never the system's own English, as a refused model save does, and the old file stays.
 class PictureExportRefused : public MainFormTest, public testing::WithParamInterface<TSaveRefusalCase> {};
 
 TEST_P(PictureExportRefused, SaysWhy) {
@@ -240,7 +262,8 @@ TEST_P(PictureExportRefused, SaysWhy) {
   EXPECT_EQ(told.Kind, TUiCallKind::ShowMessageCentred);
   const std::string text = told.Texts.at(0);
   EXPECT_EQ(text.rfind("File [" + place.Target() + "] was not saved: ", 0), 0u) << text;
-  EXPECT_NE(text.find(GetParam().SystemReason), std::string::npos) << text;
+  EXPECT_NE(text.find(ErrorCodeReason(GetParam().Code)), std::string::npos) << text;
+  EXPECT_EQ(text.find(GetParam().SystemReason), std::string::npos) << text;
   EXPECT_EQ(text.back(), '.');
   std::ifstream in(place.Kept());
   std::string content;

@@ -11,14 +11,20 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QToolButton>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "app/MainFormFixture.h"
 #include "app/MainFormMessages.h"
+#include "app/SaveReasons.h"
 #include "app/StatusPanels.h"
 #include "common/FixtureRoot.h"
+#include "common/SaveRefusals.h"
 #include "gui/MscLanguageTranslate.h"
 #include "gui/RadioGroup.h"
 #include "platform/AtomicFile.h"
@@ -225,28 +231,166 @@ TEST_F(MainFormLanguageTest, ShippedTranslationSaysEveryMessage) {
   }
 }
 
-// With the window in Traditional Chinese, a failed export says so in Chinese (here the view cannot be
-// drawn: the offscreen platform has no render context), in its box and on the status bar, and English
-// comes back with English.
-TEST_F(MainFormLanguageTest, FailedExportIsToldInTheChosenLanguage) {
-  const std::string fileName = FDir + "/view.png";
-  const auto exportView = [&] {
+// Why an export failed, as the person meets it: the view that cannot be drawn (the offscreen platform
+// has no render context) or a grid picture the system will not write.
+enum class TExportCause { ViewNotDrawn, MissingFolder, ReadOnlyFolder, NameIsAFolder, FolderIsAFile, FullDisk };
+
+struct TFailedExportCase {
+  const char* Name;
+  TExportCause Cause;
+  const char* Chinese;  // the box's reason in Traditional Chinese, after "檔案 [name] 未儲存："
+  const char* English;  // and in English, after "File [name] was not saved: "
+};
+void PrintTo(const TFailedExportCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
+
+const TFailedExportCase kFailedExports[] = {
+    {"ViewNotDrawn", TExportCause::ViewNotDrawn, "無法在螢幕外繪製視圖", "the view could not be drawn off-screen"},
+    {"MissingFolder", TExportCause::MissingFolder, "無法建立檔案：沒有這個資料夾或檔案",
+     "the file could not be created: there is no such folder or file"},
+    {"ReadOnlyFolder", TExportCause::ReadOnlyFolder, "無法建立檔案：權限不足，存取被拒",
+     "the file could not be created: permission is denied"},
+    {"NameIsAFolder", TExportCause::NameIsAFolder, "無法建立檔案：這個名稱是一個資料夾",
+     "the file could not be created: the name is a folder"},
+    {"FolderIsAFile", TExportCause::FolderIsAFile, "無法建立檔案：路徑中有一部分不是資料夾",
+     "the file could not be created: a part of the path is not a folder"},
+    {"FullDisk", TExportCause::FullDisk, "無法寫入檔案：檔案會超過系統允許的大小",
+     "the file could not be written: the file would be larger than the system allows"},
+};
+
+class FailedExportIsToldInTheChosenLanguage : public MainFormLanguageTest,
+                                              public testing::WithParamInterface<TFailedExportCase> {
+ protected:
+  // The box's text of one export to aFileName.
+  std::string Export(const std::string& aFileName, TRefusedSavePlace* aPlace) {
     FUi.Reset();
-    FUi.PushFile(fileName, 1);
-    Form().RasterImage1Click();
+    if (GetParam().Cause == TExportCause::ViewNotDrawn) {
+      FUi.PushFile(aFileName, 1);
+      Form().RasterImage1Click();
+    } else {
+      FUi.PushText("10");  // cell width
+      FUi.PushText("4");   // cells on each side
+      FUi.PushFile(aFileName, 1);
+      if (aPlace != nullptr) aPlace->Arm();
+      Form().ExportGridBmp1Click();
+      if (aPlace != nullptr) aPlace->Disarm();
+    }
     for (const TUiCall& call : FUi.Calls())
       if (call.Kind == TUiCallKind::ShowMessageCentred) return call.Texts.at(0);
     return std::string();
-  };
+  }
+};
+
+// With the window in Traditional Chinese, a failed export says so in Chinese, the system's reason too,
+// in its box and on the status bar; English comes back with English.
+TEST_P(FailedExportIsToldInTheChosenLanguage, WholeText) {
+  std::optional<TRefusedSavePlace> place;
+  std::string fileName = FDir + (GetParam().Cause == TExportCause::ViewNotDrawn ? "/view.png" : "/grid.png");
+  switch (GetParam().Cause) {
+    case TExportCause::ViewNotDrawn: break;
+    case TExportCause::MissingFolder: fileName = "/proc/missing/grid.png"; break;  // no one makes it, root neither
+    case TExportCause::NameIsAFolder: ASSERT_TRUE(ForceDirectories(fileName)); break;
+    case TExportCause::ReadOnlyFolder: place.emplace(TSaveRefusal::ReadOnlyFolder, FDir, "grid.png", "old"); break;
+    case TExportCause::FolderIsAFile: place.emplace(TSaveRefusal::FolderIsAFile, FDir, "grid.png", "old"); break;
+    case TExportCause::FullDisk: place.emplace(TSaveRefusal::FullDisk, FDir, "grid.png", "old"); break;
+  }
+  if (place && !place->Refuses()) GTEST_SKIP() << "root writes into a read-only folder";
+  if (place) fileName = place->Target();
+  TRefusedSavePlace* armed = place ? &*place : nullptr;
+  const std::string shortName = ExtractFileName(fileName);
   Form();
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
-  EXPECT_EQ(exportView(), "檔案 [" + fileName + "] 未儲存：無法在螢幕外繪製視圖.");
-  EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("匯出 view.png 失敗 (", 0), 0u)
+  const std::string chinese = Export(fileName, armed);
+  EXPECT_EQ(chinese, "檔案 [" + fileName + "] 未儲存：" + GetParam().Chinese + ".");
+  // Not a word of English besides the name the person typed.
+  std::string rest = chinese;
+  rest.erase(rest.find(fileName), fileName.size());
+  EXPECT_EQ(std::count_if(rest.begin(), rest.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }),
+            0)
+      << chinese;
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("匯出 " + shortName + " 失敗 (", 0), 0u)
       << Form().StatusPanels()->PanelText(2);
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
-  EXPECT_EQ(exportView(), "File [" + fileName + "] was not saved: the view could not be drawn off-screen.");
-  EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("Export view.png failed (", 0), 0u)
+  EXPECT_EQ(Export(fileName, armed), "File [" + fileName + "] was not saved: " + GetParam().English + ".");
+  EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("Export " + shortName + " failed (", 0), 0u)
       << Form().StatusPanels()->PanelText(2);
+  if (place) {
+    std::ifstream in(place->Kept());
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "old");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedExportIsToldInTheChosenLanguage, testing::ValuesIn(kFailedExports),
+                         [](const testing::TestParamInfo<TFailedExportCase>& i) { return std::string(i.param.Name); });
+
+// Each error code a person meets saving has words of its own in both shipped languages; any other says
+// the general sentence with its number, never the system's English.
+struct TCodeCase {
+  const char* Name;
+  int Code;
+  const char* English;
+  const char* Chinese;
+};
+void PrintTo(const TCodeCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
+
+class ErrorCodeIsWorded : public MainFormLanguageTest, public testing::WithParamInterface<TCodeCase> {};
+
+TEST_P(ErrorCodeIsWorded, InBothLanguages) {
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  EXPECT_EQ(ErrorCodeReason(GetParam().Code), GetParam().English);
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(ErrorCodeReason(GetParam().Code), GetParam().Chinese);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ErrorCodeIsWorded,
+    testing::Values(
+        TCodeCase{"ENOENT", ENOENT, "there is no such folder or file", "沒有這個資料夾或檔案"},
+        TCodeCase{"EACCES", EACCES, "permission is denied", "權限不足，存取被拒"},
+        TCodeCase{"EPERM", EPERM, "the operation is not permitted", "不允許這項操作"},
+        TCodeCase{"EROFS", EROFS, "the disk is read-only", "磁碟是唯讀的"},
+        TCodeCase{"ENOSPC", ENOSPC, "there is no space left on the disk", "磁碟已沒有剩餘空間"},
+        TCodeCase{"EDQUOT", EDQUOT, "the disk quota is used up", "磁碟配額已用完"},
+        TCodeCase{"EISDIR", EISDIR, "the name is a folder", "這個名稱是一個資料夾"},
+        TCodeCase{"ENOTDIR", ENOTDIR, "a part of the path is not a folder", "路徑中有一部分不是資料夾"},
+        TCodeCase{"ENAMETOOLONG", ENAMETOOLONG, "the name is too long", "名稱太長"},
+        TCodeCase{"EEXIST", EEXIST, "a file of that name already exists", "已經有同名的檔案"},
+        TCodeCase{"EIO", EIO, "the disk reported an input/output error", "磁碟回報輸入/輸出錯誤"},
+        TCodeCase{"EFBIG", EFBIG, "the file would be larger than the system allows", "檔案會超過系統允許的大小"},
+        TCodeCase{"OtherCode", EXDEV, "the system refused it (error 18)", "系統拒絕了這項操作（錯誤碼 18）"}),
+    [](const testing::TestParamInfo<TCodeCase>& i) { return std::string(i.param.Name); });
+
+// The operation that failed leads the reason, and a failure that carries none gives no words of its own.
+TEST_F(MainFormLanguageTest, FileFailureSaysTheOperation) {
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(FileFailureReason({TFileOp::Create, ENOENT}), "無法建立檔案：沒有這個資料夾或檔案");
+  EXPECT_EQ(FileFailureReason({TFileOp::Open, EACCES}), "無法開啟檔案：權限不足，存取被拒");
+  EXPECT_EQ(FileFailureReason({TFileOp::Read, EIO}), "無法讀取檔案：磁碟回報輸入/輸出錯誤");
+  EXPECT_EQ(FileFailureReason({TFileOp::Write, ENOSPC}), "無法寫入檔案：磁碟已沒有剩餘空間");
+  EXPECT_EQ(FileFailureReason({TFileOp::Rename, EPERM}), "寫好的檔案無法改成它的名稱：不允許這項操作");
+  EXPECT_EQ(FileFailureReason({TFileOp::None, EDQUOT}), "無法儲存檔案：磁碟配額已用完");
+  EXPECT_EQ(FileFailureReason({}), "");
+}
+
+// A picture writer's own reasons are worded in the window's language too.
+TEST_F(MainFormLanguageTest, PictureWritersOwnReasonsAreTranslated) {
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  TPictureSaveFailure f;
+  f.Fault = TPictureSaveFault::TooLarge;
+  f.Extension = "JPG";
+  f.MaxSide = 65500;
+  EXPECT_EQ(PictureSaveReason(f), "JPG 圖片每邊最多只能有 65500 像素");
+  f.Fault = TPictureSaveFault::NoWriter;
+  EXPECT_EQ(PictureSaveReason(f), "JPG 寫入器無法使用");
+  f.Fault = TPictureSaveFault::Other;
+  f.Text = "Cannot write JPEG: broken";
+  EXPECT_EQ(PictureSaveReason(f), "JPG 寫入器發生錯誤而停止");
+  f.Fault = TPictureSaveFault::NoExtension;
+  EXPECT_EQ(PictureSaveReason(f), "檔名沒有副檔名，無法得知圖片格式");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -41,16 +42,17 @@ struct TSaveRefusalCase {
   const char* Name;
   TSaveRefusal Kind;
   const char* SystemReason;  // what strerror says, a part of the message
+  int Code;                  // the errno behind it
 };
 inline void PrintTo(const TSaveRefusalCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
 
 inline const TSaveRefusalCase kSaveRefusals[] = {
-    {"FullDisk", TSaveRefusal::FullDisk, "File too large"},
-    {"ReadOnlyFolder", TSaveRefusal::ReadOnlyFolder, "Permission denied"},
+    {"FullDisk", TSaveRefusal::FullDisk, "File too large", EFBIG},
+    {"ReadOnlyFolder", TSaveRefusal::ReadOnlyFolder, "Permission denied", EACCES},
     // A file made read-only (0444) in a folder open to writing: kept, also by root.
-    {"ReadOnlyFile", TSaveRefusal::ReadOnlyFile, "Permission denied"},
+    {"ReadOnlyFile", TSaveRefusal::ReadOnlyFile, "Permission denied", EACCES},
     // Root writes into a read-only folder; no one makes a file inside a regular file.
-    {"FolderIsAFile", TSaveRefusal::FolderIsAFile, "Not a directory"},
+    {"FolderIsAFile", TSaveRefusal::FolderIsAFile, "Not a directory", ENOTDIR},
 };
 
 // In aDir, a save target aName whose save the system refuses as aKind says. Kept() is a file of old bytes

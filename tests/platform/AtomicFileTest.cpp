@@ -58,8 +58,52 @@ TEST(AtomicWriteFile, MissingFolderRaisesInOutErrorNamingTheFile) {
     FAIL();
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    // What failed and why go beside the text, for a window that words them itself.
+    EXPECT_EQ(e.Op, TFileOp::Create);
+    EXPECT_EQ(e.ErrorCode, ENOENT);
   }
   EXPECT_FALSE(DirectoryExists(ExtractFileDir(name))) << "nothing is created";
+}
+
+// Each step of a save carries its operation and the system's code: the name, the write, the rename.
+TEST(AtomicFileWriter, FailureCarriesItsOperationAndCode) {
+  const std::string dir = MakeTempDir();
+  ASSERT_TRUE(ForceDirectories(dir + "/folder"));
+  try {
+    AtomicWriteFile(dir + "/folder", "x", 1);
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(FileFailureOf(e).Op, TFileOp::Create);
+    EXPECT_EQ(FileFailureOf(e).Code, EISDIR);
+  }
+  {
+    TAtomicFileWriter w(dir + "/big.bin", 4096);
+    const std::string data(8192, 'x');
+    TFileSizeLimit limit(100);
+    try {
+      w.Write(data.data(), data.size());
+      w.Commit();
+      FAIL();
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(FileFailureOf(e).Op, TFileOp::Write);
+      EXPECT_EQ(FileFailureOf(e).Code, EFBIG);
+    }
+  }
+  {
+    // The folder the name was in is gone when the written file is to take its name.
+    const std::string gone = dir + "/gone";
+    ASSERT_TRUE(ForceDirectories(gone));
+    TAtomicFileWriter w(gone + "/late.bin", 4096);
+    w.Write("x", 1);
+    std::filesystem::rename(gone, dir + "/moved");
+    try {
+      w.Commit();
+      FAIL();
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(FileFailureOf(e).Op, TFileOp::Rename);
+      EXPECT_EQ(FileFailureOf(e).Code, ENOENT);
+    }
+  }
 }
 
 TEST(AtomicWriteFile, FailureKeepsTheOldFile) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +199,15 @@ TEST(TFileStream, CreateInMissingFolderNamesTheFile) {
     FAIL();
   } catch (const EStreamError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + name + "\".", 0), 0u) << e.what();
+    EXPECT_EQ(FileFailureOf(e).Op, TFileOp::Create);
+    EXPECT_EQ(FileFailureOf(e).Code, ENOENT);
+  }
+  try {
+    TFileStream s(name, fmOpenRead);
+    FAIL();
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(FileFailureOf(e).Op, TFileOp::Open);
+    EXPECT_EQ(FileFailureOf(e).Code, ENOENT);
   }
 }
 

@@ -281,10 +281,17 @@ TEST_P(RastFileSaveRefused, LastErrorGivesTheSystemsReason) {
   const std::string& reason = RastFileManager->LastError();
   EXPECT_NE(reason.find(GetParam().SystemReason), std::string::npos) << reason;
   EXPECT_NE(reason.find(ExtractFilePath(place.Target())), std::string::npos) << reason;
+  // What failed goes beside the text, for a window that words it itself.
+  const TPictureSaveFailure& failure = RastFileManager->LastSaveFailure();
+  EXPECT_EQ(failure.Fault, TPictureSaveFault::File);
+  EXPECT_EQ(failure.File.Code, GetParam().Code);
+  EXPECT_EQ(failure.File.Op, GetParam().Kind == TSaveRefusal::FullDisk ? TFileOp::Write : TFileOp::Create);
+  EXPECT_EQ(failure.Text, reason);
   EXPECT_EQ(Slurp(place.Kept()), place.Old());
   // The next save that works clears it.
   ASSERT_TRUE(RastFileManager->SaveRasterFile(MakeTempDir() + "/next.png", &bmp));
   EXPECT_EQ(RastFileManager->LastError(), "");
+  EXPECT_EQ(RastFileManager->LastSaveFailure().Fault, TPictureSaveFault::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, RastFileSaveRefused, testing::ValuesIn(kSaveRefusals),

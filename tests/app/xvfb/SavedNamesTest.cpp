@@ -215,7 +215,7 @@ TEST(MainWindow, ExportedViewIsThePictureTypedOrSaysWhyNot) {
   ASSERT_FALSE(ui.Calls().empty());
   const std::string told = ui.Calls().back().Texts.at(0);
   EXPECT_EQ(told.rfind("File [" + refused + "] was not saved: ", 0), 0u) << told;
-  EXPECT_NE(told.find("Not a directory"), std::string::npos) << told;
+  EXPECT_NE(told.find("a part of the path is not a folder"), std::string::npos) << told;
   EXPECT_EQ(Slurp(dir + "/folder"), "a file");
 
   // A writer that cannot start is said as such, not as a format the extension lacks.
