@@ -19,18 +19,20 @@ namespace {
 // (bench/relief-memory-limit.sh photo.jpg unlimited shot.png; 1280 x 1024 screen, Mesa llvmpipe):
 //
 //   picture       work image    textures      VmPeak  fitted   VmHWM  fitted
-//   640 x 480     512 x 512     512 x 512        142     137     229     225
-//   1000 x 3000   512 x 2048    1024 x 2048      302     287     401     393
-//   4000 x 1000   2048 x 512    4096 x 1024      335     317     402     412
-//   2560 x 1600   1024 x 1024   2048 x 2048      334     317     403     412
-//   4000 x 3000   1024 x 1024   4096 x 2048      374     377     447     457
-//   5120 x 2880   1024 x 512    4096 x 2048      286     294     353     361   (progressive JPEG)
-//   6000 x 4000   1024 x 1024   4096 x 4096      470     497     534     542
-//   8000 x 6000   1024 x 1024   8192 x 4096      782     737     729     713
+//   640 x 480     512 x 512     512 x 512        197     185     224     225
+//   1000 x 3000   512 x 2048    1024 x 2048      359     335     383     393
+//   4000 x 1000   2048 x 512    4096 x 1024      380     365     402     412
+//   2560 x 1600   1024 x 1024   2048 x 2048      380     365     404     412
+//   4000 x 3000   1024 x 1024   4096 x 2048      423     425     446     457
+//   5120 x 2880   1024 x 512    4096 x 2048      326     342     353     361   (progressive JPEG)
+//   6000 x 4000   1024 x 1024   4096 x 4096      508     545     532     542
+//   8000 x 6000   1024 x 1024   8192 x 4096      784     785     729     713
+// The address space includes the split draw's helpers drawing the relief: their big blocks are mapped
+// on their own (platform/ThreadHeap.h), beside the arenas the process reserved before.
 struct TCostFit {
   double FixedMb, PictureBytes, WorkBytes, TexelBytes;  // the last three: a pixel's, a texel's
 };
-constexpr TCostFit kAddressFit{92, 0, 165, 15};
+constexpr TCostFit kAddressFit{140, 0, 165, 15};
 constexpr TCostFit kResidentFit{172, 1.5, 200, 8.5};
 // The texture upload never goes past the largest side the drivers here take.
 constexpr int32_t kLargestTextureSide = 16384;

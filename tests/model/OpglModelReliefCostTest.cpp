@@ -37,14 +37,14 @@ TEST_P(ReliefCost, IsWhatTheImportTookWithinTenPercent) {
 // Shapes whose sides round to different powers of two (the panorama, the tall picture) keep the work
 // image's and the textures' two sides apart.
 INSTANTIATE_TEST_SUITE_P(RealPhotos, ReliefCost,
-                         testing::Values(TMeasuredImport{"Vga", 640, 480, 142, 229},
-                                         TMeasuredImport{"TallThreeMegapixels", 1000, 3000, 302, 401},
-                                         TMeasuredImport{"PanoramaFourByOne", 4000, 1000, 335, 402},
-                                         TMeasuredImport{"FourMegapixelsSixteenByTen", 2560, 1600, 334, 403},
-                                         TMeasuredImport{"TwelveMegapixels", 4000, 3000, 374, 447},
-                                         TMeasuredImport{"FifteenMegapixelsProgressive", 5120, 2880, 286, 353},
-                                         TMeasuredImport{"TwentyFourMegapixels", 6000, 4000, 470, 534},
-                                         TMeasuredImport{"FortyEightMegapixels", 8000, 6000, 782, 729}),
+                         testing::Values(TMeasuredImport{"Vga", 640, 480, 197, 224},
+                                         TMeasuredImport{"TallThreeMegapixels", 1000, 3000, 359, 383},
+                                         TMeasuredImport{"PanoramaFourByOne", 4000, 1000, 380, 402},
+                                         TMeasuredImport{"FourMegapixelsSixteenByTen", 2560, 1600, 380, 404},
+                                         TMeasuredImport{"TwelveMegapixels", 4000, 3000, 423, 446},
+                                         TMeasuredImport{"FifteenMegapixelsProgressive", 5120, 2880, 326, 353},
+                                         TMeasuredImport{"TwentyFourMegapixels", 6000, 4000, 508, 532},
+                                         TMeasuredImport{"FortyEightMegapixels", 8000, 6000, 784, 729}),
                          [](const testing::TestParamInfo<TMeasuredImport>& aInfo) {
                            return std::string(aInfo.param.Name);
                          });
