@@ -364,15 +364,17 @@ TSplitPaced TModelSplitDrawer::TImpl::PaceNext(const TModelSplitDrawer& aDrawer,
   return paced;
 }
 
-// A probe or stepped-back pass: here alone, as the one-context loop draws, fenced as the helpers are so
-// that the whole pass on this context binds no more memory than its own share does. Through a short
-// backoff the helpers wait, so that splitting again costs no start; a long one ends them and gives their
-// memory back, as other work holds the machine then and a start is small against that many passes.
+// A probe or stepped-back pass: here alone, through the one-context loop itself. The room holds a helper
+// here, so the pass needs no fences to bind less memory; under other work each fence waits for the
+// rasteriser's threads to be scheduled, which made these passes a tenth slower than one context's and
+// the probes a slow yardstick for the split. Through a short backoff the helpers wait, so that splitting
+// again costs no start; a long one ends them and gives their memory back, as other work holds the
+// machine then and a start is small against that many passes.
 void TModelSplitDrawer::TImpl::DrawAlone(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom,
                                          size_t aTo, int32_t& aCurrent, const std::function<void(int32_t)>& aSelect,
                                          const TSplitPaced& aPaced) {
   if (!aPaced.Pace->KeepHelpers() && Helpers.Count() > 0) Stop();
-  DrawFenced(aEntry, aFrom, aTo, aCurrent, aSelect);
+  DrawModelBufferRuns(aEntry, aFrom, aTo, aCurrent, aSelect);
   Paced(aDrawer, aPaced);
 }
 
