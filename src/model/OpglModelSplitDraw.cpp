@@ -64,6 +64,7 @@ struct TModelSplitDrawer::TImpl {
   // time it was read at (a count to grow to reads again at the next pass).
   int32_t Count = -1;
   int32_t GrowBy = 0;
+  bool RoomShort = false;  // the count is 0 for want of memory or address space, not of processors
   int64_t CountPixels = -1;
   int32_t CountAsked = 0;
   std::chrono::steady_clock::time_point CountRead;
@@ -77,7 +78,7 @@ struct TModelSplitDrawer::TImpl {
   void Stop();
   void TurnOff(TEglContext aContext, const std::string& aWhy);
   int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, size_t aFaces, std::string* aWhy,
-                    int32_t* aGrowBy) const;
+                    int32_t* aGrowBy, bool* aRoomShort = nullptr) const;
 
   // The steps of a pass.
   bool Splittable(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom, size_t aTo,
@@ -196,7 +197,7 @@ TModelSplitPace& TModelSplitDrawer::Pace() { return F->Pace; }
 const std::string& TModelSplitDrawer::StoppedBecause() const { return F->StoppedBecause; }
 
 int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, size_t aFaces,
-                                            std::string* aWhy, int32_t* aGrowBy) const {
+                                            std::string* aWhy, int32_t* aGrowBy, bool* aRoomShort) const {
   TSplitBudget b =
       ReadSplitBudget(aDrawer.Roots, aDrawer.Affinity > 0 ? aDrawer.Affinity : AffinityProcessorCount(), aPixels);
   b.Faces = static_cast<int64_t>(std::min<size_t>(aFaces, INT64_MAX));
@@ -205,6 +206,11 @@ int32_t TModelSplitDrawer::TImpl::ReadCount(const TModelSplitDrawer& aDrawer, in
   b.Last = Count;
   const int32_t count = SplitHelperCount(b, aWhy);
   if (aGrowBy != nullptr) *aGrowBy = SplitHelpersToStartAtOnce(b, count);
+  if (aRoomShort != nullptr) {
+    TSplitBudget roomy = b;
+    roomy.MemoryRoom = roomy.AddressRoom = UINT64_MAX;
+    *aRoomShort = count == 0 && SplitHelperCount(roomy) > 0;
+  }
   return count;
 }
 
@@ -243,7 +249,7 @@ int32_t TModelSplitDrawer::TImpl::FitHelpers(const TModelSplitDrawer& aDrawer, c
   if (Count < 0 || Helpers.Count() < Count || aPass.Pixels() != CountPixels || aDrawer.Workers != CountAsked ||
       now - CountRead >= std::chrono::duration<double>(aDrawer.BudgetSeconds)) {
     std::string why;
-    Count = ReadCount(aDrawer, aPass.Pixels(), aPass.Faces, &why, &GrowBy);
+    Count = ReadCount(aDrawer, aPass.Pixels(), aPass.Faces, &why, &GrowBy, &RoomShort);
     CountPixels = aPass.Pixels();
     CountAsked = aDrawer.Workers;
     CountRead = now;
@@ -453,11 +459,14 @@ bool TModelSplitDrawer::Draw(const TModelBuffers& aEntry, size_t aFrom, size_t a
   TSplitPass pass;
   if (!F->Splittable(*this, aEntry, aFrom, aTo, pass)) return false;
   const int32_t helpers = F->FitHelpers(*this, pass);
-  // Without helpers (no room for one, one processor) the pass still draws fenced, as the window's share
-  // of a split pass does: unfenced, a whole pass binds the rasteriser's memory for all its faces, in a
-  // room that has just fallen short of one helper.
+  // Without helpers for want of room the pass still draws fenced, as the window's share of a split pass
+  // does: unfenced, a whole pass binds the rasteriser's memory for all its faces, in a room that has just
+  // fallen short of one helper. Without them for want of processors it is the one-context loop's.
   if (helpers < 1) {
-    F->DrawFenced(aEntry, aFrom, aTo, aCurrent, aSelect);
+    if (F->RoomShort)
+      F->DrawFenced(aEntry, aFrom, aTo, aCurrent, aSelect);
+    else
+      DrawModelBufferRuns(aEntry, aFrom, aTo, aCurrent, aSelect);
     return true;
   }
   // A big pass splits only while that is faster than one context.
