@@ -237,6 +237,12 @@ bool ReadBack(TSplitHelpers::THelper& h, const TSplitJob& aJob) {
 
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> FencesMade{0};
+}  // namespace
+
+uint64_t TSplitBatchFence::Made() { return FencesMade.load(std::memory_order_relaxed); }
+
 void TSplitBatchFence::Add(uint32_t aFaces) {
   if (FBatch >= FBatchFaces) {
     FBatch = 0;
@@ -247,6 +253,7 @@ void TSplitBatchFence::Add(uint32_t aFaces) {
       p.DeleteSync(static_cast<GLsync>(oldest));
     }
     FFences[FNext] = p.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    FencesMade.fetch_add(1, std::memory_order_relaxed);
     FNext = (FNext + 1) % FAhead;
     glFlush();
   }

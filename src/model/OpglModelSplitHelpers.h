@@ -63,6 +63,8 @@ class TSplitBatchFence {
   void Add(uint32_t aFaces);
   // Forgets the fences (the context must still be current).
   void End();
+  // Fences made in this process so far (for tests).
+  static uint64_t Made();
 
  private:
   void* FFences[kSplitBatchesAhead] = {};

@@ -284,6 +284,24 @@ class ModelSplitRoom : public ModelSplitGl {
   std::string FRoot;
 };
 
+// A pass without helpers is fenced only where the room is short of one: it then binds no more of the
+// rasteriser's memory than a share does. Without them for want of processors it is the one-context
+// loop's, unfenced: under other work each fence waits for the rasteriser's threads.
+TEST_F(ModelSplitRoom, OnlyARoomShortOfAHelperFencesAPassWithoutHelpers) {
+  FModel = Bands(200);  // 80,000 faces: more than one of the window's fenced batches
+  FSplit.BudgetSeconds = 0;
+  FSplit.Workers = 0;  // as many as the processors hold: none on one
+  FSplit.Affinity = 1;
+  uint64_t fences = TSplitBatchFence::Made();
+  ASSERT_TRUE(PassAlone());
+  EXPECT_EQ(TSplitBatchFence::Made(), fences) << "one processor";
+  FSplit.Affinity = 8;
+  Use(kLimit);
+  fences = TSplitBatchFence::Made();
+  ASSERT_TRUE(PassAlone());
+  EXPECT_GT(TSplitBatchFence::Made(), fences) << "no room";
+}
+
 // With no room left the helpers stop and free what they hold, all at the first reading that finds the
 // room short, the pass drawn alone with the split's pixels, one line says why, and later passes say
 // nothing more; with room again a pass splits and the reason goes.
