@@ -76,6 +76,7 @@ struct TModelSplitDrawer::TImpl {
   static void ContextEnding(void* aData, TEglContext aContext);
   void Paced(const TModelSplitDrawer& aDrawer, const TSplitPaced& aPaced);
   void Stop();
+  void Retire();
   void TurnOff(TEglContext aContext, const std::string& aWhy);
   int32_t ReadCount(const TModelSplitDrawer& aDrawer, int64_t aPixels, size_t aFaces, std::string* aWhy,
                     int32_t* aGrowBy, bool* aRoomShort = nullptr) const;
@@ -112,12 +113,20 @@ void TModelSplitDrawer::TImpl::ContextEnding(void* aData, TEglContext aContext) 
 }
 
 // The merge's programs and fences belong to the share group: any of its contexts deletes them, the one
-// made to follow a context that ends among them.
-void TModelSplitDrawer::TImpl::Stop() {
+// made to follow a context that ends among them. The helpers end on their own threads; the passes go on
+// without waiting for them (the room read already counts what they still hold).
+void TModelSplitDrawer::TImpl::Retire() {
   const TEglContext owner = Owner.load(), current = EglCurrentContext();
   const TEglShareGroup group = owner == nullptr ? nullptr : EglShareGroupOf(owner);
   Merger.Forget(owner != nullptr && current != nullptr &&
                 (current == owner || (group != nullptr && EglShareGroupOf(current) == group)));
+  Helpers.Shrink(0);
+}
+
+// Retires the helpers and waits for them all: the context they share with is about to go, or another
+// takes its place.
+void TModelSplitDrawer::TImpl::Stop() {
+  Retire();
   Helpers.Stop();
   if (Listener >= 0) EglRemoveContextListener(Listener);
   Listener = -1;
@@ -186,6 +195,8 @@ TModelSplitDrawer::~TModelSplitDrawer() {
 void TModelSplitDrawer::EndHelpers() { F->Stop(); }
 
 int32_t TModelSplitDrawer::Running() const { return F->Helpers.Count(); }
+int32_t TModelSplitDrawer::Ending() const { return F->Helpers.Ending(); }
+void TModelSplitDrawer::AwaitEndingHelpers() { F->Helpers.AwaitEnding(); }
 uint64_t TModelSplitDrawer::HelpersStarted() const { return F->Helpers.Started(); }
 uint64_t TModelSplitDrawer::Passes() const { return F->Passes; }
 uint64_t TModelSplitDrawer::MergeWaits() const { return F->Merger.Waits(); }
@@ -256,8 +267,8 @@ int32_t TModelSplitDrawer::TImpl::FitHelpers(const TModelSplitDrawer& aDrawer, c
     Tell(Count, why);
   }
   if (Owner.load() != nullptr && Owner.load() != aPass.Context) Stop();
-  if (Count == 0 && Owner.load() != nullptr) Stop();
-  if (Helpers.Count() > Count) Helpers.Shrink(Count);
+  if (Count == 0 && Helpers.Count() > 0) Retire();
+  Helpers.Shrink(Count);
   return Count;
 }
 
@@ -379,7 +390,7 @@ TSplitPaced TModelSplitDrawer::TImpl::PaceNext(const TModelSplitDrawer& aDrawer,
 void TModelSplitDrawer::TImpl::DrawAlone(const TModelSplitDrawer& aDrawer, const TModelBuffers& aEntry, size_t aFrom,
                                          size_t aTo, int32_t& aCurrent, const std::function<void(int32_t)>& aSelect,
                                          const TSplitPaced& aPaced) {
-  if (!aPaced.Pace->KeepHelpers() && Helpers.Count() > 0) Stop();
+  if (!aPaced.Pace->KeepHelpers() && Helpers.Count() > 0) Retire();
   DrawModelBufferRuns(aEntry, aFrom, aTo, aCurrent, aSelect);
   Paced(aDrawer, aPaced);
 }

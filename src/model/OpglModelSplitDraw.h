@@ -63,13 +63,13 @@ class TModelSplitDrawer {
   std::function<double()> IdleClock;
   // A helper's big blocks are its thread's own (TOwnBlocks) and go back to the system when it ends.
   // Where some came from the heap instead (no mapping to be had, or a sanitizer build), this runs once
-  // those helpers have ended, whatever ended them (a lower count, EndHelpers, a failure, the context's
-  // end): it asks for the heap's free pages to go back (ReturnFreeMemoryLater) on a thread of its own.
-  // What a helper freed would stay in its arena otherwise, so that a count lowered for want of memory
-  // would leave the process as big as before. The walk holds each arena's lock in turn, the drawing
-  // thread's too, and hands back pages the next frames fault in again: the frame that ended helpers
-  // takes several times its neighbours, so it is the fallback only. Once for helpers ended together.
-  // Tests count the calls through their own.
+  // those helpers have ended and been joined (at a pass after they are gone, or when all are stopped),
+  // whatever ended them (a lower count, EndHelpers, a failure, the context's end): it asks for the heap's free pages to
+  // go back (ReturnFreeMemoryLater) on a thread of its own. What a helper freed would stay in its arena otherwise, so
+  // that a count lowered for want of memory would leave the process as big as before. The walk holds each arena's lock
+  // in turn, the drawing thread's too, and hands back pages the next frames fault in again: the frame that ended
+  // helpers takes several times its neighbours, so it is the fallback only. Once for helpers ended together. Tests
+  // count the calls through their own.
   std::function<void()> GiveBack;
 
   // Draws runs [aFrom, aTo) of aEntry (its vertex arrays set up on the current context) split over the
@@ -96,6 +96,10 @@ class TModelSplitDrawer {
   // Helper contexts running, passes split so far, and merges the next pass waited for (for tests and
   // benches); the names of the merge's programs (for tests: none once the helpers end).
   int32_t Running() const;
+  // Helpers told to end (a lower count, a long backoff) that have not been joined yet: they end on their
+  // own threads while passes go on; and, for tests and benches, a wait for them.
+  int32_t Ending() const;
+  void AwaitEndingHelpers();
   std::vector<uint32_t> MergePrograms() const;
   uint64_t HelpersStarted() const;
   uint64_t Passes() const;

@@ -47,6 +47,7 @@ struct TSplitHelpers::THelper {
   bool Quit = false;      // ends at its next wait
   bool Drew = false;      // took a chunk this pass: its textures hold a layer
   bool HeapKept = false;  // some of its memory came from the heap, which keeps it when freed
+  bool Gone = false;      // its thread has freed everything and is about to return
   uint32_t Index = 0;     // among the helpers
   std::string Failure;    // why it failed
 };
@@ -57,6 +58,7 @@ std::atomic<bool> TSplitHelpers::OwnerTakesFront{true};
 namespace {
 
 std::atomic<uint32_t> HeldBack{0};
+std::atomic<bool> EndsHeld{false};
 std::mutex HoldLock;
 std::condition_variable HoldWake;
 
@@ -68,7 +70,21 @@ void AwaitRelease(uint32_t k) {
   HoldWake.wait(lock, [bit] { return (HeldBack.load() & bit) == 0; });
 }
 
+void AwaitEndRelease() {
+  if (!EndsHeld.load()) return;
+  std::unique_lock<std::mutex> lock(HoldLock);
+  HoldWake.wait(lock, [] { return !EndsHeld.load(); });
+}
+
 }  // namespace
+
+void TSplitHelpers::HoldEnds(bool aHold) {
+  {
+    std::lock_guard<std::mutex> guard(HoldLock);
+    EndsHeld.store(aHold);
+  }
+  HoldWake.notify_all();
+}
 
 void TSplitHelpers::HoldBack(uint32_t aHelpers) {
   {
@@ -286,6 +302,7 @@ uint64_t TSplitHelpers::NewTargetBytes(GLint aWidth, GLint aHeight) const {
 }
 
 bool TSplitHelpers::Grow() {
+  Reap();
   FWhy.clear();
   const TEglContext owner = EglCurrentContext();
   const TEglDisplay display = EglDisplayOf(owner);
@@ -316,20 +333,27 @@ bool TSplitHelpers::Grow() {
     if (Faulted(*raw, TSplitFault::Thread))
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     raw->Thread = std::thread([this, raw, display, owner] {
-      // The rasteriser's memory for this context is the thread's own, so that it goes when the helper does.
-      const TOwnBlocks own;
-      raw->Context = Faulted(*raw, TSplitFault::Context) ? nullptr : EglCreateContext(display, raw->Config, owner);
+      bool heapKept = false;
       {
-        std::lock_guard<std::mutex> guard(FLock);
-        raw->Ok = raw->Context != nullptr;
-        raw->Ready = true;
+        // The rasteriser's memory for this context is the thread's own, so that it goes when the helper does.
+        const TOwnBlocks own;
+        raw->Context = Faulted(*raw, TSplitFault::Context) ? nullptr : EglCreateContext(display, raw->Config, owner);
+        {
+          std::lock_guard<std::mutex> guard(FLock);
+          raw->Ok = raw->Context != nullptr;
+          raw->Ready = true;
+        }
+        FDone.notify_all();
+        if (raw->Context == nullptr) return;
+        Loop(*raw);
+        AwaitEndRelease();
+        ReleaseTargets(*raw);
+        EglDestroyContext(raw->Context);
+        heapKept = own.TookFromHeap();
       }
-      FDone.notify_all();
-      if (raw->Context == nullptr) return;
-      Loop(*raw);
-      ReleaseTargets(*raw);
-      EglDestroyContext(raw->Context);
-      raw->HeapKept = own.TookFromHeap();
+      std::lock_guard<std::mutex> guard(FLock);
+      raw->HeapKept = heapKept;
+      raw->Gone = true;
     });
   } catch (const std::system_error&) {
     // No thread for it (address space, thread limits): the pass draws on one context.
@@ -354,23 +378,46 @@ bool TSplitHelpers::Grow() {
 
 void TSplitHelpers::Shrink(int32_t aCount) {
   const auto keep = static_cast<size_t>(std::max(aCount, 0));
-  if (FHelpers.size() <= keep) return;
-  {
+  if (FHelpers.size() > keep) {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      for (size_t k = keep; k < FHelpers.size(); ++k) FHelpers[k]->Quit = true;
+      if (keep == 0) FJob = nullptr;
+    }
+    FWake.notify_all();
+    for (size_t k = keep; k < FHelpers.size(); ++k) FEnding.push_back(std::move(FHelpers[k]));
+    FHelpers.resize(keep);
+  }
+  Reap();
+}
+
+void TSplitHelpers::Stop() {
+  Shrink(0);
+  Join(true);
+}
+
+void TSplitHelpers::Reap() { Join(false); }
+
+// Joins the ending helpers, all together or none (so that Ended runs once for helpers ended together):
+// without aWait only once every one has freed what it held.
+void TSplitHelpers::Join(bool aWait) {
+  if (FEnding.empty()) return;
+  if (!aWait) {
     std::lock_guard<std::mutex> guard(FLock);
-    for (size_t k = keep; k < FHelpers.size(); ++k) FHelpers[k]->Quit = true;
-    if (keep == 0) FJob = nullptr;
+    for (const auto& h : FEnding)
+      if (!h->Gone) return;
   }
-  FWake.notify_all();
   bool heapKept = false;
-  for (size_t k = keep; k < FHelpers.size(); ++k) {
-    if (FHelpers[k]->Thread.joinable()) FHelpers[k]->Thread.join();
-    heapKept = heapKept || FHelpers[k]->HeapKept;
+  for (const auto& h : FEnding) {
+    if (h->Thread.joinable()) h->Thread.join();
+    heapKept = heapKept || h->HeapKept;
   }
-  FHelpers.resize(keep);
+  FEnding.clear();
   if (Ended) Ended(heapKept);
 }
 
 void TSplitHelpers::Begin(const TSplitJob& aJob, size_t aFirst) {
+  Reap();
   {
     std::lock_guard<std::mutex> guard(FLock);
     FJob = &aJob;

@@ -91,6 +91,8 @@ class TSplitHelpers {
   // For tests: holds helper k (bit k) back from the passes, as other work keeping its thread from running
   // would, until the bit is cleared again.
   static void HoldBack(uint32_t aHelpers);
+  // For tests: while set, helpers told to end hold on to everything they have, as a slow exit would.
+  static void HoldEnds(bool aHold);
 
   TSplitHelpers();
   ~TSplitHelpers();
@@ -100,12 +102,19 @@ class TSplitHelpers {
   // Starts one more helper sharing the current context; false, with the others left running, when it
   // cannot start (no thread, no context).
   bool Grow();
-  // Ends helpers past the first aCount together (each frees its context and targets on its own thread)
-  // and waits for them; then runs Ended, once, if any ended.
+  // Ends helpers past the first aCount together without waiting for them: each frees its context and
+  // targets on its own thread, and the passes go on without it at once. Once all of those have ended,
+  // the next Shrink, Grow, Reap or Stop joins them and runs Ended, once for them all.
   void Shrink(int32_t aCount);
-  // Ends every helper.
-  void Stop() { Shrink(0); }
+  // Joins ending helpers if all have ended (then runs Ended); never waits.
+  void Reap();
+  // Waits for the ending helpers and joins them (for tests and benches).
+  void AwaitEnding() { Join(true); }
+  // Ends every helper and waits for them all, the ending ones too (before the shared context goes).
+  void Stop();
   int32_t Count() const { return static_cast<int32_t>(FHelpers.size()); }
+  // Helpers told to end that have not been joined yet.
+  int32_t Ending() const { return static_cast<int32_t>(FEnding.size()); }
   // Helpers started so far (for tests: a lower count must not start any anew).
   uint64_t Started() const { return FStarted; }
   // Bytes the helpers would hold for targets of aWidth x aHeight that they do not hold yet.
@@ -137,8 +146,10 @@ class TSplitHelpers {
   void Loop(THelper& aHelper);
   bool Take(THelper& aHelper, const TSplitJob* aJob, size_t& aChunk);
   void Finish(THelper& aHelper, bool aOk);
+  void Join(bool aWait);
 
   std::vector<std::unique_ptr<THelper>> FHelpers;
+  std::vector<std::unique_ptr<THelper>> FEnding;  // told to end, not joined yet
   mutable std::mutex FLock;
   std::condition_variable FWake, FDone;
   uint64_t FGeneration = 0;

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -364,6 +367,46 @@ TEST_F(ModelSplitRoom, TightRoomStartsHelpersOneAtATimeAndEndsThemTogether) {
   EXPECT_EQ(FSplit.HelpersStarted(), 3u);
 }
 
+// A room gone short ends the helpers without the pass waiting for them: they free what they hold on
+// their own threads while passes go on, the first pass after they are gone joins them, and what they
+// left in the heap is given back once for them all.
+TEST_F(ModelSplitRoom, EndingHelpersDoNotHoldUpThePasses) {
+  FSplit.Workers = 3;
+  FSplit.BudgetSeconds = 0;
+  int gives = 0;
+  FSplit.GiveBack = [&gives] { ++gives; };
+  FailOwnBlockMaps(true);  // their blocks come from the heap, which keeps them till it is walked
+  for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(Pass());
+  FailOwnBlockMaps(false);
+  ASSERT_EQ(FSplit.Running(), 3);
+  // Were a pass to wait for a held helper, the watchdog lets it go after a while and the counts fail.
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    if (!finished.wait_for(hold, std::chrono::seconds(20), [&] { return done; })) TSplitHelpers::HoldEnds(false);
+  });
+  TSplitHelpers::HoldEnds(true);
+  Use(kLimit);
+  EXPECT_TRUE(PassAlone());
+  EXPECT_EQ(FSplit.Running(), 0);
+  EXPECT_EQ(FSplit.Ending(), 3) << "the pass waited for the helpers it ended";
+  EXPECT_TRUE(PassAlone());
+  EXPECT_EQ(FSplit.Ending(), 3);
+  EXPECT_EQ(gives, 0);
+  TSplitHelpers::HoldEnds(false);
+  for (int pass = 0; FSplit.Ending() > 0 && pass < 100000; ++pass) ASSERT_TRUE(PassAlone());
+  EXPECT_EQ(FSplit.Ending(), 0);
+  EXPECT_EQ(gives, 1);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+}
+
 // Between readings of the budget the count holds: a room gone short is seen at the next reading only.
 TEST_F(ModelSplitRoom, CountHoldsBetweenReadings) {
   FSplit.BudgetSeconds = 1e9;
@@ -441,6 +484,7 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
       EXPECT_TRUE(Pass());
       break;
   }
+  FSplit.AwaitEndingHelpers();
   glFinish();
   AwaitFreeMemoryReturns();
   const uint64_t after = ResidentSetBytes();
