@@ -232,9 +232,8 @@ void TMainForm::Save1Click() {
   std::string reason;
   try {
     saved = OpglModelLoader->SaveToFile(fileName, FModels, FMaterials, binary);
-    // A file the system refused is worded here; the writers' own refusals come in their words.
-    if (!saved) reason = FileFailureReason(OpglModelLoader->LastFileFailure());
-    if (!saved && reason.empty()) reason = OpglModelLoader->LastError();
+    // Worded from the writer's code and the errno, in the window's language.
+    if (!saved) reason = ModelSaveReason(OpglModelLoader->LastSaveFailure());
   } catch (const std::exception& e) {
     saved = false;
     reason = FileFailureReason(FileFailureOf(e));

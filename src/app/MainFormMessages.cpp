@@ -4,7 +4,7 @@
 const std::vector<TMessageText>& MainFormMessages() {
   static const std::vector<TMessageText> messages = {
 #define RV_MESSAGE_ROW(aKey, aEnglish) {#aKey, aEnglish},
-      RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ROW)
+      RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ROW) RV_MODEL_SAVE_WORDS(RV_MESSAGE_ROW)
 #undef RV_MESSAGE_ROW
   };
   return messages;

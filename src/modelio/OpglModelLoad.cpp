@@ -297,19 +297,19 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
 bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                                   bool aOutputBinaryFile) {
   FLastError.clear();
-  FLastFileFailure = {};
+  FLastSaveFailure = {};
   ClearSaveFailureNote();
-  if (OpglModelManager->IsEmpty(aModels)) {
-    FLastError = "there is no model to save";
+  const auto refuse = [&](TModelSaveFault aFault, const std::string& aText) {
+    FLastSaveFailure.Fault = aFault;
+    FLastSaveFailure.Text = aText;
+    FLastError = ModelSaveFailureText(FLastSaveFailure);
     return false;
-  }
+  };
+  if (OpglModelManager->IsEmpty(aModels)) return refuse(TModelSaveFault::NoModel, {});
   const std::string ext = UpperExt(FileName);
   const TModelFileFormat* format = ModelSaveFormatOf(ext, aOutputBinaryFile);
-  if (format == nullptr) {
-    FLastError = ext.empty() ? std::string("it has no extension naming a model file type")
-                             : "this program writes no " + ext.substr(1) + " files";
-    return false;
-  }
+  if (format == nullptr)
+    return ext.empty() ? refuse(TModelSaveFault::NoExtension, {}) : refuse(TModelSaveFault::NotWritten, ext.substr(1));
   const auto checked = [&] {
     bool ok = false;
     try {
@@ -318,10 +318,11 @@ bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModel
       // Writers refuse their own failures; this catches what a writer's preparations raise.
       ok = RefuseFailedSave();
     }
-    if (!ok) FLastError = SaveFailureNote();
-    if (!ok) FLastFileFailure = SaveFileFailureNote();
-    if (!ok && FLastError.empty()) FLastError = "it could not be written as a " + ext.substr(1) + " file";
-    return ok;
+    if (ok) return true;
+    if (SaveFailure().Fault == TModelSaveFault::None) return refuse(TModelSaveFault::NotWrittenAs, ext.substr(1));
+    FLastSaveFailure = SaveFailure();
+    FLastError = SaveFailureNote();
+    return false;
   };
   return RunReported(*this, "Save", FileName, checked);
 }
