@@ -10,6 +10,8 @@ const std::vector<TMessageText>& MainFormMessages() {
   return messages;
 }
 
+bool Translated(TMsg aId) { return Msg(aId) != MainFormMessages().at(static_cast<size_t>(aId)).English; }
+
 std::string Msg(TMsg aId) {
   const TMessageText& m = MainFormMessages().at(static_cast<size_t>(aId));
   return MscLanguageTranslater != nullptr ? MscLanguageTranslater->MessageText(m.Key, m.English) : m.English;

@@ -20,6 +20,7 @@
   X(OpenPictureTitle, "Open Raster File")                                                                             \
   X(SavePictureTitle, "Save Raster File")                                                                             \
   X(NotOpened, "File [%s] not Opened: %s")                                                                            \
+  X(FullStop, ".")                                                                                                    \
   X(OpenedBut, "File [%s] opened, but %s.")                                                                           \
   X(DoesNotExist, "it does not exist")                                                                                \
   X(IsEmpty, "it is empty")                                                                                           \
@@ -28,6 +29,12 @@
   X(CutShort, "it is cut short or damaged")                                                                           \
   X(CutShortWhy, "it is cut short or damaged (%s)")                                                                   \
   X(NotInFormat, "it is cut short, damaged or not in the %s format")                                                  \
+  X(OpenNoReader, "its extension names no model file type this program reads")                                        \
+  X(OpenNotRegular, "it is not a regular file")                                                                       \
+  X(OpenPicture, "it is a %s picture, not a model file")                                                              \
+  X(OpenArchive, "it is a %s archive, not a model file")                                                              \
+  X(OpenDocument, "it is a %s document, not a model file")                                                            \
+  X(OpenNoFaces, "no faces were found in it")                                                                         \
   X(NoMemoryToOpen, "there is not enough memory to open it")                                                          \
   X(NoMemoryToMake, "there is not enough memory to make it")                                                          \
   X(NeedsAbout, "%s: it needs about %d MB")                                                                           \
@@ -117,3 +124,5 @@ enum class TMsg : uint16_t {
 const std::vector<TMessageText>& MainFormMessages();
 // The message in the window's language.
 std::string Msg(TMsg aId);
+// Whether the window's language has words of its own for aId, not its English.
+bool Translated(TMsg aId);

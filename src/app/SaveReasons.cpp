@@ -17,6 +17,26 @@ std::string ModelSaveReason(const TModelSaveFailure& aFailure) {
   return ModelSaveFailureText(aFailure, [](TModelSaveWord aWord) { return Msg(kWords[static_cast<size_t>(aWord)]); });
 }
 
+std::string ModelOpenReason(const TModelReadFailure& aFailure, const std::string& aEnglish) {
+  TMsg clause = TMsg::NotInFormat;
+  bool format = true;
+  switch (aFailure.Fault) {
+    case TModelReadFault::None: return aEnglish;
+    case TModelReadFault::Missing: clause = TMsg::DoesNotExist, format = false; break;
+    case TModelReadFault::NoFormat: clause = TMsg::OpenNoReader, format = false; break;
+    case TModelReadFault::NotRegular: clause = TMsg::OpenNotRegular, format = false; break;
+    case TModelReadFault::Empty: clause = TMsg::IsEmpty, format = false; break;
+    case TModelReadFault::Picture: clause = TMsg::OpenPicture; break;
+    case TModelReadFault::Archive: clause = TMsg::OpenArchive; break;
+    case TModelReadFault::Document: clause = TMsg::OpenDocument; break;
+    case TModelReadFault::NoFaces: clause = TMsg::OpenNoFaces, format = false; break;
+    case TModelReadFault::Damaged: break;
+  }
+  // The English says more (the line, the count); a translation says what kind of fault it is.
+  if (!Translated(clause)) return aEnglish;
+  return format ? Format(Msg(clause), {aFailure.Format}) : Msg(clause);
+}
+
 std::string PictureSaveReason(const TPictureSaveFailure& aFailure) {
   switch (aFailure.Fault) {
     case TPictureSaveFault::None: return {};

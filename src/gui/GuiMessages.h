@@ -11,29 +11,29 @@
 #include "platform/Errors.h"
 
 // X(key, English text)
-#define RV_GUI_MESSAGES(X)                                                     \
-  X(MaterialLibNotOpened, "[ %s ] Open Failed")                                \
-  X(MaterialLibSaved, "[ %s ] saved successfully.")                            \
-  X(MaterialLibNotSaved, "[ %s ] Save Failed")                                 \
-  X(MaterialLibNotSavedWhy, "[ %s ] Save Failed: %s.")                         \
-  X(FileNotCreated, "the file could not be created: %s")                       \
-  X(FileNotOpened, "the file could not be opened: %s")                         \
-  X(FileNotRead, "the file could not be read: %s")                             \
-  X(FileNotWritten, "the file could not be written: %s")                       \
-  X(FileNotRenamed, "the written file could not be given its name: %s")        \
-  X(FileFailed, "the file could not be saved: %s")                             \
-  X(ErrNoEntry, "there is no such folder or file")                             \
-  X(ErrAccess, "permission is denied")                                         \
-  X(ErrNotPermitted, "the operation is not permitted")                         \
-  X(ErrReadOnlyDisk, "the disk is read-only")                                  \
-  X(ErrDiskFull, "there is no space left on the disk")                         \
-  X(ErrQuota, "the disk quota is used up")                                     \
-  X(ErrIsFolder, "the name is a folder")                                       \
-  X(ErrNotFolder, "a part of the path is not a folder")                        \
-  X(ErrNameTooLong, "the name is too long")                                    \
-  X(ErrExists, "a file of that name already exists")                           \
-  X(ErrInOut, "the disk reported an input/output error")                       \
-  X(ErrFileTooLarge, "the file would be larger than the system allows")        \
+#define RV_GUI_MESSAGES(X)                                              \
+  X(MaterialLibNotOpened, "[ %s ] Open Failed")                         \
+  X(MaterialLibSaved, "[ %s ] saved successfully.")                     \
+  X(MaterialLibNotSaved, "[ %s ] Save Failed")                          \
+  X(MaterialLibNotSavedWhy, "[ %s ] Save Failed: %s.")                  \
+  X(FileNotCreated, "the file could not be created: %s")                \
+  X(FileNotOpened, "the file could not be opened: %s")                  \
+  X(FileNotRead, "the file could not be read: %s")                      \
+  X(FileNotWritten, "the file could not be written: %s")                \
+  X(FileNotRenamed, "the written file could not be given its name: %s") \
+  X(FileFailed, "the file could not be saved: %s")                      \
+  X(ErrNoEntry, "there is no such folder or file")                      \
+  X(ErrAccess, "permission is denied")                                  \
+  X(ErrNotPermitted, "the operation is not permitted")                  \
+  X(ErrReadOnlyDisk, "the disk is read-only")                           \
+  X(ErrDiskFull, "there is no space left on the disk")                  \
+  X(ErrQuota, "the disk quota is used up")                              \
+  X(ErrIsFolder, "the name is a folder")                                \
+  X(ErrNotFolder, "a part of the path is not a folder")                 \
+  X(ErrNameTooLong, "the name is too long")                             \
+  X(ErrExists, "a file of that name already exists")                    \
+  X(ErrInOut, "the disk reported an input/output error")                \
+  X(ErrFileTooLarge, "the file would be larger than the system allows") \
   X(ErrOther, "the system refused it (error %d)")
 
 enum class TGuiMsg : uint16_t {

@@ -52,8 +52,7 @@ std::string ModelSaveFailureText(const TModelSaveFailure& f, const TModelSaveWor
       return Format(aWords(W::SaveFaceVertexMissing), {f.Model, f.N[0], f.N[1], f.N[2]});
     case TModelSaveFault::VertexNotFinite: return Format(aWords(W::SaveVertexNotFinite), {f.Model, f.N[0]});
     case TModelSaveFault::NormalNotFinite: return Format(aWords(W::SaveNormalNotFinite), {f.Model, f.N[0]});
-    case TModelSaveFault::TextureCoordNotFinite:
-      return Format(aWords(W::SaveTextureCoordNotFinite), {f.Model, f.N[0]});
+    case TModelSaveFault::TextureCoordNotFinite: return Format(aWords(W::SaveTextureCoordNotFinite), {f.Model, f.N[0]});
     case TModelSaveFault::FaceMaterialMissing:
       return Format(aWords(W::SaveFaceMaterialMissing), {f.Model, f.N[0], f.N[1], f.N[2]});
     case TModelSaveFault::NoSuchMaterial: return Format(aWords(W::SaveNoSuchMaterial), {f.N[0], f.N[1]});

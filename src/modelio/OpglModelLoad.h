@@ -54,6 +54,9 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // "no faces were found in it"), or why the last SaveToFile failed, in words that follow "File [name]
   // not Saved: " (a limit of the format, or the system's reason); cleared when a load or save starts.
   const std::string& LastError() const;
+  // The kind of fault behind the last failed LoadFromFile's LastError, for a window that words it in its
+  // own language; the reader's detail is only in LastError's English.
+  const TModelReadFailure& LastReadFailure() const { return FLastReadFailure; }
   // The file operation and error code behind the last failed save's LastError, when the system refused
   // the file; Op None for a save the writer refused itself.
   const TFileFailure& LastFileFailure() const { return FLastSaveFailure.File; }
@@ -127,6 +130,7 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
 
   std::string FLastError;
   TModelSaveFailure FLastSaveFailure;
+  TModelReadFailure FLastReadFailure;
   std::string FLastWarning;
 };
 

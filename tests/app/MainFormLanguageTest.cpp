@@ -592,6 +592,55 @@ TEST_F(MainFormLanguageTest, FailedModelSaveIsToldInTheChosenLanguage) {
             "File [" + missing + "] not Saved: the file could not be created: there is no such folder or file.");
 }
 
+// A model or picture that does not open is told in the window's language: the kind of fault in a
+// translation, the readers' English with its detail in English.
+struct TOpenCase {
+  const char* Name;
+  const char* File;
+  const char* Bytes;    // the file's content
+  const char* Chinese;  // the reason after "檔案 [name] 未開啟："
+  const char* English;  // what the English reason starts with, after "File [name] not Opened: "
+};
+void PrintTo(const TOpenCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
+
+class FailedOpenIsToldInTheChosenLanguage : public MainFormLanguageTest, public testing::WithParamInterface<TOpenCase> {
+ protected:
+  std::string Opened(const std::string& aFile) {
+    FUi.Reset();
+    EXPECT_FALSE(Form().OpenFile(aFile));
+    for (const TUiCall& call : FUi.Calls())
+      if (call.Kind == TUiCallKind::ShowMessageCentred) return call.Texts.at(0);
+    return std::string();
+  }
+};
+
+TEST_P(FailedOpenIsToldInTheChosenLanguage, WholeText) {
+  const std::string file = FDir + "/" + GetParam().File;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << GetParam().Bytes;
+  }
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(Opened(file), "檔案 [" + file + "] 未開啟：" + GetParam().Chinese + "。");
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  const std::string english = Opened(file);
+  EXPECT_EQ(english.rfind("File [" + file + "] not Opened: " + GetParam().English, 0), 0u) << english;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedOpenIsToldInTheChosenLanguage,
+    testing::Values(TOpenCase{"EmptyModel", "e.obj", "", "檔案是空的", "it is empty."},
+                    TOpenCase{"PictureAsModel", "p.stl", "\x89PNG\r\n\x1A\nrest", "這是 PNG 圖片，不是模型檔案",
+                              "it is a PNG picture, not a model file."},
+                    TOpenCase{"NoFaces", "v.obj", "v 0 0 0\nv 1 0 0\n", "檔案中找不到任何面",
+                              "no faces were found in it"},
+                    TOpenCase{"DamagedModel", "d.3ds", "this is not a 3DS file, only some text in its place",
+                              "檔案不完整、已損壞或不是 3DS 格式", "it is not a 3DS file"},
+                    TOpenCase{"DamagedPicture", "d.png", "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDRbroken",
+                              "檔案不完整或已損壞", "it is cut short or damaged (Corrupt PNG file"}),
+    [](const testing::TestParamInfo<TOpenCase>& i) { return std::string(i.param.Name); });
+
 // A picture writer's own reasons are worded in the window's language too.
 TEST_F(MainFormLanguageTest, PictureWritersOwnReasonsAreTranslated) {
   Form();
