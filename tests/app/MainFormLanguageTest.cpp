@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -28,6 +29,7 @@
 #include "app/SaveReasons.h"
 #include "app/StatusPanels.h"
 #include "common/FixtureRoot.h"
+#include "common/ModalDriver.h"
 #include "common/SaveRefusals.h"
 #include "gui/GuiMessages.h"
 #include "gui/MaterialSetting.h"
@@ -256,15 +258,34 @@ TEST_F(MainFormLanguageTest, MessageBoxButtonsSpeakTheChosenLanguage) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     return box.button(QMessageBox::Yes)->text().toStdString();
   };
+  // The buttons of the program's own input and list forms, as they show.
+  const auto inputButtons = [] {
+    std::string texts;
+    const auto read = [&](QDialog& aForm) {
+      texts += (texts.empty() ? "" : " ") + aForm.findChild<QPushButton*>("OK")->text().toStdString() + "|" +
+               aForm.findChild<QPushButton*>("Cancel")->text().toStdString();
+      aForm.reject();
+    };
+    TModalDriver<QDialog> input(5, read, [](QDialog& aForm) { return aForm.objectName() == "InputForm"; });
+    TModalDriver<QDialog> list(5, read, [](QDialog& aForm) { return aForm.objectName() == "ListForm"; });
+    TQtUiServices services;
+    std::string value = "1";
+    services.InputQuery("Width", "Model Width(CM)", value);
+    int32_t index = 0;
+    services.SelectFromList("Side", {"Top", "Front"}, index);
+    return texts;
+  };
   Form();
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
   EXPECT_EQ(MscLanguageTranslater->ToolkitLocale(), "zh_TW");
   EXPECT_EQ(yesText(), "是(&Y)");
   EXPECT_EQ(StandardButtonText("OK"), "確定");
   EXPECT_EQ(StandardButtonText("Cancel"), "取消");
+  EXPECT_EQ(inputButtons(), "確定|取消 確定|取消");
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
   EXPECT_EQ(yesText(), "&Yes");
   EXPECT_EQ(StandardButtonText("OK"), "OK");
+  EXPECT_EQ(inputButtons(), "OK|Cancel OK|Cancel");
 }
 
 // The material library's boxes, in both shipped languages, the reason of a refused save worded from
