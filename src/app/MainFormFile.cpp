@@ -75,15 +75,18 @@ std::string OpenFailureReason(const std::string& aFileName, const std::exception
   if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr || dynamic_cast<const std::length_error*>(&e) != nullptr)
     return NoMemoryReason(aFileName);
   const std::string file = FileFailureReason(FileFailureOf(e));
-  return file.empty() ? ErrorReason(e) : file;
+  if (!file.empty()) return file;
+  const std::string ext = UpperCase(ExtractFileExt(aFileName));
+  return ModelOpenReason({TModelReadFault::Damaged, ext.empty() ? ext : ext.substr(1)}, ErrorReason(e));
 }
 
 }  // namespace
 
 std::string TMainForm::NotOpenedText(const std::string& aFileName, const std::string& aReason) {
   // The readers give clauses; the window's own reasons and the system's words may end in a stop.
-  const bool stopped = !aReason.empty() && aReason.back() == '.';
-  return Format(Msg(TMsg::NotOpened), {aFileName, aReason}) + (stopped ? "" : ".");
+  const std::string stop = Msg(TMsg::FullStop);
+  const bool stopped = aReason.ends_with('.') || aReason.ends_with(stop);
+  return Format(Msg(TMsg::NotOpened), {aFileName, aReason}) + (stopped ? "" : stop);
 }
 
 std::string TMainForm::NoMemoryText(TMsg aClause, uint64_t aBytes) {
@@ -179,9 +182,10 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     DropTexturesListedSince(listed);
     // What the read took is free again, after the release's own return (PaintBeforeLongWork's frame).
     FReturnFreeMemory = true;
-    if (reason.empty()) reason = OpglModelLoader->LastError();
     // Readers that catch their own failures say memory in ErrorReason's words; the estimate goes with it.
-    if (reason == ErrorReason(std::bad_alloc())) reason = NoMemoryReason(aFileName);
+    if (reason.empty() && OpglModelLoader->LastError() == ErrorReason(std::bad_alloc()))
+      reason = NoMemoryReason(aFileName);
+    if (reason.empty()) reason = ModelOpenReason(OpglModelLoader->LastReadFailure(), OpglModelLoader->LastError());
     if (reason.empty()) reason = Format(Msg(TMsg::NotInFormat), {UpperCase(ext.substr(1))});
     TaskWaitsForThePerson();
     UiServices().ShowMessageCentred(NotOpenedText(aFileName, reason));
@@ -232,9 +236,8 @@ void TMainForm::Save1Click() {
   std::string reason;
   try {
     saved = OpglModelLoader->SaveToFile(fileName, FModels, FMaterials, binary);
-    // A file the system refused is worded here; the writers' own refusals come in their words.
-    if (!saved) reason = FileFailureReason(OpglModelLoader->LastFileFailure());
-    if (!saved && reason.empty()) reason = OpglModelLoader->LastError();
+    // Worded from the writer's code and the errno, in the window's language.
+    if (!saved) reason = ModelSaveReason(OpglModelLoader->LastSaveFailure());
   } catch (const std::exception& e) {
     saved = false;
     reason = FileFailureReason(FileFailureOf(e));

@@ -44,11 +44,14 @@ std::string PictureRefusal(const std::string& aFn) {
   return Msg(TMsg::NotAPicture);
 }
 
-// The reader's words behind the person's: readers say "Corrupt ..." or "Unsupported ...".
+// The reader's words behind the person's: readers say "Corrupt ..." or "Unsupported ...", which tell
+// the kind of fault; their English details stand only where the language has no words for it.
 std::string ReaderReason(const std::string& aWords) {
   if (aWords.empty()) return Msg(TMsg::CutShort);
-  if (aWords.rfind("Corrupt", 0) == 0) return Format(Msg(TMsg::CutShortWhy), {aWords});
-  if (aWords.rfind("Unsupported", 0) == 0) return Format(Msg(TMsg::NotAPictureWhy), {aWords});
+  if (aWords.rfind("Corrupt", 0) == 0)
+    return Translated(TMsg::CutShortWhy) ? Msg(TMsg::CutShort) : Format(Msg(TMsg::CutShortWhy), {aWords});
+  if (aWords.rfind("Unsupported", 0) == 0)
+    return Translated(TMsg::NotAPictureWhy) ? Msg(TMsg::NotAPicture) : Format(Msg(TMsg::NotAPictureWhy), {aWords});
   return aWords;
 }
 

@@ -4,11 +4,13 @@
 const std::vector<TMessageText>& MainFormMessages() {
   static const std::vector<TMessageText> messages = {
 #define RV_MESSAGE_ROW(aKey, aEnglish) {#aKey, aEnglish},
-      RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ROW)
+      RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ROW) RV_MODEL_SAVE_WORDS(RV_MESSAGE_ROW)
 #undef RV_MESSAGE_ROW
   };
   return messages;
 }
+
+bool Translated(TMsg aId) { return Msg(aId) != MainFormMessages().at(static_cast<size_t>(aId)).English; }
 
 std::string Msg(TMsg aId) {
   const TMessageText& m = MainFormMessages().at(static_cast<size_t>(aId));

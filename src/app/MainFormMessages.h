@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/MscLanguageTranslate.h"
+#include "modelio/ModelSaveFailure.h"
 
 // X(key, English text)
 #define RV_MAIN_FORM_MESSAGES(X)                                                                                      \
@@ -19,6 +20,7 @@
   X(OpenPictureTitle, "Open Raster File")                                                                             \
   X(SavePictureTitle, "Save Raster File")                                                                             \
   X(NotOpened, "File [%s] not Opened: %s")                                                                            \
+  X(FullStop, ".")                                                                                                    \
   X(OpenedBut, "File [%s] opened, but %s.")                                                                           \
   X(DoesNotExist, "it does not exist")                                                                                \
   X(IsEmpty, "it is empty")                                                                                           \
@@ -27,6 +29,12 @@
   X(CutShort, "it is cut short or damaged")                                                                           \
   X(CutShortWhy, "it is cut short or damaged (%s)")                                                                   \
   X(NotInFormat, "it is cut short, damaged or not in the %s format")                                                  \
+  X(OpenNoReader, "its extension names no model file type this program reads")                                        \
+  X(OpenNotRegular, "it is not a regular file")                                                                       \
+  X(OpenPicture, "it is a %s picture, not a model file")                                                              \
+  X(OpenArchive, "it is a %s archive, not a model file")                                                              \
+  X(OpenDocument, "it is a %s document, not a model file")                                                            \
+  X(OpenNoFaces, "no faces were found in it")                                                                         \
   X(NoMemoryToOpen, "there is not enough memory to open it")                                                          \
   X(NoMemoryToMake, "there is not enough memory to make it")                                                          \
   X(NeedsAbout, "%s: it needs about %d MB")                                                                           \
@@ -52,25 +60,6 @@
   X(ReplaceFile, "File [%s] already exists. Do you want to replace it?")                                              \
   X(NoExportBuffer, "Could not create p-buffer!")                                                                     \
   X(ViewNotDrawn, "the view could not be drawn off-screen")                                                           \
-  X(FileNotCreated, "the file could not be created: %s")                                                              \
-  X(FileNotOpened, "the file could not be opened: %s")                                                                \
-  X(FileNotRead, "the file could not be read: %s")                                                                    \
-  X(FileNotWritten, "the file could not be written: %s")                                                              \
-  X(FileNotRenamed, "the written file could not be given its name: %s")                                               \
-  X(FileFailed, "the file could not be saved: %s")                                                                    \
-  X(ErrNoEntry, "there is no such folder or file")                                                                    \
-  X(ErrAccess, "permission is denied")                                                                                \
-  X(ErrNotPermitted, "the operation is not permitted")                                                                \
-  X(ErrReadOnlyDisk, "the disk is read-only")                                                                         \
-  X(ErrDiskFull, "there is no space left on the disk")                                                                \
-  X(ErrQuota, "the disk quota is used up")                                                                            \
-  X(ErrIsFolder, "the name is a folder")                                                                              \
-  X(ErrNotFolder, "a part of the path is not a folder")                                                               \
-  X(ErrNameTooLong, "the name is too long")                                                                           \
-  X(ErrExists, "a file of that name already exists")                                                                  \
-  X(ErrInOut, "the disk reported an input/output error")                                                              \
-  X(ErrFileTooLarge, "the file would be larger than the system allows")                                               \
-  X(ErrOther, "the system refused it (error %d)")                                                                     \
   X(PictureNone, "there is no picture to write")                                                                      \
   X(PictureNoExtension, "its name has no extension to tell the picture format")                                       \
   X(PictureNoFormat, "no picture format is written for %s files")                                                     \
@@ -124,9 +113,10 @@
   X(DoneRelief, "Relief of %s")                                                                                       \
   X(FailedRelief, "Relief of %s failed")
 
+// The window's messages, then the words a failed model save is told in (modelio/ModelSaveFailure.h).
 enum class TMsg : uint16_t {
 #define RV_MESSAGE_ID(aKey, aEnglish) aKey,
-  RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ID)
+  RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ID) RV_MODEL_SAVE_WORDS(RV_MESSAGE_ID)
 #undef RV_MESSAGE_ID
 };
 
@@ -134,3 +124,5 @@ enum class TMsg : uint16_t {
 const std::vector<TMessageText>& MainFormMessages();
 // The message in the window's language.
 std::string Msg(TMsg aId);
+// Whether the window's language has words of its own for aId, not its English.
+bool Translated(TMsg aId);

@@ -1,42 +1,40 @@
 // Tests: tests/app/MainFormLanguageTest.cpp tests/app/MainFormFileRulesTest.cpp
 #include "app/SaveReasons.h"
 
-#include <cerrno>
-
 #include "app/MainFormMessages.h"
 #include "platform/Format.h"
 
-std::string ErrorCodeReason(int aCode) {
-  switch (aCode) {
-    case ENOENT: return Msg(TMsg::ErrNoEntry);
-    case EACCES: return Msg(TMsg::ErrAccess);
-    case EPERM: return Msg(TMsg::ErrNotPermitted);
-    case EROFS: return Msg(TMsg::ErrReadOnlyDisk);
-    case ENOSPC: return Msg(TMsg::ErrDiskFull);
-    case EDQUOT: return Msg(TMsg::ErrQuota);
-    case EISDIR: return Msg(TMsg::ErrIsFolder);
-    case ENOTDIR: return Msg(TMsg::ErrNotFolder);
-    case ENAMETOOLONG: return Msg(TMsg::ErrNameTooLong);
-    case EEXIST: return Msg(TMsg::ErrExists);
-    case EIO: return Msg(TMsg::ErrInOut);
-    case EFBIG: return Msg(TMsg::ErrFileTooLarge);
-    default: return Format(Msg(TMsg::ErrOther), {int64_t{aCode}});
+std::string ModelSaveReason(const TModelSaveFailure& aFailure) {
+  if (aFailure.Fault == TModelSaveFault::Failed) {
+    const std::string file = FileFailureReason(aFailure.File);
+    return file.empty() ? aFailure.Text : file;
   }
+  static constexpr TMsg kWords[] = {
+#define RV_MODEL_SAVE_WORD_MSG(aKey, aEnglish) TMsg::aKey,
+      RV_MODEL_SAVE_WORDS(RV_MODEL_SAVE_WORD_MSG)
+#undef RV_MODEL_SAVE_WORD_MSG
+  };
+  return ModelSaveFailureText(aFailure, [](TModelSaveWord aWord) { return Msg(kWords[static_cast<size_t>(aWord)]); });
 }
 
-std::string FileFailureReason(const TFileFailure& aFailure) {
-  TMsg clause = TMsg::FileFailed;
-  switch (aFailure.Op) {
-    case TFileOp::None:
-      if (aFailure.Code == 0) return {};
-      break;
-    case TFileOp::Create: clause = TMsg::FileNotCreated; break;
-    case TFileOp::Open: clause = TMsg::FileNotOpened; break;
-    case TFileOp::Read: clause = TMsg::FileNotRead; break;
-    case TFileOp::Write: clause = TMsg::FileNotWritten; break;
-    case TFileOp::Rename: clause = TMsg::FileNotRenamed; break;
+std::string ModelOpenReason(const TModelReadFailure& aFailure, const std::string& aEnglish) {
+  TMsg clause = TMsg::NotInFormat;
+  bool format = true;
+  switch (aFailure.Fault) {
+    case TModelReadFault::None: return aEnglish;
+    case TModelReadFault::Missing: clause = TMsg::DoesNotExist, format = false; break;
+    case TModelReadFault::NoFormat: clause = TMsg::OpenNoReader, format = false; break;
+    case TModelReadFault::NotRegular: clause = TMsg::OpenNotRegular, format = false; break;
+    case TModelReadFault::Empty: clause = TMsg::IsEmpty, format = false; break;
+    case TModelReadFault::Picture: clause = TMsg::OpenPicture; break;
+    case TModelReadFault::Archive: clause = TMsg::OpenArchive; break;
+    case TModelReadFault::Document: clause = TMsg::OpenDocument; break;
+    case TModelReadFault::NoFaces: clause = TMsg::OpenNoFaces, format = false; break;
+    case TModelReadFault::Damaged: break;
   }
-  return Format(Msg(clause), {ErrorCodeReason(aFailure.Code)});
+  // The English says more (the line, the count); a translation says what kind of fault it is.
+  if (!Translated(clause)) return aEnglish;
+  return format ? Format(Msg(clause), {aFailure.Format}) : Msg(clause);
 }
 
 std::string PictureSaveReason(const TPictureSaveFailure& aFailure) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "gui/QtUiServices.h"
 #include "utility/MscMessageDefine.h"
 
 namespace {
@@ -47,9 +48,9 @@ TCrsFileBrowserDialog::TCrsFileBrowserDialog(TCrsFileBrowser& aBrowser) : FBrows
   FFolderList = Named(new QListWidget(this), "FolderListBox");
   auto* fileLabel = new QLabel(QString::fromStdString(WordNouns[0]), this);
   FFileList = Named(new QListWidget(this), "FileListBox");
-  auto* ok = Named(new QPushButton("OK", this), "BrowserOkBtn");
+  auto* ok = Named(new QPushButton(QString::fromStdString(StandardButtonText("OK")), this), "BrowserOkBtn");
   ok->setDefault(true);
-  auto* cancel = Named(new QPushButton("Cancel", this), "BrowserCancelBtn");
+  auto* cancel = Named(new QPushButton(QString::fromStdString(StandardButtonText("Cancel")), this), "BrowserCancelBtn");
   QWidget* parts[] = {FPathLabel, up, into, folderLabel, FFolderList, fileLabel, FFileList, ok, cancel};
   std::copy(std::begin(parts), std::end(parts), FParts);
   PlaceParts();

@@ -29,6 +29,7 @@
 
 #include "gui/DialogGLFrame.h"
 #include "gui/GLPaintBoxWidget.h"
+#include "gui/GuiMessages.h"
 #include "gui/LightToolButton.h"
 #include "model/OpglModelPaint.h"
 #include "modelio/OpglModelLoad3DS.h"
@@ -166,7 +167,9 @@ bool TMaterialSetDlg::WriteMaterials(const std::string& aFileName, const TGLMate
   try {
     AtomicWriteFile(aFileName, text.data(), text.size());
   } catch (const std::exception& e) {
-    aReason = ErrorReason(e);
+    // Worded from what failed and the errno, in the chosen language.
+    aReason = FileFailureReason(FileFailureOf(e));
+    if (aReason.empty()) aReason = ErrorReason(e);
     return false;
   }
   return true;
@@ -643,7 +646,7 @@ void TMaterialSetDlg::Open1Click() {
       !FMaterials.empty() && UiServices().AskYesNo("Confirm", "Append to the current material library?");
   // A damaged file is said so; the library stays as it was.
   if (!ReadMaterials(fileName, FMaterials, append) && FileExists(fileName))
-    UiServices().ShowMessageCentred(Format("[ %s ] Open Failed", {fileName}));
+    UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotOpened), {fileName}));
   RefreshLibraryList();
 }
 
@@ -655,11 +658,11 @@ void TMaterialSetDlg::Save1Click() {
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   std::string reason;
   if (WriteMaterials(fileName, FMaterials, reason))
-    UiServices().ShowMessageCentred(Format("[ %s ] saved successfully.", {fileName}));
+    UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibSaved), {fileName}));
   else if (reason.empty())
-    UiServices().ShowMessageCentred(Format("[ %s ] Save Failed", {fileName}));
+    UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotSaved), {fileName}));
   else
-    UiServices().ShowMessageCentred(Format("[ %s ] Save Failed: %s.", {fileName, reason}));
+    UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotSavedWhy), {fileName, reason}));
 }
 
 void TMaterialSetDlg::Exit1Click() { reject(); }

@@ -81,7 +81,8 @@ class TMaterialSetDlg : public QDialog {
   static bool ReadMaterials(const std::string& aFileName, TGLMaterials& aMaterials, bool aAppend);
   // Writes a library file holding exactly these materials (through a temporary file, so a failed save
   // keeps the old file). False for an empty library or a file that cannot be written; aReason then
-  // holds the system's reason for the second, in words that follow "[ name ] Save Failed: ".
+  // holds the reason for the second in the chosen language (FileFailureReason), in words that follow
+  // "[ name ] Save Failed: ".
   static bool WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials, std::string& aReason);
   static bool WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials);
 

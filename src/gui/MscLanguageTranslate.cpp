@@ -6,9 +6,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +19,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 #include <algorithm>
 #include <cstring>
@@ -536,6 +540,7 @@ void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& l
   FActIniFile->ReadSectionValues(MessagesSection, values);
   for (int32_t i = 0; i < values.Count(); ++i)
     FMessageTexts.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
+  SwitchToolkitLanguage(FActIniFile->ReadString(ApplicationSection, LocaleKey, ""));
   // The main window's title carries the program's name and version.
   if (qobject_cast<QMainWindow*>(aForm) == nullptr) {
     const std::string title = aForm->windowTitle().toStdString();
@@ -546,6 +551,19 @@ void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& l
     for (const TTranslateNotifyEvent& f : FTranslateFunctions)
       if (f) f(this);
   if (FOnLanguageSwitch) FOnLanguageSwitch(this, file);
+}
+
+void TMscLanguageTranslater::SwitchToolkitLanguage(const std::string& aLocale) {
+  if (aLocale == FToolkitLocale && (FToolkitTranslator != nullptr || aLocale.empty())) return;
+  FToolkitLocale = aLocale;
+  FToolkitTranslator.reset();  // a translator leaves the application as it ends
+  if (aLocale.empty() || QCoreApplication::instance() == nullptr) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QLocale(QString::fromStdString(aLocale)), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  FToolkitTranslator = std::move(translator);
 }
 
 void TMscLanguageTranslater::ScanAndSaveFormComponentsText(QWidget* aForm, bool aAddToMainMenu, bool scanAndSaveAll) {

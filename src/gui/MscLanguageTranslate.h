@@ -10,7 +10,9 @@
 // A file of the per-user folder stands for a shipped one of its name. One section per form class (the window's
 // Qt class name, e.g. "TMainForm") keyed by component name (objectName): "<name>" for a caption,
 // "<name>Hint" for a hint (the tool tip), "<name>Items<i>" for a radio group's items, "Form.Caption"
-// for the window's own title. Menu captions are shown with nine trailing blanks.
+// for the window's own title. Menu captions are shown with nine trailing blanks. The "Application"
+// section's "Locale" (en, zh_TW) names the language of the toolkit's own texts, the standard buttons of
+// message boxes and the file dialogs: Qt's translations of that locale are loaded with the file.
 //
 // The walk over a window visits every QObject below it, as the window owns every component. Each one
 // is sorted into one row of a fixed table by its kind: the dynamic property "vclKind" (a class name
@@ -33,6 +35,7 @@
 class QAction;
 class QMenu;
 class QObject;
+class QTranslator;
 class QWidget;
 class TIniFile;
 
@@ -61,6 +64,10 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   static constexpr const char* FormCaptionKey = "Form.Caption";
   static constexpr int32_t MenuCaptionPadding = 9;
   static constexpr const char* MessagesSection = "Messages";
+  static constexpr const char* ApplicationSection = "Application";
+  static constexpr const char* LocaleKey = "Locale";
+  // The default English file's locale.
+  static constexpr const char* DefaultLocale = "en";
 
   // ---- properties
   const std::string& ApplicationName() const { return mApplicationName; }
@@ -107,12 +114,15 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
 
   // ---- messages
   // The program's messages, which the generator writes into the default English file's "Messages"
-  // section (keys no longer among them go) and the translations take from it.
+  // section after them the gui's own (GuiMessages, gui/GuiMessages.h; keys no longer among either go),
+  // and the translations take from it.
   void SetMessages(std::vector<TMessageText> aMessages) { FMessages = std::move(aMessages); }
   const std::vector<TMessageText>& Messages() const { return FMessages; }
   // aKey's text in the language switched to last; aEnglish where its file has none, or has one whose
   // conversions differ from aEnglish's (a translation never breaks the Format it goes through).
   std::string MessageText(const std::string& aKey, const std::string& aEnglish) const;
+  // The locale of the toolkit's texts since the last switch ("" before any, or for a file naming none).
+  const std::string& ToolkitLocale() const { return FToolkitLocale; }
   // The Format conversions of a text in order, as written ("%s", "%d", "%.1f"); "%%" is none.
   static std::vector<std::string> FormatConversions(const std::string& aText);
 
@@ -190,6 +200,9 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   void AddLanguageItems(QMenu* aMenu, int32_t k, const std::string& aSeparatorPrefix);
   QAction* NewMenuItem(QMenu* aMenu, const std::string& aName, const std::string& aCaption, int32_t aTag);
   void FillLanguagesWhenEmpty();
+  // Loads Qt's own translations for aLocale in place of those loaded before; none for "" or a locale
+  // whose translations are not installed, so that Qt's texts stay English.
+  void SwitchToolkitLanguage(const std::string& aLocale);
   // Whether the shipped folder is one the program must not write (the program's folder is read-only),
   // and whether aFile lies in it.
   bool ShippedApart() const;
@@ -221,6 +234,8 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   std::vector<TMessageText> FMessages;
   // The "Messages" section of the language switched to last (upper-cased key -> text).
   std::unordered_map<std::string, std::string> FMessageTexts;
+  std::string FToolkitLocale;
+  std::unique_ptr<QTranslator> FToolkitTranslator;
   bool FAddToComponentNames = false;
   TStringList FComponentNames;
   TLanguageSwitchEvent FOnLanguageSwitch;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "gui/GuiMessages.h"
 #include "gui/MscLanguageTranslate.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
@@ -82,7 +83,8 @@ void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
     }
   } closeFile{*this};
   FActIniFile = std::make_unique<TIniFile>(FDefaultEngFile);
-  WriteChangedValue("Application", "ExeName", mApplicationName);
+  WriteChangedValue(ApplicationSection, "ExeName", mApplicationName);
+  WriteChangedValue(ApplicationSection, LocaleKey, DefaultLocale);
   FActFormClassName = aForm->objectName().toStdString();
   FActSectionName = aForm->metaObject()->className();
 
@@ -107,14 +109,16 @@ void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
   WriteChangedValue(FActSectionName, FormCaptionKey, TrimRightSpaces(aForm->windowTitle().toStdString()));
   ScanComponentText(aForm);
 
-  // The program's messages: keys no longer among them go, each text is written.
+  // The program's messages and the gui's own: keys no longer among them go, each text is written.
+  std::vector<TMessageText> messages = FMessages;
+  messages.insert(messages.end(), GuiMessages().begin(), GuiMessages().end());
   TStringList messageKeys;
   FActIniFile->ReadSection(MessagesSection, messageKeys);
   for (int32_t i = 0; i < messageKeys.Count(); ++i)
-    if (std::none_of(FMessages.begin(), FMessages.end(),
+    if (std::none_of(messages.begin(), messages.end(),
                      [&](const TMessageText& m) { return SameText(m.Key, messageKeys[i]); }))
       FActIniFile->DeleteKey(MessagesSection, messageKeys[i]);
-  for (const TMessageText& m : FMessages) WriteChangedValue(MessagesSection, m.Key, m.English);
+  for (const TMessageText& m : messages) WriteChangedValue(MessagesSection, m.Key, m.English);
 
   const std::string seed = LanguageRoot() + ChineseSeedName;
   const bool shippedSeed = ShippedApart() && FileExists(ShippedLanguageRoot() + ChineseSeedName);

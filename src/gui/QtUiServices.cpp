@@ -148,6 +148,11 @@ QPushButton* AddButton(TCodeBuiltForm& aForm, const char* aName, const QString& 
 
 }  // namespace
 
+std::string StandardButtonText(const char* aEnglish) {
+  // Qt's message boxes and button boxes take these captions from this context.
+  return S(QCoreApplication::translate("QPlatformTheme", aEnglish));
+}
+
 TQtUiServices::~TQtUiServices() {
   if (FCursor != crDefault && QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
 }
@@ -230,9 +235,10 @@ TModalResult TQtUiServices::ShowInputForm(const TInputForm& aForm, std::string& 
   edit->setCursorPosition(static_cast<int>(edit->text().size()));
   form.Anchor(edit, true, true, true, false);
 
-  QPushButton* ok = AddButton(form, "OK", Q(aForm.Ok.Caption), aForm.OkButton);
+  QPushButton* ok = AddButton(form, "OK", Q(StandardButtonText(aForm.Ok.Caption.c_str())), aForm.OkButton);
   ok->setDefault(true);
-  QPushButton* cancel = AddButton(form, "Cancel", Q(aForm.Cancel.Caption), aForm.CancelButton);
+  QPushButton* cancel =
+      AddButton(form, "Cancel", Q(StandardButtonText(aForm.Cancel.Caption.c_str())), aForm.CancelButton);
   form.SetCancelButton(cancel);
 
   const auto clicked = [&](const TDialogButton& aButton, int aResult) {
@@ -276,10 +282,10 @@ TModalResult TQtUiServices::ShowListForm(const TListForm& aForm, TDynBooleans& a
   list->setEnabled(aForm.Selectable);
   form.Anchor(list, true, true, true, true);
 
-  QPushButton* ok = AddButton(form, "OK", "OK", aForm.OkButton);
+  QPushButton* ok = AddButton(form, "OK", Q(StandardButtonText("OK")), aForm.OkButton);
   ok->setDefault(true);
   form.Anchor(ok, true, false, false, true);
-  QPushButton* cancel = AddButton(form, "Cancel", "Cancel", aForm.CancelButton);
+  QPushButton* cancel = AddButton(form, "Cancel", Q(StandardButtonText("Cancel")), aForm.CancelButton);
   form.Anchor(cancel, false, false, true, true);
   form.SetCancelButton(cancel);
   QObject::connect(ok, &QPushButton::clicked, &form, [&] { form.done(mrOk); });

@@ -10,6 +10,11 @@
 #include "platform/UiServices.h"
 #include "utility/MscUtility.h"
 
+// A standard button's caption ("OK", "Cancel") in the language of Qt's translations, which the
+// translator loads with a language file (gui/MscLanguageTranslate.h); aEnglish where none are loaded.
+// The program's own forms show it on the buttons Qt's boxes and dialogs label by themselves.
+std::string StandardButtonText(const char* aEnglish);
+
 class TQtUiServices : public TUiServices, public TCodeBuiltDialogs {
  public:
   TQtUiServices() = default;

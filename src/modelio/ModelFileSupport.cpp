@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "modelio/ModelTextScan.h"
@@ -520,8 +522,8 @@ void SaveTexturePicture(int32_t aTexture, const std::string& aPath, TAtomicFileS
 
 namespace {
 thread_local std::string gReadFailure;
-thread_local std::string gSaveFailure;
-thread_local TFileFailure gSaveFileFailure;
+thread_local TModelSaveFailure gSaveFailure;
+thread_local std::string gSaveFailureText;
 thread_local std::string gReadWarning;
 }  // namespace
 
@@ -533,31 +535,49 @@ const std::string& ReadFailureNote() { return gReadFailure; }
 
 void ClearReadFailureNote() { gReadFailure.clear(); }
 
-void NoteSaveFailure(const std::string& aReason) {
-  if (gSaveFailure.empty()) gSaveFailure = aReason;
+void NoteSaveFailure(const TModelSaveFailure& aFailure) {
+  if (gSaveFailure.Fault != TModelSaveFault::None) return;
+  gSaveFailure = aFailure;
+  gSaveFailureText = ModelSaveFailureText(aFailure);
 }
 
-const std::string& SaveFailureNote() { return gSaveFailure; }
+const TModelSaveFailure& SaveFailure() { return gSaveFailure; }
 
-bool RefuseSave(const std::string& aReason) {
-  NoteSaveFailure(aReason);
+const std::string& SaveFailureNote() { return gSaveFailureText; }
+
+bool RefuseSave(TModelSaveFault aFault, const std::string& aModel, std::initializer_list<int64_t> aValues) {
+  TModelSaveFailure f;
+  f.Fault = aFault;
+  f.Model = aModel;
+  size_t i = 0;
+  for (const int64_t v : aValues)
+    if (i < std::size(f.N)) f.N[i++] = v;
+  NoteSaveFailure(f);
   return false;
 }
 
 bool RefuseFailedSave() {
   // The first note stands, and the file failure with it.
-  if (gSaveFailure.empty()) {
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      gSaveFileFailure = FileFailureOf(e);
-    } catch (...) {
-    }
+  if (gSaveFailure.Fault != TModelSaveFault::None) return false;
+  TModelSaveFailure f;
+  f.Fault = TModelSaveFault::Failed;
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    f.Fault = TModelSaveFault::NoMemory;
+  } catch (const std::length_error&) {
+    f.Fault = TModelSaveFault::NoMemory;
+  } catch (const std::exception& e) {
+    f.File = FileFailureOf(e);
+    f.Text = ErrorReason(e);
+  } catch (...) {
+    f.Text = CurrentErrorReason();
   }
-  return RefuseSave(CurrentErrorReason());
+  NoteSaveFailure(f);
+  return false;
 }
 
-const TFileFailure& SaveFileFailureNote() { return gSaveFileFailure; }
+const TFileFailure& SaveFileFailureNote() { return gSaveFailure.File; }
 
 namespace {
 
@@ -572,44 +592,43 @@ std::size_t FirstNotFinite(const std::vector<T>& aList) {
   return aList.size();
 }
 
-bool RefuseNotFinite(const T3DModel& m, const char* aKind, std::size_t aIndex) {
-  return RefuseSave("model \"" + m.Name + "\" has a " + aKind + " that is not a finite number (" + aKind + " " +
-                    std::to_string(aIndex + 1) + ")");
+bool RefuseNotFinite(const T3DModel& m, TModelSaveFault aKind, std::size_t aIndex) {
+  return RefuseSave(aKind, m.Name, {static_cast<int64_t>(aIndex) + 1});
 }
 
 }  // namespace
 
 bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aValues) {
-  if (aModels.empty()) return RefuseSave("there is no model to save");
+  if (aModels.empty()) return RefuseSave(TModelSaveFault::NoModel);
   if (aOnly != nullptr && (*aOnly < 0 || static_cast<std::size_t>(*aOnly) >= aModels.size()))
-    return RefuseSave("there is no model " + std::to_string(*aOnly) + " among the " + std::to_string(aModels.size()) +
-                      " models");
+    return RefuseSave(TModelSaveFault::NoSuchModel, {}, {*aOnly, static_cast<int64_t>(aModels.size())});
   for (std::size_t i = 0; i < aModels.size(); ++i) {
     if (aOnly != nullptr && static_cast<std::size_t>(*aOnly) != i) continue;
     const T3DModel& m = aModels[i];
     for (std::size_t f = 0; f < m.Faces.size(); ++f)
       for (uint32_t v : m.Faces[f].VertexIDs) {
         if (v >= m.Vertices.size())
-          return RefuseSave("model \"" + m.Name + "\" has a face whose vertex it does not have (face " +
-                            std::to_string(f + 1) + " names vertex " + std::to_string(uint64_t{v} + 1) +
-                            ", and the model has " + std::to_string(m.Vertices.size()) + ")");
-        if ((aValues & wvFaceVertices) != 0 && !Finite(m.Vertices[v])) return RefuseNotFinite(m, "vertex", v);
+          return RefuseSave(TModelSaveFault::FaceVertexMissing, m.Name,
+                            {static_cast<int64_t>(f) + 1, int64_t{v} + 1, static_cast<int64_t>(m.Vertices.size())});
+        if ((aValues & wvFaceVertices) != 0 && !Finite(m.Vertices[v]))
+          return RefuseNotFinite(m, TModelSaveFault::VertexNotFinite, v);
       }
     if ((aValues & wvVertices) != 0)
       if (const std::size_t k = FirstNotFinite(m.Vertices); k < m.Vertices.size())
-        return RefuseNotFinite(m, "vertex", k);
+        return RefuseNotFinite(m, TModelSaveFault::VertexNotFinite, k);
     if ((aValues & wvNormals) != 0)
-      if (const std::size_t k = FirstNotFinite(m.Normals); k < m.Normals.size()) return RefuseNotFinite(m, "normal", k);
+      if (const std::size_t k = FirstNotFinite(m.Normals); k < m.Normals.size())
+        return RefuseNotFinite(m, TModelSaveFault::NormalNotFinite, k);
     if ((aValues & wvTextureCoords) != 0)
       if (const std::size_t k = FirstNotFinite(m.TextureCoords); k < m.TextureCoords.size())
-        return RefuseNotFinite(m, "texture coordinate", k);
+        return RefuseNotFinite(m, TModelSaveFault::TextureCoordNotFinite, k);
   }
   return true;
 }
 
 void ClearSaveFailureNote() {
-  gSaveFailure.clear();
-  gSaveFileFailure = {};
+  gSaveFailure = {};
+  gSaveFailureText.clear();
 }
 
 void NoteReadWarning(const std::string& aWarning) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "model/OpglModelManage.h"
+#include "modelio/ModelSaveFailure.h"
 #include "modelio/OpglModelLoadProgress.h"
 #include "platform/Errors.h"
 #include "platform/SysUtils.h"
@@ -98,11 +100,11 @@ void NoteReadFailure(const std::string& aReason);
 const std::string& ReadFailureNote();
 void ClearReadFailureNote();
 
-// Why the save under way failed, in words that follow "File [name] not Saved: " ("an MD2 file holds at
-// most 65536 vertices ..."). The first note stands; the front door clears it before each save.
-void NoteSaveFailure(const std::string& aReason);
-// The one way a writer refuses a save: notes aReason and gives false.
-bool RefuseSave(const std::string& aReason);
+// Why the save under way failed (ModelSaveFailure.h), a code a window words in its language. The first
+// note stands; the front door clears it before each save.
+void NoteSaveFailure(const TModelSaveFailure& aFailure);
+// The one way a writer refuses a save: notes aFault with the model's name and values, and gives false.
+bool RefuseSave(TModelSaveFault aFault, const std::string& aModel = {}, std::initializer_list<int64_t> aValues = {});
 // The same for a failure while writing, called from a writer's catch block: a file the system would not
 // let it write (a missing folder, a read-only file, a full disk; the system's reason is in the note),
 // memory that ran out, in the words of CurrentErrorReason. Writers catch every exception this way, so
@@ -120,6 +122,9 @@ enum TWrittenValues : uint8_t {
 // models it writes (all of them, or the one at *aOnly) names vertices of its own model, and that the
 // values aValues says it writes are finite. False, the save refused with the reason noted, when not.
 bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aValues);
+// The note, and its English words that follow "File [name] not Saved: " ("an MD2 file holds at most
+// 65536 vertices ...").
+const TModelSaveFailure& SaveFailure();
 const std::string& SaveFailureNote();
 // The operation and error code of the file failure the note tells, when RefuseFailedSave noted one.
 const TFileFailure& SaveFileFailureNote();

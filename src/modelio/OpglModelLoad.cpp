@@ -181,19 +181,26 @@ class TSceneMark {
 
 // Pictures and archives start with marks no model file starts with. Such a file is named at once
 // instead of being taken apart as a model: a photo's header can pass for a small binary STL.
-const char* ForeignKindOf(const std::string& aFileName) {
-  static constexpr struct {
-    std::string_view Mark;
-    const char* Kind;
-  } kKinds[] = {{"\xFF\xD8\xFF", "a JPEG picture"}, {"\x89PNG\r\n\x1A\n", "a PNG picture"},
-                {"GIF87a", "a GIF picture"},        {"GIF89a", "a GIF picture"},
-                {"PK\x03\x04", "a ZIP archive"},    {"%PDF-", "a PDF document"}};
+struct TForeignKind {
+  std::string_view Mark;
+  const char* Kind;
+  const char* Format;
+  TModelReadFault Fault;
+};
+
+const TForeignKind* ForeignKindOf(const std::string& aFileName) {
+  static constexpr TForeignKind kKinds[] = {{"\xFF\xD8\xFF", "a JPEG picture", "JPEG", TModelReadFault::Picture},
+                                            {"\x89PNG\r\n\x1A\n", "a PNG picture", "PNG", TModelReadFault::Picture},
+                                            {"GIF87a", "a GIF picture", "GIF", TModelReadFault::Picture},
+                                            {"GIF89a", "a GIF picture", "GIF", TModelReadFault::Picture},
+                                            {"PK\x03\x04", "a ZIP archive", "ZIP", TModelReadFault::Archive},
+                                            {"%PDF-", "a PDF document", "PDF", TModelReadFault::Document}};
   char head[8] = {};
   std::ifstream in(aFileName, std::ios::binary);
   in.read(head, sizeof head);
   const std::string_view got(head, static_cast<std::size_t>(in.gcount()));
   for (const auto& k : kKinds)
-    if (got.substr(0, k.Mark.size()) == k.Mark) return k.Kind;
+    if (got.substr(0, k.Mark.size()) == k.Mark) return &k;
   return nullptr;
 }
 
@@ -232,36 +239,34 @@ const std::string& TOpglModelLoader::LastWarning() const { return FLastWarning; 
 bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aModels, TGLMaterials& aMaterials) {
   FLastError.clear();
   FLastWarning.clear();
+  FLastReadFailure = {};
   ClearReadFailureNote();
   ClearReadWarningNote();
-  if (!FileExists(FileName)) {
-    FLastError = "it does not exist";
-    return false;
-  }
   const std::string ext = UpperExt(FileName);
-  const TModelFileFormat* format = ModelReadFormatOf(ext);
-  if (format == nullptr) {
-    FLastError = (ext.empty() ? std::string("it has no extension naming a model file type")
-                              : "its extension " + ext + " names no model file type this program reads") +
-                 ReadableKinds();
+  const auto refuse = [&](TModelReadFault aFault, const std::string& aFormat, const std::string& aReason) {
+    FLastReadFailure = {aFault, aFormat};
+    FLastError = aReason;
     return false;
-  }
+  };
+  if (!FileExists(FileName)) return refuse(TModelReadFault::Missing, {}, "it does not exist");
+  const TModelFileFormat* format = ModelReadFormatOf(ext);
+  if (format == nullptr)
+    return refuse(TModelReadFault::NoFormat, ext.empty() ? ext : ext.substr(1),
+                  (ext.empty() ? std::string("it has no extension naming a model file type")
+                               : "its extension " + ext + " names no model file type this program reads") +
+                      ReadableKinds());
   // A pipe or device would block the readers or never end.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec)) {
-    FLastError = "it is not a regular file";
-    return false;
-  }
-  if (std::filesystem::file_size(FileName, ec) == 0 && !ec) {
-    FLastError = "it is empty";
-    return false;
-  }
-  if (const char* kind = ForeignKindOf(FileName)) {
-    FLastError = std::string("it is ") + kind + ", not a model file";
-    return false;
-  }
+  if (!std::filesystem::is_regular_file(FileName, ec))
+    return refuse(TModelReadFault::NotRegular, {}, "it is not a regular file");
+  if (std::filesystem::file_size(FileName, ec) == 0 && !ec) return refuse(TModelReadFault::Empty, {}, "it is empty");
+  if (const TForeignKind* kind = ForeignKindOf(FileName))
+    return refuse(kind->Fault, kind->Format, std::string("it is ") + kind->Kind + ", not a model file");
   const TSceneMark mark(aModels, aMaterials);
   const auto fail = [&](const std::string& aReason) {
+    // The reader's own words say more; a window that words the file itself has the kind of fault.
+    const bool noFaces = aReason.rfind(kNoFaces, 0) == 0;
+    FLastReadFailure = {noFaces ? TModelReadFault::NoFaces : TModelReadFault::Damaged, ext.substr(1)};
     FLastError = aReason;
     mark.Restore(aModels, aMaterials);
   };
@@ -273,7 +278,7 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
       }
       bool ok = format->Load(*this, FileName, aModels, aMaterials);
       if (ok && !mark.FacesAppended(aModels)) {
-        NoteReadFailure("no faces were found in it");
+        NoteReadFailure(kNoFaces);
         ok = false;
       }
       if (!ok) {
@@ -297,19 +302,19 @@ bool TOpglModelLoader::LoadFromFile(const std::string& FileName, T3dModels& aMod
 bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModels, const TGLMaterials& aMaterials,
                                   bool aOutputBinaryFile) {
   FLastError.clear();
-  FLastFileFailure = {};
+  FLastSaveFailure = {};
   ClearSaveFailureNote();
-  if (OpglModelManager->IsEmpty(aModels)) {
-    FLastError = "there is no model to save";
+  const auto refuse = [&](TModelSaveFault aFault, const std::string& aText) {
+    FLastSaveFailure.Fault = aFault;
+    FLastSaveFailure.Text = aText;
+    FLastError = ModelSaveFailureText(FLastSaveFailure);
     return false;
-  }
+  };
+  if (OpglModelManager->IsEmpty(aModels)) return refuse(TModelSaveFault::NoModel, {});
   const std::string ext = UpperExt(FileName);
   const TModelFileFormat* format = ModelSaveFormatOf(ext, aOutputBinaryFile);
-  if (format == nullptr) {
-    FLastError = ext.empty() ? std::string("it has no extension naming a model file type")
-                             : "this program writes no " + ext.substr(1) + " files";
-    return false;
-  }
+  if (format == nullptr)
+    return ext.empty() ? refuse(TModelSaveFault::NoExtension, {}) : refuse(TModelSaveFault::NotWritten, ext.substr(1));
   const auto checked = [&] {
     bool ok = false;
     try {
@@ -318,10 +323,11 @@ bool TOpglModelLoader::SaveToFile(const std::string& FileName, T3dModels& aModel
       // Writers refuse their own failures; this catches what a writer's preparations raise.
       ok = RefuseFailedSave();
     }
-    if (!ok) FLastError = SaveFailureNote();
-    if (!ok) FLastFileFailure = SaveFileFailureNote();
-    if (!ok && FLastError.empty()) FLastError = "it could not be written as a " + ext.substr(1) + " file";
-    return ok;
+    if (ok) return true;
+    if (SaveFailure().Fault == TModelSaveFault::None) return refuse(TModelSaveFault::NotWrittenAs, ext.substr(1));
+    FLastSaveFailure = SaveFailure();
+    FLastError = SaveFailureNote();
+    return false;
   };
   return RunReported(*this, "Save", FileName, checked);
 }

@@ -15,6 +15,7 @@
 
 #include "math2d/M2dTypeDefine.h"
 #include "model/OpglModelManage.h"
+#include "modelio/ModelSaveFailure.h"
 #include "platform/Errors.h"
 #include "scene/OpglMaterialManage.h"
 #include "utility/ServiceTemplate.h"
@@ -53,9 +54,14 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // "no faces were found in it"), or why the last SaveToFile failed, in words that follow "File [name]
   // not Saved: " (a limit of the format, or the system's reason); cleared when a load or save starts.
   const std::string& LastError() const;
+  // The kind of fault behind the last failed LoadFromFile's LastError, for a window that words it in its
+  // own language; the reader's detail is only in LastError's English.
+  const TModelReadFailure& LastReadFailure() const { return FLastReadFailure; }
   // The file operation and error code behind the last failed save's LastError, when the system refused
   // the file; Op None for a save the writer refused itself.
-  const TFileFailure& LastFileFailure() const { return FLastFileFailure; }
+  const TFileFailure& LastFileFailure() const { return FLastSaveFailure.File; }
+  // Why the last SaveToFile failed, as a code a window words in its language (LastError is its English).
+  const TModelSaveFailure& LastSaveFailure() const { return FLastSaveFailure; }
   // What the last LoadFromFile, which succeeded, could not take from the files beside the model, in
   // words that follow "File [name] opened, but " (a damaged 3DS material side file and the values it
   // kept); "" when nothing was left out or the load failed. Cleared when a load starts.
@@ -123,7 +129,8 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   ~TOpglModelLoader() override = default;
 
   std::string FLastError;
-  TFileFailure FLastFileFailure;
+  TModelSaveFailure FLastSaveFailure;
+  TModelReadFailure FLastReadFailure;
   std::string FLastWarning;
 };
 

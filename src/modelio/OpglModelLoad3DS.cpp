@@ -622,23 +622,12 @@ TWriteMesh SplitForWriting(const T3DModel& m) {
 // store. The counts are those written: a vertex for each texture coordinate its corners take, with one
 // texture coordinate each. False, with the save refused naming the counts over the limit.
 bool ObjectFits(const T3DModel& m, const TWriteMesh& aMesh) {
-  constexpr std::size_t kMost = 65535;
-  const std::size_t verts = aMesh.Vertex.size();
-  const std::size_t coords = m.TextureCoords.empty() ? 0 : verts;
-  std::vector<std::string> over;
-  if (m.Faces.size() > kMost) over.push_back(std::to_string(m.Faces.size()) + " faces");
-  if (verts > kMost) over.push_back(std::to_string(verts) + " vertices");
-  if (coords > kMost) over.push_back(std::to_string(coords) + " texture coordinates");
-  if (over.empty()) return true;
-  std::string counts = over[0];
-  for (std::size_t k = 1; k < over.size(); ++k) counts += (k + 1 == over.size() ? " and " : ", ") + over[k];
-  std::string why;
-  if (verts > kMost && verts > m.Vertices.size())
-    why = " (its " + std::to_string(m.Vertices.size()) +
-          " vertices are written once for each texture coordinate their corners take)";
-  const std::string most = over.size() > 1 ? "65535 of each" : "65535 " + over[0].substr(over[0].find(' ') + 1);
-  return RefuseSave("model \"" + m.Name + "\" has " + counts + why + ", and a 3DS object holds at most " + most +
-                    ": split the model first, or save it as STL, OBJ or SMF");
+  const auto faces = static_cast<int64_t>(m.Faces.size());
+  const auto verts = static_cast<int64_t>(aMesh.Vertex.size());
+  const int64_t coords = m.TextureCoords.empty() ? 0 : verts;
+  if (faces <= kMost3dsObjectCount && verts <= kMost3dsObjectCount && coords <= kMost3dsObjectCount) return true;
+  return RefuseSave(TModelSaveFault::ObjectTooLarge3ds, m.Name,
+                    {faces, verts, coords, static_cast<int64_t>(m.Vertices.size())});
 }
 
 }  // namespace
@@ -670,10 +659,9 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
   }
   std::error_code ec;
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
-  if (ec) return RefuseSave("its folder cannot be found");
+  if (ec) return RefuseSave(TModelSaveFault::NoFolder);
   const std::string sideFile = SideFileOf(path);
-  if (SameText(sideFile, path))
-    return RefuseSave("its material side file would be the file itself: give it the extension .3ds");
+  if (SameText(sideFile, path)) return RefuseSave(TModelSaveFault::SideFileIsTheFile);
   FActFileName = path;
   const std::string folder = IncludeTrailingPathDelimiter(ExtractFileDir(path));
   TBusyCursor busy;
@@ -853,7 +841,7 @@ bool TOpglModelLoad3DSer::SaveToFile(const std::string& FileName, T3dModels& aMo
     }
     const uint64_t size = out.Position();
     if (size > std::numeric_limits<uint32_t>::max())
-      return RefuseSave("a 3DS file holds at most 4 GB, and these models take " + std::to_string(size) + " bytes");
+      return RefuseSave(TModelSaveFault::FileTooLarge3ds, {}, {static_cast<int64_t>(size)});
     for (const std::size_t at : {main, editor}) {
       char length[4];
       for (int k = 0; k < 4; ++k) length[k] = static_cast<char>((size - at) >> (8 * k) & 0xFF);

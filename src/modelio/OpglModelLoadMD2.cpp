@@ -381,7 +381,7 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
   if (!ModelsWritable(aModels, nullptr, wvVertices | wvTextureCoords)) return false;
   std::error_code ec;
   const std::string path = std::filesystem::absolute(FileName, ec).lexically_normal().string();
-  if (ec) return RefuseSave("its folder cannot be found");
+  if (ec) return RefuseSave(TModelSaveFault::NoFolder);
   const std::string folder = IncludeTrailingPathDelimiter(ExtractFileDir(path));
 
   // Indices are 16 bits wide and run across the models.
@@ -391,23 +391,20 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
     if (!m.TextureCoords.empty())
       for (const TTriangle& f : m.Faces)
         for (uint32_t t : f.TextureIDs)
-          if (t >= m.TextureCoords.size())
-            return RefuseSave("model \"" + m.Name + "\" has a face whose texture coordinate it does not have");
+          if (t >= m.TextureCoords.size()) return RefuseSave(TModelSaveFault::Md2FaceCoordMissing, m.Name);
     nVertices += m.Vertices.size();
     nCoords += m.TextureCoords.size();
     nTriangles += m.Faces.size();
   }
   // Indices are 16 bits wide: more cannot be named.
   if (nVertices > kMaxIndexed || nCoords > kMaxIndexed)
-    return RefuseSave("an MD2 file holds at most 65536 vertices and 65536 texture coordinates, and the models have " +
-                      std::to_string(nVertices) + " vertices and " + std::to_string(nCoords) +
-                      " texture coordinates; save a model this big as STL, OBJ or SMF");
+    return RefuseSave(TModelSaveFault::Md2TooMany, {},
+                      {static_cast<int64_t>(nVertices), static_cast<int64_t>(nCoords)});
   const uint64_t glCmds = 10 * nTriangles + 1;
   const uint64_t fileSize = kHeaderSize + uint64_t{kSkinBytes} * aMaterials.size() + 4 * nCoords + 12 * nTriangles +
                             kFrameHeaderBytes + 4 * nVertices + 4 * glCmds;
   if (fileSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-    return RefuseSave("an MD2 file holds at most 2 GB, and these models would take " + std::to_string(fileSize) +
-                      " bytes");
+    return RefuseSave(TModelSaveFault::Md2TooLarge, {}, {static_cast<int64_t>(fileSize)});
 
   // Skins are named after this file and their material; a texture used by several materials is one
   // skin, written once.
@@ -440,7 +437,7 @@ bool TOpglModelLoadMd2er::SaveToFile(const std::string& FileName, T3dModels& aMo
       int16_t s, tt;
       if (!SkinPixel(static_cast<double>(t.tS) * kSkinSide, s) ||
           !SkinPixel(kSkinSide - static_cast<double>(t.tT) * kSkinSide, tt))
-        return RefuseSave("a texture coordinate lies too far outside the picture for an MD2 file's 16-bit skin pixels");
+        return RefuseSave(TModelSaveFault::Md2CoordOutside);
       PutU16(b, static_cast<uint16_t>(s));
       PutU16(b, static_cast<uint16_t>(tt));
       pixels.push_back(s);

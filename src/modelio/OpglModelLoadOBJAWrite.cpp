@@ -283,16 +283,15 @@ bool MaterialsInside(const T3dModels& aModels, const TGLMaterials& aMaterials) {
   for (const T3DModel& m : aModels)
     for (std::size_t f = 0; f < m.Faces.size(); ++f)
       if (const int32_t id = m.Faces[f].MatID; id < 0 || static_cast<std::size_t>(id) >= aMaterials.size())
-        return RefuseSave("model \"" + m.Name + "\" has a face whose material the list does not have (face " +
-                          std::to_string(f + 1) + " names material " + std::to_string(id) + ", and there are " +
-                          std::to_string(aMaterials.size()) + ")");
+        return RefuseSave(TModelSaveFault::FaceMaterialMissing, m.Name,
+                          {static_cast<int64_t>(f) + 1, id, static_cast<int64_t>(aMaterials.size())});
   return true;
 }
 
 // The absolute form of a save's path, or "" with the save refused.
 std::string SavePath(const std::string& aFileName) {
   const std::string path = AbsolutePath(aFileName);
-  if (path.empty()) RefuseSave("its folder cannot be found");
+  if (path.empty()) RefuseSave(TModelSaveFault::NoFolder);
   return path;
 }
 
@@ -302,7 +301,7 @@ std::string SavePath(const std::string& aFileName) {
 std::string MaterialLibraryPath(const std::string& aPath) {
   const std::string mtl = SideFileName(aPath, ".obj", ".mtl");
   if (!SameText(mtl, aPath)) return mtl;
-  RefuseSave("its material file would be the file itself: give it the extension .obj");
+  RefuseSave(TModelSaveFault::MtlIsTheFile);
   return std::string();
 }
 
@@ -357,8 +356,7 @@ bool TOpglModelLoadObjAer::SaveToFile(const std::string& FileName, T3dModels& aM
 
 bool TOpglModelLoadObjAer::SaveMaterialFile(const std::string& fn, const TGLMaterials& aMaterials, int32_t matID) {
   if (matID < 0 || static_cast<std::size_t>(matID) >= aMaterials.size())
-    return RefuseSave("there is no material " + std::to_string(matID) + " among the " +
-                      std::to_string(aMaterials.size()) + " materials");
+    return RefuseSave(TModelSaveFault::NoSuchMaterial, {}, {matID, static_cast<int64_t>(aMaterials.size())});
   const std::string path = SavePath(fn);
   if (path.empty()) return false;
   try {
@@ -381,8 +379,7 @@ bool TOpglModelLoadObjAer::SaveToFile_Pack(const std::string& fn, const T3dModel
     faces = faces || !m.Faces.empty();
     written.push_back(&m);
   }
-  if (faces && aMaterials.empty())
-    return RefuseSave("the faces are written with the first material, and there is none");
+  if (faces && aMaterials.empty()) return RefuseSave(TModelSaveFault::NoFirstMaterial);
   const std::string path = SavePath(fn);
   if (path.empty()) return false;
   const std::string mtlPath = MaterialLibraryPath(path);

@@ -708,8 +708,7 @@ bool TOpglModelLoader::SaveToFile_STL_Binary(const std::string& fn, T3dModels& a
   size_t count = 0;
   for (const T3DModel* m : sel.Models) count += m->Faces.size();
   if (count > std::numeric_limits<uint32_t>::max())
-    return RefuseSave("a binary STL file holds at most 4294967295 facets, and the models have " +
-                      std::to_string(count) + "; save them as ASCII STL");
+    return RefuseSave(TModelSaveFault::StlTooMany, {}, {static_cast<int64_t>(count)});
   char header[kStlHeaderSize] = {};
   std::memcpy(header, sel.Name.data(), std::min<size_t>(80, sel.Name.size()));
   const uint32_t c32 = static_cast<uint32_t>(count);

@@ -5,32 +5,43 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "app/MainFormFixture.h"
 #include "app/MainFormMessages.h"
 #include "app/SaveReasons.h"
 #include "app/StatusPanels.h"
 #include "common/FixtureRoot.h"
+#include "common/ModalDriver.h"
 #include "common/SaveRefusals.h"
+#include "gui/GuiMessages.h"
+#include "gui/MaterialSetting.h"
 #include "gui/MscLanguageTranslate.h"
+#include "gui/QtUiServices.h"
 #include "gui/RadioGroup.h"
+#include "modelio/ModelSaveFailure.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "scene/OpglMaterialDefine.h"
 
 namespace {
 
@@ -218,11 +229,13 @@ TEST_F(MainFormLanguageTest, ShippedTranslationNamesEveryKeyOfTheDefaultFile) {
   }
 }
 
-// Every message of the window is translated, each with the English text's conversions, so that none
-// shows in English or falls back to it.
+// Every message of the window and of the gui's boxes is translated, each with the English text's
+// conversions, so that none shows in English or falls back to it.
 TEST_F(MainFormLanguageTest, ShippedTranslationSaysEveryMessage) {
   const auto chinese = SectionOf(kLanguagesDir + "Traditional Chinese.lang", "Messages");
-  for (const TMessageText& m : MainFormMessages()) {
+  std::vector<TMessageText> messages = MainFormMessages();
+  messages.insert(messages.end(), GuiMessages().begin(), GuiMessages().end());
+  for (const TMessageText& m : messages) {
     ASSERT_EQ(chinese.count(m.Key), 1u) << m.Key;
     const std::string& text = chinese.at(m.Key);
     EXPECT_NE(text, m.English) << m.Key << " is not translated";
@@ -230,6 +243,110 @@ TEST_F(MainFormLanguageTest, ShippedTranslationSaysEveryMessage) {
         << m.Key;
   }
 }
+
+// The window's keys and the gui's share one section of the language files: none may stand for two texts.
+TEST_F(MainFormLanguageTest, GuiMessageKeysAreNotTheWindows) {
+  for (const TMessageText& g : GuiMessages())
+    for (const TMessageText& m : MainFormMessages()) EXPECT_FALSE(SameText(g.Key, m.Key)) << g.Key;
+}
+
+// The toolkit's own texts follow the language file's locale: the buttons Qt's message boxes label by
+// themselves and those the program's own forms take from Qt.
+TEST_F(MainFormLanguageTest, MessageBoxButtonsSpeakTheChosenLanguage) {
+  const auto yesText = [] {
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text().toStdString();
+  };
+  // The buttons of the program's own input and list forms, as they show.
+  const auto inputButtons = [] {
+    std::string texts;
+    const auto read = [&](QDialog& aForm) {
+      texts += (texts.empty() ? "" : " ") + aForm.findChild<QPushButton*>("OK")->text().toStdString() + "|" +
+               aForm.findChild<QPushButton*>("Cancel")->text().toStdString();
+      aForm.reject();
+    };
+    TModalDriver<QDialog> input(5, read, [](QDialog& aForm) { return aForm.objectName() == "InputForm"; });
+    TModalDriver<QDialog> list(5, read, [](QDialog& aForm) { return aForm.objectName() == "ListForm"; });
+    TQtUiServices services;
+    std::string value = "1";
+    services.InputQuery("Width", "Model Width(CM)", value);
+    int32_t index = 0;
+    services.SelectFromList("Side", {"Top", "Front"}, index);
+    return texts;
+  };
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(MscLanguageTranslater->ToolkitLocale(), "zh_TW");
+  EXPECT_EQ(yesText(), "是(&Y)");
+  EXPECT_EQ(StandardButtonText("OK"), "確定");
+  EXPECT_EQ(StandardButtonText("Cancel"), "取消");
+  EXPECT_EQ(inputButtons(), "確定|取消 確定|取消");
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  EXPECT_EQ(yesText(), "&Yes");
+  EXPECT_EQ(StandardButtonText("OK"), "OK");
+  EXPECT_EQ(inputButtons(), "OK|Cancel OK|Cancel");
+}
+
+// The material library's boxes, in both shipped languages, the reason of a refused save worded from
+// the errno.
+enum class TLibraryBox { Saved, NothingToSave, FolderIsAFile, Damaged };
+
+struct TLibraryBoxCase {
+  const char* Name;
+  TLibraryBox Box;
+  const char* English;  // after "[ <file> ] "
+  const char* Chinese;
+};
+void PrintTo(const TLibraryBoxCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
+
+class MaterialLibraryBoxIsInTheChosenLanguage : public MainFormLanguageTest,
+                                                public testing::WithParamInterface<TLibraryBoxCase> {
+ protected:
+  // The box of one save or open of aFileName.
+  std::string Shown(TMaterialSetDlg& aDialog, const std::string& aFileName, TRefusedSavePlace* aPlace) {
+    FUi.Reset();
+    FUi.PushFile(aFileName, 1);
+    if (GetParam().Box == TLibraryBox::Damaged) {
+      aDialog.Open1Click();
+    } else {
+      if (aPlace != nullptr) aPlace->Arm();
+      aDialog.Save1Click();
+      if (aPlace != nullptr) aPlace->Disarm();
+    }
+    for (const TUiCall& call : FUi.Calls())
+      if (call.Kind == TUiCallKind::ShowMessageCentred) return call.Texts.at(0);
+    return std::string();
+  }
+};
+
+TEST_P(MaterialLibraryBoxIsInTheChosenLanguage, WholeText) {
+  std::optional<TRefusedSavePlace> place;
+  std::string fileName = FDir + "/lib.MatLib";
+  if (GetParam().Box == TLibraryBox::FolderIsAFile) {
+    place.emplace(TSaveRefusal::FolderIsAFile, FDir, "lib.MatLib", "old");
+    fileName = place->Target();
+  }
+  if (GetParam().Box == TLibraryBox::Damaged) std::ofstream(fileName) << "[TMaterialSetDlg]\nMaterialNum=2\nMat0=zz\n";
+  Form();
+  TMaterialSetDlg dialog(nullptr, DefaultGLMaterials[0]);
+  if (GetParam().Box == TLibraryBox::NothingToSave) dialog.Materials().clear();
+  TRefusedSavePlace* armed = place ? &*place : nullptr;
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(Shown(dialog, fileName, armed), "[ " + fileName + " ] " + GetParam().Chinese);
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  EXPECT_EQ(Shown(dialog, fileName, armed), "[ " + fileName + " ] " + GetParam().English);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MaterialLibraryBoxIsInTheChosenLanguage,
+    testing::Values(TLibraryBoxCase{"Saved", TLibraryBox::Saved, "saved successfully.", "已成功儲存。"},
+                    TLibraryBoxCase{"NothingToSave", TLibraryBox::NothingToSave, "Save Failed", "儲存失敗"},
+                    TLibraryBoxCase{"FolderIsAFile", TLibraryBox::FolderIsAFile,
+                                    "Save Failed: the file could not be created: a part of the path is not a folder.",
+                                    "儲存失敗：無法建立檔案：路徑中有一部分不是資料夾。"},
+                    TLibraryBoxCase{"Damaged", TLibraryBox::Damaged, "Open Failed", "開啟失敗"}),
+    [](const testing::TestParamInfo<TLibraryBoxCase>& i) { return std::string(i.param.Name); });
 
 // Why an export failed, as the person meets it: the view that cannot be drawn (the offscreen platform
 // has no render context) or a grid picture the system will not write.
@@ -374,6 +491,176 @@ TEST_F(MainFormLanguageTest, FileFailureSaysTheOperation) {
   EXPECT_EQ(FileFailureReason({TFileOp::None, EDQUOT}), "無法儲存檔案：磁碟配額已用完");
   EXPECT_EQ(FileFailureReason({}), "");
 }
+
+// A model writer's refusal is worded from its code and values in the window's language, English in
+// the writers' own words; a file the system refused from the operation and the errno.
+struct TModelSaveCase {
+  const char* Name;
+  TModelSaveFailure Failure;
+  const char* English;
+  const char* Chinese;
+};
+void PrintTo(const TModelSaveCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
+
+TModelSaveFailure SaveFailureOf(TModelSaveFault aFault, const std::string& aModel, std::vector<int64_t> aValues,
+                                const std::string& aText = {}, TFileFailure aFile = {}) {
+  TModelSaveFailure f;
+  f.Fault = aFault;
+  f.Model = aModel;
+  for (size_t i = 0; i < aValues.size(); ++i) f.N[i] = aValues[i];
+  f.Text = aText;
+  f.File = aFile;
+  return f;
+}
+
+class ModelSaveReasonIsWorded : public MainFormLanguageTest, public testing::WithParamInterface<TModelSaveCase> {};
+
+TEST_P(ModelSaveReasonIsWorded, InBothLanguages) {
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(ModelSaveReason(GetParam().Failure), GetParam().Chinese);
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  EXPECT_EQ(ModelSaveReason(GetParam().Failure), GetParam().English);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ModelSaveReasonIsWorded,
+    testing::Values(
+        TModelSaveCase{"NoModel", SaveFailureOf(TModelSaveFault::NoModel, "", {}), "there is no model to save",
+                       "沒有可儲存的模型"},
+        TModelSaveCase{"NoSuchModel", SaveFailureOf(TModelSaveFault::NoSuchModel, "", {3, 2}),
+                       "there is no model 3 among the 2 models", "沒有模型 3（共有 2 個模型）"},
+        TModelSaveCase{"FaceVertexMissing", SaveFailureOf(TModelSaveFault::FaceVertexMissing, "Box", {4, 9, 8}),
+                       "model \"Box\" has a face whose vertex it does not have (face 4 names vertex 9, and the model "
+                       "has 8)",
+                       "模型 \"Box\" 有一個面用到它沒有的頂點（第 4 個面用到頂點 9，而模型有 8 個頂點）"},
+        TModelSaveCase{
+            "ObjectTooLargeOneCount", SaveFailureOf(TModelSaveFault::ObjectTooLarge3ds, "Strip", {70000, 100, 0, 100}),
+            "model \"Strip\" has 70000 faces, and a 3DS object holds at most 65535 faces: split the model "
+            "first, or save it as STL, OBJ or SMF",
+            "模型 \"Strip\" 有 70000 個面，而 3DS 物件最多只能有 65535 個面：請先分割模型，或儲存為 STL、OBJ 或 "
+            "SMF"},
+        TModelSaveCase{"ObjectTooLargeThreeCountsSplit",
+                       SaveFailureOf(TModelSaveFault::ObjectTooLarge3ds, "Grid", {70000, 70001, 70001, 60000}),
+                       "model \"Grid\" has 70000 faces, 70001 vertices and 70001 texture coordinates (its 60000 "
+                       "vertices are written once for each texture coordinate their corners take), and a 3DS object "
+                       "holds at most 65535 of each: split the model first, or save it as STL, OBJ or SMF",
+                       "模型 \"Grid\" 有 70000 個面、70001 個頂點和 70001 個材質座標（它的 60000 "
+                       "個頂點會依其角所用的每個材質座標各寫入一次），而 3DS 物件最多只能有 各 65535 "
+                       "個：請先分割模型，或儲存為 STL、OBJ 或 SMF"},
+        TModelSaveCase{"Md2TooMany", SaveFailureOf(TModelSaveFault::Md2TooMany, "", {72900, 72900}),
+                       "an MD2 file holds at most 65536 vertices and 65536 texture coordinates, and the models have "
+                       "72900 vertices and 72900 texture coordinates; save a model this big as STL, OBJ or SMF",
+                       "MD2 檔案最多只能有 65536 個頂點和 65536 個材質座標，而這些模型有 72900 個頂點和 72900 "
+                       "個材質座標；這麼大的模型請儲存為 STL、OBJ 或 SMF"},
+        TModelSaveCase{"NotWritten", SaveFailureOf(TModelSaveFault::NotWritten, "", {}, "CSV"),
+                       "this program writes no CSV files", "本程式不寫入 CSV 檔案"},
+        TModelSaveCase{"SystemRefused",
+                       SaveFailureOf(TModelSaveFault::Failed, "", {}, "Cannot create x.stl: No space left on device",
+                                     {TFileOp::Write, ENOSPC}),
+                       "the file could not be written: there is no space left on the disk",
+                       "無法寫入檔案：磁碟已沒有剩餘空間"},
+        TModelSaveCase{"NoMemory", SaveFailureOf(TModelSaveFault::NoMemory, "", {}),
+                       "there is not enough memory for it", "記憶體不足"}),
+    [](const testing::TestParamInfo<TModelSaveCase>& i) { return std::string(i.param.Name); });
+
+// Every refusal a writer makes reads without a word of English in Chinese, besides names and formats.
+TEST_F(MainFormLanguageTest, EveryModelSaveFaultIsWordedInChinese) {
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  for (int fault = static_cast<int>(TModelSaveFault::NoModel); fault < static_cast<int>(TModelSaveFault::Failed);
+       ++fault) {
+    std::string text =
+        ModelSaveReason(SaveFailureOf(static_cast<TModelSaveFault>(fault), "Mdl", {70000, 70001, 70002, 60000}, "OBJ"));
+    ASSERT_FALSE(text.empty()) << fault;
+    for (const char* kept : {"Mdl", "OBJ", "STL", "SMF", "MD2", "3DS", "ASCII", "GB", ".obj", ".3ds"})
+      for (size_t at; (at = text.find(kept)) != std::string::npos;) text.erase(at, std::strlen(kept));
+    EXPECT_EQ(
+        std::count_if(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }), 0)
+        << fault << ": " << text;
+  }
+}
+
+// A save that fails tells its reason in the window's language, in its box.
+TEST_F(MainFormLanguageTest, FailedModelSaveIsToldInTheChosenLanguage) {
+  T3DModel broken;
+  broken.Name = "Broken";
+  broken.Vertices = {Make3dPoint(0, 0, 0), Make3dPoint(1, 0, 0), Make3dPoint(0, 1, 0)};
+  TTriangle t{};
+  t.V1 = 0, t.V2 = 1, t.V3 = 7;
+  broken.Faces = {t};
+  broken.VerticeNum = 3;
+  broken.FaceNum = 1;
+  Form().Models() = {broken};
+  const auto saved = [&](const std::string& aFile) {
+    FUi.Reset();
+    FUi.PushFile(aFile, 1);
+    Form().Save1Click();
+    for (const TUiCall& call : FUi.Calls())
+      if (call.Kind == TUiCallKind::ShowMessageCentred) return call.Texts.at(0);
+    return std::string();
+  };
+  const std::string file = FDir + "/broken.stl";
+  const std::string missing = "/proc/missing/broken.stl";
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(saved(file),
+            "檔案 [" + file +
+                "] 未儲存：模型 \"Broken\" 有一個面用到它沒有的頂點（第 1 個面用到頂點 8，而模型有 3 個頂點）。");
+  Form().Models()[0].Faces[0].V3 = 2;
+  EXPECT_EQ(saved(missing), "檔案 [" + missing + "] 未儲存：無法建立檔案：沒有這個資料夾或檔案。");
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  EXPECT_EQ(saved(missing),
+            "File [" + missing + "] not Saved: the file could not be created: there is no such folder or file.");
+}
+
+// A model or picture that does not open is told in the window's language: the kind of fault in a
+// translation, the readers' English with its detail in English.
+struct TOpenCase {
+  const char* Name;
+  const char* File;
+  const char* Bytes;    // the file's content
+  const char* Chinese;  // the reason after "檔案 [name] 未開啟："
+  const char* English;  // what the English reason starts with, after "File [name] not Opened: "
+};
+void PrintTo(const TOpenCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
+
+class FailedOpenIsToldInTheChosenLanguage : public MainFormLanguageTest, public testing::WithParamInterface<TOpenCase> {
+ protected:
+  std::string Opened(const std::string& aFile) {
+    FUi.Reset();
+    EXPECT_FALSE(Form().OpenFile(aFile));
+    for (const TUiCall& call : FUi.Calls())
+      if (call.Kind == TUiCallKind::ShowMessageCentred) return call.Texts.at(0);
+    return std::string();
+  }
+};
+
+TEST_P(FailedOpenIsToldInTheChosenLanguage, WholeText) {
+  const std::string file = FDir + "/" + GetParam().File;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << GetParam().Bytes;
+  }
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
+  EXPECT_EQ(Opened(file), "檔案 [" + file + "] 未開啟：" + GetParam().Chinese + "。");
+  MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  const std::string english = Opened(file);
+  EXPECT_EQ(english.rfind("File [" + file + "] not Opened: " + GetParam().English, 0), 0u) << english;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedOpenIsToldInTheChosenLanguage,
+    testing::Values(TOpenCase{"EmptyModel", "e.obj", "", "檔案是空的", "it is empty."},
+                    TOpenCase{"PictureAsModel", "p.stl", "\x89PNG\r\n\x1A\nrest", "這是 PNG 圖片，不是模型檔案",
+                              "it is a PNG picture, not a model file."},
+                    TOpenCase{"NoFaces", "v.obj", "v 0 0 0\nv 1 0 0\n", "檔案中找不到任何面",
+                              "no faces were found in it"},
+                    TOpenCase{"DamagedModel", "d.3ds", "this is not a 3DS file, only some text in its place",
+                              "檔案不完整、已損壞或不是 3DS 格式", "it is not a 3DS file"},
+                    TOpenCase{"DamagedPicture", "d.png", "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDRbroken",
+                              "檔案不完整或已損壞", "it is cut short or damaged (Corrupt PNG file"}),
+    [](const testing::TestParamInfo<TOpenCase>& i) { return std::string(i.param.Name); });
 
 // A picture writer's own reasons are worded in the window's language too.
 TEST_F(MainFormLanguageTest, PictureWritersOwnReasonsAreTranslated) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/GuiMessages.h"
 #include "gui/LanguageFixture.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
@@ -163,7 +164,8 @@ TEST_F(InstalledLanguageTest, ToolsWriteTheirFilesIntoTheUsersFolder) {
   // A shipped translation brought in line: its copy in the user's folder.
   int32_t updated = 0;
   T->UpdateLanguageFile(T->DefaultLanguageFile(), Root() + "Deutsch.lang", updated);
-  EXPECT_EQ(updated, 2);  // the new key and the section the translation lacked
+  // The new key and the sections the translation lacked: the name and locale, and the gui's messages.
+  EXPECT_EQ(updated, 3 + static_cast<int32_t>(GuiMessages().size()));
   TIniFile german(UserLanguages() + "Deutsch.lang");
   EXPECT_EQ(german.ReadString("QWidget", "lblSize", ""), "Größe");
   EXPECT_EQ(german.ReadString("QWidget", "lblOpen", ""), "Open");

@@ -56,7 +56,7 @@ TEST_F(LanguageTest, DefaultFileComesFromTheWindowWithoutStaleKeys) {
   T->WriteDefaultEnglishLanguageFile(&form);
   const std::string file = Root() + "English.Default";
   EXPECT_EQ(announced, file);
-  EXPECT_EQ(Keys(file, "Application"), (std::vector<std::string>{"ExeName=LangProgram"}));
+  EXPECT_EQ(Keys(file, "Application"), (std::vector<std::string>{"ExeName=LangProgram", "Locale=en"}));
   EXPECT_EQ(Keys(file, "QWidget"),
             (std::vector<std::string>{"btnApply=Apply", "Form.Caption=Material", "gbxOptions=Options",
                                       "btnApplyHint=Apply the material", "Copy1=Copy"}));

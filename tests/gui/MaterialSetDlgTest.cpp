@@ -18,6 +18,7 @@
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "gui/GuiFixture.h"
+#include "gui/GuiMessages.h"
 #include "gui/ListBoxColor.h"
 #include "gui/MaterialSetting.h"
 #include "modelio/OpglModelLoad3DS.h"
@@ -368,7 +369,9 @@ TEST_P(LibrarySaveRefused, KeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(shown.Kind, TUiCallKind::ShowMessageCentred);
   const std::string message = shown.Texts.at(0);
   EXPECT_TRUE(message.starts_with("[ " + place.Target() + " ] Save Failed: ")) << message;
-  EXPECT_NE(message.find(GetParam().SystemReason), std::string::npos) << message;
+  // Worded from the errno, not in the system's English.
+  EXPECT_NE(message.find(ErrorCodeReason(GetParam().Code)), std::string::npos) << message;
+  EXPECT_EQ(message.find(GetParam().SystemReason), std::string::npos) << message;
   EXPECT_TRUE(message.ends_with(".")) << message;
 }
 
