@@ -33,10 +33,12 @@
 namespace {
 
 // "File [name] was not saved: reason." with one full stop, as a failed model save says it.
-std::string NotSavedText(const std::string& aFileName, const std::string& aReason) {
+std::string NotSavedText(const std::string& aFileName, std::string aReason) {
   if (aReason.empty()) return Format(Msg(TMsg::NotSaved), {aFileName});
-  const bool stopped = aReason.back() == '.';
-  return Format(Msg(TMsg::NotSavedWhy), {aFileName, aReason}) + (stopped ? "" : ".");
+  // The sentence ends with its language's own stop: a reason's stop gives way to it.
+  for (const std::string stop : {".", "\u3002"})
+    if (aReason.ends_with(stop)) aReason.resize(aReason.size() - stop.size());
+  return Format(Msg(TMsg::NotSavedWhy), {aFileName, aReason});
 }
 
 // WritePictureFile with its reason in the window's language.

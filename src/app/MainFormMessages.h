@@ -55,7 +55,7 @@
   X(NotASmoothness, "[%s] is not a smoothness: please type a whole number, 0 or more.")                               \
   X(IsThisAFace, "Is this a face?")                                                                                   \
   X(NotSaved, "File [%s] was not saved.")                                                                             \
-  X(NotSavedWhy, "File [%s] was not saved: %s")                                                                       \
+  X(NotSavedWhy, "File [%s] was not saved: %s.")                                                                      \
   X(ViewSavedFile, "Do you want to view the saved file [ %s ]?")                                                      \
   X(ReplaceFile, "File [%s] already exists. Do you want to replace it?")                                              \
   X(NoExportBuffer, "Could not create p-buffer!")                                                                     \

@@ -417,7 +417,7 @@ TEST_P(FailedExportIsToldInTheChosenLanguage, WholeText) {
   Form();
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
   const std::string chinese = Export(fileName, armed);
-  EXPECT_EQ(chinese, "檔案 [" + fileName + "] 未儲存：" + GetParam().Chinese + ".");
+  EXPECT_EQ(chinese, "檔案 [" + fileName + "] 未儲存：" + GetParam().Chinese + "。");
   // Not a word of English besides the name the person typed.
   std::string rest = chinese;
   rest.erase(rest.find(fileName), fileName.size());
