@@ -35,6 +35,7 @@
 // <model>] [--trace] [--hold-after-first <file>]
 #include <GL/gl.h>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -234,17 +235,29 @@ bool Run(const TRun& aRun) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   start = TClock::now();
   const double thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-  std::vector<double> frameMs;
+  std::vector<double> frameMs, drawingMs;
+  std::vector<long> majorFaults;
   for (int i = 0; i < aRun.Frames; ++i) {
     const auto at = TClock::now();
+    const double ran = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     frame();
     frameMs.push_back(MsSince(at));
+    drawingMs.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - ran);
+    getrusage(RUSAGE_SELF, &after);
+    majorFaults.push_back(after.ru_majflt - before.ru_majflt);
     trace(i + 1, frameMs.back());
   }
   const double ms = MsSince(start) / aRun.Frames;
   if (aRun.Trace) {
+    // What a slow frame spent: the drawing thread's processor time, and pages read back from disk.
     std::fprintf(stderr, "frame ms:");
     for (const double f : frameMs) std::fprintf(stderr, " %.1f", f);
+    std::fprintf(stderr, "\ndrawing thread ms:");
+    for (const double f : drawingMs) std::fprintf(stderr, " %.1f", f);
+    std::fprintf(stderr, "\nmajor faults:");
+    for (const long f : majorFaults) std::fprintf(stderr, " %ld", f);
     std::fprintf(stderr, "\n");
   }
   std::vector<double> sorted = frameMs;

@@ -152,14 +152,21 @@ struct TSplitPaced {
 
 // A timed pass is finished before the clock is read: the rasteriser draws later than it is called, and
 // the split pass and the one-context pass must both be counted to their last pixel. Untimed passes leave
-// it to the frame's end. A pass on one context tells how many processors stood idle while it drew.
+// it to the frame's end, as does a look on one context that found the processors busy so far (the pace
+// needs no exact figure of it). A pass on one context tells how many processors stood idle while it drew.
 void TModelSplitDrawer::TImpl::Paced(const TModelSplitDrawer& aDrawer, const TSplitPaced& aPaced) {
   double ms = -1, idle = -1;
   if (aPaced.Timed) {
-    glFinish();
-    ms = aDrawer.Clock() - aPaced.Started;
-    const double idleNow = aPaced.StartedIdle >= 0 ? aDrawer.IdleClock() : -1;
-    if (idleNow >= 0 && ms > 0) idle = std::max(0.0, idleNow - aPaced.StartedIdle) / ms;
+    const auto read = [&] {
+      ms = aDrawer.Clock() - aPaced.Started;
+      const double idleNow = aPaced.StartedIdle >= 0 ? aDrawer.IdleClock() : -1;
+      idle = idleNow >= 0 && ms > 0 ? std::max(0.0, idleNow - aPaced.StartedIdle) / ms : -1;
+    };
+    if (aPaced.Kind != skSplit) read();
+    if (aPaced.Pace->FinishLook(idle)) {
+      aDrawer.Finish();
+      read();
+    }
   }
   Pace.Passed(aPaced.Kind, ms, aPaced.GuessMs, aPaced.Ran, idle);
   const std::string note = Pace.TakeNote();
@@ -176,6 +183,7 @@ TModelSplitDrawer::TModelSplitDrawer() : F(std::make_unique<TImpl>()) {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
   };
   IdleClock = [this] { return IdleProcessorMs(Roots); };
+  Finish = [] { glFinish(); };
   GiveBack = [] { ReturnFreeMemoryLater(); };
   F->Helpers.Ended = [this](bool aHeapKept) {
     if (aHeapKept && GiveBack) GiveBack();

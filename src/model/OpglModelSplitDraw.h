@@ -61,6 +61,8 @@ class TModelSplitDrawer {
   std::function<double()> Clock;
   std::function<double()> ThreadClock;
   std::function<double()> IdleClock;
+  // Waits for the rasteriser's deferred work before a timed pass's clock is read (tests count the calls).
+  std::function<void()> Finish;
   // A helper's big blocks are its thread's own (TOwnBlocks) and go back to the system when it ends.
   // Where some came from the heap instead (no mapping to be had, or a sanitizer build), this runs once
   // those helpers have ended and been joined (at a pass after they are gone, or when all are stopped),

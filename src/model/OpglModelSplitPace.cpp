@@ -64,6 +64,8 @@ TSplitPassKind TModelSplitPace::Next() const {
 
 bool TModelSplitPace::Timed() const { return FMode == pmBack ? !FFresh && FBackLeft <= Rules.TimedBack : FWarm == 0; }
 
+bool TModelSplitPace::FinishLook(double aIdle) const { return FMode != pmBack || aIdle < 0 || aIdle >= IdleNeeded(); }
+
 bool TModelSplitPace::KeepHelpers() const { return FMode != pmBack || FBackoff <= Rules.KeepHelpersUpTo; }
 
 std::string TModelSplitPace::TakeNote() {
@@ -126,9 +128,10 @@ void TModelSplitPace::PassedBack(bool aTimed, double aMs, double aIdle) {
 bool TModelSplitPace::Begins() const {
   if (FOne.Count == 0) return false;
   const size_t n = std::min<size_t>(std::max<uint32_t>(Rules.TimedBack, 1), FOne.Count);
-  return FOne.Median(n) >= Rules.SlowMs &&
-         FIdle.Median(n) >= Rules.IdleEach * static_cast<double>(std::max(FShape.Helpers, 1));
+  return FOne.Median(n) >= Rules.SlowMs && FIdle.Median(n) >= IdleNeeded();
 }
+
+double TModelSplitPace::IdleNeeded() const { return Rules.IdleEach * static_cast<double>(std::max(FShape.Helpers, 1)); }
 
 // Splitting again must win clearly, every pass of it: a load that fades comes and goes for a while, and
 // a retry that wins by chance in it would lose again at the next probe. A pass that loses outright ends

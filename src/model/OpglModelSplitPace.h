@@ -93,6 +93,11 @@ class TModelSplitPace {
   // reading the clock, so that the software rasteriser's deferred work is counted).
   TSplitPassKind Next() const;
   bool Timed() const;
+  // Whether a timed pass on one context, whose processors stood aIdle idle per ms so far (below 0:
+  // unknown), must be finished before its clock is read. A look that found them busy cannot start the
+  // helpers, and its figure taken unfinished (short of the rasteriser's last work) holds a start back no
+  // less: it costs the frame no stall. Probes are always finished.
+  bool FinishLook(double aIdle) const;
   // False during a long backoff: the helpers may end and give their memory back.
   bool KeepHelpers() const;
   // The pass Next() said was drawn: its wall-clock ms when timed (ignored otherwise); for a split pass,
@@ -129,6 +134,7 @@ class TModelSplitPace {
   void CountPass(TSplitPassKind aKind);
   void PassedBack(bool aTimed, double aMs, double aIdle);
   bool Begins() const;
+  double IdleNeeded() const;
   void PassedRetry(double aMs);
   void PassedSplit(double aMs, double aGuessMs, double aRan);
   bool SureWin(double aMs, double aGuessMs, double aRan) const;

@@ -38,11 +38,16 @@ class ModelSplitPaceGl : public TGlFixture {
     FSplit.Workers = 2;
     FSplit.Affinity = 8;
     FSplit.Checking = true;
-    // Each reading moves the clock on by what the coming pass should take per reading: a split pass
-    // reads it three times (start, own share, end), a pass on one context twice.
+    // Each reading moves the clock on by what the coming pass should take per reading: a timed pass
+    // reads it three times (a split pass at its start, own share and end; one on one context at its start
+    // and before and after it is finished).
     FSplit.Clock = [this] {
-      FNow += FSplit.Pace().Next() == skSplit ? FSplitMs / 2 : FOneMs;
+      FNow += (FSplit.Pace().Next() == skSplit ? FSplitMs : FOneMs) / 2;
       return FNow;
+    };
+    FSplit.Finish = [this] {
+      ++FFinished;
+      glFinish();
     };
     // The drawing thread never runs: no pass is a sure win. Every processor stands idle.
     FSplit.ThreadClock = [] { return 0.0; };
@@ -128,6 +133,7 @@ class ModelSplitPaceGl : public TGlFixture {
   TModelBufferStore FStore;
   TModelSplitDrawer FSplit;
   double FNow = 0, FSplitMs = 120, FOneMs = 100;
+  int FFinished = 0;
 };
 
 int Count(const std::vector<TSplitPassKind>& aKinds, TSplitPassKind aKind) {
@@ -198,6 +204,30 @@ TEST_F(ModelSplitPaceGl, ADrawingThreadThatRanItsShareBringsNoProbe) {
     const std::vector<TSplitPassKind> kinds = PassesLike(reference, 14, [](TSplitPassKind) { return false; });
     EXPECT_EQ(Count(kinds, skProbe), ran ? 0 : 1);
     EXPECT_EQ(Count(kinds, skAlone), static_cast<int>(FSplit.Pace().Rules.Watch));
+  }
+}
+
+// The looks at one context before a start are finished only while the processors stand idle: with them
+// busy no start can come of a look, and it costs the frame no wait for the rasteriser.
+TEST_F(ModelSplitPaceGl, LooksAtBusyProcessorsAreNotFinished) {
+  const TPassResult reference = Pass(true);
+  const TSplitPaceRules rules = FSplit.Pace().Rules;
+  for (const bool busy : {false, true}) {
+    SCOPED_TRACE(busy);
+    FSplit.Pace() = TModelSplitPace();
+    FFinished = 0;
+    if (busy) FSplit.IdleClock = [] { return 0.0; };
+    // The watch passes; busy, a backoff whose last passes look again.
+    int looks = 0;
+    for (uint32_t i = 0; i < rules.Watch + (busy ? rules.BackoffFirst : 0); ++i) {
+      ASSERT_EQ(FSplit.Pace().Next(), skAlone) << "pass " << i;
+      looks += FSplit.Pace().Timed() ? 1 : 0;
+      const TPassResult pass = Pass(false);
+      EXPECT_EQ(pass.Rgba, reference.Rgba) << "pass " << i;
+      EXPECT_EQ(pass.Depth, reference.Depth) << "pass " << i;
+    }
+    EXPECT_EQ(looks, busy ? 1 + static_cast<int>(rules.TimedBack) : 1);
+    EXPECT_EQ(FFinished, busy ? 0 : looks) << "looks finished";
   }
 }
 

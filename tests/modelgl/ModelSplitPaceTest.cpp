@@ -420,7 +420,12 @@ TEST_P(SplitPaceStart, StartsWhereOneContextIsSlowAndProcessorsIdle) {
         return TTiming{c.OneMs / 3, c.OneMs, 0, 0, c.Idle};
       },
       shape);
+  // A look that cannot start the helpers for busy processors is not finished; a probe always is.
+  TModelSplitPace look;
+  look.Shape(shape);
+  EXPECT_EQ(look.FinishLook(c.Idle), c.Idle < 0 || c.Idle >= c.Helpers * kRules.IdleEach);
   if (c.Starts) {
+    EXPECT_TRUE(pace.FinishLook(0)) << "a probe";
     EXPECT_EQ(run.First(skSplit), static_cast<int>(kRules.Watch));
     EXPECT_EQ(run.Count(skAlone), static_cast<int>(kRules.Watch));
   } else {
