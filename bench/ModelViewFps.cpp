@@ -235,17 +235,24 @@ bool Run(const TRun& aRun) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   start = TClock::now();
   const double thread0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-  std::vector<double> frameMs, drawingMs;
-  std::vector<long> majorFaults;
+  std::vector<double> frameMs, drawingMs, systemMs;
+  std::vector<long> minorFaults, majorFaults;
+  const auto systemOf = [](const rusage& aUse) {
+    return static_cast<double>(aUse.ru_stime.tv_sec) * 1e3 + static_cast<double>(aUse.ru_stime.tv_usec) * 1e-3;
+  };
   for (int i = 0; i < aRun.Frames; ++i) {
     const auto at = TClock::now();
     const double ran = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    rusage before{}, after{};
+    rusage before{}, after{}, ownBefore{}, ownAfter{};
     getrusage(RUSAGE_SELF, &before);
+    getrusage(RUSAGE_THREAD, &ownBefore);
     frame();
     frameMs.push_back(MsSince(at));
     drawingMs.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - ran);
     getrusage(RUSAGE_SELF, &after);
+    getrusage(RUSAGE_THREAD, &ownAfter);
+    systemMs.push_back(systemOf(ownAfter) - systemOf(ownBefore));
+    minorFaults.push_back(ownAfter.ru_minflt - ownBefore.ru_minflt);
     majorFaults.push_back(after.ru_majflt - before.ru_majflt);
     trace(i + 1, frameMs.back());
   }
@@ -256,6 +263,10 @@ bool Run(const TRun& aRun) {
     for (const double f : frameMs) std::fprintf(stderr, " %.1f", f);
     std::fprintf(stderr, "\ndrawing thread ms:");
     for (const double f : drawingMs) std::fprintf(stderr, " %.1f", f);
+    std::fprintf(stderr, "\ndrawing thread system ms:");
+    for (const double f : systemMs) std::fprintf(stderr, " %.1f", f);
+    std::fprintf(stderr, "\ndrawing thread minor faults:");
+    for (const long f : minorFaults) std::fprintf(stderr, " %ld", f);
     std::fprintf(stderr, "\nmajor faults:");
     for (const long f : majorFaults) std::fprintf(stderr, " %ld", f);
     std::fprintf(stderr, "\n");

@@ -50,6 +50,9 @@ constexpr uint64_t kSplitAddressReserve = uint64_t{96} << 20;
 // none, every pass reads it. A reading takes well under a millisecond against the tens of milliseconds
 // or more of a pass this big, and a room that fell must be seen before the next pass takes more of it.
 constexpr double kSplitBudgetSeconds = 0;
+// ... and while no helper runs and the coming pass is drawn on one context for the pace (or for want of
+// processors), when only a start would use the count: a reading costs such a pass about half a per cent.
+constexpr double kSplitAloneBudgetSeconds = 0.5;
 
 // Reads the budget of a target of aPixels from aRoots, for a process whose affinity mask holds
 // aAffinity processors; Faces, Asked, Running and Last are left for the caller.

@@ -261,12 +261,16 @@ bool TModelSplitDrawer::TImpl::Splittable(const TModelSplitDrawer& aDrawer, cons
 }
 
 // The helpers the pass gets. The count is read anew when the target's size or the count asked for
-// changes, while fewer helpers run than it gave, and otherwise at most every BudgetSeconds; a lower count
-// ends the helpers past it at once, together, before anything else is made.
+// changes, and otherwise at most every BudgetSeconds while helpers run (a room that falls must be seen
+// before the next pass takes more of it) or may start, at once while fewer run than it gave; passes the
+// pace draws alone with none running read it only every AloneBudgetSeconds. A lower count ends the helpers
+// past it at once, together, before anything else is made.
 int32_t TModelSplitDrawer::TImpl::FitHelpers(const TModelSplitDrawer& aDrawer, const TSplitPass& aPass) {
   const auto now = std::chrono::steady_clock::now();
-  if (Count < 0 || Helpers.Count() < Count || aPass.Pixels() != CountPixels || aDrawer.Workers != CountAsked ||
-      now - CountRead >= std::chrono::duration<double>(aDrawer.BudgetSeconds)) {
+  const bool used = Helpers.Count() > 0 || aPass.Faces < aDrawer.PaceFromFaces || Pace.Next() == skSplit;
+  const double every = used ? aDrawer.BudgetSeconds : std::max(aDrawer.BudgetSeconds, aDrawer.AloneBudgetSeconds);
+  if (Count < 0 || (used && Helpers.Count() < Count) || aPass.Pixels() != CountPixels ||
+      aDrawer.Workers != CountAsked || now - CountRead >= std::chrono::duration<double>(every)) {
     std::string why;
     Count = ReadCount(aDrawer, aPass.Pixels(), aPass.Faces, &why, &GrowBy, &RoomShort);
     CountPixels = aPass.Pixels();

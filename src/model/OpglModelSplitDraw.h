@@ -48,6 +48,9 @@ class TModelSplitDrawer {
   uint32_t Affinity = 0;
   // Seconds a helper count holds before passes read the budget again (a new target size reads it at once).
   double BudgetSeconds = kSplitBudgetSeconds;
+  // ... while no helper runs and the pace draws the coming pass on one context (or no processors are left
+  // for helpers): only a start would use the count then.
+  double AloneBudgetSeconds = kSplitAloneBudgetSeconds;
   // Checks after each material selection that it changed nothing the helpers do not copy; a selection
   // that did raises EAssertionFailed (a test or checking run, like the buffers' checking mode).
   bool Checking = false;

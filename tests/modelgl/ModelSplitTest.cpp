@@ -305,6 +305,45 @@ TEST_F(ModelSplitRoom, OnlyARoomShortOfAHelperFencesAPassWithoutHelpers) {
   EXPECT_GT(TSplitBatchFence::Made(), fences) << "no room";
 }
 
+// Paced, the room is read every pass only where the count is used: while helpers run (a room that falls
+// ends them at the next pass, the pace's backoff or not) and where a pass would start them. The passes that
+// watch one context before a start read it only now and then.
+TEST_F(ModelSplitRoom, PacedPassesReadTheRoomWhereTheCountIsUsed) {
+  FSplit.PaceFromFaces = 1;
+  FSplit.BudgetSeconds = 0;
+  FSplit.AloneBudgetSeconds = 1e9;
+  // A split pass takes 40 ms, one context 100: each of a pass's three readings of the clock moves it on by
+  // a third of that. The drawing thread never runs (no sure wins); every processor stands idle.
+  double now = 0, splitMs = 40;
+  FSplit.Clock = [&] {
+    now += (FSplit.Pace().Next() == skSplit ? splitMs : 100) / 2;
+    return now;
+  };
+  FSplit.ThreadClock = [] { return 0.0; };
+  FSplit.IdleClock = [&] { return 8 * now; };
+  const TSplitPaceRules rules = FSplit.Pace().Rules;
+  ASSERT_TRUE(PassAlone());  // the first reading
+  Use(kLimit);
+  for (uint32_t k = 1; k < rules.Watch; ++k) {
+    ASSERT_EQ(FSplit.Pace().Next(), skAlone);
+    ASSERT_TRUE(PassAlone());
+    EXPECT_EQ(FSplit.StoppedBecause(), "") << "a watching pass read the room";
+  }
+  Use(0);
+  // The split starts, wins, then loses to a probe: the short backoff keeps its helpers.
+  int passes = 0;
+  while (FSplit.Pace().SplitPasses() < rules.WarmUp + rules.Retry + 2 && passes++ < 40) ASSERT_TRUE(Pass());
+  ASSERT_EQ(FSplit.Running(), 2);
+  splitMs = 120;
+  while (FSplit.Pace().Next() != skAlone && passes++ < 80) ASSERT_TRUE(Pass());
+  ASSERT_EQ(FSplit.Pace().Next(), skAlone);
+  ASSERT_EQ(FSplit.Running(), 2) << "a short backoff keeps the helpers";
+  Use(kLimit);
+  EXPECT_TRUE(PassAlone());
+  EXPECT_EQ(FSplit.Running(), 0) << "running helpers outlived a room gone short";
+  EXPECT_EQ(FSplit.StoppedBecause(), "the memory left holds no helper context");
+}
+
 // With no room left the helpers stop and free what they hold, all at the first reading that finds the
 // room short, the pass drawn alone with the split's pixels, one line says why, and later passes say
 // nothing more; with room again a pass splits and the reason goes.
