@@ -25,7 +25,8 @@
 // the last and every frame that changed the split's helper count, the count, the frame's ms, the resident
 // size, the usage of the process's memory control group, how often ended helpers asked for their memory to
 // go back and the ms those asks took on the drawing thread, and how often the heap was walked; then every
-// frame's ms.
+// frame's ms, the drawing thread's processor and system ms and minor faults in it, and the process's major
+// faults (what a slow frame spent).
 // Each frame's time is kept: the stdout line ends with the median frame, which a few slow frames (the
 // split's start, a frame that ended helpers) do not move, and --trace gives the frames that changed the
 // count their time beside the median.
@@ -258,7 +259,6 @@ bool Run(const TRun& aRun) {
   }
   const double ms = MsSince(start) / aRun.Frames;
   if (aRun.Trace) {
-    // What a slow frame spent: the drawing thread's processor time, and pages read back from disk.
     std::fprintf(stderr, "frame ms:");
     for (const double f : frameMs) std::fprintf(stderr, " %.1f", f);
     std::fprintf(stderr, "\ndrawing thread ms:");
