@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main road, this build against another, in one run: the picture-to-relief import of a 12 MP photo
 # (bench_import_pipeline, the sum of its stages) and the frame of a 2.1M-facet STL (bench_model_view_fps),
-# interleaved pairs, medians and their ratio (this / other).
+# interleaved pairs, medians and their ratio (this / other). FRAMES frames a run (default 20; the first
+# passes of a big model draw on one context while the split's pace watches, which a short run shows).
 #   bench/compare-main-road.sh <other build's bench dir> [photo.jpg big.stl]
 # Without files they are made in $WORK: convert -size 4000x3000 plasma:fractal; make-big-stl.py 2100000.
 set -euo pipefail
@@ -20,9 +21,16 @@ relief() { "$1/bench_import_pipeline" "$photo" 2>/dev/null | awk '$3 == "ms" && 
 frame() { "$1/bench_model_view_fps" --frames "$FRAMES" --file "$stl" 2>/dev/null | sed -n 's/.*ms per frame \([0-9.]*\).*/\1/p'; }
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 declare -a rt ro ft fo
+# Each run's order turns with each pair: a run that follows the big frame's (which frees over a gigabyte)
+# was up to a tenth slower, whichever build it was.
 for ((i = 0; i < RUNS; ++i)); do
-  rt+=("$(relief "$this")"); ro+=("$(relief "$other")")
-  ft+=("$(frame "$this")"); fo+=("$(frame "$other")")
+  if ((i % 2 == 0)); then
+    rt+=("$(relief "$this")"); ro+=("$(relief "$other")")
+    ft+=("$(frame "$this")"); fo+=("$(frame "$other")")
+  else
+    ro+=("$(relief "$other")"); rt+=("$(relief "$this")")
+    fo+=("$(frame "$other")"); ft+=("$(frame "$this")")
+  fi
 done
 show() {
   local t o
