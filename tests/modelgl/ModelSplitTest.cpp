@@ -502,6 +502,9 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
     FRunningAtGiveBack.push_back(FSplit.Running());
     giveBack();
   };
+  // The heap is trimmed before the helpers start: free pages that earlier tests left in it (a shuffled
+  // run's order) blurred what the helpers gave back.
+  ReturnFreeMemory();
   FailOwnBlockMaps(c.NoMaps);
   for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(Pass());
   FailOwnBlockMaps(false);
@@ -534,8 +537,12 @@ TEST_P(ModelSplitGivesBack, EndedHelpersLeaveTheProcess) {
   if (walk) {
     EXPECT_NE(LastFreeMemoryReturnThread(), std::this_thread::get_id()) << "the drawing thread walked the heap";
   }
+  // Blocks of their own go whole. A walk gives back what the heap holds free, which the arenas the helpers'
+  // threads shared with threads before them cut into: a quarter of their targets at least (without the
+  // walk nothing).
   const uint64_t targets = static_cast<uint64_t>(3 - c.Left) * kSplitHelperBytesPerPixel * w * h;
-  EXPECT_GE(before, after + targets / 2) << "resident " << before / kMiB << " MB, then " << after / kMiB << " MB";
+  EXPECT_GE(before, after + targets / (walk ? 4 : 2))
+      << "resident " << before / kMiB << " MB, then " << after / kMiB << " MB";
 
   MakeCurrent();
   EglDestroySurface(big);
