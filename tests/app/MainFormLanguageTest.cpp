@@ -441,6 +441,21 @@ TEST_P(FailedExportIsToldInTheChosenLanguage, WholeText) {
 INSTANTIATE_TEST_SUITE_P(Causes, FailedExportIsToldInTheChosenLanguage, testing::ValuesIn(kFailedExports),
                          [](const testing::TestParamInfo<TFailedExportCase>& i) { return std::string(i.param.Name); });
 
+// A translator's reason that brings its own stop gives way to the sentence's: one stop ends the box.
+TEST_F(MainFormLanguageTest, FailedExportEndsWithOneStop) {
+  std::ofstream(Root() + "Stops.lang") << "[Messages]\nNotSavedWhy=ZZ [%s] ZZ: %s\u3002\nViewNotDrawn=zz\u3002\n";
+  Form();
+  MscLanguageTranslater->SwitchLanguage(&Form(), Root() + "Stops.lang", true);
+  const std::string fileName = FDir + "/view.png";
+  FUi.Reset();
+  FUi.PushFile(fileName, 1);
+  Form().RasterImage1Click();
+  std::string box;
+  for (const TUiCall& call : FUi.Calls())
+    if (call.Kind == TUiCallKind::ShowMessageCentred) box = call.Texts.at(0);
+  EXPECT_EQ(box, "ZZ [" + fileName + "] ZZ: zz\u3002");
+}
+
 // Each error code a person meets saving has words of its own in both shipped languages; any other says
 // the general sentence with its number, never the system's English.
 struct TCodeCase {
