@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -19,6 +21,18 @@
 #include <memory>
 
 namespace {
+
+// Types and icons from names alone. Qt's own provider reads each listed file's first bytes, on the
+// window's thread: a file that blocks its reader (a typed "/proc/" lists /proc/kmsg) froze the program.
+class TNameOnlyIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(IconType aType) const override { return QFileIconProvider::icon(aType); }
+  QIcon icon(const QFileInfo& aInfo) const override { return icon(aInfo.isDir() ? Folder : File); }
+  QString type(const QFileInfo& aInfo) const override {
+    if (aInfo.isDir()) return QFileIconProvider::type(aInfo);
+    return QMimeDatabase().mimeTypeForFile(aInfo, QMimeDatabase::MatchExtension).comment();
+  }
+};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -305,6 +319,8 @@ bool TQtUiServices::SelectDirectory(const std::string& aCaption, std::string& aD
   QFileDialog dialog(DialogParent(), Q(aCaption), Q(aDirectory));
   dialog.setObjectName("DirectoryDialog");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  TNameOnlyIconProvider icons;
+  dialog.setIconProvider(&icons);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
@@ -354,6 +370,8 @@ bool TQtUiServices::FileDialog(const TFileDialogOptions& aOptions, bool aSave, s
   QFileDialog dialog(DialogParent(), Q(aOptions.Title), Q(aOptions.InitialDir));
   dialog.setObjectName(aSave ? "SaveDialog" : "OpenDialog");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  TNameOnlyIconProvider icons;
+  dialog.setIconProvider(&icons);
   dialog.setAcceptMode(aSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(aSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;

@@ -1,12 +1,15 @@
 // The Qt UI services: Yes/No, folder choice, file filters and the busy cursor.
 #include <gtest/gtest.h>
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +112,27 @@ TEST_F(QtUiServices, OpenDialogReportsTheChosenFilter) {
   ASSERT_TRUE(UiServices().OpenFileDialog(options, name));
   EXPECT_EQ(name, file);
   EXPECT_EQ(chosen, 2);
+}
+
+// The dialog types the files it lists by their names, never by reading them: a file that blocks its
+// reader would hold the window. A picture whose name has no extension is not typed as a picture.
+TEST_F(QtUiServices, FileDialogTypesFilesByName) {
+  const std::string folder = MakeTempDir("types");
+  const std::string file = folder + "/picture";
+  { std::ofstream(file, std::ios::binary) << "\x89PNG\r\n\x1a\n"; }
+  QString type;
+  WhenModalShown([&](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr);
+    ASSERT_NE(files->iconProvider(), nullptr);
+    type = files->iconProvider()->type(QFileInfo(QString::fromStdString(file)));
+    static_cast<QDialog*>(files)->reject();
+  });
+  TFileDialogOptions options;
+  options.InitialDir = folder;
+  std::string name;
+  EXPECT_FALSE(UiServices().OpenFileDialog(options, name));
+  EXPECT_EQ(type, QMimeDatabase().mimeTypeForName("application/octet-stream").comment());
 }
 
 // A name typed and then a type chosen from the list, as a person does it: Qt puts the type's extension
