@@ -1,7 +1,9 @@
-# rv_add_test(<name> SOURCES ... LAYER <foundation|raster|scene> [LIBS ...] [LABELS ...] [ENV ...])
+# rv_add_test(<name> SOURCES ... LAYER <foundation|raster|scene> [APPLICATION <source>] [LIBS ...] [LABELS ...]
+#             [ENV ...])
 # One GoogleTest binary; every test in it runs as its own CTest test, named after the binary
 # (test_modelio.Suite.Test), so that ctest -R '^test_modelio\.' picks one binary's tests. The layer
-# picks the test main (which library's modules it starts). Binaries labelled 'reader' are the only ones the sanitizer build
+# picks the test main (which library's modules it starts); APPLICATION the source of the binary's one set-up
+# (common/TestBinary.h; none beyond the modules by default). Binaries labelled 'reader' are the only ones the sanitizer build
 # makes (RV_READER_TESTS_ONLY); scripts/test runs them there whole.
 # Each binary also runs whole and shuffled (label 'whole', see rv_add_whole_runs).
 include(GoogleTest)
@@ -38,14 +40,17 @@ function(rv_add_whole_runs target)
 endfunction()
 
 function(rv_add_test name)
-  cmake_parse_arguments(T "" "LAYER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "LAYER;APPLICATION" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT T_SOURCES OR (RV_READER_TESTS_ONLY AND NOT "reader" IN_LIST T_LABELS))
     return()
   endif()
   if(NOT T_LAYER)
     set(T_LAYER foundation)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  if(NOT T_APPLICATION)
+    set(T_APPLICATION ${PROJECT_SOURCE_DIR}/tests/common/NoApplication.cpp)
+  endif()
+  add_executable(${name} ${T_SOURCES} ${T_APPLICATION})
   rv_test_compile_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} rv_testmain_${T_LAYER} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)

@@ -40,7 +40,6 @@ struct THandlerErrorCase {
 class HandlerError : public testing::TestWithParam<THandlerErrorCase> {};
 
 TEST_P(HandlerError, IsToldAsAMessage) {
-  RequireApplication();
   ASSERT_NE(dynamic_cast<TMainApplication*>(QCoreApplication::instance()), nullptr);
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);

@@ -320,7 +320,6 @@ TEST_F(DebugMenuTest, UnreadablePictureIsReportedAndShowsNoView) {
 }
 
 TEST_F(DebugMenuTest, RealityViewBuildsAndFramesTheRelief) {
-  RequireApplication();
   // 200 x 100 pixels, a dark bar (raised) across a bright ground.
   TBitmap bar;
   bar.SetPixelFormat(pf24bit);

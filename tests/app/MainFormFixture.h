@@ -28,19 +28,9 @@ inline T3DModel Triangle(const std::string& aName, float aX) {
   return m;
 }
 
-// The program's own application object, as main makes it: an exception out of a handler is told as the
-// program tells it.
-inline void RequireApplication() {
-  static int argc = 1;
-  static char name[] = "test_app";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new TMainApplication(argc, argv);
-}
-
 class MainFormTest : public testing::Test {
  protected:
   void SetUp() override {
-    RequireApplication();
     MainFormShutdown();
     MainFormStartup();
     FDir = MakeTempDir("app");

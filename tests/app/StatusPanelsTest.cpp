@@ -11,15 +11,6 @@
 
 namespace {
 
-void EnsureApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "test_app";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(argc, argv);
-}
-
 struct TFigureCase {
   const char* Name;
   double Value;
@@ -54,10 +45,7 @@ struct TPanelsCase {
 
 void PrintTo(const TPanelsCase& c, std::ostream* os) { *os << c.Name; }
 
-class PanelFigures : public testing::TestWithParam<TPanelsCase> {
- protected:
-  void SetUp() override { EnsureApplication(); }
-};
+class PanelFigures : public testing::TestWithParam<TPanelsCase> {};
 
 TEST_P(PanelFigures, ShowWholeInTheirPanels) {
   const TPanelsCase& c = GetParam();

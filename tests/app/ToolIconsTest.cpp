@@ -14,16 +14,6 @@
 
 namespace {
 
-void EnsureApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  // Lives to the end of the process, like the program's own.
-  static int argc = 1;
-  static char name[] = "test_app";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(argc, argv);
-}
-
 const char* const kButtons[] = {
     "tbOpenFile",      "tbSaveModels", "tbCharity",     "tbHelp",  "tbLanguages", "tbRefresh",   "tbViewSide",
     "tbHome",          "tbZoomIn",     "tbZoomOut",     "tbWidth", "tbMaskRGBA",  "tbShowModes", "tbSettings",
@@ -54,10 +44,7 @@ bool FullyTransparent(const QImage& aImage) {
   return true;
 }
 
-class ToolIconOf : public testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override { EnsureApplication(); }
-};
+class ToolIconOf : public testing::TestWithParam<const char*> {};
 
 TEST_P(ToolIconOf, DrawsVisiblePictureAtToolBarSize) {
   const QIcon icon = ToolIcon(QString::fromLatin1(GetParam()));
@@ -78,10 +65,7 @@ TEST_P(ToolIconOf, HasHighDpiPicture) {
 INSTANTIATE_TEST_SUITE_P(Buttons, ToolIconOf, testing::ValuesIn(kButtons),
                          [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
-class ToolIcons : public testing::Test {
- protected:
-  void SetUp() override { EnsureApplication(); }
-};
+class ToolIcons : public testing::Test {};
 
 // A name mixed up in the table would give two buttons the same picture.
 TEST_F(ToolIcons, EveryButtonLooksDifferent) {

@@ -13,6 +13,8 @@
 #include <ostream>
 #include <string>
 
+#include "common/RootOverride.h"
+
 // While it lasts, no file of this process may grow past aBytes: a write beyond fails with EFBIG, as
 // on a full disk, instead of ending the process.
 class TFileSizeLimit {
@@ -51,13 +53,14 @@ inline const TSaveRefusalCase kSaveRefusals[] = {
     {"ReadOnlyFolder", TSaveRefusal::ReadOnlyFolder, "Permission denied", EACCES},
     // A file made read-only (0444) in a folder open to writing: kept, also by root.
     {"ReadOnlyFile", TSaveRefusal::ReadOnlyFile, "Permission denied", EACCES},
-    // Root writes into a read-only folder; no one makes a file inside a regular file.
+    // No one makes a file inside a regular file.
     {"FolderIsAFile", TSaveRefusal::FolderIsAFile, "Not a directory", ENOTDIR},
 };
 
 // In aDir, a save target aName whose save the system refuses as aKind says. Kept() is a file of old bytes
 // that must stay: the old file at the target, or the regular file standing where the folder should be.
-// The refusal is in force between Arm and Disarm (or the end of the scope).
+// The refusal is in force between Arm and Disarm (or the end of the scope); a read-only folder refuses
+// root too while the place lasts, on the thread that made it (common/RootOverride.h).
 class TRefusedSavePlace {
  public:
   TRefusedSavePlace(TSaveRefusal aKind, const std::string& aDir, const std::string& aName, const std::string& aOld)
@@ -77,19 +80,21 @@ class TRefusedSavePlace {
     if (aKind == TSaveRefusal::ReadOnlyFolder) {
       FReadOnly = folder;
       chmod(folder.c_str(), 0555);
+      FNoOverride.emplace();
     }
     if (aKind == TSaveRefusal::ReadOnlyFile) chmod(FKept.c_str(), 0444);
   }
   ~TRefusedSavePlace() {
     Disarm();
+    FNoOverride.reset();
     if (!FReadOnly.empty()) chmod(FReadOnly.c_str(), 0755);
     if (FKind == TSaveRefusal::ReadOnlyFile) chmod(FKept.c_str(), 0644);
   }
   TRefusedSavePlace(const TRefusedSavePlace&) = delete;
   TRefusedSavePlace& operator=(const TRefusedSavePlace&) = delete;
 
-  // False where the system would not refuse: root writes into a read-only folder.
-  bool Refuses() const { return FKind != TSaveRefusal::ReadOnlyFolder || geteuid() != 0; }
+  // False where the system would not refuse: a read-only folder, to a thread that kept root's override.
+  bool Refuses() const { return FKind != TSaveRefusal::ReadOnlyFolder || TWithoutRootOverride::ModesHold(); }
   void Arm() {
     // Every save under test writes more than this.
     if (FKind == TSaveRefusal::FullDisk) FLimit.emplace(8);
@@ -103,4 +108,5 @@ class TRefusedSavePlace {
   TSaveRefusal FKind;
   std::string FOld, FTarget, FKept, FReadOnly;
   std::optional<TFileSizeLimit> FLimit;
+  std::optional<TWithoutRootOverride> FNoOverride;
 };

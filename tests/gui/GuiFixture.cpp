@@ -5,17 +5,6 @@
 
 namespace {
 
-QApplication& GuiApplication() {
-  // Lives to the end of the process: widgets of a failed test may still refer to it.
-  static int argc = 1;
-  static char name[] = "test_gui";
-  static char* argv[] = {name, nullptr};
-  // The test's environment names the platform; a bare run of the binary must not need a display either.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 void PollForModal(std::function<void(QWidget*)> aAction, int aTurnsLeft) {
   QTimer::singleShot(0, [action = std::move(aAction), aTurnsLeft]() mutable {
     QWidget* modal = QApplication::activeModalWidget();
@@ -32,7 +21,6 @@ void PollForModal(std::function<void(QWidget*)> aAction, int aTurnsLeft) {
 }  // namespace
 
 void TGuiTest::SetUp() {
-  GuiApplication();
   FPreviousServices = SetUiServices(&FServices);
   FPreviousClock = SetClock(&FClock);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Qt widget tests: one QApplication for the process (offscreen platform), the Qt UI services and a
-// clock that never sleeps installed for each test, and a way to act on a modal dialog from inside
+// Qt widget tests (the binary's set-up makes the application, gui/GuiApplication.cpp): the Qt UI
+// services and a clock that never sleeps installed for each test, and a way to act on a modal dialog from inside
 // its own event loop.
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RootOverride.h"
 #include "common/TestEnv.h"
 #include "modelio/ModelFileSupport.h"
 #include "modelio/ModelTestSupport.h"
@@ -152,7 +153,9 @@ class ObjMaterialFileFault : public testing::TestWithParam<TMtlFaultRow> {};
 
 TEST_P(ObjMaterialFileFault, ModelOpensAndTheFaultIsSaidOnce) {
   const TMtlFaultRow& row = GetParam();
-  if (row.Fault.starts_with("its permissions") && geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // Root reads a file without permission unless its override is lowered.
+  TWithoutRootOverride modesHold;
+  ASSERT_TRUE(TWithoutRootOverride::ModesHold());
   const std::string dir = MakeTempDir("objmtlfault") + "/";
   row.Make(dir + "m.mtl");
   std::ofstream(dir + "m.obj", std::ios::binary) << "mtllib m.mtl\n" << kTriangle << "usemtl red\nf 1 2 3\n";

@@ -18,13 +18,6 @@
 #include "gui/GLPaintBoxWidget.h"
 #include "platform/ProcessInfo.h"
 
-inline void RequireApplication() {
-  static int argc = 1;
-  static char name[] = "test_app_xvfb";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
-
 // With RV_SCREENSHOT=<prefix> set, the window is saved as <prefix>-<name>.png to be looked at.
 inline void SaveScreenshot(QWidget& aWindow, const char* aName) {
   const char* prefix = std::getenv("RV_SCREENSHOT");

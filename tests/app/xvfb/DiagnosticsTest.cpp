@@ -46,7 +46,6 @@ void WriteDisc(const std::string& aFileName) {
 bool IsBlack(QRgb aPixel) { return qRed(aPixel) < 8 && qGreen(aPixel) < 8 && qBlue(aPixel) < 8; }
 
 TEST(MainWindow, RealityView) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   const fs::path bin = PrepareProgramFolder();
   const std::string picture = MakeTempDir("reality") + "/disc.bmp";

@@ -41,7 +41,6 @@ double CoveredShare(const QImage& aPicture) {
 }
 
 TEST(MainWindow, DisplayMenus) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   const fs::path bin = PrepareProgramFolder();
   std::ofstream(bin / "ReliefViewer.ini") << "[TMainForm]\nFExecutionCount=3\n";

@@ -111,7 +111,6 @@ struct TMode {
 };
 
 TEST(MainWindow, ExportKeepsTheWindowsFraming) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder({"FontFile"});
   const std::string dir = MakeTempDir("framing");

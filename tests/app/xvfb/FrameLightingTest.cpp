@@ -63,7 +63,6 @@ void ExpectFirstFrameSettled(TMainForm& aForm, const std::function<void()>& aSte
 }
 
 TEST(MainWindow, FirstFrameAfterACameraJumpIsLitFromItsOwnCamera) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string dir = MakeTempDir("lighting");

@@ -44,7 +44,6 @@ bool SettleFrames(TMainForm& aForm) {
 }
 
 TEST(MainWindow, TimerTicksAskForOneFrameAfterTheWaitingEvents) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   TScriptedUiServices ui;

@@ -83,7 +83,6 @@ bool SawMessage(const TScriptedUiServices& aUi, const std::string& aPart) {
 }
 
 TEST(MainWindow, ImportReliefSaveAndExport) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   const fs::path bin = PrepareProgramFolder();
   const std::string dir = MakeTempDir("import");

@@ -179,7 +179,6 @@ struct TBarLog {
 class LongWork {
  public:
   void Start() {
-    RequireApplication();
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
     PrepareProgramFolder();
     FPrevious = SetUiServices(&Ui);

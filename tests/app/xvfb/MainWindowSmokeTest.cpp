@@ -55,7 +55,6 @@ void SendMouse(QWidget* aWidget, QEvent::Type aType, QPoint aAt, Qt::MouseButton
 }
 
 TEST(MainWindow, Smoke) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   const fs::path bin =
       PrepareProgramFolder({"DemoFile", "SkyBox", "FontFile", "GLRasPainterTest.jpg", "GLRasPainterTest_Alpha.jpg"});

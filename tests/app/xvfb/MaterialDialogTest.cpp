@@ -44,7 +44,6 @@ std::string Describe(QRgb aPixel) {
 }
 
 TEST(MainWindow, MaterialDialog) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder({});
   TScriptedUiServices ui;

@@ -70,7 +70,6 @@ uint32_t TextureOf(TMainForm& aForm, const std::string& aName) {
 }
 
 TEST(MainWindow, OpenKeepsTextures) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string dir = MakeTempDir("open");

@@ -63,7 +63,6 @@ void ExpectNoBareExceptionText(const TScriptedUiServices& aUi) {
 // A model whose buffers cannot be built is walked: the walk's pixels frame after frame, no second try,
 // no message.
 TEST(MainWindow, ModelWithoutMemoryForBuffersIsWalked) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string dir = MakeTempDir("nobuffers");
@@ -110,7 +109,6 @@ TEST(MainWindow, ModelWithoutMemoryForBuffersIsWalked) {
 // A read the memory cannot hold says so, with about how much it needs; the scene stays and the view
 // goes on drawing.
 TEST(MainWindow, OpenWithoutMemorySaysSo) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string dir = MakeTempDir("nomemory");

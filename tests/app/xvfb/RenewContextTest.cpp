@@ -46,7 +46,6 @@ void PrintTo(const TRenewCase& aCase, std::ostream* aOut) { *aOut << aCase.Name;
 class RenewContext : public ::testing::TestWithParam<TRenewCase> {};
 
 TEST_P(RenewContext, FirstFrameAfterItDrawsTheSamePixels) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   TScriptedUiServices ui;
@@ -81,7 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Renew, RenewContext,
 // A 12-megapixel relief fills many of the rasteriser's scenes a frame; each keeps its textures (two
 // mipmapped 45 MB ones) and buffers referenced until it is used again or its context ends.
 TEST(MainWindow, CloseAllGivesTheRasterisersHoldBack) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string photo = MakeTempDir("renew") + "/photo.jpg";

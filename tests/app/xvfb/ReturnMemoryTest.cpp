@@ -26,7 +26,6 @@
 namespace {
 
 TEST(MainWindow, ReleasesGiveMemoryBackAfterTheNextFrame) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string dir = MakeTempDir("release");
@@ -108,7 +107,6 @@ TEST(MainWindow, ReleasesGiveMemoryBackAfterTheNextFrame) {
 // models' buffers alive; an answer that releases nothing keeps them. Passes after the step are not
 // split, so no pass starts the helpers again.
 TEST(MainWindow, ReleasesEndTheSplitHelpersWithTheNextFrame) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string part = MakeTempDir("helpers") + "/part.stl";

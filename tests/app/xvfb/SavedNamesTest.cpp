@@ -65,7 +65,6 @@ std::vector<std::string> Named(const std::string& aText, const std::string& aKey
 class SavedNames : public testing::TestWithParam<TSavedNamesRow> {
  protected:
   static void SetUpTestSuite() {
-    RequireApplication();
     PrepareProgramFolder();
     FSource = MakeTempDir("source");
     TBitmap bmp;
@@ -174,7 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
 // type's extension only to a name without one it writes, and leaves the file the type would have named;
 // a picture the system refuses is told with the file and the reason.
 TEST(MainWindow, ExportedViewIsThePictureTypedOrSaysWhyNot) {
-  RequireApplication();
   PrepareProgramFolder({"FontFile"});
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);

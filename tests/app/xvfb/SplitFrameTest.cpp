@@ -48,7 +48,6 @@ QImage Frame(TMainForm& aForm) {
 }
 
 TEST(MainWindow, SplitFrameShowsTheWalksPixels) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string dir = MakeTempDir("split");

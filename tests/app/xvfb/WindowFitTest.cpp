@@ -48,7 +48,6 @@ void ExpectItemsWhole(TMainForm& aForm, const char* aGroup, const std::string& a
 }
 
 TEST(MainWindow, PickModeItemsAreWholeInEveryLanguage) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   const fs::path bin = PrepareProgramFolder();
   // Copies: the translator writes into its folder.
@@ -125,7 +124,6 @@ void ExpectCubeDrawn(TMainForm& aForm, const std::string& aWindow) {
 }
 
 TEST(MainWindow, OpenedCubesOfAnySizeShowWhole) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   PrepareProgramFolder();
   const std::string folder = MakeTempDir("cube");

@@ -15,14 +15,6 @@
 
 namespace {
 
-// One application for the process; it lives to the end, as widgets of a failed test may refer to it.
-void RequireApplication() {
-  static int argc = 1;
-  static char name[] = "test_gui_xvfb";
-  static char* argv[] = {name, nullptr};
-  [[maybe_unused]] static QApplication* app = new QApplication(argc, argv);
-}
-
 // The colour of three probes (corners and centre) of a w x h picture read before the swap.
 void ExpectCleared(const std::vector<uint8_t>& aRgba, size_t aWidth, size_t aHeight, int r, int g, int b) {
   ASSERT_EQ(aRgba.size(), aWidth * aHeight * 4);
@@ -34,7 +26,6 @@ void ExpectCleared(const std::vector<uint8_t>& aRgba, size_t aWidth, size_t aHei
 }
 
 TEST(GLPaintBoxWidget, RenderEventFiresAndClearedColourReadsBack) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
 
   TGLPaintBoxWidget widget;
@@ -99,7 +90,6 @@ GLuint GreenClearList() {
 
 // A dialog's view draws with the main view's context on its own window, and the main view goes on.
 TEST(GLPaintBoxWidget, SecondViewDrawsWithTheMainContext) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   TGLPaintBoxWidget main;
   ASSERT_NO_FATAL_FAILURE(ShowMainView(main));
@@ -149,7 +139,6 @@ namespace {
 // The main window makes its surface before it is shown, while the view is still small: the first frame
 // must still cover the view at the size it is shown at, with the context's lists kept.
 TEST(GLPaintBoxWidget, FirstFrameFillsAViewThatGrewAfterItsSurfaceWasMade) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   TGLPaintBoxWidget widget;
   widget.resize(16, 12);
@@ -194,7 +183,6 @@ namespace {
 // A renewed main context keeps the share group's lists, and a dialog's view draws with the new context
 // from its next MakeCurrent on; only the view that made its context can renew it.
 TEST(GLPaintBoxWidget, SecondViewFollowsARenewedContext) {
-  RequireApplication();
   ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
   TGLPaintBoxWidget main;
   ASSERT_NO_FATAL_FAILURE(ShowMainView(main));

@@ -1,0 +1,18 @@
+#!/bin/sh
+# A test binary's process is set up in one place (common/TestBinary.h): no other test source makes an
+# application of the toolkit (QCoreApplication, QGuiApplication, QApplication or the program's
+# TMainApplication), on the heap or as an object. Prints each place that does and fails.
+# Usage: check-one-application.sh <tests folder>
+set -eu
+tests=$1
+allowed='^(common/NoApplication\.cpp|gui/GuiApplication\.cpp|app/AppApplication\.cpp)$'
+kinds='(QCoreApplication|QGuiApplication|QApplication|TMainApplication)'
+# "new X(" or "new X{", and "X name(" or "X name{" (an object of its own); not "X::" or "X*".
+found=$(cd "$tests" && grep -rnE --include='*.cpp' --include='*.h' --exclude-dir=fixtures \
+  "(new[[:space:]]+$kinds[[:space:]]*[({])|(^|[^[:alnum:]_:<])$kinds[[:space:]]+[[:alpha:]_][[:alnum:]_]*[[:space:]]*[({]" . |
+  sed 's|^\./||' | awk -F: -v allowed="$allowed" '$1 !~ allowed' | sort || true)
+if [ -n "$found" ]; then
+  echo "These test sources make an application of their own; the binary's set-up makes it once (common/TestBinary.h):"
+  echo "$found"
+  exit 1
+fi
