@@ -235,6 +235,9 @@ bool ProgramExists(uint32_t aProgram) {
 // the merge's programs go from the share group then, deleted on the new context: nothing is left behind
 // for every renewal.
 TEST_F(ModelSplitGl, HelpersEndWithTheirContextLeavingNothingInTheShareGroup) {
+  // Helpers that start late (a busy machine) leave the pass wholly to the owner, with nothing to merge and
+  // no program made: here they draw.
+  TSplitHelpers::OwnerTakesFront = false;
   const TEglConfig config = EglConfigOf(Context());
   const TEglContext old = EglCreateContext(Display(), config, Context());
   ASSERT_NE(old, nullptr);
