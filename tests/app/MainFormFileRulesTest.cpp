@@ -250,7 +250,7 @@ class PictureExportRefused : public MainFormTest, public testing::WithParamInter
 
 TEST_P(PictureExportRefused, SaysWhy) {
   TRefusedSavePlace place(GetParam().Kind, FDir, "grid.png", "the old grid");
-  if (!place.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   FUi.PushText("10");  // cell width
   FUi.PushText("4");   // cells on each side
   FUi.PushFile(place.Target(), 1);

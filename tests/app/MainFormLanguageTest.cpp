@@ -410,7 +410,9 @@ TEST_P(FailedExportIsToldInTheChosenLanguage, WholeText) {
     case TExportCause::FolderIsAFile: place.emplace(TSaveRefusal::FolderIsAFile, FDir, "grid.png", "old"); break;
     case TExportCause::FullDisk: place.emplace(TSaveRefusal::FullDisk, FDir, "grid.png", "old"); break;
   }
-  if (place && !place->Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  if (place) {
+    ASSERT_TRUE(place->Refuses()) << "root's override of file modes could not be lowered";
+  }
   if (place) fileName = place->Target();
   TRefusedSavePlace* armed = place ? &*place : nullptr;
   const std::string shortName = ExtractFileName(fileName);

@@ -93,7 +93,8 @@ class TRefusedSavePlace {
   TRefusedSavePlace(const TRefusedSavePlace&) = delete;
   TRefusedSavePlace& operator=(const TRefusedSavePlace&) = delete;
 
-  // False where the system would not refuse: a read-only folder, to a thread that kept root's override.
+  // False where the system would not refuse: a read-only folder, to a thread that kept root's override
+  // (a test asserts it, so that a refusal test never passes without refusing).
   bool Refuses() const { return FKind != TSaveRefusal::ReadOnlyFolder || TWithoutRootOverride::ModesHold(); }
   void Arm() {
     // Every save under test writes more than this.

@@ -351,7 +351,7 @@ class LibrarySaveRefused : public MaterialSetDlgTest, public testing::WithParamI
 TEST_P(LibrarySaveRefused, KeepsTheOldFileAndSaysWhy) {
   const std::string old = "[TMaterialSetDlg]\nMaterialNum=1\nMat0=" + MaterialToHexRecord(Named("Old", 1)) + "\n";
   TRefusedSavePlace place(GetParam().Kind, FDir, "lib.MatLib", old);
-  if (!place.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   TMaterialSetDlg& d = Dialog();
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);

@@ -275,7 +275,7 @@ TEST_P(SaveSystemRefusal, GivesFalseWithTheSystemsReason) {
     EXPECT_NE(SaveFailureNote().find("/" + std::string(writer.File) + "\""), std::string::npos) << SaveFailureNote();
   } else {
     TRefusedSavePlace at(place.Kind, dir, writer.File, "the old file\r\n");
-    if (!at.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+    ASSERT_TRUE(at.Refuses()) << "root's override of file modes could not be lowered";
     at.Arm();
     EXPECT_NO_THROW(saved = writer.Save(at.Target(), models, materials));
     at.Disarm();

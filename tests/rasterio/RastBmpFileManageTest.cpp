@@ -303,7 +303,7 @@ class RefusedBmpStream : public testing::TestWithParam<TRefusedStreamCase> {};
 TEST_P(RefusedBmpStream, KeepsTheOldFileAndLeavesNothingBeside) {
   const TRefusedStreamCase& c = GetParam();
   TRefusedSavePlace place(c.Kind, MakeTempDir("refused"), "pic.bmp", "old bytes");
-  if (!place.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   TBitmap src;
   RandomPixels(src, pf8bit, 1024, c.Rows, 13);
   const std::vector<uint8_t> raw(size_t(1024) * c.Rows, 0x5A);

@@ -272,7 +272,7 @@ class RastFileSaveRefused : public testing::TestWithParam<TSaveRefusalCase> {};
 
 TEST_P(RastFileSaveRefused, LastErrorGivesTheSystemsReason) {
   TRefusedSavePlace place(GetParam().Kind, MakeTempDir(), "view.png", "the old picture");
-  if (!place.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   TBitmap bmp;
   MakeBitmap(bmp, pf24bit, 6, 5);
   place.Arm();
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A save the system refuses is worded with the system's reason, and the old file stays.
 TEST_P(RastFileSaveRefused, WritePictureFileGivesTheSystemsReason) {
   TRefusedSavePlace place(GetParam().Kind, MakeTempDir(), "view.png", "the old picture");
-  if (!place.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   TBitmap bmp;
   MakeBitmap(bmp, pf24bit, 6, 5);
   place.Arm();

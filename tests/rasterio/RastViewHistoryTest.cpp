@@ -289,7 +289,7 @@ class RefusedViewHistorySave : public ViewHistory, public testing::WithParamInte
 TEST_P(RefusedViewHistorySave, KeepsTheOldFileAndSaysWhy) {
   const std::string old = std::string(kInitialLine) + "\r\n";
   TRefusedSavePlace place(GetParam().Kind, MakeTempDir("vhi"), "views.vhi", old);
-  if (!place.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   TViewList l;
   Ctl().Add_TRastView(&l.List, At(500, 700, 30), true, nullptr);
   Ctl().Add_TRastView(&l.List, At(-900, 40), true, nullptr);

@@ -209,7 +209,7 @@ class CrsReplaceRefused : public testing::TestWithParam<TSaveRefusalCase> {};
 // A write the system refuses gives false and leaves the file whole, with nothing beside it.
 TEST_P(CrsReplaceRefused, LeavesTheFileAsItWas) {
   TRefusedSavePlace place(GetParam().Kind, MakeTempDir("repl"), "f.txt", "one abc two abc");
-  if (!place.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   place.Arm();
   const bool replaced = CrsFileManager->ReplaceStringInFile(place.Target(), "abc", "xyz", true);
   place.Disarm();

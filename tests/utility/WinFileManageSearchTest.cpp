@@ -239,7 +239,7 @@ class ReplaceRefused : public testing::TestWithParam<TSaveRefusalCase> {};
 // A write the system refuses gives false and leaves the file whole, with nothing beside it.
 TEST_P(ReplaceRefused, LeavesTheFileAsItWas) {
   TRefusedSavePlace place(GetParam().Kind, MakeTempDir("replace"), "f.txt", "one abc two");
-  if (!place.Refuses()) GTEST_SKIP() << "root's override of file modes could not be lowered";
+  ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   place.Arm();
   // Written in place, the full disk would take the text's first bytes and refuse the rest.
   const bool replaced = WinFileManager->ReplaceStringInFile(place.Target(), "abc", "ABCDEFG", true);
