@@ -22,7 +22,14 @@ if [ "${FUZZ_READER_TESTS:-0}" = 1 ]; then
   # Each reader binary whole, in one process (label whole): a sanitizer reports an error where it happens,
   # whatever ran before in the process, and the instrumented binaries take a second or two to start, which
   # the reader tests would pay one by one. Each test alone, unsanitized, is the main build's run.
-  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 1200 -L whole
+  rc=0
+  ctest --test-dir "$build" --output-on-failure --test-output-truncation middle --parallel "$(nproc)" \
+    --timeout 1200 -L whole | tee "$build/ctest-whole.log" || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    sh tests/common/replay-orders.sh "$build/ctest-whole.log" "$build"
+    echo "the sanitizer build's reader tests failed (exit status $rc); its log is $build/ctest-whole.log"
+    exit "$rc"
+  fi
 fi
 formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf wmf sgi pcd rla cut gif rle rlex vhi effect sbmp stl 3ds 3dsex
   obj mtl md2 smf cpp csv)
