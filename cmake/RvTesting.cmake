@@ -3,8 +3,8 @@
 # One GoogleTest binary; every test in it runs as its own CTest test, named after the binary
 # (test_modelio.Suite.Test), so that ctest -R '^test_modelio\.' picks one binary's tests. The layer
 # picks the test main (which library's modules it starts); APPLICATION the source of the binary's one set-up
-# (common/TestBinary.h; none beyond the modules by default). Binaries labelled 'reader' are the only ones the sanitizer build
-# makes (RV_READER_TESTS_ONLY); scripts/test runs them there whole.
+# (common/TestBinary.h; none beyond the modules by default). Binaries labelled 'reader' are the only ones the
+# sanitizer build makes (RV_READER_TESTS_ONLY); scripts/test runs them there whole.
 # Each binary also runs whole and shuffled (label 'whole', see rv_add_whole_runs).
 include(GoogleTest)
 find_package(GTest REQUIRED)

@@ -8,8 +8,9 @@ tests=$1
 allowed='^(common/NoApplication\.cpp|gui/GuiApplication\.cpp|app/AppApplication\.cpp)$'
 kinds='(QCoreApplication|QGuiApplication|QApplication|TMainApplication)'
 # "new X(" or "new X{", and "X name(" or "X name{" (an object of its own); not "X::" or "X*".
-found=$(cd "$tests" && grep -rnE --include='*.cpp' --include='*.h' --exclude-dir=fixtures \
-  "(new[[:space:]]+$kinds[[:space:]]*[({])|(^|[^[:alnum:]_:<])$kinds[[:space:]]+[[:alpha:]_][[:alnum:]_]*[[:space:]]*[({]" . |
+heap="new[[:space:]]+$kinds[[:space:]]*[({]"
+object="(^|[^[:alnum:]_:<])$kinds[[:space:]]+[[:alpha:]_][[:alnum:]_]*[[:space:]]*[({]"
+found=$(cd "$tests" && grep -rnE --include='*.cpp' --include='*.h' --exclude-dir=fixtures "($heap)|($object)" . |
   sed 's|^\./||' | awk -F: -v allowed="$allowed" '$1 !~ allowed' | sort || true)
 if [ -n "$found" ]; then
   echo "These test sources make an application of their own; the binary's set-up makes it once (common/TestBinary.h):"

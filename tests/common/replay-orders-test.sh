@@ -28,5 +28,6 @@ test_gui_xvfb failed in the order of seed 77; replay it: ONLY='^test_gui_xvfb$' 
 test_model failed in the order of seed 1234; replay it: ONLY='^test_model$' scripts/test-orders 1234
 WANT
 diff "$work/want" "$work/out" || { echo "FAIL: the replay lines of the main build"; exit 1; }
-sh "$1" "$work/log" build-fuzz | grep -qx "test_model failed in the order of seed 1234; replay it: BUILD_DIR=build-fuzz ONLY='^test_model\$' scripts/test-orders 1234" ||
-  { echo "FAIL: the build folder is not named"; exit 1; }
+command="BUILD_DIR=build-fuzz ONLY='^test_model\$' scripts/test-orders 1234"
+want="test_model failed in the order of seed 1234; replay it: $command"
+sh "$1" "$work/log" build-fuzz | grep -qx "$want" || { echo "FAIL: the build folder is not named"; exit 1; }

@@ -12,11 +12,14 @@ prefix=""
 awk -v prefix="$prefix" '
   /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
     name = ""
-    if ($0 ~ /\.WholeShuffled .*\*\*\*/) { name = $0; sub(/^.*#[0-9]+: /, "", name); sub(/\.WholeShuffled .*/, "", name) }
+    if ($0 ~ /\.WholeShuffled .*\*\*\*/) {
+      name = $0; sub(/^.*#[0-9]+: /, "", name); sub(/\.WholeShuffled .*/, "", name)
+    }
     next
   }
   name != "" && /Randomizing tests. orders with a seed of [0-9]+/ {
     seed = $0; sub(/.*seed of /, "", seed); sub(/[^0-9].*/, "", seed)
-    printf "%s failed in the order of seed %s; replay it: %sONLY='"'"'^%s$'"'"' scripts/test-orders %s\n", name, seed, prefix, name, seed
+    printf "%s failed in the order of seed %s; replay it: %sONLY='"'"'^%s$'"'"' scripts/test-orders %s\n",
+           name, seed, prefix, name, seed
     name = ""
   }' "$log" | sort -u

@@ -1,7 +1,7 @@
 #pragma once
 // Qt widget tests (the binary's set-up makes the application, gui/GuiApplication.cpp): the Qt UI
-// services and a clock that never sleeps installed for each test, and a way to act on a modal dialog from inside
-// its own event loop.
+// services and a clock that never sleeps installed for each test, and a way to act on a modal dialog
+// from inside its own event loop.
 #include <gtest/gtest.h>
 
 #include <functional>
