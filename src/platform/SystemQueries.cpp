@@ -2,6 +2,7 @@
 #include "platform/SystemQueries.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -298,10 +299,24 @@ uint64_t UsableMemoryBytes(const TSystemRoots& aRoots) {
   return std::min(available == 0 ? kNoLimit : available, room);
 }
 
+// Read without allocating: it is asked when the address space may already be spent, where a new mapping
+// (a stream's buffer, a string) could fail or, under a sanitizer, end the process.
 uint64_t AddressSpaceLeftBytes() {
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
-  const uint64_t used = KiloByteField("/proc/self/status", "VmSize");
+  // Unreadable, the limit itself is the most there can be.
+  uint64_t used = 0;
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[128];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (n > 0 && pageSize > 0) {
+      text[n] = '\0';
+      used = std::strtoull(text, nullptr, 10) * static_cast<uint64_t>(pageSize);
+    }
+  }
   return used >= limit.rlim_cur ? 0 : limit.rlim_cur - used;
 }
 
