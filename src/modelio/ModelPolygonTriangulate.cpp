@@ -11,25 +11,22 @@
 
 namespace {
 
-// Work (corners looked at, reflex corners tested against an ear) ear clipping spends per corner looking
-// for ears that hold no other corner: it is quadratic at worst, and one face may be huge. Past it the
-// face (one that crosses or folds over itself: a simple one is swept) is clipped ear by ear without
-// that test.
-constexpr uint64_t kWorkPerCorner = 64;
 // Faces of more corners than this file their reflex corners in a grid.
 constexpr uint32_t kGridCorners = 32;
 // Faces (what is left of them) of up to this many corners are clipped only at ears whose diagonal
 // crosses no edge: a face crossing itself has edges inside an ear that holds no corner.
 constexpr uint32_t kCrossCheckCorners = 64;
+// How many times round the outline ears are cut before the sweep takes the rest, and how far along
+// the outline either side of an ear the corners are looked at then.
+constexpr uint64_t kEmptyEarWalks = 3;
+constexpr int kNearEar = 8;
 // Twice the area below which a face counts as flat, against the square of its extent: only a face
 // whose corners lie on a line, or all but, has no plane to be seen in.
 constexpr double kFlat = 1e-12;
-// How far from an edge a corner still counts as on it (a notch's tip touching the far side, rounded
-// to float either side of it): a little of the corner's way to the edge's nearer end, or of the
-// edge's length, for a small face some way from the origin, and a little of the face's extent, for the
-// far corners of a big one; less than the finest feature float keeps of the face (some 6e-8 of it).
+// How far from an edge a corner still counts as on it where the face is cut by ears (a notch's tip
+// touching the far side, rounded to float past it: the face no longer simple), against the edge's
+// length. The sweep has no such hair: it is exact.
 constexpr double kTouch = 1e-5;
-constexpr double kRounding = 2e-8;
 
 enum : uint8_t { kClipped = 1, kReflex = 2, kListed = 4 };
 constexpr uint32_t kNoWitness = std::numeric_limits<uint32_t>::max();
@@ -99,7 +96,6 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
                                                       : (std::fabs(n[1]) >= std::fabs(n[2]) ? 1 : 2);
   // Flat, or not finite (NaN fails the test too).
   const double flat = kFlat * extent * extent;
-  FRounding = kRounding * extent;
   if (!std::isfinite(extent) || !(std::fabs(n[axis]) > flat)) return false;
   // Newell's component along an axis is twice the area seen along it, in the axes that follow it.
   const double flip = n[axis] < 0 ? -1 : 1;
@@ -114,7 +110,7 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
 // Twice the area a corner at that hair's distance from the line a-b makes with a and b.
 double TPolygonCutter::Near(const TPoint2& a, const TPoint2& b) const {
   const double length = std::hypot(b.U - a.U, b.V - a.V);
-  return length * (kTouch * length + FRounding);
+  return kTouch * length * length;
 }
 
 // The same for the longest side of the triangle a, b, c.
@@ -123,7 +119,7 @@ double TPolygonCutter::Near(const TPoint2& a, const TPoint2& b, const TPoint2& c
     return (q.U - p.U) * (q.U - p.U) + (q.V - p.V) * (q.V - p.V);
   };
   const double length = std::sqrt(std::max({length2(a, b), length2(b, c), length2(c, a)}));
-  return length * (kTouch * length + FRounding);
+  return kTouch * length * length;
 }
 
 namespace {
@@ -132,12 +128,67 @@ struct TEdge {
   double U, V;
 };
 
-double CrossOf(const TEdge& a, const TEdge& b) { return a.U * b.V - a.V * b.U; }
 double DotOf(const TEdge& a, const TEdge& b) { return a.U * b.U + a.V * b.V; }
 
+// a + b as a sum and its rounding error, and the same for a - b and a * b: exact.
+void TwoSum(double a, double b, double& aSum, double& aError) {
+  aSum = a + b;
+  const double bPart = aSum - a, aPart = aSum - bPart;
+  aError = (a - aPart) + (b - bPart);
+}
+void TwoDiff(double a, double b, double& aDiff, double& aError) {
+  aDiff = a - b;
+  const double bPart = a - aDiff, aPart = aDiff + bPart;
+  aError = (a - aPart) + (bPart - b);
+}
+
+// The sign of b1 * b2 - c1 * c2 for b1 = bHi + bLo and so on, each term exact: the products' parts
+// summed without loss (each sum's rounding kept as a smaller part), the largest part's sign.
+double ExactDeterminant(const double aX[2], const double aY[2], const double aZ[2], const double aW[2]) {
+  double parts[32];
+  int count = 0;
+  auto grow = [&](double aTerm) {
+    // Shewchuk's growing of a non-overlapping expansion by one term.
+    double q = aTerm;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      double sum, error;
+      TwoSum(q, parts[i], sum, error);
+      q = sum;
+      if (error != 0) parts[kept++] = error;
+    }
+    parts[kept++] = q;
+    count = kept;
+  };
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const double p = aX[i] * aY[j], q = aZ[i] * aW[j];
+      grow(p);
+      grow(std::fma(aX[i], aY[j], -p));
+      grow(-q);
+      grow(-std::fma(aZ[i], aW[j], -q));
+    }
+  for (int i = count; i-- > 0;)
+    if (parts[i] != 0) return parts[i];
+  return 0;
+}
+
+// Twice the signed area of the triangle a, b, c (positive turning counter-clockwise), its sign exact
+// for any corners: where rounding could have turned it, the exact sum decides.
 template <class TPoint>
 double Orient(const TPoint& a, const TPoint& b, const TPoint& c) {
-  return (b.U - a.U) * (c.V - a.V) - (b.V - a.V) * (c.U - a.U);
+  const double left = (b.U - a.U) * (c.V - a.V), right = (b.V - a.V) * (c.U - a.U);
+  const double det = left - right;
+  // Shewchuk's bound on the rounding of the three differences, two products and one more difference.
+  constexpr double kBound = (3.0 + 16.0 * 0x1p-53) * 0x1p-53;
+  if ((left > 0 && right <= 0) || (left < 0 && right >= 0) || left == 0) return det;
+  if (std::fabs(det) >= kBound * (std::fabs(left) + std::fabs(right))) return det;
+  double x[2], y[2], z[2], w[2];
+  TwoDiff(b.U, a.U, x[0], x[1]);
+  TwoDiff(c.V, a.V, y[0], y[1]);
+  TwoDiff(b.V, a.V, z[0], z[1]);
+  TwoDiff(c.U, a.U, w[0], w[1]);
+  return ExactDeterminant(x, y, z, w);
 }
 
 }  // namespace
@@ -147,33 +198,35 @@ double Orient(const TPoint& a, const TPoint& b, const TPoint& c) {
 // passed over.
 bool TPolygonCutter::IsConvex() const {
   const std::size_t n = FPoints.size();
-  auto edge = [&](std::size_t i) {
-    const TPoint2 &a = FPoints[i], &b = FPoints[i + 1 == n ? 0 : i + 1];
-    return TEdge{b.U - a.U, b.V - a.V};
+  auto next = [n](std::size_t i) { return i + 1 == n ? 0 : i + 1; };
+  auto moves = [&](std::size_t i) {
+    const TPoint2 &a = FPoints[i], &b = FPoints[next(i)];
+    return a.U != b.U || a.V != b.V;
   };
-  TEdge last{0, 0};
-  for (std::size_t i = n; i-- > 0;)
-    if (const TEdge e = edge(i); e.U != 0 || e.V != 0) {
-      last = e;
-      break;
-    }
+  auto uSign = [&](std::size_t i) {
+    const double a = FPoints[i].U, b = FPoints[next(i)].U;
+    return b > a ? 1 : b < a ? -1 : 0;
+  };
+  // The last edge of some length, by the corner it starts at.
+  std::size_t last = n;
+  for (std::size_t i = n; i-- > 0 && last == n;)
+    if (moves(i)) last = i;
+  if (last == n) return true;
   int lastSign = 0;
-  for (std::size_t i = n; i-- > 0 && lastSign == 0;) {
-    const double du = edge(i).U;
-    lastSign = du > 0 ? 1 : du < 0 ? -1 : 0;
-  }
+  for (std::size_t i = n; i-- > 0 && lastSign == 0;) lastSign = uSign(i);
   int changes = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const TEdge e = edge(i);
-    if (e.U == 0 && e.V == 0) continue;
-    const double cross = CrossOf(last, e);
-    if (cross < 0 || (cross == 0 && DotOf(last, e) < 0)) return false;
-    const int sign = e.U > 0 ? 1 : e.U < 0 ? -1 : 0;
+    if (!moves(i)) continue;
+    // The edges of no length between the two leave the last one ending where this one starts.
+    const TPoint2 &a = FPoints[last], &b = FPoints[i], &c = FPoints[next(i)];
+    const double cross = Orient(a, b, c);
+    if (cross < 0 || (cross == 0 && DotOf(TEdge{b.U - a.U, b.V - a.V}, TEdge{c.U - b.U, c.V - b.V}) < 0)) return false;
+    const int sign = uSign(i);
     if (sign != 0 && sign != lastSign) {
       lastSign = sign;
       if (++changes > 2) return false;
     }
-    last = e;
+    last = i;
   }
   return true;
 }
@@ -206,29 +259,12 @@ std::pair<uint32_t, uint32_t> TPolygonCutter::CutStraightCorners(uint32_t*& aOut
     FPrev[q] = p;
     FState[v] |= kClipped;
     --left;
+    // q, and p if at q's place (a spike's far end), may be straight now: q, once cut, brings p back.
     FStack.push_back(q);
-    FStack.push_back(p);
   }
   FStack.clear();
   while ((FState[some] & kClipped) != 0) some = FNext[some];
   return {left, some};
-}
-
-// Whether the outline from aStart turns round exactly once, as one that does not fold over itself
-// does: the edges' direction passes the +U axis once more counter-clockwise than clockwise (each turn
-// is less than half a round either way: no corner left turns back).
-bool TPolygonCutter::TurnsOnce(uint32_t aStart) const {
-  int64_t rounds = 0;
-  uint32_t v = aStart;
-  do {
-    const TPoint2 &a = FPoints[FPrev[v]], &b = FPoints[v], &c = FPoints[FNext[v]];
-    const TEdge in{b.U - a.U, b.V - a.V}, out{c.U - b.U, c.V - b.V};
-    const double cross = CrossOf(in, out);
-    if (cross > 0 && in.V < 0 && out.V >= 0) ++rounds;
-    if (cross < 0 && in.V >= 0 && out.V < 0) --rounds;
-    v = FNext[v];
-  } while (v != aStart);
-  return rounds == 1;
 }
 
 // ---- the sweep ----
@@ -248,7 +284,6 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 // An edge met by the sweep, from its top to its bottom, and the stop whose outgoing edge it is.
 struct TPolygonCutter::TSweepEdge {
   TPoint2 Top, Bottom;
-  double Length, Rounding;
   uint32_t TopRank, TopCorner;
   mutable uint32_t Stop;
 };
@@ -276,13 +311,7 @@ struct TPolygonCutter::TSweepOrder {
     return s != 0 ? s > 0 : a.TopCorner < b.TopCorner;
   }
   // An edge before a corner: the corner lies right of it or on it.
-  static bool OnOrRight(const TSweepEdge& a, const TPoint2& p) {
-    const double s = Orient(a.Top, a.Bottom, p);
-    if (s >= 0) return true;
-    const double reach =
-        std::min(std::hypot(p.U - a.Top.U, p.V - a.Top.V), std::hypot(p.U - a.Bottom.U, p.V - a.Bottom.V));
-    return s >= -(kTouch * reach + a.Rounding) * a.Length;
-  }
+  static bool OnOrRight(const TSweepEdge& a, const TPoint2& p) { return Orient(a.Top, a.Bottom, p) >= 0; }
   bool operator()(const TSweepEdge& a, const TPoint2& p) const { return OnOrRight(a, p); }
   bool operator()(const TPoint2& p, const TSweepEdge& a) const { return !OnOrRight(a, p); }
 };
@@ -296,24 +325,26 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
     for (uint32_t k = 0; k < m; ++k, v = FNext[v])
       FStops.push_back({v, k == 0 ? m - 1 : k - 1, k + 1 == m ? 0 : k + 1});
   }
-  FOrder.resize(m);
-  for (uint32_t k = 0; k < m; ++k) FOrder[k] = k;
   const auto higher = [](const TPoint2& p, const TPoint2& q) { return p.V != q.V ? p.V > q.V : p.U < q.U; };
   // Of corners at one place (the face touches itself there), those whose neighbours lie above come
-  // first: a wedge closing there is met before one opening below, and the two are joined.
-  const auto armsAbove = [&](uint32_t s) {
-    const TPoint2& p = FPoints[FStops[s].Corner];
-    return int{higher(FPoints[FStops[FStops[s].Prev].Corner], p)} +
-           int{higher(FPoints[FStops[FStops[s].Next].Corner], p)};
-  };
-  auto above = [&](uint32_t a, uint32_t b) {
-    const TPoint2 &p = FPoints[FStops[a].Corner], &q = FPoints[FStops[b].Corner];
-    if (p.V != q.V || p.U != q.U) return higher(p, q);
-    const int armsA = armsAbove(a), armsB = armsAbove(b);
-    if (armsA != armsB) return armsA > armsB;
-    return FStops[a].Corner < FStops[b].Corner;
-  };
-  std::sort(FOrder.begin(), FOrder.end(), above);
+  // first: a wedge closing there is met before one opening below, and the two are joined. The keys are
+  // sorted as they stand, not through the stops: a million corners' look-ups would miss the cache.
+  FKeys.resize(m);
+  for (uint32_t s = 0; s < m; ++s) {
+    const uint32_t corner = FStops[s].Corner;
+    const TPoint2& p = FPoints[corner];
+    const int arms = int{higher(FPoints[FStops[FStops[s].Prev].Corner], p)} +
+                     int{higher(FPoints[FStops[FStops[s].Next].Corner], p)};
+    FKeys[s] = {p.V, p.U, corner, s, arms};
+  }
+  std::sort(FKeys.begin(), FKeys.end(), [](const TSweepKey& a, const TSweepKey& b) {
+    if (a.V != b.V) return a.V > b.V;
+    if (a.U != b.U) return a.U < b.U;
+    if (a.Arms != b.Arms) return a.Arms > b.Arms;
+    return a.Corner < b.Corner;
+  });
+  FOrder.resize(m);
+  for (uint32_t k = 0; k < m; ++k) FOrder[k] = FKeys[k].Stop;
   FRank.resize(FPoints.size());
   for (uint32_t k = 0; k < m; ++k) FRank[FStops[FOrder[k]].Corner] = k;
   const auto rank = [&](uint32_t aStop) { return FRank[FStops[aStop].Corner]; };
@@ -347,9 +378,7 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
     }
   };
   auto insert = [&](uint32_t aStop, uint32_t aHelper) {
-    const TPoint2 &top = at(aStop), &bottom = at(FStops[aStop].Next);
-    const double length = std::hypot(bottom.U - top.U, bottom.V - top.V);
-    const TSweepEdge e{top, bottom, length, FRounding, rank(aStop), FStops[aStop].Corner, aStop};
+    const TSweepEdge e{at(aStop), at(FStops[aStop].Next), rank(aStop), FStops[aStop].Corner, aStop};
     edgeOf[aStop] = edges.insert(e).first;
     FHelper[aStop] = aHelper;
   };
@@ -419,11 +448,11 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
   uint32_t* const end = aOut + 3 * (static_cast<std::size_t>(m) - 2);
   uint32_t* out = aOut;
   FKind.assign(stops, 0);  // now: 1 once a stop's ring is cut
-  // A triangle turning the wrong way by a hair is a corner touching an edge, as rounded: one without
-  // area.
+  // Every triangle turns the face's way or has no area: the triangles then wind round each point as
+  // often as the face does, once inside a simple face and never outside it.
   auto cut = [&](uint32_t s) {
     const uint32_t p = FStops[s].Prev, q = FStops[s].Next;
-    if (out == end || Orient(at(p), at(s), at(q)) < -Near(at(p), at(s), at(q))) return false;
+    if (out == end || Orient(at(p), at(s), at(q)) < 0) return false;
     Put(out, FStops[p].Corner, FStops[s].Corner, FStops[q].Corner);
     FStops[p].Next = q;
     FStops[q].Prev = p;
@@ -495,7 +524,7 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
 // sides (or a hair outside them) included. Only such corners can: a polygon's edges enter an ear only
 // through one. Corners at the same place as one of the ear's (a keyhole's bridge ends) do not block it.
 // Only the grid's cells under the ear's box are looked at.
-bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint64_t& aWork) {
+bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext) {
   const TPoint2 &a = FPoints[aPrev], &b = FPoints[aEar], &c = FPoints[aNext];
   const double loU = std::min({a.U, b.U, c.U}), hiU = std::max({a.U, b.U, c.U});
   const double loV = std::min({a.V, b.V, c.V}), hiV = std::max({a.V, b.V, c.V});
@@ -510,6 +539,7 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint
     if (v == aPrev || v == aEar || v == aNext || same(p, a) || same(p, b) || same(p, c)) return false;
     return Orient(a, b, p) >= -nearAB && Orient(b, c, p) >= -nearBC && Orient(c, a, p) >= -nearCA;
   };
+
   auto dead = [&](uint32_t v) { return (FState[v] & kClipped) != 0 || (FState[v] & kReflex) == 0; };
   // The corner that blocked this ear last time mostly still does: a long ear is tried every round.
   if (const uint32_t w = FWitness[aEar]; w != kNoWitness && !dead(w) && inside(TListed{FPoints[w], w})) return true;
@@ -517,7 +547,6 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint
     FWitness[aEar] = v;
     return true;
   };
-  aWork += FLoose.size();
   for (const TListed& e : FLoose)
     if (!dead(e.Corner) && inside(e)) return found(e.Corner);
   if (!FGridded) return false;
@@ -547,9 +576,7 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint
     for (uint32_t u = u0; u <= u1; ++u) {
       const uint32_t cell = v * g.CellsU + u;
       uint32_t& end = FCellEnd[cell];
-      ++aWork;
       for (uint32_t k = FCellStart[cell]; k < end;) {
-        ++aWork;
         const TListed& e = FCellItems[k];
         if (dead(e.Corner)) {
           // Gone for good from the grid: a corner turning reflex again goes to the loose ones.
@@ -563,6 +590,27 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint
     }
   }
   return false;
+}
+
+// Whether no corner within kNearEar places along the outline either side lies in the ear (aPrev, aEar,
+// aNext) or on its sides: the ears a star's spikes and a comb's teeth make. Far corners are not looked
+// at: an ear they lie in leaves an outline that is not simple, which the sweep then finds.
+bool TPolygonCutter::LooksEmpty(uint32_t aPrev, uint32_t aEar, uint32_t aNext) const {
+  const TPoint2 &a = FPoints[aPrev], &b = FPoints[aEar], &c = FPoints[aNext];
+  auto in = [&](uint32_t v) {
+    const TPoint2& p = FPoints[v];
+    return Orient(a, b, p) >= 0 && Orient(b, c, p) >= 0 && Orient(c, a, p) >= 0;
+  };
+  uint32_t back = aPrev, ahead = aNext;
+  for (int k = 0; k < kNearEar; ++k) {
+    back = FPrev[back];
+    if (back == aNext) return true;
+    if (in(back)) return false;
+    ahead = FNext[ahead];
+    if (ahead == back) return true;
+    if (in(ahead)) return false;
+  }
+  return true;
 }
 
 uint32_t TPolygonCutter::TGrid::Cell(double aAt, double aLo, double aScale, uint32_t aCells) {
@@ -622,10 +670,10 @@ void TPolygonCutter::RefileReflexCorners() {
 
 // Ear clipping over the outline left by CutStraightCorners, for a face that is not simple: a corner
 // whose turn is to the left and whose triangle holds no other corner is cut off. Where a whole round
-// finds no such ear, the next corner turning left is cut off all the same (the next corner, where none
-// turns left); past the work bound every corner turning left is. Each triangle is written in the
-// face's corner order, so it turns as the face does.
-void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
+// finds no such ear, the corner whose triangle covers least is cut off all the same, of those turning
+// left if any do. Each triangle is written in the face's corner order, so it turns as the face does.
+std::pair<uint32_t, uint32_t> TPolygonCutter::ClipEars(uint32_t*& aOut, uint32_t aStart, uint32_t aLeft,
+                                                       bool aEmptyOnly) {
   const uint32_t n = static_cast<uint32_t>(FPoints.size());
   FWitness.assign(n, kNoWitness);
   FLoose.clear();
@@ -642,7 +690,7 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
       }
     }
   };
-  {
+  if (!aEmptyOnly) {
     uint32_t v = aStart;
     do {
       relook(v);
@@ -650,36 +698,39 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
     } while (v != aStart);
   }
   // A small face's few reflex corners are looked at by every ear, without a grid.
-  FGridded = aLeft > kGridCorners;
+  FGridded = !aEmptyOnly && aLeft > kGridCorners;
   if (FGridded) FileReflexCorners();
-  const uint64_t budget = kWorkPerCorner * aLeft;
-  uint64_t work = 2 * static_cast<uint64_t>(aLeft);
   // Each clip leaves at most three corners dead: refiling after an eighth of the corners filed keeps
   // the grid mostly live, at a cost proportional to the clips.
   std::size_t clips = 0;
-  uint32_t* out = aOut;
+  uint32_t*& out = aOut;
   uint32_t i = aStart;
   uint32_t left = aLeft, stall = 0, take = kNone;
+  // Empty ears only: a few walks round the outline, then what is left is the sweep's.
+  uint64_t visits = kEmptyEarWalks * static_cast<uint64_t>(aLeft);
   while (left > 3) {
-    const bool rough = ++work > budget;
-    if (rough) FWay = TCutWay::kForcedEars;
+    if (aEmptyOnly && visits-- == 0) break;
     const uint32_t p = FPrev[i], q = FNext[i];
     const double turn = Orient(FPoints[p], FPoints[i], FPoints[q]);
     // A corner turning back by a hair is a spike's tip along an edge, as rounded (a notch's tip
     // touching the edge): no area, and whatever lies in it touches.
-    const bool flat = turn == 0 || (std::fabs(turn) <= Near(FPoints[p], FPoints[i], FPoints[q]) &&
-                                    DotOf(TEdge{FPoints[i].U - FPoints[p].U, FPoints[i].V - FPoints[p].V},
-                                          TEdge{FPoints[q].U - FPoints[i].U, FPoints[q].V - FPoints[i].V}) < 0);
-    // After a whole round without an ear, the next corner turning left; after two, any.
+    // Not where only empty ears are cut: in line, as corners become there, they would be cut one after
+    // another into triangles without area from one end of their line, which a face not quite flat
+    // stands up into long slivers.
+    const bool flat =
+        !aEmptyOnly && (turn == 0 || (std::fabs(turn) <= Near(FPoints[p], FPoints[i], FPoints[q]) &&
+                                      DotOf(TEdge{FPoints[i].U - FPoints[p].U, FPoints[i].V - FPoints[p].V},
+                                            TEdge{FPoints[q].U - FPoints[i].U, FPoints[q].V - FPoints[i].V}) < 0));
     const bool ear =
-        i == take ||
-        (rough ? turn >= 0 || stall > 3
-               : flat || (turn > 0 && !Blocked(p, i, q, work) && (left > kCrossCheckCorners || !CutsAnEdge(p, q))));
+        i == take || flat ||
+        (turn > 0 && (aEmptyOnly ? LooksEmpty(p, i, q)
+                                 : !Blocked(p, i, q) && (left > kCrossCheckCorners || !CutsAnEdge(p, q))));
     if (!ear) {
-      if (++stall <= left || rough) {
+      if (++stall <= left) {
         i = q;
         continue;
       }
+      if (aEmptyOnly) break;
       // A whole round without an ear: the corner whose triangle covers least, of those turning left
       // if any do.
       FWay = TCutWay::kForcedEars;
@@ -689,7 +740,6 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
         const double t = Orient(FPoints[FPrev[v]], FPoints[v], FPoints[FNext[v]]);
         if ((t >= 0) != (least >= 0) ? t >= 0 : std::fabs(t) < std::fabs(least)) take = v, least = t;
       }
-      work += left;
       i = take;
       continue;
     }
@@ -705,19 +755,24 @@ void TPolygonCutter::ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
     FState[i] |= kClipped;
     --left;
     stall = 0;
-    relook(p);
-    relook(q);
-    if (FGridded && !rough && ++clips > FCellItems.size() / 8 + 4) {
-      work += FCellItems.size() + FCellStart.size();
+    if (!aEmptyOnly) {
+      relook(p);
+      relook(q);
+    }
+    if (FGridded && ++clips > FCellItems.size() / 8 + 4) {
       RefileReflexCorners();
       clips = 0;
     }
     i = q;
   }
-  if (Orient(FPoints[FPrev[i]], FPoints[i], FPoints[FNext[i]]) < 0)
+  // The last triangle turning back means an ear held what it should not: the sweep's to find.
+  const bool back = Orient(FPoints[FPrev[i]], FPoints[i], FPoints[FNext[i]]) < 0;
+  if (left > 3 || (aEmptyOnly && back)) return {left, i};
+  if (back)
     Put(out, FPrev[i], FNext[i], i);
   else
     Put(out, FPrev[i], i, FNext[i]);
+  return {0, i};
 }
 
 void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm) {
@@ -742,21 +797,31 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
     Put(out, FPrev[start], start, FNext[start]);
     return;
   }
-  if (TurnsOnce(start) && Sweep(out, start, left)) return;
+  // The ears a few walks find first (a star's spikes, a comb's teeth): the sweep's line would cross
+  // them all at once.
+  uint32_t* swept = out;
+  const auto [rest, from] = ClipEars(swept, start, left, true);
+  if (rest == 0 || Sweep(swept, from, rest)) return;
+  // An ear held a far corner, or the face is not simple after all: the sweep alone, then ears.
+  out = aTriangles;
+  const auto [again, first] = CutStraightCorners(out);
+  if (Sweep(out, first, again)) return;
   FWay = TCutWay::kEars;
-  ClipEars(out, start, left);
-  // Where the fan covers less and turns the face's way throughout, the fan.
+  ClipEars(out, first, again, false);
+  // Where the fan covers less, the fan, its triangles that turn back turned round as the ears' are.
   double ears = 0, fan = 0;
-  bool forwardFan = true;
   for (std::size_t t = 0; t + 2 < aCount; ++t) {
     const uint32_t* k = aTriangles + 3 * t;
     ears += std::fabs(Orient(FPoints[k[0]], FPoints[k[1]], FPoints[k[2]]));
-    const double f = Orient(FPoints[0], FPoints[t + 1], FPoints[t + 2]);
-    fan += std::fabs(f);
-    forwardFan = forwardFan && f >= 0;
+    fan += std::fabs(Orient(FPoints[0], FPoints[t + 1], FPoints[t + 2]));
   }
-  if (fan < ears && forwardFan) {
-    WriteFan(aTriangles, aCount);
+  if (fan < ears) {
+    out = aTriangles;
+    for (uint32_t i = 1; i + 1 < aCount; ++i)
+      if (Orient(FPoints[0], FPoints[i], FPoints[i + 1]) < 0)
+        Put(out, 0, i + 1, i);
+      else
+        Put(out, 0, i, i + 1);
     FWay = TCutWay::kFan;
   }
 }
@@ -788,7 +853,7 @@ void TPolygonCutter::CutByEars(uint32_t* aTriangles, const T3dPoint* aCorners, s
   if (left == 3)
     Put(out, FPrev[start], start, FNext[start]);
   else
-    ClipEars(out, start, left);
+    ClipEars(out, start, left, false);
 }
 
 namespace {

@@ -7,12 +7,15 @@
 // seen in its own plane (Newell's normal over all corners, so a face slightly out of plane still has
 // one), corners measured from its first, so that where it lies does not matter. Corners that turn
 // neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
-// rest is cut by a sweep into pieces monotone along the sweep and those into triangles, n log n for
-// any shape of any size; corners at one place, or one on an edge (a notch's tip touching the far side,
-// rounded to float either side of it), are a simple face's too. Each triangle keeps the face's turning
-// sense, so its normal points the face's way. A face whose outline, seen along its normal, crosses or folds over itself
-// is cut by ear clipping in that plane, which stops looking for the best ear past a work bound but never gives up; a
-// face without area keeps the fan.
+// ears a few walks round the outline find (each tried against the corners near it along the outline)
+// go next, and a sweep cuts the rest into pieces monotone along it and those into triangles, n log n for
+// any shape of any size. Which side of a line a corner lies on is decided exactly, so every face whose
+// outline does not cross itself as float gives its corners is cut exactly; each triangle is checked to
+// turn the face's way, which an ear holding a far corner, or a face crossing itself, fails. Each
+// triangle keeps the face's turning sense, so its normal points the face's way. A face the sweep cannot
+// cut (its outline crosses itself, or a notch's tip is rounded past the side it touches) is cut by ear
+// clipping in that plane, with a hair's tolerance; where that covers more than the fan, the fan, its
+// triangles turned the face's way. A face without area keeps the fan.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -25,9 +28,9 @@
 // 0-2 diagonal lies outside it is cut along 1-3 in the same form turned by one corner.
 enum class TQuadForm : uint8_t { kFan, kHalves };
 
-// How the cutter cut a face: as the fan (or a quad's diagonal), by the sweep (a simple face), by ear
-// clipping (a face crossing or folding over itself), or by ear clipping that had to cut a corner whose
-// ear was not empty (no ear was left: not simple either).
+// How the cutter cut a face: as the fan (or a quad's diagonal), by ears and the sweep (a simple face),
+// by ear clipping (a face the sweep cannot cut), or by ear clipping that had to cut a corner whose ear
+// was not empty (no ear was left: not simple either).
 enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars };
 
 class TPolygonCutter {
@@ -78,11 +81,13 @@ class TPolygonCutter {
   double Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;
   bool IsConvex() const;
   std::pair<uint32_t, uint32_t> CutStraightCorners(uint32_t*& aOut);
-  bool TurnsOnce(uint32_t aStart) const;
   bool Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft);
-  void ClipEars(uint32_t* aOut, uint32_t aStart, uint32_t aLeft);
+  // Ears: all of them (aEmptyOnly false), or only those holding nothing till a few walks round find no
+  // more. Gives the corners left (0 once all are cut) and one of them.
+  std::pair<uint32_t, uint32_t> ClipEars(uint32_t*& aOut, uint32_t aStart, uint32_t aLeft, bool aEmptyOnly);
   bool CutsAnEdge(uint32_t a, uint32_t b) const;
-  bool Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext, uint64_t& aWork);
+  bool Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext);
+  bool LooksEmpty(uint32_t aPrev, uint32_t aEar, uint32_t aNext) const;
   void FileReflexCorners();
   void RefileReflexCorners();
 
@@ -103,11 +108,16 @@ class TPolygonCutter {
   };
   struct TSweepEdge;
   struct TSweepOrder;
+  // A corner's place in the sweep's order: higher first, then left, then by its arms.
+  struct TSweepKey {
+    double V, U;
+    uint32_t Corner, Stop;
+    int Arms;
+  };
 
   std::vector<T3dPoint> FFace;         // CutFace's corners
   std::vector<uint32_t> FOut;          // CutFace's and Fan's triangles
   std::vector<TPoint2> FPoints;        // the face in its plane, turning counter-clockwise
-  double FRounding = 0;                // how far float's rounding may move a corner of this face
   std::vector<uint32_t> FPrev, FNext;  // the outline left as corners are cut off
   std::vector<uint8_t> FState;         // per corner: clipped, reflex, listed (bit flags)
   std::vector<uint32_t> FWitness;      // per corner, the corner found in its ear last time
@@ -125,6 +135,7 @@ class TPolygonCutter {
   std::vector<TStop> FStops;
   std::vector<uint32_t> FRank;    // per corner, its place in the sweep's order
   std::vector<uint32_t> FOrder;   // the corners in the sweep's order
+  std::vector<TSweepKey> FKeys;
   std::vector<uint8_t> FKind;     // per stop, how its corner turns against the sweep
   std::vector<uint32_t> FHelper;  // per stop of an edge in the sweep, the stop a diagonal from below ends at
   std::vector<uint32_t> FStack;

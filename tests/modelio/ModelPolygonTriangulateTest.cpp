@@ -55,10 +55,66 @@ TCut CutShape(TPolygonCutter& aCutter, const TShape& aShape, TPlace aPlace, TQua
   return cut;
 }
 
+// Whether the face's corners, as float rounds them, make edges that cross or a corner that lies
+// beyond an edge it should touch (a notch's tip rounded past the far side), seen along the axis the
+// cutter drops. Exact: differences of these floats and their products fit a long double.
+// The corners as the cutter sees them: along the axis of the face's normal that is largest.
+TShape SeenAlongItsAxis(const std::vector<T3dPoint>& aCorners) {
+  const std::size_t n = aCorners.size();
+  double normal[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const T3dPoint &p = aCorners[i], &q = aCorners[(i + 1) % n];
+    normal[0] += (static_cast<double>(p.Y) - q.Y) * (static_cast<double>(p.Z) + q.Z);
+    normal[1] += (static_cast<double>(p.Z) - q.Z) * (static_cast<double>(p.X) + q.X);
+    normal[2] += (static_cast<double>(p.X) - q.X) * (static_cast<double>(p.Y) + q.Y);
+  }
+  const int axis = std::fabs(normal[0]) >= std::fabs(normal[1])
+                       ? (std::fabs(normal[0]) >= std::fabs(normal[2]) ? 0 : 2)
+                       : (std::fabs(normal[1]) >= std::fabs(normal[2]) ? 1 : 2);
+  TShape s;
+  for (const T3dPoint& c : aCorners) {
+    const double xyz[3] = {c.X, c.Y, c.Z};
+    s.push_back({xyz[(axis + 1) % 3], xyz[(axis + 2) % 3]});
+  }
+  return s;
+}
+
+bool CrossesInFloat(const std::vector<T3dPoint>& aCorners, std::size_t aReach = SIZE_MAX) {
+  const std::size_t n = aCorners.size();
+  double normal[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const T3dPoint &p = aCorners[i], &q = aCorners[(i + 1) % n];
+    normal[0] += (static_cast<double>(p.Y) - q.Y) * (static_cast<double>(p.Z) + q.Z);
+    normal[1] += (static_cast<double>(p.Z) - q.Z) * (static_cast<double>(p.X) + q.X);
+    normal[2] += (static_cast<double>(p.X) - q.X) * (static_cast<double>(p.Y) + q.Y);
+  }
+  const int axis = std::fabs(normal[0]) >= std::fabs(normal[1])
+                       ? (std::fabs(normal[0]) >= std::fabs(normal[2]) ? 0 : 2)
+                       : (std::fabs(normal[1]) >= std::fabs(normal[2]) ? 1 : 2);
+  std::vector<std::array<long double, 2>> p;
+  for (const T3dPoint& c : aCorners) {
+    const long double xyz[3] = {c.X, c.Y, c.Z};
+    p.push_back({xyz[(axis + 1) % 3], xyz[(axis + 2) % 3]});
+  }
+  auto orient = [](const auto& a, const auto& b, const auto& c) {
+    const long double d = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    return d > 0 ? 1 : d < 0 ? -1 : 0;
+  };
+  // Edges at most aReach apart along the outline.
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n && (j - i <= aReach || i + n - j <= aReach); ++j) {
+      if (i == 0 && j + 1 == n) continue;
+      const auto &a = p[i], &b = p[i + 1], &c = p[j], &d = p[(j + 1) % n];
+      if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) return true;
+    }
+  return false;
+}
+
 // kNoWorseThanFan: a face that crosses itself, cut into triangles that turn its way and cover no more
 // than its fan does, nor (Wound > 0) more than a quarter more than the points it winds round.
 // kNoArea: a face of corners in line, cut into triangles that cover nothing.
-enum class TExpect { kFan, kExact, kCovers, kNoWorseThanFan, kNoArea };
+// kByArea: covered once, but triangles may cross a slit of no width into the face.
+enum class TExpect { kFan, kExact, kCovers, kByArea, kNoWorseThanFan, kNoArea };
 
 struct TCutRow {
   const char* Name;
@@ -81,13 +137,18 @@ TEST_P(CutPolygon, InEveryPlace) {
     switch (r.Expect) {
       case TExpect::kFan: EXPECT_EQ(cut, FanOf(r.Shape.size())); break;
       case TExpect::kExact: EXPECT_EQ(cut, r.Triangles); break;
-      case TExpect::kCovers:
+      case TExpect::kCovers: {
         EXPECT_TRUE(Covers(r.Shape, cut));
-        // A simple face is swept: the ear clipping is for faces that are not.
+        // A simple face is swept: the ear clipping is for faces that are not, such as one whose notch's
+        // tip, rounded to float, lies past the side it touches.
+        std::vector<T3dPoint> corners;
+        for (const TP2& p : r.Shape) corners.push_back(Place(p, place));
         if (r.Shape.size() > 4 && !IsConvexShape(r.Shape)) {
-          EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+          EXPECT_EQ(cutter.Way(), CrossesInFloat(corners) ? TCutWay::kEars : TCutWay::kSwept);
         }
         break;
+      }
+      case TExpect::kByArea: EXPECT_TRUE(CoversByArea(r.Shape, cut)); break;
       case TExpect::kNoWorseThanFan: EXPECT_TRUE(CoversNoMoreThan(r.Shape, cut, r.Wound)); break;
       case TExpect::kNoArea: EXPECT_TRUE(CoversNothing(r.Shape, cut)); break;
     }
@@ -109,6 +170,35 @@ TEST_P(CutPolygon, ByEarsInEveryPlace) {
   }
 }
 
+// Dents in the floor under notches from the ceiling: each dent's ear holds a notch's tip, a corner far
+// along the outline.
+TShape DentsUnderFarNotches(int aDents) {
+  TShape s;
+  for (int i = 0; i < aDents; ++i) {
+    s.push_back({10.0 * i, 0});
+    s.push_back({10.0 * i + 5, -2});
+  }
+  s.push_back({10.0 * aDents, 0});
+  for (int i = aDents - 1; i >= 0; --i) {
+    s.push_back({10.0 * i + 5.5, 12});
+    s.push_back({10.0 * i + 5, -0.5});
+    s.push_back({10.0 * i + 4.5, 12});
+  }
+  return s;
+}
+
+// Corners going round the centre twice, the second round a little inside the first and turned a
+// little on, every third pulled in.
+TShape DentedCoilRoundTwice(int aCorners) {
+  TShape s;
+  for (int k = 0; k < aCorners; ++k) {
+    const double angle = 2 * 3.141592653589793 * 2 * k / aCorners + (k < aCorners / 2 ? 0 : 0.2);
+    const double r = (k < aCorners / 2 ? 10 : 9.5) - (k % 3 == 0 ? 4 : 0);
+    s.push_back({r * std::cos(angle), r * std::sin(angle)});
+  }
+  return s;
+}
+
 std::vector<TCutRow> CutRows() {
   const TShape& hexagon = kHexagon;
   const TShape square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -120,6 +210,9 @@ std::vector<TCutRow> CutRows() {
       {"ConvexHexagon", hexagon, TExpect::kFan},
       {"ConvexHexagonClockwise", Reversed(hexagon), TExpect::kFan},
       {"ConvexWithStraightCorners", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}}, TExpect::kFan},
+      // A spike of no width into a face that turns left everywhere else: its fan would cross it.
+      {"SquareWithASpikeIn", {{0, 0}, {2, 0}, {2, 3}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, TExpect::kByArea},
+      {"SquareWithASpikeOut", {{0, 0}, {2, 0}, {2, -3}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, TExpect::kCovers},
       {"SquareInHalves", square, TExpect::kExact, {{0, 1, 2}, {2, 3, 0}}},
       {"SquareAsFan", square, TExpect::kExact, {{0, 1, 2}, {0, 2, 3}}, TQuadForm::kFan},
       // A dart is cut along the diagonal that lies inside it.
@@ -144,6 +237,7 @@ std::vector<TCutRow> CutRows() {
       {"CombOfFortyLongTeeth", Comb(40, 1000), TExpect::kCovers},
       {"Crescent", Crescent(998), TExpect::kCovers},
       {"SpiralStrip", SpiralStrip(600), TExpect::kCovers},
+      {"DentsUnderFarNotches", DentsUnderFarNotches(10), TExpect::kCovers},
       // A reflex corner on the line between two others: an ear across it would reach outside.
       {"ReflexCornerOnADiagonal", {{0, 0}, {4, 0}, {4, 2}, {2, 1}, {0, 2}}, TExpect::kCovers},
       {"ReflexCornersOnDiagonals", {{0, 0}, {2, 2}, {4, 0}, {4, 4}, {2, 2.5}, {0, 4}, {1, 2}}, TExpect::kCovers},
@@ -186,6 +280,8 @@ std::vector<TCutRow> CutRows() {
        18},
       {"CrossesItselfTwice", {{0, 0}, {0, 1}, {1, 4}, {5, 2}, {3, 6}, {4, 4}}, TExpect::kNoWorseThanFan},
       {"StarOfSixtySevenPointsInOneStroke", StarInOneStroke(67, 2), TExpect::kNoWorseThanFan},
+      // Round twice, dented so that it is not convex, its second round inside the first.
+      {"DentedCoilRoundTwice", DentedCoilRoundTwice(12), TExpect::kNoWorseThanFan},
       {"RingCrossingItself", CrossingRing(16), TExpect::kNoWorseThanFan, {}, TQuadForm::kHalves, 184},
       {"Collinear", kCollinear, TExpect::kNoArea},
       {"AllAtOnePoint", {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, TExpect::kFan},
@@ -199,6 +295,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutPolygon, testing::ValuesIn(CutRows()),
 TEST(CutPolygon, FanOfTheUCoversMoreThanTheU) {
   EXPECT_FALSE(Covers(kU, FanOf(kU.size())));
   EXPECT_DOUBLE_EQ(ShapeArea2(kU) / 2, 8);
+}
+
+// A face's size does not decide whether it has area: a U a hundred-million-millionth of a unit across
+// is cut as the U, and so is one of a hundred million million.
+TEST(CutPolygon, UOfAnySizeIsCut) {
+  TPolygonCutter cutter;
+  for (const double scale : {1e-14, 1e-3, 1e6, 1e14}) {
+    TShape s;
+    std::vector<T3dPoint> corners;
+    for (const TP2& p : kU) {
+      s.push_back({static_cast<float>(p.X * scale), static_cast<float>(p.Y * scale)});
+      corners.push_back(Make3dPoint4(static_cast<float>(p.X * scale), static_cast<float>(p.Y * scale), 0, 1));
+    }
+    std::vector<uint32_t> out(3 * (s.size() - 2));
+    cutter.Cut(out.data(), corners.data(), corners.size(), TQuadForm::kHalves);
+    TCut cut;
+    for (std::size_t t = 0; t < out.size(); t += 3) cut.push_back({out[t], out[t + 1], out[t + 2]});
+    EXPECT_TRUE(CoversByArea(s, cut)) << scale;
+    EXPECT_EQ(cutter.Way(), TCutWay::kSwept) << scale;
+  }
 }
 
 // A face far out of the plane of its first three corners is seen in the plane of all of them.
@@ -223,6 +339,9 @@ TEST(CutPolygon, BentFaceIsCutInItsOverallPlane) {
 struct TBigRow {
   const char* Name;
   TShape (*Make)();
+  // Tilted, float rounds some corner past an edge it touches (as the small rows show, checked): not
+  // simple any more, so cut by ears.
+  bool TiltedCrosses = false;
 };
 void PrintTo(const TBigRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -233,15 +352,38 @@ TEST_P(CutBigPolygon, ExactlyInEveryPlace) {
   TPolygonCutter cutter;
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
-    EXPECT_TRUE(CoversByArea(shape, CutShape(cutter, shape, place)));
-    EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+    // As float rounds its corners: what the cutter is given, and a thin ear of three corners nearly in
+    // line may turn the other way unrounded.
+    std::vector<T3dPoint> corners;
+    for (const TP2& p : shape) corners.push_back(Place(p, place));
+    const TCut cut = CutShape(cutter, shape, place);
+    if (GetParam().TiltedCrosses && place == TPlace::kTilted) {
+      EXPECT_EQ(cutter.Way(), TCutWay::kEars);
+      EXPECT_TRUE(CoversNoMoreThan(SeenAlongItsAxis(corners), cut, 0));
+    } else {
+      EXPECT_TRUE(CoversByArea(SeenAlongItsAxis(corners), cut));
+      EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+    }
   }
 }
 
-TShape StarOfSpikes(int aSpikes) {
+TShape StarOfSpikes(int aSpikes, double aInner = 1, double aOuter = 100) {
   TShape s;
   for (int k = 0; k < 2 * aSpikes; ++k) {
-    const double r = k % 2 == 0 ? 100 : 1, angle = 3.141592653589793 * k / aSpikes;
+    const double r = k % 2 == 0 ? aOuter : aInner, angle = 3.141592653589793 * k / aSpikes;
+    s.push_back({r * std::cos(angle), r * std::sin(angle)});
+  }
+  return s;
+}
+
+// Corners at rising angles round the centre, each at its own random distance: simple, and as many
+// corners as not are ears.
+TShape StarOfRandomRadii(int aCorners) {
+  TShapeRandom random(7);
+  TShape s;
+  for (int k = 0; k < aCorners; ++k) {
+    const double r = 0.1 + 0.9 * static_cast<double>(random.Next(1u << 20)) / (1u << 20);
+    const double angle = 2 * 3.141592653589793 * k / aCorners;
     s.push_back({r * std::cos(angle), r * std::sin(angle)});
   }
   return s;
@@ -251,10 +393,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutBigPolygon,
                          testing::Values(TBigRow{"CombOfAHundredThousandCorners", [] { return Comb(25000); }},
                                          TBigRow{"SpiralStripOfTenThousandCorners", [] { return SpiralStrip(10000); }},
                                          TBigRow{"StarOfHalfAMillionSpikes", [] { return StarOfSpikes(250000); }},
+                                         // Spikes 6e-6 of a turn wide, their sides nearly parallel.
+                                         TBigRow{"StarOfAMillionCornersNarrowSpikes",
+                                                 [] { return StarOfSpikes(500000, 0.3, 1); }, true},
+                                         TBigRow{"StarOfAHundredThousandRandomRadii",
+                                                 [] { return StarOfRandomRadii(100000); }},
                                          TBigRow{"TenThousandNotchesTouchingTheLeftSide",
-                                                 [] { return NotchesTouchingTheLeftSide(10000); }},
+                                                 [] { return NotchesTouchingTheLeftSide(10000); }, true},
                                          TBigRow{"CombOfAMillionCorners", [] { return Comb(250000); }}),
                          [](const testing::TestParamInfo<TBigRow>& i) { return std::string(i.param.Name); });
+
+// Tilted and moved 100 out, where float's steps (8e-6) are wider than the narrow star's spikes at their
+// foot (2e-6), neighbouring spikes cross: it is not simple any more.
+TEST(CutBigPolygon, NarrowSpikesCrossWhenTiltedInFloat) {
+  const TShape shape = StarOfSpikes(500000, 0.3, 1);
+  for (const TPlace place : kPlaces) {
+    std::vector<T3dPoint> corners;
+    for (const TP2& p : shape) corners.push_back(Place(p, place));
+    EXPECT_EQ(CrossesInFloat(corners, 4), place == TPlace::kTilted) << static_cast<int>(place);
+  }
+}
 
 // Far from the origin (a town's coordinates), integer corners keep their places in float, and the cut
 // is the one at the origin.
@@ -319,15 +477,6 @@ TEST(CutPolygon, RandomSimpleFacesAreCovered) {
   EXPECT_GT(faces, 3000);
 }
 
-// Faces out of plane that, seen along their normal, fold over themselves, as modelling tools write
-// them: triangles within a little of what the face covers, far less than its fan.
-struct TFoldedRow {
-  const char* Name;
-  std::vector<T3dPoint> Corners;
-  double Area;  // of the region it winds round, seen along its normal, in its plane
-};
-void PrintTo(const TFoldedRow& r, std::ostream* os) { *os << r.Name; }
-
 double TriangleArea(const T3dPoint& a, const T3dPoint& b, const T3dPoint& c) {
   const double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z, vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
   return std::hypot(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx) / 2;
@@ -339,6 +488,34 @@ double SummedArea(const std::vector<T3dPoint>& aCorners, const std::vector<uint3
     sum += TriangleArea(aCorners[aCut[t]], aCorners[aCut[t + 1]], aCorners[aCut[t + 2]]);
   return sum;
 }
+
+// Bigger random faces, whose ears the ear clipping looks for in a grid of their reflex corners: corners
+// on the grid's cell borders lie on ears' sides.
+TEST(CutPolygon, RandomSimpleFacesAreCoveredByGriddedEars) {
+  TShapeRandom random(5);
+  TPolygonCutter cutter;
+  int faces = 0;
+  for (int k = 0; k < 100; ++k) {
+    const TShape s = RandomSimpleShape(random, 34 + static_cast<int>(random.Next(12)), 8);
+    if (s.empty()) continue;
+    ++faces;
+    for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
+      const testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, true));
+      ASSERT_TRUE(covered) << "face " << k;
+      ASSERT_EQ(cutter.Way(), TCutWay::kEars);
+    }
+  }
+  EXPECT_GT(faces, 50);
+}
+
+// Faces out of plane that, seen along their normal, fold over themselves, as modelling tools write
+// them: triangles within a little of what the face covers, far less than its fan.
+struct TFoldedRow {
+  const char* Name;
+  std::vector<T3dPoint> Corners;
+  double Area;  // of the region it winds round, seen along its normal, in its plane
+};
+void PrintTo(const TFoldedRow& r, std::ostream* os) { *os << r.Name; }
 
 class CutFoldedPolygon : public testing::TestWithParam<TFoldedRow> {};
 

@@ -103,7 +103,7 @@ inline testing::AssertionResult CoversByArea(const TShape& s, const TCut& aCut) 
 }
 
 // A face that crosses itself is cut into n - 2 triangles of its own corners that turn its way and
-// cover no more than its fan (where the fan's all turn its way too), nor, where aWound > 0, more than
+// cover no more than its fan, nor, where aWound > 0, more than
 // a quarter more than aWound.
 inline testing::AssertionResult CoversNoMoreThan(const TShape& s, const TCut& aCut, double aWound) {
   const std::size_t n = s.size();
@@ -117,14 +117,8 @@ inline testing::AssertionResult CoversNoMoreThan(const TShape& s, const TCut& aC
     if (area * whole < 0) return testing::AssertionFailure() << "a triangle turns the other way";
     sum += std::fabs(area) / 2;
   }
-  bool forwardFan = true;
-  for (const auto& t : FanOf(n)) {
-    const double area = Area2(s[t[0]], s[t[1]], s[t[2]]);
-    forwardFan = forwardFan && area * whole >= 0;
-    fan += std::fabs(area) / 2;
-  }
-  if (forwardFan && sum > fan * (1 + 1e-9))
-    return testing::AssertionFailure() << "covers " << sum << ", its fan " << fan;
+  for (const auto& t : FanOf(n)) fan += std::fabs(Area2(s[t[0]], s[t[1]], s[t[2]])) / 2;
+  if (sum > fan * (1 + 1e-9)) return testing::AssertionFailure() << "covers " << sum << ", its fan " << fan;
   if (aWound > 0 && sum > 1.25 * aWound)
     return testing::AssertionFailure() << "covers " << sum << ", it winds round " << aWound;
   return testing::AssertionSuccess();
