@@ -339,6 +339,7 @@ struct TLosses {
     std::string Name;
     TMtlLosses Losses;
     std::string Fault;  // why it could not be read (wholly), or ""
+    std::size_t Taken = 0;  // materials read from it whole before the fault
   };
   std::vector<TMtlFile> MtlFiles;  // the material files with something to say
   // Material files an "mtllib" line names that are not there, each name once, with the line that first
@@ -809,11 +810,13 @@ void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead
     if (aPath.empty() || !done.insert(aPath).second) return;
     TLosses::TMtlFile file{ExtractFileName(aPath), {}, {}};
     if (file.Name.empty()) file.Name = aPath;  // a folder named with its '/
+    const std::size_t before = aRead.Materials.size();
     try {
       ReadMtlFile(aPath, aRead.Materials, &aRead.Pending, &file.Losses);
     } catch (const EObjCorrupt& e) {
       file.Fault = e.what();
     }
+    file.Taken = aRead.Materials.size() - before;
     if (file.Losses.Lines > 0 || !file.Losses.MissingPictures.empty() || !file.Fault.empty())
       aRead.Losses.MtlFiles.push_back(std::move(file));
   };
@@ -908,7 +911,12 @@ void NoteLosses(const TLosses& aLosses) {
   const TLosses::TMtlFile* firstMissing = nullptr;
   for (const TLosses::TMtlFile& f : aLosses.MtlFiles) {
     if (!f.Fault.empty()) {
-      NoteReadWarning("its material file " + f.Name + " cannot be read: " + f.Fault);
+      // Where materials came from it, it was read up to the fault.
+      NoteReadWarning("its material file " + f.Name +
+                      (f.Taken == 0 ? " cannot be read: "
+                                    : " was read only up to a fault (" + std::to_string(f.Taken) +
+                                          (f.Taken == 1 ? " material taken" : " materials taken") + "): ") +
+                      f.Fault);
       mtlUnread = true;
     }
     const TMtlLosses& d = f.Losses;

@@ -1,6 +1,7 @@
 // The MTL reader: the materials of the files an OBJ file names.
 // Tests: tests/modelio/OpglModelLoadObjMaterialTest.cpp
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -51,6 +52,82 @@ string_view MapFileName(TCursor c) {
   }
 }
 
+// The bytes of aChar, a character below U+0080 or the mark U+FEFF, in aEncoding.
+std::string Encoded(char32_t aChar, TTextEncoding aEncoding) {
+  const auto byte = [&](int aShift) { return static_cast<char>((aChar >> aShift) & 0xFF); };
+  switch (aEncoding) {
+    case TTextEncoding::kUtf16LE: return {byte(0), byte(8)};
+    case TTextEncoding::kUtf16BE: return {byte(8), byte(0)};
+    case TTextEncoding::kUtf32LE: return {byte(0), byte(8), byte(16), byte(24)};
+    case TTextEncoding::kUtf32BE: return {byte(24), byte(16), byte(8), byte(0)};
+    default: return aChar == 0xFEFF ? std::string("\xEF\xBB\xBF") : std::string(1, byte(0));
+  }
+}
+
+// Whether the fault that stopped the read of aPath is a NUL or a byte-order mark that starts a "newmtl"
+// line, as where a second file was joined to the first: the material read before it is then whole. The
+// file is looked at again, as the lines read hold nothing of what lies past the fault.
+bool FaultStartsAMaterial(const std::string& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  char head[kEncodingHeadBytes];
+  in.read(head, sizeof head);
+  std::size_t mark = 0;
+  const TTextEncoding encoding = TextEncodingOf(std::string_view(head, static_cast<std::size_t>(in.gcount())), mark);
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(mark));
+  // The same checks as the read's, so that the same fault is found.
+  TTextDecoder decoder(encoding, mark);
+  std::vector<char> block(std::size_t{1} << 20);
+  std::string decoded;
+  for (;;) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const string_view got(block.data(), static_cast<std::size_t>(in.gcount()));
+    const bool last = got.size() < block.size();
+    decoded.clear();
+    if (!(decoder.Wide() ? decoder.Decode(got, decoded, last) : decoder.Check(got, last))) break;
+    if (last) return false;
+  }
+  const uint64_t at = decoder.FaultOffset();
+  if (at < mark) return false;
+  const std::size_t unit = Encoded('\n', encoding).size();
+  const std::size_t back = at > mark ? unit : 0;
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(at - back));
+  std::string window(back + 4096, '\0');
+  in.read(window.data(), static_cast<std::streamsize>(window.size()));
+  window.resize(static_cast<std::size_t>(in.gcount()));
+  string_view rest(window);
+  // A fault inside a line costs that line, whatever follows.
+  if (back > 0) {
+    const string_view before = rest.substr(0, back);
+    if (before != Encoded('\n', encoding) && before != Encoded('\r', encoding)) return false;
+    rest.remove_prefix(back);
+  }
+  const std::string nul = Encoded(0, encoding), bom = Encoded(0xFEFF, encoding);
+  // Past the NULs and marks there; any other fault (a character the encoding does not have, one cut at
+  // the end) leaves no word to read.
+  for (;;) {
+    if (rest.starts_with(nul))
+      rest.remove_prefix(nul.size());
+    else if (rest.starts_with(bom))
+      rest.remove_prefix(bom.size());
+    else
+      break;
+  }
+  std::string line;
+  if (decoder.Wide()) {
+    TTextDecoder next(encoding);
+    next.Decode(rest, line, false);  // up to a further fault, if any
+  } else {
+    line.assign(rest);
+  }
+  line.resize(std::min(line.size(), line.find_first_of("\r\n")));
+  TCursor c(line);
+  bool glued = false;
+  const string_view key = KeywordOf(c.Word(), glued);
+  return !glued && SameWord(key, "newmtl");
+}
+
 bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending,
                  TMtlLosses* aLosses) {
   TFileLines lines;
@@ -77,12 +154,18 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
   const auto next = [&] {
     try {
       return lines.Next(c);
-    } catch (const EObjCorrupt&) {
-      // The material being read may have lines after the fault: only those read whole stay.
-      aMaterials.pop_back();
-      if (aPending != nullptr)
-        std::erase_if(*aPending, [&](const TPendingTexture& t) { return t.Material >= aMaterials.size(); });
-      throw;
+    } catch (const EObjCorrupt& e) {
+      std::string said = std::string(e.what()) + ": nothing was read from line " + std::to_string(line + 1) + " on";
+      // The material being read may have lines after the fault: it stays only when the fault starts the
+      // next one. One that a damaged "newmtl" left out is not in the list: the one before it is whole.
+      if (!leaving && !(named && FaultStartsAMaterial(aPath))) {
+        const std::string name = aMaterials.back().mtName.str();
+        aMaterials.pop_back();
+        if (aPending != nullptr)
+          std::erase_if(*aPending, [&](const TPendingTexture& t) { return t.Material >= aMaterials.size(); });
+        if (named) said += ", and the material \"" + name + "\" it cuts short was left out";
+      }
+      throw EObjCorrupt(said);
     }
   };
   while (next()) {

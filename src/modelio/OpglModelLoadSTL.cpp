@@ -417,6 +417,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   enum class TIn : uint8_t { kBetween, kFacet, kDamaged };
   TIn in = TIn::kBetween;
   uint64_t line = 0;
+  uint64_t lastLine = 0;       // the last line with a word on it
   uint64_t facetLine = 0;      // the line of the facet being read
   uint64_t unknownBefore = 0;  // the line before, when it was a line of no known word between facets
   bool ended = false;          // the last solid's "endsolid" came after its last facet
@@ -466,6 +467,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     progress.Report(static_cast<size_t>(text.data() - data.data()), data.size());
     SplitWords(text, w);
     if (w.N == 0) return;
+    lastLine = line;
     const std::string_view t0 = w.W[0];
     const uint64_t unknown = unknownBefore;
     unknownBefore = 0;
@@ -559,11 +561,15 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
       unknownBefore = line;
     }
   });
-  // A file that ends inside a facet was cut short: what it held is not all of the model.
-  if (in != TIn::kBetween) {
+  // A file that ends inside a facet was cut short: the whole facets before the cut open, and the
+  // facet it cuts is left out, as a damaged one is. A file with no whole facet is refused.
+  const bool cut = in != TIn::kBetween, cutFacet = in == TIn::kFacet;
+  if (cut && f == 0) {
     NoteReadFailure("it is cut short: it ends inside a facet");
     return false;
   }
+  // A damaged stretch at the end is told as at "endsolid": a lost facet, or stray lines.
+  if (in == TIn::kDamaged) endStretch(false);
   if (f == 0) {
     if (lost > 0 || stray > 0)
       NoteReadFailure(
@@ -581,8 +587,13 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   }
   NoteReadLoss(lost, "damaged facet was skipped", "damaged facets were skipped", firstLost);
   NoteReadLoss(stray, "stray line was passed over", "stray lines were passed over", firstStray);
+  if (cut)
+    NoteReadWarning(
+        "it is cut short: it ends inside a facet, at line " + std::to_string(lastLine) +
+        (cutFacet ? ", and the facet begun at line " + std::to_string(facetLine) + " was left out" : std::string()));
   // Whole facets up to the end, but no "endsolid" after them: the file may have been cut between two.
-  if (!ended) NoteReadWarning("it ends without \"endsolid\": it may be cut short");
+  else if (!ended)
+    NoteReadWarning("it ends without \"endsolid\": it may be cut short");
   SizeStlModel(m, f);
   AppendRead(aModels, aMaterials, std::move(m));
   return true;

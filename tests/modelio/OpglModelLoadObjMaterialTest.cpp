@@ -167,29 +167,45 @@ TEST_P(ObjMaterialFileFault, ModelOpensAndTheFaultIsSaidOnce) {
   if (row.Fault.find("65536") == std::string::npos) {
     EXPECT_EQ(r.Materials.size(), 1u) << "no material of the file stays";
   }
-  EXPECT_EQ(r.Warning, "its material file m.mtl cannot be read: " + row.Fault +
+  // Past 65536 the file's first materials were taken; from a file that cannot be read, none.
+  const std::string head = row.Fault.find("65536") == std::string::npos
+                               ? "cannot be read: "
+                               : "was read only up to a fault (" + std::to_string(r.Materials.size() - 1) +
+                                     " materials taken): ";
+  EXPECT_EQ(r.Warning, "its material file m.mtl " + head + row.Fault +
                            "; 1 face got the default material, as no material that could be read defines the one it "
                            "names (\"red\", at line 7)");
 }
 
 void PutText(const std::string& aPath, const std::string& aText) { std::ofstream(aPath, std::ios::binary) << aText; }
 
+// The words of a text fault at aLine, where the read stopped; aCut names the material it cut short.
+std::string StoppedAt(const std::string& aFault, int aLine, const std::string& aCut = "") {
+  return aFault + ": nothing was read from line " + std::to_string(aLine) + " on" +
+         (aCut.empty() ? "" : ", and the material \"" + aCut + "\" it cuts short was left out");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, ObjMaterialFileFault,
     testing::Values(
         TMtlFaultRow{"NulInside",
                      [](const std::string& p) { PutText(p, std::string("newmtl red\nKd 1 0 0\n\0\n", 22)); },
-                     "it holds a NUL character at offset 20, which no text model holds"},
-        TMtlFaultRow{"ByteOrderMarkInside",
-                     [](const std::string& p) { PutText(p, "newmtl red\nKd 1 0 0\n\xEF\xBB\xBFnewmtl b\n"); },
-                     "it holds a byte-order mark inside its text, at offset 20 (two files joined?)"},
+                     StoppedAt("it holds a NUL character at offset 20, which no text model holds", 3, "red")},
+        TMtlFaultRow{
+            "ByteOrderMarkInside",
+            [](const std::string& p) { PutText(p, "newmtl red\nKd 1 0\xEF\xBB\xBF 0\nnewmtl b\n"); },
+            StoppedAt("it holds a byte-order mark inside its text, at offset 17 (two files joined?)", 2, "red")},
+        // The lines before the first "newmtl" are of the material it names, which the fault cuts short.
+        TMtlFaultRow{"NulBeforeTheFirstNewmtl",
+                     [](const std::string& p) { PutText(p, "Kd 1 0 0\n" + std::string(1, '\0') + "newmtl red\n"); },
+                     StoppedAt("it holds a NUL character at offset 9, which no text model holds", 2)},
         TMtlFaultRow{"CutUtf16",
                      [](const std::string& p) {
                        std::string t = "\xFF\xFE";
                        for (const char c : std::string("newmtl red\nKd 1 0 0\n")) t += std::string{c, '\0'};
                        PutText(p, t + "!");
                      },
-                     "it is UTF-16LE text by its byte-order mark, but it ends inside a character"},
+                     StoppedAt("it is UTF-16LE text by its byte-order mark, but it ends inside a character", 3, "red")},
         TMtlFaultRow{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "it is a folder"},
         TMtlFaultRow{"Pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
                      "it is not a regular file"},
@@ -209,12 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.Name); });
 
 // A NUL or a mark anywhere keeps the materials read whole before it, in a small file (read in one block)
-// as in a text of another encoding; the one it was reading may have lines after the fault, and is left
-// out.
+// as in a text of another encoding; the one it was reading, whose line it damages, is left out.
 struct TWholeBeforeRow {
   const char* Name;
   std::string Mtl;  // "red" and "green" whole, then "blue" cut by the fault
   std::string Fault;
+  int Line;  // where the read stopped
 };
 void PrintTo(const TWholeBeforeRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -233,9 +249,11 @@ TEST_P(ObjMaterialFileFaultAfterMaterials, KeepsTheMaterialsReadWholeBeforeIt) {
   EXPECT_EQ(MaterialOfFace(r, 1).mtName.str(), "green");
   EXPECT_EQ(MaterialOfFace(r, 1).mtDiffuse[1], 1.0f);
   EXPECT_EQ(MaterialOfFace(r, 2).mtName.str(), "GrayMaterial");
-  EXPECT_EQ(r.Warning, "its material file m.mtl cannot be read: " + GetParam().Fault +
-                           "; 1 face got the default material, as no material that could be read defines the one it "
-                           "names (\"blue\", at line 10)");
+  EXPECT_EQ(r.Warning,
+            "its material file m.mtl was read only up to a fault (2 materials taken): " +
+                StoppedAt(GetParam().Fault, GetParam().Line, "blue") +
+                "; 1 face got the default material, as no material that could be read defines the one it "
+                "names (\"blue\", at line 10)");
 }
 
 std::string Utf16(const std::string& aText) {
@@ -249,26 +267,29 @@ const std::string kTwoWhole = "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\nnew
 INSTANTIATE_TEST_SUITE_P(
     Rows, ObjMaterialFileFaultAfterMaterials,
     testing::Values(TWholeBeforeRow{"NulInALine", kTwoWhole + std::string("Kd 0 0\0 1\n", 10),
-                                    "it holds a NUL character at offset 60, which no text model holds"},
+                                    "it holds a NUL character at offset 60, which no text model holds", 6},
                     TWholeBeforeRow{"NulAtTheStartOfALine", kTwoWhole + std::string("\0Kd 0 0 1\n", 10),
-                                    "it holds a NUL character at offset 54, which no text model holds"},
-                    TWholeBeforeRow{"MarkAfterALineEnd", kTwoWhole + "Kd 0 0 1\n\xEF\xBB\xBFnewmtl x\n",
-                                    "it holds a byte-order mark inside its text, at offset 63 (two files joined?)"},
+                                    "it holds a NUL character at offset 54, which no text model holds", 6},
+                    TWholeBeforeRow{"MarkAfterALineEnd", kTwoWhole + "Kd 0 0 1\n\xEF\xBB\xBFKs 1 1 1\n",
+                                    "it holds a byte-order mark inside its text, at offset 63 (two files joined?)", 7},
+                    // A "newmtl" after a NUL inside a line: the line before the NUL is lost all the same.
+                    TWholeBeforeRow{"NulBeforeANewmtlInALine", kTwoWhole + std::string("Kd 0 0 1\0newmtl x\n", 18),
+                                    "it holds a NUL character at offset 62, which no text model holds", 6},
                     TWholeBeforeRow{"MarkAfterACarriageReturn", kTwoWhole + "Kd 0 0 1\r\xEF\xBB\xBF\n",
-                                    "it holds a byte-order mark inside its text, at offset 63 (two files joined?)"},
+                                    "it holds a byte-order mark inside its text, at offset 63 (two files joined?)", 7},
                     TWholeBeforeRow{"NulInUtf16", Utf16(kTwoWhole + std::string("Kd 0 0\0 1\n", 10)),
-                                    "it holds a NUL character at offset 122, which no text model holds"},
+                                    "it holds a NUL character at offset 122, which no text model holds", 6},
                     TWholeBeforeRow{"CutUtf16", Utf16(kTwoWhole + "Kd 0 0 1") + "!",
-                                    "it is UTF-16LE text by its byte-order mark, but it ends inside a character"}),
+                                    "it is UTF-16LE text by its byte-order mark, but it ends inside a character", 6}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 // A fault found after the first block of the file (4 MB) keeps the materials read whole before it; the
-// one it was reading may have lines after the fault, and is left out.
+// one whose line it damages is left out.
 TEST(ObjMaterialFileFaults, MaterialsReadWholeBeforeTheFaultStay) {
   const std::string dir = MakeTempDir("objmtlfault") + "/";
   const std::string head =
       "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\n#" + std::string(std::size_t{5} << 20, 'c') + "\n";
-  PutText(dir + "m.mtl", head + std::string("\0newmtl blue\n", 13));
+  PutText(dir + "m.mtl", head + std::string("\0Ks 1 1 1\n", 11));
   std::ofstream(dir + "m.obj", std::ios::binary)
       << kTriangle << "usemtl red\nf 1 2 3\nusemtl green\nf 1 2 3\nmtllib m.mtl\n";
   const TObjRead r = ReadThroughLoader(dir + "m.obj");
@@ -277,10 +298,138 @@ TEST(ObjMaterialFileFaults, MaterialsReadWholeBeforeTheFaultStay) {
   EXPECT_EQ(MaterialOfFace(r, 0).mtName.str(), "red");
   EXPECT_EQ(MaterialOfFace(r, 0).mtDiffuse[0], 1.0f);
   EXPECT_EQ(MaterialOfFace(r, 1).mtName.str(), "GrayMaterial");
-  EXPECT_EQ(r.Warning, "its material file m.mtl cannot be read: it holds a NUL character at offset " +
-                           std::to_string(head.size()) +
-                           ", which no text model holds; 1 face got the default material, as no material that could "
-                           "be read defines the one it names (\"green\", at line 8)");
+  EXPECT_EQ(r.Warning, "its material file m.mtl was read only up to a fault (1 material taken): " +
+                           StoppedAt("it holds a NUL character at offset " + std::to_string(head.size()) +
+                                         ", which no text model holds",
+                                     6, "green") +
+                           "; 1 face got the default material, as no material that could be read defines the one it "
+                           "names (\"green\", at line 8)");
+}
+
+// A NUL or a mark that starts a "newmtl" line, as where a second file was joined to the first, damages
+// no line of the material before it: that material is whole and stays, with its picture. The note says
+// where the read stopped, and says no material before it is undefined.
+struct TJoinedRow {
+  const char* Name;
+  std::string Mtl;        // "red" and "green" (with its picture) whole, then the fault and "blue"
+  std::string Fault;      // where the read stopped, in the note's words
+  std::string Also = "";  // what else is said of the file, between its fault and the faces' note
+};
+void PrintTo(const TJoinedRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjMaterialFileFaultStartsAMaterial : public testing::TestWithParam<TJoinedRow> {};
+
+TEST_P(ObjMaterialFileFaultStartsAMaterial, KeepsTheMaterialBeforeIt) {
+  const TJoinedRow& row = GetParam();
+  const std::string dir = MakeTempDir("objmtljoined") + "/";
+  PutText(dir + "m.mtl", row.Mtl);
+  PutText(dir + "green.bmp", "not a picture, but there");
+
+  TGLMaterials materials;
+  std::vector<objtext::TPendingTexture> pending;
+  objtext::TMtlLosses losses;
+  try {
+    objtext::ReadMtlFile(dir + "m.mtl", materials, &pending, &losses);
+    ADD_FAILURE() << "the fault is not raised";
+  } catch (const objtext::EObjCorrupt& e) {
+    EXPECT_EQ(std::string(e.what()), row.Fault);
+  }
+  ASSERT_EQ(materials.size(), 2u);
+  EXPECT_EQ(materials[0].mtName.str(), "red");
+  EXPECT_EQ(materials[1].mtName.str(), "green");
+  EXPECT_EQ(materials[1].mtDiffuse[1], 1.0f);
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].Material, 1u);
+  EXPECT_EQ(ExtractFileName(pending[0].Path), "green.bmp");
+  EXPECT_TRUE(losses.MissingPictures.empty());
+
+  std::ofstream(dir + "m.obj", std::ios::binary)
+      << kTriangle << "usemtl red\nf 1 2 3\nusemtl green\nf 1 2 3\nusemtl blue\nf 1 2 3\n";
+  const TObjRead r = ReadThroughLoader(dir + "m.obj");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Materials.size(), 3u);
+  EXPECT_EQ(MaterialOfFace(r, 0).mtDiffuse[0], 1.0f);
+  EXPECT_EQ(MaterialOfFace(r, 1).mtName.str(), "green");
+  EXPECT_EQ(MaterialOfFace(r, 1).mtDiffuse[1], 1.0f);
+  EXPECT_EQ(MaterialOfFace(r, 2).mtName.str(), "GrayMaterial");
+  EXPECT_EQ(r.Warning.rfind("its material file m.mtl ", 0), 0u) << r.Warning;
+  EXPECT_NE(r.Warning.find(row.Fault + row.Also +
+                           "; 1 face got the default material, as no material that could be read defines the one it "
+                           "names (\"blue\", at line 10)"),
+            std::string::npos)
+      << r.Warning;
+  EXPECT_EQ(r.Warning.find("green"), std::string::npos) << r.Warning;
+}
+
+const std::string kRedAndGreen = "newmtl red\nKd 1 0 0\nnewmtl green\nKd 0 1 0\nmap_Kd green.bmp\n";  // 59 bytes
+
+// aText, ASCII with aMore after it, in UTF-16 or UTF-32 of either byte order, with its mark.
+std::string Wide(const std::string& aText, const std::u32string& aMore, std::size_t aBytes, bool aBigEndian) {
+  std::string t;
+  for (const char32_t c : U"\uFEFF" + std::u32string(aText.begin(), aText.end()) + aMore)
+    for (std::size_t k = 0; k < aBytes; ++k)
+      t += static_cast<char>(c >> (8 * (aBigEndian ? aBytes - 1 - k : k)) & 0xFF);
+  return t;
+}
+
+std::string Nul(uint64_t aOffset) {
+  return "it holds a NUL character at offset " + std::to_string(aOffset) + ", which no text model holds";
+}
+std::string Mark(uint64_t aOffset) {
+  return "it holds a byte-order mark inside its text, at offset " + std::to_string(aOffset) + " (two files joined?)";
+}
+const std::string kLongComment = "#" + std::string(std::size_t{5} << 20, 'c') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjMaterialFileFaultStartsAMaterial,
+    testing::Values(
+        TJoinedRow{"Nul", kRedAndGreen + std::string("\0newmtl blue\nKd 0 0 1\n", 22), StoppedAt(Nul(59), 6)},
+        TJoinedRow{"Mark", kRedAndGreen + "\xEF\xBB\xBFnewmtl blue\nKd 0 0 1\n", StoppedAt(Mark(59), 6)},
+        TJoinedRow{"NulsAndAMarkBeforeBlanks", kRedAndGreen + std::string("\0\0\xEF\xBB\xBF  newmtl blue\n", 21),
+                   StoppedAt(Nul(59), 6)},
+        TJoinedRow{"CrLfLineEnds",
+                   "newmtl red\r\nKd 1 0 0\r\nnewmtl green\r\nKd 0 1 0\r\nmap_Kd green.bmp\r\n"
+                   "\xEF\xBB\xBFnewmtl blue\r\n",
+                   StoppedAt(Mark(64), 6)},
+        TJoinedRow{"LoneCrLineEnds",
+                   "newmtl red\rKd 1 0 0\rnewmtl green\rKd 0 1 0\rmap_Kd green.bmp\r\xEF\xBB\xBFnewmtl blue\r",
+                   StoppedAt(Mark(59), 6)},
+        TJoinedRow{"Utf16", Utf16(kRedAndGreen + std::string("\0newmtl blue\n", 13)), StoppedAt(Nul(120), 6)},
+        TJoinedRow{"Utf16BigEndian", Wide(kRedAndGreen, U"\uFEFFnewmtl blue\n", 2, true), StoppedAt(Mark(120), 6)},
+        TJoinedRow{"Utf32", Wide(kRedAndGreen, std::u32string(U"\0newmtl blue\n", 13), 4, false),
+                   StoppedAt(Nul(240), 6)},
+        TJoinedRow{"Utf32BigEndian", Wide(kRedAndGreen, std::u32string(U"\0newmtl blue\n", 13), 4, true),
+                   StoppedAt(Nul(240), 6)},
+        TJoinedRow{"AfterTheFirstBlock", kRedAndGreen + kLongComment + std::string("\0newmtl blue\n", 13),
+                   StoppedAt(Nul(59 + kLongComment.size()), 7)},
+        // The material a damaged "newmtl" starts is left out already: the one before it is whole.
+        TJoinedRow{"InsideAMaterialLeftOut", kRedAndGreen + std::string("newmtl\x01 blue\nKd 0\0 0 1\n", 23),
+                   StoppedAt(Nul(76), 7), "; its material file m.mtl has 1 damaged line (at line 6)"}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+// The picture of a material a fault cuts short goes with it: it is not kept for the material that next
+// takes its place in the list, such as the first of the next file.
+TEST(ObjMaterialFileFaults, PictureOfAMaterialCutShortIsDropped) {
+  const std::string dir = MakeTempDir("objmtlcut") + "/";
+  for (const char* picture : {"red.bmp", "cut.bmp", "next.bmp"}) PutText(dir + picture, "not a picture, but there");
+  PutText(dir + "a.mtl",
+          "newmtl red\nmap_Kd red.bmp\nnewmtl cut\nmap_Kd cut.bmp\nKd 0" + std::string(1, '\0') + " 0 1\n");
+  PutText(dir + "b.mtl", "newmtl next\nKd 0 0 1\nnewmtl last\nmap_Kd next.bmp\n");
+  TGLMaterials materials;
+  std::vector<objtext::TPendingTexture> pending;
+  try {
+    objtext::ReadMtlFile(dir + "a.mtl", materials, &pending);
+    ADD_FAILURE() << "the fault is not raised";
+  } catch (const objtext::EObjCorrupt& e) {
+    EXPECT_EQ(std::string(e.what()), StoppedAt(Nul(56), 5, "cut"));
+  }
+  ASSERT_EQ(materials.size(), 1u);
+  EXPECT_TRUE(objtext::ReadMtlFile(dir + "b.mtl", materials, &pending));
+  ASSERT_EQ(materials.size(), 3u);
+  EXPECT_EQ(materials[1].mtName.str(), "next");
+  std::vector<std::pair<std::size_t, std::string>> pictures;
+  for (const objtext::TPendingTexture& t : pending) pictures.emplace_back(t.Material, ExtractFileName(t.Path));
+  EXPECT_EQ(pictures, (std::vector<std::pair<std::size_t, std::string>>{{0, "red.bmp"}, {2, "next.bmp"}}));
 }
 
 // ---- material files that are not there ----

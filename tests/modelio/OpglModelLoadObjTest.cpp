@@ -402,7 +402,12 @@ TEST_P(LoadObjMtlFault, ModelOpensAndTheWarningNamesTheMaterialFile) {
   TKeepScene scene;
   ASSERT_TRUE(OpglModelLoader->LoadFromFile(obj, scene.Models, scene.Materials)) << OpglModelLoader->LastError();
   const std::string& warning = OpglModelLoader->LastWarning();
-  EXPECT_TRUE(warning.starts_with(std::string("its material file ") + row.file + " cannot be read: ")) << warning;
+  // A file cut inside its only material gave none; one of too many materials gave its first.
+  EXPECT_TRUE(warning.starts_with(std::string("its material file ") + row.file +
+                                  (std::string(row.name) == "TooManyMaterials"
+                                       ? " was read only up to a fault (65534 materials taken): "
+                                       : " cannot be read: ")))
+      << warning;
   EXPECT_NE(warning.find(row.reason), std::string::npos) << warning;
   EXPECT_EQ(warning.find(';'), std::string::npos) << "said once: " << warning;
   ASSERT_EQ(scene.Models.size(), 2u);

@@ -140,8 +140,8 @@ TEST_P(CutShort, IsRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CutShort,
                          testing::Values(TCutRow{"BinaryStl", "stl/cube-binary.stl", "", 0, 0},
+                                         // Cut inside a later facet, it opens with the facets before the cut.
                                          TCutRow{"AsciiStlInsideItsFirstFacet", "stl/cube-ascii.stl", "endloop", 0, 0},
-                                         TCutRow{"AsciiStlInsideALaterFacet", "stl/tube-ascii.stl", "endloop", 900, 3},
                                          TCutRow{"ThreeDs", "3ds/box.3ds", "", 0, 0},
                                          TCutRow{"Md2", "md2/crate.md2", "", 0, 0},
                                          TCutRow{"ObjBeforeItsFaces", "obj/blender.obj", "\nf ", 0, 1},

@@ -545,28 +545,66 @@ TEST(Stl, AsciiReaderGrowsInStepsAndEndsWithExactSizes) {
   EXPECT_EQ(m.Normals[3 * 4499].Y, 1.0f);
 }
 
-// A file that ends inside a facet was cut short: it is refused, as assimp refuses it, rather than shown
-// as if it were the whole model.
-TEST(Stl, AsciiFileCutMidFacetIsRefused) {
+// A file that ends inside a facet was cut short: the whole facets before the cut open, and the note
+// names the last line it holds; the facet it cuts is not made up of what is left of it. Cut inside its
+// first facet, a file holds nothing whole and is refused.
+TEST(Stl, AsciiFileCutMidFacetKeepsTheWholeFacetsBefore) {
   const std::string whole = AsciiFacets(3);
   const std::string fn = MakeTempDir() + "/cut.stl";
-  // Every cut inside the third facet, after its first word: refused, no crash.
+  // Every cut inside the third facet, after its first word.
   const size_t third = whole.find("facet normal", whole.find("facet normal", whole.find("facet normal") + 1) + 1);
   for (size_t cut = third + 5; cut < whole.rfind("endfacet") + 7; cut += 3) {
-    WriteFile(fn, whole.substr(0, cut));
+    const std::string text = whole.substr(0, cut);
+    WriteFile(fn, text);
     T3dModels models;
     TGLMaterials materials;
-    ASSERT_FALSE(OpglModelLoader->LoadFromFile_STL_Ascii(fn, models, materials)) << cut;
-    ASSERT_TRUE(models.empty()) << cut;
+    ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, models, materials)) << cut << ": " << OpglModelLoader->LastError();
+    ASSERT_EQ(models.size(), 1u) << cut;
+    ASSERT_EQ(models[0].FaceNum, 2u) << cut;
+    ASSERT_EQ(models[0].Vertices.size(), 6u) << cut;
+    // The second facet's first corner is (0, 0, 1) in file axes.
+    EXPECT_EQ(models[0].Vertices[3].Y, 1.0f) << cut;
+    // The last line with a word on it: a cut in the blanks before a word ends on the line before.
+    const std::string worded = text.substr(0, text.find_last_not_of(' ') + 1);
+    const std::string last = std::to_string(std::count(worded.begin(), worded.end(), '\n') + (worded.back() != '\n'));
+    const std::string warning = OpglModelLoader->LastWarning();
+    EXPECT_NE(warning.find("it is cut short: it ends inside a facet, at line " + last), std::string::npos)
+        << cut << ": " << warning;
   }
+  const std::string first = whole.substr(0, whole.find("endloop"));
+  WriteFile(fn, first);
+  T3dModels models;
+  TGLMaterials materials;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(fn, models, materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), "it is cut short: it ends inside a facet");
+  EXPECT_TRUE(models.empty());
   // Without its "endsolid" line only, the file ends after a whole facet: it opens, as in assimp, and
   // says that it may be cut short.
   WriteFile(fn, whole.substr(0, whole.rfind("endsolid")));
-  T3dModels models;
-  TGLMaterials materials;
   ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, models, materials)) << OpglModelLoader->LastError();
   EXPECT_EQ(models[0].FaceNum, 3u);
   EXPECT_EQ(OpglModelLoader->LastWarning(), "it ends without \"endsolid\": it may be cut short");
+}
+
+// A real file cut inside a later facet opens with the facets before the cut.
+TEST(Stl, RealAsciiFileCutInsideALaterFacet) {
+  const std::string whole = ReadFile(kStlDir + "tube-ascii.stl");
+  ASSERT_FALSE(whole.empty());
+  const size_t cut = whole.find("endloop", 900) + 3;
+  const std::string text = whole.substr(0, cut);
+  size_t facets = 0;
+  for (size_t at = text.find("endfacet"); at != std::string::npos; at = text.find("endfacet", at + 1)) ++facets;
+  ASSERT_GT(facets, 0u);
+  const std::string fn = MakeTempDir() + "/tube.stl";
+  WriteFile(fn, text);
+  T3dModels models;
+  TGLMaterials materials;
+  ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, models, materials)) << OpglModelLoader->LastError();
+  EXPECT_EQ(models[0].FaceNum, facets);
+  const std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
+  // Its last line, cut in its word, is a damaged one of the facet it ends in.
+  EXPECT_EQ(OpglModelLoader->LastWarning(), "1 damaged facet was skipped (at line " + lines +
+                                                "); it is cut short: it ends inside a facet, at line " + lines);
 }
 
 // A line that cannot be read costs its facet: the rest of the file loads, no facet is made up of

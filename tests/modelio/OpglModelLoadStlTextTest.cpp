@@ -359,6 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
                  Upto(12), "1 stray line was passed over (at line 37)"},
         TLossRow{"StrayOuterLoop", [](auto& l) { l.insert(l.begin() + At(5, 0), "    outer loop"); }, Upto(12),
                  "1 stray line was passed over (at line 37)"},
+        // A stray run up to an "endfacet" of its own, with no corner: that "endfacet" is one of its lines.
+        TLossRow{"StrayRunUpToItsEndfacet",
+                 [](auto& l) {
+                   l.insert(l.begin() + At(5, 0), {"    outer loop", "    endloop", "  endfacet"});
+                 },
+                 Upto(12), "3 stray lines were passed over (the first at line 37)"},
         // Each line of a stray run counts; a line of no known word before it goes unsaid, as anywhere
         // between facets.
         TLossRow{"StrayRunAfterAnUnknownLine",
@@ -407,11 +413,81 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 damaged facet was skipped (at line 40)"}),
     [](const testing::TestParamInfo<TLossRow>& i) { return std::string(i.param.Name); });
 
-// A file that ends inside a facet is refused, with or without "endsolid" before the end.
-TEST(StlTextLoss, EndingInsideAFacetIsRefused) {
+// A file that ends inside a facet was cut short: the whole facets before the cut open, the facet it cuts
+// is left out, and the note says so with the last line the file holds. The loss of a damaged facet is
+// told as it is anywhere else.
+struct TCutRow {
+  const char* Name;
+  std::function<void(std::vector<std::string>&)> Cut;  // of the lines of twelve facets
+  std::string Warning;                                 // all of it
+  std::vector<int> Facets = Upto(11);                  // the facets read
+};
+void PrintTo(const TCutRow& r, std::ostream* os) { *os << r.Name; }
+
+class StlTextCut : public testing::TestWithParam<TCutRow> {};
+
+TEST_P(StlTextCut, KeepsTheWholeFacetsBeforeTheCut) {
   std::vector<std::string> l = FacetLines(12);
-  l.resize(At(11, 4));
-  TRead r = Read(Joined(l));
+  GetParam().Cut(l);
+  const TRead r = Read(Joined(l));
+  ASSERT_TRUE(r.Ok) << r.Error;
+  const std::vector<int>& facets = GetParam().Facets;
+  EXPECT_EQ(r.Facets(), facets);
+  EXPECT_EQ(r.Models[0].FaceNum, facets.size());
+  EXPECT_EQ(r.Models[0].Vertices.size(), 3 * facets.size());
+  EXPECT_EQ(r.Warning, GetParam().Warning);
+  EXPECT_TRUE(r.Notices.empty());
+}
+
+// Facet 11 (the last) starts at line 79.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StlTextCut,
+    testing::Values(
+        TCutRow{"AfterItsFacetLine", [](auto& l) { l.resize(At(11, 1)); },
+                "it is cut short: it ends inside a facet, at line 79, and the facet begun at line 79 was left out"},
+        TCutRow{"AfterACorner", [](auto& l) { l.resize(At(11, 3)); },
+                "it is cut short: it ends inside a facet, at line 81, and the facet begun at line 79 was left out"},
+        TCutRow{"AfterEndloop", [](auto& l) { l.resize(At(11, 6)); },
+                "it is cut short: it ends inside a facet, at line 84, and the facet begun at line 79 was left out"},
+        // Blank lines after the cut do not move it.
+        TCutRow{"BlankLinesAfterTheCut",
+                [](auto& l) {
+                  l.resize(At(11, 4));
+                  l.insert(l.end(), {"", "   ", ""});
+                },
+                "it is cut short: it ends inside a facet, at line 82, and the facet begun at line 79 was left out"},
+        // Cut inside a corner's numbers: that corner is damaged, and its facet said as a damaged one.
+        TCutRow{"InsideACornerLine",
+                [](auto& l) {
+                  l.resize(At(11, 4));
+                  l.back() = "      vertex 12 1";
+                },
+                "1 damaged facet was skipped (at line 82); it is cut short: it ends inside a facet, at line 82"},
+        TCutRow{"AfterADamagedFacet",
+                [](auto& l) {
+                  l[At(3, 2)] = "      vertex 4 x 0";
+                  l.resize(At(11, 2));
+                },
+                "1 damaged facet was skipped (at line 25); it is cut short: it ends inside a facet, at line 80, "
+                "and the facet begun at line 79 was left out",
+                {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}}),
+    [](const testing::TestParamInfo<TCutRow>& i) { return std::string(i.param.Name); });
+
+// A file cut inside a facet with no whole facet before the cut is refused, as it holds nothing to show.
+TEST(StlTextCut, WithoutAWholeFacetIsRefused) {
+  for (const std::size_t keep : {At(0, 1), At(0, 4), At(0, 6)}) {
+    std::vector<std::string> l = FacetLines(12);
+    l.resize(keep);
+    const TRead r = Read(Joined(l));
+    EXPECT_FALSE(r.Ok) << keep;
+    EXPECT_TRUE(r.Models.empty()) << keep;
+    EXPECT_EQ(r.Error, "it is cut short: it ends inside a facet") << keep;
+  }
+  // Damaged facets before the cut are no whole facet either.
+  std::vector<std::string> l = FacetLines(12);
+  l[At(0, 2)] = "      vertex 1 x 0";
+  l.resize(At(1, 3));
+  const TRead r = Read(Joined(l));
   EXPECT_FALSE(r.Ok);
   EXPECT_EQ(r.Error, "it is cut short: it ends inside a facet");
 }
