@@ -2,11 +2,14 @@
 // face's plane.
 #include "modelio/ModelPolygonTriangulate.h"
 
+#include "modelio/ModelExactTurn.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -130,65 +133,9 @@ struct TEdge {
 
 double DotOf(const TEdge& a, const TEdge& b) { return a.U * b.U + a.V * b.V; }
 
-// a + b as a sum and its rounding error, and the same for a - b and a * b: exact.
-void TwoSum(double a, double b, double& aSum, double& aError) {
-  aSum = a + b;
-  const double bPart = aSum - a, aPart = aSum - bPart;
-  aError = (a - aPart) + (b - bPart);
-}
-void TwoDiff(double a, double b, double& aDiff, double& aError) {
-  aDiff = a - b;
-  const double bPart = a - aDiff, aPart = aDiff + bPart;
-  aError = (a - aPart) + (bPart - b);
-}
-
-// The sign of b1 * b2 - c1 * c2 for b1 = bHi + bLo and so on, each term exact: the products' parts
-// summed without loss (each sum's rounding kept as a smaller part), the largest part's sign.
-double ExactDeterminant(const double aX[2], const double aY[2], const double aZ[2], const double aW[2]) {
-  double parts[32];
-  int count = 0;
-  auto grow = [&](double aTerm) {
-    // Shewchuk's growing of a non-overlapping expansion by one term.
-    double q = aTerm;
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-      double sum, error;
-      TwoSum(q, parts[i], sum, error);
-      q = sum;
-      if (error != 0) parts[kept++] = error;
-    }
-    parts[kept++] = q;
-    count = kept;
-  };
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) {
-      const double p = aX[i] * aY[j], q = aZ[i] * aW[j];
-      grow(p);
-      grow(std::fma(aX[i], aY[j], -p));
-      grow(-q);
-      grow(-std::fma(aZ[i], aW[j], -q));
-    }
-  for (int i = count; i-- > 0;)
-    if (parts[i] != 0) return parts[i];
-  return 0;
-}
-
-// Twice the signed area of the triangle a, b, c (positive turning counter-clockwise), its sign exact
-// for any corners: where rounding could have turned it, the exact sum decides.
 template <class TPoint>
 double Orient(const TPoint& a, const TPoint& b, const TPoint& c) {
-  const double left = (b.U - a.U) * (c.V - a.V), right = (b.V - a.V) * (c.U - a.U);
-  const double det = left - right;
-  // Shewchuk's bound on the rounding of the three differences, two products and one more difference.
-  constexpr double kBound = (3.0 + 16.0 * 0x1p-53) * 0x1p-53;
-  if ((left > 0 && right <= 0) || (left < 0 && right >= 0) || left == 0) return det;
-  if (std::fabs(det) >= kBound * (std::fabs(left) + std::fabs(right))) return det;
-  double x[2], y[2], z[2], w[2];
-  TwoDiff(b.U, a.U, x[0], x[1]);
-  TwoDiff(c.V, a.V, y[0], y[1]);
-  TwoDiff(b.V, a.V, z[0], z[1]);
-  TwoDiff(c.U, a.U, w[0], w[1]);
-  return ExactDeterminant(x, y, z, w);
+  return ExactTurn(a.U, a.V, b.U, b.V, c.U, c.V);
 }
 
 }  // namespace
@@ -554,8 +501,8 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext) {
   if (hiU < g.LoU || loU > g.HiU || hiV < g.LoV || loV > g.HiV) return false;
   const TPoint2* const edges[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
   for (uint32_t v = g.CellV(loV), v1 = g.CellV(hiV); v <= v1; ++v) {
-    // The ear's reach along U within the row's band, one cell more each side for rounding: a long thin
-    // ear across the grid looks at the cells along it, not at those of its whole box.
+    // The ear's reach along U within the row's band: a long thin ear across the grid looks at the
+    // cells along it, not at those of its whole box.
     const double b0 = v == 0 ? g.LoV : g.LoV + v / g.ScaleV;
     const double b1 = v + 1 == g.CellsV ? g.HiV : g.LoV + (v + 1) / g.ScaleV;
     double lo = hiU, hi = loU;
@@ -572,7 +519,7 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext) {
       hi = std::max({hi, w0, w1});
     }
     if (lo > hi) continue;
-    const uint32_t u0 = std::max(g.CellU(lo), 1u) - 1, u1 = std::min(g.CellU(hi) + 1, g.CellsU - 1);
+    const uint32_t u0 = g.CellU(lo), u1 = g.CellU(hi);
     for (uint32_t u = u0; u <= u1; ++u) {
       const uint32_t cell = v * g.CellsU + u;
       uint32_t& end = FCellEnd[cell];
@@ -790,24 +737,33 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
     WriteFan(aTriangles, aCount);
     return;
   }
+  CutInPlane(aTriangles, aCount, TPlan::kEarsFirst);
+}
+
+void TPolygonCutter::CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan) {
   uint32_t* out = aTriangles;
-  const auto [left, start] = CutStraightCorners(out);
-  FWay = TCutWay::kSwept;
+  auto [left, start] = CutStraightCorners(out);
+  FWay = aPlan == TPlan::kEarsOnly ? TCutWay::kEars : TCutWay::kSwept;
   if (left == 3) {
     Put(out, FPrev[start], start, FNext[start]);
     return;
   }
-  // The ears a few walks find first (a star's spikes, a comb's teeth): the sweep's line would cross
-  // them all at once.
-  uint32_t* swept = out;
-  const auto [rest, from] = ClipEars(swept, start, left, true);
-  if (rest == 0 || Sweep(swept, from, rest)) return;
-  // An ear held a far corner, or the face is not simple after all: the sweep alone, then ears.
-  out = aTriangles;
-  const auto [again, first] = CutStraightCorners(out);
-  if (Sweep(out, first, again)) return;
-  FWay = TCutWay::kEars;
-  ClipEars(out, first, again, false);
+  if (aPlan == TPlan::kEarsFirst) {
+    // The ears a few walks find first (a star's spikes, a comb's teeth): the sweep's line would cross
+    // them all at once.
+    uint32_t* swept = out;
+    const auto [rest, from] = ClipEars(swept, start, left, true);
+    if (rest == 0 || Sweep(swept, from, rest)) return;
+    // An ear held a far corner, or the face is not simple after all: the sweep alone, then ears.
+    out = aTriangles;
+    std::tie(left, start) = CutStraightCorners(out);
+  }
+  if (aPlan != TPlan::kEarsOnly) {
+    if (Sweep(out, start, left)) return;
+    FWay = TCutWay::kEars;
+  }
+  ClipEars(out, start, left, false);
+  if (aPlan == TPlan::kEarsOnly) return;
   // Where the fan covers less, the fan, its triangles that turn back turned round as the ears' are.
   double ears = 0, fan = 0;
   for (std::size_t t = 0; t + 2 < aCount; ++t) {
@@ -841,19 +797,21 @@ bool TPolygonCutter::CutsAnEdge(uint32_t a, uint32_t b) const {
 }
 
 void TPolygonCutter::CutByEars(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount) {
+  CutOnly(aTriangles, aCorners, aCount, TPlan::kEarsOnly);
+}
+
+void TPolygonCutter::CutBySweep(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount) {
+  CutOnly(aTriangles, aCorners, aCount, TPlan::kSweepOnly);
+}
+
+void TPolygonCutter::CutOnly(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TPlan aPlan) {
   assert(aCount >= 3);
   FWay = TCutWay::kFan;
   if (aCount == 3 || aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount)) {
     WriteFan(aTriangles, aCount);
     return;
   }
-  uint32_t* out = aTriangles;
-  const auto [left, start] = CutStraightCorners(out);
-  FWay = TCutWay::kEars;
-  if (left == 3)
-    Put(out, FPrev[start], start, FNext[start]);
-  else
-    ClipEars(out, start, left, false);
+  CutInPlane(aTriangles, aCount, aPlan);
 }
 
 namespace {

@@ -45,6 +45,8 @@ class TPolygonCutter {
   // The ear clipping alone, as a face gets it whose outline crosses or folds over itself (the fan for
   // one without area), for the tests, which hold it to cover simple faces too.
   void CutByEars(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount);
+  // The sweep alone, without the ears first (ears where it fails), for the tests likewise.
+  void CutBySweep(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount);
   // The same for a reader's face whose corner k (k < aCount) lies at aPlace(k), into a buffer of the
   // cutter's own, valid till the next call. A triangle is (0, 1, 2), its points not looked at.
   template <class TPlace>
@@ -76,6 +78,11 @@ class TPolygonCutter {
     TPoint2 At;
     uint32_t Corner;
   };
+  // How a face in its plane is cut: ears a few walks find, then the sweep (ears where it fails); the
+  // sweep alone; ears alone.
+  enum class TPlan : uint8_t { kEarsFirst, kSweepOnly, kEarsOnly };
+  void CutOnly(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TPlan aPlan);
+  void CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan);
   bool Project(const T3dPoint* aCorners, std::size_t aCount);
   double Near(const TPoint2& a, const TPoint2& b) const;
   double Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;

@@ -39,14 +39,19 @@ T3dPoint Place(const TP2& p, TPlace aPlace) {
   return {};
 }
 
+// The cutter's way, or the ear clipping or the sweep alone, as the tests hold each to cover simple faces.
+enum class TBy { kCut, kEars, kSweep };
+
 TCut CutShape(TPolygonCutter& aCutter, const TShape& aShape, TPlace aPlace, TQuadForm aForm = TQuadForm::kHalves,
-              bool aByEars = false) {
+              TBy aBy = TBy::kCut) {
   std::vector<T3dPoint> corners;
   for (const TP2& p : aShape) corners.push_back(Place(p, aPlace));
   const std::size_t n = corners.size();
   std::vector<uint32_t> out(3 * (n - 2) + 1, 0xFFFFFFFFu);  // one more: nothing is written past the end
-  if (aByEars)
+  if (aBy == TBy::kEars)
     aCutter.CutByEars(out.data(), corners.data(), n);
+  else if (aBy == TBy::kSweep)
+    aCutter.CutBySweep(out.data(), corners.data(), n);
   else
     aCutter.Cut(out.data(), corners.data(), n, aForm);
   EXPECT_EQ(out.back(), 0xFFFFFFFFu) << "written past the triangles";
@@ -162,11 +167,22 @@ TEST_P(CutPolygon, ByEarsInEveryPlace) {
   TPolygonCutter cutter;
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
-    EXPECT_TRUE(Covers(r.Shape, CutShape(cutter, r.Shape, place, r.Form, true)));
+    EXPECT_TRUE(Covers(r.Shape, CutShape(cutter, r.Shape, place, r.Form, TBy::kEars)));
     // Every corner cut off had an empty ear: none was forced.
     if (r.Shape.size() > 3) {
       EXPECT_EQ(cutter.Way(), TCutWay::kEars);
     }
+  }
+}
+
+// The sweep alone, without the ears a walk finds first, covers every simple face too.
+TEST_P(CutPolygon, BySweepInEveryPlace) {
+  const TCutRow& r = GetParam();
+  if (r.Expect != TExpect::kCovers) GTEST_SKIP() << "not simple";
+  TPolygonCutter cutter;
+  for (const TPlace place : kPlaces) {
+    SCOPED_TRACE(static_cast<int>(place));
+    EXPECT_TRUE(Covers(r.Shape, CutShape(cutter, r.Shape, place, r.Form, TBy::kSweep)));
   }
 }
 
@@ -461,15 +477,16 @@ TEST(CutPolygon, RandomSimpleFacesAreCovered) {
         RandomSimpleShape(random, 5 + static_cast<int>(random.Next(8)), 5 + static_cast<int>(random.Next(3)));
     if (s.empty()) continue;
     ++faces;
-    for (const bool byEars : {false, true})
+    for (const TBy by : {TBy::kCut, TBy::kSweep, TBy::kEars})
       for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
-        testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, byEars));
-        if (covered && !IsConvexShape(s) && cutter.Way() != (byEars ? TCutWay::kEars : TCutWay::kSwept))
+        testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, by));
+        if (covered && !IsConvexShape(s) && cutter.Way() != (by == TBy::kEars ? TCutWay::kEars : TCutWay::kSwept))
           covered = testing::AssertionFailure() << "cut as " << static_cast<int>(cutter.Way());
         if (!covered) {
           std::string corners;
           for (const TP2& p : s) corners += " (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
-          ADD_FAILURE() << (byEars ? "by ears" : "swept") << ", face" << corners << ": " << covered.message();
+          ADD_FAILURE() << (by == TBy::kEars ? "by ears" : by == TBy::kSweep ? "swept alone" : "cut") << ", face"
+                        << corners << ": " << covered.message();
           return;
         }
       }
@@ -500,12 +517,29 @@ TEST(CutPolygon, RandomSimpleFacesAreCoveredByGriddedEars) {
     if (s.empty()) continue;
     ++faces;
     for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
-      const testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, true));
+      const testing::AssertionResult covered = Covers(s, CutShape(cutter, s, place, TQuadForm::kHalves, TBy::kEars));
       ASSERT_TRUE(covered) << "face " << k;
       ASSERT_EQ(cutter.Way(), TCutWay::kEars);
     }
   }
   EXPECT_GT(faces, 50);
+}
+
+// A face not quite flat (heights a thousandth of its teeth's width off, as a modeller leaves them) whose
+// corners in line stay till the sweep's monotone pieces end: cut off before, each would join corners
+// further and further apart into triangles without area that its heights stand up into slivers.
+TEST(CutPolygon, NotQuiteFlatCombKeepsItsAreaBySweep) {
+  const TShape comb = Comb(200);
+  std::vector<T3dPoint> corners;
+  for (std::size_t k = 0; k < comb.size(); ++k)
+    corners.push_back(Make3dPoint4(static_cast<float>(comb[k].X), static_cast<float>(comb[k].Y),
+                                   0.001f * static_cast<float>(static_cast<int>(k * 7919 % 3) - 1), 1));
+  const std::size_t n = corners.size();
+  std::vector<uint32_t> cut(3 * (n - 2));
+  TPolygonCutter cutter;
+  cutter.CutBySweep(cut.data(), corners.data(), n);
+  EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+  EXPECT_LT(SummedArea(corners, cut), 1.01 * std::fabs(ShapeArea2(comb)) / 2);
 }
 
 // Faces out of plane that, seen along their normal, fold over themselves, as modelling tools write
