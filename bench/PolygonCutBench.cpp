@@ -1,16 +1,30 @@
 // Faces of many shapes and sizes written as OBJ and SMF files, each in the three axis planes and in a
-// tilted one, and read back through the model file front door: per file, the time to load it, the
-// triangles' summed area against the face's own, and how many triangles lie outside the face. Where
-// libassimp is, the same file's triangles from assimp's triangulation are summed beside ours.
-//   bench_polygon_cut <folder> [--glu=N] [shape ...]
-// The files are written into <folder> (made when missing) and left there. Shapes, all by default:
-// crescent-998 spiral-10000 comb-100000 comb-1000000 square-1000000 u-far twisted-u rail ring.
-// A simple face's own area is its area; that of one that crosses or folds over itself, the area of the
-// points it winds round (non-zero winding) seen along its normal, from GLU's tessellator, which adds the
-// points where edges cross. Outside means a triangle's middle, seen the same way, is wound round by none
-// of the face. With --glu=N, GLU's tessellation of each face of up to N corners is timed too. Where
-// both comb-1000000 and square-1000000 were read, the last lines give each plane's and file's load
-// time of the comb over that of the convex face.
+// tilted one, or made in space (folded, bent round a cylinder), and read back through the model file
+// front door: per file, the time to load it, the triangles' summed area against the face's own, and
+// how many triangles lie outside the face. Where libassimp is, the same file's triangles from assimp's
+// triangulation are summed beside ours.
+//   bench_polygon_cut <folder> [--table [--runs=N]] [--glu=N] [--assimp=N] [shape or face ...]
+// The files are written into <folder> (made when missing) and left there, but by --table. Shapes, all
+// by default: crescent-998 spiral-10000 comb-100000 comb-1000000 square-1000000 u-far twisted-u rail
+// ring; by name, for any N: star-N (radii 1 and 0.3 in turn), star-random-N (radii drawn from
+// [0.1, 1]), comb-folded-N (eight combs of about N corners, teeth 1000 long, folded once or twice
+// across the teeth by 1, 5, 30 and 90 degrees), sheet-N (a grid comb of about N corners wound round a
+// cylinder); sheet is sheet-10000 and sheet-1000000. A face alone by its full name (star-1000-xy,
+// comb-folded-10000-twice-30).
+// A simple face's own area is its area (a folded or bent one's, that of the flat shape it was made
+// from); that of one that crosses or folds over itself, the area of the points it winds round (non-zero
+// winding) seen along its normal, from GLU's tessellator, which adds the points where edges cross.
+// Outside means a triangle's middle, taken back to the flat shape by its corners' numbers, is not in
+// it (a triangle without area is never outside). With --glu=N, GLU's tessellation of each face of up to
+// N corners is timed too; with --assimp=N, assimp reads faces of up to N corners (999 by default).
+// --table prints one markdown row per face instead, for the faces of the closing table by default:
+// the OBJ file's figures, the SMF file's load time, the cut alone (our cutter on the loaded corners),
+// GLU's and assimp's summed area and time (each up to 20,000 corners unless told); each time the best
+// of 3 under 1,000,000 corners, one run from there (of N with --runs=N: a busy machine's loads of a
+// million corners vary by half). The last lines give each plane's and file's load
+// time of comb-1000000, and of the slowest simple face of 1,000,000 corners (flat in that plane, or
+// folded or bent, against the square in xy), over that of the convex square-1000000, where both were
+// read.
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -18,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,6 +41,8 @@
 #include <vector>
 
 #include "math2d/FoundationModules.h"
+#include "modelio/ModelExactTurn.h"
+#include "modelio/ModelPolygonTriangulate.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/PolygonShapes.h"
 #include "modelio/SceneModules.h"
@@ -42,6 +59,8 @@
 
 namespace {
 
+const double kPi = 3.141592653589793;
+
 struct TV3 {
   double X, Y, Z;
 };
@@ -50,14 +69,20 @@ TV3 Cross(const TV3& a, const TV3& b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X
 double Length(const TV3& a) { return std::sqrt(a.X * a.X + a.Y * a.Y + a.Z * a.Z); }
 double TriangleArea(const TV3& a, const TV3& b, const TV3& c) { return Length(Cross(Sub(b, a), Sub(c, a))) / 2; }
 
-// A face: its corners in space, and a test of whether a point of its plane (in the shape's own 2D
-// coordinates, corner k at Flat[k]) is inside it.
+double MsSince(std::chrono::steady_clock::time_point aStart) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - aStart).count();
+}
+
+// A face: its corners in space, and a test of whether a point of the flat shape it was made from (in
+// the shape's own 2D coordinates, corner k at Flat[k]) is inside it.
+using TInside = std::function<bool(const TShape&, const TP2&)>;
 struct TFace {
   std::string Name;
   std::vector<TV3> Corners;
   TShape Flat;
-  std::function<bool(const TP2&)> Inside;  // empty: by winding over Flat
-  bool Simple = true;                      // flat and simple: its area is Flat's
+  TInside Inside;      // empty: by winding over Flat
+  bool Simple = true;  // simple, flat or bent without stretching: its area is Flat's
+  int Plane = -1;      // the TPlane it was put in; -1: made in space
 };
 
 // Winding of the closed outline aFlat round p.
@@ -194,15 +219,28 @@ struct TMeasure {
   bool Ok = false;
 };
 
-TMeasure LoadAndMeasure(const std::string& aPath, const TFace& aFace) {
+// Loads the file and measures its triangles against aFace; the loaded corners into aPoints if given.
+TMeasure LoadAndMeasure(const std::string& aPath, const TFace& aFace, std::vector<T3dPoint>* aPoints = nullptr) {
   TMeasure m;
   T3dModels models;
   TGLMaterials materials;
   const auto start = std::chrono::steady_clock::now();
   m.Ok = OpglModelLoader->LoadFromFile(aPath, models, materials);
-  m.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  m.Ms = MsSince(start);
   if (!m.Ok || models.size() != 1) return m;
   const T3DModel& model = models[0];
+  if (aPoints != nullptr) aPoints->assign(model.Vertices.begin(), model.Vertices.end());
+  // A flat simple face is judged as the cutter is given it, the reader's float corners seen along the
+  // axis of its normal that is largest: a triangle lies outside where it turns against the face,
+  // exactly (all turning its way, the triangles of a cut that cover as much as the face cover it once).
+  // Another face, by where each triangle's middle falls in the flat shape it was made from.
+  const bool exact = aFace.Simple && aFace.Plane >= 0;
+  TShape seen;
+  double faceSign = 0;
+  if (exact) {
+    seen = SeenAlongItsAxis(model.Vertices);
+    faceSign = ShapeArea2(seen) > 0 ? 1 : -1;
+  }
   // The model keeps the file's numbering (every vertex is used): vertex k is corner k.
   for (const TTriangle& t : model.Faces) {
     const uint32_t k[3] = {t.V1, t.V2, t.V3};
@@ -212,20 +250,39 @@ TMeasure LoadAndMeasure(const std::string& aPath, const TFace& aFace) {
       p[static_cast<std::size_t>(i)] = {q.X, q.Y, q.Z};
     }
     m.Area += TriangleArea(p[0], p[1], p[2]);
+    if (exact) {
+      const TP2 &a = seen[k[0]], &b = seen[k[1]], &c = seen[k[2]];
+      if (ExactTurn(a.X, a.Y, b.X, b.Y, c.X, c.Y) * faceSign < 0) ++m.Outside;
+      continue;
+    }
     const TP2 &a = aFace.Flat[k[0]], &b = aFace.Flat[k[1]], &c = aFace.Flat[k[2]];
     const TP2 mid{(a.X + b.X + c.X) / 3, (a.Y + b.Y + c.Y) / 3};
     const double twice = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
     // A triangle without area covers nothing.
-    if (std::fabs(twice) > 1e-12 && !(aFace.Inside ? aFace.Inside(mid) : Winding(aFace.Flat, mid) != 0)) ++m.Outside;
+    if (std::fabs(twice) > 1e-12 && !(aFace.Inside ? aFace.Inside(aFace.Flat, mid) : Winding(aFace.Flat, mid) != 0))
+      ++m.Outside;
   }
   m.Triangles = model.Faces.size();
   return m;
 }
 
+// The load time alone, or a negative one where the file failed.
+double LoadMs(const std::string& aPath) {
+  T3dModels models;
+  TGLMaterials materials;
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = OpglModelLoader->LoadFromFile(aPath, models, materials);
+  const double ms = MsSince(start);
+  return ok ? ms : -1;
+}
+
 #ifdef RV_WITH_ASSIMP
-double AssimpArea(const std::string& aPath) {
+// The summed area of assimp's triangles of the file (negative where it fails), and its read time.
+double AssimpArea(const std::string& aPath, double* aMs = nullptr) {
   Assimp::Importer importer;
+  const auto start = std::chrono::steady_clock::now();
   const aiScene* scene = importer.ReadFile(aPath, aiProcess_Triangulate);
+  if (aMs != nullptr) *aMs = MsSince(start);
   if (scene == nullptr) return -1;
   double sum = 0;
   for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
@@ -245,9 +302,9 @@ double AssimpArea(const std::string& aPath) {
 }
 #endif
 
-TFace Planar(const std::string& aName, const TShape& aShape, TPlane aPlane, TP2 aAt = {0, 0},
-             std::function<bool(const TP2&)> aInside = {}) {
+TFace Planar(const std::string& aName, const TShape& aShape, TPlane aPlane, TP2 aAt = {0, 0}, TInside aInside = {}) {
   TFace f{aName, {}, aShape, std::move(aInside)};
+  f.Plane = static_cast<int>(aPlane);
   for (const TP2& p : aShape) {
     TV3 v = Put(p, aPlane);
     v.X += aAt.X;
@@ -279,52 +336,307 @@ TShape ManyCornerSquare(int aCorners) {
   return s;
 }
 
-// Turning a 3D face into its rows: one, as it stands.
-std::vector<TFace> Solid(const std::string& aName, const std::vector<TV3>& aCorners) {
-  return {TFace{aName, aCorners, SeenAlongNormal(aCorners), {}, false}};
+// The long teeth of the folded combs and the bent sheet: a fold's lift, hundreds of units, is far
+// above float's rounding even at a comb 333,333 wide (a few hundredths).
+constexpr double kFoldedCombHeight = 1000;
+
+// Comb(aTeeth, 1000) folded by aDegrees along each line across its teeth at the heights aLines (rising),
+// every fold turning the same way (twice by 90 degrees: a U whose top lies over its bottom), with a
+// corner where a line crosses a side: each piece between lines is flat, and the whole keeps the flat
+// comb's area.
+TFace FoldedComb(const std::string& aName, int aTeeth, const std::vector<double>& aLines, double aDegrees) {
+  const double height = kFoldedCombHeight, turn = aDegrees * kPi / 180;
+  TFace f{aName, {}, CombWithRows(aTeeth, height, aLines), [aTeeth, height](const TShape&, const TP2& p) {
+            return InsideComb(aTeeth, height, p);
+          }};
+  for (const TP2& p : f.Flat) {
+    double y = 0, z = 0, from = 0, angle = 0;
+    for (const double line : aLines) {
+      if (p.Y <= line) break;
+      y += (line - from) * std::cos(angle);
+      z += (line - from) * std::sin(angle);
+      from = line;
+      angle += turn;
+    }
+    f.Corners.push_back({p.X, y + (p.Y - from) * std::cos(angle), z + (p.Y - from) * std::sin(angle)});
+  }
+  return f;
 }
 
-std::vector<TFace> FacesOf(const std::string& aShape) {
-  std::vector<TFace> faces;
-  auto planes = [&](const std::string& aName, const TShape& s, std::function<bool(const TP2&)> inside = {}) {
-    for (int p = 0; p < 4; ++p)
-      faces.push_back(Planar(aName + "-" + kPlaneNames[p], s, static_cast<TPlane>(p), {0, 0}, inside));
-  };
-  if (aShape == "crescent-998") planes(aShape, Crescent(998));
-  if (aShape == "spiral-10000") planes(aShape, SpiralStrip(10000));
-  if (aShape == "comb-100000") planes(aShape, Comb(25000), [](const TP2& p) { return InsideComb(25000, 3, p); });
-  if (aShape == "comb-1000000") planes(aShape, Comb(250000), [](const TP2& p) { return InsideComb(250000, 3, p); });
-  if (aShape == "square-1000000")
-    planes(aShape, ManyCornerSquare(1000000),
-           [](const TP2& p) { return p.X > 0 && p.Y > 0 && p.X < 250000 && p.Y < 250000; });
-  if (aShape == "u-far")
-    for (int p = 0; p < 3; ++p)
-      faces.push_back(Planar(aShape + "-" + kPlaneNames[p], BigU(), static_cast<TPlane>(p), {500000, 5000000}));
-  if (aShape == "twisted-u") faces = Solid(aShape, TwistedU());
-  if (aShape == "rail") faces = Solid(aShape, RailProfile());
-  if (aShape == "ring") {
-    planes(aShape, CrossingRing(32));
-    for (TFace& f : faces) f.Simple = false;
+// A comb of aTeeth teeth aHeight long with a corner at every whole height up its sides (every corner a
+// point of the integer grid), wound aDegrees round a cylinder whose axis runs along its bar: the bar's
+// edges and the teeth's ends lie along the axis, the sides go round it in steps of 1. Wound past 180
+// degrees, it folds over itself seen along any one direction.
+TFace BentSheet(const std::string& aName, int aTeeth, int aHeight, double aDegrees) {
+  std::vector<double> rows;
+  for (int y = 1; y < aHeight; ++y) rows.push_back(y);
+  const double height = aHeight, radius = height / (aDegrees * kPi / 180);
+  TFace f{aName, {}, CombWithRows(aTeeth, height, rows), [aTeeth, height](const TShape&, const TP2& p) {
+            return InsideComb(aTeeth, height, p);
+          }};
+  for (const TP2& p : f.Flat) {
+    const double a = p.Y / radius;
+    f.Corners.push_back({p.X, radius * std::sin(a), radius * (1 - std::cos(a))});
   }
+  return f;
+}
+
+// Turning a 3D face into its rows: one, as it stands.
+TFace Solid(const std::string& aName, const std::vector<TV3>& aCorners) {
+  return TFace{aName, aCorners, SeenAlongNormal(aCorners), {}, false};
+}
+
+// A face by name, made only when asked for: a million-corner shape's faces are large.
+struct TMaker {
+  std::string Name;
+  std::function<TFace()> Make;
+};
+
+// aName is aPrefix and a whole number (at least 3) after it.
+bool Sized(const std::string& aName, const char* aPrefix, int& aCount) {
+  const std::size_t n = std::strlen(aPrefix);
+  if (aName.compare(0, n, aPrefix) != 0 || aName.size() == n || aName.size() > n + 9) return false;
+  for (std::size_t i = n; i < aName.size(); ++i)
+    if (aName[i] < '0' || aName[i] > '9') return false;
+  aCount = std::atoi(aName.c_str() + n);
+  return aCount >= 3;
+}
+
+std::vector<TMaker> FacesOf(const std::string& aShape) {
+  std::vector<TMaker> faces;
+  auto planes = [&](std::function<TShape()> aMake, TInside aInside = {}, bool aSimple = true) {
+    for (int p = 0; p < 4; ++p) {
+      const std::string name = aShape + "-" + kPlaneNames[p];
+      faces.push_back({name, [=] {
+                         TFace f = Planar(name, aMake(), static_cast<TPlane>(p), {0, 0}, aInside);
+                         f.Simple = aSimple;
+                         return f;
+                       }});
+    }
+  };
+  auto solid = [&](const std::string& aName, std::function<TFace()> aMake) { faces.push_back({aName, aMake}); };
+  int n = 0;
+  if (aShape == "crescent-998") planes([] { return Crescent(998); });
+  if (aShape == "spiral-10000") planes([] { return SpiralStrip(10000); });
+  if (aShape == "comb-100000")
+    planes([] { return Comb(25000); }, [](const TShape&, const TP2& p) { return InsideComb(25000, 3, p); });
+  if (aShape == "comb-1000000")
+    planes([] { return Comb(250000); }, [](const TShape&, const TP2& p) { return InsideComb(250000, 3, p); });
+  if (aShape == "square-1000000")
+    planes([] { return ManyCornerSquare(1000000); },
+           [](const TShape&, const TP2& p) { return p.X > 0 && p.Y > 0 && p.X < 250000 && p.Y < 250000; });
+  if (aShape == "u-far")
+    for (int p = 0; p < 3; ++p) {
+      const std::string name = aShape + "-" + kPlaneNames[p];
+      solid(name, [=] { return Planar(name, BigU(), static_cast<TPlane>(p), {500000, 5000000}); });
+    }
+  if (aShape == "twisted-u") solid(aShape, [=] { return Solid(aShape, TwistedU()); });
+  if (aShape == "rail") solid(aShape, [=] { return Solid(aShape, RailProfile()); });
+  if (aShape == "ring") planes([] { return CrossingRing(32); }, {}, false);
+  if (Sized(aShape, "star-", n)) planes([n] { return Star(n, 0.3); }, InsideStar);
+  if (Sized(aShape, "star-random-", n)) planes([n] { return RandomStar(n, 2024); }, InsideStar);
+  if (Sized(aShape, "comb-folded-", n))
+    for (const bool twice : {false, true})
+      for (const int degrees : {1, 5, 30, 90}) {
+        const std::string name = aShape + (twice ? "-twice-" : "-once-") + std::to_string(degrees);
+        // As many teeth as give about n corners with the ones the lines add.
+        const int teeth = std::max(1, static_cast<int>(std::lround(n / (twice ? 8.0 : 6.0))));
+        const std::vector<double> lines = twice ? std::vector<double>{300, 700} : std::vector<double>{400};
+        solid(name, [=] { return FoldedComb(name, teeth, lines, degrees); });
+      }
+  if (aShape == "sheet")
+    for (const char* size : {"sheet-10000", "sheet-1000000"}) {
+      const std::vector<TMaker> sized = FacesOf(size);
+      faces.insert(faces.end(), sized.begin(), sized.end());
+    }
+  // Wound 270 degrees, or gently (60 degrees, a curved panel).
+  for (const auto& [prefix, degrees] : {std::pair{"sheet-", 270.0}, std::pair{"sheet-gentle-", 60.0}})
+    if (Sized(aShape, prefix, n)) {
+      // About n corners: 2 * teeth * height.
+      const int height = std::max(3, static_cast<int>(std::lround(std::sqrt(n))));
+      const int teeth = std::max(1, static_cast<int>(std::lround(n / (2.0 * height))));
+      solid(aShape, [=] { return BentSheet(aShape, teeth, height, degrees); });
+    }
   return faces;
+}
+
+// A shape's faces, or one face by its full name (the shape's name and what its faces add to it).
+std::vector<TMaker> Select(const std::string& aName) {
+  std::vector<TMaker> faces = FacesOf(aName);
+  for (std::size_t cut = aName.rfind('-'); faces.empty() && cut != std::string::npos && cut > 0;
+       cut = aName.rfind('-', cut - 1))
+    for (const TMaker& m : FacesOf(aName.substr(0, cut)))
+      if (m.Name == aName) faces.push_back(m);
+  return faces;
+}
+
+// How the cutter cut the face.
+std::string WayName(TCutWay aWay) {
+  switch (aWay) {
+    case TCutWay::kFan: return "fan";
+    case TCutWay::kSwept: return "sweep";
+    case TCutWay::kEars: return "ears";
+    case TCutWay::kForcedEars: return "forced ears";
+    case TCutWay::kFolded: return "folds";
+  }
+  return "?";
+}
+
+// A file's load, for the lines that set it against the convex face of as many corners.
+struct TLoaded {
+  double Ms;
+  int Plane;
+  std::size_t Corners;
+  bool Simple;
+};
+
+void PrintLoadRatios(const std::map<std::string, TLoaded>& aLoaded) {
+  for (const int plane : {0, 1, 2, 3, -1})
+    for (const char* file : {".obj", ".smf"}) {
+      const std::string tail = std::string("-") + kPlaneNames[plane < 0 ? 0 : plane] + file;
+      const auto square = aLoaded.find("square-1000000" + tail);
+      if (square == aLoaded.end()) continue;
+      const auto comb = aLoaded.find("comb-1000000" + tail);
+      if (plane >= 0 && comb != aLoaded.end())
+        std::printf("comb-1000000 over square-1000000 %-6s %s load %.2f\n", kPlaneNames[plane], file + 1,
+                    comb->second.Ms / square->second.Ms);
+      // The slowest simple face of a million corners (or a few more) in this plane, or made in space,
+      // against the square lying flat.
+      const std::string* slowest = nullptr;
+      double ms = 0;
+      for (const auto& [name, loaded] : aLoaded)
+        if (loaded.Plane == plane && loaded.Simple && loaded.Corners >= 1000000 &&
+            name.compare(0, 15, "square-1000000-") != 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, file) == 0 && loaded.Ms > ms) {
+          slowest = &name;
+          ms = loaded.Ms;
+        }
+      if (slowest != nullptr)
+        std::printf("slowest 1000000-corner %s face over square-1000000 %-6s %s load %.2f (%s)\n",
+                    plane < 0 ? "bent" : "simple", plane < 0 ? "xy" : kPlaneNames[plane], file + 1,
+                    ms / square->second.Ms, slowest->c_str());
+    }
+}
+
+// The figures of the closing table: name, corners; ours (summed area over the face's own, triangles
+// outside, how it was cut, OBJ and SMF load, the cut alone); GLU's and assimp's area and time.
+void TableRow(const std::filesystem::path& aFolder, const TFace& aFace, std::size_t aGluCorners,
+              std::size_t aAssimpCorners, int aRuns, std::map<std::string, TLoaded>& aLoaded) {
+  const std::size_t n = aFace.Corners.size();
+  const int runs = aRuns > 0 ? aRuns : n < 1000000 ? 3 : 1;
+  double gluMs = -1;
+  const double own = aFace.Simple ? std::fabs(ShapeArea2(aFace.Flat)) / 2 : WoundArea(aFace.Corners, &gluMs);
+  std::string row = "| " + aFace.Name + " | " + std::to_string(n) + " |";
+  char cell[160];
+  const std::string obj = (aFolder / (aFace.Name + ".obj")).string(), smf = (aFolder / (aFace.Name + ".smf")).string();
+  WriteFace(obj, aFace, true);
+  WriteFace(smf, aFace, false);
+  std::vector<T3dPoint> points;
+  const TMeasure m = LoadAndMeasure(obj, aFace, &points);
+  double objMs = m.Ms;
+  for (int r = 1; r < runs && m.Ok; ++r) objMs = std::min(objMs, LoadMs(obj));
+  double smfMs = LoadMs(smf);
+  for (int r = 1; r < runs && smfMs >= 0; ++r) smfMs = std::min(smfMs, LoadMs(smf));
+  if (m.Ok) aLoaded[aFace.Name + ".obj"] = {objMs, aFace.Plane, n, aFace.Simple};
+  if (smfMs >= 0) aLoaded[aFace.Name + ".smf"] = {smfMs, aFace.Plane, n, aFace.Simple};
+  // The cut alone, of the corners as the reader gave them.
+  std::string way = "-", cutMs = "-";
+  if (m.Ok && points.size() == n) {
+    TPolygonCutter cutter;
+    std::vector<uint32_t> triangles(3 * (n - 2));
+    double best = 0;
+    for (int r = 0; r < runs; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      cutter.Cut(triangles.data(), points.data(), n, TQuadForm::kHalves);
+      best = r == 0 ? MsSince(start) : std::min(best, MsSince(start));
+    }
+    way = WayName(cutter.Way());
+    std::snprintf(cell, sizeof cell, "%.1f", best);
+    cutMs = cell;
+  }
+  if (m.Ok)
+    std::snprintf(cell, sizeof cell, " %.4f | %zu | %s | %.1f |", m.Area / own, m.Outside, way.c_str(), objMs);
+  else
+    std::snprintf(cell, sizeof cell, " failed | - | - | - |");
+  row += cell;
+  if (smfMs >= 0)
+    std::snprintf(cell, sizeof cell, " %.1f | %s |", smfMs, cutMs.c_str());
+  else
+    std::snprintf(cell, sizeof cell, " failed | %s |", cutMs.c_str());
+  row += cell;
+  if (n <= aGluCorners) {
+    double best = 0, area = 0;
+    for (int r = 0; r < runs; ++r) {
+      double ms = 0;
+      area = WoundArea(aFace.Corners, &ms);
+      best = r == 0 ? ms : std::min(best, ms);
+    }
+    std::snprintf(cell, sizeof cell, " %.4f | %.1f |", area / own, best);
+    row += cell;
+  } else {
+    row += " - | - |";
+  }
+#ifdef RV_WITH_ASSIMP
+  if (n <= aAssimpCorners) {
+    double best = 0, area = 0;
+    for (int r = 0; r < runs; ++r) {
+      double ms = 0;
+      area = AssimpArea(obj, &ms);
+      best = r == 0 ? ms : std::min(best, ms);
+    }
+    if (area >= 0)
+      std::snprintf(cell, sizeof cell, " %.4f | %.1f |", area / own, best);
+    else
+      std::snprintf(cell, sizeof cell, " failed | %.1f |", best);
+    row += cell;
+  } else {
+    row += " - | - |";
+  }
+#else
+  (void)aAssimpCorners;
+  row += " - | - |";
+#endif
+  std::printf("%s\n", row.c_str());
+  std::fflush(stdout);
+  // The table's files come to gigabytes: a face's files are made again by naming it without --table.
+  std::filesystem::remove(obj);
+  std::filesystem::remove(smf);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <folder> [shape ...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> [--table [--runs=N]] [--glu=N] [--assimp=N] [shape or face ...]\n",
+                 argv[0]);
     return 2;
   }
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   std::vector<std::string> shapes;
-  std::size_t gluCorners = 0;
+  bool table = false;
+  long gluCorners = -1, assimpCorners = -1, runs = 0;
   for (int i = 2; i < argc; ++i)
     if (std::strncmp(argv[i], "--glu=", 6) == 0)
-      gluCorners = std::strtoul(argv[i] + 6, nullptr, 10);
+      gluCorners = std::strtol(argv[i] + 6, nullptr, 10);
+    else if (std::strncmp(argv[i], "--assimp=", 9) == 0)
+      assimpCorners = std::strtol(argv[i] + 9, nullptr, 10);
+    else if (std::strncmp(argv[i], "--runs=", 7) == 0)
+      runs = std::strtol(argv[i] + 7, nullptr, 10);
+    else if (std::strcmp(argv[i], "--table") == 0)
+      table = true;
     else
       shapes.push_back(argv[i]);
+  // GLU and assimp are about quadratic on these faces: a 100,000-corner star takes GLU 30 to 50 s,
+  // assimp 76 s, a 100,000-corner comb GLU minutes. The table's defaults take the rows of about 10,000
+  // corners (some have a few more) and keep the whole to a few minutes.
+  if (gluCorners < 0) gluCorners = table ? 20000 : 0;
+  if (assimpCorners < 0) assimpCorners = table ? 20000 : 999;
+  if (shapes.empty() && table)
+    shapes = {"star-1000-xy",        "star-10000-xy",        "star-100000-xy",        "star-1000000",
+              "star-random-1000-xy", "star-random-10000-xy", "star-random-100000-xy", "star-random-1000000",
+              "comb-folded-10000",   "comb-folded-1000000",  "sheet-10000",           "sheet-1000000",
+              "sheet-gentle-10000",  "sheet-gentle-1000000", "comb-1000000",          "square-1000000"};
   if (shapes.empty())
     shapes = {"crescent-998", "spiral-10000", "comb-100000", "comb-1000000", "square-1000000",
               "u-far",        "twisted-u",    "rail",        "ring"};
@@ -333,19 +645,31 @@ int main(int argc, char** argv) {
   RegisterRasterModules();
   RegisterSceneModules();
   StartupModules();
-  // Load times by face and file, for the comb over the convex face of as many corners.
-  std::map<std::string, double> loadMs;
-  std::printf("%-24s %-4s %9s %9s %14s %14s %8s %9s %10s\n", "face", "file", "corners", "triangles", "area", "own area",
-              "ratio", "outside", "load-ms");
+  std::map<std::string, TLoaded> loaded;
+  if (table) {
+    std::printf(
+        "| face | corners | area / true | outside | cut | OBJ load ms | SMF load ms | cut ms | GLU area / true "
+        "| GLU ms | assimp area / true | assimp ms |\n");
+    std::printf("|---|--:|--:|--:|---|--:|--:|--:|--:|--:|--:|--:|\n");
+  } else {
+    std::printf("%-24s %-4s %9s %9s %14s %14s %8s %9s %10s\n", "face", "file", "corners", "triangles", "area",
+                "own area", "ratio", "outside", "load-ms");
+  }
   for (const std::string& shape : shapes) {
-    const std::vector<TFace> faces = FacesOf(shape);
-    if (faces.empty()) std::fprintf(stderr, "no shape %s\n", shape.c_str());
-    for (const TFace& face : faces) {
+    const std::vector<TMaker> makers = Select(shape);
+    if (makers.empty()) std::fprintf(stderr, "no shape %s\n", shape.c_str());
+    for (const TMaker& maker : makers) {
+      const TFace face = maker.Make();
+      if (table) {
+        TableRow(folder, face, static_cast<std::size_t>(gluCorners), static_cast<std::size_t>(assimpCorners),
+                 static_cast<int>(runs), loaded);
+        continue;
+      }
       // GLU's tessellator is timed on faces up to gluCorners corners (it is slow on combs lying
       // across its sweep).
       double gluMs = -1;
       const double own = face.Simple ? std::fabs(ShapeArea2(face.Flat)) / 2 : WoundArea(face.Corners, &gluMs);
-      if (face.Simple && face.Corners.size() <= gluCorners) WoundArea(face.Corners, &gluMs);
+      if (face.Simple && face.Corners.size() <= static_cast<std::size_t>(gluCorners)) WoundArea(face.Corners, &gluMs);
       for (const bool obj : {true, false}) {
         const std::string path = (folder / (face.Name + (obj ? ".obj" : ".smf"))).string();
         WriteFace(path, face, obj);
@@ -354,27 +678,22 @@ int main(int argc, char** argv) {
           std::printf("%-24s %-4s failed\n", face.Name.c_str(), obj ? "obj" : "smf");
           continue;
         }
-        loadMs[face.Name + (obj ? ".obj" : ".smf")] = m.Ms;
+        loaded[face.Name + (obj ? ".obj" : ".smf")] = {m.Ms, face.Plane, face.Corners.size(), face.Simple};
         std::printf("%-24s %-4s %9zu %9zu %14.2f %14.2f %8.4f %9zu %10.1f", face.Name.c_str(), obj ? "obj" : "smf",
                     face.Corners.size(), m.Triangles, m.Area, own, m.Area / own, m.Outside, m.Ms);
         if (obj && gluMs >= 0) std::printf("  glu-ms %.1f", gluMs);
 #ifdef RV_WITH_ASSIMP
-        if (obj && face.Corners.size() < 1000)
-          std::printf("  assimp %.2f (%.4f)", AssimpArea(path), AssimpArea(path) / own);
+        if (obj && face.Corners.size() <= static_cast<std::size_t>(assimpCorners)) {
+          const double area = AssimpArea(path);
+          std::printf("  assimp %.2f (%.4f)", area, area / own);
+        }
 #endif
         std::printf("\n");
         std::fflush(stdout);
       }
     }
   }
-  for (const char* plane : kPlaneNames)
-    for (const char* file : {".obj", ".smf"}) {
-      const std::string tail = std::string("-") + plane + file;
-      const auto comb = loadMs.find("comb-1000000" + tail), square = loadMs.find("square-1000000" + tail);
-      if (comb != loadMs.end() && square != loadMs.end())
-        std::printf("comb-1000000 over square-1000000 %-6s %s load %.2f\n", plane, file + 1,
-                    comb->second / square->second);
-    }
+  PrintLoadRatios(loaded);
   ShutdownModules();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "modelio/ModelPolygonTriangulate.h"
 
 #include "modelio/ModelExactTurn.h"
+#include "modelio/ModelPolygonFolds.h"
 
 #include <algorithm>
 #include <cassert>
@@ -26,6 +27,9 @@ constexpr int kNearEar = 8;
 // Twice the area below which a face counts as flat, against the square of its extent: only a face
 // whose corners lie on a line, or all but, has no plane to be seen in.
 constexpr double kFlat = 1e-12;
+// How far from its plane, against its extent, a corner takes a face to be bent: well above float's
+// rounding of a face near the origin (some 6e-8 of it).
+constexpr double kBent = 1e-6;
 // How far from an edge a corner still counts as on it where the face is cut by ears (a notch's tip
 // touching the far side, rounded to float past it: the face no longer simple), against the edge's
 // length. The sweep has no such hair: it is exact.
@@ -102,11 +106,16 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
   if (!std::isfinite(extent) || !(std::fabs(n[axis]) > flat)) return false;
   // Newell's component along an axis is twice the area seen along it, in the axes that follow it.
   const double flip = n[axis] < 0 ? -1 : 1;
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  const TVec unit{n[0] / length, n[1] / length, n[2] / length};
+  double off = 0;
   FPoints.resize(aCount);
   for (std::size_t i = 0; i < aCount; ++i) {
     const TVec d = Sub(aCorners[i], aCorners[0]);
     FPoints[i] = axis == 0 ? TPoint2{d.Y, flip * d.Z} : axis == 1 ? TPoint2{d.Z, flip * d.X} : TPoint2{d.X, flip * d.Y};
+    off = std::max(off, std::fabs(Dot(d, unit)));
   }
+  FBent = off > kBent * extent;
   return true;
 }
 
@@ -280,8 +289,8 @@ bool TPolygonCutter::Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft) {
   for (uint32_t s = 0; s < m; ++s) {
     const uint32_t corner = FStops[s].Corner;
     const TPoint2& p = FPoints[corner];
-    const int arms = int{higher(FPoints[FStops[FStops[s].Prev].Corner], p)} +
-                     int{higher(FPoints[FStops[FStops[s].Next].Corner], p)};
+    const int arms =
+        int{higher(FPoints[FStops[FStops[s].Prev].Corner], p)} + int{higher(FPoints[FStops[FStops[s].Next].Corner], p)};
     FKeys[s] = {p.V, p.U, corner, s, arms};
   }
   std::sort(FKeys.begin(), FKeys.end(), [](const TSweepKey& a, const TSweepKey& b) {
@@ -668,10 +677,9 @@ std::pair<uint32_t, uint32_t> TPolygonCutter::ClipEars(uint32_t*& aOut, uint32_t
         !aEmptyOnly && (turn == 0 || (std::fabs(turn) <= Near(FPoints[p], FPoints[i], FPoints[q]) &&
                                       DotOf(TEdge{FPoints[i].U - FPoints[p].U, FPoints[i].V - FPoints[p].V},
                                             TEdge{FPoints[q].U - FPoints[i].U, FPoints[q].V - FPoints[i].V}) < 0));
-    const bool ear =
-        i == take || flat ||
-        (turn > 0 && (aEmptyOnly ? LooksEmpty(p, i, q)
-                                 : !Blocked(p, i, q) && (left > kCrossCheckCorners || !CutsAnEdge(p, q))));
+    const bool ear = i == take || flat ||
+                     (turn > 0 && (aEmptyOnly ? LooksEmpty(p, i, q)
+                                              : !Blocked(p, i, q) && (left > kCrossCheckCorners || !CutsAnEdge(p, q))));
     if (!ear) {
       if (++stall <= left) {
         i = q;
@@ -723,6 +731,11 @@ std::pair<uint32_t, uint32_t> TPolygonCutter::ClipEars(uint32_t*& aOut, uint32_t
 }
 
 void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm) {
+  CutFace(aTriangles, aCorners, aCount, aQuadForm, true);
+}
+
+void TPolygonCutter::CutFace(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm,
+                             bool aFolds) {
   assert(aCount >= 3);
   FWay = TCutWay::kFan;
   if (aCount == 3) {
@@ -733,11 +746,43 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
     Quad(aTriangles, TakesSecondDiagonal(aCorners) ? 1 : 0, aQuadForm);
     return;
   }
-  if (aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount) || IsConvex()) {
+  if (aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount)) {
+    WriteFan(aTriangles, aCount);
+    return;
+  }
+  // A face folded from flat pieces: each piece in its own plane, whatever its outline seen along the
+  // face's normal (a fold's triangles would reach across it there).
+  if (aFolds && FBent && CutFolded(aTriangles, aCorners, aCount, aQuadForm)) return;
+  if (IsConvex()) {
     WriteFan(aTriangles, aCount);
     return;
   }
   CutInPlane(aTriangles, aCount, TPlan::kEarsFirst);
+}
+
+bool TPolygonCutter::CutFolded(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount,
+                               TQuadForm aQuadForm) {
+  if (!SplitAtFolds(aCorners, aCount, FPieceCorners, FPieceStarts)) return false;
+  std::size_t triangles = 0;
+  for (std::size_t p = 0; p + 1 < FPieceStarts.size(); ++p) {
+    const std::size_t m = FPieceStarts[p + 1] - FPieceStarts[p];
+    if (m < 3) return false;
+    triangles += m - 2;
+  }
+  if (triangles != aCount - 2) return false;
+  if (!FPieces) FPieces = std::make_unique<TPolygonCutter>();
+  uint32_t* out = aTriangles;
+  for (std::size_t p = 0; p + 1 < FPieceStarts.size(); ++p) {
+    const uint32_t* corners = FPieceCorners.data() + FPieceStarts[p];
+    const std::size_t m = FPieceStarts[p + 1] - FPieceStarts[p];
+    FPieceFace.clear();
+    for (std::size_t i = 0; i < m; ++i) FPieceFace.push_back(aCorners[corners[i]]);
+    FPieceOut.resize(3 * (m - 2));
+    FPieces->CutFace(FPieceOut.data(), FPieceFace.data(), m, aQuadForm, false);
+    for (const uint32_t k : FPieceOut) *out++ = corners[k];
+  }
+  FWay = TCutWay::kFolded;
+  return true;
 }
 
 void TPolygonCutter::CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan) {

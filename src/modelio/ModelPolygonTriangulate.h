@@ -18,6 +18,7 @@
 // triangles turned the face's way. A face without area keeps the fan.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,8 +31,8 @@ enum class TQuadForm : uint8_t { kFan, kHalves };
 
 // How the cutter cut a face: as the fan (or a quad's diagonal), by ears and the sweep (a simple face),
 // by ear clipping (a face the sweep cannot cut), or by ear clipping that had to cut a corner whose ear
-// was not empty (no ear was left: not simple either).
-enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars };
+// was not empty (no ear was left: not simple either), or piece by piece along its folds.
+enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars, kFolded };
 
 class TPolygonCutter {
  public:
@@ -83,6 +84,8 @@ class TPolygonCutter {
   enum class TPlan : uint8_t { kEarsFirst, kSweepOnly, kEarsOnly };
   void CutOnly(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TPlan aPlan);
   void CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan);
+  void CutFace(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm, bool aFolds);
+  bool CutFolded(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
   bool Project(const T3dPoint* aCorners, std::size_t aCount);
   double Near(const TPoint2& a, const TPoint2& b) const;
   double Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;
@@ -122,9 +125,15 @@ class TPolygonCutter {
     int Arms;
   };
 
-  std::vector<T3dPoint> FFace;         // CutFace's corners
-  std::vector<uint32_t> FOut;          // CutFace's and Fan's triangles
-  std::vector<TPoint2> FPoints;        // the face in its plane, turning counter-clockwise
+  std::vector<T3dPoint> FFace;   // CutFace's corners
+  std::vector<uint32_t> FOut;    // CutFace's and Fan's triangles
+  std::vector<TPoint2> FPoints;  // the face in its plane, turning counter-clockwise
+  bool FBent = false;            // a corner lies off that plane
+  // A folded face's pieces, and the cutter that cuts each with its corners and triangles.
+  std::vector<uint32_t> FPieceCorners, FPieceStarts;
+  std::unique_ptr<TPolygonCutter> FPieces;
+  std::vector<T3dPoint> FPieceFace;
+  std::vector<uint32_t> FPieceOut;
   std::vector<uint32_t> FPrev, FNext;  // the outline left as corners are cut off
   std::vector<uint8_t> FState;         // per corner: clipped, reflex, listed (bit flags)
   std::vector<uint32_t> FWitness;      // per corner, the corner found in its ear last time
@@ -140,8 +149,8 @@ class TPolygonCutter {
   TCutWay FWay = TCutWay::kFan;
   // The sweep's.
   std::vector<TStop> FStops;
-  std::vector<uint32_t> FRank;    // per corner, its place in the sweep's order
-  std::vector<uint32_t> FOrder;   // the corners in the sweep's order
+  std::vector<uint32_t> FRank;   // per corner, its place in the sweep's order
+  std::vector<uint32_t> FOrder;  // the corners in the sweep's order
   std::vector<TSweepKey> FKeys;
   std::vector<uint8_t> FKind;     // per stop, how its corner turns against the sweep
   std::vector<uint32_t> FHelper;  // per stop of an edge in the sweep, the stop a diagonal from below ends at

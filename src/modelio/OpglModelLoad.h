@@ -89,13 +89,13 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
   // the last record allowed), whatever its header starts with; else true for a text (by its decoding or
   // its byte-order mark) and for facet lines after a NUL or a bad byte, so that a text's faults are told.
   bool IsAscii_STL(const std::string& fn);
-  // False for a missing file, an empty text, one without a whole facet, or one that is not in the encoding its byte-order mark names (UTF-8, UTF-16 and UTF-32
-  // are read) or holds a NUL or a mark inside. A damaged facet (a line that cannot be read or a word
-  // out of place in it, too few or too many corners, no "endfacet" before the next facet) is skipped
-  // whole (a "vertex" or "facet normal" line with words past its three numbers is damaged), and the
-  // read's warning says how many were and names the first one's line, once, after the read; nothing is
-  // shown while it reads. A file that ends after a whole facet without "endsolid", or inside a facet
-  // (that facet left out, the line of the cut said), opens with a warning.
+  // False for a missing file, an empty text, one without a whole facet, or one that is not in the encoding its
+  // byte-order mark names (UTF-8, UTF-16 and UTF-32 are read) or holds a NUL or a mark inside. A damaged facet (a line
+  // that cannot be read or a word out of place in it, too few or too many corners, no "endfacet" before the next facet)
+  // is skipped whole (a "vertex" or "facet normal" line with words past its three numbers is damaged), and the read's
+  // warning says how many were and names the first one's line, once, after the read; nothing is shown while it reads. A
+  // file that ends after a whole facet without "endsolid", or inside a facet (that facet left out, the line of the cut
+  // said), opens with a warning.
   bool LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials);
   // False, with nothing changed, for a missing file, one shorter than its 84-byte header, a count of 0,
   // a count that the file's size cannot hold (bytes after the last record are allowed), or a facet

@@ -338,7 +338,7 @@ struct TLosses {
   struct TMtlFile {
     std::string Name;
     TMtlLosses Losses;
-    std::string Fault;  // why it could not be read (wholly), or ""
+    std::string Fault;      // why it could not be read (wholly), or ""
     std::size_t Taken = 0;  // materials read from it whole before the fault
   };
   std::vector<TMtlFile> MtlFiles;  // the material files with something to say

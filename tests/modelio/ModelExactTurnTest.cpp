@@ -22,7 +22,8 @@ int Sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
 // their products fit 128 bits.
 int UnitTurn(double aU, double aV, double bU, double bV, double cU, double cV) {
   auto whole = [](double d) { return static_cast<__int128>(std::ldexp(d, 53)); };
-  const __int128 d = (whole(bU) - whole(aU)) * (whole(cV) - whole(aV)) - (whole(bV) - whole(aV)) * (whole(cU) - whole(aU));
+  const __int128 d =
+      (whole(bU) - whole(aU)) * (whole(cV) - whole(aV)) - (whole(bV) - whole(aV)) * (whole(cU) - whole(aU));
   return d > 0 ? 1 : d < 0 ? -1 : 0;
 }
 

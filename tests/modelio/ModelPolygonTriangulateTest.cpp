@@ -63,44 +63,10 @@ TCut CutShape(TPolygonCutter& aCutter, const TShape& aShape, TPlace aPlace, TQua
 // Whether the face's corners, as float rounds them, make edges that cross or a corner that lies
 // beyond an edge it should touch (a notch's tip rounded past the far side), seen along the axis the
 // cutter drops. Exact: differences of these floats and their products fit a long double.
-// The corners as the cutter sees them: along the axis of the face's normal that is largest.
-TShape SeenAlongItsAxis(const std::vector<T3dPoint>& aCorners) {
-  const std::size_t n = aCorners.size();
-  double normal[3] = {0, 0, 0};
-  for (std::size_t i = 0; i < n; ++i) {
-    const T3dPoint &p = aCorners[i], &q = aCorners[(i + 1) % n];
-    normal[0] += (static_cast<double>(p.Y) - q.Y) * (static_cast<double>(p.Z) + q.Z);
-    normal[1] += (static_cast<double>(p.Z) - q.Z) * (static_cast<double>(p.X) + q.X);
-    normal[2] += (static_cast<double>(p.X) - q.X) * (static_cast<double>(p.Y) + q.Y);
-  }
-  const int axis = std::fabs(normal[0]) >= std::fabs(normal[1])
-                       ? (std::fabs(normal[0]) >= std::fabs(normal[2]) ? 0 : 2)
-                       : (std::fabs(normal[1]) >= std::fabs(normal[2]) ? 1 : 2);
-  TShape s;
-  for (const T3dPoint& c : aCorners) {
-    const double xyz[3] = {c.X, c.Y, c.Z};
-    s.push_back({xyz[(axis + 1) % 3], xyz[(axis + 2) % 3]});
-  }
-  return s;
-}
-
 bool CrossesInFloat(const std::vector<T3dPoint>& aCorners, std::size_t aReach = SIZE_MAX) {
   const std::size_t n = aCorners.size();
-  double normal[3] = {0, 0, 0};
-  for (std::size_t i = 0; i < n; ++i) {
-    const T3dPoint &p = aCorners[i], &q = aCorners[(i + 1) % n];
-    normal[0] += (static_cast<double>(p.Y) - q.Y) * (static_cast<double>(p.Z) + q.Z);
-    normal[1] += (static_cast<double>(p.Z) - q.Z) * (static_cast<double>(p.X) + q.X);
-    normal[2] += (static_cast<double>(p.X) - q.X) * (static_cast<double>(p.Y) + q.Y);
-  }
-  const int axis = std::fabs(normal[0]) >= std::fabs(normal[1])
-                       ? (std::fabs(normal[0]) >= std::fabs(normal[2]) ? 0 : 2)
-                       : (std::fabs(normal[1]) >= std::fabs(normal[2]) ? 1 : 2);
   std::vector<std::array<long double, 2>> p;
-  for (const T3dPoint& c : aCorners) {
-    const long double xyz[3] = {c.X, c.Y, c.Z};
-    p.push_back({xyz[(axis + 1) % 3], xyz[(axis + 2) % 3]});
-  }
+  for (const TP2& c : SeenAlongItsAxis(aCorners)) p.push_back({c.X, c.Y});
   auto orient = [](const auto& a, const auto& b, const auto& c) {
     const long double d = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
     return d > 0 ? 1 : d < 0 ? -1 : 0;
@@ -405,19 +371,18 @@ TShape StarOfRandomRadii(int aCorners) {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CutBigPolygon,
-                         testing::Values(TBigRow{"CombOfAHundredThousandCorners", [] { return Comb(25000); }},
-                                         TBigRow{"SpiralStripOfTenThousandCorners", [] { return SpiralStrip(10000); }},
-                                         TBigRow{"StarOfHalfAMillionSpikes", [] { return StarOfSpikes(250000); }},
-                                         // Spikes 6e-6 of a turn wide, their sides nearly parallel.
-                                         TBigRow{"StarOfAMillionCornersNarrowSpikes",
-                                                 [] { return StarOfSpikes(500000, 0.3, 1); }, true},
-                                         TBigRow{"StarOfAHundredThousandRandomRadii",
-                                                 [] { return StarOfRandomRadii(100000); }},
-                                         TBigRow{"TenThousandNotchesTouchingTheLeftSide",
-                                                 [] { return NotchesTouchingTheLeftSide(10000); }, true},
-                                         TBigRow{"CombOfAMillionCorners", [] { return Comb(250000); }}),
-                         [](const testing::TestParamInfo<TBigRow>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CutBigPolygon,
+    testing::Values(TBigRow{"CombOfAHundredThousandCorners", [] { return Comb(25000); }},
+                    TBigRow{"SpiralStripOfTenThousandCorners", [] { return SpiralStrip(10000); }},
+                    TBigRow{"StarOfHalfAMillionSpikes", [] { return StarOfSpikes(250000); }},
+                    // Spikes 6e-6 of a turn wide, their sides nearly parallel.
+                    TBigRow{"StarOfAMillionCornersNarrowSpikes", [] { return StarOfSpikes(500000, 0.3, 1); }, true},
+                    TBigRow{"StarOfAHundredThousandRandomRadii", [] { return StarOfRandomRadii(100000); }},
+                    TBigRow{"TenThousandNotchesTouchingTheLeftSide", [] { return NotchesTouchingTheLeftSide(10000); },
+                            true},
+                    TBigRow{"CombOfAMillionCorners", [] { return Comb(250000); }}),
+    [](const testing::TestParamInfo<TBigRow>& i) { return std::string(i.param.Name); });
 
 // Tilted and moved 100 out, where float's steps (8e-6) are wider than the narrow star's spikes at their
 // foot (2e-6), neighbouring spikes cross: it is not simple any more.
@@ -485,8 +450,10 @@ TEST(CutPolygon, RandomSimpleFacesAreCovered) {
         if (!covered) {
           std::string corners;
           for (const TP2& p : s) corners += " (" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
-          ADD_FAILURE() << (by == TBy::kEars ? "by ears" : by == TBy::kSweep ? "swept alone" : "cut") << ", face"
-                        << corners << ": " << covered.message();
+          ADD_FAILURE() << (by == TBy::kEars    ? "by ears"
+                            : by == TBy::kSweep ? "swept alone"
+                                                : "cut")
+                        << ", face" << corners << ": " << covered.message();
           return;
         }
       }
@@ -540,6 +507,53 @@ TEST(CutPolygon, NotQuiteFlatCombKeepsItsAreaBySweep) {
   cutter.CutBySweep(cut.data(), corners.data(), n);
   EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
   EXPECT_LT(SummedArea(corners, cut), 1.01 * std::fabs(ShapeArea2(comb)) / 2);
+}
+
+// A comb folded across its teeth along lines y = aFolds[i], each by aDegrees (turning the same way,
+// or each the other way round), corners where the folds cross its sides: its flat pieces' area is the
+// flat comb's.
+std::vector<T3dPoint> FoldedComb(const TShape& aComb, const std::vector<double>& aFolds, double aDegrees,
+                                 bool aAlternate, double aScale = 1) {
+  std::vector<T3dPoint> corners;
+  for (const TP2& p : aComb) {
+    // Walk up from y = 0, turning at each fold passed.
+    double y = 0, z = 0, angle = 0, from = 0;
+    for (std::size_t i = 0; i < aFolds.size() && aFolds[i] < p.Y; ++i) {
+      y += (aFolds[i] - from) * std::cos(angle);
+      z += (aFolds[i] - from) * std::sin(angle);
+      from = aFolds[i];
+      angle += (aAlternate && i % 2 == 1 ? -1 : 1) * aDegrees * 3.141592653589793 / 180;
+    }
+    y += (p.Y - from) * std::cos(angle);
+    z += (p.Y - from) * std::sin(angle);
+    corners.push_back(Make3dPoint4(static_cast<float>(aScale * p.X), static_cast<float>(aScale * y),
+                                   static_cast<float>(aScale * z), 1));
+  }
+  return corners;
+}
+
+// Cut piece by piece, its triangles cover the comb's own surface, at any size: seen along its normal
+// they would reach across the folds.
+TEST(CutPolygon, FoldedCombCoversItsSurface) {
+  for (const double scale : {0.001, 1.0, 1000.0})
+    for (const std::vector<double>& folds : {std::vector<double>{20}, std::vector<double>{13, 27}})
+      for (const bool alternate : {false, true})
+        for (const double degrees : {1.0, 5.0, 30.0, 90.0}) {
+          if (folds.size() == 1 && alternate) continue;
+          SCOPED_TRACE(testing::Message() << folds.size() << " folds of " << degrees
+                                          << (alternate ? " alternating" : "") << " at " << scale);
+          const TShape comb = CombWithRows(30, 40, folds);
+          const std::vector<T3dPoint> corners = FoldedComb(comb, folds, degrees, alternate, scale);
+          std::vector<uint32_t> out(3 * (corners.size() - 2));
+          TPolygonCutter cutter;
+          cutter.Cut(out.data(), corners.data(), corners.size(), TQuadForm::kHalves);
+          EXPECT_EQ(cutter.Way(), TCutWay::kFolded);
+          const double flat = std::fabs(ShapeArea2(comb)) / 2 * scale * scale;
+          EXPECT_NEAR(SummedArea(corners, out), flat, 1e-5 * flat);
+          TCut cut;
+          for (std::size_t t = 0; t < out.size(); t += 3) cut.push_back({out[t], out[t + 1], out[t + 2]});
+          EXPECT_TRUE(Covers(comb, cut));
+        }
 }
 
 // Faces out of plane that, seen along their normal, fold over themselves, as modelling tools write

@@ -168,10 +168,10 @@ TEST_P(ObjMaterialFileFault, ModelOpensAndTheFaultIsSaidOnce) {
     EXPECT_EQ(r.Materials.size(), 1u) << "no material of the file stays";
   }
   // Past 65536 the file's first materials were taken; from a file that cannot be read, none.
-  const std::string head = row.Fault.find("65536") == std::string::npos
-                               ? "cannot be read: "
-                               : "was read only up to a fault (" + std::to_string(r.Materials.size() - 1) +
-                                     " materials taken): ";
+  const std::string head =
+      row.Fault.find("65536") == std::string::npos
+          ? "cannot be read: "
+          : "was read only up to a fault (" + std::to_string(r.Materials.size() - 1) + " materials taken): ";
   EXPECT_EQ(r.Warning, "its material file m.mtl " + head + row.Fault +
                            "; 1 face got the default material, as no material that could be read defines the one it "
                            "names (\"red\", at line 7)");
@@ -249,11 +249,10 @@ TEST_P(ObjMaterialFileFaultAfterMaterials, KeepsTheMaterialsReadWholeBeforeIt) {
   EXPECT_EQ(MaterialOfFace(r, 1).mtName.str(), "green");
   EXPECT_EQ(MaterialOfFace(r, 1).mtDiffuse[1], 1.0f);
   EXPECT_EQ(MaterialOfFace(r, 2).mtName.str(), "GrayMaterial");
-  EXPECT_EQ(r.Warning,
-            "its material file m.mtl was read only up to a fault (2 materials taken): " +
-                StoppedAt(GetParam().Fault, GetParam().Line, "blue") +
-                "; 1 face got the default material, as no material that could be read defines the one it "
-                "names (\"blue\", at line 10)");
+  EXPECT_EQ(r.Warning, "its material file m.mtl was read only up to a fault (2 materials taken): " +
+                           StoppedAt(GetParam().Fault, GetParam().Line, "blue") +
+                           "; 1 face got the default material, as no material that could be read defines the one it "
+                           "names (\"blue\", at line 10)");
 }
 
 std::string Utf16(const std::string& aText) {
@@ -385,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TJoinedRow{"Nul", kRedAndGreen + std::string("\0newmtl blue\nKd 0 0 1\n", 22), StoppedAt(Nul(59), 6)},
         TJoinedRow{"Mark", kRedAndGreen + "\xEF\xBB\xBFnewmtl blue\nKd 0 0 1\n", StoppedAt(Mark(59), 6)},
-        TJoinedRow{"NulsAndAMarkBeforeBlanks", kRedAndGreen + std::string("\0\0\xEF\xBB\xBF  newmtl blue\n", 21),
+        TJoinedRow{"NulsAndAMarkBeforeBlanks", kRedAndGreen + std::string("\0\0\xEF\xBB\xBF  newmtl blue\n", 19),
                    StoppedAt(Nul(59), 6)},
         TJoinedRow{"CrLfLineEnds",
                    "newmtl red\r\nKd 1 0 0\r\nnewmtl green\r\nKd 0 1 0\r\nmap_Kd green.bmp\r\n"

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene/OpglTypeDefine.h"
+
 struct TP2 {
   double X, Y;
 };
@@ -198,4 +200,90 @@ inline TShape RandomSimpleShape(TShapeRandom& aRandom, int aCorners, int aGrid) 
     if (clean) return s;
   }
   return {};
+}
+
+// A star of aCorners corners round the origin, corner k at angle 2 pi k / aCorners and radius 1 for
+// even k, aInner for odd k: the angles rise strictly, so the origin sees the whole outline.
+inline TShape Star(int aCorners, double aInner) {
+  const double pi = 3.141592653589793;
+  TShape s(static_cast<std::size_t>(aCorners));
+  for (int k = 0; k < aCorners; ++k) {
+    const double a = 2 * pi * k / aCorners, r = k % 2 == 0 ? 1 : aInner;
+    s[static_cast<std::size_t>(k)] = {r * std::cos(a), r * std::sin(a)};
+  }
+  return s;
+}
+
+// The same star with each corner's radius drawn from [0.1, 1] (aSeed picks the draw).
+inline TShape RandomStar(int aCorners, uint64_t aSeed) {
+  const double pi = 3.141592653589793;
+  TShapeRandom random(aSeed);
+  TShape s(static_cast<std::size_t>(aCorners));
+  for (int k = 0; k < aCorners; ++k) {
+    const double a = 2 * pi * k / aCorners, r = 0.1 + 0.9 * random.Next(1u << 30) / (1u << 30);
+    s[static_cast<std::size_t>(k)] = {r * std::cos(a), r * std::sin(a)};
+  }
+  return s;
+}
+
+// Whether p lies inside a star as Star or RandomStar make it (corner k at angle 2 pi k / n, the origin
+// inside), on its edges not counted: by the edge of p's wedge, found from p's angle in constant time,
+// for stars of millions of corners. Where rounding takes the wedge beside, p lies on the ray between
+// the two, where both wedges' edges (meeting at that ray's corner) answer alike but at the corner.
+inline bool InsideStar(const TShape& aStar, const TP2& p) {
+  const double pi = 3.141592653589793;
+  const std::size_t n = aStar.size();
+  double a = std::atan2(p.Y, p.X);
+  if (a < 0) a += 2 * pi;
+  const std::size_t k = std::min(n - 1, static_cast<std::size_t>(a / (2 * pi) * static_cast<double>(n)));
+  const TP2 &b = aStar[k], &c = aStar[k + 1 == n ? 0 : k + 1];
+  return (c.X - b.X) * (p.Y - b.Y) - (c.Y - b.Y) * (p.X - b.X) > 0;
+}
+
+// Comb(aTeeth, aHeight) with a corner added on each upright side where it crosses a height of aRows
+// (rising, each between 0 and aHeight): the same outline, cut where a fold line or a grid row runs.
+inline TShape CombWithRows(int aTeeth, double aHeight, const std::vector<double>& aRows) {
+  TShape s = {{0, 0}, {2.0 * aTeeth - 1, 0}};
+  auto side = [&](double x, double aLow, bool aUp) {
+    const std::size_t n = aRows.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const double y = aRows[aUp ? i : n - 1 - i];
+      if (y > aLow && y < aHeight) s.push_back({x, y});
+    }
+  };
+  for (int k = aTeeth - 1; k >= 0; --k) {
+    const double x = 2.0 * k;
+    side(x + 1, k == aTeeth - 1 ? 0 : 1, true);
+    s.push_back({x + 1, aHeight});
+    s.push_back({x, aHeight});
+    if (k > 0) {
+      side(x, 1, false);
+      s.push_back({x, 1});
+      s.push_back({x - 1, 1});
+    }
+  }
+  side(0, 0, false);
+  return s;
+}
+
+// Corners in space as the polygon cutter sees them: along the axis of the face's (Newell) normal that
+// is largest, the other two coordinates in turn.
+inline TShape SeenAlongItsAxis(const std::vector<T3dPoint>& aCorners) {
+  const std::size_t n = aCorners.size();
+  double normal[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const T3dPoint &p = aCorners[i], &q = aCorners[(i + 1) % n];
+    normal[0] += (static_cast<double>(p.Y) - q.Y) * (static_cast<double>(p.Z) + q.Z);
+    normal[1] += (static_cast<double>(p.Z) - q.Z) * (static_cast<double>(p.X) + q.X);
+    normal[2] += (static_cast<double>(p.X) - q.X) * (static_cast<double>(p.Y) + q.Y);
+  }
+  const int axis = std::fabs(normal[0]) >= std::fabs(normal[1])
+                       ? (std::fabs(normal[0]) >= std::fabs(normal[2]) ? 0 : 2)
+                       : (std::fabs(normal[1]) >= std::fabs(normal[2]) ? 1 : 2);
+  TShape s;
+  for (const T3dPoint& c : aCorners) {
+    const double xyz[3] = {c.X, c.Y, c.Z};
+    s.push_back({xyz[(axis + 1) % 3], xyz[(axis + 2) % 3]});
+  }
+  return s;
 }
