@@ -136,6 +136,17 @@ bool LooksUtf16(std::string_view aHead, bool aBigEndian) {
 
 }  // namespace
 
+TTextEncoding TextEncodingAt(std::istream& aIn, std::size_t& aMarkBytes) {
+  char head[kEncodingHeadBytes];
+  aIn.read(head, sizeof head);
+  aMarkBytes = 0;
+  const TTextEncoding encoding =
+      TextEncodingOf(std::string_view(head, static_cast<std::size_t>(aIn.gcount())), aMarkBytes);
+  aIn.clear();
+  aIn.seekg(static_cast<std::streamoff>(aMarkBytes));
+  return encoding;
+}
+
 TTextEncoding TextEncodingOf(std::string_view aHead, std::size_t& aMarkBytes) {
   static constexpr struct {
     std::string_view Mark;

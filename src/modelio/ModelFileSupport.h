@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -231,6 +232,8 @@ constexpr std::size_t kEncodingHeadBytes = 16;
 // kEncodingHeadBytes, at least four) alternate printable ASCII and NUL is UTF-16 all the same, of the
 // byte order the NULs tell; editors on other systems save text so.
 TTextEncoding TextEncodingOf(std::string_view aHead, std::size_t& aMarkBytes);
+// The same for the file aIn reads from its start, which is left just past the mark.
+TTextEncoding TextEncodingAt(std::istream& aIn, std::size_t& aMarkBytes);
 
 // Turns the text of a file in aEncoding, given piece by piece after its mark, into UTF-8, the text the
 // readers take. A character cut at the end of one piece is finished by the next. A NUL character or a

@@ -69,12 +69,8 @@ std::string Encoded(char32_t aChar, TTextEncoding aEncoding) {
 // file is looked at again, as the lines read hold nothing of what lies past the fault.
 bool FaultStartsAMaterial(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
-  char head[kEncodingHeadBytes];
-  in.read(head, sizeof head);
   std::size_t mark = 0;
-  const TTextEncoding encoding = TextEncodingOf(std::string_view(head, static_cast<std::size_t>(in.gcount())), mark);
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(mark));
+  const TTextEncoding encoding = TextEncodingAt(in, mark);
   // The same checks as the read's, so that the same fault is found.
   TTextDecoder decoder(encoding, mark);
   std::vector<char> block(std::size_t{1} << 20);

@@ -65,12 +65,8 @@ class TFileLines {
                                  : "it cannot be opened";
       return false;
     }
-    char head[kEncodingHeadBytes];
-    FIn.read(head, sizeof head);
     std::size_t mark = 0;
-    const TTextEncoding encoding = TextEncodingOf(std::string_view(head, static_cast<std::size_t>(FIn.gcount())), mark);
-    FIn.clear();
-    FIn.seekg(static_cast<std::streamoff>(mark));
+    const TTextEncoding encoding = TextEncodingAt(FIn, mark);
     FRead = mark;
     FDecoder = std::make_unique<TTextDecoder>(encoding, mark);
     return true;
