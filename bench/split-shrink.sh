@@ -17,7 +17,8 @@
 # frame, usage before and after (ranges over the runs), and the frames that ended helpers as multiples
 # of their run's median frame and of their neighbours (the largest). LOGS=<folder> keeps each run's own output there.
 # SUITE_BUILD=<a build folder> runs this project's test suite there beside every run (`ctest -j
-# SUITE_JOBS`, default 8, over and over). Needs root and cgroup v1 or v2 with the memory controller.
+# SUITE_JOBS`, default 8, over and over); BUSY=<n> runs n processes that only spin beside every run, at
+# the bench's own priority. Needs root and cgroup v1 or v2 with the memory controller.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=${WORK:-/tmp/split-fit}
@@ -40,8 +41,10 @@ stl() {  # stl <name> <facets>: the model file, made once
 }
 
 . "$here/suite-load.sh"
+busy_pids=""
 cleanup() {
   stop_suite
+  [ -z "$busy_pids" ] || kill $busy_pids 2>/dev/null
   [ -z "$sampler_pid" ] || kill "$sampler_pid" 2>/dev/null
   [ -z "$bench_pid" ] || kill "$bench_pid" 2>/dev/null
   if [ -n "$cgroup" ]; then  # a group goes only once its bench has
@@ -146,7 +149,14 @@ model_file() {
 
 echo "$(date -u '+%F %T') | $(nproc) processors | load $(cut -d' ' -f1-3 /proc/loadavg) | $frames frames," \
   "limit lowered after the first frame to usage + ($margins) MB, models $models, paces $paces," \
-  "$workers helpers asked, $runs runs of each mode${SUITE_BUILD:+, the suite in $SUITE_BUILD beside}"
+  "$workers helpers asked, $runs runs of each mode${SUITE_BUILD:+, the suite in $SUITE_BUILD beside}" \
+  "${BUSY:+, $BUSY busy processes beside}"
+i=0
+while [ "$i" -lt "${BUSY:-0}" ]; do
+  sh -c 'while :; do :; done' &
+  busy_pids="$busy_pids $!"
+  i=$((i + 1))
+done
 if [ -n "${SUITE_BUILD:-}" ] && ! suite_load; then
   echo "SUITE_BUILD=$SUITE_BUILD holds no test suite"
   exit 1

@@ -1,9 +1,11 @@
 #include "platform/ThreadHeap.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -19,11 +21,13 @@
 #ifndef RV_OWN_BLOCKS
 #define RV_OWN_BLOCKS 1
 #endif
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
 
-// A block's mapping: its head (kMagic, the owner) at the start, then glibc's header of a chunk mapped
-// on its own (the offset back to the mapping, the size from there with the "mapped" bit), then the
-// block. The header is glibc's own format, so malloc_usable_size and realloc of the C library take
-// the block as one of theirs; only the head tells it is owned.
+// A block's mapping: a page holding its head (the owner, the mapping's length), then the block.
 struct TOwner {
   std::mutex Lock;
   struct TKept {
@@ -41,14 +45,14 @@ struct TOwner {
 
 namespace {
 
-constexpr uint64_t kMagic = 0x6b636f6c426e774fULL;
-constexpr size_t kHead = 16;  // kMagic and the owner
-constexpr size_t kChunkHead = 16;
-constexpr size_t kMapped = 2;  // glibc's bit for a chunk mapped on its own
-constexpr size_t kMaxAlign = 64 << 10;
+struct THead {
+  TOwner* Owner;
+  size_t Length;
+};
 
 thread_local TOwner* tOwner = nullptr;
 std::atomic<size_t> gMapped{0};
+std::atomic<uint64_t> gMapsMade{0};
 std::atomic<bool> gFailMaps{false};
 
 size_t PageSize() {
@@ -56,111 +60,198 @@ size_t PageSize() {
   return page;
 }
 
-size_t FrontFor(size_t aAlign) { return aAlign <= kHead + kChunkHead ? kHead + kChunkHead : aAlign; }
+// The owned blocks' addresses, open addressing with linear probes: 0 an empty slot, 1 a freed one.
+// Only a page-aligned pointer is looked up, so the C library's blocks seldom come here. Kept mappings
+// stay in it. When freed slots pile up the table is laid out again.
+class TBlockTable {
+ public:
+  bool Insert(uintptr_t aBlock) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FLive + FFreed + 1 > kSlots / 2) Relay();
+    if (FLive + 1 > kSlots / 2) return false;
+    size_t k = Slot(aBlock);
+    while (FSlots[k] > kFreed) k = (k + 1) & (kSlots - 1);
+    if (FSlots[k] == kFreed) --FFreed;
+    FSlots[k] = aBlock;
+    ++FLive;
+    return true;
+  }
+  void Remove(uintptr_t aBlock) {
+    std::lock_guard<std::mutex> guard(FLock);
+    const size_t k = Find(aBlock);
+    if (k == kSlots) return;
+    FSlots[k] = kFreed;
+    --FLive;
+    ++FFreed;
+  }
+  bool Holds(uintptr_t aBlock) {
+    std::lock_guard<std::mutex> guard(FLock);
+    return Find(aBlock) != kSlots;
+  }
 
-// The mapping of an owned block, or null for any other.
+ private:
+  static constexpr size_t kSlots = size_t{1} << 14;  // 16,384 blocks of 256 kB or more: 4 GB at least
+  static constexpr uintptr_t kFreed = 1;
+  static size_t Slot(uintptr_t aBlock) { return (aBlock >> 12) * 0x9e3779b97f4a7c15ULL >> 50; }
+  size_t Find(uintptr_t aBlock) const {
+    for (size_t k = Slot(aBlock);; k = (k + 1) & (kSlots - 1)) {
+      if (FSlots[k] == aBlock) return k;
+      if (FSlots[k] == 0) return kSlots;
+    }
+  }
+  void Relay() {
+    std::copy(FSlots, FSlots + kSlots, FSpare);
+    std::fill(FSlots, FSlots + kSlots, uintptr_t{0});
+    for (const uintptr_t b : FSpare) {
+      if (b <= kFreed) continue;
+      size_t k = Slot(b);
+      while (FSlots[k] != 0) k = (k + 1) & (kSlots - 1);
+      FSlots[k] = b;
+    }
+    FFreed = 0;
+  }
+  std::mutex FLock;
+  uintptr_t FSlots[kSlots] = {};
+  uintptr_t FSpare[kSlots] = {};
+  size_t FLive = 0, FFreed = 0;
+};
+
+// Set up before any code runs and never torn down (blocks are freed until the process's last moment),
+// and not from the heap, whose big blocks it would own.
+constinit TBlockTable gTable;
+TBlockTable& Table() { return gTable; }
+
+// The mapping of an owned block, or null for any other (nothing at the pointer or before it is read).
 char* MappingOf(const void* aBlock) {
-  if (aBlock == nullptr) return nullptr;
-  const auto* chunk = reinterpret_cast<const size_t*>(static_cast<const char*>(aBlock) - kChunkHead);
-  if ((chunk[1] & kMapped) == 0) return nullptr;  // in an arena: its header says nothing more
-  const size_t offset = chunk[0];
-  if (offset < kHead || offset > kMaxAlign) return nullptr;
-  char* map = const_cast<char*>(reinterpret_cast<const char*>(chunk)) - offset;
-  if ((reinterpret_cast<uintptr_t>(map) & (PageSize() - 1)) != 0) return nullptr;
-  uint64_t magic = 0;
-  std::memcpy(&magic, map, sizeof magic);
-  return magic == kMagic ? map : nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(aBlock);
+  if (at == 0 || (at & (PageSize() - 1)) != 0 || !Table().Holds(at)) return nullptr;
+  return static_cast<char*>(const_cast<void*>(aBlock)) - PageSize();
 }
 
-size_t LengthOf(const void* aBlock) {
-  const auto* chunk = reinterpret_cast<const size_t*>(static_cast<const char*>(aBlock) - kChunkHead);
-  return chunk[0] + (chunk[1] & ~size_t{7});
+THead& HeadOf(char* aMap) { return *reinterpret_cast<THead*>(aMap); }
+
+void* BlockIn(char* aMap, size_t aLength, TOwner* aOwner) {
+  HeadOf(aMap) = {aOwner, aLength};
+  return aMap + PageSize();
 }
 
-// Lays out an owned block in aMap of aLength bytes, aligned to aAlign.
-void* Format(char* aMap, size_t aLength, size_t aAlign, TOwner* aOwner) {
-  const size_t front = FrontFor(aAlign);
-  std::memcpy(aMap, &kMagic, sizeof kMagic);
-  std::memcpy(aMap + sizeof kMagic, &aOwner, sizeof aOwner);
-  auto* chunk = reinterpret_cast<size_t*>(aMap + front - kChunkHead);
-  chunk[0] = front - kChunkHead;
-  chunk[1] = (aLength - chunk[0]) | kMapped;
-  return aMap + front;
+size_t LengthFor(size_t aSize) {
+  const size_t page = PageSize();
+  return page + ((aSize + page - 1) & ~(page - 1));
+}
+
+void Unmap(char* aMap, size_t aLength) {
+  Table().Remove(reinterpret_cast<uintptr_t>(aMap + PageSize()));
+  munmap(aMap, aLength);
+  gMapped.fetch_sub(aLength, std::memory_order_relaxed);
+}
+
+// Gives back the tail of a mapping past aLength (a shrink in place never moves).
+void CutTo(char* aMap, size_t aHad, size_t aLength) {
+  if (aLength >= aHad) return;
+  if (mremap(aMap, aHad, aLength, 0) == MAP_FAILED) return;
+  gMapped.fetch_sub(aHad - aLength, std::memory_order_relaxed);
+  HeadOf(aMap).Length = aLength;
 }
 
 // A block of aSize bytes aligned to aAlign for this thread's owner: one it kept, or a new mapping;
 // null where neither can be had (the caller takes it from the heap).
 [[maybe_unused]] void* TakeOwned(TOwner* aOwner, size_t aSize, size_t aAlign, bool* aReused = nullptr) {
-  const size_t page = PageSize();
-  const size_t front = FrontFor(aAlign);
-  if (aAlign > kMaxAlign || aSize > SIZE_MAX / 2 - front - page) {
+  if (aAlign > PageSize() || aSize > SIZE_MAX / 2) {
     std::lock_guard<std::mutex> guard(aOwner->Lock);
     aOwner->FromHeap = true;
     return nullptr;
   }
-  const size_t need = (front + aSize + page - 1) & ~(page - 1);
+  const size_t need = LengthFor(aSize);
   {
-    std::lock_guard<std::mutex> guard(aOwner->Lock);
-    int best = -1;
-    for (int k = 0; k < aOwner->KeptCount; ++k) {
-      const size_t length = aOwner->Kept[k].Length;
-      if (length >= need && length <= 2 * need && (best < 0 || length < aOwner->Kept[best].Length)) best = k;
+    TOwner::TKept kept{nullptr, 0};
+    {
+      std::lock_guard<std::mutex> guard(aOwner->Lock);
+      int best = -1;
+      for (int k = 0; k < aOwner->KeptCount; ++k) {
+        const size_t length = aOwner->Kept[k].Length;
+        if (length >= need && (best < 0 || length < aOwner->Kept[best].Length)) best = k;
+      }
+      if (best >= 0) {
+        kept = aOwner->Kept[best];
+        aOwner->Kept[best] = aOwner->Kept[--aOwner->KeptCount];
+        aOwner->KeptBytes -= kept.Length;
+        ++aOwner->Live;
+      }
     }
-    if (best >= 0) {
-      const TOwner::TKept kept = aOwner->Kept[best];
-      aOwner->Kept[best] = aOwner->Kept[--aOwner->KeptCount];
-      aOwner->KeptBytes -= kept.Length;
-      ++aOwner->Live;
+    if (kept.Map != nullptr) {
       if (aReused != nullptr) *aReused = true;
-      return Format(kept.Map, kept.Length, aAlign, aOwner);
+      CutTo(kept.Map, kept.Length, need);
+      return kept.Map + PageSize();
     }
   }
   void* map = gFailMaps.load(std::memory_order_relaxed)
                   ? MAP_FAILED
                   : mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map != MAP_FAILED && !Table().Insert(reinterpret_cast<uintptr_t>(map) + PageSize())) {
+    munmap(map, need);
+    map = MAP_FAILED;
+  }
   if (map == MAP_FAILED) {
     std::lock_guard<std::mutex> guard(aOwner->Lock);
     aOwner->FromHeap = true;
     return nullptr;
   }
   gMapped.fetch_add(need, std::memory_order_relaxed);
+  gMapsMade.fetch_add(1, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> guard(aOwner->Lock);
     ++aOwner->Live;
   }
-  return Format(static_cast<char*>(map), need, aAlign, aOwner);
-}
-
-void Unmap(char* aMap, size_t aLength) {
-  munmap(aMap, aLength);
-  gMapped.fetch_sub(aLength, std::memory_order_relaxed);
+  return BlockIn(static_cast<char*>(map), need, aOwner);
 }
 
 // Frees an owned block: kept for its owner's next block while the owner lives and has room, else
 // unmapped. The last block of an ended owner takes the owner with it.
-[[maybe_unused]] void GiveOwned(char* aMap, void* aBlock) {
-  TOwner* owner = nullptr;
-  std::memcpy(&owner, aMap + sizeof kMagic, sizeof owner);
-  const size_t length = LengthOf(aBlock);
+[[maybe_unused]] void GiveOwned(char* aMap) {
+  const THead head = HeadOf(aMap);
+  TOwner* owner = head.Owner;
   bool kept = false, last = false;
   {
     std::lock_guard<std::mutex> guard(owner->Lock);
     --owner->Live;
-    if (!owner->Ended && owner->KeptCount < TOwner::kKeptMax && owner->KeptBytes + length <= kOwnBlockCache) {
-      owner->Kept[owner->KeptCount++] = {aMap, length};
-      owner->KeptBytes += length;
+    if (!owner->Ended && owner->KeptCount < TOwner::kKeptMax && owner->KeptBytes + head.Length <= kOwnBlockCache) {
+      owner->Kept[owner->KeptCount++] = {aMap, head.Length};
+      owner->KeptBytes += head.Length;
       kept = true;
     }
     last = owner->Ended && owner->Live == 0;
   }
-  if (!kept) Unmap(aMap, length);
+  if (!kept) Unmap(aMap, head.Length);
   if (last) delete owner;
+}
+
+// An owned block resized to aSize (kOwnBlockFrom or more) by mremap, moved where it cannot grow in place;
+// null where no mapping can be had (the block stays as it was).
+[[maybe_unused]] void* Resize(char* aMap, size_t aSize) {
+  const size_t had = HeadOf(aMap).Length, need = LengthFor(aSize);
+  if (need == had) return aMap + PageSize();
+  if (need < had) {
+    CutTo(aMap, had, need);
+    return aMap + PageSize();
+  }
+  void* moved = gFailMaps.load(std::memory_order_relaxed) ? MAP_FAILED : mremap(aMap, had, need, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) return nullptr;
+  auto* map = static_cast<char*>(moved);
+  gMapped.fetch_add(need - had, std::memory_order_relaxed);
+  HeadOf(map).Length = need;
+  if (map != aMap) {
+    // The new address takes the old one's place in the table, which therefore has room.
+    Table().Remove(reinterpret_cast<uintptr_t>(aMap + PageSize()));
+    Table().Insert(reinterpret_cast<uintptr_t>(map + PageSize()));
+  }
+  return map + PageSize();
 }
 
 }  // namespace
 
 TOwnBlocks::TOwnBlocks() : F(nullptr) {
-  if (!RV_OWN_BLOCKS || tOwner != nullptr) return;
+  if (!OwnBlocksBuilt() || tOwner != nullptr) return;
   F = new TOwner;
   tOwner = F;
 }
@@ -190,20 +281,39 @@ bool TOwnBlocks::TookFromHeap() const {
   return F->FromHeap;
 }
 
-bool OwnBlocksBuilt() { return RV_OWN_BLOCKS != 0; }
+// valgrind, as the sanitizers, puts its own allocator in place of every one of these entry points.
+bool OwnBlocksBuilt() {
+  static const bool built = RV_OWN_BLOCKS != 0 && RUNNING_ON_VALGRIND == 0;
+  return built;
+}
 size_t OwnBlockBytesMapped() { return gMapped.load(std::memory_order_relaxed); }
 bool IsOwnBlock(const void* aBlock) { return MappingOf(aBlock) != nullptr; }
+uint64_t OwnBlockMapsMade() { return gMapsMade.load(std::memory_order_relaxed); }
 void FailOwnBlockMaps(bool aFail) { gFailMaps.store(aFail, std::memory_order_relaxed); }
 
 #if RV_OWN_BLOCKS
 // The allocator's entry points: an owning thread's big blocks are mapped here, everything else is the
-// C library's. glibc's internal calls come through these too, as they do for any replacement.
+// C library's. glibc's internal calls come through these too, as they do for any replacement, and
+// every call that takes a block is here, so the C library never sees an owned one.
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_memalign(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
+
+namespace {
+using TUsableSize = size_t (*)(void*);
+size_t LibcUsableSize(void* aBlock) {
+  static std::atomic<TUsableSize> usable{nullptr};
+  TUsableSize f = usable.load(std::memory_order_acquire);
+  if (f == nullptr) {
+    f = reinterpret_cast<TUsableSize>(dlsym(RTLD_NEXT, "malloc_usable_size"));
+    usable.store(f, std::memory_order_release);
+  }
+  return f != nullptr ? f(aBlock) : 0;
+}
+}  // namespace
 
 void* malloc(size_t aSize) {
   if (tOwner != nullptr && aSize >= kOwnBlockFrom)
@@ -232,12 +342,31 @@ void* memalign(size_t aAlign, size_t aSize) {
 
 void* aligned_alloc(size_t aAlign, size_t aSize) { return memalign(aAlign, aSize); }
 
+void* valloc(size_t aSize) { return memalign(PageSize(), aSize); }
+
+void* pvalloc(size_t aSize) {
+  const size_t page = PageSize();
+  if (aSize > SIZE_MAX - page) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return memalign(page, (aSize + page - 1) & ~(page - 1));
+}
+
 int posix_memalign(void** aBlock, size_t aAlign, size_t aSize) {
   if (aAlign == 0 || aAlign % sizeof(void*) != 0 || (aAlign & (aAlign - 1)) != 0) return EINVAL;
   void* block = memalign(aAlign, aSize);
   if (block == nullptr) return ENOMEM;
   *aBlock = block;
   return 0;
+}
+
+void free(void* aBlock) {
+  if (char* map = MappingOf(aBlock)) {
+    GiveOwned(map);
+    return;
+  }
+  __libc_free(aBlock);
 }
 
 void* realloc(void* aBlock, size_t aSize) {
@@ -248,30 +377,43 @@ void* realloc(void* aBlock, size_t aSize) {
     if (tOwner == nullptr || aSize < kOwnBlockFrom) return __libc_realloc(aBlock, aSize);
     void* moved = TakeOwned(tOwner, aSize, 16);
     if (moved == nullptr) return __libc_realloc(aBlock, aSize);
-    const size_t had = malloc_usable_size(aBlock);
+    const size_t had = LibcUsableSize(aBlock);
     std::memcpy(moved, aBlock, had < aSize ? had : aSize);
     __libc_free(aBlock);
     return moved;
   }
-  const size_t room = LengthOf(aBlock) - static_cast<size_t>(static_cast<char*>(aBlock) - map);
   if (aSize == 0) {
-    GiveOwned(map, aBlock);
+    GiveOwned(map);
     return nullptr;
   }
-  if (aSize <= room && aSize >= kOwnBlockFrom) return aBlock;
-  void* moved = malloc(aSize);
+  const size_t room = HeadOf(map).Length - PageSize();
+  if (aSize >= kOwnBlockFrom) {
+    if (void* resized = Resize(map, aSize)) return resized;
+  }
+  // Shrunk below the owned size, or no mapping for the growth: a block of the heap's.
+  if (aSize >= kOwnBlockFrom && tOwner != nullptr) {
+    std::lock_guard<std::mutex> guard(tOwner->Lock);
+    tOwner->FromHeap = true;
+  }
+  void* moved = __libc_malloc(aSize);
   if (moved == nullptr) return nullptr;  // the old block stays, as realloc's contract says
   std::memcpy(moved, aBlock, aSize < room ? aSize : room);
-  GiveOwned(map, aBlock);
+  GiveOwned(map);
   return moved;
 }
 
-void free(void* aBlock) {
-  if (char* map = MappingOf(aBlock)) {
-    GiveOwned(map, aBlock);
-    return;
+void* reallocarray(void* aBlock, size_t aCount, size_t aSize) {
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(aCount, aSize, &bytes)) {
+    errno = ENOMEM;
+    return nullptr;
   }
-  __libc_free(aBlock);
+  return realloc(aBlock, bytes);
+}
+
+size_t malloc_usable_size(void* aBlock) {
+  if (char* map = MappingOf(aBlock)) return HeadOf(map).Length - PageSize();
+  return LibcUsableSize(aBlock);
 }
 }
 #endif

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "common/GlFixture.h"
@@ -290,7 +291,23 @@ struct THighlightCase {
 
 void PrintTo(const THighlightCase& c, std::ostream* os) { *os << c.Name; }
 
-class FaceHighlight : public ModelPaintGl, public testing::WithParamInterface<THighlightCase> {};
+class FaceHighlight : public ModelPaintGl, public testing::WithParamInterface<THighlightCase> {
+ protected:
+  // The case's eye over the near edge of a quad of its side centred on the origin in z = 0.
+  static void LookAtTheQuad() {
+    const THighlightCase& c = GetParam();
+    const double e = c.ElevationDegrees * 3.14159265358979 / 180;
+    const double d = 0.8 * c.Side;
+    TGLView view = LookDown(pmPerspective, 1);
+    view.EyePoint = Make3dPoint4(0, static_cast<float>(-d * std::cos(e)), static_cast<float>(d * std::sin(e)), 1);
+    view.UpVector = Make3dPoint4(0, 0, 1, 1);
+    const TDepthPlanes planes = SceneDepthPlanes(d, c.Side / 2 * std::sqrt(2.0), 0);
+    view.volumeNear = static_cast<float>(planes.Near);
+    view.volumeFar = static_cast<float>(planes.Far);
+    OpglCamerer->SetupProjection(view);
+    OpglCamerer->SetupModelView(view);
+  }
+};
 
 TEST_P(FaceHighlight, IsSolidOverTheFaceAtAGrazingAngle) {
   const THighlightCase& c = GetParam();
@@ -302,16 +319,7 @@ TEST_P(FaceHighlight, IsSolidOverTheFaceAtAGrazingAngle) {
     p.Z = p.Y + h;
     p.Y = -0.5f * h;
   }
-  const double e = c.ElevationDegrees * 3.14159265358979 / 180;
-  const double d = 0.8 * c.Side;
-  TGLView view = LookDown(pmPerspective, 1);
-  view.EyePoint = Make3dPoint4(0, static_cast<float>(-d * std::cos(e)), static_cast<float>(d * std::sin(e)), 1);
-  view.UpVector = Make3dPoint4(0, 0, 1, 1);
-  const TDepthPlanes planes = SceneDepthPlanes(d, h * std::sqrt(2.0), 0);
-  view.volumeNear = static_cast<float>(planes.Near);
-  view.volumeFar = static_cast<float>(planes.Far);
-  OpglCamerer->SetupProjection(view);
-  OpglCamerer->SetupModelView(view);
+  LookAtTheQuad();
   Render({quad, front}, TShowModes{asOpaque});
   OpglModelPainter->PlaceModel(quad);
   for (int32_t face : {0, 1}) EXPECT_TRUE(OpglModelPainter->DrawFaceHighlight(quad, face, TGLColor{{1, 1, 1, 1}}));
@@ -322,6 +330,45 @@ TEST_P(FaceHighlight, IsSolidOverTheFaceAtAGrazingAngle) {
   EXPECT_EQ(CountPixelsNear(255, 0, 0, 100), 0) << "the face shows through its highlight";
   EXPECT_GT(CountPixelsNear(0, 255, 0, 8), 0) << "the highlight covers what stands in front";
   EXPECT_FALSE(OpglModelPainter->DrawFaceHighlight(quad, 2, TGLColor{{1, 1, 1, 1}}));
+}
+
+// The depths the painter left need not be the highlight's to the last bit: another path (buffers, the
+// split's helper contexts, another driver) may place the face's corners otherwise by a fraction of a
+// pixel, and at a grazing angle a pixel's depth step is many times the smallest one. The face painted
+// half a pixel up the screen, towards its far edge, stands in for that: each pixel keeps the depth of a
+// point half a pixel nearer. The highlight must still show on every pixel it covers on its own.
+TEST_P(FaceHighlight, CoversTheFaceWhereItsPaintedDepthsLieAFractionOfAPixelNearer) {
+  const THighlightCase& c = GetParam();
+  const float h = c.Side / 2;
+  const T3DModel quad = QuadModel("Picked", -h, -h, h, h, 0, 0);
+  LookAtTheQuad();
+  const auto highlight = [&quad] {
+    glPushMatrix();
+    OpglModelPainter->PlaceModel(quad);
+    for (int32_t face : {0, 1}) EXPECT_TRUE(OpglModelPainter->DrawFaceHighlight(quad, face, TGLColor{{1, 1, 1, 1}}));
+    glPopMatrix();
+    glFinish();
+  };
+  highlight();
+  const int32_t covered = CountPixelsNear(255, 255, 255, 8);
+  ASSERT_GT(covered, kWidth * kHeight / 20) << "the quad is out of sight";
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  GLfloat projection[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glTranslatef(0, 2 * 0.5f / kHeight, 0);
+  glMultMatrixf(projection);
+  glMatrixMode(GL_MODELVIEW);
+  Render({quad}, TShowModes{asOpaque});
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(projection);
+  glMatrixMode(GL_MODELVIEW);
+  ASSERT_GT(CountPixelsNear(255, 0, 0, 8), covered / 2) << "the face was not painted";
+  highlight();
+  ASSERT_TRUE(NoGlError());
+  EXPECT_EQ(CountPixelsNear(255, 255, 255, 8), covered) << "the face shows through its highlight";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FaceHighlight,

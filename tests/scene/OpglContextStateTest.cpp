@@ -9,6 +9,7 @@
 // on one context. A state a copy leaves out fails here by name.
 #include "scene/OpglContextState.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -1074,6 +1075,75 @@ TEST_F(OpglContextStateTest, APassReadAgainKeepsNothingOfAnArraySwitchedOff) {
   EXPECT_TRUE(reused == fresh);
   glDisableClientState(GL_VERTEX_ARRAY);
   gl.DeleteBuffers(1, &buffer);
+}
+
+// An OpenGL ES 1.1 context of the test's display, current on a pbuffer of its own while it lives: a
+// fixed-function driver that lacks some of the rows the defaults' check reads (polygon stipple and mode,
+// index logic, the ARB programs, most client arrays). The thread is left on no context and the desktop
+// API.
+class TEs1Context {
+ public:
+  explicit TEs1Context(TEglDisplay aDisplay) : FDisplay(aDisplay) {
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint want[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT, EGL_NONE};
+    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (eglChooseConfig(FDisplay, want, &config, 1, &count) && count == 1) {
+      FContext = eglCreateContext(FDisplay, config, EGL_NO_CONTEXT, version);
+      FSurface = eglCreatePbufferSurface(FDisplay, config, size);
+    }
+  }
+  ~TEs1Context() {
+    eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (FSurface != EGL_NO_SURFACE) eglDestroySurface(FDisplay, FSurface);
+    if (FContext != EGL_NO_CONTEXT) eglDestroyContext(FDisplay, FContext);
+    eglBindAPI(EGL_OPENGL_API);
+  }
+  TEs1Context(const TEs1Context&) = delete;
+  TEs1Context& operator=(const TEs1Context&) = delete;
+  bool MakeCurrent() const {
+    return FContext != EGL_NO_CONTEXT && FSurface != EGL_NO_SURFACE &&
+           eglMakeCurrent(FDisplay, FSurface, FSurface, FContext) == EGL_TRUE;
+  }
+
+ private:
+  EGLDisplay FDisplay;
+  EGLContext FContext = EGL_NO_CONTEXT;
+  EGLSurface FSurface = EGL_NO_SURFACE;
+};
+
+// The defaults' check keeps only the rows GL took when it read them: on a driver that lacks some, it asks
+// about none of those on every pass (each would leave an error in the caller's context), and the rows the
+// driver has are still checked.
+TEST_F(OpglContextStateTest, TheDefaultsCheckLeavesOutTheRowsTheDriverLacks) {
+  ASSERT_TRUE(GLEntryPoints().HasGroups(egMultitexture));
+  TEs1Context es1(Display());
+  ASSERT_TRUE(es1.MakeCurrent()) << "no OpenGL ES 1.1 context: " << EglErrorText();
+  glIsEnabled(GL_POLYGON_STIPPLE);
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM)) << "the driver has the rows this test leaves out";
+  TGLPassDefaults defaults;
+  defaults.Capture();
+  EXPECT_TRUE(NoGlError());
+  EXPECT_STREQ(defaults.Away(), "");
+  EXPECT_TRUE(NoGlError()) << "the check asked about a row GL did not take";
+  struct TTaken {
+    const char* Name;
+    void (*Set)(bool aAway);
+  };
+  const TTaken taken[] = {
+      {"GL_BLEND", [](bool aAway) { aAway ? glEnable(GL_BLEND) : glDisable(GL_BLEND); }},
+      {"GL_STENCIL_TEST", [](bool aAway) { aAway ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST); }},
+      {"GL_DEPTH_WRITEMASK", [](bool aAway) { glDepthMask(aAway ? GL_FALSE : GL_TRUE); }},
+  };
+  for (const TTaken& t : taken) {
+    t.Set(true);
+    EXPECT_STREQ(defaults.Away(), t.Name);
+    t.Set(false);
+  }
+  EXPECT_STREQ(defaults.Away(), "");
+  EXPECT_TRUE(NoGlError());
 }
 
 TEST_F(OpglContextStateTest, ApplyBeforeAnyCaptureChangesNothing) {
