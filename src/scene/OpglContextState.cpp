@@ -1241,7 +1241,11 @@ class TDefaultsProbe {
     FRow.Count = static_cast<uint8_t>(std::min(aCount, FRow.Want.size()));
     return FRead;
   }
-  static bool Open() { return true; }
+  // An error left by what came before (a count the driver refused) is not the row's.
+  static bool Open() {
+    Took();
+    return true;
+  }
   void Close(bool aRead) {
     if (!aRead || !Took()) return;
     TDefaultRow& r = FRows.emplace_back(FRow);

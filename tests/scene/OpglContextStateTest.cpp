@@ -1116,7 +1116,7 @@ class TEs1Context {
 
 // The defaults' check keeps only the rows GL took when it read them: on a driver that lacks some, it asks
 // about none of those on every pass (each would leave an error in the caller's context), and the rows the
-// driver has are still checked.
+// driver has are still checked, a row read after a refused query too.
 TEST_F(OpglContextStateTest, TheDefaultsCheckLeavesOutTheRowsTheDriverLacks) {
   ASSERT_TRUE(GLEntryPoints().HasGroups(egMultitexture));
   TEs1Context es1(Display());
@@ -1136,6 +1136,9 @@ TEST_F(OpglContextStateTest, TheDefaultsCheckLeavesOutTheRowsTheDriverLacks) {
       {"GL_BLEND", [](bool aAway) { aAway ? glEnable(GL_BLEND) : glDisable(GL_BLEND); }},
       {"GL_STENCIL_TEST", [](bool aAway) { aAway ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST); }},
       {"GL_DEPTH_WRITEMASK", [](bool aAway) { glDepthMask(aAway ? GL_FALSE : GL_TRUE); }},
+      // Read just after a count this driver refuses (GL_MAX_TEXTURE_COORDS): that error is not its own.
+      {"GL_COLOR_ARRAY",
+       [](bool aAway) { aAway ? glEnableClientState(GL_COLOR_ARRAY) : glDisableClientState(GL_COLOR_ARRAY); }},
   };
   for (const TTaken& t : taken) {
     t.Set(true);
