@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "app/UpdateManage.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/RasRealityView.h"
@@ -54,16 +55,10 @@ constexpr char kNoHomePage[] = "No home page address is set for this copy";
 constexpr char kNoUpdateAddress[] = "No update address is set for this copy";
 constexpr char kPickFirst[] = "Pick a model first (Pick Mode on the settings panel)";
 // How to use the program, shown by Tutorials and the About box.
-constexpr char kUsageText[] =
-    "How to use it:\n"
-    "Drag with the left mouse button to turn the view, with the right one to slide it, and turn the wheel "
-    "to move in and out; choose a pick mode on the settings panel to pick models and faces.\n"
-    "File > Open reads 3DS, OBJ, MD2, SMF, STL, CSV and C-source models, or a picture, which becomes a "
-    "relief. File > Import > Raster Image takes a photo through the Image Process dialog (crop, blur, "
-    "invert, black and white, grey levels or colours) and asks the relief's width, height and base in "
-    "centimetres. Save writes the scene in any of the model formats; File > Export writes the view or "
-    "every texture as pictures.\n"
-    "Help > Shortcut List shows the keys.";
+std::string UsageText() {
+  return Msg(TMsg::UsageTitle) + "\n" + Msg(TMsg::UsageView) + "\n" + Msg(TMsg::UsageFiles) + "\n" +
+         Msg(TMsg::UsageKeys);
+}
 constexpr char kFontPrompt[] = "Please Input String.";
 constexpr char kLatinSet[] = "All English";
 // The texture environment items' modes, by tag.
@@ -300,7 +295,7 @@ void TMainForm::CreateDebugMenus() {
   AddItem(pmHelp, "Email Me", "EmailMe1", this, [this] { EmailMe1Click(); });
   AddItem(pmHelp, "Home Web", "HomeWeb1", this, [this] { HomeWeb1Click(); });
   pmHelp->addSeparator();
-  AddItem(pmHelp, "Tutorials", "Tutorials1", this, [] { Report(kUsageText); });
+  AddItem(pmHelp, "Tutorials", "Tutorials1", this, [] { Report(UsageText()); });
   // The update check's command runs on the update module's worker (MainFormUpdate.cpp).
   pmHelp->addAction("Check Update")->setObjectName("CheckUpdate1");
   AddItem(pmHelp, "Shortcut List", "ShortCutsList1", this, [] { Report(ShortcutListText()); });
@@ -569,8 +564,8 @@ void TMainForm::ShowRealityView() {
 bool TMainForm::OpenRasterToBitmap(TBitmap* aBmp) {
   if (aBmp == nullptr) return false;
   TFileDialogOptions options;
-  options.Title = "Open Raster File";
-  options.Filter = PictureFilters(false, "All Raster File") + "|All(*.*)|*.*";
+  options.Title = Msg(TMsg::OpenPictureTitle);
+  options.Filter = PictureFilters(false, Msg(TMsg::RasterFilesType).c_str()) + "|" + Msg(TMsg::AllType) + "|*.*";
   options.FilterIndex = 1;
   options.InitialDir = FLastOpenRoot;
   std::string fileName;
@@ -579,7 +574,7 @@ bool TMainForm::OpenRasterToBitmap(TBitmap* aBmp) {
     if (RastFileManager->LoadRasterFile(fileName, aBmp, true) && !aBmp->Empty()) return true;
   } catch (const std::exception&) {
   }
-  Report(Format("File [%s] could not be read as a picture.", {fileName}));
+  Report(Format(Msg(TMsg::BackgroundNotRead), {fileName}));
   return false;
 }
 
@@ -610,9 +605,11 @@ void TMainForm::SmoothPolygon2Click() {
 void TMainForm::RenameAxies1Click() {
   // The code-built prompt gives its text whichever button closed it.
   for (std::string* name : {&FAxisXName, &FAxisYName, &FAxisZName}) {
-    const char* prompt = name == &FAxisXName ? "Axis X" : name == &FAxisYName ? "Axis Y" : "Axis Z";
+    const TMsg prompt = name == &FAxisXName   ? TMsg::AxisXPrompt
+                        : name == &FAxisYName ? TMsg::AxisYPrompt
+                                              : TMsg::AxisZPrompt;
     std::string text;
-    ShowInputQuery("Set Axis Name", prompt, *name, nullptr, nullptr, nullptr, nullptr, text);
+    ShowInputQuery(Msg(TMsg::AxisNameTitle), Msg(prompt), *name, nullptr, nullptr, nullptr, nullptr, text);
     *name = text;
   }
   Render();
@@ -679,7 +676,7 @@ void TMainForm::UpdateActions() {
 void TMainForm::tbCharityClick() {
   const std::string page = FApplicationPath + kCharityPage;
   if (!FileExists(page)) {
-    Report(Format("File [%s] not found.", {page}));
+    Report(Format(Msg(TMsg::PageNotFound), {page}));
     return;
   }
   ShellOpenFile(page);
@@ -688,17 +685,17 @@ void TMainForm::tbCharityClick() {
 std::string TMainForm::AboutText(const std::string& aAppName, const std::string& aVersion, int32_t aYear,
                                  const std::string& aMailAddress, const std::string& aWebAddress) {
   std::string text = Format("%s (%s)", {aAppName, aVersion});
-  text += "\n\nShows 3D models and turns pictures into relief models.";
-  text += Format("\n\nCopyright (C) %s, 2008-%d", {std::string(kMakerName), static_cast<int64_t>(aYear)});
-  text += "\n\nE-mail: " + (aMailAddress.empty() ? std::string("(not set)") : aMailAddress);
-  text += "\n\nWeb: " + (aWebAddress.empty() ? std::string("(not set)") : aWebAddress);
+  text += "\n\n" + Msg(TMsg::AboutWhat);
+  text += "\n\n" + Format(Msg(TMsg::AboutCopyright), {std::string(kMakerName), static_cast<int64_t>(aYear)});
+  text += "\n\n" + Format(Msg(TMsg::AboutMail), {aMailAddress.empty() ? Msg(TMsg::AboutNotSet) : aMailAddress});
+  text += "\n\n" + Format(Msg(TMsg::AboutWeb), {aWebAddress.empty() ? Msg(TMsg::AboutNotSet) : aWebAddress});
   return text;
 }
 
 void TMainForm::About1Click() {
   Report(AboutText(FApplicationName, VersionText, QDate::currentDate().year(), MakerMailAddress(SettingsFileName()),
                    MakerHomePage()) +
-         "\n\n" + kUsageText);
+         "\n\n" + UsageText());
 }
 
 void TMainForm::EmailMe1Click() {
@@ -714,15 +711,11 @@ void TMainForm::EmailMe1Click() {
   }
   // Once a mail program has the mail it reports its own failures; before that only we can tell.
   if (sent == SUCCESS_SUCCESS) return;
-  std::string text = sent == MAPI_USER_ABORT
-                         ? "No mail program could be started: xdg-email, which hands a mail to the mail program, is "
-                           "not installed (it comes with the package xdg-utils)."
-                         : "No mail program could be started: xdg-email found no mail program to hand the mail to, "
-                           "or could not start it.";
-  text += "\n\nPlease write to " + (mail.empty() ? std::string(kMakerEmail) : mail);
-  if (attach) text += " and attach the settings file " + settings;
-  text += ".";
-  if (IsWebAddress(web)) text += "\n\nWeb: " + web;
+  std::string text = Msg(sent == MAPI_USER_ABORT ? TMsg::MailNoXdgEmail : TMsg::MailNoMailProgram);
+  const std::string to = mail.empty() ? std::string(kMakerEmail) : mail;
+  text +=
+      "\n\n" + (attach ? Format(Msg(TMsg::MailWriteToAttach), {to, settings}) : Format(Msg(TMsg::MailWriteTo), {to}));
+  if (IsWebAddress(web)) text += "\n\n" + Format(Msg(TMsg::AboutWeb), {web});
   Report(text);
 }
 

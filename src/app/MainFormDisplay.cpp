@@ -283,7 +283,7 @@ void TMainForm::ckbxBackImageClick() {
 void TMainForm::BackgroudnImage1Click() {
   TFileDialogOptions options;
   options.Title = Msg(TMsg::OpenPictureTitle);
-  options.Filter = PictureFilters(false, "All Raster File") + "|All(*.*)|*.*";
+  options.Filter = PictureFilters(false, Msg(TMsg::RasterFilesType).c_str()) + "|" + Msg(TMsg::AllType) + "|*.*";
   std::string fileName;
   if (UiServices().OpenFileDialog(options, fileName)) {
     SetActModelID(-1);

@@ -14,6 +14,7 @@
 #include "app/SaveReasons.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelTextureMap.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/EglContext.h"
 #include "platform/Format.h"
@@ -47,6 +48,26 @@ bool WritePicture(const std::string& aFileName, TBitmap* aBmp, std::string& aRea
   const bool written = WritePictureFile(aFileName, aBmp, failure);
   aReason = written ? std::string() : PictureSaveReason(failure);
   return written;
+}
+
+// Whether the picture writer could make aFileName, tried before anything is drawn or read for it: false
+// with the reason a failed write would give. The writer makes a missing folder first.
+bool PictureFileMayBeMade(const std::string& aFileName, std::string& aReason) {
+  TPictureSaveFailure failure;
+  failure.File = ProbeAtomicWrite(aFileName, true);
+  if (failure.File.Op == TFileOp::None) return true;
+  failure.Fault = TPictureSaveFault::File;
+  aReason = PictureSaveReason(failure);
+  return false;
+}
+
+// PictureFileMayBeMade for a texture layout: a file that cannot be made is told in a box of its own, as
+// a layout not written is.
+bool LayoutFileMayBeMade(const std::string& aFileName) {
+  std::string reason;
+  if (PictureFileMayBeMade(aFileName, reason)) return true;
+  UiServices().ShowMessageCentred(NotSavedText(aFileName, reason));
+  return false;
 }
 
 // The picture save dialog's filter: one entry per format the picture writer offers, in its order.
@@ -173,11 +194,15 @@ void TMainForm::RasterImage1Click() {
   TLongTask task(*this);
   std::string fileName;
   if (!RunPictureSaveDialog(fileName)) return;
-  PaintBeforeLongWork();
   std::string reason;
-  const bool saved = ExportView(fileName, reason);
-  // The window's view is drawn again after the off-screen one, within the task.
-  TaskShowsInView();
+  // A file that cannot be made is told before the view is drawn for it.
+  bool saved = PictureFileMayBeMade(fileName, reason);
+  if (saved) {
+    PaintBeforeLongWork();
+    saved = ExportView(fileName, reason);
+    // The window's view is drawn again after the off-screen one, within the task.
+    TaskShowsInView();
+  }
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (!saved) {
@@ -193,7 +218,7 @@ void TMainForm::RenderPBufferToFile() {
   const std::string fileName =
       IncludeTrailingPathDelimiter(FLastSaveRoot.empty() ? "." : FLastSaveRoot) + "pBuffer.bmp";
   std::string reason;
-  const bool saved = ExportView(fileName, reason);
+  const bool saved = PictureFileMayBeMade(fileName, reason) && ExportView(fileName, reason);
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (!saved) {
@@ -225,14 +250,30 @@ void TMainForm::AllTextures1Click() {
   const auto materials = static_cast<int>(FMaterials.size());
   for (int i = 0; i < materials; ++i) {
     const TGLMaterial& material = FMaterials[static_cast<size_t>(i)];
+    const int32_t index = OpglTextureManager->IndexOf(material.mtTexture);
+    const pGLTexture texture = material.mtTexture == 0 || index < 0 ? nullptr : OpglTextureManager->GetTexture(index);
+    const std::string fileName =
+        texture == nullptr ? "" : root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
+    // The first picture not written is told with the count: the others likely failed alike.
+    const auto notWritten = [&](const std::string& aReason) {
+      if (notSaved.empty()) notSaved = " " + NotSavedText(fileName, aReason);
+    };
+    std::string reason;
+    // A file that cannot be made is told without reading its texture back.
+    if (texture != nullptr && !PictureFileMayBeMade(fileName, reason)) {
+      notWritten(reason);
+      continue;
+    }
     TaskStage(Format(Msg(TMsg::StageWritingTextures), {int64_t{i + 1}, int64_t{materials}}), 100 * i / materials,
               100 * (i + 1) / materials);
-    const int32_t index = OpglTextureManager->IndexOf(material.mtTexture);
     if (material.mtTexture == 0 || index < 0) continue;
-    const pGLTexture texture = OpglTextureManager->GetTexture(index);
+    if (texture == nullptr) {
+      if (unread++ == 0) firstUnread = material.mtName.str();
+      continue;
+    }
     bool read = false;
     try {
-      read = texture != nullptr && OpglTextureManager->TGLTextureToTBitmap(*texture, bmp.get());
+      read = OpglTextureManager->TGLTextureToTBitmap(*texture, bmp.get());
     } catch (const std::exception&) {
       read = false;  // no memory for its picture, or the driver refused it: told below with the others
     }
@@ -240,11 +281,8 @@ void TMainForm::AllTextures1Click() {
       if (unread++ == 0) firstUnread = material.mtName.str();
       continue;
     }
-    const std::string fileName = root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
-    std::string reason;
     if (!WritePicture(fileName, bmp.get(), reason)) {
-      // The first picture not written is told with the count: the others likely failed alike.
-      if (notSaved.empty()) notSaved = " " + NotSavedText(fileName, reason);
+      notWritten(reason);
       continue;
     }
     ++count;
@@ -299,10 +337,14 @@ void TMainForm::ExportGridBmp1Click() {
   }
   std::string fileName;
   if (!RunPictureSaveDialog(fileName)) return;
-  PaintBeforeLongWork();
-  TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 50, 100);
   std::string reason;
-  const bool saved = WritePicture(fileName, bmp.get(), reason);
+  // The writer encodes the whole picture before it makes its file.
+  bool saved = PictureFileMayBeMade(fileName, reason);
+  if (saved) {
+    PaintBeforeLongWork();
+    TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 50, 100);
+    saved = WritePicture(fileName, bmp.get(), reason);
+  }
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (saved)
@@ -350,11 +392,14 @@ void TMainForm::Planar1Click() {
   bool frontSaved = false;
   int saves = 0;
   for (size_t side = 0; side < kSides.size(); ++side) {
+    const std::string fileName = folder + kSides[side] + ".bmp";
+    // A side whose file cannot be made is not drawn.
+    if (!LayoutFileMayBeMade(fileName)) continue;
     const int from = static_cast<int>(100 * side / kSides.size());
     TaskStage(Format(Msg(TMsg::StageUnwrappingSide), {std::string(kSides[side])}), from,
               static_cast<int>(100 * (side + 1) / kSides.size()));
     OpglModelTextureMapper->UnWrapModelToBitmap_Planar(*model, static_cast<TBoxSide>(side), bmp.get());
-    const bool saved = SaveUnwrap(bmp.get(), folder + kSides[side] + ".bmp");
+    const bool saved = SaveUnwrap(bmp.get(), fileName);
     saves += saved ? 1 : 0;
     if (static_cast<TBoxSide>(side) == bsFront) frontSaved = saved;
   }
@@ -370,6 +415,9 @@ void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFil
   TLongTask task(*this);
   const std::string folder = AskUnwrapFolder();
   if (folder.empty()) return;
+  const std::string fileName = folder + aFileName;
+  // A file that cannot be made is told before the layout is drawn.
+  if (!LayoutFileMayBeMade(fileName)) return;
   PaintBeforeLongWork();
   auto bmp = std::make_unique<TBitmap>();
   TaskStage(Msg(TMsg::StageUnwrappingModel), 0, 60);
@@ -377,7 +425,6 @@ void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFil
     OpglModelTextureMapper->UnWrapModelToBitmap_Spherical(*model, aSymmetrical, bmp.get());
   else
     OpglModelTextureMapper->UnWrapModelToBitmap_Cylindrical(*model, aSymmetrical, bmp.get());
-  const std::string fileName = folder + aFileName;
   TaskStage(Format(Msg(TMsg::StageWriting), {std::string(aFileName)}), 60, 100);
   const bool saved = SaveUnwrap(bmp.get(), fileName);
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {std::string(aFileName)}));

@@ -14,6 +14,7 @@
 #include "app/SaveReasons.h"
 #include "modelio/OpglModelLoad.h"
 #include "modelio/OpglModelOpenCost.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/SysUtils.h"
@@ -21,8 +22,6 @@
 #include "scene/OpglTextureManage.h"
 
 namespace {
-
-constexpr char kAllFiles[] = "All files (*.*)|*.*";
 
 // The loader's rows that write, in the save dialog's order: filter n is the n-th.
 std::vector<const TModelFileFormat*> SaveRows() {
@@ -32,10 +31,15 @@ std::vector<const TModelFileFormat*> SaveRows() {
   return rows;
 }
 
+// A row's entry in the window's language; the loader's own where it is a format's name alone.
+std::string SaveCaption(const TModelFileFormat& aRow) {
+  return MsgOfEnglish(aRow.SaveCaption, {TMsg::SmfFileType, TMsg::BinaryStlType, TMsg::AsciiStlType});
+}
+
 std::string SaveFilter() {
   std::string filter;
   for (const TModelFileFormat* f : SaveRows())
-    filter += (filter.empty() ? "" : "|") + std::string(f->SaveCaption) + "|" + f->SavePattern;
+    filter += (filter.empty() ? "" : "|") + SaveCaption(*f) + "|" + f->SavePattern;
   return filter;
 }
 
@@ -46,7 +50,8 @@ std::string OpenFilter() {
   for (const TModelFileFormat& f : ModelFileFormats())
     if (f.Load != nullptr && ModelReadFormatOf(f.Extension) == &f)
       patterns += (patterns.empty() ? "*" : ";*") + LowerCase(f.Extension);
-  return "Supported Model Files|" + patterns + "|" + TMainForm::PictureFilters(false) + "|" + kAllFiles;
+  return Msg(TMsg::ModelFilesType) + "|" + patterns + "|" +
+         TMainForm::PictureFilters(false, Msg(TMsg::PictureFilesType).c_str()) + "|" + Msg(TMsg::AllFilesType) + "|*.*";
 }
 
 std::vector<pGLTexture> ListedTextures() {
@@ -230,18 +235,27 @@ void TMainForm::Save1Click() {
   if (!MayWriteChangedName(fileName, changed)) return;
   fileName = changed;
   FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
-  PaintBeforeLongWork();
-  TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 0, 100);
   bool saved = false;
   std::string reason;
-  try {
-    saved = OpglModelLoader->SaveToFile(fileName, FModels, FMaterials, binary);
-    // Worded from the writer's code and the errno, in the window's language.
-    if (!saved) reason = ModelSaveReason(OpglModelLoader->LastSaveFailure());
-  } catch (const std::exception& e) {
-    saved = false;
-    reason = FileFailureReason(FileFailureOf(e));
-    if (reason.empty()) reason = ErrorReason(e);
+  // A file the writer could not make is told before the model is written out; with nothing to save, the
+  // writer's own refusal says so.
+  TModelSaveFailure refused;
+  refused.Fault = TModelSaveFault::Failed;
+  if (!OpglModelManager->IsEmpty(FModels)) refused.File = ProbeAtomicWrite(fileName);
+  if (refused.File.Op != TFileOp::None) {
+    reason = ModelSaveReason(refused);
+  } else {
+    PaintBeforeLongWork();
+    TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 0, 100);
+    try {
+      saved = OpglModelLoader->SaveToFile(fileName, FModels, FMaterials, binary);
+      // Worded from the writer's code and the errno, in the window's language.
+      if (!saved) reason = ModelSaveReason(OpglModelLoader->LastSaveFailure());
+    } catch (const std::exception& e) {
+      saved = false;
+      reason = FileFailureReason(FileFailureOf(e));
+      if (reason.empty()) reason = ErrorReason(e);
+    }
   }
   // The time is told before the box, which waits for the person.
   TaskResult(Format(Msg(saved ? TMsg::DoneSave : TMsg::FailedSave), {ExtractFileName(fileName)}));

@@ -1,9 +1,13 @@
 // Pictures become relief models: the picture is read, the person makes their choices in the
 // image-process dialog and sizes it in centimetres, and the library's import (PictureToRelief) makes
 // the relief's picture from those choices and builds the relief, appending one model and its material.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +40,11 @@ namespace {
 // Why aFn cannot be a picture, told before any reader is asked; empty when it may be one.
 std::string PictureRefusal(const std::string& aFn) {
   if (!CrsFileManager->CrsFileExists(aFn)) return Msg(TMsg::DoesNotExist);
+  // A file this process may not read is the system's refusal, in its words; the picture readers say
+  // only that they could not open it, in English.
+  const int fd = open(aFn.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FileFailureReason({TFileOp::Open, errno});
+  close(fd);
   std::error_code ec;
   if (std::filesystem::file_size(aFn, ec) == 0 && !ec) return Msg(TMsg::IsEmpty);
   const std::string ext = LowerCase(ExtractFileExt(aFn));
@@ -122,6 +131,16 @@ constexpr TImportStage kImportStages[] = {
     {"reduce", TMsg::StageReducing, 18, 24},      {"texture", TMsg::StageCroppingTexture, 24, 25},
     {"relief", TMsg::StageBuildingRelief, 25, 70}};
 
+// The window's words for the picture readers' names of their kinds, by the readers' English.
+constexpr std::initializer_list<TMsg> kPictureKinds = {
+    TMsg::PictureKindBitmaps, TMsg::PictureKindIcons, TMsg::PictureKindCursors, TMsg::PictureKindJpeg,
+    TMsg::PictureKindPng,     TMsg::PictureKindTiff,  TMsg::PictureKindTarga,   TMsg::PictureKindPcx,
+    TMsg::PictureKindPnm,     TMsg::PictureKindPbm,   TMsg::PictureKindPgm,     TMsg::PictureKindPpm,
+    TMsg::PictureKindSgi,     TMsg::PictureKindPsd,   TMsg::PictureKindPcd,     TMsg::PictureKindRla,
+    TMsg::PictureKindCut,     TMsg::PictureKindCel,   TMsg::PictureKindPsp,     TMsg::PictureKindEps,
+    TMsg::PictureKindWmf,     TMsg::PictureKindEmf,   TMsg::PictureKindGif,     TMsg::PictureKindRle,
+    TMsg::PictureKindRlex,    TMsg::PictureKindMvi};
+
 }  // namespace
 
 std::string TMainForm::PictureFilters(bool aEachFormat, const char* aAllCaption) {
@@ -138,7 +157,8 @@ std::string TMainForm::PictureFilters(bool aEachFormat, const char* aAllCaption)
   }
   std::string filter = std::string(aAllCaption) + "|" + all;
   if (aEachFormat)
-    for (const auto& [description, patterns] : groups) filter += "|" + description + "|" + patterns;
+    for (const auto& [description, patterns] : groups)
+      filter += "|" + MsgOfEnglish(description, kPictureKinds) + "|" + patterns;
   return filter;
 }
 
@@ -146,7 +166,7 @@ void TMainForm::RasterImage2Click() {
   TLongTask task(*this);
   TFileDialogOptions options;
   options.Title = Msg(TMsg::OpenPictureTitle);
-  options.Filter = PictureFilters(true) + "|All files (*.*)|*.*";
+  options.Filter = PictureFilters(true, Msg(TMsg::PictureFilesType).c_str()) + "|" + Msg(TMsg::AllFilesType) + "|*.*";
   options.FilterIndex = 1;
   options.InitialDir = FLastOpenRoot;
   std::string fileName;

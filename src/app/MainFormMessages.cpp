@@ -1,4 +1,4 @@
-// Tests: tests/app/MainFormLanguageTest.cpp tests/app/MainFormSpellingTest.cpp
+// Tests: tests/app/MainFormLanguageTest.cpp tests/app/MainFormSpellingTest.cpp tests/app/MainFormUntranslatedTest.cpp
 #include "app/MainFormMessages.h"
 
 const std::vector<TMessageText>& MainFormMessages() {
@@ -15,4 +15,10 @@ bool Translated(TMsg aId) { return Msg(aId) != MainFormMessages().at(static_cast
 std::string Msg(TMsg aId) {
   const TMessageText& m = MainFormMessages().at(static_cast<size_t>(aId));
   return MscLanguageTranslater != nullptr ? MscLanguageTranslater->MessageText(m.Key, m.English) : m.English;
+}
+
+std::string MsgOfEnglish(const std::string& aEnglish, std::initializer_list<TMsg> aIds) {
+  for (TMsg id : aIds)
+    if (aEnglish == MainFormMessages().at(static_cast<size_t>(id)).English) return Msg(id);
+  return aEnglish;
 }

@@ -5,6 +5,7 @@
 // text of its key where the language file has one with the same Format conversions, else the English.
 // make_english_default writes the list into English.Default, and from there into every translation.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,100 @@
   X(DoneSave, "Save %s")                                                                                              \
   X(FailedSave, "Save %s failed")                                                                                     \
   X(DoneRelief, "Relief of %s")                                                                                       \
-  X(FailedRelief, "Relief of %s failed")
+  X(FailedRelief, "Relief of %s failed")                                                                              \
+  X(StageDrawingView, "Drawing the view")                                                                             \
+  X(ModelFilesType, "Supported Model Files")                                                                          \
+  X(PictureFilesType, "All supported pictures")                                                                       \
+  X(RasterFilesType, "All Raster File")                                                                               \
+  X(AllFilesType, "All files (*.*)")                                                                                  \
+  X(AllType, "All(*.*)")                                                                                              \
+  X(SmfFileType, "SMF File(*.SMF)")                                                                                   \
+  X(BinaryStlType, "Binary STL (*.STL)")                                                                              \
+  X(AsciiStlType, "ASCII STL (*.STL)")                                                                                \
+  X(PictureKindBitmaps, "Bitmaps")                                                                                    \
+  X(PictureKindIcons, "Icons")                                                                                        \
+  X(PictureKindCursors, "Cursors")                                                                                    \
+  X(PictureKindJpeg, "JPEG Image File")                                                                               \
+  X(PictureKindPng, "Portable Network Graphics")                                                                      \
+  X(PictureKindTiff, "TIFF Image")                                                                                    \
+  X(PictureKindTarga, "Truevision Targa")                                                                             \
+  X(PictureKindPcx, "ZSoft Paintbrush")                                                                               \
+  X(PictureKindPnm, "Portable Any Map")                                                                               \
+  X(PictureKindPbm, "Portable Bitmap")                                                                                \
+  X(PictureKindPgm, "Portable Graymap")                                                                               \
+  X(PictureKindPpm, "Portable Pixmap")                                                                                \
+  X(PictureKindSgi, "SGI Image")                                                                                      \
+  X(PictureKindPsd, "Photoshop Image")                                                                                \
+  X(PictureKindPcd, "Kodak Photo CD")                                                                                 \
+  X(PictureKindRla, "Wavefront RLA")                                                                                  \
+  X(PictureKindCut, "Dr. Halo CUT")                                                                                   \
+  X(PictureKindCel, "Autodesk Animator")                                                                              \
+  X(PictureKindPsp, "Paint Shop Pro")                                                                                 \
+  X(PictureKindEps, "Encapsulated PostScript")                                                                        \
+  X(PictureKindWmf, "Metafiles")                                                                                      \
+  X(PictureKindEmf, "Enhanced Metafiles")                                                                             \
+  X(PictureKindGif, "GIF Image")                                                                                      \
+  X(PictureKindRle, "Run-length text pictures")                                                                       \
+  X(PictureKindRlex, "Run-length pictures")                                                                           \
+  X(PictureKindMvi, "MVI run-length pictures")                                                                        \
+  X(CursorPointUnknown, "WorldToCanvas() error")                                                                      \
+  X(AxisNameTitle, "Set Axis Name")                                                                                   \
+  X(AxisXPrompt, "Axis X")                                                                                            \
+  X(AxisYPrompt, "Axis Y")                                                                                            \
+  X(AxisZPrompt, "Axis Z")                                                                                            \
+  X(PageNotFound, "File [%s] not found.")                                                                             \
+  X(AboutWhat, "Shows 3D models and turns pictures into relief models.")                                              \
+  X(AboutCopyright, "Copyright (C) %s, 2008-%d")                                                                      \
+  X(AboutMail, "E-mail: %s")                                                                                          \
+  X(AboutWeb, "Web: %s")                                                                                              \
+  X(AboutNotSet, "(not set)")                                                                                         \
+  X(UsageTitle, "How to use it:")                                                                                     \
+  X(UsageView,                                                                                                        \
+    "Drag with the left mouse button to turn the view, with the right one to slide it, and turn the wheel to "        \
+    "move in and out; choose a pick mode on the settings panel to pick models and faces.")                            \
+  X(UsageFiles,                                                                                                       \
+    "File > Open reads 3DS, OBJ, MD2, SMF, STL, CSV and C-source models, or a picture, which becomes a relief. "      \
+    "File > Import > Raster Image takes a photo through the Image Process dialog (crop, blur, invert, black and "     \
+    "white, grey levels or colours) and asks the relief's width, height and base in centimetres. Save writes the "    \
+    "scene in any of the model formats; File > Export writes the view or every texture as pictures.")                 \
+  X(UsageKeys, "Help > Shortcut List shows the keys.")                                                                \
+  X(MailNoXdgEmail,                                                                                                   \
+    "No mail program could be started: xdg-email, which hands a mail to the mail program, is not installed (it "      \
+    "comes with the package xdg-utils).")                                                                             \
+  X(MailNoMailProgram,                                                                                                \
+    "No mail program could be started: xdg-email found no mail program to hand the mail to, or could not start "      \
+    "it.")                                                                                                            \
+  X(MailWriteTo, "Please write to %s.")                                                                               \
+  X(MailWriteToAttach, "Please write to %s and attach the settings file %s.")                                         \
+  X(ShortcutsTitle, "Keys and mouse of the view:")                                                                    \
+  X(KeyEsc, "Esc")                                                                                                    \
+  X(KeyEscDoes, "Leave the pick mode, drop the picked model and face, leave developer mode")                          \
+  X(KeySpace, "Space")                                                                                                \
+  X(KeySpaceDoes, "Start or stop turning the view")                                                                   \
+  X(KeyLeft, "Left")                                                                                                  \
+  X(KeyLeftDoes, "Move the view left")                                                                                \
+  X(KeyRight, "Right")                                                                                                \
+  X(KeyRightDoes, "Move the view right")                                                                              \
+  X(KeyUp, "Up")                                                                                                      \
+  X(KeyUpDoes, "Move the eye in")                                                                                     \
+  X(KeyDown, "Down")                                                                                                  \
+  X(KeyDownDoes, "Move the eye out")                                                                                  \
+  X(KeyPageUp, "Page Up")                                                                                             \
+  X(KeyPageUpDoes, "Move the view up")                                                                                \
+  X(KeyPageDown, "Page Down")                                                                                         \
+  X(KeyPageDownDoes, "Move the view down")                                                                            \
+  X(MouseLeftDrag, "Left drag")                                                                                       \
+  X(MouseLeftDragDoes, "Turn the view (with Shift up and down only, with Ctrl sideways only)")                        \
+  X(MouseRightDrag, "Right drag")                                                                                     \
+  X(MouseRightDragDoes,                                                                                               \
+    "Slide the view over the ground (with Shift up and down, with Alt across the X-Y plane, with Ctrl across the "    \
+    "Y-Z plane)")                                                                                                     \
+  X(MouseMiddleDrag, "Middle drag, wheel")                                                                            \
+  X(MouseMiddleDragDoes, "Move the eye in and out")                                                                   \
+  X(MouseLeftClick, "Left click")                                                                                     \
+  X(MouseLeftClickDoes, "Pick a model or a face (choose the pick mode on the left)")                                  \
+  X(UpdateUrl, "Url : \"%s\"")                                                                                        \
+  X(UpdateLocal, "Local : \"%s\"")
 
 // The window's messages, then the words a failed model save is told in (modelio/ModelSaveFailure.h).
 enum class TMsg : uint16_t {
@@ -126,3 +220,6 @@ const std::vector<TMessageText>& MainFormMessages();
 std::string Msg(TMsg aId);
 // Whether the window's language has words of its own for aId, not its English.
 bool Translated(TMsg aId);
+// A library's English name for something the window shows (a file type, a picture kind) in the window's
+// language: the message among aIds whose English it is; the name itself when none is.
+std::string MsgOfEnglish(const std::string& aEnglish, std::initializer_list<TMsg> aIds);

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "app/StatusPanels.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "platform/Format.h"
@@ -58,30 +59,44 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers aModifiers) {
   return s;
 }
 
+namespace {
+
+// What FormKeyDown and the view's mouse handling do; keep the two in step.
+struct TShortcutRow {
+  uint16_t Key;
+  TMsg Name, Action;
+};
+constexpr TShortcutRow kShortcuts[] = {
+    {kKeyEscape, TMsg::KeyEsc, TMsg::KeyEscDoes},
+    {kKeySpace, TMsg::KeySpace, TMsg::KeySpaceDoes},
+    {kKeyLeft, TMsg::KeyLeft, TMsg::KeyLeftDoes},
+    {kKeyRight, TMsg::KeyRight, TMsg::KeyRightDoes},
+    {kKeyUp, TMsg::KeyUp, TMsg::KeyUpDoes},
+    {kKeyDown, TMsg::KeyDown, TMsg::KeyDownDoes},
+    {kKeyPageUp, TMsg::KeyPageUp, TMsg::KeyPageUpDoes},
+    {kKeyPageDown, TMsg::KeyPageDown, TMsg::KeyPageDownDoes},
+    {0, TMsg::MouseLeftDrag, TMsg::MouseLeftDragDoes},
+    {0, TMsg::MouseRightDrag, TMsg::MouseRightDragDoes},
+    {0, TMsg::MouseMiddleDrag, TMsg::MouseMiddleDragDoes},
+    {0, TMsg::MouseLeftClick, TMsg::MouseLeftClickDoes},
+};
+
+const char* EnglishOf(TMsg aId) { return MainFormMessages().at(static_cast<size_t>(aId)).English; }
+
+}  // namespace
+
 const std::vector<TShortcutKey>& ShortcutKeys() {
-  // What FormKeyDown and the view's mouse handling do; keep the two in step.
-  static const std::vector<TShortcutKey> keys = {
-      {kKeyEscape, "Esc", "Leave the pick mode, drop the picked model and face, leave developer mode"},
-      {kKeySpace, "Space", "Start or stop turning the view"},
-      {kKeyLeft, "Left", "Move the view left"},
-      {kKeyRight, "Right", "Move the view right"},
-      {kKeyUp, "Up", "Move the eye in"},
-      {kKeyDown, "Down", "Move the eye out"},
-      {kKeyPageUp, "Page Up", "Move the view up"},
-      {kKeyPageDown, "Page Down", "Move the view down"},
-      {0, "Left drag", "Turn the view (with Shift up and down only, with Ctrl sideways only)"},
-      {0, "Right drag",
-       "Slide the view over the ground (with Shift up and down, with Alt across the X-Y plane, "
-       "with Ctrl across the Y-Z plane)"},
-      {0, "Middle drag, wheel", "Move the eye in and out"},
-      {0, "Left click", "Pick a model or a face (choose the pick mode on the left)"},
-  };
+  static const std::vector<TShortcutKey> keys = [] {
+    std::vector<TShortcutKey> out;
+    for (const TShortcutRow& r : kShortcuts) out.push_back({r.Key, EnglishOf(r.Name), EnglishOf(r.Action)});
+    return out;
+  }();
   return keys;
 }
 
 std::string ShortcutListText() {
-  std::string text = "Keys and mouse of the view:\n";
-  for (const TShortcutKey& k : ShortcutKeys()) text += std::string("\n") + k.Name + ": " + k.Action;
+  std::string text = Msg(TMsg::ShortcutsTitle) + "\n";
+  for (const TShortcutRow& r : kShortcuts) text += "\n" + Msg(r.Name) + ": " + Msg(r.Action);
   return text;
 }
 
@@ -104,7 +119,7 @@ void TMainForm::GLPaintBox1MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     SetStatusText(0, Format("Pb(%d,%d), vp(%d,%d), ", {X, Y, state.CursorViewPort.X, state.CursorViewPort.Y}),
                   "3D" + PointText(state.CursorWorldX, state.CursorWorldY, state.CursorWorldZ));
   } catch (const std::exception&) {
-    SetStatusText(0, "WorldToCanvas() error");
+    SetStatusText(0, Msg(TMsg::CursorPointUnknown));
   }
 }
 

@@ -1,7 +1,7 @@
 // The status bar's panels and the progress of long work: the window's long tasks from click to result
 // (open, save, relief import, exports), and within them or alone the services' model loads and saves,
 // reliefs and normals.
-// Tests: tests/app/MainFormTest.cpp tests/app/xvfb/LongWorkProgressTest.cpp
+// Tests: tests/app/MainFormTest.cpp tests/app/xvfb/LongWorkProgressTest.cpp tests/app/MainFormUntranslatedTest.cpp
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "app/MainForm.h"
+#include "app/MainFormMessages.h"
 #include "app/StatusPanels.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelManage.h"
@@ -131,14 +133,17 @@ void TMainForm::ShowProgress(const std::string& aText, int aPercent, bool aPaint
 void TMainForm::LoaderProgress(void* /*Sender*/, const std::string& /*TaskName*/, const std::string& /*aMainCaption*/,
                                const std::string& aSubCaption, uint8_t /*aMainPos*/, uint8_t aSubPos) {
   int percent = ClampPercent(aSubPos);
+  std::string caption = aSubCaption;
   if (FTask.Depth > 0) {
-    // Within a task the service's work is the stage's part of the bar.
+    // Within a task the service's work is the stage's part of the bar, told in the stage's words: the
+    // services caption their work in English.
     percent = std::max(FTask.Percent, FTask.From + (FTask.To - FTask.From) * percent / 100);
     FTask.Percent = percent;
     FTask.Shown = true;
+    if (!FTask.LastStage.empty()) caption = FTask.LastStage;
     TaskBusy();
   }
-  ShowProgress(Format("%s  %d%%", {aSubCaption, static_cast<int32_t>(percent)}), percent, false);
+  ShowProgress(Format("%s  %d%%", {caption, static_cast<int32_t>(percent)}), percent, false);
 }
 
 bool TMainForm::InProgressPump() { return gPumping; }
@@ -211,7 +216,7 @@ void TMainForm::EndTask() {
   };
   if (FTask.Shown && FTask.DrawsAtEnd) {
     try {
-      TaskStage("Drawing the view", std::max(FTask.Percent, FTask.To), 100);
+      TaskStage(Msg(TMsg::StageDrawingView), std::max(FTask.Percent, FTask.To), 100);
       Render();
     } catch (...) {
       // The next task starts afresh all the same.

@@ -125,8 +125,8 @@ void TUpdateManager::AnswerUpdateCheck(const TUpdateCheckResult& aResult) {
   if (!aResult.HasNewRelease) return;
   // The fixed first line keeps the box in plain text whatever the file's lines hold.
   std::string text = Msg(TMsg::NewVersion) + "\n";
-  text += Format("Url : \"%s\"%s", {aResult.NewVersionAppUrl, std::string("\n")});
-  text += Format("Local : \"%s\"%s", {aResult.LocalNewVersionAppFn, std::string("\n")});
+  text += Format(Msg(TMsg::UpdateUrl), {aResult.NewVersionAppUrl}) + "\n";
+  text += Format(Msg(TMsg::UpdateLocal), {aResult.LocalNewVersionAppFn}) + "\n";
   for (std::size_t i = 0; i < aResult.Features.size(); ++i) {
     std::string line = aResult.Features[i];
     if (line.size() > MaxFeatureLength) line = line.substr(0, MaxFeatureLength) + "...";

@@ -51,31 +51,78 @@ std::string NameBeside(const std::string& aFileName, const std::string& aTail) {
          std::to_string(gTemporaryCounter++) + aTail;
 }
 
+// What stops a writer on aFileName before its temporary file is made: 0, or the errno. aMode: the
+// permissions of the file it would replace, left as it is when there is none.
+int TargetRefusal(const std::string& aFileName, int& aMode) {
+  if (aFileName.empty() || aFileName.back() == PathDelim) return EISDIR;
+  struct stat st;
+  if (stat(aFileName.c_str(), &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // A file made read-only stays, also for root, whom access() lets write anything.
+  if ((st.st_mode & 0222) == 0) return EACCES;
+  if (access(aFileName.c_str(), W_OK) != 0) return errno;
+  aMode = static_cast<int>(st.st_mode & 07777);
+  return 0;
+}
+
+// A writer's temporary file beside aFileName, made exclusively: its handle, its name in aTemp; -1 with
+// errno set when none can be made.
+int CreateTemporaryBeside(const std::string& aFileName, const std::string& aTail, std::string& aTemp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    aTemp = NameBeside(aFileName, aTail);
+    const int fd = open(aTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// aFileName's folder is missing and could be made: the nearest folder above it that is there takes a
+// new folder (one is made there and taken away again).
+bool MissingFolderCanBeMade(const std::string& aFileName) {
+  std::filesystem::path missing(ExcludeTrailingPathDelimiter(ExtractFilePath(aFileName)));
+  struct stat st;
+  if (missing.empty() || stat(missing.c_str(), &st) == 0 || errno != ENOENT) return false;
+  for (;;) {
+    std::filesystem::path above = missing.parent_path();
+    if (above.empty()) above = ".";
+    if (stat(above.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return false;
+      break;
+    }
+    if (errno != ENOENT || above == missing) return false;
+    missing = above;
+  }
+  const std::string trial = NameBeside(missing.string(), ".tmp");
+  if (mkdir(trial.c_str(), 0700) != 0) return false;
+  rmdir(trial.c_str());
+  return true;
+}
+
 }  // namespace
+
+TFileFailure ProbeAtomicWrite(const std::string& aFileName, bool aMakesFolder) {
+  int mode = -1;
+  if (const int err = TargetRefusal(aFileName, mode)) return {TFileOp::Create, err};
+  if (aMakesFolder && MissingFolderCanBeMade(aFileName)) return {};
+  std::string temp;
+  const int fd = CreateTemporaryBeside(aFileName, ".tmp", temp);
+  if (fd < 0) return {TFileOp::Create, errno};
+  close(fd);
+  unlink(temp.c_str());
+  return {};
+}
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes)
     : TAtomicFileWriter(aFileName, aBufferBytes, false) {}
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& aFileName, std::size_t aBufferBytes, bool aKeepExt)
     : FFileName(aFileName), FBufferBytes(std::max<std::size_t>(aBufferBytes, 4096)) {
-  if (aFileName.empty() || aFileName.back() == PathDelim) Fail(EISDIR);
-  struct stat st;
-  if (stat(aFileName.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) Fail(EISDIR);
-    // A file made read-only stays, also for root, whom access() lets write anything.
-    if ((st.st_mode & 0222) == 0) Fail(EACCES);
-    if (access(aFileName.c_str(), W_OK) != 0) Fail(errno);
-    FMode = static_cast<int>(st.st_mode & 07777);
-  }
+  if (const int err = TargetRefusal(aFileName, FMode)) Fail(err);
   // Room for a line or record past the spill mark, so that appending rarely reallocates.
   FBuffer.reserve(FBufferBytes + 65536);
-  const std::string tail = aKeepExt ? ".tmp" + ExtractFileExt(aFileName) : ".tmp";
-  for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
-    FTemp = NameBeside(aFileName, tail);
-    FFd = open(FTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (FFd < 0 && errno != EEXIST) Fail(errno);
-  }
-  if (FFd < 0) Fail(EEXIST);
+  FFd = CreateTemporaryBeside(aFileName, aKeepExt ? ".tmp" + ExtractFileExt(aFileName) : ".tmp", FTemp);
+  if (FFd < 0) Fail(errno);
   FOwnsTemp = true;
 }
 

@@ -41,6 +41,12 @@ void CopyFileWhole(const std::string& aSource, const std::string& aTarget, bool 
 // next. False when aSource is no folder (a link to one is not taken) or any entry failed.
 bool CopyTreeWhole(const std::string& aSource, const std::string& aTarget, int aDepth, bool aReplace);
 
+// Whether a TAtomicFileWriter could start on aFileName now, for a save that finds it out before its long
+// work: the same checks, and its temporary file made beside aFileName and taken away again, so that
+// nothing is left. With aMakesFolder (a saver that makes a missing folder first) a missing folder that
+// could be made passes. Op None when a writer could start, else the operation and errno it would fail with.
+TFileFailure ProbeAtomicWrite(const std::string& aFileName, bool aMakesFolder = false);
+
 // AtomicWriteFile for a file made piece by piece: bytes go through a buffer into a temporary file
 // beside aFileName, and Commit renames it over aFileName. Until then the old file stays as it was;
 // a writer destroyed without Commit (a failed or cancelled save) removes its temporary file. A file
