@@ -10,6 +10,10 @@
 #
 #   bench/relief-memory-limit.sh photo.jpg LIMIT_KB shot.png
 #   PROGRAM=<other ReliefViewer> DATA_DIR=<its folder> ...    another build of it
+#   GROUP=1 ...    also the peak of a memory cgroup (v1) the program is moved into just before the
+#                  import: pages charged before stay with the old group, so its peak is what the import
+#                  took there (root needed); GROUP_LIMIT_MB=<n> also caps that group's memory at n MB, as a
+#                  container would cap what the import may take
 #
 # Measure the estimate with real photos (a made picture such as convert's plasma:fractal takes less at
 # small sizes): Debian's gnome-backgrounds, mate-backgrounds and plasma-workspace-wallpapers ship some,
@@ -59,8 +63,10 @@ finish() {
     ((peak > peak0)) || peak=$(status VmSize)
     ((hwm > hwm0)) || hwm=$(status VmRSS)
     local vm=$((peak - vm0)) rss=$((hwm - rss0))
+    local group=""
+    [[ -z "$cgroup" ]] || group=", group peak +$(($(cat "$cgroup/memory.max_usage_in_bytes") / 1048576))"
     echo "$(basename "$PHOTO") under ${PROGRAM_LIMIT_KB} kB: no message, the import took $((vm > rss ? vm / 1024 : rss / 1024)) MB" \
-      "(VmPeak +$((vm / 1024)), VmHWM +$((rss / 1024)))"
+      "(VmPeak +$((vm / 1024)), VmHWM +$((rss / 1024))$group)"
   fi
   exit 0
 }
@@ -79,6 +85,22 @@ quiet() {
 }
 
 settle
+cgroup=""
+if [[ "${GROUP:-0}" == 1 ]]; then
+  cgroup=/sys/fs/cgroup/memory/relief-memory-$$
+  mkdir "$cgroup"
+  drop_group() {
+    cleanup
+    for _ in $(seq 50); do rmdir "$cgroup" 2>/dev/null && break; sleep 0.1; done
+  }
+  trap drop_group EXIT
+  if [[ -n "${GROUP_LIMIT_MB:-}" ]]; then
+    echo 0 >"$cgroup/memory.swappiness" 2>/dev/null || true
+    echo $((GROUP_LIMIT_MB << 20)) >"$cgroup/memory.limit_in_bytes"
+    [[ ! -f "$cgroup/memory.memsw.limit_in_bytes" ]] || echo $((GROUP_LIMIT_MB << 20)) >"$cgroup/memory.memsw.limit_in_bytes"
+  fi
+  echo "$APP_PID" >"$cgroup/cgroup.procs"
+fi
 vm0=$(status VmSize) rss0=$(status VmRSS) peak0=$(status VmPeak) hwm0=$(status VmHWM)
 import_raster_menu "$PHOTO"
 answer Confirm y

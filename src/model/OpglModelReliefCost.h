@@ -18,6 +18,15 @@ void ReliefWorkSize(int32_t aWidth, int32_t aHeight, int32_t& aWorkWidth, int32_
 uint64_t ReliefImportAddressBytes(int32_t aWidth, int32_t aHeight);
 uint64_t ReliefImportResidentBytes(int32_t aWidth, int32_t aHeight);
 uint64_t ReliefImportBytes(int32_t aWidth, int32_t aHeight);
+// What the split draw's helpers add while they draw the relief of such a picture: aHelpers helpers,
+// each with targets of aViewPixels and its context. The import is refused only where it does not fit
+// alone: the split's budget starts helpers beside it only where the room read then holds them.
+uint64_t ReliefHelpersBytes(int32_t aWidth, int32_t aHeight, int32_t aHelpers, int64_t aViewPixels);
+// The relief's faces for such a picture: two a cell of the work image after its power-of-two resize.
+int64_t ReliefFaces(int32_t aWidth, int32_t aHeight);
+// The side the relief's textures take for a picture side: its nearest power of two, no more than the
+// largest side the drivers here take.
+int32_t ReliefTextureSide(int32_t aSide);
 // Whether the import fits where aAddressRoom bytes of address space and aMemoryRoom bytes of memory are
 // left.
 bool ReliefImportFits(int32_t aWidth, int32_t aHeight, uint64_t aAddressRoom, uint64_t aMemoryRoom);

@@ -1,6 +1,7 @@
 // The memory a relief import is said to need, held to what the program took importing real photos
-// (bench/relief-memory-limit.sh; the figures are in model/OpglModelReliefCost.cpp): within 10 % either
-// way at every size measured; and the work image's size, which the estimate shares with the relief.
+// (bench/relief-memory-table.sh; the figures are in model/OpglModelReliefCost.cpp): never below it and
+// at most a tenth above at every size and shape measured; the textures' sides; and the work image's
+// size, which the estimate shares with the relief.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,46 +9,67 @@
 #include <string>
 
 #include "model/OpglModelReliefCost.h"
+#include "model/OpglModelSplitBudget.h"
 
 namespace {
 
 struct TMeasuredImport {
   const char* Name;
   int32_t Width, Height;
-  double PeakMb, ResidentMb;  // how far VmPeak and VmHWM rose, the median of the runs
+  double PeakMb, MemoryMb;  // how far VmPeak rose, and VmHWM or the memory cgroup's peak, the mean of the runs
+  double WithHelpersMb;     // the memory with three helpers drawing the relief in a view of 1070 x 945
 };
 
 void PrintTo(const TMeasuredImport& c, std::ostream* os) { *os << c.Name; }
 
 class ReliefCost : public testing::TestWithParam<TMeasuredImport> {};
 
-testing::AssertionResult WithinTenPercent(uint64_t aBytes, double aTakenMb) {
+testing::AssertionResult Within(uint64_t aBytes, double aTakenMb, double aLow, double aHigh) {
   const double mb = static_cast<double>(aBytes) / (1024.0 * 1024.0);
-  if (mb >= aTakenMb * 0.9 && mb <= aTakenMb * 1.1) return testing::AssertionSuccess();
+  if (mb >= aTakenMb * aLow && mb <= aTakenMb * aHigh) return testing::AssertionSuccess();
   return testing::AssertionFailure() << mb << " MB said, " << aTakenMb << " MB taken";
 }
 
-TEST_P(ReliefCost, IsWhatTheImportTookWithinTenPercent) {
+// The memory said covers what the import took and is at most a tenth above it, with and without the
+// split's helpers; the address space, which only a limit on it asks about, within a tenth either way.
+TEST_P(ReliefCost, CoversWhatTheImportTookWithinATenth) {
   const TMeasuredImport& c = GetParam();
-  EXPECT_TRUE(WithinTenPercent(ReliefImportAddressBytes(c.Width, c.Height), c.PeakMb)) << "address space";
-  EXPECT_TRUE(WithinTenPercent(ReliefImportResidentBytes(c.Width, c.Height), c.ResidentMb)) << "resident";
-  EXPECT_TRUE(WithinTenPercent(ReliefImportBytes(c.Width, c.Height), std::max(c.PeakMb, c.ResidentMb)));
+  EXPECT_TRUE(Within(ReliefImportAddressBytes(c.Width, c.Height), c.PeakMb, 0.9, 1.1)) << "address space";
+  EXPECT_TRUE(Within(ReliefImportResidentBytes(c.Width, c.Height), c.MemoryMb, 1.0, 1.1)) << "memory";
+  EXPECT_TRUE(Within(ReliefImportBytes(c.Width, c.Height), c.MemoryMb, 1.0, 1.1)) << "told";
+  const uint64_t helpers = ReliefHelpersBytes(c.Width, c.Height, 3, int64_t{1070} * 945);
+  EXPECT_TRUE(Within(ReliefImportResidentBytes(c.Width, c.Height) + helpers, c.WithHelpersMb, 1.0, 1.1))
+      << "with helpers";
 }
 
-// Shapes whose sides round to different powers of two (the panorama, the tall picture) keep the work
-// image's and the textures' two sides apart.
+// Landscape, portrait and square photos of 1, 4, 12 and 24 megapixels; the shapes whose sides round to
+// different powers of two keep the textures' two sides apart.
 INSTANTIATE_TEST_SUITE_P(RealPhotos, ReliefCost,
-                         testing::Values(TMeasuredImport{"Vga", 640, 480, 197, 224},
-                                         TMeasuredImport{"TallThreeMegapixels", 1000, 3000, 359, 383},
-                                         TMeasuredImport{"PanoramaFourByOne", 4000, 1000, 380, 402},
-                                         TMeasuredImport{"FourMegapixelsSixteenByTen", 2560, 1600, 380, 404},
-                                         TMeasuredImport{"TwelveMegapixels", 4000, 3000, 423, 446},
-                                         TMeasuredImport{"FifteenMegapixelsProgressive", 5120, 2880, 326, 353},
-                                         TMeasuredImport{"TwentyFourMegapixels", 6000, 4000, 508, 532},
-                                         TMeasuredImport{"FortyEightMegapixels", 8000, 6000, 784, 729}),
+                         testing::Values(TMeasuredImport{"Landscape1", 1155, 866, 323, 330.8, 387.2},
+                                         TMeasuredImport{"Portrait1", 866, 1155, 319, 321.5, 383.0},
+                                         TMeasuredImport{"Square1", 1000, 1000, 319, 321.2, 382.8},
+                                         TMeasuredImport{"Landscape4", 2309, 1732, 355, 360.5, 419.8},
+                                         TMeasuredImport{"Portrait4", 1732, 2309, 343, 355.0, 426.8},
+                                         TMeasuredImport{"Square4", 2000, 2000, 367, 369.8, 419.0},
+                                         TMeasuredImport{"Landscape12", 4000, 3000, 390, 396.2, 465.3},
+                                         TMeasuredImport{"Portrait12", 3000, 4000, 370, 378.2, 462.5},
+                                         TMeasuredImport{"Square12", 3464, 3464, 459, 465.2, 544.5},
+                                         TMeasuredImport{"Landscape24", 5657, 4243, 479.2, 472.8, 547.0},
+                                         TMeasuredImport{"Portrait24", 4243, 5657, 473.2, 469.8, 559.8},
+                                         TMeasuredImport{"Square24", 4899, 4899, 488.5, 488.8, 548.5}),
                          [](const testing::TestParamInfo<TMeasuredImport>& aInfo) {
                            return std::string(aInfo.param.Name);
                          });
+
+// Helpers add their targets and context each, none for a picture without a relief.
+TEST(ReliefCost, HelpersAddTheirTargetsAndContextEach) {
+  const int64_t view = int64_t{800} * 600;
+  const uint64_t one = ReliefHelpersBytes(4000, 3000, 1, view);
+  EXPECT_EQ(one, kSplitHelperBytesPerPixel * view + (uint64_t{5} << 20));
+  EXPECT_EQ(ReliefHelpersBytes(4000, 3000, 3, view), 3 * one);
+  EXPECT_EQ(ReliefHelpersBytes(4000, 3000, 0, view), 0u);
+  EXPECT_EQ(ReliefHelpersBytes(5000, 1, 3, view), 0u);  // too thin for a relief
+}
 
 // An import fits only where both its address space and its memory do.
 TEST(ReliefCost, FitsOnlyWhereBothRoomsHoldIt) {
@@ -60,6 +82,16 @@ TEST(ReliefCost, FitsOnlyWhereBothRoomsHoldIt) {
 TEST(ReliefCost, PictureWithoutPixelsCostsNothing) {
   EXPECT_EQ(ReliefImportBytes(0, 480), 0u);
   EXPECT_EQ(ReliefImportBytes(640, -1), 0u);
+}
+
+// The textures take each side's nearest power of two, never above the largest side the drivers here
+// take, however wide the picture.
+TEST(ReliefCost, TextureSidesStopAtTheLargestTheDriversTake) {
+  const struct {
+    int32_t Side, Texture;
+  } rows[] = {{1, 1},         {1000, 1024},   {1600, 2048},   {12000, 8192},
+              {13000, 16384}, {16384, 16384}, {20000, 16384}, {100000, 16384}};
+  for (const auto& r : rows) EXPECT_EQ(ReliefTextureSide(r.Side), r.Texture) << r.Side;
 }
 
 // The relief's own cases: a picture of up to a million pixels keeps its size, a larger one comes down
