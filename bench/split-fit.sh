@@ -82,12 +82,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 busy() {  # busy <count>: that many processes spinning on a processor each
-  i=0
-  while [ "$i" -lt "$1" ]; do
-    sh -c 'while :; do :; done' &
-    load_pids="$load_pids $!"
-    i=$((i + 1))
-  done
+  spin_load "$1"
   sleep 2
 }
 

@@ -41,10 +41,9 @@ stl() {  # stl <name> <facets>: the model file, made once
 }
 
 . "$here/suite-load.sh"
-busy_pids=""
 cleanup() {
   stop_suite
-  [ -z "$busy_pids" ] || kill $busy_pids 2>/dev/null
+  [ -z "$load_pids" ] || kill $load_pids 2>/dev/null
   [ -z "$sampler_pid" ] || kill "$sampler_pid" 2>/dev/null
   [ -z "$bench_pid" ] || kill "$bench_pid" 2>/dev/null
   if [ -n "$cgroup" ]; then  # a group goes only once its bench has
@@ -151,12 +150,7 @@ echo "$(date -u '+%F %T') | $(nproc) processors | load $(cut -d' ' -f1-3 /proc/l
   "limit lowered after the first frame to usage + ($margins) MB, models $models, paces $paces," \
   "$workers helpers asked, $runs runs of each mode${SUITE_BUILD:+, the suite in $SUITE_BUILD beside}" \
   "${BUSY:+, $BUSY busy processes beside}"
-i=0
-while [ "$i" -lt "${BUSY:-0}" ]; do
-  sh -c 'while :; do :; done' &
-  busy_pids="$busy_pids $!"
-  i=$((i + 1))
-done
+spin_load "${BUSY:-0}"
 if [ -n "${SUITE_BUILD:-}" ] && ! suite_load; then
   echo "SUITE_BUILD=$SUITE_BUILD holds no test suite"
   exit 1

@@ -70,13 +70,30 @@ bool LayoutFileMayBeMade(const std::string& aFileName) {
   return false;
 }
 
-// The picture save dialog's filter: one entry per format the picture writer offers, in its order.
+// The picture save dialog's filter: one entry per format the picture writer offers, in its order, named
+// in the window's language.
 std::string PictureSaveFilter() {
   std::string filter;
   for (const TRastFileManager::TSaveDialogFormat& f : RastFileManager->SaveDialogFormats())
-    filter += (filter.empty() ? "" : "|") + f.Caption + "|*" + f.Extension;
+    filter += (filter.empty() ? "" : "|") +
+              MsgOfEnglish(f.Caption,
+                           {TMsg::PictureSaveBmp, TMsg::PictureSaveJpg, TMsg::PictureSaveGif, TMsg::PictureSavePng}) +
+              "|*" + f.Extension;
   return filter;
 }
+
+// The planar layouts in TBoxSide's order: each file is named by its side in English, whatever the
+// window's language, and the side is said in the window's.
+struct TLayoutSide {
+  const char* File;
+  TMsg Name;
+};
+constexpr std::array<TLayoutSide, 6> kLayoutSides = {{{"Left", TMsg::UnwrapSideLeft},
+                                                      {"Right", TMsg::UnwrapSideRight},
+                                                      {"Front", TMsg::UnwrapSideFront},
+                                                      {"Back", TMsg::UnwrapSideBack},
+                                                      {"Bottom", TMsg::UnwrapSideBottom},
+                                                      {"Top", TMsg::UnwrapSideTop}}};
 
 }  // namespace
 
@@ -142,17 +159,16 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
     TEglSurface Surface;
     TEglContext Context;
     ~TRestore() {
-      if (Context == nullptr || !EglMakeCurrent(Surface, Context))
-        DeveloperMessage("Could not make the window's context current!");
+      if (Context == nullptr || !EglMakeCurrent(Surface, Context)) DeveloperMessage(Msg(TMsg::WindowContextNotCurrent));
     }
   } restore{windowSurface, windowContext};
 
   if (!PrepareExportBuffer() || !OpglPBufferManager->SetActive()) {
-    DeveloperMessage("Could not make the p-buffer's context current!");
+    DeveloperMessage(Msg(TMsg::ExportContextNotCurrent));
     return false;
   }
   if (!OpglPBufferManager->PBufferValid()) {
-    DeveloperMessage("The p-buffer was lost!");
+    DeveloperMessage(Msg(TMsg::ExportBufferLost));
     return false;
   }
   const int32_t width = OpglPBufferManager->BufferWidth();
@@ -387,17 +403,16 @@ void TMainForm::Planar1Click() {
   const std::string folder = AskUnwrapFolder();
   if (folder.empty()) return;
   PaintBeforeLongWork();
-  static constexpr std::array<const char*, 6> kSides = {"Left", "Right", "Front", "Back", "Bottom", "Top"};
   auto bmp = std::make_unique<TBitmap>();
   bool frontSaved = false;
   int saves = 0;
-  for (size_t side = 0; side < kSides.size(); ++side) {
-    const std::string fileName = folder + kSides[side] + ".bmp";
+  for (size_t side = 0; side < kLayoutSides.size(); ++side) {
+    const std::string fileName = folder + kLayoutSides[side].File + ".bmp";
     // A side whose file cannot be made is not drawn.
     if (!LayoutFileMayBeMade(fileName)) continue;
-    const int from = static_cast<int>(100 * side / kSides.size());
-    TaskStage(Format(Msg(TMsg::StageUnwrappingSide), {std::string(kSides[side])}), from,
-              static_cast<int>(100 * (side + 1) / kSides.size()));
+    const int from = static_cast<int>(100 * side / kLayoutSides.size());
+    TaskStage(Format(Msg(TMsg::StageUnwrappingSide), {Msg(kLayoutSides[side].Name)}), from,
+              static_cast<int>(100 * (side + 1) / kLayoutSides.size()));
     OpglModelTextureMapper->UnWrapModelToBitmap_Planar(*model, static_cast<TBoxSide>(side), bmp.get());
     const bool saved = SaveUnwrap(bmp.get(), fileName);
     saves += saved ? 1 : 0;

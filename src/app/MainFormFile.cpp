@@ -1,6 +1,11 @@
 // The file commands: open models (or a picture, which becomes a relief), save the scene, close all models.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -85,6 +90,21 @@ std::string OpenFailureReason(const std::string& aFileName, const std::exception
   return ModelOpenReason({TModelReadFault::Damaged, ext.empty() ? ext : ext.substr(1)}, ErrorReason(e));
 }
 
+// Why aFileName is bound not to open, known before anything is asked or read: empty when it may.
+std::string OpenRefusal(const std::string& aFileName) {
+  if (!FileExists(aFileName)) return Msg(TMsg::DoesNotExist);
+  // A pipe or a device would block the readers or never end; the loader refuses it too, but only once
+  // the question has been answered.
+  struct stat st {};
+  if (stat(aFileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Msg(TMsg::OpenNotRegular);
+  // A file this process may not read is the system's refusal, in its words, as the picture import says it.
+  const int fd = open(aFileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FileFailureReason({TFileOp::Open, errno});
+  close(fd);
+  if (st.st_size == 0) return Msg(TMsg::IsEmpty);
+  return {};
+}
+
 }  // namespace
 
 std::string TMainForm::NotOpenedText(const std::string& aFileName, const std::string& aReason) {
@@ -142,8 +162,9 @@ bool TMainForm::OpenFile(const std::string& aFileName) {
     FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(aFileName));
     return true;
   }
-  if (!FileExists(aFileName)) {
-    UiServices().ShowMessageCentred(NotOpenedText(aFileName, Msg(TMsg::DoesNotExist)));
+  // A file that cannot open is told before the question: Yes would empty the scene for nothing.
+  if (const std::string refusal = OpenRefusal(aFileName); !refusal.empty()) {
+    UiServices().ShowMessageCentred(NotOpenedText(aFileName, refusal));
     return false;
   }
   const bool release = !FModels.empty() &&

@@ -24,6 +24,7 @@
 #include "gui/VectImageProcess.h"
 #include "model/OpglModelReliefCost.h"
 #include "model/OpglModelReliefImport.h"
+#include "model/ReliefRefusal.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -62,6 +63,25 @@ std::string ReaderReason(const std::string& aWords) {
   if (aWords.rfind("Unsupported", 0) == 0)
     return Translated(TMsg::NotAPictureWhy) ? Msg(TMsg::NotAPicture) : Format(Msg(TMsg::NotAPictureWhy), {aWords});
   return aWords;
+}
+
+// Why the library made no relief, worded from its code in the window's language; a fault without
+// words of its own in the language keeps the library's English, which says more. Memory that ran out
+// stays ErrorReason's words, which ReliefNotMade tells with the import's size.
+std::string ReliefReason(const TReliefRefusal& aRefusal, const std::string& aEnglish) {
+  switch (aRefusal.Fault) {
+    case TReliefFault::None: return aEnglish;
+    case TReliefFault::NoMemory: return ErrorReason(std::bad_alloc());
+    case TReliefFault::Failed: return Translated(TMsg::UnexpectedError) ? Msg(TMsg::UnexpectedError) : aEnglish;
+    default: break;
+  }
+  // The list's faults follow None, in the list's order.
+  static constexpr TMsg kWords[] = {
+#define RV_RELIEF_FAULT_MSG(aFault, aEnglish) TMsg::Relief##aFault,
+      RV_RELIEF_REFUSALS(RV_RELIEF_FAULT_MSG)
+#undef RV_RELIEF_FAULT_MSG
+  };
+  return ReliefRefusalText(aRefusal, [](TReliefFault aFault) { return Msg(kWords[static_cast<size_t>(aFault) - 1]); });
 }
 
 // A number in the person's own format (decimal comma or point), also accepted with a point.
@@ -285,7 +305,7 @@ bool TMainForm::Load_RasterFile(const std::string& aFn, T3dModels& aModels, TGLM
   // The picture's size, for the message: the import uses the picture up.
   const int32_t width = image->Width(), height = image->Height();
   if (!PictureToRelief(*image, settings, relief, reliefMaterials, stage, &why))
-    return ReliefNotMade(aFn, width, height, why);
+    return ReliefNotMade(aFn, width, height, ReliefReason(LastReliefRefusal(), why));
   if (release) TaskStage(Format(Msg(TMsg::StageReleasing), {static_cast<int64_t>(aModels.size())}), 70, 75);
   if (release) {
     ForgetCursorPoint();

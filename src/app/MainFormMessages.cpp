@@ -4,7 +4,10 @@
 const std::vector<TMessageText>& MainFormMessages() {
   static const std::vector<TMessageText> messages = {
 #define RV_MESSAGE_ROW(aKey, aEnglish) {#aKey, aEnglish},
+#define RV_RELIEF_MESSAGE_ROW(aFault, aEnglish) {"Relief" #aFault, aEnglish},
       RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ROW) RV_MODEL_SAVE_WORDS(RV_MESSAGE_ROW)
+          RV_RELIEF_REFUSALS(RV_RELIEF_MESSAGE_ROW)
+#undef RV_RELIEF_MESSAGE_ROW
 #undef RV_MESSAGE_ROW
   };
   return messages;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/MscLanguageTranslate.h"
+#include "model/ReliefRefusal.h"
 #include "modelio/ModelSaveFailure.h"
 
 // X(key, English text)
@@ -60,6 +61,9 @@
   X(ViewSavedFile, "Do you want to view the saved file [ %s ]?")                                                      \
   X(ReplaceFile, "File [%s] already exists. Do you want to replace it?")                                              \
   X(NoExportBuffer, "Could not create p-buffer!")                                                                     \
+  X(ExportContextNotCurrent, "Could not make the p-buffer's context current!")                                        \
+  X(ExportBufferLost, "The p-buffer was lost!")                                                                       \
+  X(WindowContextNotCurrent, "Could not make the window's context current!")                                          \
   X(ViewNotDrawn, "the view could not be drawn off-screen")                                                           \
   X(PictureNone, "there is no picture to write")                                                                      \
   X(PictureNoExtension, "its name has no extension to tell the picture format")                                       \
@@ -92,6 +96,12 @@
   X(StageDrawingGrid, "Drawing the grid")                                                                             \
   X(StageUnwrappingSide, "Unwrapping the %s side")                                                                    \
   X(StageUnwrappingModel, "Unwrapping the model")                                                                     \
+  X(UnwrapSideLeft, "Left")                                                                                           \
+  X(UnwrapSideRight, "Right")                                                                                         \
+  X(UnwrapSideFront, "Front")                                                                                         \
+  X(UnwrapSideBack, "Back")                                                                                           \
+  X(UnwrapSideBottom, "Bottom")                                                                                       \
+  X(UnwrapSideTop, "Top")                                                                                             \
   X(StageReleasing, "Releasing %d models")                                                                            \
   X(StageReading, "Reading %s")                                                                                       \
   X(StageCropping, "Cropping the picture")                                                                            \
@@ -148,6 +158,10 @@
   X(PictureKindRle, "Run-length text pictures")                                                                       \
   X(PictureKindRlex, "Run-length pictures")                                                                           \
   X(PictureKindMvi, "MVI run-length pictures")                                                                        \
+  X(PictureSaveBmp, "Windows Bitmap(*.bmp)")                                                                          \
+  X(PictureSaveJpg, "JPEG(*.jpg)")                                                                                    \
+  X(PictureSaveGif, "GIF(*.gif)")                                                                                     \
+  X(PictureSavePng, "PNG(*.png)")                                                                                     \
   X(CursorPointUnknown, "WorldToCanvas() error")                                                                      \
   X(AxisNameTitle, "Set Axis Name")                                                                                   \
   X(AxisXPrompt, "Axis X")                                                                                            \
@@ -205,14 +219,20 @@
   X(MouseLeftClick, "Left click")                                                                                     \
   X(MouseLeftClickDoes, "Pick a model or a face (choose the pick mode on the left)")                                  \
   X(UpdateUrl, "Url : \"%s\"")                                                                                        \
-  X(UpdateLocal, "Local : \"%s\"")
+  X(UpdateLocal, "Local : \"%s\"")                                                                                    \
+  X(UpdateUrlVersion, "Url Version = %s")                                                                             \
+  X(UpdateDateTime, "DateTime = %s")                                                                                  \
+  X(UpdateLocalVersion, "Local Version = %s")
 
-// The window's messages, then the words a failed model save is told in (modelio/ModelSaveFailure.h).
+// The window's messages, then the words a failed model save is told in (modelio/ModelSaveFailure.h),
+// then why no relief was made (model/ReliefRefusal.h), keyed "Relief" and the fault's name.
+#define RV_RELIEF_MESSAGE_ID(aFault, aEnglish) Relief##aFault,
 enum class TMsg : uint16_t {
 #define RV_MESSAGE_ID(aKey, aEnglish) aKey,
-  RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ID) RV_MODEL_SAVE_WORDS(RV_MESSAGE_ID)
+  RV_MAIN_FORM_MESSAGES(RV_MESSAGE_ID) RV_MODEL_SAVE_WORDS(RV_MESSAGE_ID) RV_RELIEF_REFUSALS(RV_RELIEF_MESSAGE_ID)
 #undef RV_MESSAGE_ID
 };
+#undef RV_RELIEF_MESSAGE_ID
 
 // Every message in TMsg's order.
 const std::vector<TMessageText>& MainFormMessages();

@@ -35,6 +35,24 @@ constexpr const char* kAdvWebsSection = "Adv Webs";
 constexpr int32_t kLastFeature = 20;
 constexpr int32_t kLastAdvWeb = 10;
 constexpr std::array<const char*, 2> kProjectFileNames = {"CMakeLists.txt", "CMakePresets.json"};
+// The first three lines of a release's features, as ReadUpdateInfoFile lists them in English (a worker
+// thread reads the file); the question words them again in the window's language.
+struct TInfoLine {
+  const char* Label;
+  TMsg Words;
+};
+constexpr std::array<TInfoLine, 3> kInfoLines = {{{"Url Version = ", TMsg::UpdateUrlVersion},
+                                                  {"DateTime = ", TMsg::UpdateDateTime},
+                                                  {"Local Version = ", TMsg::UpdateLocalVersion}}};
+
+// Line aIndex of a release's features in the window's language.
+std::string FeatureLine(const std::vector<std::string>& aFeatures, std::size_t aIndex) {
+  const std::string& line = aFeatures[aIndex];
+  if (aIndex >= kInfoLines.size()) return line;
+  const std::string label = kInfoLines[aIndex].Label;
+  if (line.rfind(label, 0) != 0) return line;
+  return Format(Msg(kInfoLines[aIndex].Words), {line.substr(label.size())});
+}
 
 // Whether aWeb is greater than aLocal, compared part by part (1.1.0.0 is greater than 1.0.10.0). A text
 // that is not digits and dots (or a part beyond 32 bits) is never greater.
@@ -128,7 +146,7 @@ void TUpdateManager::AnswerUpdateCheck(const TUpdateCheckResult& aResult) {
   text += Format(Msg(TMsg::UpdateUrl), {aResult.NewVersionAppUrl}) + "\n";
   text += Format(Msg(TMsg::UpdateLocal), {aResult.LocalNewVersionAppFn}) + "\n";
   for (std::size_t i = 0; i < aResult.Features.size(); ++i) {
-    std::string line = aResult.Features[i];
+    std::string line = FeatureLine(aResult.Features, i);
     if (line.size() > MaxFeatureLength) line = line.substr(0, MaxFeatureLength) + "...";
     text += Format("%d : %s%s", {static_cast<int64_t>(i + 1), line, std::string("\n")});
   }
@@ -185,9 +203,8 @@ bool TUpdateManager::ReadUpdateInfoFile(const std::string& aFileName, bool& blNe
   const std::string dateTime = ini.ReadString(kWin32Section, "DateTime", "");
   sDownloadUrl = Trim(ini.ReadString(kWin32Section, "DownloadUrl", ""));
   if (sFeaturesLst != nullptr) {
-    sFeaturesLst->Add(Format("Url Version = %s", {webVersion}));
-    sFeaturesLst->Add(Format("DateTime = %s", {dateTime}));
-    sFeaturesLst->Add(Format("Local Version = %s", {FRunningVersion}));
+    const std::string values[] = {webVersion, dateTime, FRunningVersion};
+    for (std::size_t i = 0; i < kInfoLines.size(); ++i) sFeaturesLst->Add(kInfoLines[i].Label + values[i]);
     for (int32_t i = 0; i <= kLastFeature; ++i) {
       const std::string feature = ini.ReadString(kFeaturesSection, Format("Feature%d", {i}), "");
       if (!feature.empty()) sFeaturesLst->Add(feature);

@@ -11,29 +11,37 @@
 #include "platform/Errors.h"
 
 // X(key, English text)
-#define RV_GUI_MESSAGES(X)                                              \
-  X(MaterialLibNotOpened, "[ %s ] Open Failed")                         \
-  X(MaterialLibSaved, "[ %s ] saved successfully.")                     \
-  X(MaterialLibNotSaved, "[ %s ] Save Failed")                          \
-  X(MaterialLibNotSavedWhy, "[ %s ] Save Failed: %s.")                  \
-  X(FileNotCreated, "the file could not be created: %s")                \
-  X(FileNotOpened, "the file could not be opened: %s")                  \
-  X(FileNotRead, "the file could not be read: %s")                      \
-  X(FileNotWritten, "the file could not be written: %s")                \
-  X(FileNotRenamed, "the written file could not be given its name: %s") \
-  X(FileFailed, "the file could not be saved: %s")                      \
-  X(ErrNoEntry, "there is no such folder or file")                      \
-  X(ErrAccess, "permission is denied")                                  \
-  X(ErrNotPermitted, "the operation is not permitted")                  \
-  X(ErrReadOnlyDisk, "the disk is read-only")                           \
-  X(ErrDiskFull, "there is no space left on the disk")                  \
-  X(ErrQuota, "the disk quota is used up")                              \
-  X(ErrIsFolder, "the name is a folder")                                \
-  X(ErrNotFolder, "a part of the path is not a folder")                 \
-  X(ErrNameTooLong, "the name is too long")                             \
-  X(ErrExists, "a file of that name already exists")                    \
-  X(ErrInOut, "the disk reported an input/output error")                \
-  X(ErrFileTooLarge, "the file would be larger than the system allows") \
+#define RV_GUI_MESSAGES(X)                                                                 \
+  X(MaterialLibNotOpened, "[ %s ] Open Failed")                                            \
+  X(MaterialLibSaved, "[ %s ] saved successfully.")                                        \
+  X(MaterialLibNotSaved, "[ %s ] Save Failed")                                             \
+  X(MaterialLibNotSavedWhy, "[ %s ] Save Failed: %s.")                                     \
+  X(GuiConfirm, "Confirm")                                                                 \
+  X(MaterialLibReleaseAll, "Are you sure you want to release all [ %d ] material(s)?")     \
+  X(MaterialLibLoadDefault, "Are you sure you want to load the default material library?") \
+  X(MaterialLibAppend, "Append to the current material library?")                          \
+  X(MaterialLibOpenTitle, "Open Material Library File")                                    \
+  X(MaterialLibSaveTitle, "Save Material Library File")                                    \
+  X(MaterialLibFileType, "Material Library File (*.MatLib)")                               \
+  X(NotAWholeNumber, "[%s] is not a whole number: please type one from 0 to 255.")         \
+  X(FileNotCreated, "the file could not be created: %s")                                   \
+  X(FileNotOpened, "the file could not be opened: %s")                                     \
+  X(FileNotRead, "the file could not be read: %s")                                         \
+  X(FileNotWritten, "the file could not be written: %s")                                   \
+  X(FileNotRenamed, "the written file could not be given its name: %s")                    \
+  X(FileFailed, "the file could not be saved: %s")                                         \
+  X(ErrNoEntry, "there is no such folder or file")                                         \
+  X(ErrAccess, "permission is denied")                                                     \
+  X(ErrNotPermitted, "the operation is not permitted")                                     \
+  X(ErrReadOnlyDisk, "the disk is read-only")                                              \
+  X(ErrDiskFull, "there is no space left on the disk")                                     \
+  X(ErrQuota, "the disk quota is used up")                                                 \
+  X(ErrIsFolder, "the name is a folder")                                                   \
+  X(ErrNotFolder, "a part of the path is not a folder")                                    \
+  X(ErrNameTooLong, "the name is too long")                                                \
+  X(ErrExists, "a file of that name already exists")                                       \
+  X(ErrInOut, "the disk reported an input/output error")                                   \
+  X(ErrFileTooLarge, "the file would be larger than the system allows")                    \
   X(ErrOther, "the system refused it (error %d)")
 
 enum class TGuiMsg : uint16_t {

@@ -31,6 +31,7 @@
 #include "gui/GLPaintBoxWidget.h"
 #include "gui/GuiMessages.h"
 #include "gui/LightToolButton.h"
+#include "gui/MscLanguageTranslate.h"
 #include "model/OpglModelPaint.h"
 #include "modelio/OpglModelLoad3DS.h"
 #include "platform/AtomicFile.h"
@@ -114,10 +115,14 @@ bool ReadMaterialSection(TIniFile& aIni, TGLMaterials& aMaterials) {
   return true;
 }
 
-TFileDialogOptions LibraryFileDialog(const char* aTitle, const std::string& aFolder) {
+// A tool button that shows its caption: the language files key its caption and hint as a speed
+// button's.
+void ShowsCaption(QToolButton* aButton) { aButton->setProperty("vclKind", "TSpeedButton"); }
+
+TFileDialogOptions LibraryFileDialog(TGuiMsg aTitle, const std::string& aFolder) {
   TFileDialogOptions options;
-  options.Title = aTitle;
-  options.Filter = TMaterialSetDlg::FileFilter;
+  options.Title = GuiMsg(aTitle);
+  options.Filter = GuiMsg(TGuiMsg::MaterialLibFileType) + "|*.MatLib";
   options.FilterIndex = 1;
   options.InitialDir = aFolder;
   return options;
@@ -201,6 +206,7 @@ TMaterialSetDlg::TMaterialSetDlg(QWidget* aOwner, const TGLMaterial& aMaterial, 
   FPreviewView.UpVector = Make3dPoint(0, 1, 0);
   FPreviewView.PortWidth = FPreviewView.PortHeight = 1;
   Home1Click();
+  if (MscLanguageTranslater != nullptr) MscLanguageTranslater->TranslateForm(this);
 }
 
 TMaterialSetDlg::~TMaterialSetDlg() {
@@ -307,17 +313,23 @@ QWidget* TMaterialSetDlg::CreateActiveGroup(QWidget* aParent) {
   edTex2->setObjectName("edTex2");
   for (QLineEdit* e : {edShinese, edAlpha, edTex1, edTex2}) e->setReadOnly(true);
   for (QLineEdit* e : {edShinese, edAlpha}) e->setFixedWidth(44);
-  grid->addWidget(new QLabel("Name", box), 0, 0);
+  // Named, so that the language files reach them.
+  const auto label = [box](const char* aName, const char* aCaption) {
+    auto* l = new QLabel(aCaption, box);
+    l->setObjectName(aName);
+    return l;
+  };
+  grid->addWidget(label("lblMatName", "Name"), 0, 0);
   grid->addWidget(edMatName, 0, 1, 1, 2);
-  grid->addWidget(new QLabel("Shininess", box), 1, 0);
+  grid->addWidget(label("lblShininess", "Shininess"), 1, 0);
   grid->addWidget(scbarShinese, 1, 1);
   grid->addWidget(edShinese, 1, 2);
-  grid->addWidget(new QLabel("Alpha", box), 2, 0);
+  grid->addWidget(label("lblAlpha", "Alpha"), 2, 0);
   grid->addWidget(scbarAlpha, 2, 1);
   grid->addWidget(edAlpha, 2, 2);
-  grid->addWidget(new QLabel("Tex1", box), 3, 0);
+  grid->addWidget(label("lblTex1", "Tex1"), 3, 0);
   grid->addWidget(edTex1, 3, 1, 1, 2);
-  grid->addWidget(new QLabel("Tex2", box), 4, 0);
+  grid->addWidget(label("lblTex2", "Tex2"), 4, 0);
   grid->addWidget(edTex2, 4, 1, 1, 2);
   connect(scbarShinese, &QScrollBar::valueChanged, this, [this] { ShinBarChange(); });
   connect(scbarAlpha, &QScrollBar::valueChanged, this, [this] { AlphaBarChange(); });
@@ -347,6 +359,7 @@ QWidget* TMaterialSetDlg::CreateLibraryPanel(QWidget* aParent) {
     button->setObjectName(b.Name);
     button->setText(b.Caption);
     button->setToolTip(b.Hint);
+    ShowsCaption(button);
     connect(button, &QToolButton::clicked, this, [this, handler = b.Handler] { (this->*handler)(); });
     row->addWidget(button);
   }
@@ -369,6 +382,7 @@ QWidget* TMaterialSetDlg::CreateLibraryPanel(QWidget* aParent) {
 void TMaterialSetDlg::CreateMenusAndBars() {
   auto* menuBar = new QMenuBar(this);
   QMenu* file = menuBar->addMenu("File");
+  file->setObjectName("File1");
   QAction* open = file->addAction("Open Materials", this, [this] { Open1Click(); });
   open->setObjectName("Open1");
   QAction* save = file->addAction("Save Materials", this, [this] { Save1Click(); });
@@ -376,26 +390,34 @@ void TMaterialSetDlg::CreateMenusAndBars() {
   file->addSeparator();
   file->addAction("Exit", this, [this] { Exit1Click(); })->setObjectName("Exit1");
   QMenu* edit = menuBar->addMenu("Edit");
+  edit->setObjectName("Edit1");
   edit->addAction("Add To Library", this, [this] { sbAddClick(); })->setObjectName("AddToLibrary1");
   edit->addAction("Delete From Library", this, [this] { sbDelClick(); })->setObjectName("DeleteFromLibrary1");
   QMenu* display = menuBar->addMenu("Display");
+  display->setObjectName("Display1");
   QAction* home = display->addAction("Home (Home)", this, [this] { Home1Click(); });
+  home->setObjectName("Home1");
   home->setShortcut(Qt::Key_Home);
   QAction* zoomIn = display->addAction("Zoom In ( I )", this, [this] { ZoomIn1Click(); });
+  zoomIn->setObjectName("ZoomIn1");
   zoomIn->setShortcut(Qt::Key_I);
   QAction* zoomOut = display->addAction("Zoom Out ( O )", this, [this] { ZoomOut1Click(); });
+  zoomOut->setObjectName("ZoomOut1");
   zoomOut->setShortcut(Qt::Key_O);
   layout()->setMenuBar(menuBar);
 
-  auto* fileBar = new QToolBar("tlbarFile", this);
+  // The bars' names are no titles: a title would be a text of the bars' own menu.
+  auto* fileBar = new QToolBar(this);
+  fileBar->setObjectName("tlbarFile");
   fileBar->addAction(open);
   fileBar->addAction(save);
-  auto* displayBar = new QToolBar("tlbarDisplay", this);
+  auto* displayBar = new QToolBar(this);
+  displayBar->setObjectName("tlbarDisplay");
   displayBar->addAction(home);
   displayBar->addAction(zoomIn);
   displayBar->addAction(zoomOut);
 
-  tlbarLights = new QToolBar("tlbarLights", this);
+  tlbarLights = new QToolBar(this);
   tlbarLights->setObjectName("tlbarLights");
   auto addButton = [this](const char* aName, const char* aCaption, const char* aHint, bool aCheckable) {
     auto* button = new QToolButton(tlbarLights);
@@ -403,6 +425,7 @@ void TMaterialSetDlg::CreateMenusAndBars() {
     button->setText(aCaption);
     button->setToolTip(aHint);
     button->setCheckable(aCheckable);
+    ShowsCaption(button);
     tlbarLights->addWidget(button);
     return button;
   };
@@ -415,9 +438,12 @@ void TMaterialSetDlg::CreateMenusAndBars() {
   connect(tbRandomLightColor, &QToolButton::clicked, this, [this] { tbRandomLightColorClick(); });
   pmLight = new QMenu(this);
   pmLight->setObjectName("pmLight");
-  const char* const colorItems[4] = {"Ambient / Diffuse / Specular Color", "Ambient Color", "Diffuse Color",
-                                     "Specular Color"};
-  for (int i = 0; i < 4; ++i) pmLight->addAction(colorItems[i], this, [this, i] { LightColorClick(i); });
+  const char* const colorItems[4][2] = {{"LightColor1", "Ambient / Diffuse / Specular Color"},
+                                        {"LightAmbientColor1", "Ambient Color"},
+                                        {"LightDiffuseColor1", "Diffuse Color"},
+                                        {"LightSpecularColor1", "Specular Color"}};
+  for (int i = 0; i < 4; ++i)
+    pmLight->addAction(colorItems[i][1], this, [this, i] { LightColorClick(i); })->setObjectName(colorItems[i][0]);
   for (int i = 0; i < 8; ++i) {
     // Drawn as the main window's light buttons: the light's glyph and number, no caption of its own.
     auto* button = new TLightToolButton(i, tlbarLights);
@@ -619,15 +645,14 @@ void TMaterialSetDlg::sbDelClick() {
 
 void TMaterialSetDlg::sbReleaseAllClick() {
   if (FMaterials.empty()) return;
-  const std::string question =
-      Format("Are you sure you want to release all [ %d ] material(s)?", {static_cast<int>(FMaterials.size())});
-  if (!UiServices().AskYesNo("Confirm", question)) return;
+  const std::string question = Format(GuiMsg(TGuiMsg::MaterialLibReleaseAll), {static_cast<int>(FMaterials.size())});
+  if (!UiServices().AskYesNo(GuiMsg(TGuiMsg::GuiConfirm), question)) return;
   FMaterials.clear();
   RefreshLibraryList();
 }
 
 void TMaterialSetDlg::sbLoadDefaultClick() {
-  if (!UiServices().AskYesNo("Confirm", "Are you sure you want to load the default material library?")) return;
+  if (!UiServices().AskYesNo(GuiMsg(TGuiMsg::GuiConfirm), GuiMsg(TGuiMsg::MaterialLibLoadDefault))) return;
   FMaterials.assign(DefaultGLMaterials, DefaultGLMaterials + DefaultGLMaterialCount);
   RefreshLibraryList();
 }
@@ -638,12 +663,12 @@ void TMaterialSetDlg::btnRestoreClick() {
 }
 
 void TMaterialSetDlg::Open1Click() {
-  const TFileDialogOptions options = LibraryFileDialog("Open Material Library File", FLastOpenRoot);
+  const TFileDialogOptions options = LibraryFileDialog(TGuiMsg::MaterialLibOpenTitle, FLastOpenRoot);
   std::string fileName;
   if (!UiServices().OpenFileDialog(options, fileName)) return;
   FLastOpenRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   const bool append =
-      !FMaterials.empty() && UiServices().AskYesNo("Confirm", "Append to the current material library?");
+      !FMaterials.empty() && UiServices().AskYesNo(GuiMsg(TGuiMsg::GuiConfirm), GuiMsg(TGuiMsg::MaterialLibAppend));
   // A damaged file is said so; the library stays as it was.
   if (!ReadMaterials(fileName, FMaterials, append) && FileExists(fileName))
     UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotOpened), {fileName}));
@@ -651,7 +676,7 @@ void TMaterialSetDlg::Open1Click() {
 }
 
 void TMaterialSetDlg::Save1Click() {
-  const TFileDialogOptions options = LibraryFileDialog("Save Material Library File", FLastSaveRoot);
+  const TFileDialogOptions options = LibraryFileDialog(TGuiMsg::MaterialLibSaveTitle, FLastSaveRoot);
   std::string fileName;
   if (!UiServices().SaveFileDialog(options, fileName)) return;
   fileName = WithFileExt(fileName, ".MatLib");

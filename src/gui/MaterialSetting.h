@@ -14,7 +14,9 @@
 // The preview draws with the main view's render context on a surface of its own, so the scene's
 // textures show on it; it clears, draws, presents and leaves the context's matrices and viewport as
 // they were. The lights bar acts on the scene's one light service, so it changes the main view's lights
-// too until the owner gives the light service its own lights back.
+// too until the owner gives the light service its own lights back. Its captions and hints take the
+// chosen language as it is made, its boxes and questions are the gui's messages (gui/GuiForms.h,
+// gui/GuiMessages.h).
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -54,7 +56,6 @@ class TMaterialSetDlg : public QDialog {
 
  public:
   static constexpr const char* IniSection = "TMaterialSetDlg";
-  static constexpr const char* FileFilter = "Material Library File (*.MatLib)|*.MatLib";
 
   // aContextOwner (may be null) is the view whose render context the preview shares; without it the
   // preview draws nothing. Reads the settings; an empty library gets the 22 preset materials.

@@ -532,25 +532,55 @@ void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& l
   TEnabledScope disabled(aForm);
   FActFormClassName = aForm->objectName().toStdString();
   FActSectionName = aForm->metaObject()->className();
-  TStringList values;
-  FActIniFile->ReadSectionValues(FActSectionName, values);
-  for (int32_t i = 0; i < values.Count(); ++i) FActTexts.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
+  FSwitchedLangFile = file;
   // The messages stay for the boxes shown until the next switch.
   FMessageTexts.clear();
+  TStringList values;
   FActIniFile->ReadSectionValues(MessagesSection, values);
   for (int32_t i = 0; i < values.Count(); ++i)
     FMessageTexts.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
   SwitchToolkitLanguage(FActIniFile->ReadString(ApplicationSection, LocaleKey, ""));
+  ApplySection(aForm);
+  if (aExecuteOutLanguageSwitchFunc)
+    for (const TTranslateNotifyEvent& f : FTranslateFunctions)
+      if (f) f(this);
+  if (FOnLanguageSwitch) FOnLanguageSwitch(this, file);
+}
+
+void TMscLanguageTranslater::ApplySection(QWidget* aForm) {
+  TStringList values;
+  FActIniFile->ReadSectionValues(FActSectionName, values);
+  for (int32_t i = 0; i < values.Count(); ++i) FActTexts.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
   // The main window's title carries the program's name and version.
   if (qobject_cast<QMainWindow*>(aForm) == nullptr) {
     const std::string title = aForm->windowTitle().toStdString();
     aForm->setWindowTitle(QString::fromStdString(ActText(FormCaptionKey, title)));
   }
   ApplyComponentText(aForm);
-  if (aExecuteOutLanguageSwitchFunc)
-    for (const TTranslateNotifyEvent& f : FTranslateFunctions)
-      if (f) f(this);
-  if (FOnLanguageSwitch) FOnLanguageSwitch(this, file);
+}
+
+void TMscLanguageTranslater::TranslateForm(QWidget* aForm) {
+  // While a switch or the generator holds a file, a form made meanwhile keeps its own texts: the
+  // generator writes them as the English.
+  if (aForm == nullptr || FActIniFile != nullptr || FSwitchedLangFile.empty()) return;
+  try {
+    if (!FileExists(FSwitchedLangFile)) return;
+    FActIniFile = std::make_unique<TIniFile>(FSwitchedLangFile);
+    struct TCloseFile {
+      std::unique_ptr<TIniFile>& File;
+      std::unordered_map<std::string, std::string>& Texts;
+      ~TCloseFile() {
+        File.reset();
+        Texts.clear();
+      }
+    } closeFile{FActIniFile, FActTexts};
+    FActSectionName = aForm->metaObject()->className();
+    // A language without the form's section leaves it as made: a switch would pad its menu items.
+    if (!FActIniFile->SectionExists(FActSectionName)) return;
+    ApplySection(aForm);
+  } catch (const std::exception&) {
+    // A language file that cannot be read leaves the form in its own words.
+  }
 }
 
 void TMscLanguageTranslater::SwitchToolkitLanguage(const std::string& aLocale) {

@@ -100,6 +100,10 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   // Applies langFile to aForm. A missing file falls back once to LanguageFile(); nothing happens when
   // that is missing too. The application's main window (a QMainWindow) keeps its title.
   void SwitchLanguage(QWidget* aForm, const std::string& langFile, bool aExecuteOutLanguageSwitchFunc);
+  // Gives aForm, a form made after the switch (a dialog), the texts of its section (its class's name) in
+  // the language switched to last, as a switch gives the window its own. Nothing before any switch, for
+  // a language whose file has no such section, or while the generator writes a form's English.
+  void TranslateForm(QWidget* aForm);
   // Start-up entry of a window: the main-menu item (when asked or under a debugger), then the common part.
   void ScanAndSaveFormComponentsText(QWidget* aForm, bool aAddToMainMenu, bool scanAndSaveAll);
   // Fills the language list, regenerates the default file (scanAndSaveAll under a debugger), resets to
@@ -149,8 +153,9 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
 
   // ---- developer tools
   // Writes the default English file from aForm into LanguageRoot (starting from the shipped one there is
-  // none there yet): stale keys of its section go, every text is written, "Traditional Chinese.lang" is
-  // seeded from it when no folder has one. The file is left read-only.
+  // none there yet): stale keys of its section go, every text is written, then the same for each of the
+  // gui's own dialogs (GuiForms, gui/GuiForms.h), "Traditional Chinese.lang" is seeded from it when no
+  // folder has one. The file is left read-only.
   void WriteDefaultEnglishLanguageFile(QWidget* aForm);
   // Brings oldFile (a translation) in line with newFile: vanished sections and keys go, new keys come
   // with newFile's text; UpdatedNum counts the keys added. Both files are left read-only. A shipped
@@ -188,6 +193,11 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   void ReleaseObjects();
   std::string SettingsFileName();
 
+  // With the file open: aForm's section (FActSectionName) read and applied to it, its title included
+  // unless it is a main window.
+  void ApplySection(QWidget* aForm);
+  // With the default file open: aForm's section written from it, its stale keys removed.
+  void WriteFormSection(QWidget* aForm);
   void Walk(QObject* aComponent, TWalkMode aMode);
   void WalkMenuItem(QAction* aItem, TWalkMode aMode, int32_t aDepth);
   // One text of a component: read into aText (apply), or written or collected (scan).
@@ -230,6 +240,8 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   std::string FActLangFile;
   std::string FLastLangFile;
   std::string FLastUnitFilePath;
+  // The file of the last switch, whose sections the forms made after it take ("" before any).
+  std::string FSwitchedLangFile;
   std::vector<TTranslateNotifyEvent> FTranslateFunctions;
   std::vector<TMessageText> FMessages;
   // The "Messages" section of the language switched to last (upper-cased key -> text).

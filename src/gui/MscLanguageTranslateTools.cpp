@@ -11,9 +11,11 @@
 #include <QWidget>
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
+#include "gui/GuiForms.h"
 #include "gui/GuiMessages.h"
 #include "gui/MscLanguageTranslate.h"
 #include "platform/AtomicFile.h"
@@ -85,6 +87,33 @@ void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
   FActIniFile = std::make_unique<TIniFile>(FDefaultEngFile);
   WriteChangedValue(ApplicationSection, "ExeName", mApplicationName);
   WriteChangedValue(ApplicationSection, LocaleKey, DefaultLocale);
+  WriteFormSection(aForm);
+  // The gui's dialogs as they are made, before any language reaches them (TranslateForm waits while the
+  // file is open).
+  for (const TFormMaker& make : GuiForms()) {
+    const std::unique_ptr<QWidget> form = make();
+    WriteFormSection(form.get());
+  }
+
+  // The program's messages and the gui's own: keys no longer among them go, each text is written.
+  std::vector<TMessageText> messages = FMessages;
+  messages.insert(messages.end(), GuiMessages().begin(), GuiMessages().end());
+  TStringList messageKeys;
+  FActIniFile->ReadSection(MessagesSection, messageKeys);
+  for (int32_t i = 0; i < messageKeys.Count(); ++i)
+    if (std::none_of(messages.begin(), messages.end(),
+                     [&](const TMessageText& m) { return SameText(m.Key, messageKeys[i]); }))
+      FActIniFile->DeleteKey(MessagesSection, messageKeys[i]);
+  for (const TMessageText& m : messages) WriteChangedValue(MessagesSection, m.Key, m.English);
+
+  const std::string seed = LanguageRoot() + ChineseSeedName;
+  const bool shippedSeed = ShippedApart() && FileExists(ShippedLanguageRoot() + ChineseSeedName);
+  if (!FileExists(seed) && !shippedSeed && WinFileManager != nullptr)
+    WinFileManager->CopyFile_API(FDefaultEngFile, seed);
+  if (FileExists(seed)) ListLanguageFile(seed);
+}
+
+void TMscLanguageTranslater::WriteFormSection(QWidget* aForm) {
   FActFormClassName = aForm->objectName().toStdString();
   FActSectionName = aForm->metaObject()->className();
 
@@ -108,23 +137,6 @@ void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
 
   WriteChangedValue(FActSectionName, FormCaptionKey, TrimRightSpaces(aForm->windowTitle().toStdString()));
   ScanComponentText(aForm);
-
-  // The program's messages and the gui's own: keys no longer among them go, each text is written.
-  std::vector<TMessageText> messages = FMessages;
-  messages.insert(messages.end(), GuiMessages().begin(), GuiMessages().end());
-  TStringList messageKeys;
-  FActIniFile->ReadSection(MessagesSection, messageKeys);
-  for (int32_t i = 0; i < messageKeys.Count(); ++i)
-    if (std::none_of(messages.begin(), messages.end(),
-                     [&](const TMessageText& m) { return SameText(m.Key, messageKeys[i]); }))
-      FActIniFile->DeleteKey(MessagesSection, messageKeys[i]);
-  for (const TMessageText& m : messages) WriteChangedValue(MessagesSection, m.Key, m.English);
-
-  const std::string seed = LanguageRoot() + ChineseSeedName;
-  const bool shippedSeed = ShippedApart() && FileExists(ShippedLanguageRoot() + ChineseSeedName);
-  if (!FileExists(seed) && !shippedSeed && WinFileManager != nullptr)
-    WinFileManager->CopyFile_API(FDefaultEngFile, seed);
-  if (FileExists(seed)) ListLanguageFile(seed);
 }
 
 // ============================================================================ file tools

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "gui/GLPaintBoxWidget.h"
+#include "gui/MscLanguageTranslate.h"
 #include "model/OpglModelPaint.h"
 #include "platform/Bitmap.h"
 #include "platform/UiServices.h"
@@ -64,6 +65,7 @@ TRasRealityViewForm::TRasRealityViewForm(QWidget* aOwner, TGLPaintBoxWidget* aCo
     MouseWheelView(WheelDelta, FGLView);
     aBox->Render();
   };
+  if (MscLanguageTranslater != nullptr) MscLanguageTranslater->TranslateForm(this);
 }
 
 TRasRealityViewForm::~TRasRealityViewForm() {

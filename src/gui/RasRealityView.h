@@ -4,6 +4,7 @@
 // under white lights switched on at random. It keeps its own models, materials and camera; its view
 // draws with the program's one render context on its own surface, clears it and presents each frame.
 // The lights it changes are the lighting service's: their colours and switches go back when it closes.
+// Its title takes the chosen language as it is made (gui/GuiForms.h).
 #include <QDialog>
 #include <QSize>
 #include <cstdint>

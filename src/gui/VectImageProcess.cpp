@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gui/GuiMessages.h"
+#include "gui/MscLanguageTranslate.h"
 #include "gui/RadioGroup.h"
 #include "gui/RenderBox.h"
 #include "math2d/M2dManage.h"
-#include "platform/Errors.h"
+#include "platform/Format.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
 #include "raster/RastManage.h"
@@ -118,6 +120,7 @@ TVectImageProcessDlg::TVectImageProcessDlg(QWidget* AOwner, TBitmap* aBmp, uint8
   FEnableFrame = aEnableFrame;
   SetBitmap(aBmp);
   SetDichotomyValue(aDichotomyVal);
+  if (MscLanguageTranslater != nullptr) MscLanguageTranslater->TranslateForm(this);
 }
 
 TVectImageProcessDlg::~TVectImageProcessDlg() {
@@ -425,11 +428,9 @@ bool TVectImageProcessDlg::eventFilter(QObject* aWatched, QEvent* aEvent) {
 void TVectImageProcessDlg::EditEntered(QLineEdit* aEdit) {
   QScrollBar* bar = aEdit == edBlur ? sclbarBlur : (aEdit == edDicho ? scrlbarDichotomy : scrlbarClrNum);
   int32_t value = 0;
-  try {
-    value = StrToInt(aEdit->text().toStdString());
-  } catch (const EConvertError& e) {
-    // The setting stays; the person sees why, as with any conversion error.
-    UiServices().ShowMessage(ErrorMessage(e));
+  if (!TryStrToInt(aEdit->text().toStdString(), value)) {
+    // The setting stays; the person sees why, in the chosen language.
+    UiServices().ShowMessage(Format(GuiMsg(TGuiMsg::NotAWholeNumber), {aEdit->text().toStdString()}));
     return;
   }
   bar->setValue(std::clamp(value, 0, 255));

@@ -6,7 +6,8 @@
 // The dialog edits the caller's bitmap in place and keeps an unedited copy. Cropping, the frame and
 // "Restore Image" act on the caller's bitmap at once (at creation too); the processing reaches it only
 // on OK (unless ProcessOnOk is off). The processing, the crop and the frame are the library's
-// (rasterfx/RastImportProcess.h), so a caller can compute what OK gives without a window.
+// (rasterfx/RastImportProcess.h), so a caller can compute what OK gives without a window. Its captions
+// and hints take the chosen language as it is made (gui/GuiForms.h).
 //
 // Use (the raster import, which makes the relief's picture itself from the choices):
 //   TVectImageProcessDlg dlg(parent, copyOfPicture, threshold, /*aEnableFrame=*/true);

@@ -14,14 +14,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "model/OpglModelManage.h"
 #include "model/OpglModelManageProgress.h"
 #include "model/OpglModelReliefCost.h"
+#include "model/ReliefRefusal.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
@@ -52,11 +55,18 @@ void SetFace(TTriangle& f, uint32_t a, uint32_t b, uint32_t c, bool withTexture)
   }
 }
 
-// Keeps why a relief was not made for a caller that asks; returns false for the caller to return.
-bool Refuse(std::string* aReason, const std::string& aWhy) {
-  if (aReason != nullptr) *aReason = aWhy;
+// Keeps why a relief was not made, as its code for the window and in English for a caller that asks;
+// returns false for the caller to return.
+bool Refuse(std::string* aReason, const TReliefRefusal& aWhy) {
+  LastReliefRefusal() = aWhy;
+  if (aReason != nullptr) *aReason = ReliefRefusalText(aWhy);
   return false;
 }
+
+// A refusal met while building, raised to the build's clean-up.
+struct TReliefRefused {
+  TReliefFault Fault;
+};
 
 // Deletes a texture the conversion made, when it is still listed.
 void DropTexture(uint32_t hTexture) {
@@ -66,6 +76,34 @@ void DropTexture(uint32_t hTexture) {
 }
 
 }  // namespace
+
+std::string EnglishReliefWord(TReliefFault aFault) {
+  // The list's faults follow None, in the list's order.
+  static constexpr const char* kEnglish[] = {
+#define RV_RELIEF_FAULT_ENGLISH(aFault, aEnglish) aEnglish,
+      RV_RELIEF_REFUSALS(RV_RELIEF_FAULT_ENGLISH)
+#undef RV_RELIEF_FAULT_ENGLISH
+  };
+  const auto at = static_cast<size_t>(aFault);
+  return at >= 1 && at <= std::size(kEnglish) ? kEnglish[at - 1] : "";
+}
+
+std::string ReliefRefusalText(const TReliefRefusal& aRefusal, const TReliefWords& aWords) {
+  switch (aRefusal.Fault) {
+    case TReliefFault::None: return {};
+    case TReliefFault::NoMemory: return ErrorReason(std::bad_alloc());
+    case TReliefFault::Failed: return aRefusal.Text;
+    case TReliefFault::TooThin: return Format(aWords(aRefusal.Fault), {aRefusal.Width, aRefusal.Height});
+    default: return aWords(aRefusal.Fault);
+  }
+}
+
+std::string ReliefRefusalText(const TReliefRefusal& aRefusal) { return ReliefRefusalText(aRefusal, EnglishReliefWord); }
+
+TReliefRefusal& LastReliefRefusal() {
+  thread_local TReliefRefusal refusal;
+  return refusal;
+}
 
 bool TOpglModelManager::RasterToPointArray(const TBitmap* aBmp, TPointArray2& PtArray, int32_t avgNearPxls,
                                            bool blRaiseBlackPart) const {
@@ -153,10 +191,11 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
                                       float aRes_mmPerPxl, float aHeightZ_mm, float baseThickness_mm,
                                       int32_t avgNearPxls, bool blRaiseBlackPart, std::string* aReason) const {
   if (aReason != nullptr) aReason->clear();
-  if (RastQueryer->IsEmpty_TBitmap(aBmp)) return Refuse(aReason, "the picture is empty");
+  LastReliefRefusal() = {};
+  if (RastQueryer->IsEmpty_TBitmap(aBmp)) return Refuse(aReason, {TReliefFault::Empty});
   const int32_t w0 = aBmp->Width();
   const int32_t h0 = aBmp->Height();
-  if (w0 <= 0 || h0 <= 0) return Refuse(aReason, "the picture is empty");
+  if (w0 <= 0 || h0 <= 0) return Refuse(aReason, {TReliefFault::Empty});
   const double wmm = static_cast<double>(w0) * aRes_mmPerPxl;
   const double hmm = static_cast<double>(h0) * aRes_mmPerPxl;
   const double zmm = aHeightZ_mm;
@@ -164,9 +203,7 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   int32_t w1 = 0, h1 = 0;
   ReliefWorkSize(w0, h0, w1, h1);
   // Below 2 x 2 the texture coordinates and the scaling would divide by zero.
-  if (w1 < 2 || h1 < 2)
-    return Refuse(aReason, Format("the picture is %d x %d pixels, too thin for a relief",
-                                  {static_cast<int64_t>(w0), static_cast<int64_t>(h0)}));
+  if (w1 < 2 || h1 < 2) return Refuse(aReason, {TReliefFault::TooThin, w0, h0});
 
   TBusyCursor busy;
   for (T3DModel& m : aModels) SetModelStates(m, TObjStates());
@@ -188,6 +225,7 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Relief",
                           "Building the relief", true);
   TPointArray2 grid;
+  TReliefRefusal why;
   try {
     T3dModels privModels(1);
     auto work = std::make_unique<TBitmap>();
@@ -195,15 +233,15 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
     work->SetSize(w1, h1);
     // Stage ends in percent, roughly by the time each takes on a one-megapixel work image.
     progress.Stage(5);
-    if (!RastTransformer->BmpResize(aBmp, work.get())) throw EConvertError("the picture could not be resampled");
+    if (!RastTransformer->BmpResize(aBmp, work.get())) throw TReliefRefused{TReliefFault::NotResampled};
     // At the work image's size only memory can stop the power-of-two resize.
     if (!RastTransformer->RegularBitmap_PowerOf2(work.get())) throw std::bad_alloc();
     const int32_t wi = work->Width();
     const int32_t hi = work->Height();
-    if (wi < 2 || hi < 2) throw ERangeError("the resampled picture is below 2 x 2 pixels");
+    if (wi < 2 || hi < 2) throw TReliefRefused{TReliefFault::ResampledTooSmall};
     progress.Stage(15);
     if (!RasterToPointArray(work.get(), grid, avgNearPxls, blRaiseBlackPart))
-      throw ERangeError("the resampled picture is empty");
+      throw TReliefRefused{TReliefFault::ResampledEmpty};
     work.reset();
 
     // ---- scaling to millimetres ----
@@ -215,7 +253,7 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
         zmax = std::max(zmax, static_cast<double>(p.Z));
       }
     // No pixel brighter than black: there is no relief to scale.
-    if (!(zmax > 0)) throw ERangeError("no pixel of the picture is brighter than black, so it has no heights");
+    if (!(zmax > 0)) throw TReliefRefused{TReliefFault::NoHeights};
 
     const uint32_t W = static_cast<uint32_t>(wi);
     const uint32_t H = static_cast<uint32_t>(hi);
@@ -327,9 +365,18 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
     progress.Stage(100);
 
     AppendModels(aModels, aMaterials, privModels, privMaterials);
+  } catch (const TReliefRefused& refused) {
+    why.Fault = refused.Fault;
+  } catch (const std::bad_alloc&) {
+    why.Fault = TReliefFault::NoMemory;
+  } catch (const std::length_error&) {
+    why.Fault = TReliefFault::NoMemory;
   } catch (const std::exception& e) {
+    why = {TReliefFault::Failed, 0, 0, ErrorReason(e)};
+  }
+  if (why.Fault != TReliefFault::None) {
     // The reason goes up: memory that ran out is no fault of the picture.
-    Refuse(aReason, ErrorReason(e));
+    Refuse(aReason, why);
     Release(grid);
     DropTexture(hTexture);
     DropTexture(hTexture2);

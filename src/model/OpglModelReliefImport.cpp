@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 
+#include "model/ReliefRefusal.h"
 #include "platform/Errors.h"
 #include "raster/RastManage.h"
 
@@ -33,33 +36,38 @@ TReliefImportSettings ReliefImportDefaults(const TBitmap* aPicture) {
 
 bool PictureToRelief(TBitmap& aPicture, const TReliefImportSettings& aSettings, T3dModels& aModels,
                      TGLMaterials& aMaterials, const TStageNotify& aOnStage, std::string* aReason) {
-  const auto refuse = [aReason](const std::string& aWhy) {
-    if (aReason != nullptr) *aReason = aWhy;
+  const auto refuse = [aReason](const TReliefRefusal& aWhy) {
+    LastReliefRefusal() = aWhy;
+    if (aReason != nullptr) *aReason = ReliefRefusalText(aWhy);
     return false;
   };
   if (aReason != nullptr) aReason->clear();
-  if (aPicture.Width() <= 0 || aPicture.Height() <= 0) return refuse("the picture is empty");
+  LastReliefRefusal() = {};
+  if (aPicture.Width() <= 0 || aPicture.Height() <= 0) return refuse({TReliefFault::Empty});
   const bool whole = WholePicture(aSettings.Crop, aPicture);
   try {
     // The relief's picture starts as a copy, so that a crop keeps the picture's pixel format and colours.
     Notify(aOnStage, "crop");
     TBitmap picture;
     RastManager->CopyTBitmap(&aPicture, &picture);
-    if (!whole && !CropPicture(&picture, aSettings.Crop, &aPicture))
-      return refuse("the chosen crop could not be cut from the picture");
+    if (!whole && !CropPicture(&picture, aSettings.Crop, &aPicture)) return refuse({TReliefFault::CropNotCut});
     Notify(aOnStage, "frame");
     // The pen follows the whole picture's size, whatever the crop.
     if (aSettings.Frame) DrawPictureFrame(&picture, FramePenWidth(&aPicture));
     if (aSettings.Process) ProcessPicture(&picture, aSettings.Processing, aOnStage);
     Notify(aOnStage, "texture");
     if (aSettings.CropTexture && !whole && !CropPicture(&aPicture, aSettings.Crop, &aPicture))
-      return refuse("the chosen crop could not be cut from the picture");
+      return refuse({TReliefFault::CropNotCut});
     Notify(aOnStage, "relief");
     const float resolution = aSettings.WidthMm / static_cast<float>(picture.Width());
     return OpglModelManager->RasterToModel(&picture, aModels, aMaterials, &aPicture, resolution, aSettings.HeightMm,
                                            aSettings.BaseMm, aSettings.Smoothness, aSettings.Face, aReason);
-  } catch (const std::exception& e) {
+  } catch (const std::bad_alloc&) {
     // A copy or a stage that the memory cannot hold: nothing was appended.
-    return refuse(ErrorReason(e));
+    return refuse({TReliefFault::NoMemory});
+  } catch (const std::length_error&) {
+    return refuse({TReliefFault::NoMemory});
+  } catch (const std::exception& e) {
+    return refuse({TReliefFault::Failed, 0, 0, ErrorReason(e)});
   }
 }

@@ -27,7 +27,7 @@
 namespace {
 
 // What the import of the 160 x 120 picture says when memory runs out.
-constexpr char kNoMemoryForTheRelief[] = "there is not enough memory to make it: it needs about 176 MB";
+constexpr char kNoMemoryForTheRelief[] = "there is not enough memory to make it: it needs about 161 MB";
 
 std::string Number(double aValue) {
   char text[32];

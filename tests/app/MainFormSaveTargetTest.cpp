@@ -343,7 +343,7 @@ TEST_F(SaveTarget, NothingToSaveIsToldBeforeThePlace) {
 
 // ---- sources that cannot be read ----
 
-enum class TSource { Missing, Folder, Unreadable };
+enum class TSource { Missing, Folder, Unreadable, Pipe };
 
 // A read whose source cannot be read, and what it is told.
 struct TSourceCase {
@@ -360,6 +360,7 @@ void Open(TMainForm& aForm) { aForm.Open1Click(); }
 
 constexpr char kNoSuchFile[] = "it does not exist";
 constexpr char kNotPermitted[] = "the file could not be opened: permission is denied";
+constexpr char kNotRegular[] = "it is not a regular file";
 
 const TSourceCase kSources[] = {
     {"ImportMissingPicture", TSource::Missing, ".bmp", ImportPicture, kNoSuchFile},
@@ -369,6 +370,8 @@ const TSourceCase kSources[] = {
     {"OpenUnreadablePicture", TSource::Unreadable, ".png", Open, kNotPermitted},
     {"OpenMissingModel", TSource::Missing, ".stl", Open, kNoSuchFile},
     {"OpenFolderNamedAsAModel", TSource::Folder, ".obj", Open, kNoSuchFile},
+    {"OpenUnreadableModel", TSource::Unreadable, ".stl", Open, kNotPermitted},
+    {"OpenPipeNamedAsAModel", TSource::Pipe, ".obj", Open, kNotRegular},
 };
 
 class SourceUnreadable : public MainFormTest, public testing::WithParamInterface<TSourceCase> {};
@@ -383,15 +386,26 @@ TEST_P(SourceUnreadable, SaysSoBeforeAnyWork) {
   if (c.Source == TSource::Folder) {
     ASSERT_TRUE(ForceDirectories(source));
   }
+  if (c.Source == TSource::Pipe) {
+    ASSERT_EQ(mkfifo(source.c_str(), 0644), 0);
+  }
   if (c.Source == TSource::Unreadable) {
-    TBitmap bmp;
-    bmp.SetPixelFormat(pf24bit);
-    bmp.SetSize(8, 8);
-    ASSERT_TRUE(RastFileManager->SaveRasterFile(source, &bmp));
+    // A whole file of its kind, which would open were it readable.
+    if (TMainForm::IsModelFileExt(c.Ext)) {
+      T3dModels models = {Triangle("unread", 0)};
+      TGLMaterials materials = {WhiteMaterial};
+      ASSERT_TRUE(OpglModelLoader->SaveToFile(source, models, materials, true));
+    } else {
+      TBitmap bmp;
+      bmp.SetPixelFormat(pf24bit);
+      bmp.SetSize(8, 8);
+      ASSERT_TRUE(RastFileManager->SaveRasterFile(source, &bmp));
+    }
     ASSERT_EQ(chmod(source.c_str(), 0), 0);
     modes.emplace();
     ASSERT_TRUE(TWithoutRootOverride::ModesHold()) << "root's override of file modes could not be lowered";
   }
+  FUi.Reset();  // the model writer's busy cursor, while the source was made
   FUi.PushFile(source, 1);
   FUi.PushAnswer(true);  // release the scene, were it asked
   c.Run(Form());

@@ -1,10 +1,18 @@
 // No English reaches the screen under the shipped translation: the commands a person meets are run in
 // Traditional Chinese, and every text they show (boxes, questions, prompts, dialog titles and type
-// names, the status bar's stages and results) is searched for English words; the translation's own
-// messages are searched the same way.
+// names, the status bar's stages and results, the captions and tool tips of the dialogs they open) is
+// searched for English words; the translation's own messages and the gui dialogs' sections are searched
+// the same way.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,27 +30,37 @@
 #include "app/MainFormFixture.h"
 #include "app/MainFormMessages.h"
 #include "app/StatusPanels.h"
+#include "app/UpdateManage.h"
 #include "common/FixtureRoot.h"
+#include "common/LoopbackHttpServer.h"
 #include "common/ModalDriver.h"
 #include "common/ReliefImportCases.h"
+#include "gui/GuiForms.h"
 #include "gui/GuiMessages.h"
+#include "gui/MaterialSetting.h"
 #include "gui/MscLanguageTranslate.h"
 #include "gui/VectImageProcess.h"
+#include "model/OpglModelReliefImport.h"
+#include "model/ReliefRefusal.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/IniFile.h"
+#include "platform/Launcher.h"
 #include "platform/Picture.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "scene/OpglMaterialDefine.h"
 
 namespace {
 
 const std::string kLanguagesDir = FixtureRoot() + "/../../data/Languages/";
 const std::string kChinese = kLanguagesDir + "Traditional Chinese.lang";
 
-// Latin words a translation rightly keeps: names printed on the keys, the programs a person installs
-// to send mail, the graphics library's name, and the program's and its maker's names.
-const char* const kKeptNames[] = {"Page Up", "Page Down", "Esc",       "Shift",        "Ctrl",          "Alt",
-                                  "OpenGL",  "xdg-email", "xdg-utils", "ReliefViewer", "Skelvarin Tech"};
+// Latin words a translation rightly keeps: names printed on the keys (a menu item names its key in
+// brackets), the programs a person installs to send mail, the graphics library's name, and the
+// program's and its maker's names.
+const char* const kKeptNames[] = {"Page Up", "Page Down", "(Home)",    "Esc",       "Shift",        "Ctrl",
+                                  "Alt",     "OpenGL",    "xdg-email", "xdg-utils", "ReliefViewer", "Skelvarin Tech"};
 
 // The English words of aText: runs of two or more Latin letters, other than the names above, an
 // extension (".obj", "*.STL", ".3ds") and a run all in capitals (a format or unit: STL, JPEG, MB).
@@ -116,6 +135,9 @@ TEST(EnglishWordsFinder, FindsEnglishAndKeepsNamesFormatsAndExtensions) {
   EXPECT_EQ(Joined(EnglishWords("無法建立 p-buffer！")), "buffer");
   EXPECT_EQ(Joined(EnglishWords("繪製 %d x %d")), "");
   EXPECT_EQ(Joined(EnglishWords("請使用副檔名 .3ds 或 .obj")), "");
+  EXPECT_EQ(Joined(EnglishWords("歸位 (Home)")), "");
+  EXPECT_EQ(Joined(EnglishWords("Home")), "Home");
+  EXPECT_EQ(Joined(EnglishWords("貼圖 Tex1")), "Tex");
 }
 
 // Every message of the window and of the gui's boxes says its Chinese without English words: an
@@ -130,14 +152,37 @@ TEST(ShippedChineseMessages, HaveNoEnglishWords) {
   }
 }
 
+// Every text aDialog shows a person as it stands, with where: its title, the captions of its buttons,
+// check boxes, radio items, labels and group boxes, its menus and their items, and the tool tips.
+std::vector<std::pair<std::string, std::string>> DialogTexts(QWidget& aDialog) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  const std::string dialog = aDialog.objectName().toStdString();
+  const auto take = [&](const QObject* aFrom, const char* aWhat, const QString& aText) {
+    if (!aText.trimmed().isEmpty())
+      texts.emplace_back(dialog + " " + aFrom->objectName().toStdString() + " " + aWhat, aText.toStdString());
+  };
+  take(&aDialog, "title", aDialog.windowTitle());
+  for (QObject* o : aDialog.findChildren<QObject*>()) {
+    if (o->objectName().startsWith("qt_")) continue;
+    if (auto* a = qobject_cast<QAction*>(o); a != nullptr && !a->isSeparator()) {
+      take(a, "text", a->text());
+      take(a, "tool tip", a->toolTip());
+    }
+    if (auto* w = qobject_cast<QWidget*>(o)) take(w, "tool tip", w->toolTip());
+    if (auto* m = qobject_cast<QMenu*>(o)) take(m, "title", m->title());
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) take(b, "caption", b->text());
+    if (auto* l = qobject_cast<QLabel*>(o)) take(l, "caption", l->text());
+    if (auto* g = qobject_cast<QGroupBox*>(o)) take(g, "title", g->title());
+  }
+  return texts;
+}
+
 class UntranslatedOnScreen;
 
 // One command a person meets, run in Chinese.
 struct TScreenCase {
   const char* Name;
   std::function<void(UntranslatedOnScreen&)> Run;
-  // The picture save dialog's entries are the picture writer's own names, given by the export's filter.
-  bool ChecksSaveDialogTypes = true;
 };
 void PrintTo(const TScreenCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
 
@@ -151,6 +196,13 @@ class UntranslatedOnScreen : public MainFormTest, public testing::WithParamInter
     FNames.push_back(aName);
     FNames.push_back(ExtractFileName(aName));
     return FDir + "/" + aName;
+  }
+  // A text the test made up that the window shows as it is (an address, a folder).
+  void Name(const std::string& aName) { FNames.push_back(aName); }
+  // The texts aDialog shows, as DialogTexts finds them, to be searched with the command's.
+  void TakeTexts(QWidget& aDialog) {
+    const auto texts = DialogTexts(aDialog);
+    FDialogTexts.insert(FDialogTexts.end(), texts.begin(), texts.end());
   }
   // The texts the status bar's task panel took while the command let the window handle its events,
   // and its text at the end.
@@ -179,7 +231,6 @@ class UntranslatedOnScreen : public MainFormTest, public testing::WithParamInter
         case TUiCallKind::OpenFileDialog:
         case TUiCallKind::SaveFileDialog: {
           texts.emplace_back("dialog title", call.Texts.at(0));
-          if (call.Kind == TUiCallKind::SaveFileDialog && !GetParam().ChecksSaveDialogTypes) break;
           std::stringstream filter(call.Texts.at(1));
           int i = 0;
           for (std::string part; std::getline(filter, part, '|'); ++i)
@@ -202,6 +253,7 @@ class UntranslatedOnScreen : public MainFormTest, public testing::WithParamInter
       }
     }
     for (const std::string& s : StatusTexts) texts.emplace_back("status", s);
+    texts.insert(texts.end(), FDialogTexts.begin(), FDialogTexts.end());
     return texts;
   }
 
@@ -216,6 +268,7 @@ class UntranslatedOnScreen : public MainFormTest, public testing::WithParamInter
   }
 
   std::vector<std::string> FNames;
+  std::vector<std::pair<std::string, std::string>> FDialogTexts;
 };
 
 TEST_P(UntranslatedOnScreen, NoEnglishWord) {
@@ -255,6 +308,62 @@ void WritePicture(const std::string& aFile) {
   MakeReliefImportPicture(bmp, false);
   bmp.SaveToFile(aFile);
 }
+
+// A picture with no pixel brighter than black: it has no heights to make a relief of.
+void WriteBlackPicture(const std::string& aFile, int32_t aWidth, int32_t aHeight) {
+  TBitmap bmp;
+  bmp.SetPixelFormat(pf24bit);
+  bmp.SetSize(aWidth, aHeight);
+  for (int32_t y = 0; y < bmp.Height(); ++y) std::memset(bmp.ScanLine(y), 0, static_cast<size_t>(bmp.Width()) * 3);
+  bmp.SaveToFile(aFile);
+}
+
+// Imports aPicture, of which the library makes no relief, as a person does: the image dialog
+// cancelled after a threshold that is no number, the sizes and the face question answered. The box
+// names the file and aReason.
+void ImportRefused(UntranslatedOnScreen& t, const std::string& aPicture, const std::string& aReason) {
+  t.Ui().PushFile(aPicture, 1);
+  for (const char* text : {"1", "0.1", "0.02", "0"}) t.Ui().PushText(text);
+  t.Ui().PushAnswer(false);  // not a face
+  TModalDriver<TVectImageProcessDlg> driver(5, [&t](TVectImageProcessDlg& aDialog) {
+    t.TakeTexts(aDialog);
+    // A threshold that is no number is told in the dialog's own box, with what was typed.
+    t.Name("abc");
+    auto* threshold = aDialog.findChild<QLineEdit*>("edDicho");
+    threshold->setText("abc");
+    QTest::keyClick(threshold, Qt::Key_Return);
+    aDialog.reject();
+  });
+  t.Window().RasterImage2Click();
+  driver.Stop();
+  EXPECT_TRUE(driver.Seen());
+  EXPECT_TRUE(t.Window().Models().empty());
+  EXPECT_EQ(t.Ui().PendingAnswers(), 0u);
+  ASSERT_FALSE(t.Ui().Calls().empty());
+  EXPECT_EQ(t.Ui().Calls().back().Texts.at(0), "檔案 [" + aPicture + "]：未製作浮雕：" + aReason + "。");
+}
+
+// The update module for one command, asking the loopback server aRoot, with a launcher that opens
+// nothing.
+class TUpdateScope {
+ public:
+  explicit TUpdateScope(const std::string& aRoot) {
+    if (UpdateManager == nullptr) UpdateManageStartup();
+    UpdateManager->SetMakerBaseAddress(aRoot);
+    UpdateManager->SetRunningVersion("1.0.1.1");
+    FPrevious = SetLauncher(&FLauncher);
+  }
+  ~TUpdateScope() {
+    SetLauncher(FPrevious);
+    UpdateManageShutdown();
+  }
+  TUpdateScope(const TUpdateScope&) = delete;
+  TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+ private:
+  TRecordingLauncher FLauncher;
+  TLauncher* FPrevious = nullptr;
+};
 
 void Trigger(TMainForm& aForm, const char* aItem) {
   auto* item = aForm.findChild<QAction*>(aItem);
@@ -302,8 +411,18 @@ const TScreenCase kScreenCases[] = {
      [](UntranslatedOnScreen& t) {
        t.Ui().PushFile(t.File("missing/view.png"), 4);
        t.Window().RasterImage1Click();
-     },
-     false},
+     }},
+    {"UnwrapPlanar",
+     [](UntranslatedOnScreen& t) {
+       // The layouts are named by their sides; the names are files, the words the window says are not.
+       for (const char* side : {"Left", "Right", "Front", "Back", "Bottom", "Top"})
+         t.File(std::string("layouts/") + side + ".bmp");
+       t.Window().Models() = {Triangle("tri", 0)};
+       t.Window().SetActModelID(0);
+       t.Ui().PushText(t.File("layouts"));
+       t.Ui().PushAnswer(false);  // do not open the front layout
+       t.Window().Planar1Click();
+     }},
     {"ImportPicture",
      [](UntranslatedOnScreen& t) {
        const std::string photo = t.File("photo.bmp");
@@ -314,11 +433,70 @@ const TScreenCase kScreenCases[] = {
        t.Ui().PushText("0");      // not a size: told, and asked again
        for (const char* text : {"1", "0.1", "0.02", "0"}) t.Ui().PushText(text);
        t.Ui().PushAnswer(false);
-       TModalDriver<TVectImageProcessDlg> driver(5, [](TVectImageProcessDlg& aDialog) { aDialog.reject(); });
+       TModalDriver<TVectImageProcessDlg> driver(5, [&t](TVectImageProcessDlg& aDialog) {
+         t.TakeTexts(aDialog);
+         aDialog.reject();
+       });
        t.Window().RasterImage2Click();
        driver.Stop();
        EXPECT_TRUE(driver.Seen());
        EXPECT_EQ(t.Window().Models().size(), 2u);
+       EXPECT_EQ(t.Ui().PendingAnswers(), 0u);
+     }},
+    {"ImportBlackPicture",
+     [](UntranslatedOnScreen& t) {
+       const std::string black = t.File("black.bmp");
+       WriteBlackPicture(black, 64, 48);
+       ImportRefused(t, black, "圖片中沒有任何比黑色亮的像素，因此沒有高度");
+     }},
+    {"ImportThinPicture",
+     [](UntranslatedOnScreen& t) {
+       const std::string thin = t.File("thin.bmp");
+       WriteBlackPicture(thin, 1, 40);
+       ImportRefused(t, thin, "圖片只有 1 x 40 像素，太窄了，無法製作浮雕");
+     }},
+    {"MaterialDialog",
+     [](UntranslatedOnScreen& t) {
+       t.Window().Models() = {Triangle("tri", 0)};
+       t.Window().Materials() = {DefaultGLMaterials[0]};
+       t.Window().SetActModelID(0);
+       const std::string library = t.File("mine.MatLib");
+       ASSERT_TRUE(TMaterialSetDlg::WriteMaterials(library, {DefaultGLMaterials[1]}));
+       t.Ui().PushAnswer(false);  // load the default library
+       t.Ui().PushAnswer(false);  // release every material
+       t.Ui().PushFile(library, 1);
+       t.Ui().PushAnswer(false);  // append to the library
+       t.Ui().PushFile(t.File("saved.MatLib"), 1);
+       TModalDriver<TMaterialSetDlg> driver(5, [&t](TMaterialSetDlg& aDialog) {
+         t.TakeTexts(aDialog);
+         aDialog.sbLoadDefaultClick();
+         aDialog.sbReleaseAllClick();
+         aDialog.Open1Click();
+         aDialog.Save1Click();
+         aDialog.reject();
+       });
+       t.Window().findChild<QPushButton*>("BitBtn2")->click();
+       driver.Stop();
+       EXPECT_TRUE(driver.Seen());
+       EXPECT_EQ(t.Ui().PendingAnswers(), 0u);
+     }},
+    {"UpdateCheck",
+     [](UntranslatedOnScreen& t) {
+       TLoopbackHttpServer server;
+       const std::string release = server.Url("/Release/ReliefViewer.tar.gz");
+       server.Route("/Tools/ReliefViewer_WebUpdateInfo.ini",
+                    TLoopbackReply::Text(200,
+                                         "[Win32 Update Info]\nVersion=1.0.2.0\nDateTime=2026/12/01 - 10:00\n"
+                                         "DownloadUrl=" +
+                                             release + "\n[New Features]\nFeature0=載入更快\n"));
+       server.Route("/Release/ReliefViewer.tar.gz", TLoopbackReply::Text(200, "release bytes"));
+       TUpdateScope update(server.Root());
+       t.Name(release);
+       t.Name(UpdateManager->LocalAppDataFolder() + "ReliefViewer.tar.gz");
+       t.Ui().PushAnswer(false);  // no download
+       t.Window().UpdateActions();
+       Trigger(t.Window(), "CheckUpdate1");
+       EXPECT_TRUE(t.Window().WaitForUpdateCheck());
        EXPECT_EQ(t.Ui().PendingAnswers(), 0u);
      }},
     {"BackgroundPicture", [](UntranslatedOnScreen& t) { t.Window().BackgroudnImage1Click(); }},
@@ -330,5 +508,167 @@ const TScreenCase kScreenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, UntranslatedOnScreen, testing::ValuesIn(kScreenCases),
                          [](const testing::TestParamInfo<TScreenCase>& i) { return std::string(i.param.Name); });
+
+// The library's refusals carry the code the window words them from, and their English stays the
+// library's: each case starts after a stale refusal, which a relief made clears.
+struct TReliefRefusalCase {
+  const char* Name;
+  std::function<bool(std::string&)> Make;  // false when no relief was made, with the reason
+  TReliefFault Fault;
+  const char* English;
+};
+void PrintTo(const TReliefRefusalCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
+
+class ReliefRefusalCode : public testing::TestWithParam<TReliefRefusalCase> {};
+
+TEST_P(ReliefRefusalCode, IsKeptWithTheLibrarysEnglish) {
+  LastReliefRefusal() = {TReliefFault::Failed, 0, 0, "stale"};
+  std::string reason;
+  const bool made = GetParam().Make(reason);
+  EXPECT_EQ(made, GetParam().Fault == TReliefFault::None);
+  EXPECT_EQ(LastReliefRefusal().Fault, GetParam().Fault);
+  EXPECT_EQ(reason, GetParam().English);
+  EXPECT_EQ(ReliefRefusalText(LastReliefRefusal()), GetParam().English);
+}
+
+// Builds the relief of aPicture as the import does, with the import's first choices.
+bool ImportRelief(TBitmap& aPicture, std::string& aReason) {
+  T3dModels models;
+  TGLMaterials materials;
+  const bool made = PictureToRelief(aPicture, ReliefImportDefaults(&aPicture), models, materials, {}, &aReason);
+  OpglModelManager->ReleaseModels(models);
+  OpglMaterialManager->ReleaseMaterials(materials, true);
+  return made;
+}
+
+bool ReliefOfBlack(int32_t aWidth, int32_t aHeight, std::string& aReason) {
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(aWidth, aHeight);
+  for (int32_t y = 0; y < aHeight; ++y) std::memset(picture.ScanLine(y), 0, static_cast<size_t>(aWidth) * 3);
+  T3dModels models;
+  TGLMaterials materials;
+  return OpglModelManager->RasterToModel(&picture, models, materials, nullptr, 1, 2, 1, 0, false, &aReason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReliefRefusalCode,
+    testing::Values(TReliefRefusalCase{"EmptyPicture",
+                                       [](std::string& aReason) {
+                                         TBitmap empty;
+                                         return ImportRelief(empty, aReason);
+                                       },
+                                       TReliefFault::Empty, "the picture is empty"},
+                    TReliefRefusalCase{"ThinPicture",
+                                       [](std::string& aReason) { return ReliefOfBlack(1, 40, aReason); },
+                                       TReliefFault::TooThin, "the picture is 1 x 40 pixels, too thin for a relief"},
+                    TReliefRefusalCase{"BlackPicture",
+                                       [](std::string& aReason) { return ReliefOfBlack(16, 12, aReason); },
+                                       TReliefFault::NoHeights,
+                                       "no pixel of the picture is brighter than black, so it has no heights"},
+                    TReliefRefusalCase{"MemoryRanOut",
+                                       [](std::string& aReason) {
+                                         TBitmap picture;
+                                         MakeReliefImportPicture(picture, false);
+                                         OpglModelManager->FailReliefsForMemory = 1;
+                                         return ImportRelief(picture, aReason);
+                                       },
+                                       TReliefFault::NoMemory, "there is not enough memory for it"},
+                    TReliefRefusalCase{"MadeOfThePictureAlone",
+                                       [](std::string& aReason) {
+                                         TBitmap picture;
+                                         MakeReliefImportPicture(picture, false);
+                                         T3dModels models;
+                                         TGLMaterials materials;
+                                         const bool made = OpglModelManager->RasterToModel(
+                                             &picture, models, materials, nullptr, 1, 2, 1, 0, false, &aReason);
+                                         OpglModelManager->ReleaseModels(models);
+                                         OpglMaterialManager->ReleaseMaterials(materials, true);
+                                         return made;
+                                       },
+                                       TReliefFault::None, ""},
+                    TReliefRefusalCase{"Made",
+                                       [](std::string& aReason) {
+                                         TBitmap picture;
+                                         MakeReliefImportPicture(picture, false);
+                                         return ImportRelief(picture, aReason);
+                                       },
+                                       TReliefFault::None, ""}),
+    [](const testing::TestParamInfo<TReliefRefusalCase>& i) { return std::string(i.param.Name); });
+
+// The gui's own dialogs (gui/GuiForms.h) in the shipped languages.
+class ShippedDialogs : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    StartTranslater();
+  }
+  void TearDown() override {
+    FForm.reset();
+    StopTranslater();
+    MainFormTest::TearDown();
+  }
+  void StartTranslater() {
+    MscLanguageTranslater = TMscLanguageTranslater::Create();
+    MscLanguageTranslater->SetDebuggerProbe([] { return false; });
+  }
+  void StopTranslater() {
+    if (MscLanguageTranslater != nullptr) MscLanguageTranslater->Free();
+  }
+  static std::map<std::string, std::string> Section(const std::string& aFile, const std::string& aSection) {
+    TIniFile ini(aFile);
+    TStringList lines;
+    ini.ReadSectionValues(aSection, lines);
+    std::map<std::string, std::string> values;
+    for (int32_t i = 0; i < lines.Count(); ++i) values[lines.Names(i)] = lines.ValueFromIndex(i);
+    return values;
+  }
+};
+
+// Made after the switch, each dialog says its title, captions and hints in Chinese, the parts not on
+// screen yet (menus, the library list's buttons) too.
+TEST_F(ShippedDialogs, SayEveryTextInTheChosenLanguage) {
+  MscLanguageTranslater->SwitchLanguage(&Form(), kChinese, true);
+  ASSERT_EQ(GuiForms().size(), 3u);
+  for (const TFormMaker& make : GuiForms()) {
+    const std::unique_ptr<QWidget> form = make();
+    const auto texts = DialogTexts(*form);
+    EXPECT_GT(texts.size(), 0u) << form->metaObject()->className();
+    for (const auto& [where, text] : texts) EXPECT_EQ(Joined(EnglishWords(text)), "") << where << ": " << text;
+  }
+}
+
+// Each dialog's section of the shipped default file is what the generator writes from the dialog (after
+// controls change, run data/Languages/make-english-default.sh), and the translation names its keys,
+// each in Chinese.
+TEST_F(ShippedDialogs, SectionsFitTheDialogsAndAreTranslated) {
+  // The generator starts from the shipped file, as at a regeneration, less the dialogs: their sections
+  // are the generator's to write.
+  StopTranslater();
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(kLanguagesDir + "English.Default", text));
+  ForceDirectories(FDir + "/Languages");
+  const std::string start = FDir + "/Languages/English.Default";
+  AtomicWriteFile(start, text.data(), text.size());
+  {
+    TIniFile ini(start);
+    for (const TFormMaker& make : GuiForms()) ini.EraseSection(make()->metaObject()->className());
+  }
+  StartTranslater();
+  MscLanguageTranslater->WriteDefaultEnglishLanguageFile(&Form());
+  for (const TFormMaker& make : GuiForms()) {
+    const std::string section = make()->metaObject()->className();
+    const auto english = Section(kLanguagesDir + "English.Default", section);
+    ASSERT_FALSE(english.empty()) << section;
+    EXPECT_EQ(english, Section(MscLanguageTranslater->DefaultLanguageFile(), section))
+        << "run data/Languages/make-english-default.sh";
+    const auto chinese = Section(kChinese, section);
+    for (const auto& [key, value] : english) {
+      ASSERT_EQ(chinese.count(key), 1u) << section << " " << key;
+      EXPECT_EQ(Joined(EnglishWords(chinese.at(key))), "") << section << " " << key << "=" << chinese.at(key);
+    }
+    EXPECT_EQ(chinese.size(), english.size()) << section;
+  }
+}
 
 }  // namespace

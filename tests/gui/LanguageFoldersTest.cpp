@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/GuiForms.h"
 #include "gui/GuiMessages.h"
 #include "gui/LanguageFixture.h"
 #include "platform/IniFile.h"
@@ -164,8 +165,16 @@ TEST_F(InstalledLanguageTest, ToolsWriteTheirFilesIntoTheUsersFolder) {
   // A shipped translation brought in line: its copy in the user's folder.
   int32_t updated = 0;
   T->UpdateLanguageFile(T->DefaultLanguageFile(), Root() + "Deutsch.lang", updated);
-  // The new key and the sections the translation lacked: the name and locale, and the gui's messages.
-  EXPECT_EQ(updated, 3 + static_cast<int32_t>(GuiMessages().size()));
+  // The new key and the sections the translation lacked: the name and locale, the gui's messages and
+  // its dialogs' sections.
+  int32_t dialogKeys = 0;
+  for (const TFormMaker& make : GuiForms()) {
+    TStringList keys;
+    written.ReadSection(make()->metaObject()->className(), keys);
+    EXPECT_GT(keys.Count(), 0);
+    dialogKeys += keys.Count();
+  }
+  EXPECT_EQ(updated, 3 + static_cast<int32_t>(GuiMessages().size()) + dialogKeys);
   TIniFile german(UserLanguages() + "Deutsch.lang");
   EXPECT_EQ(german.ReadString("QWidget", "lblSize", ""), "Größe");
   EXPECT_EQ(german.ReadString("QWidget", "lblOpen", ""), "Open");

@@ -3,6 +3,7 @@
 // language menus.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 #include "gui/LanguageFixture.h"
 #include "gui/RadioGroup.h"
+#include "gui/VectImageProcess.h"
 #include "platform/IniFile.h"
 #include "platform/KeyStore.h"
 #include "platform/SysUtils.h"
@@ -202,6 +204,36 @@ TEST_F(LanguageTest, MainWindowKeepsItsTitle) {
   window.setWindowTitle("ReliefViewer (Linux) v1.0.1.1");
   T->SwitchLanguage(&window, Write("M.lang", "[QMainWindow]\nForm.Caption=Other\nFormCaption=Other\n"), false);
   EXPECT_EQ(window.windowTitle().toStdString(), "ReliefViewer (Linux) v1.0.1.1");
+}
+
+// A dialog made after a switch takes its section of the chosen file, as the window took its own; before
+// any switch, and in a language without its section, it keeps the texts it was made with (no padded
+// menu items); the generator writes its English whatever language was chosen.
+TEST_F(LanguageTest, DialogMadeAfterASwitchTakesItsSection) {
+  const auto made = [] { return std::make_unique<TVectImageProcessDlg>(nullptr, nullptr, 128, true); };
+  const auto texts = [](TVectImageProcessDlg& aDialog) {
+    return aDialog.windowTitle().toStdString() + "|" + aDialog.findChild<QAction*>("FreeMode1")->text().toStdString() +
+           "|" + aDialog.findChild<TRadioGroup*>("rdgpColorMode")->Button(1)->text().toStdString() + "|" +
+           aDialog.findChild<QToolButton*>("sbHome")->toolTip().toStdString() + "|" +
+           aDialog.findChild<QGroupBox*>("gbxBlur")->title().toStdString();
+  };
+  const std::string english = "Image Process|Free Mode|Gray|Home|Blur";
+  EXPECT_EQ(texts(*made()), english) << "before any switch";
+
+  QWidget window;
+  T->SwitchLanguage(&window,
+                    Write("Deutsch.lang",
+                          "[TVectImageProcessDlg]\nForm.Caption=Bildbearbeitung\nFreeMode1=Freier Modus\n"
+                          "rdgpColorModeItems1=Grau\nsbHomeHint=Anfang\n"),
+                    false);
+  EXPECT_EQ(texts(*made()), "Bildbearbeitung|Freier Modus" + kNine + "|Grau|Anfang|Blur");
+
+  T->WriteDefaultEnglishLanguageFile(&window);
+  EXPECT_EQ(TIniFile(T->DefaultLanguageFile()).ReadString("TVectImageProcessDlg", "Form.Caption", ""), "Image Process");
+  EXPECT_EQ(TIniFile(T->DefaultLanguageFile()).ReadString("TVectImageProcessDlg", "FreeMode1", ""), "Free Mode");
+
+  T->SwitchLanguage(&window, Write("Leer.lang", "[QWidget]\nlblSize=Leer\n"), false);
+  EXPECT_EQ(texts(*made()), english) << "a language without the dialog's section";
 }
 
 TEST_F(LanguageTest, NewProgramVersionStartsInEnglishOnce) {
