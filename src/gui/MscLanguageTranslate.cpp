@@ -587,6 +587,8 @@ void TMscLanguageTranslater::SwitchToolkitLanguage(const std::string& aLocale) {
   if (aLocale == FToolkitLocale && (FToolkitTranslator != nullptr || aLocale.empty())) return;
   FToolkitLocale = aLocale;
   FToolkitTranslator.reset();  // a translator leaves the application as it ends
+  // Dates, numbers and sizes the toolkit writes (the file dialogs' lists) follow the language too.
+  QLocale::setDefault(aLocale.empty() ? QLocale::system() : QLocale(QString::fromStdString(aLocale)));
   if (aLocale.empty() || QCoreApplication::instance() == nullptr) return;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load(QLocale(QString::fromStdString(aLocale)), "qtbase", "_",

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -278,11 +279,13 @@ TEST_F(MainFormLanguageTest, MessageBoxButtonsSpeakTheChosenLanguage) {
   Form();
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
   EXPECT_EQ(MscLanguageTranslater->ToolkitLocale(), "zh_TW");
+  EXPECT_EQ(QLocale().name().toStdString(), "zh_TW") << "the file dialogs' dates";
   EXPECT_EQ(yesText(), "是(&Y)");
   EXPECT_EQ(StandardButtonText("OK"), "確定");
   EXPECT_EQ(StandardButtonText("Cancel"), "取消");
   EXPECT_EQ(inputButtons(), "確定|取消 確定|取消");
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
+  EXPECT_EQ(QLocale().language(), QLocale::English);
   EXPECT_EQ(yesText(), "&Yes");
   EXPECT_EQ(StandardButtonText("OK"), "OK");
   EXPECT_EQ(inputButtons(), "OK|Cancel OK|Cancel");
