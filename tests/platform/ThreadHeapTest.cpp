@@ -204,7 +204,7 @@ TEST(ThreadHeap, GrowingABlockKeepsItsMapping) {
 }
 
 // A kept mapping taken for a smaller block is cut to it: what the thread keeps mapped is what it asked
-// for, not the largest block it ever freed.
+// for, not the largest block it ever freed; one smaller than a block is never taken for it.
 TEST(ThreadHeap, AKeptMappingIsCutToTheBlockTakingIt) {
   if (!OwnBlocksBuilt()) GTEST_SKIP() << "the sanitizer's or valgrind's allocator stands in";
   const size_t before = OwnBlockBytesMapped();
@@ -216,6 +216,12 @@ TEST(ThreadHeap, AKeptMappingIsCutToTheBlockTakingIt) {
     EXPECT_EQ(malloc_usable_size(small), kBig + 4096 - kBig % 4096);
     EXPECT_EQ(OwnBlockBytesMapped(), before + 4096 + malloc_usable_size(small));
     std::free(small);
+    // Kept now is the small one, too small for this.
+    auto* bigger = static_cast<unsigned char*>(std::malloc(4 * kBig));
+    EXPECT_GE(malloc_usable_size(bigger), 4 * kBig);
+    std::memset(bigger, 3, 4 * kBig);
+    EXPECT_EQ(bigger[4 * kBig - 1], 3);
+    std::free(bigger);
   });
   EXPECT_EQ(OwnBlockBytesMapped(), before);
 }
