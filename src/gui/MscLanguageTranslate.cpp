@@ -508,6 +508,20 @@ std::string TMscLanguageTranslater::TrimRightSpaces(const std::string& aText) {
 
 // ============================================================================ switching
 
+namespace {
+
+// Closes the language file a switch reads and forgets its texts, however the switch ends.
+struct TCloseLanguageFile {
+  std::unique_ptr<TIniFile>& File;
+  std::unordered_map<std::string, std::string>& Texts;
+  ~TCloseLanguageFile() {
+    File.reset();
+    Texts.clear();
+  }
+};
+
+}  // namespace
+
 void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& langFile,
                                             bool aExecuteOutLanguageSwitchFunc) {
   if (aForm == nullptr) return;
@@ -521,14 +535,7 @@ void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& l
   FActLangFile = file;
   FLastLangFile = file;
   FActIniFile = std::make_unique<TIniFile>(file);
-  struct TCloseFile {
-    std::unique_ptr<TIniFile>& File;
-    std::unordered_map<std::string, std::string>& Texts;
-    ~TCloseFile() {
-      File.reset();
-      Texts.clear();
-    }
-  } closeFile{FActIniFile, FActTexts};
+  const TCloseLanguageFile closeFile{FActIniFile, FActTexts};
   TEnabledScope disabled(aForm);
   FActFormClassName = aForm->objectName().toStdString();
   FActSectionName = aForm->metaObject()->className();
@@ -566,14 +573,7 @@ void TMscLanguageTranslater::TranslateForm(QWidget* aForm) {
   try {
     if (!FileExists(FSwitchedLangFile)) return;
     FActIniFile = std::make_unique<TIniFile>(FSwitchedLangFile);
-    struct TCloseFile {
-      std::unique_ptr<TIniFile>& File;
-      std::unordered_map<std::string, std::string>& Texts;
-      ~TCloseFile() {
-        File.reset();
-        Texts.clear();
-      }
-    } closeFile{FActIniFile, FActTexts};
+    const TCloseLanguageFile closeFile{FActIniFile, FActTexts};
     FActSectionName = aForm->metaObject()->className();
     // A language without the form's section leaves it as made: a switch would pad its menu items.
     if (!FActIniFile->SectionExists(FActSectionName)) return;

@@ -20,18 +20,7 @@ class AllTexturesTest : public MainFormTest {
     MainFormTest::SetUp();
     ASSERT_NE(OpglTextureManager, nullptr);
     // Two materials whose textures are listed but cannot be drawn back into pictures.
-    for (const char* name : {"stone", "bark"}) {
-      TGLTexture texture;
-      texture.TxtName = name;
-      texture.hTxtObj = 9000 + static_cast<uint32_t>(FHandles.size());
-      uint32_t handle = 0;
-      OpglTextureManager->Add(texture, handle);
-      FHandles.push_back(handle);
-      TGLMaterial material = SelfIllumMaterial;
-      material.mtName = name;
-      material.mtTexture = handle;
-      Form().Materials().push_back(material);
-    }
+    FHandles = AddUndrawnTextures(Form(), {"stone", "bark"}, 9000);
     FOut = FDir + "/textures";
     std::filesystem::create_directory(FOut);
   }

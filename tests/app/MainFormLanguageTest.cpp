@@ -48,24 +48,8 @@ namespace {
 
 const std::string kLanguagesDir = FixtureRoot() + "/../../data/Languages/";
 
-class MainFormLanguageTest : public MainFormTest {
+class MainFormLanguageTest : public MainFormTranslatedTest {
  protected:
-  void SetUp() override {
-    MainFormTest::SetUp();
-    StartTranslater();
-  }
-  void TearDown() override {
-    FForm.reset();
-    StopTranslater();
-    MainFormTest::TearDown();
-  }
-  void StartTranslater() {
-    MscLanguageTranslater = TMscLanguageTranslater::Create();
-    MscLanguageTranslater->SetDebuggerProbe([] { return false; });
-  }
-  void StopTranslater() {
-    if (MscLanguageTranslater != nullptr) MscLanguageTranslater->Free();
-  }
   std::string Root() const { return FDir + "/Languages/"; }
   QMenu* LanguagesMenu() { return Form().findChild<QMenu*>("pmLanguages"); }
   // Builds the window before the translator starts, as the default file's generator sees it; the
@@ -118,15 +102,6 @@ void WritePseudoLanguage(const std::string& aFrom, const std::string& aTo, const
     const std::size_t eq = line.find('=');
     to << (eq == std::string::npos ? line : line.substr(0, eq + 1) + aPrefix + Trim(line.substr(eq + 1))) << "\n";
   }
-}
-
-std::map<std::string, std::string> SectionOf(const std::string& aFile, const std::string& aSection) {
-  TIniFile ini(aFile);
-  TStringList lines;
-  ini.ReadSectionValues(aSection, lines);
-  std::map<std::string, std::string> values;
-  for (int32_t i = 0; i < lines.Count(); ++i) values[lines.Names(i)] = lines.ValueFromIndex(i);
-  return values;
 }
 
 TEST_F(MainFormLanguageTest, SwitchRenamesEveryCaptionedControlAndEnglishComesBack) {
@@ -215,15 +190,15 @@ TEST_F(MainFormLanguageTest, ShippedDefaultFileFitsTheWindow) {
   MscLanguageTranslater->SetMessages(MainFormMessages());
   MscLanguageTranslater->WriteDefaultEnglishLanguageFile(&Form());
   for (const char* section : {"TMainForm", "Messages"})
-    EXPECT_EQ(SectionOf(kLanguagesDir + "English.Default", section),
-              SectionOf(MscLanguageTranslater->DefaultLanguageFile(), section))
+    EXPECT_EQ(LanguageFileSection(kLanguagesDir + "English.Default", section),
+              LanguageFileSection(MscLanguageTranslater->DefaultLanguageFile(), section))
         << "run data/Languages/make-english-default.sh";
 }
 
 TEST_F(MainFormLanguageTest, ShippedTranslationNamesEveryKeyOfTheDefaultFile) {
   for (const char* section : {"TMainForm", "Messages"}) {
-    const auto english = SectionOf(kLanguagesDir + "English.Default", section);
-    const auto chinese = SectionOf(kLanguagesDir + "Traditional Chinese.lang", section);
+    const auto english = LanguageFileSection(kLanguagesDir + "English.Default", section);
+    const auto chinese = LanguageFileSection(kLanguagesDir + "Traditional Chinese.lang", section);
     ASSERT_FALSE(english.empty()) << section;
     for (const auto& [key, text] : english) EXPECT_EQ(chinese.count(key), 1u) << key;
     for (const auto& [key, text] : chinese) EXPECT_EQ(english.count(key), 1u) << key;
@@ -233,7 +208,7 @@ TEST_F(MainFormLanguageTest, ShippedTranslationNamesEveryKeyOfTheDefaultFile) {
 // Every message of the window and of the gui's boxes is translated, each with the English text's
 // conversions, so that none shows in English or falls back to it.
 TEST_F(MainFormLanguageTest, ShippedTranslationSaysEveryMessage) {
-  const auto chinese = SectionOf(kLanguagesDir + "Traditional Chinese.lang", "Messages");
+  const auto chinese = LanguageFileSection(kLanguagesDir + "Traditional Chinese.lang", "Messages");
   std::vector<TMessageText> messages = MainFormMessages();
   messages.insert(messages.end(), GuiMessages().begin(), GuiMessages().end());
   for (const TMessageText& m : messages) {

@@ -158,19 +158,9 @@ class SaveTargetRefused : public MainFormTest, public testing::WithParamInterfac
     MainFormTest::SetUp();
     ASSERT_NE(OpglTextureManager, nullptr);
     // Two materials whose textures are listed; offscreen, none can be drawn back into a picture.
-    for (const char* name : {"stone", "bark"}) {
-      TGLTexture texture;
-      texture.TxtName = name;
-      texture.hTxtObj = 9100 + static_cast<uint32_t>(FHandles.size());
-      uint32_t handle = 0;
-      OpglTextureManager->Add(texture, handle);
-      FHandles.push_back(handle);
-      TGLMaterial material = SelfIllumMaterial;
-      material.mtName = name;
-      material.mtTexture = handle;
-      Form().Materials().push_back(material);
-      FTextures.push_back(name + std::to_string(OpglTextureManager->IndexOf(handle)) + ".bmp");
-    }
+    FHandles = AddUndrawnTextures(Form(), {"stone", "bark"}, 9100);
+    FTextures = {"stone" + std::to_string(OpglTextureManager->IndexOf(FHandles[0])) + ".bmp",
+                 "bark" + std::to_string(OpglTextureManager->IndexOf(FHandles[1])) + ".bmp"};
     Form().Models().push_back(Triangle("picked", 0));
     Form().SetActModelID(0);
   }

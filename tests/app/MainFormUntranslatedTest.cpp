@@ -597,33 +597,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TReliefRefusalCase>& i) { return std::string(i.param.Name); });
 
 // The gui's own dialogs (gui/GuiForms.h) in the shipped languages.
-class ShippedDialogs : public MainFormTest {
- protected:
-  void SetUp() override {
-    MainFormTest::SetUp();
-    StartTranslater();
-  }
-  void TearDown() override {
-    FForm.reset();
-    StopTranslater();
-    MainFormTest::TearDown();
-  }
-  void StartTranslater() {
-    MscLanguageTranslater = TMscLanguageTranslater::Create();
-    MscLanguageTranslater->SetDebuggerProbe([] { return false; });
-  }
-  void StopTranslater() {
-    if (MscLanguageTranslater != nullptr) MscLanguageTranslater->Free();
-  }
-  static std::map<std::string, std::string> Section(const std::string& aFile, const std::string& aSection) {
-    TIniFile ini(aFile);
-    TStringList lines;
-    ini.ReadSectionValues(aSection, lines);
-    std::map<std::string, std::string> values;
-    for (int32_t i = 0; i < lines.Count(); ++i) values[lines.Names(i)] = lines.ValueFromIndex(i);
-    return values;
-  }
-};
+class ShippedDialogs : public MainFormTranslatedTest {};
 
 // Made after the switch, each dialog says its title, captions and hints in Chinese, the parts not on
 // screen yet (menus, the library list's buttons) too.
@@ -658,11 +632,11 @@ TEST_F(ShippedDialogs, SectionsFitTheDialogsAndAreTranslated) {
   MscLanguageTranslater->WriteDefaultEnglishLanguageFile(&Form());
   for (const TFormMaker& make : GuiForms()) {
     const std::string section = make()->metaObject()->className();
-    const auto english = Section(kLanguagesDir + "English.Default", section);
+    const auto english = LanguageFileSection(kLanguagesDir + "English.Default", section);
     ASSERT_FALSE(english.empty()) << section;
-    EXPECT_EQ(english, Section(MscLanguageTranslater->DefaultLanguageFile(), section))
+    EXPECT_EQ(english, LanguageFileSection(MscLanguageTranslater->DefaultLanguageFile(), section))
         << "run data/Languages/make-english-default.sh";
-    const auto chinese = Section(kChinese, section);
+    const auto chinese = LanguageFileSection(kChinese, section);
     for (const auto& [key, value] : english) {
       ASSERT_EQ(chinese.count(key), 1u) << section << " " << key;
       EXPECT_EQ(Joined(EnglishWords(chinese.at(key))), "") << section << " " << key << "=" << chinese.at(key);
