@@ -88,7 +88,7 @@ busy() {  # busy <count>: that many processes spinning on a processor each
 
 build_load() {
   mkdir -p "$work/load-build"
-  cmake -S "$here/.." -B "$work/load-build" -G Ninja >/dev/null 2>&1 || return 1
+  "$here/../scripts/configure" "$work/load-build" >/dev/null 2>&1 || return 1
   ninja -C "$work/load-build" -t clean >/dev/null 2>&1
   (CCACHE_DISABLE=1 exec ninja -C "$work/load-build" -j "${BUILD_JOBS:-$((cpus * 3))}" >/dev/null 2>&1) &
   load_pids="$load_pids $!"

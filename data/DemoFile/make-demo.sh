@@ -9,8 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build_dir=${BUILD_DIR:-build}
 cd "$root"
-export CCACHE_BASEDIR="$root"
-[ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja >/dev/null
+[ -f "$build_dir/build.ninja" ] || scripts/configure "$build_dir" >/dev/null
 cmake --build "$build_dir" --target make_demo_scene >/dev/null
 summary=$("$build_dir/tools/make_demo_scene" "$here/FishWorld.3ds" 2>/dev/null)
 echo "$summary"

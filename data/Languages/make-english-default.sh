@@ -8,6 +8,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-build}
 cd "$root"
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja >/dev/null
-CCACHE_BASEDIR="$root" cmake --build "$build" --target make_english_default >/dev/null
+[ -f "$build/build.ninja" ] || scripts/configure "$build" >/dev/null
+cmake --build "$build" --target make_english_default >/dev/null
 exec "$build/tools/make_english_default" data/Languages

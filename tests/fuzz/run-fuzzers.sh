@@ -9,12 +9,9 @@ shopt -s nullglob
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-3}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-export CCACHE_BASEDIR="$PWD"
-# Line tables name the build folder; without this every clone would miss the cache (as in scripts/build).
-export CCACHE_NOHASHDIR=1
 # A crash report needs file and line only: line tables (-g1) instead of full debug info. -O1, as the
 # sanitizers' documentation advises: quicker to build under them than -O2, and every run here is short.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
+CC=clang CXX=clang++ scripts/configure "$build" -DRV_BUILD_FUZZERS=ON -DRV_SANITIZE=ON \
   -DRV_READER_TESTS_ONLY=ON -DRV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "$@" >/dev/null
 if [ "${FUZZ_READER_TESTS:-0}" = 1 ]; then
@@ -31,8 +28,9 @@ if [ "${FUZZ_READER_TESTS:-0}" = 1 ]; then
     exit "$rc"
   fi
 fi
-formats=(bmp png jpg tif tga pcx pnm ico psd cel psp eps emf wmf sgi pcd rla cut gif rle rlex vhi effect sbmp stl 3ds 3dsex
-  obj mtl md2 smf cpp csv)
+# The targets are listed once, where they are made: tests/fuzz/CMakeLists.txt writes their names.
+mapfile -t formats <"$build/tests/fuzz/fuzz-targets.txt"
+[ ${#formats[@]} -gt 0 ] || { echo "no fuzz targets in $build/tests/fuzz/fuzz-targets.txt"; exit 1; }
 cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"
 for f in "${formats[@]}"; do
   corpus="$build/fuzz-corpus/$f"

@@ -6,6 +6,11 @@
 // Boost.Geometry's envelope and rescale code, inlined here, sets off GCC 12's false -Wmaybe-uninitialized.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// Boost.Geometry still includes headers that Boost itself deprecated; the note each prints, once per test
+// file, would bury a real warning in the build log.
+#ifndef BOOST_ALLOW_DEPRECATED_HEADERS
+#define BOOST_ALLOW_DEPRECATED_HEADERS
+#endif
 #include <boost/geometry.hpp>
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
