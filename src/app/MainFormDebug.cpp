@@ -1,6 +1,7 @@
 // Diagnostics and information: the Debug entry's driver reports, GL switches, font and texture tools,
 // the view read-back and the raster reality view; the Environment switches, the axis names, the pick
 // pass made visible, which items can run now, and the Help items with their pages and the settings mail.
+// Tests: tests/app/MainFormDebugTest.cpp tests/app/UpdateManagerTest.cpp
 //
 // Sections: helpers; menus; GL queries; GL switches; camera and fonts; textures, buffers and the
 // read-back; the raster reality view; environment, axes and pick pass; which items can run; help and
@@ -137,10 +138,10 @@ std::string MakerMailAddress(const std::string& aSettingsFile) {
   return SettingOf(aSettingsFile, TMainForm::IniSection, kMailAddressKey);
 }
 
-// The maker's home page: the base address of the maker's pages in the settings beside the program (the
-// update check reads the same); empty as shipped.
-std::string MakerHomePage() {
-  return SettingOf(ChangeFileExt(ExecutableFileName(), ".ini"), MakerWebSection, MakerWebKey);
+// The maker's home page: the base address of the maker's pages in the program's settings file, beside
+// the program or in the per-user folder (the update check reads the same); empty as shipped.
+std::string MakerHomePage(const std::string& aSettingsFile) {
+  return SettingOf(aSettingsFile, MakerWebSection, MakerWebKey);
 }
 
 // Only web addresses are handed to the shell: a settings file may say anything.
@@ -666,7 +667,7 @@ void TMainForm::UpdateActions() {
     SetAvailable(MenuItem(unwrap), picked, kPickFirst);
   SetAvailable(findChild<QPushButton*>("BitBtn2"), picked, kPickFirst);
   SetAvailable(findChild<QToolButton*>("tbCharity"), FileExists(FApplicationPath + kCharityPage), kNoCharityPage);
-  SetAvailable(MenuItem("HomeWeb1"), IsWebAddress(MakerHomePage()), kNoHomePage);
+  SetAvailable(MenuItem("HomeWeb1"), IsWebAddress(MakerHomePage(SettingsFileName())), kNoHomePage);
   SetAvailable(MenuItem("CheckUpdate1"), UpdateManager != nullptr && !UpdateManager->UpdateInfoRootUrl().empty(),
                kNoUpdateAddress);
 }
@@ -694,14 +695,14 @@ std::string TMainForm::AboutText(const std::string& aAppName, const std::string&
 
 void TMainForm::About1Click() {
   Report(AboutText(FApplicationName, VersionText, QDate::currentDate().year(), MakerMailAddress(SettingsFileName()),
-                   MakerHomePage()) +
+                   MakerHomePage(SettingsFileName())) +
          "\n\n" + UsageText());
 }
 
 void TMainForm::EmailMe1Click() {
   const std::string settings = SettingsFileName();
   const std::string mail = MakerMailAddress(settings);
-  const std::string web = MakerHomePage();
+  const std::string web = MakerHomePage(settings);
   const std::string note = "Email me     " + mail + "     " + web;
   const bool attach = FileExists(settings);  // a missing settings file is simply not attached
   uint32_t sent = SUCCESS_SUCCESS;
@@ -720,6 +721,6 @@ void TMainForm::EmailMe1Click() {
 }
 
 void TMainForm::HomeWeb1Click() {
-  const std::string web = MakerHomePage();
+  const std::string web = MakerHomePage(SettingsFileName());
   if (IsWebAddress(web)) ShellOpenUrl(web);
 }

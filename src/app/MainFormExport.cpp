@@ -33,15 +33,6 @@
 
 namespace {
 
-// "File [name] was not saved: reason." with one full stop, as a failed model save says it.
-std::string NotSavedText(const std::string& aFileName, std::string aReason) {
-  if (aReason.empty()) return Format(Msg(TMsg::NotSaved), {aFileName});
-  // The sentence ends with its language's own stop: a reason's stop gives way to it.
-  for (const std::string stop : {".", "\u3002"})
-    if (aReason.ends_with(stop)) aReason.resize(aReason.size() - stop.size());
-  return Format(Msg(TMsg::NotSavedWhy), {aFileName, aReason});
-}
-
 // WritePictureFile with its reason in the window's language.
 bool WritePicture(const std::string& aFileName, TBitmap* aBmp, std::string& aReason) {
   TPictureSaveFailure failure;
@@ -66,7 +57,7 @@ bool PictureFileMayBeMade(const std::string& aFileName, std::string& aReason) {
 bool LayoutFileMayBeMade(const std::string& aFileName) {
   std::string reason;
   if (PictureFileMayBeMade(aFileName, reason)) return true;
-  UiServices().ShowMessageCentred(NotSavedText(aFileName, reason));
+  UiServices().ShowMessageCentred(NotSavedSentence(aFileName, reason));
   return false;
 }
 
@@ -155,6 +146,8 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   TBusyCursor busy;
   TGLLights stored;
   OpglLighter->StoreLights(stored);
+  // Read from the window's context; any other leaves the replay's lighting on.
+  const bool lit = !RenderContextCurrent() || OpglLighter->Lighting();
   struct TRestore {
     TEglSurface Surface;
     TEglContext Context;
@@ -173,10 +166,15 @@ bool TMainForm::RenderToBitmap(TBitmap* aBmp) {
   }
   const int32_t width = OpglPBufferManager->BufferWidth();
   const int32_t height = OpglPBufferManager->BufferHeight();
+  // The buffer's context gets the window's state by replaying what the services recorded, not from the
+  // state table the renewal and the split's helpers copy (scene/OpglContextState.h): the picture sets
+  // its own viewport, projection and clear below, so only the settings a person made need carrying.
   OpglManager->ReCallAll();
   OpglLighter->RestoreLights(stored);
   OpglLighter->ReCallAll();
   OpglLighter->SetupLights(stored);
+  // The replay ends with lighting on: the window's Light On/Off goes with it as well.
+  if (!lit) OpglLighter->SetLighting(false);
   OpglManager->ClearAllCanvas(PaintBox().BackgroundColor());
 
   // The picture keeps the window's framing: its other aspect only adds room, never cuts what the
@@ -222,7 +220,7 @@ void TMainForm::RasterImage1Click() {
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (!saved) {
-    UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
+    UiServices().ShowMessageCentred(NotSavedSentence(fileName, reason));
     return;
   }
   if (UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::ViewSavedFile), {fileName}))) ShellOpenFile(fileName);
@@ -238,7 +236,7 @@ void TMainForm::RenderPBufferToFile() {
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
   if (!saved) {
-    UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
+    UiServices().ShowMessageCentred(NotSavedSentence(fileName, reason));
     return;
   }
   if (UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::ViewSavedFile), {fileName}))) ShellOpenFile(fileName);
@@ -272,7 +270,7 @@ void TMainForm::AllTextures1Click() {
         texture == nullptr ? "" : root + ExtractFileName(Format("%s%d%s", {texture->TxtName, int64_t{index}, ext}));
     // The first picture not written is told with the count: the others likely failed alike.
     const auto notWritten = [&](const std::string& aReason) {
-      if (notSaved.empty()) notSaved = " " + NotSavedText(fileName, aReason);
+      if (notSaved.empty()) notSaved = " " + NotSavedSentence(fileName, aReason);
     };
     std::string reason;
     // A file that cannot be made is told without reading its texture back.
@@ -366,7 +364,7 @@ void TMainForm::ExportGridBmp1Click() {
   if (saved)
     ShellOpenFile(fileName);
   else
-    UiServices().ShowMessageCentred(NotSavedText(fileName, reason));
+    UiServices().ShowMessageCentred(NotSavedSentence(fileName, reason));
 }
 
 // ---- unwrap layouts ----
@@ -388,7 +386,7 @@ bool TMainForm::SaveUnwrap(TBitmap* aBmp, const std::string& aFileName) {
   if (aBmp->Empty() || aBmp->Width() == 0 || aBmp->Height() == 0) return false;
   std::string reason;
   if (WritePicture(aFileName, aBmp, reason)) return true;
-  UiServices().ShowMessageCentred(NotSavedText(aFileName, reason));
+  UiServices().ShowMessageCentred(NotSavedSentence(aFileName, reason));
   return false;
 }
 

@@ -281,12 +281,8 @@ void TMainForm::Save1Click() {
   // The time is told before the box, which waits for the person.
   TaskResult(Format(Msg(saved ? TMsg::DoneSave : TMsg::FailedSave), {ExtractFileName(fileName)}));
   task.End();
-  if (saved)
-    UiServices().ShowMessageCentred(Format(Msg(TMsg::ModelSaved), {fileName}));
-  else if (reason.empty())
-    UiServices().ShowMessageCentred(Format(Msg(TMsg::ModelNotSaved), {fileName}));
-  else
-    UiServices().ShowMessageCentred(Format(Msg(TMsg::ModelNotSavedWhy), {fileName, reason}));
+  UiServices().ShowMessageCentred(saved ? Format(Msg(TMsg::ModelSaved), {fileName})
+                                        : NotSavedSentence(fileName, reason));
 }
 
 void TMainForm::CloseAll1Click() {

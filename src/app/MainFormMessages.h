@@ -41,8 +41,8 @@
   X(NoMemoryToMake, "there is not enough memory to make it")                                                          \
   X(NeedsAbout, "%s: it needs about %d MB")                                                                           \
   X(ModelSaved, "File [%s] saved.")                                                                                   \
-  X(ModelNotSaved, "File [%s] not Saved.")                                                                            \
-  X(ModelNotSavedWhy, "File [%s] not Saved: %s.")                                                                     \
+  X(NotSaved, "File [%s] not Saved.")                                                                                 \
+  X(NotSavedWhy, "File [%s] not Saved: %s.")                                                                          \
   X(NoRelief, "File [%s]: no relief was made: %s.")                                                                   \
   X(UnexpectedError, "it stopped on an unexpected error")                                                             \
   X(WidthTitle, "Set Model Width")                                                                                    \
@@ -56,8 +56,6 @@
   X(NotASize, "[%s] is not a size: please type a number above 0.")                                                    \
   X(NotASmoothness, "[%s] is not a smoothness: please type a whole number, 0 or more.")                               \
   X(IsThisAFace, "Is this a face?")                                                                                   \
-  X(NotSaved, "File [%s] was not saved.")                                                                             \
-  X(NotSavedWhy, "File [%s] was not saved: %s.")                                                                      \
   X(ViewSavedFile, "Do you want to view the saved file [ %s ]?")                                                      \
   X(ReplaceFile, "File [%s] already exists. Do you want to replace it?")                                              \
   X(NoExportBuffer, "Could not create p-buffer!")                                                                     \

@@ -52,3 +52,11 @@ std::string PictureSaveReason(const TPictureSaveFailure& aFailure) {
   }
   return Format(Msg(TMsg::PictureWriterFailed), {aFailure.Extension});
 }
+
+std::string NotSavedSentence(const std::string& aFileName, std::string aReason) {
+  if (aReason.empty()) return Format(Msg(TMsg::NotSaved), {aFileName});
+  // The sentence ends with its language's own stop: a reason's stop gives way to it.
+  for (const std::string stop : {".", "\u3002"})
+    if (aReason.ends_with(stop)) aReason.resize(aReason.size() - stop.size());
+  return Format(Msg(TMsg::NotSavedWhy), {aFileName, aReason});
+}

@@ -16,5 +16,8 @@ std::string ModelSaveReason(const TModelSaveFailure& aFailure);
 // loader's words with the reader's detail, where the window's language has no words of its own for
 // the fault, else its words for the fault.
 std::string ModelOpenReason(const TModelReadFailure& aFailure, const std::string& aEnglish);
-// Why a picture was not written, in words that follow "File [name] was not saved: ".
+// Why a picture was not written, in words that follow "File [name] not Saved: ".
 std::string PictureSaveReason(const TPictureSaveFailure& aFailure);
+// The one sentence of a failed save, model or picture: "File [name] not Saved." or, with a reason,
+// "File [name] not Saved: reason." with one full stop, the language's own.
+std::string NotSavedSentence(const std::string& aFileName, std::string aReason);

@@ -118,12 +118,34 @@ class TPolygonCutter {
   };
   struct TSweepEdge;
   struct TSweepOrder;
+  struct TSweepLine;
   // A corner's place in the sweep's order: higher first, then left, then by its arms.
   struct TSweepKey {
     double V, U;
     uint32_t Corner, Stop;
     int Arms;
   };
+  // The sweep's steps, in the order Sweep takes them; each says in the source what it takes and leaves.
+  void LinkStops(uint32_t aStart, uint32_t aLeft);
+  void OrderStops();
+  void ClassifyStops();
+  bool SplitIntoMonotone();
+  bool PassStop(TSweepLine& aLine, uint32_t aStop);
+  bool PassSplit(TSweepLine& aLine, uint32_t aStop);
+  uint32_t CloseEdgeAbove(TSweepLine& aLine, uint32_t aStop);
+  bool HelpEdgeLeftOf(TSweepLine& aLine, uint32_t aStop);
+  void EnterEdge(TSweepLine& aLine, uint32_t aStop);
+  uint32_t AddDiagonal(TSweepLine& aLine, uint32_t a, uint32_t b);
+  bool CutPieces(uint32_t* aOut, uint32_t aCorners);
+  uint32_t TracePiece(uint32_t aFirst, uint32_t& aTop);
+  bool OrderPiece(uint32_t aTop, uint32_t aSize);
+  bool CutPiece(uint32_t*& aOut, const uint32_t* aEnd, uint32_t aSize);
+  bool CutAlongStack(uint32_t*& aOut, const uint32_t* aEnd, uint32_t aStop, bool aBottom, uint32_t& aLeft);
+  bool CutAcrossStack(uint32_t*& aOut, const uint32_t* aEnd, uint32_t aStop, uint32_t& aLeft);
+  bool CutOff(uint32_t*& aOut, const uint32_t* aEnd, uint32_t aStop);
+  uint32_t RankOf(uint32_t aStop) const;
+  const TPoint2& PlaceOf(uint32_t aStop) const;
+  bool HelperIsMerge(uint32_t aStop) const;
 
   std::vector<T3dPoint> FFace;   // CutFace's corners
   std::vector<uint32_t> FOut;    // CutFace's and Fan's triangles

@@ -1,3 +1,4 @@
+// Tests: tests/platform/AtomicFileTest.cpp tests/utility/CopyFailureTest.cpp
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
@@ -414,20 +415,26 @@ struct TTreeEntry {
   mode_t Mode;  // of the entry itself, a link not followed
 };
 
-// The entries of aDir taken at once (so what a copy adds is never walked), in name order.
-std::vector<TTreeEntry> EntriesOf(const std::string& aDir) {
-  std::vector<TTreeEntry> entries;
+// The entries of aDir taken at once (so what a copy adds is never walked), in name order. False when
+// the folder could not be read to its end or an entry could not be looked at: a copy that went on
+// without them would lose them unseen. An entry gone meanwhile is no loss.
+bool EntriesOf(const std::string& aDir, std::vector<TTreeEntry>& aEntries) {
+  aEntries.clear();
+  bool whole = true;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(aDir, ec), end; !ec && it != end; it.increment(ec)) {
     struct stat st;
     const std::string name = it->path().filename().string();
-    if (lstat((aDir + "/" + name).c_str(), &st) == 0) entries.push_back({name, st.st_mode});
+    if (lstat((aDir + "/" + name).c_str(), &st) == 0)
+      aEntries.push_back({name, st.st_mode});
+    else if (errno != ENOENT)
+      whole = false;
   }
-  std::sort(entries.begin(), entries.end(), [](const TTreeEntry& a, const TTreeEntry& b) {
+  std::sort(aEntries.begin(), aEntries.end(), [](const TTreeEntry& a, const TTreeEntry& b) {
     const int32_t c = CompareText(a.Name, b.Name);
     return c != 0 ? c < 0 : a.Name < b.Name;
   });
-  return entries;
+  return whole && !ec;
 }
 
 // The link aFrom made again at aTo: beside it first and renamed over it, so that what stood there
@@ -445,8 +452,9 @@ bool CopyLink(const std::string& aFrom, const std::string& aTo) {
 
 bool CopyTreeLevel(const std::string& aSource, const std::string& aTarget, int aLevel, int aDepth, bool aReplace) {
   if (aDepth > 0 && aLevel >= aDepth) return true;
-  bool ok = true;
-  for (const TTreeEntry& e : EntriesOf(aSource)) {
+  std::vector<TTreeEntry> entries;
+  bool ok = EntriesOf(aSource, entries);
+  for (const TTreeEntry& e : entries) {
     const std::string from = aSource + "/" + e.Name, to = aTarget + "/" + e.Name;
     if (S_ISLNK(e.Mode)) {
       ok = CopyLink(from, to) && ok;
@@ -477,7 +485,11 @@ bool CopyTreeWhole(const std::string& aSource, const std::string& aTarget, int a
   const std::string from = ExcludeTrailingPathDelimiter(aSource);
   struct stat st;
   if (from.empty() || lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return CopyTreeLevel(from, ExcludeTrailingPathDelimiter(aTarget), 0, aDepth, aReplace);
+  try {
+    return CopyTreeLevel(from, ExcludeTrailingPathDelimiter(aTarget), 0, aDepth, aReplace);
+  } catch (const std::exception&) {
+    return false;  // out of memory: a result, as every other failure of the copy
+  }
 }
 
 void AtomicWriteFile(const std::string& aFileName, const void* aData, std::size_t aSize) {

@@ -30,7 +30,9 @@ int CreateFreeFile(const std::function<std::string(int aNumber)>& aCandidate, un
 // not replaced); a new one takes aSource's. With aReplace false no file at aTarget is replaced, not
 // even one made while the copy runs: the copy fails with EEXIST. Raises EInOutError naming the file
 // and the system's reason; aOpened, when given, is set once aSource is open and the temporary file
-// made, so that a caller can tell a copy that could not start from one that failed on the way.
+// made, so that a caller can tell a copy that could not start from one that failed on the way. The
+// copy operations built on it (CopyTreeWhole, MovePath, the file services' copies) catch it and
+// answer false.
 void CopyFileWhole(const std::string& aSource, const std::string& aTarget, bool aReplace, bool* aOpened = nullptr);
 
 // A folder tree copied into the folder aTarget, entry by entry in name order, down to aDepth levels
@@ -38,7 +40,8 @@ void CopyFileWhole(const std::string& aSource, const std::string& aTarget, bool 
 // (replacing a file of its name when aReplace), each link as a link (made beside its name and renamed
 // over it, never followed), each folder made where none is, with its source's permissions once
 // filled. An entry that fails leaves what stood at its name as it was, and the copy goes on with the
-// next. False when aSource is no folder (a link to one is not taken) or any entry failed.
+// next. False when aSource is no folder (a link to one is not taken), when a folder's entries could not
+// all be read, or when any entry failed: a tree that lost a file never counts as copied. Never raises.
 bool CopyTreeWhole(const std::string& aSource, const std::string& aTarget, int aDepth, bool aReplace);
 
 // Whether a TAtomicFileWriter could start on aFileName now, for a save that finds it out before its long

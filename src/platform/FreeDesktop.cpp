@@ -1,4 +1,5 @@
 // Tests: tests/utility/XdgConfigHomeTest.cpp tests/utility/WinFileManageShellTest.cpp
+// tests/platform/FreeDesktopTest.cpp tests/utility/CopyFailureTest.cpp
 #include "platform/FreeDesktop.h"
 
 #include <fcntl.h>

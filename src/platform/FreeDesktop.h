@@ -70,6 +70,7 @@ bool MoveToTrash(const std::string& aPath, std::string* aTrashedName = nullptr);
 // the item is at aFrom or at aTo, never half at either. Across file systems the item is copied whole
 // first (a file through CopyFileWhole, a folder by CopyTreeWhole under a name beside aTo that is renamed
 // to it once complete, links as links), and only then is the source removed. False when aTo exists or
-// on failure; a failed copy leaves no trace and the source stays whole. False also when the copy is in
-// place but the source could not all be removed (both are then there).
+// on failure, never an exception; a failed copy (a file of a folder lost included) leaves no trace and
+// the source stays whole. False also when the copy is in place but the source could not all be removed
+// (both are then there).
 bool MovePath(const std::string& aFrom, const std::string& aTo);

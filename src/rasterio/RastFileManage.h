@@ -69,7 +69,7 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
   bool LoadRasterFile(const std::string& fnImg, const std::string& fnAlpha, TImageRaw& dib, bool AutoSizeInPo2);
   // Why the last bitmap load above or the last SaveRasterFile failed, as the reader or writer said it
   // ("Corrupt PNG file: ...", the system's reason for a file it would not write), in words that follow
-  // "not saved: "; empty after one that worked or a reader that gave no words.
+  // "File [name] not Saved: "; empty after one that worked or a reader that gave no words.
   const std::string& LastError() const { return FLastError; }
   // What the last SaveRasterFile's failure was, LastError's text with it.
   const TPictureSaveFailure& LastSaveFailure() const { return FLastSaveFailure; }
@@ -165,7 +165,7 @@ class TRastFileManager : public TAbstractRastFileManager, public TService<TRastF
 // The one way a failed picture save is worded: writes aBmp as fn through SaveRasterFile and never
 // raises; false with why in aReason, the writer's own reason (the system's for a file it would not
 // write, no writer for the extension only when there is none, a writer that could not start), in
-// words that follow "not saved: ". The export and the texture service say it so.
+// words that follow "File [name] not Saved: ". The export and the texture service say it so.
 bool WritePictureFile(const std::string& fn, TBitmap* aBmp, std::string& aReason);
 // The same with what failed beside the reason (aFailure.Text), for a window that words it itself.
 bool WritePictureFile(const std::string& fn, TBitmap* aBmp, TPictureSaveFailure& aFailure);

@@ -18,8 +18,11 @@
 // Sections:
 //   The table: one list per kind of row (switches, parameters of an object, values, client arrays), each
 //     row with how it is read and written and what it is to a split pass.
-//   The walk: every kind in the order Apply writes them, reading or writing the rows its walker takes;
-//     Capture and Apply of every user go through it, so a row is the whole of what carrying a state takes.
+//   Carrying a row: one row read from the current context or written to it, where its walker says.
+//   The walk: every kind in the order Apply writes them, a step a kind (the renewal's bulk, lights and
+//     clip planes, the material, each texture unit, a pass's arrays, the context's values, switches and
+//     matrices), reading or writing the rows its walker takes; Capture and Apply of every user go through
+//     it, so a row is the whole of what carrying a state takes.
 //   The walkers: the renewal's (every row, in a vector, rows the driver lacks left out), a pass's (the
 //     rows of one use, in storage sized here) and the defaults' check (puDefault rows, against a new
 //     context's).
@@ -587,7 +590,7 @@ static_assert(kKindStarts<puPass>[kdCount] == kGLPassRoom, "kGLPassRoom is not w
 static_assert(kKindStarts<puSelection>[kdCount] == kGLSelectionRoom,
               "kGLSelectionRoom is not what the selection rows take");
 
-// ---- The walk ----
+// ---- Carrying a row ----
 
 GLint Integer(GLenum aName) {
   GLint v = 0;
@@ -748,29 +751,36 @@ RV_STEP void CarryArray(TIO& io, const TArray& aRow) {
   }
 }
 
-// The polygon stipple, pixel maps and evaluator maps, which the renewal alone carries.
+// ---- The walk ----
+// A step walks the rows of one kind in the order of their block of a pass's storage, each row through
+// Carry, which neither reads nor writes a row the driver lacks (its entry point missing, or GL refused it
+// when the renewal read it). Reading, a step changes nothing but the active or client-active unit, which
+// EndUnits puts back, and the errors the renewal's and the defaults' reads take off row by row.
+
+// The polygon stipple's 128 bytes, packed and unpacked as GL starts. Leaves the client pixel store as it
+// found it.
 template <class TIO>
-void WalkBulk(TIO& io, bool aMultitexture) {
-  constexpr bool read = TIO::kReads;
-  {
-    TDefaultPixelStore store;
-    const TValues<TIO> v = io.Next(kdBulk, 128);
-    GLubyte stipple[128] = {};
-    if constexpr (read) {
-      glGetPolygonStipple(stipple);
-      for (size_t i = 0; i < 128; ++i) v[i] = stipple[i];
-    } else {
-      for (size_t i = 0; i < 128; ++i) stipple[i] = static_cast<GLubyte>(v[i]);
-      glPolygonStipple(stipple);
-    }
+void WalkStipple(TIO& io) {
+  TDefaultPixelStore store;
+  const TValues<TIO> v = io.Next(kdBulk, 128);
+  GLubyte stipple[128] = {};
+  if constexpr (TIO::kReads) {
+    glGetPolygonStipple(stipple);
+    for (size_t i = 0; i < 128; ++i) v[i] = stipple[i];
+  } else {
+    for (size_t i = 0; i < 128; ++i) stipple[i] = static_cast<GLubyte>(v[i]);
+    glPolygonStipple(stipple);
   }
-  // GL takes evaluator maps on the first texture unit only.
-  if (!read && aMultitexture) GLEntryPoints().ActiveTexture(GL_TEXTURE0);
+}
+
+// Each pixel map's size (a count the walker keeps), then its values.
+template <class TIO>
+void WalkPixelMaps(TIO& io) {
   for (GLenum map : kPixelMaps) {
     const int32_t n = io.Count(kdBulk, [&] { return Integer(map + kPixelMapSizeOffset); });
     const TValues<TIO> v = io.Next(kdBulk, static_cast<size_t>(n));
     std::vector<GLfloat> values(static_cast<size_t>(n));
-    if constexpr (read) {
+    if constexpr (TIO::kReads) {
       glGetPixelMapfv(map, values.data());
       std::copy(values.begin(), values.end(), v);
     } else {
@@ -778,6 +788,12 @@ void WalkBulk(TIO& io, bool aMultitexture) {
       glPixelMapfv(map, n, values.data());
     }
   }
+}
+
+// Each one-dimensional evaluator map: its order (a count the walker keeps), domain and control points.
+// Writing, the first texture unit must be active.
+template <class TIO>
+void WalkMap1s(TIO& io) {
   for (const auto& [mapTarget, components] : kMap1s) {
     const GLenum target = mapTarget;  // clang 14 cannot capture a structured binding
     const int32_t order = io.Count(kdBulk, [&] {
@@ -786,28 +802,46 @@ void WalkBulk(TIO& io, bool aMultitexture) {
       return n;
     });
     const TValues<TIO> domain = io.Next(kdBulk, 2);
-    if constexpr (read) glGetMapdv(target, GL_DOMAIN, domain);
+    if constexpr (TIO::kReads) glGetMapdv(target, GL_DOMAIN, domain);
     const std::array<GLdouble, 2> d = {domain[0], domain[1]};
     const TValues<TIO> points = io.Next(kdBulk, static_cast<size_t>(order * components));
-    if constexpr (read)
+    if constexpr (TIO::kReads)
       glGetMapdv(target, GL_COEFF, points);
     else
       glMap1d(target, d[0], d[1], components, order, points);
   }
+}
+
+// Each two-dimensional evaluator map: its orders in u and v (counts the walker keeps), domain and control
+// points. Writing, the first texture unit must be active.
+template <class TIO>
+void WalkMap2s(TIO& io) {
   for (const auto& [target, components] : kMap2s) {
     GLint orders[2] = {1, 1};
-    if constexpr (read) glGetMapiv(target, GL_ORDER, orders);
+    if constexpr (TIO::kReads) glGetMapiv(target, GL_ORDER, orders);
     const int32_t u = io.Count(kdBulk, [&] { return orders[0]; });
     const int32_t v = io.Count(kdBulk, [&] { return orders[1]; });
     const TValues<TIO> domain = io.Next(kdBulk, 4);
-    if constexpr (read) glGetMapdv(target, GL_DOMAIN, domain);
+    if constexpr (TIO::kReads) glGetMapdv(target, GL_DOMAIN, domain);
     const std::array<GLdouble, 4> d = {domain[0], domain[1], domain[2], domain[3]};
     const TValues<TIO> points = io.Next(kdBulk, static_cast<size_t>(u * v * components));
-    if constexpr (read)
+    if constexpr (TIO::kReads)
       glGetMapdv(target, GL_COEFF, points);
     else
       glMap2d(target, d[0], d[1], components * v, u, d[2], d[3], components, v, points);
   }
+}
+
+// What the renewal alone carries. Writing, leaves the first texture unit active (BeginUnits keeps the one
+// to put back).
+template <class TIO>
+void WalkBulk(TIO& io, bool aMultitexture) {
+  WalkStipple(io);
+  // GL takes evaluator maps on the first texture unit only.
+  if (!TIO::kReads && aMultitexture) GLEntryPoints().ActiveTexture(GL_TEXTURE0);
+  WalkPixelMaps(io);
+  WalkMap1s(io);
+  WalkMap2s(io);
 }
 
 // The entry points do not change once looked up; a pass walks on every frame.
@@ -819,65 +853,75 @@ const TGroups& Groups() {
   return groups;
 }
 
-// Every kind in the order Apply writes them. Reading, the context is left as it was found; writing, the
-// active texture units are the ones read (the renewal) or the ones found (a pass).
+// How many lights and clip planes the walk takes (counts the walker keeps).
+struct TEyeObjects {
+  int32_t Lights, Planes;
+};
+
+// Reads the counts. Writing any light or plane (the renewal: always), leaves the model-view matrix current
+// and at the identity: lights, clip planes and eye planes were read in eye coordinates, and an identity
+// model-view keeps them as read. The matrices, written last, put back the one read.
 template <class TIO>
-void Walk(TIO& io) {
-  constexpr bool read = TIO::kReads;
-  const TGLEntryPoints& gl = GLEntryPoints();
-  const bool multitexture = Groups().Multitexture, late = Groups().Late;
-
-  if constexpr (TIO::kWhole) WalkBulk(io, multitexture);
-
-  // Lights, clip planes and eye planes were read in eye coordinates: an identity model-view keeps them.
+RV_STEP TEyeObjects BeginEyeSpace(TIO& io) {
   const int32_t lights = io.Count(kdLight, [] { return Integer(GL_MAX_LIGHTS); });
   const int32_t planes = io.Count(kdPlane, [] { return Integer(GL_MAX_CLIP_PLANES); });
-  if (!read && (TIO::kWhole || lights > 0 || planes > 0)) {
+  if (!TIO::kReads && (TIO::kWhole || lights > 0 || planes > 0)) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
   }
-  // A pass takes a light's parameters and a clip plane's equation only while it is on: off, it draws
-  // nothing (the helpers' stale ones with it).
-  for (int32_t i = 0; i < lights; ++i) {
-    const auto light = static_cast<GLenum>(GL_LIGHT0 + i);
-    bool on = true;
-    io.template ForEach<kLightSwitch>(-1, [&](auto r) { on = CarrySwitch(io, kdLight, light, kLightSwitch[r].Name); });
-    if constexpr (TIO::kUnderSwitches) {
-      if (!on) {
-        io.template Skip<kLightParams>(kdLight);
-        continue;
-      }
-    }
-    io.template ForEach<kLightParams>(-1, [&](auto r) {
-      const TParam& p = kLightParams[r];
-      Carry(
-          io, kdLight, p.Count, true,
-          [&](GLdouble* v) { ReadFloats(v, p.Count, [&](GLfloat* f) { glGetLightfv(light, p.Name, f); }); },
-          [&](const GLdouble* v) { glLightfv(light, p.Name, Floats(v, p.Count).data()); });
-    });
-  }
-  for (int32_t i = 0; i < planes; ++i) {
-    const auto plane = static_cast<GLenum>(GL_CLIP_PLANE0 + i);
-    bool on = true;
-    io.template ForEach<kPlaneSwitch>(-1, [&](auto r) { on = CarrySwitch(io, kdPlane, plane, kPlaneSwitch[r].Name); });
-    if constexpr (TIO::kUnderSwitches) {
-      if (!on) {
-        io.template Skip<kPlaneEquation>(kdPlane);
-        continue;
-      }
-    }
-    io.template ForEach<kPlaneEquation>(-1, [&](auto) {
-      Carry(
-          io, kdPlane, 4, true, [&](GLdouble* v) { glGetClipPlane(plane, v); },
-          [&](const GLdouble* v) { glClipPlane(plane, v); });
-    });
-  }
+  return {lights, planes};
+}
 
-  // Colour material would overwrite the material from the current colour; the renewal switches it on again
-  // with the switches, after the current colour is written, which leaves the tracked material as it was.
-  // A pass writes its selections' material and then their colour, under the pass's switch, as the window
-  // selected them.
-  if constexpr (TIO::kWhole && !read) glDisable(GL_COLOR_MATERIAL);
+// Light aLight's switch, then its parameters. A walker that takes parameters only under their switch (a
+// pass's) passes those of a light that is off, which lights nothing, the helpers' stale ones with it; a
+// read leaves zeros for them. Writing needs BeginEyeSpace's identity.
+template <class TIO>
+RV_STEP void WalkLight(TIO& io, int32_t aLight) {
+  const auto light = static_cast<GLenum>(GL_LIGHT0 + aLight);
+  bool on = true;
+  io.template ForEach<kLightSwitch>(-1, [&](auto r) { on = CarrySwitch(io, kdLight, light, kLightSwitch[r].Name); });
+  if constexpr (TIO::kUnderSwitches) {
+    if (!on) {
+      io.template Skip<kLightParams>(kdLight);
+      return;
+    }
+  }
+  io.template ForEach<kLightParams>(-1, [&](auto r) {
+    const TParam& p = kLightParams[r];
+    Carry(
+        io, kdLight, p.Count, true,
+        [&](GLdouble* v) { ReadFloats(v, p.Count, [&](GLfloat* f) { glGetLightfv(light, p.Name, f); }); },
+        [&](const GLdouble* v) { glLightfv(light, p.Name, Floats(v, p.Count).data()); });
+  });
+}
+
+// Clip plane aPlane's switch, then its equation, passed as a light's parameters are. Writing needs
+// BeginEyeSpace's identity.
+template <class TIO>
+RV_STEP void WalkClipPlane(TIO& io, int32_t aPlane) {
+  const auto plane = static_cast<GLenum>(GL_CLIP_PLANE0 + aPlane);
+  bool on = true;
+  io.template ForEach<kPlaneSwitch>(-1, [&](auto r) { on = CarrySwitch(io, kdPlane, plane, kPlaneSwitch[r].Name); });
+  if constexpr (TIO::kUnderSwitches) {
+    if (!on) {
+      io.template Skip<kPlaneEquation>(kdPlane);
+      return;
+    }
+  }
+  io.template ForEach<kPlaneEquation>(-1, [&](auto) {
+    Carry(
+        io, kdPlane, 4, true, [&](GLdouble* v) { glGetClipPlane(plane, v); },
+        [&](const GLdouble* v) { glClipPlane(plane, v); });
+  });
+}
+
+// Both faces' material. Colour material would overwrite it from the current colour: the renewal writes it
+// with the switch off and leaves it off, for WalkContextRows to switch on again after the current colour,
+// which leaves the tracked material as it was. A pass writes its selections' material and then their
+// colour, under the pass's switch, as the window selected them.
+template <class TIO>
+RV_STEP void WalkMaterial(TIO& io) {
+  if constexpr (TIO::kWhole && !TIO::kReads) glDisable(GL_COLOR_MATERIAL);
   const int32_t faces = io.Count(kdMaterial, [] { return 2; });
   for (int32_t f = 0; f < faces; ++f) {
     const GLenum face = f == 0 ? GL_FRONT : GL_BACK;
@@ -889,18 +933,29 @@ void Walk(TIO& io) {
           [&](const GLdouble* v) { glMaterialfv(face, p.Name, Floats(v, p.Count).data()); });
     });
   }
+}
 
-  // Texture units: the fixed-function ones, those with both an environment and coordinates.
+// The texture units the walk takes, and the active and client-active units to leave at its end.
+struct TUnitWalk {
+  int32_t Units, ArrayUnits;   // units walked, and units whose coordinate arrays are walked
+  GLint Active, ClientActive;  // GL_TEXTURE0 + i
+};
+
+// Reads the counts (counts the walker keeps): the fixed-function units, those with both an environment and
+// coordinates, and the active units, which the renewal keeps with its values too and writes back from
+// them. Changes nothing.
+template <class TIO>
+RV_STEP TUnitWalk BeginUnits(TIO& io, bool aMultitexture) {
   const int32_t units = io.Count(kdUnit, [&] {
-    return multitexture ? std::min(Integer(GL_MAX_TEXTURE_UNITS), Integer(GL_MAX_TEXTURE_COORDS)) : 1;
+    return aMultitexture ? std::min(Integer(GL_MAX_TEXTURE_UNITS), Integer(GL_MAX_TEXTURE_COORDS)) : 1;
   });
   const int32_t arrayUnits = io.Count(kdArray, [&] { return units; });
   GLint found[2] = {GL_TEXTURE0, GL_TEXTURE0};  // active and client-active units
-  if (multitexture && units > 0) found[0] = Integer(GL_ACTIVE_TEXTURE);
-  if (multitexture && (TIO::kWhole || arrayUnits > 0)) found[1] = Integer(GL_CLIENT_ACTIVE_TEXTURE);
+  if (aMultitexture && units > 0) found[0] = Integer(GL_ACTIVE_TEXTURE);
+  if (aMultitexture && (TIO::kWhole || arrayUnits > 0)) found[1] = Integer(GL_CLIENT_ACTIVE_TEXTURE);
   if constexpr (TIO::kWhole) {
     const TValues<TIO> v = io.Next(kdUnit, 2);
-    if constexpr (read) {
+    if constexpr (TIO::kReads) {
       v[0] = found[0];
       v[1] = found[1];
     } else {
@@ -908,70 +963,128 @@ void Walk(TIO& io) {
       found[1] = I(v[1]);
     }
   }
-  for (int32_t u = 0; u < units; ++u) {
+  return {units, arrayUnits, found[0], found[1]};
+}
+
+// The active unit's switches (its targets and coordinate generation), then its bindings.
+template <class TIO>
+RV_STEP void WalkUnitTargets(TIO& io, int32_t aUnit) {
+  io.template ForEach<kUnitCaps>(aUnit, [&](auto r) { CarrySwitch(io, kdUnit, kUnitCaps[r].Cap, kUnitCaps[r].Name); });
+  io.template ForEach<kUnitBindings>(aUnit, [&](auto r) {
+    const TBinding& b = kUnitBindings[r];
+    Carry(
+        io, kdUnit, 1, true, [&](GLdouble* v) { v[0] = Integer(b.Binding); },
+        [&](const GLdouble* v) { glBindTexture(b.Target, U(v[0])); });
+  });
+}
+
+// The active unit's environment, then its coordinate generation. Writing eye planes needs BeginEyeSpace's
+// identity.
+template <class TIO>
+RV_STEP void WalkUnitEnvironment(TIO& io, int32_t aUnit) {
+  io.template ForEach<kUnitEnvParams>(aUnit, [&](auto r) {
+    const TParam& p = kUnitEnvParams[r];
+    Carry(
+        io, kdUnit, p.Count, true,
+        [&](GLdouble* v) { ReadFloats(v, p.Count, [&](GLfloat* f) { glGetTexEnvfv(p.Target, p.Name, f); }); },
+        [&](const GLdouble* v) { glTexEnvfv(p.Target, p.Name, Floats(v, p.Count).data()); });
+  });
+  io.template ForEach<kUnitGenParams>(aUnit, [&](auto r) {
+    const TParam& p = kUnitGenParams[r];
+    Carry(
+        io, kdUnit, p.Count, true,
+        [&](GLdouble* v) { ReadFloats(v, p.Count, [&](GLfloat* f) { glGetTexGenfv(p.Target, p.Name, f); }); },
+        [&](const GLdouble* v) { glTexGenfv(p.Target, p.Name, Floats(v, p.Count).data()); });
+  });
+}
+
+// The active unit's matrix and current coordinates. Writing the matrix leaves GL_TEXTURE the matrix mode.
+template <class TIO>
+RV_STEP void WalkUnitValues(TIO& io, int32_t aUnit, bool aMultitexture) {
+  const auto unit = static_cast<GLenum>(GL_TEXTURE0 + aUnit);
+  io.template ForEach<kUnitValues>(aUnit, [&](auto r) {
+    const TParam& p = kUnitValues[r];
+    Carry(
+        io, kdUnit, p.Count, true,
+        [&](GLdouble* v) { ReadFloats(v, p.Count, [&](GLfloat* f) { glGetFloatv(p.Name, f); }); },
+        [&](const GLdouble* v) {
+          if (p.Name == GL_TEXTURE_MATRIX) {
+            glMatrixMode(GL_TEXTURE);
+            glLoadMatrixf(Floats(v, 16).data());
+          } else if (aMultitexture) {
+            GLEntryPoints().MultiTexCoord4fv(unit, Floats(v, 4).data());
+          } else {
+            glTexCoord4fv(Floats(v, 4).data());
+          }
+        });
+  });
+}
+
+// Texture unit aUnit, made active (EndUnits puts back the one found).
+template <class TIO>
+RV_STEP void WalkUnit(TIO& io, int32_t aUnit, bool aMultitexture) {
+  io.Unit(aUnit);
+  if (aMultitexture) GLEntryPoints().ActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + aUnit));
+  WalkUnitTargets(io, aUnit);
+  WalkUnitEnvironment(io, aUnit);
+  WalkUnitValues(io, aUnit, aMultitexture);
+}
+
+// The client arrays, which the renewal does not carry: the context's, each unit's coordinate array with
+// the unit client-active (EndUnits puts back the one found), then the element buffer's binding. Writing,
+// each array binds its own buffer to set its pointer, and no array buffer is left bound.
+template <class TIO>
+RV_STEP void WalkArrays(TIO& io, int32_t aArrayUnits, bool aMultitexture, bool aLate) {
+  io.template ForEach<kArrays>(-1, [&](auto r) { CarryArray(io, kArrays[r]); });
+  for (int32_t u = 0; u < aArrayUnits; ++u) {
     io.Unit(u);
-    const auto unit = static_cast<GLenum>(GL_TEXTURE0 + u);
-    if (multitexture) gl.ActiveTexture(unit);
-    io.template ForEach<kUnitCaps>(u, [&](auto r) { CarrySwitch(io, kdUnit, kUnitCaps[r].Cap, kUnitCaps[r].Name); });
-    io.template ForEach<kUnitBindings>(u, [&](auto r) {
-      const TBinding& b = kUnitBindings[r];
-      Carry(
-          io, kdUnit, 1, true, [&](GLdouble* v) { v[0] = Integer(b.Binding); },
-          [&](const GLdouble* v) { glBindTexture(b.Target, U(v[0])); });
-    });
-    io.template ForEach<kUnitEnvParams>(u, [&](auto r) {
-      const TParam& p = kUnitEnvParams[r];
-      Carry(
-          io, kdUnit, p.Count, true,
-          [&](GLdouble* v) { ReadFloats(v, p.Count, [&](GLfloat* f) { glGetTexEnvfv(p.Target, p.Name, f); }); },
-          [&](const GLdouble* v) { glTexEnvfv(p.Target, p.Name, Floats(v, p.Count).data()); });
-    });
-    io.template ForEach<kUnitGenParams>(u, [&](auto r) {
-      const TParam& p = kUnitGenParams[r];
-      Carry(
-          io, kdUnit, p.Count, true,
-          [&](GLdouble* v) { ReadFloats(v, p.Count, [&](GLfloat* f) { glGetTexGenfv(p.Target, p.Name, f); }); },
-          [&](const GLdouble* v) { glTexGenfv(p.Target, p.Name, Floats(v, p.Count).data()); });
-    });
-    io.template ForEach<kUnitValues>(u, [&](auto r) {
-      const TParam& p = kUnitValues[r];
-      Carry(
-          io, kdUnit, p.Count, true,
-          [&](GLdouble* v) { ReadFloats(v, p.Count, [&](GLfloat* f) { glGetFloatv(p.Name, f); }); },
-          [&](const GLdouble* v) {
-            if (p.Name == GL_TEXTURE_MATRIX) {
-              glMatrixMode(GL_TEXTURE);
-              glLoadMatrixf(Floats(v, 16).data());
-            } else if (multitexture) {
-              gl.MultiTexCoord4fv(unit, Floats(v, 4).data());
-            } else {
-              glTexCoord4fv(Floats(v, 4).data());
-            }
-          });
-    });
+    if (!io.template Any<kUnitArrays>(u)) continue;
+    if (aMultitexture) GLEntryPoints().ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
+    io.template ForEach<kUnitArrays>(u, [&](auto r) { CarryArray(io, kUnitArrays[r]); });
   }
-
-  if constexpr (!TIO::kWhole) {
-    io.template ForEach<kArrays>(-1, [&](auto r) { CarryArray(io, kArrays[r]); });
-    for (int32_t u = 0; u < arrayUnits; ++u) {
-      io.Unit(u);
-      if (!io.template Any<kUnitArrays>(u)) continue;
-      if (multitexture) gl.ClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
-      io.template ForEach<kUnitArrays>(u, [&](auto r) { CarryArray(io, kUnitArrays[r]); });
-    }
-    io.Unit(-1);
-    io.template ForEach<kArrayBindings>(
-        -1, [&](auto r) { CarryValue(io, kdArray, kArrayBindings[r], kWidths<kArrayBindings>[r], late); });
-    if constexpr (!read && TIO::kArrays) gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-  }
-  if (multitexture && units > 0) gl.ActiveTexture(static_cast<GLenum>(found[0]));
-  if (multitexture && (TIO::kWhole || arrayUnits > 0)) gl.ClientActiveTexture(static_cast<GLenum>(found[1]));
   io.Unit(-1);
+  io.template ForEach<kArrayBindings>(
+      -1, [&](auto r) { CarryValue(io, kdArray, kArrayBindings[r], kWidths<kArrayBindings>[r], aLate); });
+  if constexpr (!TIO::kReads && TIO::kArrays) GLEntryPoints().BindBuffer(GL_ARRAY_BUFFER, 0);
+}
 
-  io.template ForEach<kValues>(-1, [&](auto r) { CarryValue(io, kdValue, kValues[r], kWidths<kValues>[r], late); });
+// Makes the units BeginUnits found (the renewal: read) active and client-active again.
+template <class TIO>
+RV_STEP void EndUnits(TIO& io, const TUnitWalk& aWalk, bool aMultitexture) {
+  const TGLEntryPoints& gl = GLEntryPoints();
+  if (aMultitexture && aWalk.Units > 0) gl.ActiveTexture(static_cast<GLenum>(aWalk.Active));
+  if (aMultitexture && (TIO::kWhole || aWalk.ArrayUnits > 0))
+    gl.ClientActiveTexture(static_cast<GLenum>(aWalk.ClientActive));
+  io.Unit(-1);
+}
+
+// The context's values, then its switches, then the matrices. The current values come before the switches,
+// so that the renewal writes them with colour material off (WalkMaterial); the matrices come last, after
+// every row written under BeginEyeSpace's identity, and leave the matrix mode read (a pass: GL_MODELVIEW,
+// as it sets its own).
+template <class TIO>
+RV_STEP void WalkContextRows(TIO& io, bool aLate) {
+  io.template ForEach<kValues>(-1, [&](auto r) { CarryValue(io, kdValue, kValues[r], kWidths<kValues>[r], aLate); });
   io.template ForEach<kCaps>(-1, [&](auto r) { CarrySwitch(io, kdSwitch, kCaps[r].Cap, kCaps[r].Name); });
   io.template ForEach<kMatrices>(-1,
-                                 [&](auto r) { CarryValue(io, kdMatrix, kMatrices[r], kWidths<kMatrices>[r], late); });
+                                 [&](auto r) { CarryValue(io, kdMatrix, kMatrices[r], kWidths<kMatrices>[r], aLate); });
+}
+
+// Every kind in the order Apply writes them. Reading, the context is left as it was found; writing, the
+// active texture units are the ones read (the renewal) or the ones found (a pass).
+template <class TIO>
+void Walk(TIO& io) {
+  const bool multitexture = Groups().Multitexture, late = Groups().Late;
+  if constexpr (TIO::kWhole) WalkBulk(io, multitexture);
+  const TEyeObjects eye = BeginEyeSpace(io);
+  for (int32_t i = 0; i < eye.Lights; ++i) WalkLight(io, i);
+  for (int32_t i = 0; i < eye.Planes; ++i) WalkClipPlane(io, i);
+  WalkMaterial(io);
+  const TUnitWalk units = BeginUnits(io, multitexture);
+  for (int32_t u = 0; u < units.Units; ++u) WalkUnit(io, u, multitexture);
+  if constexpr (!TIO::kWhole) WalkArrays(io, units.ArrayUnits, multitexture, late);
+  EndUnits(io, units, multitexture);
+  WalkContextRows(io, late);
 }
 
 // ---- The walkers ----

@@ -7,8 +7,9 @@
 // and grids, pixel maps, polygon stipple and the matrices. Objects (textures, lists, buffers) are not
 // state: they live in the share group.
 //
-// Every context the program makes in the window's stead or beside it takes the window's state through
-// this table, and each row says what it is to each of them:
+// The contexts that draw the window's frame take its state through this table, and each row says what it
+// is to each of them (the export's off-screen context takes the settings a person made by the services'
+// replay of their recorded calls instead, ReCallAll, as it sets its own viewport, projection and clear):
 // - a context made in place of the view's own (TGLContextState) starts from GL's defaults and takes every
 //   row: what the managers set at start-up or on a user's command lives only in the context;
 // - the split draw's helpers (model/OpglModelSplitState.h), each drawing a share of one pass of filled

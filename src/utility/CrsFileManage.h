@@ -150,8 +150,8 @@ class TCrsFileManager : public TAbstractCrsFileManager, public TService<TCrsFile
   bool CrsCopyFile(const std::string& source, const std::string& dest, bool blDelete);
   // Copies the tree frDir into toDir (created one level) down to aDepth levels (0 or less: all),
   // replacing files (CopyTreeWhole: a file that fails to copy stays as it was). Refused (false) when
-  // toDir is frDir or lies inside it. True when every entry was copied. Links are copied as links,
-  // never followed.
+  // toDir is frDir or lies inside it. True only when every entry was copied: an entry that failed or
+  // could not be read makes it false, never an exception. Links are copied as links, never followed.
   bool CrsCopyDirectory(const std::string& frDir, const std::string& toDir, int32_t aDepth);
   // Deletes the file (write permission is not needed for that on Linux); failures are silent.
   void CrsDeletefile(const std::string& aFn);

@@ -1,5 +1,6 @@
 // Copying single files and folder trees, deleting files by extension through a tree, finding a text in
 // a file and overwriting it in place, and the time stamps of a file or folder.
+// Tests: tests/utility/CrsFileManageCopyTest.cpp tests/utility/CopyFailureTest.cpp
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -15,6 +15,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "utility/MakerInfo.h"
+#include "utility/WinFileManage.h"
 
 TDevtoolProjectManager* DevtoolProjectManager = nullptr;
 
@@ -73,14 +74,15 @@ void TDevtoolProjectManager::RegisterUnitName() {
 }
 
 void TDevtoolProjectManager::LoadIniSettings() {
-  std::string name = ChangeFileExt(ApplicationFullFileName, ".ini");
-  if (!IsAdministrator()) name = UserAppRoot() + ExtractFileName(name);
-  // The class keeps no settings: the file is only opened, never read, created or changed.
+  // The program's one settings file, wherever it lives. The class keeps no settings: the file is only
+  // opened, never read, created or changed.
+  const std::string name = ProgramSettingsFileName();
   if (FileExists(name)) TIniFile ini(name);
 }
 
 void TDevtoolProjectManager::SaveIniSettings() {
-  // The application-information file, written only when the title names an existing folder.
+  // Not the settings file: the application-information file named after the title, written only when
+  // the title names an existing folder.
   const std::string name = ChangeFileExt(ApplicationTitle(), ".ini");
   const std::string dir = ExtractFileDir(name);
   if (dir.empty() || !DirectoryExists(dir)) return;

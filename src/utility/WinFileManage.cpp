@@ -1,3 +1,4 @@
+// Tests: tests/utility/WinFileManage*Test.cpp tests/utility/CopyFailureTest.cpp
 #include "utility/WinFileManage.h"
 
 #include <dirent.h>
@@ -597,14 +598,16 @@ bool TWinFileManager::CopyFile_API(const std::string& frFn, const std::string& t
     const fs::path real = fs::weakly_canonical(target, ec);
     if (!ec) target = real.string();
   }
-  // A copy that cannot start (the source unreadable, the target not writable) raises; one that fails
-  // on the way leaves an existing target as it was.
+  // A copy that cannot start (the source unreadable, the target not writable) raises the range error its
+  // callers know; one that fails on the way answers false. Either leaves an existing target as it was.
   bool opened = false;
   try {
     CopyFileWhole(frFn, target, true, &opened);
     return true;
   } catch (const EInOutError&) {
     if (!opened) throw ERangeError();
+    return false;
+  } catch (const std::exception&) {
     return false;
   }
 }

@@ -285,9 +285,9 @@ class TWinFileManager : public TWinRegistryManager {
   void CreateDirEx(const std::string& sDir);
   // Copies a file with CopyFileWhole (a temporary file beside the target, renamed over it), so a
   // failed copy leaves an existing target as it was, and a read-only target is not replaced; a new
-  // target takes the source's permissions. False when the source is
-  // missing, when source and target are the same file, or when reading or writing fails. A source
-  // that cannot be opened or a target that cannot be created raises ERangeError.
+  // target takes the source's permissions. False when the source is missing, when source and target
+  // are the same file, or when reading or writing fails. A source that cannot be opened (a folder, a
+  // pipe) or a target that cannot be created raises ERangeError, and nothing else escapes.
   bool CopyFile_API(const std::string& frFn, const std::string& toFn);
   // The mount points of block-device file systems (/proc/self/mounts), in mount order. Creates the
   // list when DrvsLst is null (the caller owns it), else clears it first.
@@ -454,7 +454,8 @@ class TWinFileManager : public TWinRegistryManager {
 };
 
 // The settings file every part of the program reads and writes: "<program>.ini" beside the program when
-// its folder could be written at start-up, else in the per-user folder.
+// its folder could be written at start-up, else in the per-user folder. The one place that names it:
+// every reader and writer of the settings asks here.
 std::string ProgramSettingsFileName();
 
 void WinFileManageStartup();

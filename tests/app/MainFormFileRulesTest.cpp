@@ -261,7 +261,7 @@ TEST_P(PictureExportRefused, SaysWhy) {
   const TUiCall& told = FUi.Calls().back();
   EXPECT_EQ(told.Kind, TUiCallKind::ShowMessageCentred);
   const std::string text = told.Texts.at(0);
-  EXPECT_EQ(text.rfind("File [" + place.Target() + "] was not saved: ", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("File [" + place.Target() + "] not Saved: ", 0), 0u) << text;
   EXPECT_NE(text.find(ErrorCodeReason(GetParam().Code)), std::string::npos) << text;
   EXPECT_EQ(text.find(GetParam().SystemReason), std::string::npos) << text;
   EXPECT_EQ(text.back(), '.');

@@ -334,7 +334,7 @@ struct TFailedExportCase {
   const char* Name;
   TExportCause Cause;
   const char* Chinese;  // the box's reason in Traditional Chinese, after "檔案 [name] 未儲存："
-  const char* English;  // and in English, after "File [name] was not saved: "
+  const char* English;  // and in English, after "File [name] not Saved: "
 };
 void PrintTo(const TFailedExportCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
 
@@ -407,7 +407,7 @@ TEST_P(FailedExportIsToldInTheChosenLanguage, WholeText) {
   EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("匯出 " + shortName + " 失敗 (", 0), 0u)
       << Form().StatusPanels()->PanelText(2);
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
-  EXPECT_EQ(Export(fileName, armed), "File [" + fileName + "] was not saved: " + GetParam().English + ".");
+  EXPECT_EQ(Export(fileName, armed), "File [" + fileName + "] not Saved: " + GetParam().English + ".");
   EXPECT_EQ(Form().StatusPanels()->PanelText(2).rfind("Export " + shortName + " failed (", 0), 0u)
       << Form().StatusPanels()->PanelText(2);
   if (place) {

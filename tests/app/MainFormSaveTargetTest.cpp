@@ -42,8 +42,9 @@ const TPlaceRow kPlaces[] = {{"UnderProc", TPlace::Proc},
                              {"ReadOnlyFolder", TPlace::ReadOnlyFolder},
                              {"ReadOnlyFile", TPlace::ReadOnlyFile}};
 
-std::string PictureBox(const std::string& aFile, const std::string& aReason) {
-  return "File [" + aFile + "] was not saved: " + aReason + ".";
+// A failed save's box: one sentence for models and pictures alike.
+std::string NotSavedBox(const std::string& aFile, const std::string& aReason) {
+  return "File [" + aFile + "] not Saved: " + aReason + ".";
 }
 
 // A command that writes into a folder chosen in its dialog.
@@ -61,7 +62,7 @@ struct TCommandRow {
 void PrintTo(const TCommandRow& aRow, std::ostream* aOs) { *aOs << aRow.Name; }
 
 std::vector<std::string> OneBox(const std::vector<std::string>& aPaths, const std::string& aReason) {
-  return {PictureBox(aPaths[0], aReason)};
+  return {NotSavedBox(aPaths[0], aReason)};
 }
 
 const TCommandRow kCommands[] = {
@@ -78,7 +79,7 @@ const TCommandRow kCommands[] = {
        f.AllTextures1Click();
      },
      [](const std::vector<std::string>& p, const std::string& r) {
-       return std::vector<std::string>{"0 files saved. " + PictureBox(p[0], r)};
+       return std::vector<std::string>{"0 files saved. " + NotSavedBox(p[0], r)};
      }},
     // The developer's picture goes into the last folder chosen: here the textures' one.
     {"PBufferPicture", false,
@@ -94,16 +95,14 @@ const TCommandRow kCommands[] = {
        f.RenderToPBuffer1Click();
      },
      [](const std::vector<std::string>& p, const std::string& r) {
-       return std::vector<std::string>{"0 files saved. " + PictureBox(p[0], r), PictureBox(p.back(), r)};
+       return std::vector<std::string>{"0 files saved. " + NotSavedBox(p[0], r), NotSavedBox(p.back(), r)};
      }},
     {"Save", true, [](const std::vector<std::string>&) { return std::vector<std::string>{"scene.obj"}; },
      [](TMainForm& f, TScriptedUiServices& ui, const std::string& d) {
        ui.PushFile(d + "/scene.obj", 3);
        f.Save1Click();
      },
-     [](const std::vector<std::string>& p, const std::string& r) {
-       return std::vector<std::string>{"File [" + p[0] + "] not Saved: " + r + "."};
-     }},
+     OneBox},
     {"GridPicture", false, [](const std::vector<std::string>&) { return std::vector<std::string>{"grid.png"}; },
      [](TMainForm& f, TScriptedUiServices& ui, const std::string& d) {
        ui.PushText("10");  // cell width
@@ -122,7 +121,7 @@ const TCommandRow kCommands[] = {
      },
      [](const std::vector<std::string>& p, const std::string& r) {
        std::vector<std::string> boxes;
-       for (const std::string& file : p) boxes.push_back(PictureBox(file, r));
+       for (const std::string& file : p) boxes.push_back(NotSavedBox(file, r));
        return boxes;
      }},
     {"SphericalLayout", false,
@@ -295,8 +294,7 @@ TEST_F(SaveTarget, MissingFolderThePictureWriterMakesIsNoRefusal) {
   FUi.PushFile(target, 4);
   Form().RasterImage1Click();
   ASSERT_FALSE(FUi.Calls().empty());
-  EXPECT_EQ(FUi.Calls().back().Texts.at(0),
-            "File [" + target + "] was not saved: the view could not be drawn off-screen.");
+  EXPECT_EQ(FUi.Calls().back().Texts.at(0), "File [" + target + "] not Saved: the view could not be drawn off-screen.");
   EXPECT_FALSE(std::filesystem::exists(FDir + "/new"));
 
   FUi.Reset();

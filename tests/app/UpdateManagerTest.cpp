@@ -1,13 +1,14 @@
 // The web update check against a loopback server: no update, newer versions compared part by part,
 // no answer, redirects, hostile information files; only the release address the person agreed to is
-// ever opened. Then the start-up step (first and every 30th start, after the window shows) and the
-// developer file writer.
+// ever opened. Then the start-up step (first and every 30th start, after the window shows), the
+// developer file writer and where a read-only install finds the maker's address.
 #include "app/UpdateManage.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -427,6 +428,51 @@ TEST_F(UpdateStartupTest, CheckUpdateIsDisabledWithoutTheMakersAddress) {
   EXPECT_EQ(check->toolTip().toStdString(), "No update address is set for this copy");
   check->trigger();
   EXPECT_TRUE(FServer.Requests().empty());
+}
+
+// An installed copy whose folder cannot be written keeps its settings in the per-user folder: the maker's
+// address there is the one the home page, the About text and the update check all take, not one left
+// beside the program.
+class UpdateReadOnlyInstallTest : public UpdateStartupTest {
+ protected:
+  void SetUp() override {
+    UpdateStartupTest::SetUp();
+    // Root writes into any folder: the program's own probe result stands for a read-only install.
+    FWasWritable = WinFileManager->ApplicationRootWritable();
+    WinFileManager->SetApplicationRootWritable(false);
+  }
+  void TearDown() override {
+    UpdateStartupTest::TearDown();
+    std::remove(UserSettings().c_str());
+    WinFileManager->SetApplicationRootWritable(FWasWritable);
+  }
+  static std::string UserSettings() { return WinFileManager->UserAppRoot() + "ReliefViewer.ini"; }
+  bool FWasWritable = true;
+};
+
+TEST_F(UpdateReadOnlyInstallTest, HomePageAndUpdateCheckTakeTheMakersAddressFromThePerUserSettings) {
+  ASSERT_EQ(ProgramSettingsFileName(), UserSettings());
+  TIniFile(UserSettings()).WriteString(MakerWebSection, MakerWebKey, "http://example.org/user");
+  WriteIni(std::string("[") + MakerWebSection + "]\n" + MakerWebKey + "=http://example.org/beside\n");
+  // The update module reads its address when it starts.
+  UpdateManageShutdown();
+  UpdateManageStartup();
+  EXPECT_EQ(UpdateManager->MakerBaseAddress(), "http://example.org/user/");
+
+  Form().UpdateActions();
+  QAction* home = Form().findChild<QAction*>("HomeWeb1");
+  QAction* check = Form().findChild<QAction*>("CheckUpdate1");
+  ASSERT_TRUE(home != nullptr && check != nullptr);
+  EXPECT_TRUE(home->isEnabled());
+  EXPECT_TRUE(check->isEnabled());
+  home->trigger();
+  ASSERT_EQ(FLauncher.Records().size(), 1u);
+  EXPECT_EQ(FLauncher.Records()[0].Arguments.back(), "http://example.org/user");
+  FUi.Reset();
+  Form().findChild<QAction*>("About1")->trigger();
+  ASSERT_FALSE(FUi.Calls().empty());
+  const std::string about = FUi.Calls().back().Texts.at(0);
+  EXPECT_NE(about.find("Web: http://example.org/user\n"), std::string::npos) << about;
 }
 
 }  // namespace

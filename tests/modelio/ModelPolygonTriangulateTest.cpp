@@ -273,6 +273,35 @@ std::vector<TCutRow> CutRows() {
 INSTANTIATE_TEST_SUITE_P(Rows, CutPolygon, testing::ValuesIn(CutRows()),
                          [](const testing::TestParamInfo<TCutRow>& i) { return std::string(i.param.Name); });
 
+// Faces crossing themselves where a piece between the sweep's diagonals has a side that comes back up
+// (is not monotone): the sweep gives the face up, as any it finds not simple, and the ear clipping cuts
+// it. Each of these is found out by that piece alone.
+struct TNotMonotoneRow {
+  const char* Name;
+  TShape Shape;
+};
+void PrintTo(const TNotMonotoneRow& r, std::ostream* os) { *os << r.Name; }
+
+class CutPolygonBySweep : public testing::TestWithParam<TNotMonotoneRow> {};
+
+TEST_P(CutPolygonBySweep, GivesUpWhereAPieceIsNotMonotone) {
+  const TNotMonotoneRow& r = GetParam();
+  TPolygonCutter cutter;
+  for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
+    SCOPED_TRACE(static_cast<int>(place));
+    const TCut cut = CutShape(cutter, r.Shape, place, TQuadForm::kHalves, TBy::kSweep);
+    EXPECT_NE(cutter.Way(), TCutWay::kSwept);
+    EXPECT_TRUE(CoversNoMoreThan(r.Shape, cut, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutPolygonBySweep,
+                         testing::Values(TNotMonotoneRow{"CoilRoundTwice", DentedCoilRoundTwice(12)},
+                                         TNotMonotoneRow{"CrossedPentagon", {{2, 2}, {6, 1}, {4, 6}, {2, 1}, {5, 3}}},
+                                         TNotMonotoneRow{"CrossedPentagonTouchingItsBase",
+                                                         {{2, 0}, {7, 0}, {0, 3}, {4, 0}, {2, 5}}}),
+                         [](const testing::TestParamInfo<TNotMonotoneRow>& i) { return std::string(i.param.Name); });
+
 // The fan fills the U's notch: what the cut replaces.
 TEST(CutPolygon, FanOfTheUCoversMoreThanTheU) {
   EXPECT_FALSE(Covers(kU, FanOf(kU.size())));

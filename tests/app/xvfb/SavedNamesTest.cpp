@@ -212,7 +212,7 @@ TEST(MainWindow, ExportedViewIsThePictureTypedOrSaysWhyNot) {
   form->RasterImage1Click();
   ASSERT_FALSE(ui.Calls().empty());
   const std::string told = ui.Calls().back().Texts.at(0);
-  EXPECT_EQ(told.rfind("File [" + refused + "] was not saved: ", 0), 0u) << told;
+  EXPECT_EQ(told.rfind("File [" + refused + "] not Saved: ", 0), 0u) << told;
   EXPECT_NE(told.find("a part of the path is not a folder"), std::string::npos) << told;
   EXPECT_EQ(Slurp(dir + "/folder"), "a file");
 
@@ -224,7 +224,7 @@ TEST(MainWindow, ExportedViewIsThePictureTypedOrSaysWhyNot) {
     form->RasterImage1Click();
     ASSERT_FALSE(ui.Calls().empty());
     EXPECT_EQ(ui.Calls().back().Texts.at(0),
-              "File [" + dir + "/stopped.gif] was not saved: the GIF writer is not available.");
+              "File [" + dir + "/stopped.gif] not Saved: the GIF writer is not available.");
   }
   EXPECT_FALSE(FileExists(dir + "/stopped.gif"));
   form->close();
