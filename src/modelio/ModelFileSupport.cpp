@@ -90,8 +90,8 @@ bool TryDecimal(std::string_view s, TFloat& aValue) {
 
 void DivideTrimmed(const std::string& divStr, const std::string& s, std::vector<std::string>& aPieces) {
   if (divStr == " ") return textscan::SplitWords(s, aPieces);
-  std::string t = s;
-  StringManager->TrimLeadTailBlank(t);
+  // Another divider parts the text the scanner trims, of the same blanks and tabs.
+  const std::string t(textscan::TCursor(s).Rest());
   aPieces.clear();
   if (!t.empty()) StringManager->DivideString(divStr, t, aPieces);
 }

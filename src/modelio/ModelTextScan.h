@@ -115,13 +115,37 @@ struct TCursor {
   }
 };
 
-// The words of aLine, as TCursor reads them, into aWords (cleared first): the one way a line is cut
-// into words, for the splitting operations that hand words to their callers.
+// The words of aLine, as TCursor reads them, into aWords (cleared first; any type with clear() and
+// emplace_back(string_view)): the one way a whole line is cut into words, for the readers that look at
+// a line's words side by side (ASCII STL) and the splitting operations that hand words to their callers.
 template <class TWords>
 void SplitWords(string_view aLine, TWords& aWords) {
   aWords.clear();
   TCursor c(aLine);
   for (string_view w = c.Word(); !w.empty(); w = c.Word()) aWords.emplace_back(w);
+}
+
+// A whole word as a decimal integer, as std::from_chars reads one, a '+' allowed too: an optional sign,
+// then digits and nothing else, within int64_t. False, aValue untouched, for anything else: a bare sign,
+// a fraction, an exponent, a suffix, a value beyond. Each reader then checks its own range.
+inline bool ReadInteger(string_view aWord, int64_t& aValue) {
+  const char* p = aWord.data();
+  const char* const e = p + aWord.size();
+  const bool negative = p != e && *p == '-';
+  if (p != e && (*p == '-' || *p == '+')) ++p;
+  if (p == e) return false;
+  // Below 10^18 another digit cannot overflow 64 bits; at or above it, another one is beyond int64_t.
+  constexpr uint64_t kLastRoom = 1000000000000000000u;
+  uint64_t n = 0;
+  for (; p != e; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d > 9 || n >= kLastRoom) return false;
+    n = n * 10 + d;
+  }
+  // At most 2^63 - 1, or 2^63 below zero: INT64_MIN, which the negation wraps to.
+  if (n > (uint64_t{1} << 63) - (negative ? 0 : 1)) return false;
+  aValue = static_cast<int64_t>(negative ? 0 - n : n);
+  return true;
 }
 
 // Where the lines of a text end. The next LF and the next CR are each looked for once for all the lines

@@ -2,7 +2,6 @@
 #include "modelio/OpglModelLoadCPP.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +25,8 @@ namespace {
 
 using textscan::ForEachLine;
 using textscan::IsBlank;
+using textscan::ReadInteger;
+using textscan::TCursor;
 
 // Every fault of the file ends the read through this one exception; its message says what is wrong in
 // words that follow "not Opened: ".
@@ -56,7 +57,7 @@ void LowerAscii(std::string& s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
-bool Blank(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlank); }
+bool Blank(std::string_view s) { return TCursor(s).AtEnd(); }
 
 // The characters of a number: digits, "+", "-", ".", and "e" where an exponent may stand.
 bool IsNumberChar(char c, bool aWithE) {
@@ -71,8 +72,7 @@ template <class TRun>
 void ForEachRun(std::string_view aText, bool aWithE, TRun aRun) {
   if (aText.empty()) return;
   const bool firstIsNumber = IsNumberChar(aText.front(), aWithE);
-  while (!aText.empty() && IsBlank(aText.front())) aText.remove_prefix(1);
-  while (!aText.empty() && IsBlank(aText.back())) aText.remove_suffix(1);
+  aText = TCursor(aText).Rest();
   if (aText.empty()) {
     aRun(std::string_view());  // a text of blanks is one run of other characters
     return;
@@ -97,11 +97,11 @@ size_t FirstRuns(std::string_view aText, bool aWithE, std::string_view (&aRuns)[
   return n;
 }
 
-// A value's text: blanks trimmed and a C literal's suffix ("f", "l", "u" in any mix) taken off; empty
-// for a text that is not number characters (the line being lower-cased) then such a suffix, as "nanf",
-// "1.#inf" or "1.0f 2.0f".
+// A value's text: blanks trimmed and a C literal's suffix ("f", "l", "u" in any mix, blanks before it
+// too) taken off; empty for a text that is not number characters (the line being lower-cased) then such
+// a suffix, as "nanf", "1.#inf" or "1.0f 2.0f".
 std::string_view NumberText(std::string_view aText) {
-  while (!aText.empty() && IsBlank(aText.front())) aText.remove_prefix(1);
+  aText = TCursor(aText).Rest();
   while (!aText.empty() && (IsBlank(aText.back()) || aText.back() == 'f' || aText.back() == 'l' || aText.back() == 'u'))
     aText.remove_suffix(1);
   for (char c : aText)
@@ -123,20 +123,10 @@ float StrictValue(std::string_view s) {
   return static_cast<float>(v);
 }
 
-// A decimal integer with an optional sign.
-bool TryInteger(std::string_view s, int64_t& aValue) {
-  if (!s.empty() && s[0] == '+') {
-    s.remove_prefix(1);
-    if (!s.empty() && s[0] == '-') return false;
-  }
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), aValue);
-  return !s.empty() && ec == std::errc() && ptr == s.data() + s.size();
-}
-
 // A count or index of the file: a decimal integer from 0 to 2^32 - 1.
 uint32_t Cardinal(std::string_view s) {
   int64_t v = 0;
-  if (!TryInteger(s, v) || v < 0 || v > int64_t{std::numeric_limits<uint32_t>::max()})
+  if (!ReadInteger(s, v) || v < 0 || v > int64_t{std::numeric_limits<uint32_t>::max()})
     throw ECppSourceFault("a count or index is not a whole number from 0 to 4294967295");
   return static_cast<uint32_t>(v);
 }
@@ -156,7 +146,7 @@ bool DeclaredLength(std::string_view aLine, uint32_t& aLength) {
       return true;
     }
     int64_t v = 0;
-    found = TryInteger(aRun, v) && v >= 0 && v <= int64_t{std::numeric_limits<uint32_t>::max()};
+    found = ReadInteger(aRun, v) && v >= 0 && v <= int64_t{std::numeric_limits<uint32_t>::max()};
     if (found) aLength = static_cast<uint32_t>(v);
     return false;
   });
@@ -665,7 +655,7 @@ class TCppRead {
     pieces[2] = pieces[2].substr(0, pieces[2].find('"'));
     std::string_view runs[2];
     int64_t number = 0;
-    if (FirstRuns(pieces[2], false, runs) < 2 || !TryInteger(runs[1], number))
+    if (FirstRuns(pieces[2], false, runs) < 2 || !ReadInteger(runs[1], number))
       throw ECppSourceFault("a texture line holds no texture number");
     TextureLines.push_back({std::string(pieces[1]), number, Materials.size()});
   }

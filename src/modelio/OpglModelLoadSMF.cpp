@@ -37,7 +37,9 @@ enum class TLineKind : uint8_t { kOther, kVertex, kFace, kDamagedVertex, kDamage
 // well); blanks and tabs before that word do not count, so an indented line reads as any other. A
 // control byte in that word, before its first letter too ("v\x01", "\x01v"), makes it a damaged line of
 // its kind, as one in a number does: read as a line of no kind, it would give every later vertex the
-// number of the one before. aRest gets the line after the word of a vertex or face line.
+// number of the one before. aRest gets the line after the word of a vertex or face line. The word is
+// walked here, not by TCursor::Word and KeywordOf (the same bytes and result): their eight-byte steps
+// cost more on a keyword of a byte or two, and every line's is looked at twice.
 TLineKind KindOf(std::string_view aLine, std::string_view& aRest) {
   const char* p = aLine.data();
   const char* const end = p + aLine.size();
@@ -114,19 +116,11 @@ uint32_t Count32(uint64_t aCount) {
   return aCount > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint32_t>(aCount);
 }
 
-// A vertex number: an optional '+' and decimal digits, from 1 up; the result counts from 0. (A '-'
-// can only start a number below 1.) Read digit by digit: a million-face file has three million.
+// A vertex number: a whole word of decimal digits, a '+' allowed before them, from 1 up; the result
+// counts from 0. (A '-' can only start a number below 1.)
 bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {
-  size_t i = !s.empty() && s[0] == '+' ? 1 : 0;
-  if (i == s.size()) return false;
-  uint64_t n = 0;
-  for (; i < s.size(); ++i) {
-    const unsigned digit = static_cast<unsigned char>(s[i]) - unsigned{'0'};
-    if (digit > 9) return false;
-    n = n * 10 + digit;
-    if (n > std::numeric_limits<uint32_t>::max()) return false;
-  }
-  if (n < 1) return false;
+  int64_t n = 0;
+  if (!textscan::ReadInteger(s, n) || n < 1 || n > int64_t{std::numeric_limits<uint32_t>::max()}) return false;
   aIndex = static_cast<uint32_t>(n - 1);
   return true;
 }

@@ -62,6 +62,7 @@ class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
   bool GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumFace);
   // Splits Str at divStr (a run of dividers counts as one; the last field loses blanks and tabs at
   // its ends). Tabs count as blanks when divStr is a blank.
+  // The reader cuts its own lines with textscan (ModelTextScan.h); this stays for callers that split at a divider.
   void DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const;
 
  private:

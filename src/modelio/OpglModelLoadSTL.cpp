@@ -91,24 +91,23 @@ void LowerTo(std::atomic<size_t>& aValue, size_t aTo) {
   }
 }
 
-// The words of a line, parted by runs of blanks and tabs: the first kMax of them, and how many there are.
+// The words of a line as textscan::SplitWords cuts it: the first kMax of them, and how many there are.
+// Held in place, not in a vector, as every line of a file is cut; past kMax only the count matters.
 struct TWords {
   static constexpr size_t kMax = 6;
   std::string_view W[kMax];
   size_t N = 0;
-};
 
-void SplitWords(std::string_view aLine, TWords& w) {
-  w.N = 0;
-  textscan::TCursor c(aLine);
-  for (std::string_view word = c.Word(); !word.empty(); word = c.Word()) {
-    if (w.N < TWords::kMax) w.W[w.N] = word;
-    ++w.N;
+  void clear() { N = 0; }
+  void emplace_back(std::string_view aWord) {
+    if (N < kMax) W[N] = aWord;
+    ++N;
   }
-}
+};
 
 using textscan::ForEachLine;
 using textscan::SameWord;
+using textscan::SplitWords;
 
 void SetStlFace(TTriangle& f, uint32_t b) {
   f.MatID = 0;

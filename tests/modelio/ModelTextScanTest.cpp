@@ -1,6 +1,7 @@
 // The lines and words every text model reader sees.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,85 @@ INSTANTIATE_TEST_SUITE_P(
                              5),
                  "5"}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// With another divider the two trimming operations part the text the scanner trims: blanks and tabs at
+// its ends go, any other byte below the blank stays, as a word keeps it.
+TEST(LineWords, OtherDividersPartTheTrimmedText) {
+  const struct {
+    const char* Divider;
+    std::string Line;
+    TList Pieces;
+  } kRows[] = {
+      {"/", " \t1//2/ 3 \t", {"1", "2", "3"}},
+      {"/", "\t a/b \t", {"a", "b"}},
+      {"/", "\va/b\v", {"\va", "b\v"}},
+      {"/", "\r1/2\f", {"\r1", "2\f"}},
+      {",", " a, b ,c", {"a", " b ", "c"}},
+      {"/", " \t ", {}},
+      {"/", "", {}},
+      {"/", " one ", {"one"}},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.Line);
+    TList got{"stale"};
+    OpglModelLoader->DivideLine(row.Divider, row.Line, got);
+    EXPECT_EQ(got, row.Pieces);
+    got = {"stale"};
+    OpglModelLoadObjAer->DoDivideString(row.Divider, row.Line, got);
+    EXPECT_EQ(got, row.Pieces);
+  }
+}
+
+// A whole word as an integer, as std::from_chars reads one and a '+' before it: the C-source reader's
+// counts and indices and the SMF reader's vertex numbers.
+TEST(LineWords, ReadIntegerTakesASignAndDigitsOnly) {
+  const struct {
+    std::string Word;
+    bool Read;
+    int64_t Value;
+  } kRows[] = {
+      {"0", true, 0},
+      {"-0", true, 0},
+      {"+0", true, 0},
+      {"+7", true, 7},
+      {"-7", true, -7},
+      {"007", true, 7},
+      {"1234567890", true, 1234567890},
+      {"9223372036854775807", true, INT64_MAX},
+      {"-9223372036854775808", true, INT64_MIN},
+      {"0000000000000000000000009223372036854775807", true, INT64_MAX},
+      {"999999999999999999", true, 999999999999999999},
+      {"1000000000000000000", true, 1000000000000000000},
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"10000000000000000000", false, 0},
+      {"18446744073709551617", false, 0},
+      {"99999999999999999999", false, 0},
+      {"", false, 0},
+      {"+", false, 0},
+      {"-", false, 0},
+      {"+-1", false, 0},
+      {"-+1", false, 0},
+      {"--1", false, 0},
+      {"1.0", false, 0},
+      {"1e3", false, 0},
+      {"1u", false, 0},
+      {"0x1", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"1\t", false, 0},
+      {"1\x01", false, 0},
+      {"/", false, 0},
+      {":", false, 0},
+      {"\xd9\xa1", false, 0},  // an Arabic-Indic one
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.Word);
+    int64_t v = 42;
+    EXPECT_EQ(textscan::ReadInteger(row.Word, v), row.Read);
+    EXPECT_EQ(v, row.Read ? row.Value : 42);
+  }
+}
 
 TEST(LineWords, RestDropsBlanksAtBothEndsAndAtEndSaysSo) {
   TCursor c(" \tnewmtl  a name \t");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -509,6 +510,132 @@ const TValueCase kValueCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadCppValues, testing::ValuesIn(kValueCases),
                          [](const testing::TestParamInfo<TValueCase>& i) { return std::string(i.param.Name); });
+
+// ---- number spellings ----
+
+// How the reader takes each spelling of a vertex value: C literal suffixes in any mix and case, blanks
+// around the number and before its suffix, a sign; no hexadecimal, no names, no second number.
+enum class TTaken : uint8_t { kValue, kOne, kNoNumber };
+struct TValueSpelling {
+  const char* Text;
+  TTaken Taken;
+  float Value;  // compared bit for bit, so that the sign of a zero counts
+};
+
+TEST(LoadCpp, ValueSpellings) {
+  const TValueSpelling kRows[] = {
+      {"1.0f", TTaken::kValue, 1},
+      {"1.0F", TTaken::kValue, 1},
+      {"-2.5", TTaken::kValue, -2.5f},
+      {"+2.5f", TTaken::kValue, 2.5f},
+      {".5f", TTaken::kValue, 0.5f},
+      {"5.", TTaken::kValue, 5},
+      {"1u", TTaken::kValue, 1},
+      {"1.0lf", TTaken::kValue, 1},
+      {"1.0fUL", TTaken::kValue, 1},
+      {" \t1.0f\t ", TTaken::kValue, 1},
+      {"1.0 f", TTaken::kValue, 1},
+      {"1e2f", TTaken::kValue, 100},
+      {"1E+2", TTaken::kValue, 100},
+      {"-1e-50f", TTaken::kValue, -0.0f},
+      {"-0.0f", TTaken::kValue, -0.0f},
+      {"0.1f", TTaken::kValue, 0.1f},
+      {"3.4028235e+38f", TTaken::kValue, 3.4028235e+38f},
+      {"1e39f", TTaken::kOne, 1},
+      {"2e", TTaken::kOne, 1},
+      {"e", TTaken::kOne, 1},
+      {"0x10", TTaken::kNoNumber, 0},
+      {"0x1p3f", TTaken::kNoNumber, 0},
+      {"1.0f 2.0f", TTaken::kNoNumber, 0},
+      {"1 .0", TTaken::kNoNumber, 0},
+      {"nanf", TTaken::kNoNumber, 0},
+      {"inf", TTaken::kNoNumber, 0},
+      {"1.#INF", TTaken::kNoNumber, 0},
+      {"-", TTaken::kNoNumber, 0},
+      {"+-1", TTaken::kNoNumber, 0},
+      {"--1", TTaken::kNoNumber, 0},
+      {"1..0", TTaken::kNoNumber, 0},
+      {"f", TTaken::kNoNumber, 0},
+      {"1\v", TTaken::kNoNumber, 0},
+  };
+  for (const TValueSpelling& row : kRows) {
+    SCOPED_TRACE(row.Text);
+    TCppParts parts = TwoFaces();
+    parts.Vertices.replace(18, 17, std::string("{") + row.Text + ",0.0f,0.0f}");
+    const TLoaderRead r = ReadThroughLoader(WriteFile("spell.cpp", parts.Text()));
+    ASSERT_TRUE(r.Ok) << r.Error;
+    const std::vector<T3dPoint>& v = r.Models[0].Vertices;
+    if (row.Taken == TTaken::kNoNumber) {
+      EXPECT_EQ(v.size(), 3u);
+      EXPECT_EQ(r.Warning, kDamagedV1);
+      continue;
+    }
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(v[1].X), std::bit_cast<uint32_t>(row.Value)) << v[1].X;
+    EXPECT_EQ(r.Warning,
+              row.Taken == TTaken::kOne ? "1 value with an \"e\" that is no number was read as 1 (at line 8)" : "");
+  }
+}
+
+// How the reader takes each spelling of a whole number: a face's vertex, a material reference's
+// material and a declared length. A sign and C suffixes are taken, "-0" too; no fraction, exponent or
+// hexadecimal. -1 stands for a refused file (a face or reference) or a length not read.
+struct TWholeSpelling {
+  const char* Text;
+  int64_t Face, Material, Length;
+};
+
+TEST(LoadCpp, WholeNumberSpellings) {
+  const TWholeSpelling kRows[] = {
+      {"3", 3, -1, 3},
+      {"+3", 3, -1, 3},
+      {"03", 3, -1, 3},
+      {"0", 0, 0, 0},
+      {"+0", 0, 0, 0},
+      {"-0", 0, 0, 0},
+      {"0000000000000000000000000", 0, 0, 0},
+      {" 0\t", 0, 0, 0},
+      {"0u", 0, 0, 0},
+      {"0UL", 0, 0, 0},
+      {"0 u", 0, 0, 0},
+      {"0f", 0, 0, 0},
+      {"-1", -1, -1, -1},
+      {"+-0", -1, -1, -1},
+      {"-+0", -1, -1, -1},
+      {"0.0", -1, -1, -1},
+      {"0e0", -1, 0, -1},  // a reference cuts its numbers without exponents: material 0, 0 faces
+      {"0x0", -1, 0, 0},   // the numbers before the "x"
+      {"4294967296", -1, -1, -1},
+      {"99999999999999999999", -1, -1, -1},
+      {"", -1, -1, 3},  // a length is the number after the first "[": the next array's
+  };
+  for (const TWholeSpelling& row : kRows) {
+    SCOPED_TRACE(std::string("\"") + row.Text + "\"");
+    TCppParts parts = TwoFaces();
+    parts.Faces.replace(1, 1, row.Text);  // face 0's first vertex
+    TLoaderRead r = ReadThroughLoader(WriteFile("face.cpp", parts.Text()));
+    EXPECT_EQ(r.Ok, row.Face >= 0) << r.Error;
+    if (r.Ok && row.Face >= 0) {
+      const T3DModel& m = r.Models[0];
+      const TPoint3 kAt[] = {kV0, kV1, kV2, kV3};
+      const T3dPoint& v = m.Vertices[m.Faces[0].VertexIDs[0]];
+      EXPECT_EQ((TPoint3{v.X, v.Y, v.Z}), kAt[row.Face]);
+    }
+
+    parts = TwoFaces();
+    parts.MaterialRefs = std::string("{") + row.Text + ",2},\n";
+    r = ReadThroughLoader(WriteFile("ref.cpp", parts.Text()));
+    EXPECT_EQ(r.Ok, row.Material >= 0) << r.Error;
+
+    parts = TwoFaces();
+    std::string text = parts.Text();
+    const std::string decl = "vertices [4]";
+    text.replace(text.find(decl), decl.size(), std::string("vertices [") + row.Text + "]");
+    uint32_t mat = 0, v = 9, n = 0, t = 0, f = 0;
+    OpglModelLoadCpper->GetFileInfo(WriteFile("length.cpp", text), mat, v, n, t, f);
+    EXPECT_EQ(v, row.Length < 0 ? 0u : static_cast<uint32_t>(row.Length));
+  }
+}
 
 // Every face left out: there is no model, and the refusal names the first vertex that was not read.
 TEST(LoadCpp, EveryFaceLeftOutIsRefused) {
