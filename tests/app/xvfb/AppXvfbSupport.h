@@ -12,11 +12,15 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "app/MainForm.h"
 #include "common/TestEnv.h"
 #include "gui/GLPaintBoxWidget.h"
+#include "platform/Bitmap.h"
 #include "platform/ProcessInfo.h"
+#include "platform/UiServices.h"
+#include "rasterio/RastFileManage.h"
 
 // With RV_SCREENSHOT=<prefix> set, the window is saved as <prefix>-<name>.png to be looked at.
 inline void SaveScreenshot(QWidget& aWindow, const char* aName) {
@@ -79,4 +83,18 @@ inline int DifferingPixels(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
   return n;
+}
+
+// Export > Raster Image as a person saves it to aFile (aUi answers the dialog, the picture is not opened
+// after), read back into aPicture. A failure says the window's last box, which tells why.
+inline testing::AssertionResult ExportRasterImage(TMainForm& aForm, TScriptedUiServices& aUi, const std::string& aFile,
+                                                  TBitmap& aPicture) {
+  aUi.PushFile(aFile, 1);
+  aUi.PushAnswer(false);  // do not open it
+  aForm.RasterImage1Click();
+  if (!std::filesystem::exists(aFile))
+    return testing::AssertionFailure() << (aUi.Calls().empty() ? "no file, no box" : aUi.Calls().back().Texts.at(0));
+  if (!RastFileManager->LoadRasterFile(aFile, &aPicture, true))
+    return testing::AssertionFailure() << aFile << " does not read back";
+  return testing::AssertionSuccess();
 }

@@ -189,12 +189,8 @@ TEST(MainWindow, ExportKeepsTheWindowsFraming) {
 
       const std::string file = dir + "/" + shape.Name + mode.Name + ".bmp";
       ui.Reset();
-      ui.PushFile(file, 1);
-      ui.PushAnswer(false);  // do not open it
-      form->RasterImage1Click();
-      ASSERT_TRUE(fs::exists(file)) << (ui.Calls().empty() ? "" : ui.Calls().back().Texts.at(0));
       TBitmap picture;
-      ASSERT_TRUE(RastFileManager->LoadRasterFile(file, &picture, true));
+      ASSERT_TRUE(ExportRasterImage(*form, ui, file, picture));
       ASSERT_EQ(picture.Width(), kPictureWidth);
       ASSERT_EQ(picture.Height(), kPictureHeight);
       const TBox exported = PlateBox(picture);

@@ -218,12 +218,8 @@ class ExportTakesTheWindowsState : public testing::TestWithParam<TStateCase> {
   void Export(const std::string& aName, TPicture& aPicture) {
     const std::string file = FDir + "/" + aName + ".bmp";
     FUi.Reset();
-    FUi.PushFile(file, 1);
-    FUi.PushAnswer(false);  // do not open it
-    FForm->RasterImage1Click();
-    ASSERT_TRUE(fs::exists(file)) << (FUi.Calls().empty() ? "" : FUi.Calls().back().Texts.at(0));
     TBitmap bmp;
-    ASSERT_TRUE(RastFileManager->LoadRasterFile(file, &bmp, true));
+    ASSERT_TRUE(ExportRasterImage(*FForm, FUi, file, bmp));
     ASSERT_EQ(bmp.Width(), kPictureWidth);
     ASSERT_EQ(bmp.Height(), kPictureHeight);
     aPicture.Width = bmp.Width();

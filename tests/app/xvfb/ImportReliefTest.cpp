@@ -167,12 +167,8 @@ TEST(MainWindow, ImportReliefSaveAndExport) {
   // Export > Raster Image: the view at the off-screen buffer's size, the relief in its middle, as the PNG
   // typed while the BMP type was chosen.
   const std::string shot = dir + "/view.png";
-  ui.PushFile(shot, 1);
-  ui.PushAnswer(false);  // do not open it
-  form->RasterImage1Click();
-  ASSERT_TRUE(fs::exists(shot)) << (ui.Calls().empty() ? "" : ui.Calls().back().Texts.at(0));
   TBitmap picture;
-  ASSERT_TRUE(RastFileManager->LoadRasterFile(shot, &picture, true));
+  ASSERT_TRUE(ExportRasterImage(*form, ui, shot, picture));
   EXPECT_EQ(picture.Width(), 4096);
   EXPECT_EQ(picture.Height(), 3200);
   int covered = 0, total = 0;
