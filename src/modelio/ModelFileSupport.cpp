@@ -651,6 +651,13 @@ const std::string& ReadWarningNote() { return gReadWarning; }
 
 void ClearReadWarningNote() { gReadWarning.clear(); }
 
+std::string FaceNumberOutOfRange(std::string_view aNumber, uint64_t aCount, const char* aOne, const char* aMany) {
+  // A number of hundreds of digits is shown by its head.
+  const std::string shown = aNumber.size() <= 24 ? std::string(aNumber) : std::string(aNumber.substr(0, 21)) + "...";
+  return std::string("a face names ") + aOne + " " + shown + ", which is out of range (the file has " +
+         Counted(aCount, aOne, aMany) + ", numbered from 1)";
+}
+
 void NoteReadLoss(uint64_t aCount, const std::string& aOne, const std::string& aMany, uint64_t aFirstLine) {
   if (aCount == 0) return;
   if (aCount == 1)

@@ -158,6 +158,11 @@ inline constexpr char kCutShort[] = " (the file is cut short or damaged)";
 // A count with its unit, for a refusal: "1 vertex", "3 vertices".
 std::string Counted(uint64_t aCount, const char* aOne, const char* aMany);
 
+// Why a face that names an element by a number outside the file's list is refused, in the words of every
+// text reader that numbers from 1: "a face names vertex 0, which is out of range (the file has 3
+// vertices, numbered from 1)". aNumber is the number as the file writes it.
+std::string FaceNumberOutOfRange(std::string_view aNumber, uint64_t aCount, const char* aOne, const char* aMany);
+
 // The size of a model file whose header takes aHeader bytes, in aSize. False, with the cause noted,
 // when the size cannot be read or the file is shorter than its header ("it is not " + aKind + ...).
 bool SizeHoldsHeader(const std::string& aPath, uint64_t aHeader, const std::string& aKind, uint64_t& aSize);

@@ -39,6 +39,9 @@ const char* const kChanged = "it changed while it was being read";
 
 // An index the file did not give (during the read; resolved when the group is packed).
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+// A normal or texture coordinate a corner names that the file does not have: the corner keeps its
+// position, and its face gets what a face that names none gets.
+constexpr uint32_t kMissing = kNone - 1;
 
 // ---- keywords and coordinates ----
 
@@ -181,7 +184,7 @@ void CountPass(TFileLines& lines, TPlan& aPlan) {
   uint64_t* triangles = &aPlan.TrianglesBefore;
   uint64_t line = 0;
   while (lines.Next(c)) {
-    ++line;
+    line = lines.Line();
     bool glued = false;
     const TKey key = Classify(c, glued);
     switch (key) {
@@ -211,7 +214,7 @@ void CountPass(TFileLines& lines, TPlan& aPlan) {
     }
   }
   // Indices are 32-bit, with one value kept for "not given".
-  if (aPlan.VNum >= kNone || aPlan.NNum >= kNone || aPlan.TNum >= kNone)
+  if (aPlan.VNum >= kMissing || aPlan.NNum >= kMissing || aPlan.TNum >= kMissing)
     throw EObjCorrupt("it holds more elements than 32-bit numbers can count");
 }
 
@@ -326,6 +329,12 @@ struct TUnknownMaterials {
   }
 };
 
+// Corners that name a normal or texture coordinate the file does not have.
+struct TMissingCorners {
+  uint64_t Corners = 0, FirstLine = 0;
+  unsigned Kinds = 0;  // bit k: TPointKind k
+};
+
 // What a read that succeeded left out or passed over, said once it is done.
 struct TLosses {
   TDamage Damage;
@@ -335,6 +344,7 @@ struct TLosses {
   TUnknownMaterials Unknown;
   // "g", "o", "usemtl" and "mtllib" lines with a control byte glued to their keyword, passed over.
   uint64_t GluedLines = 0, FirstGluedLine = 0;
+  TMissingCorners Missing;
   struct TMtlFile {
     std::string Name;
     TMtlLosses Losses;
@@ -360,35 +370,37 @@ struct TRead {
 };
 
 // One number of a corner: from 1, or negative counting back from the elements read so far. aKind and
-// aKinds name the element in messages.
+// aKinds name the element in messages. A number beyond the file's list is kMissing where aMayMiss,
+// else it refuses the file.
 [[gnu::noinline]] uint32_t CornerIndexOf(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind,
-                                         const char* aKinds) {
-  const auto beyond = [&] {
-    return EObjCorrupt(std::string("a face names a ") + aKind + " the file does not have (it has " +
-                       Counted(aTotal, aKind, aKinds) + ")");
-  };
+                                         const char* aKinds, bool aMayMiss) {
   const bool negative = f[0] == '-';
   std::size_t i = negative || f[0] == '+' ? 1 : 0;
   if (i == f.size()) throw EObjCorrupt(std::string("a face's ") + aKind + " number is a bare sign");
+  // Past any list the value no longer matters, only that every character is a digit.
+  const uint64_t past = aTotal + aSoFar + 1;
   uint64_t v = 0;
   for (; i < f.size(); ++i) {
     const unsigned d = static_cast<unsigned>(f[i] - '0');
     if (d > 9) throw EObjCorrupt(std::string("a face's ") + aKind + " number is not a whole number");
-    v = v * 10 + d;
-    if (v > aTotal + aSoFar + 1) throw beyond();  // beyond any list; also keeps v from overflowing
+    v = v > past ? v : v * 10 + d;
   }
-  if (v == 0) throw EObjCorrupt(std::string("a face names ") + aKind + " 0 (they count from 1)");
-  if (negative) {
-    if (v > aSoFar) throw EObjCorrupt(std::string("a face counts back past the first ") + aKind);
+  if (negative && v != 0) {
+    if (v > aSoFar) throw EObjCorrupt(std::string("a face's ") + aKind + " number " + std::string(f) +
+                                      " counts back past the first " + aKind);
     return static_cast<uint32_t>(aSoFar - v);
   }
-  if (v > aTotal) throw beyond();
+  if (v == 0 || v > aTotal) {
+    if (aMayMiss && !negative && v != 0) return kMissing;
+    throw EObjCorrupt(FaceNumberOutOfRange(f, aTotal, aKind, aKinds));
+  }
   return static_cast<uint32_t>(v - 1);
 }
 
 // A corner's number as CornerIndexOf reads it. A plain number within its list, as nearly every corner
 // of a file has, is read here, without the frame of a function that may throw: a face holds many.
-inline uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind, const char* aKinds) {
+inline uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, const char* aKind, const char* aKinds,
+                            bool aMayMiss = false) {
   if (f.empty()) return kNone;
   if (f.size() <= 10) {
     uint64_t v = 0;
@@ -400,7 +412,7 @@ inline uint32_t CornerIndex(string_view f, uint64_t aSoFar, uint64_t aTotal, con
     }
     if (i == f.size() && v != 0 && v <= aTotal) return static_cast<uint32_t>(v - 1);
   }
-  return CornerIndexOf(f, aSoFar, aTotal, aKind, aKinds);
+  return CornerIndexOf(f, aSoFar, aTotal, aKind, aKinds, aMayMiss);
 }
 
 struct TCorner {
@@ -410,9 +422,10 @@ struct TCorner {
 // Reads the corners of an "f" line ("v", "v/t", "v//n", "v/t/n"). True when a corner names an element
 // after the line (not read yet). A line of fewer than three corners is an edge, as exporters write loose
 // edges: it gives no corners, and its numbers are not read, as those of an "l" line are not (the
-// program shows no edges, whatever they join).
+// program shows no edges, whatever they join). A normal or texture coordinate beyond the file's is
+// taken as not given, and counted in aMissing.
 bool ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::vector<string_view>& aWords,
-                 std::vector<TCorner>& aCorners) {
+                 std::vector<TCorner>& aCorners, uint64_t aLine, TMissingCorners& aMissing) {
   bool ahead = false;
   aWords.clear();
   aCorners.clear();
@@ -432,8 +445,14 @@ bool ReadCorners(TCursor& c, const TPlan& aPlan, const TFileLists& aLists, std::
     TCorner k;
     k.V = CornerIndex(field[0], aLists.V.size(), aPlan.VNum, "vertex", "vertices");
     if (k.V == kNone) throw EObjCorrupt("a face corner has no vertex number");
-    k.T = CornerIndex(field[1], aLists.T.size(), aPlan.TNum, "texture coordinate", "texture coordinates");
-    k.N = CornerIndex(field[2], aLists.N.size(), aPlan.NNum, "normal", "normals");
+    k.T = CornerIndex(field[1], aLists.T.size(), aPlan.TNum, "texture coordinate", "texture coordinates", true);
+    k.N = CornerIndex(field[2], aLists.N.size(), aPlan.NNum, "normal", "normals", true);
+    if (k.T == kMissing || k.N == kMissing) [[unlikely]] {
+      if (aMissing.Corners++ == 0) aMissing.FirstLine = aLine;
+      aMissing.Kinds |= (k.T == kMissing ? 1u << kTexture : 0u) | (k.N == kMissing ? 1u << kNormal : 0u);
+      if (k.T == kMissing) k.T = kNone;
+      if (k.N == kMissing) k.N = kNone;
+    }
     // kNone + 1 wraps to 0: a number not given is never ahead.
     ahead = ahead || k.V >= aLists.V.size() || static_cast<uint32_t>(k.T + 1) > aLists.T.size() ||
             static_cast<uint32_t>(k.N + 1) > aLists.N.size();
@@ -573,7 +592,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
   // A fault names its line, so that the file can be mended.
   try {
     while (lines.Next(c)) {
-      ++line;
+      line = lines.Line();
       switch (Classify(c, glued)) {
         case TKey::kV: {
           // "x y z", with w and with colours ("x y z r g b", "x y z w r g b") as other tools write them.
@@ -611,7 +630,7 @@ void FillPass(TFileLines& lines, const TPlan& aPlan, TRead& aRead) {
         }
         case TKey::kF: {
           if (glued) throw EObjCorrupt(kGluedFace);  // the counting pass refused it already
-          const bool ahead = ReadCorners(c, aPlan, lists, words, corners);
+          const bool ahead = ReadCorners(c, aPlan, lists, words, corners, line, losses.Missing);
           const std::size_t n = corners.size();
           if (n < 3) break;  // an edge
           if (model < 0) throw EObjCorrupt(kChanged);
@@ -799,8 +818,26 @@ std::string DefaultMaterialName(const TGLMaterials& aMaterials) {
   return taken.TakeFree([&](int n) { return n == 1 ? base : base + "-" + std::to_string(n); });
 }
 
-// Every MTL file an "mtllib" line names (a name may hold blanks; when the whole rest of the line names
-// no file, its words are tried one by one). Each file is read once. A material file that cannot be read
+// The names of an "mtllib" line that writes a blank inside a name as "\ ": split at the other blanks.
+std::vector<std::string> EscapedNames(string_view aLine) {
+  std::vector<std::string> names;
+  std::string name;
+  for (std::size_t i = 0; i < aLine.size(); ++i) {
+    if (aLine[i] == '\\' && i + 1 < aLine.size() && IsBlank(aLine[i + 1])) {
+      name += aLine[++i];
+    } else if (!IsBlank(aLine[i])) {
+      name += aLine[i];
+    } else if (!name.empty()) {
+      names.push_back(std::move(name));
+      name.clear();
+    }
+  }
+  if (!name.empty()) names.push_back(std::move(name));
+  return names;
+}
+
+// Every MTL file an "mtllib" line names (a name may hold blanks, plain or written "\ "; when the whole
+// rest of the line names no file, its words are tried one by one). Each file is read once. A material file that cannot be read
 // never costs the model, as the model is whole without it: the materials read before the fault stay,
 // and the fault is said after the read.
 void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead& aRead) {
@@ -840,6 +877,16 @@ void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead
     const std::string whole = find(line);
     if (!whole.empty()) {
       read(whole);
+      continue;
+    }
+    if (line.find("\\ ") != std::string::npos || line.find("\\\t") != std::string::npos) {
+      for (const std::string& name : EscapedNames(line)) {
+        const std::string path = find(name);
+        if (path.empty())
+          missing(name, lib.Line);
+        else
+          read(path);
+      }
       continue;
     }
     std::vector<string_view> notFound;
@@ -963,6 +1010,10 @@ void NoteLosses(const TLosses& aLosses) {
                "group, object or material lines with a control byte glued to their keyword were passed over",
                aLosses.FirstGluedLine);
   NoteExtraWordLoss(aLosses.ExtraLines, KindWords(aLosses.ExtraKinds), aLosses.FirstExtraLine);
+  const TMissingCorners& m = aLosses.Missing;
+  NoteReadLoss(m.Corners, "face corner that names a " + KindWords(m.Kinds) + " the file does not have was read without it",
+               "face corners that name a " + KindWords(m.Kinds) + " the file does not have were read without them",
+               m.FirstLine);
 }
 
 }  // namespace

@@ -64,10 +64,11 @@ std::string Encoded(char32_t aChar, TTextEncoding aEncoding) {
   }
 }
 
-// Whether the fault that stopped the read of aPath is a NUL or a byte-order mark that starts a "newmtl"
-// line, as where a second file was joined to the first: the material read before it is then whole. The
-// file is looked at again, as the lines read hold nothing of what lies past the fault.
-bool FaultStartsAMaterial(const std::string& aPath) {
+// Whether the fault that stopped the read of aPath ends the material read before it whole: it starts a
+// line, and past it, its like and blank lines, the file ends or a "newmtl" line comes, as where a
+// second file was joined to the first or a NUL pads the file's end. The file is looked at again, as the
+// lines read hold nothing of what lies past the fault.
+bool FaultEndsAMaterial(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
   std::size_t mark = 0;
   const TTextEncoding encoding = TextEncodingAt(in, mark);
@@ -89,9 +90,11 @@ bool FaultStartsAMaterial(const std::string& aPath) {
   const std::size_t back = at > mark ? unit : 0;
   in.clear();
   in.seekg(static_cast<std::streamoff>(at - back));
-  std::string window(back + 4096, '\0');
+  constexpr std::size_t kLook = 4096;
+  std::string window(back + kLook, '\0');
   in.read(window.data(), static_cast<std::streamsize>(window.size()));
   window.resize(static_cast<std::size_t>(in.gcount()));
+  const bool fileEnds = window.size() < back + kLook;
   string_view rest(window);
   // A fault inside a line costs that line, whatever follows.
   if (back > 0) {
@@ -100,28 +103,40 @@ bool FaultStartsAMaterial(const std::string& aPath) {
     rest.remove_prefix(back);
   }
   const std::string nul = Encoded(0, encoding), bom = Encoded(0xFEFF, encoding);
-  // Past the NULs and marks there; any other fault (a character the encoding does not have, one cut at
-  // the end) leaves no word to read.
-  for (;;) {
-    if (rest.starts_with(nul))
+  while (!rest.empty()) {
+    // Past the NULs and marks there; any other fault (a character the encoding does not have, one cut
+    // at the end) leaves no word to read.
+    if (rest.starts_with(nul)) {
       rest.remove_prefix(nul.size());
-    else if (rest.starts_with(bom))
+      continue;
+    }
+    if (rest.starts_with(bom)) {
       rest.remove_prefix(bom.size());
-    else
-      break;
-  }
-  std::string line;
-  if (decoder.Wide()) {
+      continue;
+    }
+    // The text up to the next fault, line by line: blank lines are passed, the first other line decides.
     TTextDecoder next(encoding);
-    next.Decode(rest, line, false);  // up to a further fault, if any
-  } else {
-    line.assign(rest);
+    std::string text;
+    const bool whole = decoder.Wide() ? next.Decode(rest, text, fileEnds) : next.Check(rest, fileEnds);
+    if (!decoder.Wide()) text.assign(rest.substr(0, whole ? rest.size() : static_cast<std::size_t>(next.FaultOffset())));
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t end = std::min(text.size(), text.find_first_of("\r\n", from));
+      TCursor c(string_view(text).substr(from, end - from));
+      if (!c.AtEnd()) {
+        // A line cut by the window's end is not known to be whole.
+        if (end == text.size() && !fileEnds && whole) return false;
+        bool glued = false;
+        const string_view key = KeywordOf(c.Word(), glued);
+        return !glued && SameWord(key, "newmtl");
+      }
+      from = end + 1;
+    }
+    // All blank up to the window's end: the material is whole where the file ends there.
+    if (whole) return fileEnds;
+    if (next.FaultOffset() == 0) return false;
+    rest.remove_prefix(static_cast<std::size_t>(next.FaultOffset()));
   }
-  line.resize(std::min(line.size(), line.find_first_of("\r\n")));
-  TCursor c(line);
-  bool glued = false;
-  const string_view key = KeywordOf(c.Word(), glued);
-  return !glued && SameWord(key, "newmtl");
+  return fileEnds;
 }
 
 bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector<TPendingTexture>* aPending,
@@ -151,10 +166,10 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
     try {
       return lines.Next(c);
     } catch (const EObjCorrupt& e) {
-      std::string said = std::string(e.what()) + ": nothing was read from line " + std::to_string(line + 1) + " on";
+      std::string said = std::string(e.what()) + ": nothing was read from line " + std::to_string(lines.NextLine()) + " on";
       // The material being read may have lines after the fault: it stays only when the fault starts the
       // next one. One that a damaged "newmtl" left out is not in the list: the one before it is whole.
-      if (!leaving && !(named && FaultStartsAMaterial(aPath))) {
+      if (!leaving && !(named && FaultEndsAMaterial(aPath))) {
         const std::string name = aMaterials.back().mtName.str();
         aMaterials.pop_back();
         if (aPending != nullptr)
@@ -165,7 +180,7 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
     }
   };
   while (next()) {
-    ++line;
+    line = lines.Line();
     bool glued = false;
     const string_view key = KeywordOf(c.Word(), glued);
     TGLMaterial& m = leaving ? leftOut : aMaterials.back();

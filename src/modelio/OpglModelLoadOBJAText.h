@@ -74,9 +74,49 @@ class TFileLines {
   const std::string& OpenFault() const { return FOpenFault; }
   // Called after every block read with the bytes read so far and the file's size.
   std::function<void(std::size_t aDone, std::size_t aSize)> OnBlock;
-  // The next line, without its line end; false after the last one. A read error, or a fault of the
-  // text (at the line that holds it), raises EObjCorrupt.
+  // The next line, without its line end; false after the last one. A line that ends in a backslash
+  // (blanks after it allowed) goes on with the next, as the format joins them, the backslash read as a
+  // blank; a comment's does not, so that a path in a comment cannot swallow the line after it. A read
+  // error, or a fault of the text (at the line that holds it), raises EObjCorrupt.
   bool Next(TCursor& aLine) {
+    if (!NextRaw(aLine)) return false;
+    FLine = ++FLines;
+    if (ContinuedAt(aLine) == nullptr || IsComment(aLine)) [[likely]]
+      return true;
+    return Join(aLine);
+  }
+  // The file's number of the first line of the last line handed out, and of the line after it.
+  uint64_t Line() const { return FLine; }
+  uint64_t NextLine() const { return FLines + 1; }
+
+ private:
+  // The backslash that continues aLine, or null.
+  static const char* ContinuedAt(const TCursor& aLine) {
+    const char* e = aLine.E;
+    while (e > aLine.P && IsBlank(e[-1])) --e;
+    return e > aLine.P && e[-1] == '\\' ? e - 1 : nullptr;
+  }
+  static bool IsComment(TCursor aLine) {
+    aLine.SkipBlanks();
+    return aLine.P < aLine.E && *aLine.P == '#';
+  }
+  // aLine and the lines that continue it, as one line; a file that ends on a backslash ends the line.
+  [[gnu::noinline]] bool Join(TCursor& aLine) {
+    FJoined.assign(aLine.P, ContinuedAt(aLine));
+    FJoined += ' ';
+    TCursor next;
+    while (NextRaw(next)) {
+      ++FLines;
+      const char* at = ContinuedAt(next);
+      FJoined.append(next.P, at != nullptr ? at : next.E);
+      if (at == nullptr) break;
+      FJoined += ' ';
+    }
+    aLine = TCursor(FJoined.data(), FJoined.data() + FJoined.size());
+    return true;
+  }
+
+  bool NextRaw(TCursor& aLine) {
     for (;;) {
       if (FPos < FEnd) {
         const char* end = FEnds.EndOf(FPos, FEnd);
@@ -99,7 +139,6 @@ class TFileLines {
     }
   }
 
- private:
   static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
   // Next at the end of the text: the line without a line end there, if any, unless a fault of the text
@@ -194,6 +233,8 @@ class TFileLines {
   std::size_t FSize = 0, FRead = 0;
   std::string FOpenFault;
   std::string FFault;  // of the text behind the last line there is: raised when that line is asked for
+  uint64_t FLines = 0, FLine = 0;  // the file's lines handed out; the first of the last line handed out
+  std::string FJoined;             // a line continued over several of the file's
 };
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }

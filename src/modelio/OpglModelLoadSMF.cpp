@@ -125,6 +125,12 @@ bool ReadVertexNumber(std::string_view s, uint32_t& aIndex) {
   return true;
 }
 
+// Whether aWord is a whole decimal number of any size, a sign allowed before its digits.
+bool IsWholeNumber(std::string_view aWord) {
+  if (!aWord.empty() && (aWord[0] == '-' || aWord[0] == '+')) aWord.remove_prefix(1);
+  return !aWord.empty() && std::all_of(aWord.begin(), aWord.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Why a face line that cannot be read refuses the file.
 std::string NotAFace(uint64_t aLine) {
   return "line " + std::to_string(aLine) + " is not a face of three or more vertex numbers";
@@ -307,12 +313,14 @@ bool TOpglModelLoadSmfer::LoadFromFile(const std::string& FileName, T3dModels& a
         corners.clear();
         uint32_t k = 0, top = 0;
         std::string_view s;
-        for (s = words.Word(); !s.empty() && ReadVertexNumber(s, k); s = words.Word()) {
+        for (s = words.Word(); !s.empty(); s = words.Word()) {
           // Every vertex line was counted before the read, so a face is checked as it is read, also
-          // one that comes before the vertices it names.
-          if (k >= numVertice) {
-            NoteReadFailure("a face names a vertex the file does not have (it has " +
-                            Counted(numVertice, "vertex", "vertices") + ") (line " + std::to_string(lineNumber) + ")");
+          // one that comes before the vertices it names. A whole number that names none is out of range.
+          const bool read = ReadVertexNumber(s, k);
+          if (!read && !IsWholeNumber(s)) break;
+          if (!read || k >= numVertice) {
+            NoteReadFailure(FaceNumberOutOfRange(s, numVertice, "vertex", "vertices") + " (line " +
+                            std::to_string(lineNumber) + ")");
             ok = false;
             return;
           }

@@ -429,6 +429,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
     uint64_t First = 0;
     bool Corner = false, FacetLine = false, Framed = false;
     uint64_t StrayFirst = 0, Lines = 0;
+    uint64_t Facet = 0;  // the facet line it began at or inside, or 0
   } stretch;
   // A facet is lost when it was started and is not kept: a stretch is one when it holds a corner and is
   // framed as a facet or reaches its "endfacet", or when it began at a facet line and reached its
@@ -445,8 +446,9 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   // Starts a stretch at this line, or at aUnknown (the line of no known word before it).
   const auto damage = [&](bool aFacetLine, uint64_t aUnknown = 0) {
     if (in == TIn::kDamaged) return;
-    const bool facetLine = in == TIn::kFacet || aFacetLine, corner = in == TIn::kFacet && corners > 0;
-    stretch = {aUnknown != 0 ? aUnknown : line, corner, facetLine, facetLine || aUnknown != 0, line, 1};
+    const uint64_t facet = in == TIn::kFacet ? facetLine : aFacetLine ? line : 0;
+    const bool inFacet = in == TIn::kFacet || aFacetLine, corner = in == TIn::kFacet && corners > 0;
+    stretch = {aUnknown != 0 ? aUnknown : line, corner, inFacet, inFacet || aUnknown != 0, line, 1, facet};
     in = TIn::kDamaged;
   };
   // Ends the stretch at a facet line or "endsolid", or at its "endfacet" (aOwnEnd), which is then one
@@ -562,13 +564,16 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   });
   // A file that ends inside a facet was cut short: the whole facets before the cut open, and the
   // facet it cuts is left out, as a damaged one is. A file with no whole facet is refused.
-  const bool cut = in != TIn::kBetween, cutFacet = in == TIn::kFacet;
+  const bool cut = in != TIn::kBetween;
+  // A damaged stretch the cut ends that began at a facet's line or inside it costs that facet, which is
+  // told with the cut; any other is told as at "endsolid": a lost facet, or stray lines.
+  const bool cutFacet = in == TIn::kFacet || (in == TIn::kDamaged && stretch.Facet != 0);
+  if (in == TIn::kDamaged && stretch.Facet != 0) facetLine = stretch.Facet;
   if (cut && f == 0) {
     NoteReadFailure("it is cut short: it ends inside a facet");
     return false;
   }
-  // A damaged stretch at the end is told as at "endsolid": a lost facet, or stray lines.
-  if (in == TIn::kDamaged) endStretch(false);
+  if (in == TIn::kDamaged && !cutFacet) endStretch(false);
   if (f == 0) {
     if (lost > 0 || stray > 0)
       NoteReadFailure(
@@ -597,6 +602,28 @@ bool TOpglModelLoader::LoadFromFile_STL_Ascii(const std::string& fn, T3dModels& 
   AppendRead(aModels, aMaterials, std::move(m));
   return true;
 }
+
+// Whole records after the ones a binary STL's header counts are passed over, as the count is the
+// file's word for its facets; they are said, unless they are zeros that pad the file.
+namespace {
+void NoteFacetsPastTheCount(const TFileReadAt& aFile, uint32_t aCount, uint64_t aSize) {
+  const uint64_t from = kStlHeaderSize + uint64_t{kStlRecordSize} * aCount;
+  const uint64_t more = (aSize - from) / kStlRecordSize;
+  if (more == 0) return;
+  std::vector<uint8_t> block(std::size_t{1} << 16);
+  bool zeros = true;
+  for (uint64_t at = from; zeros && at < aSize;) {
+    std::size_t got = 0;
+    if (!aFile.ReadSome(block.data(), block.size(), at, got) || got == 0) break;
+    zeros = std::all_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got), [](uint8_t b) { return b == 0; });
+    at += got;
+  }
+  if (zeros) return;
+  NoteReadWarning("its header counts " + Counted(aCount, "triangle", "triangles") + ", and " +
+                  Counted(more, "whole facet", "whole facets") + " after " + (aCount == 1 ? "it" : "them") +
+                  (more == 1 ? " was" : " were") + " passed over");
+}
+}  // namespace
 
 bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels& aModels, TGLMaterials& aMaterials) {
   if (!FileExists(fn)) return false;
@@ -686,6 +713,7 @@ bool TOpglModelLoader::LoadFromFile_STL_Binary(const std::string& fn, T3dModels&
   }
   SizeStlModel(m, count);  // sets the counts; the arrays are full already
   AppendRead(aModels, aMaterials, std::move(m));
+  NoteFacetsPastTheCount(file, count, size);
   return true;
 }
 

@@ -450,4 +450,141 @@ INSTANTIATE_TEST_SUITE_P(
                     TLineEndRow{"LoneCrAtTheBlockEnd", [] { return PaddedToTheBlockEnd("\r"); }, 6}),
     [](const auto& i) { return std::string(i.param.Name); });
 
+// ---- lines continued with a backslash ----
+
+// A line that ends in a backslash goes on with the next, whatever the keyword; the notes name the file's
+// own lines. Each text holds one square face over four vertices and a damaged vertex no face uses.
+struct TContinuedRow {
+  const char* Name;
+  std::string Text;
+  int DamagedLine;  // the line of "v 1 x 0"
+};
+void PrintTo(const TContinuedRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjContinuedLine : public testing::TestWithParam<TContinuedRow> {};
+
+TEST_P(ObjContinuedLine, JoinsTheNextLine) {
+  const TObjRead r = ReadObj(GetParam().Text);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  EXPECT_EQ(r.Models[0].Name, "a b");
+  EXPECT_EQ(Corners(r.Models[0]).size(), 2u);
+  EXPECT_EQ(r.Models[0].Vertices.size(), 4u);
+  EXPECT_EQ(r.Warning, "1 damaged vertex line that no face uses was passed over (at line " +
+                           std::to_string(GetParam().DamagedLine) + ")");
+}
+
+const std::string kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjContinuedLine,
+    testing::Values(
+        TContinuedRow{"FaceOverTwoLines", "g a b\n" + kSquare + "f 1 2 \\\n3 4\nv 1 x 0\n", 8},
+        TContinuedRow{"CrLf", "g a b\r\n" + kSquare + "f 1 2\\\r\n 3 4\r\nv 1 x 0\r\n", 8},
+        TContinuedRow{"BlanksAfterTheBackslash", "g a b\n" + kSquare + "f 1 2 \\ \t\n3 4\nv 1 x 0\n", 8},
+        TContinuedRow{"OverThreeLines", "g a b\n" + kSquare + "f 1\\\n2\\\n3 4\nv 1 x 0\n", 9},
+        TContinuedRow{"GroupAndVertex", "g a\\\nb\nv 0 0 0\nv 1 \\\n0 0\n" + kSquare.substr(16) + "f 1 2 3 4\nv 1 x 0\n",
+                      9},
+        TContinuedRow{"LastLineOfTheFile", "g a b\n" + kSquare + "v 1 x 0\nf 1 2 3 4 \\\n", 6},
+        // A comment's backslash, as at the end of a Windows folder's path, does not take the line after it.
+        TContinuedRow{"CommentEndingInABackslash", "# made in C:\\models\\\ng a b\n" + kSquare + "f 1 2 3 4\nv 1 x 0\n",
+                      8}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+TEST(ObjContinuedLine, FaultNamesTheFirstOfTheLinesJoined) {
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", kSquare + "f 1 \\\n2 \\\nx 4\n"),
+                                             scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), "a face's vertex number is not a whole number (line 5)");
+  EXPECT_TRUE(scene.Untouched());
+}
+
+// ---- corners that name a normal or texture coordinate the file does not have ----
+
+// The corner keeps its vertex; the face is read as one that names no normal (its normals are made from
+// its shape) or no texture coordinate, and the corners are said once.
+struct TMissingRow {
+  const char* Name;
+  std::string Text;  // after kSquare
+  std::size_t Faces;
+  const char* Warning;
+};
+void PrintTo(const TMissingRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjCornerNamesMissing : public testing::TestWithParam<TMissingRow> {};
+
+TEST_P(ObjCornerNamesMissing, KeepsThePositionAndSaysSo) {
+  const TObjRead r = ReadObj(kSquare + GetParam().Text);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Models.size(), 1u);
+  const T3DModel& m = r.Models[0];
+  ASSERT_EQ(m.Faces.size(), GetParam().Faces);
+  EXPECT_EQ(m.Vertices.size(), 4u);
+  // Normals made from the shape: the square faces +z in the file, +y in the scene.
+  for (const TTriangle& f : m.Faces)
+    for (const uint32_t n : f.NormalIDs) {
+      ASSERT_LT(n, m.Normals.size());
+      EXPECT_NEAR(m.Normals[n].Y, 1.0f, 1e-6f);
+    }
+  for (const TTriangle& f : m.Faces)
+    for (const uint32_t t : f.TextureIDs) EXPECT_TRUE(t == 0 && (m.TextureCoords.empty() || t < m.TextureCoords.size()));
+  EXPECT_EQ(r.Warning, GetParam().Warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjCornerNamesMissing,
+    testing::Values(
+        TMissingRow{"NormalsWithoutNormalLines", "f 1//1 2//1 3//1 4//1\n", 2,
+                    "4 face corners that name a normal the file does not have were read without them (the first at "
+                    "line 5)"},
+        TMissingRow{"TextureWithoutTextureLines", "f 1/1 2/2 3/3\nf 1/4 3/5 4/6\n", 2,
+                    "6 face corners that name a texture coordinate the file does not have were read without them (the "
+                    "first at line 5)"},
+        TMissingRow{"BothBeyondTheirLists", "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\nf 1/2/2 3/1/1 4/1/1\n", 2,
+                    "1 face corner that names a normal or texture coordinate the file does not have was read without "
+                    "it (at line 8)"},
+        TMissingRow{"OneCornerOfAFace", "vn 0 0 -1\nf 1//1 2//1 3//2 4//1\n", 2,
+                    "1 face corner that names a normal the file does not have was read without it (at line 6)"}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
+// A number outside every list is said as out of range, in the SMF reader's words; a negative one counts
+// back, however far past the first.
+struct TRangeRow {
+  const char* Name;
+  std::string Face;
+  const char* Error;
+};
+void PrintTo(const TRangeRow& r, std::ostream* os) { *os << r.Name; }
+
+class ObjFaceNumberOutOfRange : public testing::TestWithParam<TRangeRow> {};
+
+TEST_P(ObjFaceNumberOutOfRange, RefusesNamingTheNumber) {
+  TKeepScene scene;
+  EXPECT_FALSE(OpglModelLoader->LoadFromFile(WriteTempFile("objline", "m.obj", kSquare + GetParam().Face + "\n"),
+                                             scene.Models, scene.Materials));
+  EXPECT_EQ(OpglModelLoader->LastError(), GetParam().Error);
+  EXPECT_TRUE(scene.Untouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ObjFaceNumberOutOfRange,
+    testing::Values(
+        TRangeRow{"Zero", "f 0 1 2",
+                  "a face names vertex 0, which is out of range (the file has 4 vertices, numbered from 1) (line 5)"},
+        TRangeRow{"Beyond", "f 1 2 5",
+                  "a face names vertex 5, which is out of range (the file has 4 vertices, numbered from 1) (line 5)"},
+        TRangeRow{"Int64Max", "f 1 2 9223372036854775807",
+                  "a face names vertex 9223372036854775807, which is out of range (the file has 4 vertices, "
+                  "numbered from 1) (line 5)"},
+        TRangeRow{"HundredDigits", "f 1 2 " + std::string(100, '9'),
+                  "a face names vertex 999999999999999999999..., which is out of range (the file has 4 vertices, "
+                  "numbered from 1) (line 5)"},
+        TRangeRow{"TextureZero", "f 1/0 2/1 3/1",
+                  "a face names texture coordinate 0, which is out of range (the file has 0 texture coordinates, "
+                  "numbered from 1) (line 5)"},
+        TRangeRow{"BackPastTheFirst", "f 1 2 -5", "a face's vertex number -5 counts back past the first vertex (line 5)"},
+        TRangeRow{"Int64Min", "f 1 2 -9223372036854775808",
+                  "a face's vertex number -9223372036854775808 counts back past the first vertex (line 5)"}),
+    [](const auto& i) { return std::string(i.param.Name); });
+
 }  // namespace

@@ -188,8 +188,12 @@ std::string StoppedAt(const std::string& aFault, int aLine, const std::string& a
 INSTANTIATE_TEST_SUITE_P(
     Rows, ObjMaterialFileFault,
     testing::Values(
+        // A line of the material after the fault: it was cut short.
         TMtlFaultRow{"NulInside",
-                     [](const std::string& p) { PutText(p, std::string("newmtl red\nKd 1 0 0\n\0\n", 22)); },
+                     [](const std::string& p) { PutText(p, std::string("newmtl red\nKd 1 0 0\n\0\nKs 1 1 1\n", 31)); },
+                     StoppedAt("it holds a NUL character at offset 20, which no text model holds", 3, "red")},
+        TMtlFaultRow{"NulInsideAfterBlankLines",
+                     [](const std::string& p) { PutText(p, std::string("newmtl red\nKd 1 0 0\n\0\n \n\0Ks 1\n", 29)); },
                      StoppedAt("it holds a NUL character at offset 20, which no text model holds", 3, "red")},
         TMtlFaultRow{
             "ByteOrderMarkInside",
@@ -274,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A "newmtl" after a NUL inside a line: the line before the NUL is lost all the same.
                     TWholeBeforeRow{"NulBeforeANewmtlInALine", kTwoWhole + std::string("Kd 0 0 1\0newmtl x\n", 18),
                                     "it holds a NUL character at offset 62, which no text model holds", 6},
-                    TWholeBeforeRow{"MarkAfterACarriageReturn", kTwoWhole + "Kd 0 0 1\r\xEF\xBB\xBF\n",
+                    TWholeBeforeRow{"MarkAfterACarriageReturn", kTwoWhole + "Kd 0 0 1\r\xEF\xBB\xBF\nKs 1 1 1\n",
                                     "it holds a byte-order mark inside its text, at offset 63 (two files joined?)", 7},
                     TWholeBeforeRow{"NulInUtf16", Utf16(kTwoWhole + std::string("Kd 0 0\0 1\n", 10)),
                                     "it holds a NUL character at offset 122, which no text model holds", 6},
@@ -384,6 +388,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TJoinedRow{"Nul", kRedAndGreen + std::string("\0newmtl blue\nKd 0 0 1\n", 22), StoppedAt(Nul(59), 6)},
         TJoinedRow{"Mark", kRedAndGreen + "\xEF\xBB\xBFnewmtl blue\nKd 0 0 1\n", StoppedAt(Mark(59), 6)},
+        // Nothing of the material after the fault: a NUL padding the file's end, or alone on its line.
+        TJoinedRow{"NulAtTheEnd", kRedAndGreen + std::string("\0", 1), StoppedAt(Nul(59), 6)},
+        TJoinedRow{"NulLineAtTheEnd", kRedAndGreen + std::string("\0\r\n\0\0", 5), StoppedAt(Nul(59), 6)},
+        TJoinedRow{"NulAloneOnALine", kRedAndGreen + std::string("\0\n\n \t\n\0\nnewmtl blue\n", 20), StoppedAt(Nul(59), 6)},
+        TJoinedRow{"Utf16NulLineAtTheEnd", Utf16(kRedAndGreen + std::string("\0\n", 2)), StoppedAt(Nul(120), 6)},
         TJoinedRow{"NulsAndAMarkBeforeBlanks", kRedAndGreen + std::string("\0\0\xEF\xBB\xBF  newmtl blue\n", 19),
                    StoppedAt(Nul(59), 6)},
         TJoinedRow{"CrLfLineEnds",
@@ -476,7 +485,14 @@ INSTANTIATE_TEST_SUITE_P(
             "TwoNamesOnALine", {}, "mtllib a.mtl b.mtl\n", "2" + std::string(kMissing) + "\"a.mtl\", at line 1)"},
         TMissingMtlRow{
             "NameWithBlanks", {}, "mtllib My Model.mtl\n", kOneMissing + std::string("\"My Model.mtl\", at line 1)")},
-        TMissingMtlRow{"NameWithBlanksThere", {"My Model.mtl"}, "mtllib My Model.mtl\n", ""}),
+        TMissingMtlRow{"NameWithBlanksThere", {"My Model.mtl"}, "mtllib My Model.mtl\n", ""},
+        // "\ " is a blank inside a name: the line names three files.
+        TMissingMtlRow{"EscapedBlanks",
+                       {"a.mtl", "b c.mtl", "mtl filename with whitespace.mtl"},
+                       "mtllib a.mtl b\\ c.mtl mtl\\ filename\\ with\\ whitespace.mtl\n",
+                       ""},
+        TMissingMtlRow{"EscapedBlanksOneMissing", {"a.mtl"}, "mtllib a.mtl b\\ c.mtl\n",
+                       kOneMissing + std::string("\"b c.mtl\", at line 1)")}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 // A face naming a material of a file that is not there gets the default material; the note on it does
@@ -552,6 +568,21 @@ TEST(ObjMaterialFile, NamesDifferingInCaseKeepTheirOwnMaterials) {
   EXPECT_NE(LowerCase(orange.mtName.str()), "steel");
   // No exact name: the first of that name in another case, as older files rely on.
   EXPECT_EQ(r.Models[0].Faces[2].MatID, r.Models[0].Faces[1].MatID);
+}
+
+// A line ending in a backslash goes on with the next, in a material file as in the model's.
+TEST(ObjMaterialFileLines, ContinuedLineIsJoined) {
+  const std::string dir = MakeTempDir("objmtlcontinued") + "/";
+  PutText(dir + "m.mtl", "newmtl red\r\nKd 1 \\\r\n 0.5 \\\n0.25\nKs x\n");
+  TGLMaterials materials;
+  objtext::TMtlLosses losses;
+  EXPECT_FALSE(objtext::ReadMtlFile(dir + "m.mtl", materials, nullptr, &losses));
+  ASSERT_EQ(materials.size(), 1u);
+  EXPECT_EQ(materials[0].mtDiffuse[0], 1.0f);
+  EXPECT_EQ(materials[0].mtDiffuse[1], 0.5f);
+  EXPECT_EQ(materials[0].mtDiffuse[2], 0.25f);
+  EXPECT_EQ(losses.Lines, 1u);
+  EXPECT_EQ(losses.FirstLine, 5u);
 }
 
 }  // namespace

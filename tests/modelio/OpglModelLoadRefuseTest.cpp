@@ -227,7 +227,7 @@ TEST(DoorReason, NamesTheCauseAndIsClearedByTheNextLoad) {
               {Put(dir + "/none.obj", "v 1 2 3\n"), "no faces were found in it"},
               {dir + "/absent.3ds", "it does not exist"},
               {Put(dir + "/bad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 7\n"),
-               "a face names a vertex the file does not have (it has 3 vertices) (line 4)"}};
+               "a face names vertex 7, which is out of range (the file has 3 vertices, numbered from 1) (line 4)"}};
   for (const auto& r : rows) {
     EXPECT_FALSE(OpglModelLoader->LoadFromFile(r.File, models, materials)) << r.File;
     EXPECT_EQ(OpglModelLoader->LastError(), r.Reason);

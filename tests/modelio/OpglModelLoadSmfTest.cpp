@@ -246,8 +246,14 @@ const TDamagedLine kDamagedLines[] = {
      "line 4 is not a face of three or more vertex numbers"},
     {"CornerNotAVertexNumberAfterThree", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 4.5\n",
      "line 4 is not a face of three or more vertex numbers"},
+    // A whole number that names no vertex is out of range, however large, in the OBJ reader's words.
     {"CornerZeroAfterThree", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 0\n",
-     "line 4 is not a face of three or more vertex numbers"},
+     "a face names vertex 0, which is out of range (the file has 3 vertices, numbered from 1) (line 4)"},
+    {"CornerBeyondInt64", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9223372036854775807\n",
+     "a face names vertex 9223372036854775807, which is out of range (the file has 3 vertices, numbered from 1) "
+     "(line 4)"},
+    {"NegativeCorner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 2 3\n",
+     "a face names vertex -1, which is out of range (the file has 3 vertices, numbered from 1) (line 4)"},
     // A control byte is part of a word, not a blank: "4\x01" is no vertex number.
     {"ControlByteInsideACorner", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3 4\x01 5 6 7 8 9\n",
      "line 5 is not a face of three or more vertex numbers"},
@@ -271,21 +277,21 @@ const TDamagedLine kDamagedLines[] = {
      "every face uses a damaged vertex: line 4 is not a vertex of three numbers"},
     // A vertex number past the last vertex line, wherever the face stands.
     {"FaceBeyondTheVertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\n",
-     "a face names a vertex the file does not have (it has 3 vertices) (line 5)"},
+     "a face names vertex 4, which is out of range (the file has 3 vertices, numbered from 1) (line 5)"},
     {"FaceBeyondTheVerticesBeforeThem", "f 1 2 3\nf 3 2 1\nf 1 4 2\nv 0 0 0\nv 1 0 0\nv 0 1 0\n",
-     "a face names a vertex the file does not have (it has 3 vertices) (line 3)"},
+     "a face names vertex 4, which is out of range (the file has 3 vertices, numbered from 1) (line 3)"},
     {"FanCornerBeyondTheVertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\n# a fan\nf 1 2 3 1 2 3 7\n",
-     "a face names a vertex the file does not have (it has 3 vertices) (line 5)"},
+     "a face names vertex 7, which is out of range (the file has 3 vertices, numbered from 1) (line 5)"},
     {"FirstOfTwoFacesBeyondTheVertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\nf 1 2 3\nf 8 2 3\n",
-     "a face names a vertex the file does not have (it has 3 vertices) (line 4)"},
+     "a face names vertex 9, which is out of range (the file has 3 vertices, numbered from 1) (line 4)"},
     // The first fault in the file is named: a vertex number is checked as its line is read.
     {"BeyondTheVerticesBeforeAFaceOfTwo", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\nf 1 2\n",
-     "a face names a vertex the file does not have (it has 3 vertices) (line 4)"},
+     "a face names vertex 9, which is out of range (the file has 3 vertices, numbered from 1) (line 4)"},
     // A damaged vertex line keeps its number: it counts among the vertices.
     {"BeyondTheVerticesWithADamagedOne", "v 0 0 0\nv x\nv 1 0 0\nv 0 1 0\nf 1 3 5\n",
-     "a face names a vertex the file does not have (it has 4 vertices) (line 5)"},
+     "a face names vertex 5, which is out of range (the file has 4 vertices, numbered from 1) (line 5)"},
     {"BeyondTheVerticesWithAControlByteBeforeOne", "v 0 0 0\n\x01v 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 3 5\n",
-     "a face names a vertex the file does not have (it has 4 vertices) (line 5)"},
+     "a face names vertex 5, which is out of range (the file has 4 vertices, numbered from 1) (line 5)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadSmfDamagedLine, testing::ValuesIn(kDamagedLines),

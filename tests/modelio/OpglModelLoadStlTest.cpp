@@ -553,6 +553,7 @@ TEST(Stl, AsciiFileCutMidFacetKeepsTheWholeFacetsBefore) {
   const std::string fn = MakeTempDir() + "/cut.stl";
   // Every cut inside the third facet, after its first word.
   const size_t third = whole.find("facet normal", whole.find("facet normal", whole.find("facet normal") + 1) + 1);
+  const std::string thirdLine = std::to_string(std::count(whole.begin(), whole.begin() + third, '\n') + 1);
   for (size_t cut = third + 5; cut < whole.rfind("endfacet") + 7; cut += 3) {
     const std::string text = whole.substr(0, cut);
     WriteFile(fn, text);
@@ -570,6 +571,11 @@ TEST(Stl, AsciiFileCutMidFacetKeepsTheWholeFacetsBefore) {
     const std::string warning = OpglModelLoader->LastWarning();
     EXPECT_NE(warning.find("it is cut short: it ends inside a facet, at line " + last), std::string::npos)
         << cut << ": " << warning;
+    // Wherever the cut falls, inside a word too, it cost the third facet, and says so once.
+    EXPECT_NE(warning.find(", and the facet begun at line " + thirdLine + " was left out"), std::string::npos)
+        << cut << ": " << warning;
+    EXPECT_EQ(warning.find("skipped"), std::string::npos) << cut << ": " << warning;
+    EXPECT_EQ(warning.find("passed over"), std::string::npos) << cut << ": " << warning;
   }
   const std::string first = whole.substr(0, whole.find("endloop"));
   WriteFile(fn, first);
@@ -602,9 +608,11 @@ TEST(Stl, RealAsciiFileCutInsideALaterFacet) {
   ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, models, materials)) << OpglModelLoader->LastError();
   EXPECT_EQ(models[0].FaceNum, facets);
   const std::string lines = std::to_string(std::count(text.begin(), text.end(), '\n') + 1);
-  // Its last line, cut in its word, is a damaged one of the facet it ends in.
-  EXPECT_EQ(OpglModelLoader->LastWarning(), "1 damaged facet was skipped (at line " + lines +
-                                                "); it is cut short: it ends inside a facet, at line " + lines);
+  // Its last line, cut in its word, is a damaged one of the facet it ends in: the facet the cut cost.
+  const std::size_t begun = text.rfind("facet normal");
+  const std::string facetLine = std::to_string(std::count(text.begin(), text.begin() + begun, '\n') + 1);
+  EXPECT_EQ(OpglModelLoader->LastWarning(), "it is cut short: it ends inside a facet, at line " + lines +
+                                                ", and the facet begun at line " + facetLine + " was left out");
 }
 
 // A line that cannot be read costs its facet: the rest of the file loads, no facet is made up of
@@ -941,5 +949,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TNumberCase{"NotANumber", "abc", 0, true}, TNumberCase{"Empty", "", 0, true},
                     TNumberCase{"Infinity", "inf", 0, true}, TNumberCase{"Comma", "1,5", 0, true}),
     [](const testing::TestParamInfo<TNumberCase>& i) { return std::string(i.param.Name); });
+
+// Whole records after those a binary STL's header counts are passed over, and said; zeros that pad the
+// file, or fewer bytes than a record, are not.
+TEST(Stl, BinaryFacetsPastTheCountAreSaid) {
+  const std::string fn = MakeTempDir() + "/past.stl";
+  struct {
+    std::string Tail;
+    uint32_t Count;
+    std::string Warning;
+  } rows[] = {
+      {BinaryStl(std::vector<std::array<float, 12>>(999, kTri), 0).substr(84), 1,
+       "its header counts 1 triangle, and 999 whole facets after it were passed over"},
+      {BinaryStl({kTri}, 0).substr(84), 2, "its header counts 2 triangles, and 1 whole facet after them was passed over"},
+      {std::string(100, '\0'), 2, ""},
+      {std::string(49, 'x'), 2, ""},
+  };
+  for (const auto& row : rows) {
+    WriteFile(fn, BinaryStl(std::vector<std::array<float, 12>>(row.Count, kTri), row.Count) + row.Tail);
+    T3dModels models;
+    TGLMaterials materials;
+    ASSERT_TRUE(OpglModelLoader->LoadFromFile(fn, models, materials)) << OpglModelLoader->LastError();
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0].FaceNum, row.Count);
+    EXPECT_EQ(OpglModelLoader->LastWarning(), row.Warning);
+  }
+}
 
 }  // namespace

@@ -456,13 +456,25 @@ INSTANTIATE_TEST_SUITE_P(
                   l.insert(l.end(), {"", "   ", ""});
                 },
                 "it is cut short: it ends inside a facet, at line 82, and the facet begun at line 79 was left out"},
-        // Cut inside a corner's numbers: that corner is damaged, and its facet said as a damaged one.
+        // Cut inside a line of the facet: the line is damaged, and the facet is the one the cut cost.
         TCutRow{"InsideACornerLine",
                 [](auto& l) {
                   l.resize(At(11, 4));
                   l.back() = "      vertex 12 1";
                 },
-                "1 damaged facet was skipped (at line 82); it is cut short: it ends inside a facet, at line 82"},
+                "it is cut short: it ends inside a facet, at line 82, and the facet begun at line 79 was left out"},
+        TCutRow{"InsideOuterLoop",
+                [](auto& l) {
+                  l.resize(At(11, 2));
+                  l.back() = "    outer lo";
+                },
+                "it is cut short: it ends inside a facet, at line 80, and the facet begun at line 79 was left out"},
+        TCutRow{"InsideItsFacetLine",
+                [](auto& l) {
+                  l.resize(At(11, 1));
+                  l.back() = "  facet norm";
+                },
+                "it is cut short: it ends inside a facet, at line 79, and the facet begun at line 79 was left out"},
         TCutRow{"AfterADamagedFacet",
                 [](auto& l) {
                   l[At(3, 2)] = "      vertex 4 x 0";
