@@ -43,6 +43,7 @@
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "platform/WritableFolder.h"
 #include "raster/RastManage.h"
 #include "rasterio/RastFileManage.h"
 #include "scene/OpglCamera.h"
@@ -60,14 +61,15 @@
 
 namespace {
 
-// A folder the file dialogs may start in: aFolder when it is there and can be written, else the
-// person's home. The program's own folder is written only where the program was found to be able to
-// (an installed program's is not, whoever runs it).
+// A folder the file dialogs may start in: aFolder when it takes a file, else the person's home. The
+// program's own folder is written only where the program was found to be able to (an installed
+// program's is not, whoever runs it). A file is really made to find out: root passes access(W_OK) for
+// /proc and a read-only mount too.
 std::string DialogFolder(const std::string& aFolder, const std::string& aProgramFolder) {
   const std::string folder = aFolder.empty() ? std::string() : IncludeTrailingPathDelimiter(aFolder);
   const bool writable = folder == aProgramFolder
                             ? WinFileManager == nullptr || WinFileManager->ApplicationRootWritable()
-                            : !folder.empty() && DirectoryExists(folder) && access(folder.c_str(), W_OK) == 0;
+                            : FolderTakesFiles(folder);
   return writable ? folder : IncludeTrailingPathDelimiter(QDir::homePath().toStdString());
 }
 
@@ -547,6 +549,9 @@ void TMainForm::FormCreate() {
   };
   InitialSelfLights();
   LoadIniSettings();
+  // The last chosen language comes first: whatever start-up says (a missing OpenGL, the demo's load)
+  // is said in it.
+  InitialLanguage();  // languages (MainFormLanguage.cpp)
   InitialGLResources();
   if (OpglCamerer != nullptr) {
     OpglCamerer->InitialView(GLView(), GLView().ProjectionMode, GLView().ViewSide, EyeView().EyePoint(),
@@ -556,7 +561,6 @@ void TMainForm::FormCreate() {
   }
   StartupUpdateCheck();  // web update check (MainFormUpdate.cpp)
   tkbarVolumeR->setValue(std::max(tkbarVolumeR->value(), 20));
-  InitialLanguage();  // languages (MainFormLanguage.cpp)
 }
 
 void TMainForm::SetFormCaption() {
@@ -683,14 +687,23 @@ void TMainForm::FormShow() {
   FActModelID = -1;
   FActFaceID = -1;
   if (OpglModelLoader != nullptr) {
+    // A task of its own, so that the status tells the load in the window's words, as Open does, not in
+    // the loader's English.
+    TLongTask task(*this);
+    const std::string demo = ExtractFileName(kDemoFile);
+    TaskStage(Format(Msg(TMsg::StageReading), {demo}), 0, 100);
+    bool loaded = false;
     try {
-      if (OpglModelLoader->LoadFromFile(FApplicationPath + kDemoFile, FModels, FMaterials)) {
+      loaded = OpglModelLoader->LoadFromFile(FApplicationPath + kDemoFile, FModels, FMaterials);
+      if (loaded) {
         for (T3DModel& m : FModels) OpglModelManager->SetModelStates(m, TObjStates{osNone});
         UpdateActModelsMinMax();
       }
     } catch (const std::exception&) {
       // The demo scene is a convenience: without it the program starts empty.
+      loaded = false;
     }
+    TaskResult(Format(Msg(loaded ? TMsg::DoneLoad : TMsg::FailedLoad), {demo}));
   }
   TMainFormState& state = MainFormState();
   if (RastFileManager != nullptr && state.TestImage.pData == nullptr) {

@@ -588,14 +588,16 @@ class TMainForm : public QMainWindow {
   bool ProcessImageDialog(const TBitmap& aPicture, TReliefImportSettings& aSettings);
   // Tells that the picture aFn (aWidth x aHeight pixels) gave no relief, and why; false.
   bool ReliefNotMade(const std::string& aFn, int32_t aWidth, int32_t aHeight, std::string aReason);
-  // Runs the shared save dialog for a picture with the extension rule; false when cancelled or when the
-  // person declines to overwrite another file the changed extension would hit.
-  bool RunPictureSaveDialog(std::string& aFileName);
+  // Runs the shared save dialog for a picture with the extension rule; false when cancelled. aFileName
+  // the name to write, aDialogName the one the dialog returned: the caller asks MayWriteChangedName once
+  // it knows the file can be made, so that a refusal comes before any question.
+  bool RunPictureSaveDialog(std::string& aFileName, std::string& aDialogName);
   // Messages shown only while a debugger is attached.
   static void DeveloperMessage(const std::string& aMsg);
   // The picked model, or null without models or without a pick.
   const T3DModel* PickedModel() const;
-  // Asks for the folder of an unwrap picture (starting at the last save folder); "" when cancelled.
+  // Asks for the folder of an unwrap picture (starting at the last save folder); "" when cancelled. The
+  // folder becomes the last save folder once a layout was written there.
   std::string AskUnwrapFolder();
   // Saves one unwrap picture unless it is empty; true when it was written.
   bool SaveUnwrap(TBitmap* aBmp, const std::string& aFileName);
@@ -701,7 +703,8 @@ class TMainForm : public QMainWindow {
   bool FStopRender = false;
   std::string FAxisXName, FAxisYName, FAxisZName;
   std::string FLastOpenRoot, FLastSaveRoot;
-  // The picture save dialog opens with the filter and folder its last use left.
+  // The picture save dialog opens with the filter its last use left and the folder its last written
+  // picture went to. Only a folder a save or export wrote into becomes a dialog's folder.
   int32_t FPictureFilterIndex = 1;
   std::string FPictureSaveDir;
   T3dModels FModels;

@@ -105,7 +105,7 @@ bool TMainForm::MayWriteChangedName(const std::string& aDialogName, const std::s
   return UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::ReplaceFile), {aChanged}));
 }
 
-bool TMainForm::RunPictureSaveDialog(std::string& aFileName) {
+bool TMainForm::RunPictureSaveDialog(std::string& aFileName, std::string& aDialogName) {
   TFileDialogOptions options;
   options.Title = Msg(TMsg::SavePictureTitle);
   options.Filter = PictureSaveFilter();
@@ -116,10 +116,8 @@ bool TMainForm::RunPictureSaveDialog(std::string& aFileName) {
   std::string fileName;
   if (!UiServices().SaveFileDialog(options, fileName)) return false;
   FPictureFilterIndex = std::clamp(chosen, 1, static_cast<int32_t>(RastFileManager->SaveDialogFormats().size()));
-  FPictureSaveDir = ExtractFilePath(fileName);
-  const std::string changed = PictureSaveFileName(fileName, FPictureFilterIndex);
-  if (!MayWriteChangedName(fileName, changed)) return false;
-  aFileName = changed;
+  aDialogName = fileName;
+  aFileName = PictureSaveFileName(fileName, FPictureFilterIndex);
   return true;
 }
 
@@ -206,11 +204,12 @@ bool TMainForm::ExportView(const std::string& aFileName, std::string& aReason) {
 
 void TMainForm::RasterImage1Click() {
   TLongTask task(*this);
-  std::string fileName;
-  if (!RunPictureSaveDialog(fileName)) return;
+  std::string fileName, dialogName;
+  if (!RunPictureSaveDialog(fileName, dialogName)) return;
   std::string reason;
-  // A file that cannot be made is told before the view is drawn for it.
+  // A file that cannot be made is told before the view is drawn for it, and before any question.
   bool saved = PictureFileMayBeMade(fileName, reason);
+  if (saved && !MayWriteChangedName(dialogName, fileName)) return;
   if (saved) {
     PaintBeforeLongWork();
     saved = ExportView(fileName, reason);
@@ -223,6 +222,7 @@ void TMainForm::RasterImage1Click() {
     UiServices().ShowMessageCentred(NotSavedSentence(fileName, reason));
     return;
   }
+  FPictureSaveDir = ExtractFilePath(fileName);
   if (UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::ViewSavedFile), {fileName}))) ShellOpenFile(fileName);
 }
 
@@ -253,8 +253,12 @@ void TMainForm::AllTextures1Click() {
   std::string folder = FLastSaveRoot;
   // Cancel ends the export: nothing is written anywhere.
   if (!UiServices().SelectDirectory(Msg(TMsg::TexturesFolder), folder) || folder.empty()) return;
-  FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
-  const std::string root = FLastSaveRoot;
+  const std::string root = IncludeTrailingPathDelimiter(folder);
+  // A folder that takes no file is told before the question of the pictures' type.
+  if (std::string reason; !PictureFileMayBeMade(root + "textures", reason)) {
+    UiServices().ShowMessageCentred(FolderTakesNoFileSentence(root, reason));
+    return;
+  }
   const bool jpeg = UiServices().AskYesNo(Msg(TMsg::Confirm), Format(Msg(TMsg::TexturesFormat), {"\r\r  ", "\r\r  "}));
   const std::string ext = jpeg ? ".jpg" : ".bmp";
   PaintBeforeLongWork();
@@ -307,6 +311,7 @@ void TMainForm::AllTextures1Click() {
   if (unread > 1) notSaved += " " + Format(Msg(TMsg::TexturesNotRead), {int64_t{unread}, firstUnread});
   TaskResult(Format(Msg(TMsg::DoneExportTextures), {int64_t{count}}));
   task.End();
+  if (count > 0) FLastSaveRoot = root;
   if (count == 0) {
     UiServices().ShowMessageCentred(Format(Msg(TMsg::FilesSaved), {int64_t{count}}) + notSaved);
     return;
@@ -349,11 +354,12 @@ void TMainForm::ExportGridBmp1Click() {
         Format(Msg(TMsg::GridTooLarge), {int64_t{cellWidth} * cells, int64_t{cellWidth} * cells}));
     return;
   }
-  std::string fileName;
-  if (!RunPictureSaveDialog(fileName)) return;
+  std::string fileName, dialogName;
+  if (!RunPictureSaveDialog(fileName, dialogName)) return;
   std::string reason;
-  // The writer encodes the whole picture before it makes its file.
+  // The writer encodes the whole picture before it makes its file; a refusal comes before any question.
   bool saved = PictureFileMayBeMade(fileName, reason);
+  if (saved && !MayWriteChangedName(dialogName, fileName)) return;
   if (saved) {
     PaintBeforeLongWork();
     TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 50, 100);
@@ -361,6 +367,7 @@ void TMainForm::ExportGridBmp1Click() {
   }
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {ExtractFileName(fileName)}));
   task.End();
+  if (saved) FPictureSaveDir = ExtractFilePath(fileName);
   if (saved)
     ShellOpenFile(fileName);
   else
@@ -378,8 +385,7 @@ std::string TMainForm::AskUnwrapFolder() {
   // The layouts go where the person says, under their own names, never into a fixed root folder.
   std::string folder = FLastSaveRoot;
   if (!UiServices().SelectDirectory(Msg(TMsg::UnwrapFolder), folder) || folder.empty()) return {};
-  FLastSaveRoot = IncludeTrailingPathDelimiter(folder);
-  return FLastSaveRoot;
+  return IncludeTrailingPathDelimiter(folder);
 }
 
 bool TMainForm::SaveUnwrap(TBitmap* aBmp, const std::string& aFileName) {
@@ -418,6 +424,7 @@ void TMainForm::Planar1Click() {
   }
   TaskResult(Format(Msg(TMsg::DoneExportUnwrap), {int64_t{saves}}));
   task.End();
+  if (saves > 0) FLastSaveRoot = folder;
   const std::string front = folder + "Front.bmp";
   if (frontSaved) AskToOpenUnwrap(Format(Msg(TMsg::OpenFileQuestion), {front}), front);
 }
@@ -442,6 +449,7 @@ void TMainForm::UnwrapRound(bool aSymmetrical, bool aSpherical, const char* aFil
   const bool saved = SaveUnwrap(bmp.get(), fileName);
   TaskResult(Format(Msg(saved ? TMsg::DoneExport : TMsg::FailedExport), {std::string(aFileName)}));
   task.End();
+  if (saved) FLastSaveRoot = folder;
   if (saved) AskToOpenUnwrap(Format(Msg(TMsg::OpenFileQuestion), {fileName}), fileName);
 }
 

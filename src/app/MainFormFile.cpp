@@ -252,20 +252,19 @@ void TMainForm::Save1Click() {
   TLongTask task(*this);
   if (!UiServices().SaveFileDialog(options, fileName)) return;
   bool binary = false;
-  const std::string changed = ModelSaveFileName(fileName, chosen, binary);
-  if (!MayWriteChangedName(fileName, changed)) return;
-  fileName = changed;
-  FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
+  const std::string dialogName = fileName;
+  fileName = ModelSaveFileName(fileName, chosen, binary);
   bool saved = false;
   std::string reason;
-  // A file the writer could not make is told before the model is written out; with nothing to save, the
-  // writer's own refusal says so.
+  // A file the writer could not make is told before the model is written out, and before any question;
+  // with nothing to save, the writer's own refusal says so.
   TModelSaveFailure refused;
   refused.Fault = TModelSaveFault::Failed;
   if (!OpglModelManager->IsEmpty(FModels)) refused.File = ProbeAtomicWrite(fileName);
   if (refused.File.Op != TFileOp::None) {
     reason = ModelSaveReason(refused);
   } else {
+    if (!MayWriteChangedName(dialogName, fileName)) return;
     PaintBeforeLongWork();
     TaskStage(Format(Msg(TMsg::StageWriting), {ExtractFileName(fileName)}), 0, 100);
     try {
@@ -281,6 +280,8 @@ void TMainForm::Save1Click() {
   // The time is told before the box, which waits for the person.
   TaskResult(Format(Msg(saved ? TMsg::DoneSave : TMsg::FailedSave), {ExtractFileName(fileName)}));
   task.End();
+  // Only a folder a save wrote into is where the next save dialog starts.
+  if (saved) FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   UiServices().ShowMessageCentred(saved ? Format(Msg(TMsg::ModelSaved), {fileName})
                                         : NotSavedSentence(fileName, reason));
 }

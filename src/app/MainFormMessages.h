@@ -73,6 +73,7 @@
   X(TexturesFolder, "Select a folder for the textures")                                                               \
   X(TexturesFormat, "Save files in%s*.JPG --> Yes%s*.BMP --> No.")                                                    \
   X(FilesSaved, "%d files saved.")                                                                                    \
+  X(FolderTakesNoFile, "Nothing can be saved in [%s]: %s.")                                                           \
   X(FilesSavedOpen, "%d files saved.%s Do you want to open %s%s [ %s ]?")                                             \
   X(TextureNotRead, "The texture of material [%s] could not be read back, so it was not saved.")                      \
   X(TexturesNotRead, "The textures of %d materials, the first [%s], could not be read back, so they were not saved.") \
@@ -85,6 +86,19 @@
   X(NoMultiTexture, "MultiTexture Functions not loaded")                                                              \
   X(BackgroundNotRead, "File [%s] could not be read as a picture.")                                                   \
   X(NoNewerRelease, "No newer release was found: this is version %s.")                                                \
+  X(UpdateCheckFailed, "The check for a newer release could not be made: %s.")                                        \
+  X(UpdateCheckFailedAt, "The check for a newer release could not be made: %s (%s).")                                 \
+  X(UpdateNoAnswer, "the server gave no answer")                                                                      \
+  X(UpdateRefused, "the server refused the connection")                                                               \
+  X(UpdateUnknownHost, "the server's name could not be found")                                                        \
+  X(UpdateSecure, "the secure connection could not be made")                                                          \
+  X(UpdateRedirects, "the server redirected the request too many times")                                              \
+  X(UpdateTooLarge, "the answer is too large for an update file")                                                     \
+  X(UpdateNotWebAddress, "it is not a web address")                                                                   \
+  X(UpdateStatus, "the server answered %d instead of the file")                                                       \
+  X(UpdateNotStored, "the answer could not be stored on this computer")                                               \
+  X(UpdateCancelled, "the check was stopped")                                                                         \
+  X(UpdateExchangeFailed, "the exchange with the server failed")                                                      \
   X(UpdateInfoSaved, "File [%s] saved successfully.")                                                                 \
   X(NewVersion, "There is a new version.")                                                                            \
   X(DownloadNewVersion, "Download new version \"%s\"?")                                                               \

@@ -47,7 +47,7 @@ class TUpdateCheckRunner : public QObject {
   }
 
   // A check the person asked for: it runs now (or the running one answers) and also says when there is
-  // no newer release.
+  // no newer release, or that the check could not be made and why.
   void CheckNow() {
     FTellNoRelease = true;
     if (!FPending && !FRunning) Queue();
@@ -91,8 +91,12 @@ class TUpdateCheckRunner : public QObject {
     FTellNoRelease = false;
     if (UpdateManager == nullptr) return;
     try {
+      // Only a check that read the information file knows that nothing newer is out; one that got no
+      // answer says so and why. The start-up check stays quiet either way.
       if (tell && !aResult.HasNewRelease)
-        UiServices().ShowMessage(Format(Msg(TMsg::NoNewerRelease), {UpdateManager->RunningVersion()}));
+        UiServices().ShowMessage(aResult.Checked()
+                                     ? Format(Msg(TMsg::NoNewerRelease), {UpdateManager->RunningVersion()})
+                                     : TUpdateManager::CheckFailedSentence(aResult.Failure));
       UpdateManager->AnswerUpdateCheck(aResult);
     } catch (const std::exception&) {
       // The start-up goes on whatever the check meets.

@@ -78,6 +78,15 @@ std::string TimeStamp() {
   return Format("%.4d/%.2d/%.2d - %.2d:%.2d", {year, month, day, hour, minute});
 }
 
+// Notes in aFailure (when given) why the exchange with aUrl gave no file.
+void NoteFailure(TUpdateCheckFailure* aFailure, const std::string& aUrl, const THttpResponse& aResponse) {
+  if (aFailure == nullptr) return;
+  *aFailure = TUpdateCheckFailure{};
+  aFailure->Url = aUrl;
+  aFailure->Fault = aResponse.Fault;
+  aFailure->StatusCode = aResponse.StatusCode;
+}
+
 // Writes aValue unless the key already holds one.
 void WriteStringWhenAbsent(TIniFile& aIni, const char* aSection, const std::string& aKey, const std::string& aValue) {
   if (!aIni.ValueExists(aSection, aKey)) aIni.WriteString(aSection, aKey, aValue);
@@ -128,13 +137,41 @@ TUpdateCheckResult TUpdateManager::FetchUpdateCheck() {
   try {
     TStringList features, webs;
     result.HasNewRelease =
-        Has_NewReleaseVersion(result.LocalNewVersionAppFn, result.NewVersionAppUrl, &features, &webs, false);
+        FindNewRelease(ExecutableFileName(), result.LocalNewVersionAppFn, result.NewVersionAppUrl, &features, &webs,
+                       UpdateInfoRootUrl(), false, result.InfoRead, result.Failure);
     result.Features = ToVector(features);
     result.AdvertizeWebs = ToVector(webs);
   } catch (const std::exception&) {
     result = TUpdateCheckResult{};
+    result.Failure.Fault = THttpFault::Other;
   }
   return result;
+}
+
+std::string TUpdateManager::CheckFailedSentence(const TUpdateCheckFailure& aFailure) {
+  std::string reason;
+  if (aFailure.NotStored) {
+    reason = Msg(TMsg::UpdateNotStored);
+  } else {
+    switch (aFailure.Fault) {
+      case THttpFault::None:
+        reason = aFailure.StatusCode != 0 && aFailure.StatusCode != 200
+                     ? Format(Msg(TMsg::UpdateStatus), {int64_t{aFailure.StatusCode}})
+                     : Msg(TMsg::UpdateExchangeFailed);
+        break;
+      case THttpFault::NotHttp: reason = Msg(TMsg::UpdateNotWebAddress); break;
+      case THttpFault::UnknownHost: reason = Msg(TMsg::UpdateUnknownHost); break;
+      case THttpFault::Refused: reason = Msg(TMsg::UpdateRefused); break;
+      case THttpFault::NoAnswer: reason = Msg(TMsg::UpdateNoAnswer); break;
+      case THttpFault::Secure: reason = Msg(TMsg::UpdateSecure); break;
+      case THttpFault::Redirects: reason = Msg(TMsg::UpdateRedirects); break;
+      case THttpFault::TooLarge: reason = Msg(TMsg::UpdateTooLarge); break;
+      case THttpFault::Cancelled: reason = Msg(TMsg::UpdateCancelled); break;
+      case THttpFault::Other: reason = Msg(TMsg::UpdateExchangeFailed); break;
+    }
+  }
+  if (aFailure.Url.empty()) return Format(Msg(TMsg::UpdateCheckFailed), {reason});
+  return Format(Msg(TMsg::UpdateCheckFailedAt), {reason, aFailure.Url});
 }
 
 void TUpdateManager::AnswerUpdateCheck(const TUpdateCheckResult& aResult) {
@@ -174,15 +211,35 @@ bool TUpdateManager::Has_NewReleaseVersion0(const std::string& exeName, std::str
                                             std::string& newVersionAppUrl, TStringList* sFeaturesLst,
                                             TStringList* advertizeWebs, const std::string& updateInfoRootUrl,
                                             bool blDownloadNewAppToLocal) {
+  bool infoRead = false;
+  TUpdateCheckFailure failure;
+  return FindNewRelease(exeName, localNewVersionAppFn, newVersionAppUrl, sFeaturesLst, advertizeWebs, updateInfoRootUrl,
+                        blDownloadNewAppToLocal, infoRead, failure);
+}
+
+bool TUpdateManager::FindNewRelease(const std::string& exeName, std::string& localNewVersionAppFn,
+                                    std::string& newVersionAppUrl, TStringList* sFeaturesLst,
+                                    TStringList* advertizeWebs, const std::string& updateInfoRootUrl,
+                                    bool blDownloadNewAppToLocal, bool& aInfoRead, TUpdateCheckFailure& aFailure) {
   localNewVersionAppFn.clear();
   newVersionAppUrl.clear();
+  aInfoRead = false;
+  aFailure = TUpdateCheckFailure{};
   if (exeName.empty() || updateInfoRootUrl.empty()) return false;
   const std::string infoUrl = updateInfoRootUrl + ChangeFileExt(ExtractFileName(exeName), InfoFileSuffix);
   std::string localInfo;
-  if (!Get_UrlFile(infoUrl, localInfo) || !FileExists(localInfo)) return false;
+  if (!Get_UrlFile(infoUrl, localInfo, &aFailure)) return false;
   bool newer = false;
   std::string releaseUrl;
-  if (!ReadUpdateInfoFile(localInfo, newer, sFeaturesLst, advertizeWebs, releaseUrl) || !newer) return false;
+  TUpdateCheckFailure release;
+  const bool answers = ReadUpdateInfoFile(localInfo, newer, sFeaturesLst, advertizeWebs, releaseUrl, &release);
+  aInfoRead = true;
+  if (!newer) return false;
+  // A newer release whose file does not answer is no answer to the check either.
+  if (!answers) {
+    aFailure = release;
+    return false;
+  }
   newVersionAppUrl = releaseUrl;
   const std::string releaseName = UrlFileName(releaseUrl);
   if (!releaseName.empty()) localNewVersionAppFn = LocalAppDataFolder() + releaseName;
@@ -193,7 +250,8 @@ bool TUpdateManager::Has_NewReleaseVersion0(const std::string& exeName, std::str
 }
 
 bool TUpdateManager::ReadUpdateInfoFile(const std::string& aFileName, bool& blNewer, TStringList* sFeaturesLst,
-                                        TStringList* advertizeWebs, std::string& sDownloadUrl) {
+                                        TStringList* advertizeWebs, std::string& sDownloadUrl,
+                                        TUpdateCheckFailure* aFailure) {
   blNewer = false;
   sDownloadUrl.clear();
   if (sFeaturesLst != nullptr) sFeaturesLst->Clear();
@@ -218,7 +276,7 @@ bool TUpdateManager::ReadUpdateInfoFile(const std::string& aFileName, bool& blNe
   }
   blNewer = VersionGreater(webVersion, FRunningVersion);
   // Only a release whose file answers is reported (and only http or https files are asked).
-  return Is_UrlFileExists(sDownloadUrl);
+  return Is_UrlFileExists(sDownloadUrl, aFailure);
 }
 
 // ============================================================================ web files
@@ -245,29 +303,51 @@ std::string TUpdateManager::LocalDownloadFileName(const std::string& aUrl) {
   return name.empty() ? std::string() : ChangeFileExt(name, DownloadSuffix);
 }
 
-bool TUpdateManager::Get_UrlFile(const std::string& sUrlFn, std::string& localFn) {
+bool TUpdateManager::Get_UrlFile(const std::string& sUrlFn, std::string& localFn, TUpdateCheckFailure* aFailure) {
+  const std::string url = Trim(sUrlFn);
+  THttpResponse notHttp;
+  notHttp.Fault = THttpFault::NotHttp;
   const std::string name = LocalDownloadFileName(sUrlFn);
-  if (name.empty()) return false;
+  if (name.empty()) {
+    NoteFailure(aFailure, url, notHttp);
+    return false;
+  }
   localFn = LocalAppDataFolder() + name;
   // An older copy goes first, so a failed download leaves nothing stale to read.
   if (FileExists(localFn)) DeleteFile(localFn);
-  const std::string url = Trim(sUrlFn);
   const THttpClient client = Client(MaxInfoFileBytes);
-  if (!client.Head(url).Ok()) return false;
+  if (const THttpResponse head = client.Head(url); !head.Ok()) {
+    NoteFailure(aFailure, url, head);
+    return false;
+  }
   const THttpResponse response = client.Get(url);
-  if (!response.Ok()) return false;
+  if (!response.Ok()) {
+    NoteFailure(aFailure, url, response);
+    return false;
+  }
   try {
     AtomicWriteFile(localFn, response.Body.data(), response.Body.size());
   } catch (const std::exception&) {
+    NoteFailure(aFailure, url, THttpResponse{});
+    if (aFailure != nullptr) aFailure->NotStored = true;
     return false;
   }
-  return FileExists(localFn);
+  if (FileExists(localFn)) return true;
+  NoteFailure(aFailure, url, THttpResponse{});
+  if (aFailure != nullptr) aFailure->NotStored = true;
+  return false;
 }
 
-bool TUpdateManager::Is_UrlFileExists(const std::string& sUrlFn) {
-  if (sUrlFn.find('.') == std::string::npos || sUrlFn.find('/') == std::string::npos) return false;
+bool TUpdateManager::Is_UrlFileExists(const std::string& sUrlFn, TUpdateCheckFailure* aFailure) {
   const std::string url = Trim(sUrlFn);
-  return IsHttpUrl(url) && Client(0).Head(url).Ok();
+  THttpResponse head;
+  head.Fault = THttpFault::NotHttp;
+  if (sUrlFn.find('.') != std::string::npos && sUrlFn.find('/') != std::string::npos && IsHttpUrl(url)) {
+    head = Client(0).Head(url);
+    if (head.Ok()) return true;
+  }
+  NoteFailure(aFailure, url, head);
+  return false;
 }
 
 bool TUpdateManager::Is_UrlExists(const std::string& sUrl) { return Is_UrlFileExists(sUrl); }

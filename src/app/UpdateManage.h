@@ -29,9 +29,22 @@
 
 class TStringList;
 
+// Why a check read no information file, or could not ask for the release the file names.
+struct TUpdateCheckFailure {
+  THttpFault Fault = THttpFault::None;  // the exchange's own failure
+  int32_t StatusCode = 0;               // the server's code where the exchange worked but did not answer 200
+  bool NotStored = false;               // the answer came but could not be kept in the data folder
+  std::string Url;                      // the address asked; empty while nothing failed
+  bool Failed() const { return !Url.empty() || Fault != THttpFault::None || NotStored; }
+};
+
 // What one check found.
 struct TUpdateCheckResult {
   bool HasNewRelease = false;
+  // Whether the information file was read; only such a check knows that no newer release is out.
+  bool InfoRead = false;
+  TUpdateCheckFailure Failure;
+  bool Checked() const { return InfoRead && !Failure.Failed(); }
   std::string NewVersionAppUrl;
   std::string LocalNewVersionAppFn;
   // "Url Version = ...", "DateTime = ...", "Local Version = ..." and the release's feature lines.
@@ -62,8 +75,11 @@ class TUpdateManager : public TAbstractUpdateManager, public TService<TUpdateMan
   // The whole check: fetch, then the question. Does nothing without a base address.
   void Check_UpdateVersion();
   // The requests and files of the check; safe on a worker thread while nothing changes the
-  // settings. Never raises: any failure is "no new release".
+  // settings. Never raises: a failure is no new release, with InfoRead false or Failure saying why.
   TUpdateCheckResult FetchUpdateCheck();
+  // Why a check failed, as the window tells the person who asked for it, in the window's language:
+  // "The check for a newer release could not be made: <reason> (<address>)."
+  static std::string CheckFailedSentence(const TUpdateCheckFailure& aFailure);
   // Records the release address and the advertised pages of aResult; with a new release, asks the
   // question and on Yes opens the release address when it is http or https. Opens nothing otherwise.
   void AnswerUpdateCheck(const TUpdateCheckResult& aResult);
@@ -85,14 +101,17 @@ class TUpdateManager : public TAbstractUpdateManager, public TService<TUpdateMan
   // answer HEAD with 200; blNewer tells whether its version is greater than the running one (a
   // version that is not digits and dots is never greater). Lists may be null.
   bool ReadUpdateInfoFile(const std::string& aFileName, bool& blNewer, TStringList* sFeaturesLst,
-                          TStringList* advertizeWebs, std::string& sDownloadUrl);
+                          TStringList* advertizeWebs, std::string& sDownloadUrl,
+                          TUpdateCheckFailure* aFailure = nullptr);
 
   // ---- Web files
   // Downloads aUrl into localFn := the data folder + LocalDownloadFileName(aUrl), deleting an older
-  // copy first. True when HEAD and GET answered 200 within the size cap and the file was written.
-  bool Get_UrlFile(const std::string& sUrlFn, std::string& localFn);
-  // HEAD answers 200 (false at once for an address that is not http or https).
-  bool Is_UrlFileExists(const std::string& sUrlFn);
+  // copy first. True when HEAD and GET answered 200 within the size cap and the file was written;
+  // else aFailure (when given) says why.
+  bool Get_UrlFile(const std::string& sUrlFn, std::string& localFn, TUpdateCheckFailure* aFailure = nullptr);
+  // HEAD answers 200 (false at once for an address that is not http or https); else aFailure (when
+  // given) says why.
+  bool Is_UrlFileExists(const std::string& sUrlFn, TUpdateCheckFailure* aFailure = nullptr);
   bool Is_UrlExists(const std::string& sUrl);
   // Saves a GIF or JPEG picture (content type "image/gif" or "image/jpeg") into the data folder
   // under the address's last path segment: true with localImgFn := that file; false, localImgFn
@@ -157,6 +176,11 @@ class TUpdateManager : public TAbstractUpdateManager, public TService<TUpdateMan
   void ReleaseObjects();
 
   THttpClient Client(uint64_t aMaxBodyBytes) const;
+  // Has_NewReleaseVersion0's work; aInfoRead and aFailure say whether the information file was read,
+  // and why the check, or the release the file names, got no answer.
+  bool FindNewRelease(const std::string& exeName, std::string& localNewVersionAppFn, std::string& newVersionAppUrl,
+                      TStringList* sFeaturesLst, TStringList* advertizeWebs, const std::string& updateInfoRootUrl,
+                      bool blDownloadNewAppToLocal, bool& aInfoRead, TUpdateCheckFailure& aFailure);
   std::string ProgramName() const;
 
   std::string FNewVersionAppUrlName;

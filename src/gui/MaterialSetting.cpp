@@ -43,6 +43,7 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/UiServices.h"
+#include "platform/WritableFolder.h"
 #include "scene/OpglCamera.h"
 #include "scene/OpglGVariable.h"
 #include "scene/OpglLight.h"
@@ -473,7 +474,8 @@ void TMaterialSetDlg::LoadIniSettings() {
   FLastOpenRoot = ini.ReadString(IniSection, "FLastOpenRoot", exeFolder);
   if (!DirectoryExists(FLastOpenRoot)) FLastOpenRoot = exeFolder;
   FLastSaveRoot = ini.ReadString(IniSection, "FLastSaveRoot", exeFolder);
-  if (!DirectoryExists(FLastSaveRoot)) FLastSaveRoot = exeFolder;
+  // A folder that takes no file (gone, read-only, /proc, for root too) is passed over.
+  if (!FolderTakesFiles(FLastSaveRoot)) FLastSaveRoot = exeFolder;
   ReadMaterials(fileName, FMaterials, false);
 }
 
@@ -680,11 +682,12 @@ void TMaterialSetDlg::Save1Click() {
   std::string fileName;
   if (!UiServices().SaveFileDialog(options, fileName)) return;
   fileName = WithFileExt(fileName, ".MatLib");
-  FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
   std::string reason;
-  if (WriteMaterials(fileName, FMaterials, reason))
+  if (WriteMaterials(fileName, FMaterials, reason)) {
+    // Only a folder a save wrote into is where the next save dialog starts.
+    FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
     UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibSaved), {fileName}));
-  else if (reason.empty())
+  } else if (reason.empty())
     UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotSaved), {fileName}));
   else
     UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotSavedWhy), {fileName, reason}));

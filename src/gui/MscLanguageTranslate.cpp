@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "gui/RadioGroup.h"
+#include "gui/ToolkitLanguage.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
@@ -546,7 +547,11 @@ void TMscLanguageTranslater::SwitchLanguage(QWidget* aForm, const std::string& l
   FActIniFile->ReadSectionValues(MessagesSection, values);
   for (int32_t i = 0; i < values.Count(); ++i)
     FMessageTexts.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
-  SwitchToolkitLanguage(FActIniFile->ReadString(ApplicationSection, LocaleKey, ""));
+  std::unordered_map<std::string, std::string> toolkitWords;
+  FActIniFile->ReadSectionValues(ToolkitSection, values);
+  for (int32_t i = 0; i < values.Count(); ++i)
+    toolkitWords.emplace(UpperCase(values.Names(i)), values.ValueFromIndex(i));
+  SwitchToolkitLanguage(FActIniFile->ReadString(ApplicationSection, LocaleKey, ""), toolkitWords);
   ApplySection(aForm);
   if (aExecuteOutLanguageSwitchFunc)
     for (const TTranslateNotifyEvent& f : FTranslateFunctions)
@@ -583,10 +588,18 @@ void TMscLanguageTranslater::TranslateForm(QWidget* aForm) {
   }
 }
 
-void TMscLanguageTranslater::SwitchToolkitLanguage(const std::string& aLocale) {
+void TMscLanguageTranslater::SwitchToolkitLanguage(const std::string& aLocale,
+                                                   const std::unordered_map<std::string, std::string>& aWords) {
+  // Our own words for what Qt's translations lack come anew with every switch (the file may have
+  // changed); Qt's translations do not hold them, so the order of the two does not matter.
+  FToolkitWords.reset();  // a translator leaves the application as it ends
+  if (!aLocale.empty() && QCoreApplication::instance() != nullptr) {
+    FToolkitWords = MakeToolkitTextTranslator(aWords);
+    if (FToolkitWords != nullptr) QCoreApplication::installTranslator(FToolkitWords.get());
+  }
   if (aLocale == FToolkitLocale && (FToolkitTranslator != nullptr || aLocale.empty())) return;
   FToolkitLocale = aLocale;
-  FToolkitTranslator.reset();  // a translator leaves the application as it ends
+  FToolkitTranslator.reset();
   // Dates, numbers and sizes the toolkit writes (the file dialogs' lists) follow the language too.
   QLocale::setDefault(aLocale.empty() ? QLocale::system() : QLocale(QString::fromStdString(aLocale)));
   if (aLocale.empty() || QCoreApplication::instance() == nullptr) return;

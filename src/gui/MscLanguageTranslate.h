@@ -64,6 +64,8 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   static constexpr const char* FormCaptionKey = "Form.Caption";
   static constexpr int32_t MenuCaptionPadding = 9;
   static constexpr const char* MessagesSection = "Messages";
+  // The toolkit's texts its own translations lack (gui/ToolkitLanguage.h).
+  static constexpr const char* ToolkitSection = "Toolkit";
   static constexpr const char* ApplicationSection = "Application";
   static constexpr const char* LocaleKey = "Locale";
   // The default English file's locale.
@@ -211,8 +213,9 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   QAction* NewMenuItem(QMenu* aMenu, const std::string& aName, const std::string& aCaption, int32_t aTag);
   void FillLanguagesWhenEmpty();
   // Loads Qt's own translations for aLocale in place of those loaded before; none for "" or a locale
-  // whose translations are not installed, so that Qt's texts stay English.
-  void SwitchToolkitLanguage(const std::string& aLocale);
+  // whose translations are not installed, so that Qt's texts stay English. aWords, the language file's
+  // "Toolkit" section, answer before them the texts Qt's translations lack.
+  void SwitchToolkitLanguage(const std::string& aLocale, const std::unordered_map<std::string, std::string>& aWords);
   // Whether the shipped folder is one the program must not write (the program's folder is read-only),
   // and whether aFile lies in it.
   bool ShippedApart() const;
@@ -248,6 +251,7 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   std::unordered_map<std::string, std::string> FMessageTexts;
   std::string FToolkitLocale;
   std::unique_ptr<QTranslator> FToolkitTranslator;
+  std::unique_ptr<QTranslator> FToolkitWords;
   bool FAddToComponentNames = false;
   TStringList FComponentNames;
   TLanguageSwitchEvent FOnLanguageSwitch;

@@ -18,6 +18,7 @@
 #include "gui/GuiForms.h"
 #include "gui/GuiMessages.h"
 #include "gui/MscLanguageTranslate.h"
+#include "gui/ToolkitLanguage.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
@@ -105,6 +106,8 @@ void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
                      [&](const TMessageText& m) { return SameText(m.Key, messageKeys[i]); }))
       FActIniFile->DeleteKey(MessagesSection, messageKeys[i]);
   for (const TMessageText& m : messages) WriteChangedValue(MessagesSection, m.Key, m.English);
+  // The toolkit's texts its translations lack, in English here, to be translated by hand.
+  for (const TToolkitText& t : ToolkitTexts()) WriteChangedValue(ToolkitSection, t.Key, t.Source);
 
   const std::string seed = LanguageRoot() + ChineseSeedName;
   const bool shippedSeed = ShippedApart() && FileExists(ShippedLanguageRoot() + ChineseSeedName);

@@ -20,6 +20,8 @@
 #include <exception>
 #include <memory>
 
+#include "gui/ToolkitLanguage.h"
+
 namespace {
 
 // Types and icons from names alone. Qt's own provider reads each listed file's first bytes, on the
@@ -323,6 +325,7 @@ bool TQtUiServices::SelectDirectory(const std::string& aCaption, std::string& aD
   dialog.setIconProvider(&icons);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
+  ListFilesInTheDefaultLocale(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   aDirectory = S(dialog.selectedFiles().front());
   return true;
@@ -374,6 +377,8 @@ bool TQtUiServices::FileDialog(const TFileDialogOptions& aOptions, bool aSave, s
   dialog.setIconProvider(&icons);
   dialog.setAcceptMode(aSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(aSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // Sizes and dates in the chosen language, not the system's.
+  ListFilesInTheDefaultLocale(dialog);
   QStringList filters;
   for (const std::string& f : QtNameFilters(aOptions.Filter)) filters << Q(f);
   if (!filters.isEmpty()) {

@@ -48,6 +48,31 @@ int TransferProgress(void* aUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t
   return transfer->Cancel != nullptr && transfer->Cancel->load() ? 1 : 0;
 }
 
+THttpFault FaultOf(CURLcode aCode) {
+  switch (aCode) {
+    case CURLE_OK: return THttpFault::None;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return THttpFault::NotHttp;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST: return THttpFault::UnknownHost;
+    case CURLE_COULDNT_CONNECT: return THttpFault::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE: return THttpFault::NoAnswer;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE: return THttpFault::Secure;
+    case CURLE_TOO_MANY_REDIRECTS: return THttpFault::Redirects;
+    case CURLE_FILESIZE_EXCEEDED: return THttpFault::TooLarge;
+    case CURLE_ABORTED_BY_CALLBACK: return THttpFault::Cancelled;
+    default: return THttpFault::Other;
+  }
+}
+
 struct TCurlDeleter {
   void operator()(CURL* aHandle) const { curl_easy_cleanup(aHandle); }
 };
@@ -82,16 +107,19 @@ THttpResponse THttpClient::Request(const std::string& aUrl, bool aHead) const {
   THttpResponse response;
   if (!IsHttpUrl(aUrl)) {
     response.Error = "not an http or https address";
+    response.Fault = THttpFault::NotHttp;
     return response;
   }
   if (FOptions.Cancel != nullptr && FOptions.Cancel->load()) {
     response.Error = "cancelled";
+    response.Fault = THttpFault::Cancelled;
     return response;
   }
   InitCurlOnce();
   std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
   if (!curl) {
     response.Error = "the HTTP library could not start";
+    response.Fault = THttpFault::Other;
     return response;
   }
   CURL* h = curl.get();
@@ -135,6 +163,8 @@ THttpResponse THttpClient::Request(const std::string& aUrl, bool aHead) const {
   response.TooLarge = transfer.TooLarge || rc == CURLE_FILESIZE_EXCEEDED;
   if (rc != CURLE_OK) {
     response.Error = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
+    // A body cut off at the cap ends as a write error: it is the cap's.
+    response.Fault = response.TooLarge ? THttpFault::TooLarge : FaultOf(rc);
     if (response.TooLarge)
       response.Error = "the answer is larger than " + std::to_string(FOptions.MaxBodyBytes) + " bytes";
     response.Body.clear();

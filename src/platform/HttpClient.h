@@ -23,6 +23,21 @@ struct THttpOptions {
   const std::atomic<bool>* Cancel = nullptr;
 };
 
+// Why an exchange gave no answer to read, for a caller that tells a person in its own words (Error
+// holds the library's English).
+enum class THttpFault : uint8_t {
+  None,         // the exchange worked, whatever the code
+  NotHttp,      // not an address IsHttpUrl takes: nothing was sent
+  UnknownHost,  // the server's name did not resolve
+  Refused,      // nothing took the connection
+  NoAnswer,     // the server closed or went silent without an answer, or the time ran out
+  Secure,       // the secure connection could not be made or its certificate was refused
+  Redirects,    // more redirects than the options allow
+  TooLarge,     // the answer was larger than the cap
+  Cancelled,    // the caller's flag stopped it
+  Other,        // any other failure of the exchange
+};
+
 struct THttpResponse {
   // The final response's code after redirects; 0 when no response came.
   int32_t StatusCode = 0;
@@ -31,6 +46,7 @@ struct THttpResponse {
   // The transfer's error ("" when the exchange itself worked, whatever the code).
   std::string Error;
   bool TooLarge = false;
+  THttpFault Fault = THttpFault::None;
   // A complete exchange that answered 200.
   bool Ok() const { return Error.empty() && StatusCode == 200; }
 };

@@ -37,6 +37,7 @@
 #include "gui/MscLanguageTranslate.h"
 #include "gui/QtUiServices.h"
 #include "gui/RadioGroup.h"
+#include "gui/ToolkitLanguage.h"
 #include "modelio/ModelSaveFailure.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
@@ -189,14 +190,14 @@ TEST_F(MainFormLanguageTest, ShippedDefaultFileFitsTheWindow) {
   FormWithoutTranslater();
   MscLanguageTranslater->SetMessages(MainFormMessages());
   MscLanguageTranslater->WriteDefaultEnglishLanguageFile(&Form());
-  for (const char* section : {"TMainForm", "Messages"})
+  for (const char* section : {"TMainForm", "Messages", "Toolkit"})
     EXPECT_EQ(LanguageFileSection(kLanguagesDir + "English.Default", section),
               LanguageFileSection(MscLanguageTranslater->DefaultLanguageFile(), section))
         << "run data/Languages/make-english-default.sh";
 }
 
 TEST_F(MainFormLanguageTest, ShippedTranslationNamesEveryKeyOfTheDefaultFile) {
-  for (const char* section : {"TMainForm", "Messages"}) {
+  for (const char* section : {"TMainForm", "Messages", "Toolkit"}) {
     const auto english = LanguageFileSection(kLanguagesDir + "English.Default", section);
     const auto chinese = LanguageFileSection(kLanguagesDir + "Traditional Chinese.lang", section);
     ASSERT_FALSE(english.empty()) << section;
@@ -218,6 +219,34 @@ TEST_F(MainFormLanguageTest, ShippedTranslationSaysEveryMessage) {
     EXPECT_EQ(TMscLanguageTranslater::FormatConversions(text), TMscLanguageTranslater::FormatConversions(m.English))
         << m.Key;
   }
+}
+
+// The toolkit's words Qt's translations lack (the file lists' "Folder") are all said in Chinese.
+TEST_F(MainFormLanguageTest, ShippedTranslationSaysEveryToolkitText) {
+  const auto chinese = LanguageFileSection(kLanguagesDir + "Traditional Chinese.lang", "Toolkit");
+  for (const TToolkitText& t : ToolkitTexts()) {
+    ASSERT_EQ(chinese.count(t.Key), 1u) << t.Key;
+    EXPECT_NE(chinese.at(t.Key), t.Source) << t.Key << " is not translated";
+  }
+}
+
+// With Traditional Chinese chosen at the last start, the first status is Chinese: the demo scene's load
+// is told in the window's words, after the language was taken.
+TEST_F(MainFormLanguageTest, ChineseStartUpTellsTheDemosLoadInChinese) {
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(kLanguagesDir + "Traditional Chinese.lang", text));
+  AtomicWriteFile(Root() + "Traditional Chinese.lang", text.data(), text.size());
+  ASSERT_TRUE(ReadWholeFile(FixtureRoot() + "/3ds/box.3ds", text));
+  ASSERT_TRUE(ForceDirectories(FDir + "/DemoFile"));
+  AtomicWriteFile(FDir + "/DemoFile/FishWorld.3ds", text.data(), text.size());
+  StopTranslater();
+  WriteIni("[TMscLanguageTranslater]\nFLastLangFile=" + Root() + "Traditional Chinese.lang\n");
+  StartTranslater();
+  Form().show();
+  ASSERT_FALSE(Form().Models().empty()) << "the demo scene did not load";
+  auto* panels = Form().findChild<TStatusPanels*>();
+  ASSERT_NE(panels, nullptr);
+  EXPECT_EQ(panels->PanelText(2).rfind("載入 FishWorld.3ds", 0), 0u) << panels->PanelText(2);
 }
 
 // The window's keys and the gui's share one section of the language files: none may stand for two texts.

@@ -1,6 +1,8 @@
 // A save or an export whose file cannot be made says so at once, before it draws, reads back or writes
-// out anything: the box comes straight after the file or folder is chosen, in the words the writer itself
-// uses for that place, and the place is left as it was. A folder the picture writer makes is no refusal.
+// out anything and before it asks anything more: the box comes straight after the file or folder is
+// chosen, in the words the writer itself uses for that place, and the place is left as it was. A folder
+// the picture writer makes is no refusal. Only a folder a save or export wrote into becomes the folder
+// the save dialogs start in, now and at the next start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -55,13 +57,14 @@ struct TCommandRow {
   std::vector<std::string> (*Files)(const std::vector<std::string>& aTextures);
   // Scripts the answers, aFolder chosen, and runs it.
   void (*Run)(TMainForm& aForm, TScriptedUiServices& aUi, const std::string& aFolder);
-  // Its boxes, from the paths of its files and the writer's reason.
-  std::vector<std::string> (*Boxes)(const std::vector<std::string>& aPaths, const std::string& aReason);
+  // Its boxes, from the paths of its files, the writer's reason and whether the folder takes no file at all.
+  std::vector<std::string> (*Boxes)(const std::vector<std::string>& aPaths, const std::string& aReason,
+                                    bool aFolderRefused);
 };
 
 void PrintTo(const TCommandRow& aRow, std::ostream* aOs) { *aOs << aRow.Name; }
 
-std::vector<std::string> OneBox(const std::vector<std::string>& aPaths, const std::string& aReason) {
+std::vector<std::string> OneBox(const std::vector<std::string>& aPaths, const std::string& aReason, bool) {
   return {NotSavedBox(aPaths[0], aReason)};
 }
 
@@ -72,35 +75,51 @@ const TCommandRow kCommands[] = {
        f.RasterImage1Click();
      },
      OneBox},
+    // A folder that takes no file is told before the pictures' type is asked; one that does is asked,
+    // and each picture it cannot take is told.
     {"AllTextures", false, [](const std::vector<std::string>& t) { return t; },
      [](TMainForm& f, TScriptedUiServices& ui, const std::string& d) {
        ui.PushText(d);
        ui.PushAnswer(false);  // BMP
        f.AllTextures1Click();
      },
-     [](const std::vector<std::string>& p, const std::string& r) {
+     [](const std::vector<std::string>& p, const std::string& r, bool aFolderRefused) {
+       if (aFolderRefused)
+         return std::vector<std::string>{"Nothing can be saved in [" + ExtractFilePath(p[0]) + "]: " + r + "."};
        return std::vector<std::string>{"0 files saved. " + NotSavedBox(p[0], r)};
      }},
-    // The developer's picture goes into the last folder chosen: here the textures' one.
-    {"PBufferPicture", false,
-     [](const std::vector<std::string>& t) {
-       std::vector<std::string> files = t;
-       files.push_back("pBuffer.bmp");
-       return files;
-     },
+    // A name typed without its extension gets the type's: the file of that name is not asked about
+    // before the refusal.
+    {"RasterImageNamedWithoutExtension", false,
+     [](const std::vector<std::string>&) { return std::vector<std::string>{"view.png"}; },
      [](TMainForm& f, TScriptedUiServices& ui, const std::string& d) {
-       ui.PushText(d);
-       ui.PushAnswer(false);  // BMP
-       f.AllTextures1Click();
-       f.RenderToPBuffer1Click();
+       ui.PushFile(d + "/view", 4);
+       ui.PushAnswer(true);  // replace view.png, were it asked
+       f.RasterImage1Click();
      },
-     [](const std::vector<std::string>& p, const std::string& r) {
-       return std::vector<std::string>{"0 files saved. " + NotSavedBox(p[0], r), NotSavedBox(p.back(), r)};
-     }},
+     OneBox},
     {"Save", true, [](const std::vector<std::string>&) { return std::vector<std::string>{"scene.obj"}; },
      [](TMainForm& f, TScriptedUiServices& ui, const std::string& d) {
        ui.PushFile(d + "/scene.obj", 3);
        f.Save1Click();
+     },
+     OneBox},
+    {"SaveNamedWithoutExtension", true,
+     [](const std::vector<std::string>&) { return std::vector<std::string>{"scene.OBJ"}; },
+     [](TMainForm& f, TScriptedUiServices& ui, const std::string& d) {
+       ui.PushFile(d + "/scene", 3);
+       ui.PushAnswer(true);  // replace scene.obj, were it asked
+       f.Save1Click();
+     },
+     OneBox},
+    {"GridPictureNamedWithoutExtension", false,
+     [](const std::vector<std::string>&) { return std::vector<std::string>{"grid.png"}; },
+     [](TMainForm& f, TScriptedUiServices& ui, const std::string& d) {
+       ui.PushText("10");  // cell width
+       ui.PushText("4");   // cells on each side
+       ui.PushFile(d + "/grid", 4);
+       ui.PushAnswer(true);  // replace grid.png, were it asked
+       f.ExportGridBmp1Click();
      },
      OneBox},
     {"GridPicture", false, [](const std::vector<std::string>&) { return std::vector<std::string>{"grid.png"}; },
@@ -119,7 +138,7 @@ const TCommandRow kCommands[] = {
        ui.PushText(d);
        f.Planar1Click();
      },
-     [](const std::vector<std::string>& p, const std::string& r) {
+     [](const std::vector<std::string>& p, const std::string& r, bool) {
        std::vector<std::string> boxes;
        for (const std::string& file : p) boxes.push_back(NotSavedBox(file, r));
        return boxes;
@@ -144,6 +163,18 @@ std::vector<std::string> Tree(const std::string& aDir) {
   }
   std::sort(entries.begin(), entries.end());
   return entries;
+}
+
+// Where the model and the picture save dialogs start now: both are opened and cancelled.
+std::vector<std::string> DialogStarts(TMainForm& aForm, TScriptedUiServices& aUi) {
+  aUi.Reset();
+  aForm.Save1Click();
+  aForm.RasterImage1Click();
+  std::vector<std::string> starts;
+  for (const TUiCall& call : aUi.Calls())
+    if (call.Kind == TUiCallKind::SaveFileDialog) starts.push_back(call.Texts.at(2));
+  aUi.Reset();
+  return starts;
 }
 
 bool IsQuestion(TUiCallKind aKind) {
@@ -244,9 +275,11 @@ TEST_P(SaveTargetRefused, SaysSoBeforeAnyWork) {
     ++modelWrites;
     if (modelShell) modelShell(aSender, aTask, aMs);
   };
+  const std::vector<std::string> starts = DialogStarts(Form(), FUi);
   const std::vector<std::string> before = Tree(FDir);
   FUi.Reset();
   command.Run(Form(), FUi, folder);
+  const std::vector<TUiCall> run = FUi.Calls();
   RastFileManager->SetOnRunningProgress(pictureShell);
   OpglModelLoader->FOnProgressEnd = modelShell;
 
@@ -265,9 +298,26 @@ TEST_P(SaveTargetRefused, SaysSoBeforeAnyWork) {
           << "work began before the refusal was told";
   }
   // The writer's own words; the view or the textures were never asked for their pictures.
-  EXPECT_EQ(boxes, command.Boxes(paths, reason));
+  EXPECT_EQ(boxes, command.Boxes(paths, reason, place != TPlace::ReadOnlyFile));
+  // Once the place is chosen, the refusal comes before anything else is asked (the type of the
+  // textures, whether to replace the file a name without its extension would become).
+  const auto chosen = std::find_if(run.begin(), run.end(), [](const TUiCall& c) {
+    return c.Kind == TUiCallKind::SaveFileDialog || c.Kind == TUiCallKind::SelectDirectory;
+  });
+  ASSERT_NE(chosen, run.end());
+  const auto asked = std::find_if(chosen + 1, run.end(), [](const TUiCall& c) { return IsQuestion(c.Kind); });
+  const auto told =
+      std::find_if(chosen + 1, run.end(), [](const TUiCall& c) { return c.Kind == TUiCallKind::ShowMessageCentred; });
+  // (Textures in a folder that takes files are asked their type first: their names follow from it.)
+  if (place != TPlace::ReadOnlyFile || std::string(command.Name) != "AllTextures") {
+    EXPECT_TRUE(asked == run.end() || told < asked) << "asked " << asked->Texts.at(1) << " before the refusal";
+  }
   FModes.reset();
   EXPECT_EQ(Tree(FDir), before) << "the refused command left something behind";
+  // The dialogs start where they did, also at the next start: the refused place is not remembered.
+  EXPECT_EQ(DialogStarts(Form(), FUi), starts);
+  CloseForm();
+  EXPECT_EQ(TIniFile(IniName()).ReadString("TMainForm", "FLastSaveRoot", ""), starts.at(0));
   if (place == TPlace::ReadOnlyFile) {
     for (const std::string& path : paths) {
       std::ifstream in(path);
@@ -319,6 +369,69 @@ TEST_F(SaveTarget, MissingFolderOfAModelIsRefusedAtOnce) {
   for (const TUiCall& call : FUi.Calls())
     EXPECT_FALSE(call.Kind == TUiCallKind::SetCursor && call.Texts.at(0) == std::to_string(crHourGlass));
   EXPECT_FALSE(std::filesystem::exists(FDir + "/missing"));
+}
+
+// A picture of the developer's goes into the last folder saved into: one that has stopped taking files
+// since is told at once, before the view is drawn.
+TEST_F(SaveTarget, PBufferPictureInAFolderThatNoLongerTakesFilesIsRefusedAtOnce) {
+  Form().Models().push_back(Triangle("t", 0));
+  Form().Materials().resize(1);
+  OpglMaterialManager->InitialGLMaterial(Form().Materials()[0]);
+  const std::string folder = FDir + "/later";
+  ASSERT_TRUE(ForceDirectories(folder));
+  FUi.PushFile(folder + "/scene.obj", 3);
+  Form().Save1Click();
+  ASSERT_TRUE(FileExists(folder + "/scene.obj"));
+  chmod(folder.c_str(), 0555);
+  {
+    TWithoutRootOverride modes;
+    ASSERT_TRUE(TWithoutRootOverride::ModesHold()) << "root's override of file modes could not be lowered";
+    const std::string target = folder + "/pBuffer.bmp";
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf24bit);
+    bmp.SetSize(4, 4);
+    TPictureSaveFailure failure;
+    EXPECT_FALSE(WritePictureFile(target, &bmp, failure));
+    FUi.Reset();
+    Form().RenderToPBuffer1Click();
+    std::vector<std::string> boxes;
+    for (const TUiCall& call : FUi.Calls()) {
+      if (call.Kind == TUiCallKind::ShowMessageCentred) boxes.push_back(call.Texts.at(0));
+      EXPECT_FALSE(call.Kind == TUiCallKind::SetCursor && call.Texts.at(0) == std::to_string(crHourGlass));
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{NotSavedBox(target, PictureSaveReason(failure))});
+  }
+  chmod(folder.c_str(), 0755);
+}
+
+// A save that wrote moves its dialog to its folder; one that did not moves nothing. At the next start
+// both dialogs begin where the last model was saved.
+TEST_F(SaveTarget, OnlyAFolderWrittenIntoBecomesTheDialogsFolder) {
+  Form().Models().push_back(Triangle("t", 0));
+  Form().Materials().resize(1);
+  OpglMaterialManager->InitialGLMaterial(Form().Materials()[0]);
+  const std::vector<std::string> starts = DialogStarts(Form(), FUi);
+  ASSERT_EQ(starts.size(), 2u);
+  ASSERT_TRUE(ForceDirectories(FDir + "/models"));
+  FUi.PushFile(FDir + "/models/scene.stl", 5);
+  Form().Save1Click();
+  ASSERT_TRUE(FileExists(FDir + "/models/scene.stl"));
+  EXPECT_EQ(DialogStarts(Form(), FUi), (std::vector<std::string>{FDir + "/models/", starts[1]}));
+  // Offscreen the view cannot be drawn: the export fails and its folder is not taken.
+  FUi.PushFile(FDir + "/views/view.png", 4);
+  Form().RasterImage1Click();
+  EXPECT_EQ(DialogStarts(Form(), FUi), (std::vector<std::string>{FDir + "/models/", starts[1]}));
+  FUi.PushFile("/proc/scene.stl", 5);
+  Form().Save1Click();
+  EXPECT_EQ(DialogStarts(Form(), FUi), (std::vector<std::string>{FDir + "/models/", starts[1]}));
+  FUi.PushText("10");
+  FUi.PushText("4");
+  FUi.PushFile(FDir + "/grids/grid.png", 4);
+  Form().ExportGridBmp1Click();
+  ASSERT_TRUE(FileExists(FDir + "/grids/grid.png"));
+  EXPECT_EQ(DialogStarts(Form(), FUi), (std::vector<std::string>{FDir + "/models/", FDir + "/grids/"}));
+  CloseForm();
+  EXPECT_EQ(DialogStarts(Form(), FUi), std::vector<std::string>(2, FDir + "/models/"));
 }
 
 // With no model to save, that is what is told, wherever the file was to go.

@@ -3,6 +3,7 @@
 // that are not what their names say.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -11,11 +12,14 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
+
 #include <fstream>
+#include <optional>
 
 #include "app/MainForm.h"
 #include "app/MainFormFixture.h"
 #include "app/StatusPanels.h"
+#include "common/RootOverride.h"
 #include "common/TestEnv.h"
 #include "model/OpglModelManageProgress.h"
 #include "modelio/OpglModelLoad.h"
@@ -40,13 +44,17 @@ TEST_F(MainFormTest, FirstStartWritesTheExecutionCountAtClose) {
 }
 
 // An installed program's folder cannot be written: where the settings name it, or there are none, the
-// open, save and export dialogs start in the person's home; a folder of the person's own stays.
+// open, save and export dialogs start in the person's home; so they do where the settings name a folder
+// that takes no file (a read-only one, /proc, which root's access(W_OK) passes). A folder of the
+// person's own stays.
 struct TDialogFolderCase {
   const char* Name;
   bool Settings;
-  const char* Folder;  // under the sandbox, as the settings name it
+  const char* Folder;  // under the sandbox, as the settings name it, unless Outside
   bool Exists;
   bool Home;
+  bool ReadOnly;  // made read-only, file modes holding for root too
+  bool Outside;   // Folder is the place itself, outside the sandbox
 };
 
 void PrintTo(const TDialogFolderCase& c, std::ostream* os) { *os << c.Name; }
@@ -69,9 +77,15 @@ class InstalledDialogFolders : public MainFormTest, public testing::WithParamInt
 
 TEST_P(InstalledDialogFolders, StartWhereThePersonCanWrite) {
   const TDialogFolderCase& c = GetParam();
-  const std::string folder = FDir + c.Folder;
-  if (c.Exists) {
+  const std::string folder = c.Outside ? std::string(c.Folder) : FDir + c.Folder;
+  if (c.Exists && !c.Outside) {
     ASSERT_TRUE(ForceDirectories(folder));
+  }
+  std::optional<TWithoutRootOverride> modes;
+  if (c.ReadOnly) {
+    chmod(folder.c_str(), 0555);
+    modes.emplace();
+    ASSERT_TRUE(TWithoutRootOverride::ModesHold()) << "root's override of file modes could not be lowered";
   }
   if (c.Settings)
     std::ofstream(Form_IniName()) << "[TMainForm]\nFLastOpenRoot=" << folder << "\nFLastSaveRoot=" << folder << "\n";
@@ -80,6 +94,8 @@ TEST_P(InstalledDialogFolders, StartWhereThePersonCanWrite) {
   Form().Open1Click();
   Form().Save1Click();
   Form().RasterImage1Click();
+  modes.reset();
+  if (c.ReadOnly) chmod(folder.c_str(), 0755);
   const std::string expected = c.Home ? QDir::homePath().toStdString() + "/" : IncludeTrailingPathDelimiter(folder);
   std::vector<std::string> starts;
   for (const TUiCall& call : FUi.Calls())
@@ -88,15 +104,16 @@ TEST_P(InstalledDialogFolders, StartWhereThePersonCanWrite) {
   EXPECT_EQ(starts, std::vector<std::string>(3, expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, InstalledDialogFolders,
-                         testing::Values(TDialogFolderCase{"None", false, "/", true, true},
-                                         TDialogFolderCase{"TheProgramsFolder", true, "/", true, true},
-                                         TDialogFolderCase{"TheProgramsFolderWithoutItsSlash", true, "", true, true},
-                                         TDialogFolderCase{"AFolderThatIsGone", true, "/gone", false, true},
-                                         TDialogFolderCase{"AFolderOfThePersons", true, "/mine", true, false}),
-                         [](const testing::TestParamInfo<TDialogFolderCase>& aInfo) {
-                           return std::string(aInfo.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, InstalledDialogFolders,
+    testing::Values(TDialogFolderCase{"None", false, "/", true, true, false, false},
+                    TDialogFolderCase{"TheProgramsFolder", true, "/", true, true, false, false},
+                    TDialogFolderCase{"TheProgramsFolderWithoutItsSlash", true, "", true, true, false, false},
+                    TDialogFolderCase{"AFolderThatIsGone", true, "/gone", false, true, false, false},
+                    TDialogFolderCase{"AFolderOfThePersons", true, "/mine", true, false, false, false},
+                    TDialogFolderCase{"AReadOnlyFolder", true, "/locked", true, true, true, false},
+                    TDialogFolderCase{"Proc", true, "/proc/", true, true, false, true}),
+    [](const testing::TestParamInfo<TDialogFolderCase>& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST_F(MainFormTest, StoredCountGrowsAndAVolumeBeyondTheBarEndsAtItsEnd) {
   WriteIni("[TMainForm]\nFExecutionCount=41\nVolumeR=5000\n");

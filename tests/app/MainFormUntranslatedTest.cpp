@@ -499,6 +499,36 @@ const TScreenCase kScreenCases[] = {
        EXPECT_TRUE(t.Window().WaitForUpdateCheck());
        EXPECT_EQ(t.Ui().PendingAnswers(), 0u);
      }},
+    // Check Update that gets no answer says why, in the chosen language: a file not there, no server.
+    {"UpdateCheckNotFound",
+     [](UntranslatedOnScreen& t) {
+       TLoopbackHttpServer server;
+       TUpdateScope update(server.Root());
+       t.Name(server.Url("/Tools/ReliefViewer_WebUpdateInfo.ini"));
+       t.Window().UpdateActions();
+       Trigger(t.Window(), "CheckUpdate1");
+       EXPECT_TRUE(t.Window().WaitForUpdateCheck());
+       ASSERT_FALSE(t.Ui().Calls().empty());
+       EXPECT_NE(t.Ui().Calls().back().Texts.at(0).find("404"), std::string::npos);
+     }},
+    {"UpdateCheckNoServer",
+     [](UntranslatedOnScreen& t) {
+       const std::string root = "http://127.0.0.1:" + std::to_string(TLoopbackHttpServer::ClosedPort());
+       TUpdateScope update(root);
+       t.Name(root + "/Tools/ReliefViewer_WebUpdateInfo.ini");
+       t.Window().UpdateActions();
+       Trigger(t.Window(), "CheckUpdate1");
+       EXPECT_TRUE(t.Window().WaitForUpdateCheck());
+     }},
+    // A folder that takes no file is told before the pictures' type is asked.
+    {"TexturesToProc",
+     [](UntranslatedOnScreen& t) {
+       t.Window().Materials() = {DefaultGLMaterials[0]};
+       t.Name("/proc/");
+       t.Ui().PushText("/proc");
+       t.Window().AllTextures1Click();
+       EXPECT_EQ(t.Ui().PendingAnswers(), 0u);
+     }},
     {"BackgroundPicture", [](UntranslatedOnScreen& t) { t.Window().BackgroudnImage1Click(); }},
     {"RenameAxes", [](UntranslatedOnScreen& t) { t.Window().RenameAxies1Click(); }},
     {"About", [](UntranslatedOnScreen& t) { Trigger(t.Window(), "About1"); }},

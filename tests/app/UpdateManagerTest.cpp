@@ -1,7 +1,8 @@
 // The web update check against a loopback server: no update, newer versions compared part by part,
 // no answer, redirects, hostile information files; only the release address the person agreed to is
-// ever opened. Then the start-up step (first and every 30th start, after the window shows), the
-// developer file writer and where a read-only install finds the maker's address.
+// ever opened. Then the start-up step (first and every 30th start, after the window shows), Check
+// Update, which says that no newer release is out only after reading the file and else why the check
+// could not be made, the developer file writer and where a read-only install finds the maker's address.
 #include "app/UpdateManage.h"
 
 #include <gtest/gtest.h>
@@ -417,6 +418,134 @@ TEST_F(UpdateStartupTest, CheckUpdateChecksAtOnceAndSaysWhenNothingIsNewer) {
   EXPECT_EQ(Questions(FUi), 1u);
   EXPECT_EQ(OpenedHere(), 0u);
   CloseForm();
+}
+
+// ---------------------------------------------------------------- Check Update when no answer comes
+
+// Where the maker's address points.
+enum class TBase : uint8_t { Server, ClosedPort, UnknownName };
+
+struct TAskedCase {
+  const char* Name;
+  TBase Base;
+  void (*Routes)(TLoopbackHttpServer& aServer);
+  // What the person is told; "$INFO" and "$RELEASE" stand for the addresses of the two files.
+  const char* Told;
+};
+void PrintTo(const TAskedCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
+
+std::string WithAddresses(std::string aText, const std::string& aInfo, const std::string& aRelease) {
+  for (std::size_t at; (at = aText.find("$INFO")) != std::string::npos;) aText.replace(at, 5, aInfo);
+  for (std::size_t at; (at = aText.find("$RELEASE")) != std::string::npos;) aText.replace(at, 8, aRelease);
+  return aText;
+}
+
+void ServeInfo(TLoopbackHttpServer& aServer, const std::string& aVersion) {
+  aServer.Route(kInfoPath, TLoopbackReply::Text(200, WithRoot(InfoFile(aVersion), aServer.Root())));
+}
+
+const TAskedCase kAskedCases[] = {
+    {"UpToDate", TBase::Server,
+     [](TLoopbackHttpServer& s) {
+       ServeInfo(s, "1.0.1.1");
+       s.Route(kReleasePath, TLoopbackReply::Text(200, "release bytes"));
+     },
+     "No newer release was found: this is version 1.0.1.1."},
+    {"NotFound", TBase::Server, [](TLoopbackHttpServer&) {},
+     "The check for a newer release could not be made: the server answered 404 instead of the file ($INFO)."},
+    {"ServerError", TBase::Server,
+     [](TLoopbackHttpServer& s) { s.Route(kInfoPath, TLoopbackReply::Text(500, "down for maintenance")); },
+     "The check for a newer release could not be made: the server answered 500 instead of the file ($INFO)."},
+    {"NoAnswer", TBase::Server, [](TLoopbackHttpServer& s) { s.Route(kInfoPath, TLoopbackReply::NoAnswer()); },
+     "The check for a newer release could not be made: the server gave no answer ($INFO)."},
+    {"NoServer", TBase::ClosedPort, [](TLoopbackHttpServer&) {},
+     "The check for a newer release could not be made: the server refused the connection ($INFO)."},
+    {"NameNotFound", TBase::UnknownName, [](TLoopbackHttpServer&) {},
+     "The check for a newer release could not be made: the server's name could not be found ($INFO)."},
+    {"TooManyRedirects", TBase::Server,
+     [](TLoopbackHttpServer& s) {
+       s.Redirect(kInfoPath, "/m1");
+       s.Redirect("/m1", "/m2");
+       s.Redirect("/m2", "/m3");
+       s.Redirect("/m3", "/m4");
+     },
+     "The check for a newer release could not be made: the server redirected the request too many times ($INFO)."},
+    {"InfoFileTooLarge", TBase::Server,
+     [](TLoopbackHttpServer& s) { s.Route(kInfoPath, TLoopbackReply::Text(200, std::string(100000, ';'))); },
+     "The check for a newer release could not be made: the answer is too large for an update file ($INFO)."},
+    // The file names a newer release that does not answer: that is no answer either.
+    {"NewerReleaseNotThere", TBase::Server, [](TLoopbackHttpServer& s) { ServeInfo(s, "1.0.2.0"); },
+     "The check for a newer release could not be made: the server answered 404 instead of the file ($RELEASE)."},
+};
+
+class UpdateAskedTest : public MainFormTest,
+                        protected UpdateCheckFixture,
+                        public testing::WithParamInterface<TAskedCase> {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    StartUpdate(FDir);
+  }
+  void TearDown() override {
+    MainFormTest::TearDown();
+    StopUpdate();
+  }
+};
+
+TEST_P(UpdateAskedTest, SaysNoNewerReleaseOnlyAfterReadingTheFileAndElseWhyNot) {
+  const TAskedCase& c = GetParam();
+  WriteIni("[TMainForm]\nFExecutionCount=29\n");  // no check at this start
+  c.Routes(FServer);
+  std::string root = FServer.Root();
+  if (c.Base == TBase::ClosedPort) root = "http://127.0.0.1:" + std::to_string(TLoopbackHttpServer::ClosedPort());
+  if (c.Base == TBase::UnknownName) root = "http://no-such-host.invalid";  // never resolves (RFC 6761)
+  UpdateManager->SetMakerBaseAddress(root);
+  Form().show();
+  Form().UpdateActions();
+  QAction* check = Form().findChild<QAction*>("CheckUpdate1");
+  ASSERT_NE(check, nullptr);
+  FUi.Reset();
+  check->trigger();
+  EXPECT_TRUE(Form().WaitForUpdateCheck());
+  ASSERT_EQ(FUi.Calls().size(), 1u);
+  EXPECT_EQ(FUi.Calls()[0].Kind, TUiCallKind::ShowMessage);
+  EXPECT_EQ(FUi.Calls()[0].Texts.at(0), WithAddresses(c.Told, root + kInfoPath, FServer.Url(kReleasePath)));
+  EXPECT_TRUE(FLauncher.Records().empty());
+  CloseForm();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UpdateAskedTest, testing::ValuesIn(kAskedCases),
+                         [](const testing::TestParamInfo<TAskedCase>& info) { return std::string(info.param.Name); });
+
+// The check at start-up tells nothing when no answer comes: nobody asked for it.
+TEST_F(UpdateStartupTest, StartUpCheckWithoutAnAnswerTellsNothing) {
+  FServer.Route(kInfoPath, TLoopbackReply::Text(404, "not here"));
+  Form().show();
+  EXPECT_TRUE(Form().WaitForUpdateCheck());
+  EXPECT_FALSE(FServer.Requests().empty());
+  for (const TUiCall& call : FUi.Calls())
+    EXPECT_TRUE(call.Kind != TUiCallKind::ShowMessage && call.Kind != TUiCallKind::ShowMessageCentred &&
+                call.Kind != TUiCallKind::AskYesNo)
+        << call.Texts.at(0);
+  EXPECT_TRUE(FLauncher.Records().empty());
+  CloseForm();
+}
+
+// The fetch itself tells a check that read the file from one that got no answer, and names the address
+// that did not answer.
+TEST_F(UpdateManagerTest, FetchTellsWhetherTheFileWasReadAndWhyNot) {
+  TUpdateCheckResult result = UpdateManager->FetchUpdateCheck();
+  EXPECT_FALSE(result.InfoRead);
+  EXPECT_FALSE(result.Checked());
+  EXPECT_EQ(result.Failure.Url, FServer.Url(kInfoPath));
+  EXPECT_EQ(result.Failure.Fault, THttpFault::None);
+  EXPECT_EQ(result.Failure.StatusCode, 404);
+
+  Serve(kInfoPath, InfoFile("1.0.1.1"));
+  result = UpdateManager->FetchUpdateCheck();
+  EXPECT_TRUE(result.InfoRead);
+  EXPECT_TRUE(result.Checked());
+  EXPECT_FALSE(result.HasNewRelease);
 }
 
 TEST_F(UpdateStartupTest, CheckUpdateIsDisabledWithoutTheMakersAddress) {

@@ -16,6 +16,7 @@
 #include "gui/GuiForms.h"
 #include "gui/GuiMessages.h"
 #include "gui/LanguageFixture.h"
+#include "gui/ToolkitLanguage.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
@@ -165,8 +166,8 @@ TEST_F(InstalledLanguageTest, ToolsWriteTheirFilesIntoTheUsersFolder) {
   // A shipped translation brought in line: its copy in the user's folder.
   int32_t updated = 0;
   T->UpdateLanguageFile(T->DefaultLanguageFile(), Root() + "Deutsch.lang", updated);
-  // The new key and the sections the translation lacked: the name and locale, the gui's messages and
-  // its dialogs' sections.
+  // The new key and the sections the translation lacked: the name and locale, the gui's messages, the
+  // toolkit's texts and its dialogs' sections.
   int32_t dialogKeys = 0;
   for (const TFormMaker& make : GuiForms()) {
     TStringList keys;
@@ -174,7 +175,8 @@ TEST_F(InstalledLanguageTest, ToolsWriteTheirFilesIntoTheUsersFolder) {
     EXPECT_GT(keys.Count(), 0);
     dialogKeys += keys.Count();
   }
-  EXPECT_EQ(updated, 3 + static_cast<int32_t>(GuiMessages().size()) + dialogKeys);
+  EXPECT_EQ(updated,
+            3 + static_cast<int32_t>(GuiMessages().size()) + static_cast<int32_t>(ToolkitTexts().size()) + dialogKeys);
   TIniFile german(UserLanguages() + "Deutsch.lang");
   EXPECT_EQ(german.ReadString("QWidget", "lblSize", ""), "Größe");
   EXPECT_EQ(german.ReadString("QWidget", "lblOpen", ""), "Open");

@@ -353,6 +353,7 @@ TEST_P(LibrarySaveRefused, KeepsTheOldFileAndSaysWhy) {
   TRefusedSavePlace place(GetParam().Kind, FDir, "lib.MatLib", old);
   ASSERT_TRUE(place.Refuses()) << "root's override of file modes could not be lowered";
   TMaterialSetDlg& d = Dialog();
+  const std::string lastSaveRoot = d.LastSaveRoot();
   TScriptedUiServices ui;
   TUiServices* previous = SetUiServices(&ui);
   ui.PushFile(place.Target(), 1);
@@ -360,6 +361,8 @@ TEST_P(LibrarySaveRefused, KeepsTheOldFileAndSaysWhy) {
   d.Save1Click();
   place.Disarm();
   SetUiServices(previous);
+  // Only a folder a save wrote into is where the next save dialog starts.
+  EXPECT_EQ(d.LastSaveRoot(), lastSaveRoot);
   EXPECT_EQ(ReadFile(place.Kept()), old);
   const std::string folder = ExtractFileDir(place.Kept());
   for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -392,6 +395,12 @@ TEST_F(MaterialSetDlgTest, LibraryAndFoldersLastInTheSettings) {
   EXPECT_EQ(stored.back().mtName.str(), "Kept");
   EXPECT_EQ(Dialog().Materials().size(), stored.size());
   EXPECT_EQ(Dialog().Materials().back().mtName.str(), "Kept");
+}
+
+// A stored save folder that takes no file (/proc, which root's access(W_OK) passes) is passed over.
+TEST_F(MaterialSetDlgTest, StoredSaveFolderThatTakesNoFileIsPassedOver) {
+  WriteFile(IniName(), "[TMaterialSetDlg]\nFLastOpenRoot=" + FDir + "/\nFLastSaveRoot=/proc/\n");
+  EXPECT_EQ(Dialog().LastSaveRoot(), FDir + "/");
 }
 
 // ---- lights bar: buttons drawn as the main window's, acting on the scene's light service

@@ -1,6 +1,6 @@
 // The HTTP client against a loopback server: codes, HEAD without a body, redirects up to the limit and
 // never to another scheme, the body cap with and without a declared length, no answer, refused
-// addresses and the user agent.
+// addresses, names that do not resolve and the user agent; each failure with its kind.
 #include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ struct THttpCase {
   bool ExpectOk;
   bool ExpectTooLarge;
   std::string ExpectBody;
+  THttpFault ExpectFault;
 };
 
 class HttpClientTest : public testing::TestWithParam<THttpCase> {
@@ -60,6 +61,7 @@ TEST_P(HttpClientTest, AnswersAsTheServerDoes) {
   EXPECT_EQ(r.Ok(), c.ExpectOk) << r.Error;
   EXPECT_EQ(r.TooLarge, c.ExpectTooLarge);
   EXPECT_EQ(r.Body, c.ExpectBody);
+  EXPECT_EQ(r.Fault, c.ExpectFault) << r.Error;
   if (!c.ExpectOk && c.ExpectCode != 404 && c.ExpectCode != 201) {
     EXPECT_FALSE(r.Error.empty());
   }
@@ -67,18 +69,19 @@ TEST_P(HttpClientTest, AnswersAsTheServerDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpClientTest,
-    testing::Values(THttpCase{"Get", "/a", false, 200, true, false, "hello"},
-                    THttpCase{"HeadHasNoBody", "/a", true, 200, true, false, ""},
-                    THttpCase{"NotFound", "/missing", false, 404, false, false, "not here"},
-                    THttpCase{"OtherSuccessCodeIsNotOk", "/created", false, 201, false, false, "made"},
-                    THttpCase{"ThreeRedirectsFollowed", "/r1", false, 200, true, false, "hello"},
-                    THttpCase{"HeadFollowsRedirects", "/r1", true, 200, true, false, ""},
-                    THttpCase{"FourthRedirectRefused", "/s1", false, 302, false, false, ""},
-                    THttpCase{"RedirectToFileRefused", "/to-file", false, 302, false, false, ""},
-                    THttpCase{"DeclaredBodyOverCap", "/big", false, 200, false, true, ""},
-                    THttpCase{"UndeclaredBodyOverCap", "/big-unsized", false, 200, false, true, ""},
-                    THttpCase{"BodyAtCap", "/fits", false, 200, true, false, std::string(1000, 'y').c_str()},
-                    THttpCase{"NoAnswer", "/silent", false, 0, false, false, ""}),
+    testing::Values(
+        THttpCase{"Get", "/a", false, 200, true, false, "hello", THttpFault::None},
+        THttpCase{"HeadHasNoBody", "/a", true, 200, true, false, "", THttpFault::None},
+        THttpCase{"NotFound", "/missing", false, 404, false, false, "not here", THttpFault::None},
+        THttpCase{"OtherSuccessCodeIsNotOk", "/created", false, 201, false, false, "made", THttpFault::None},
+        THttpCase{"ThreeRedirectsFollowed", "/r1", false, 200, true, false, "hello", THttpFault::None},
+        THttpCase{"HeadFollowsRedirects", "/r1", true, 200, true, false, "", THttpFault::None},
+        THttpCase{"FourthRedirectRefused", "/s1", false, 302, false, false, "", THttpFault::Redirects},
+        THttpCase{"RedirectToFileRefused", "/to-file", false, 302, false, false, "", THttpFault::NotHttp},
+        THttpCase{"DeclaredBodyOverCap", "/big", false, 200, false, true, "", THttpFault::TooLarge},
+        THttpCase{"UndeclaredBodyOverCap", "/big-unsized", false, 200, false, true, "", THttpFault::TooLarge},
+        THttpCase{"BodyAtCap", "/fits", false, 200, true, false, std::string(1000, 'y').c_str(), THttpFault::None},
+        THttpCase{"NoAnswer", "/silent", false, 0, false, false, "", THttpFault::NoAnswer}),
     [](const testing::TestParamInfo<THttpCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(HttpClientTest, SendsItsUserAgent) {
@@ -95,19 +98,29 @@ TEST_F(HttpClientTest, RefusedConnectionIsNoAnswer) {
   EXPECT_EQ(r.StatusCode, 0);
   EXPECT_FALSE(r.Error.empty());
   EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.Fault, THttpFault::Refused) << r.Error;
+}
+
+// ".invalid" is a name no resolver gives an address (RFC 6761).
+TEST_F(HttpClientTest, NameThatDoesNotResolveIsToldApart) {
+  const THttpResponse r = Client().Head("http://no-such-host.invalid/a");
+  EXPECT_EQ(r.StatusCode, 0);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.Fault, THttpFault::UnknownHost) << r.Error;
 }
 
 TEST_F(HttpClientTest, OtherSchemesAndCancelledRequestsSendNothing) {
   const std::size_t before = FServer->Requests().size();
   const std::string port = std::to_string(FServer->Port());
-  EXPECT_FALSE(Client().Get("ftp://127.0.0.1:" + port + "/a").Ok());
-  EXPECT_FALSE(Client().Get("file:///etc/passwd").Ok());
+  EXPECT_EQ(Client().Get("ftp://127.0.0.1:" + port + "/a").Fault, THttpFault::NotHttp);
+  EXPECT_EQ(Client().Get("file:///etc/passwd").Fault, THttpFault::NotHttp);
   std::atomic<bool> cancel{true};
   THttpOptions options;
   options.Cancel = &cancel;
   const THttpResponse r = THttpClient(options).Get(FServer->Url("/a"));
   EXPECT_FALSE(r.Ok());
   EXPECT_EQ(r.StatusCode, 0);
+  EXPECT_EQ(r.Fault, THttpFault::Cancelled);
   EXPECT_EQ(FServer->Requests().size(), before);
 }
 
