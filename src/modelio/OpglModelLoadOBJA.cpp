@@ -386,8 +386,9 @@ struct TRead {
     v = v > past ? v : v * 10 + d;
   }
   if (negative && v != 0) {
-    if (v > aSoFar) throw EObjCorrupt(std::string("a face's ") + aKind + " number " + std::string(f) +
-                                      " counts back past the first " + aKind);
+    if (v > aSoFar)
+      throw EObjCorrupt(std::string("a face's ") + aKind + " number " + std::string(f) +
+                        " counts back past the first " + aKind);
     return static_cast<uint32_t>(aSoFar - v);
   }
   if (v == 0 || v > aTotal) {
@@ -837,9 +838,9 @@ std::vector<std::string> EscapedNames(string_view aLine) {
 }
 
 // Every MTL file an "mtllib" line names (a name may hold blanks, plain or written "\ "; when the whole
-// rest of the line names no file, its words are tried one by one). Each file is read once. A material file that cannot be read
-// never costs the model, as the model is whole without it: the materials read before the fault stay,
-// and the fault is said after the read.
+// rest of the line names no file, its words are tried one by one). Each file is read once. A material file that cannot
+// be read never costs the model, as the model is whole without it: the materials read before the fault stay, and the
+// fault is said after the read.
 void ReadMaterialLibraries(const TPlan& aPlan, const std::string& aFolder, TRead& aRead) {
   TModelFileFinder finder(aFolder);
   std::unordered_set<std::string> done;
@@ -1011,9 +1012,9 @@ void NoteLosses(const TLosses& aLosses) {
                aLosses.FirstGluedLine);
   NoteExtraWordLoss(aLosses.ExtraLines, KindWords(aLosses.ExtraKinds), aLosses.FirstExtraLine);
   const TMissingCorners& m = aLosses.Missing;
-  NoteReadLoss(m.Corners, "face corner that names a " + KindWords(m.Kinds) + " the file does not have was read without it",
-               "face corners that name a " + KindWords(m.Kinds) + " the file does not have were read without them",
-               m.FirstLine);
+  NoteReadLoss(
+      m.Corners, "face corner that names a " + KindWords(m.Kinds) + " the file does not have was read without it",
+      "face corners that name a " + KindWords(m.Kinds) + " the file does not have were read without them", m.FirstLine);
 }
 
 }  // namespace

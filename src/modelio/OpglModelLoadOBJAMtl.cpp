@@ -118,7 +118,8 @@ bool FaultEndsAMaterial(const std::string& aPath) {
     TTextDecoder next(encoding);
     std::string text;
     const bool whole = decoder.Wide() ? next.Decode(rest, text, fileEnds) : next.Check(rest, fileEnds);
-    if (!decoder.Wide()) text.assign(rest.substr(0, whole ? rest.size() : static_cast<std::size_t>(next.FaultOffset())));
+    if (!decoder.Wide())
+      text.assign(rest.substr(0, whole ? rest.size() : static_cast<std::size_t>(next.FaultOffset())));
     for (std::size_t from = 0; from < text.size();) {
       const std::size_t end = std::min(text.size(), text.find_first_of("\r\n", from));
       TCursor c(string_view(text).substr(from, end - from));
@@ -166,7 +167,8 @@ bool ReadMtlFile(const std::string& aPath, TGLMaterials& aMaterials, std::vector
     try {
       return lines.Next(c);
     } catch (const EObjCorrupt& e) {
-      std::string said = std::string(e.what()) + ": nothing was read from line " + std::to_string(lines.NextLine()) + " on";
+      std::string said =
+          std::string(e.what()) + ": nothing was read from line " + std::to_string(lines.NextLine()) + " on";
       // The material being read may have lines after the fault: it stays only when the fault starts the
       // next one. One that a damaged "newmtl" left out is not in the list: the one before it is whole.
       if (!leaving && !(named && FaultEndsAMaterial(aPath))) {

@@ -232,7 +232,7 @@ class TFileLines {
   bool FEof = false;
   std::size_t FSize = 0, FRead = 0;
   std::string FOpenFault;
-  std::string FFault;  // of the text behind the last line there is: raised when that line is asked for
+  std::string FFault;              // of the text behind the last line there is: raised when that line is asked for
   uint64_t FLines = 0, FLine = 0;  // the file's lines handed out; the first of the last line handed out
   std::string FJoined;             // a line continued over several of the file's
 };

@@ -615,7 +615,8 @@ void NoteFacetsPastTheCount(const TFileReadAt& aFile, uint32_t aCount, uint64_t 
   for (uint64_t at = from; zeros && at < aSize;) {
     std::size_t got = 0;
     if (!aFile.ReadSome(block.data(), block.size(), at, got) || got == 0) break;
-    zeros = std::all_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got), [](uint8_t b) { return b == 0; });
+    zeros =
+        std::all_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got), [](uint8_t b) { return b == 0; });
     at += got;
   }
   if (zeros) return;

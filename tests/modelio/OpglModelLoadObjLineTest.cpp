@@ -478,17 +478,16 @@ const std::string kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ObjContinuedLine,
-    testing::Values(
-        TContinuedRow{"FaceOverTwoLines", "g a b\n" + kSquare + "f 1 2 \\\n3 4\nv 1 x 0\n", 8},
-        TContinuedRow{"CrLf", "g a b\r\n" + kSquare + "f 1 2\\\r\n 3 4\r\nv 1 x 0\r\n", 8},
-        TContinuedRow{"BlanksAfterTheBackslash", "g a b\n" + kSquare + "f 1 2 \\ \t\n3 4\nv 1 x 0\n", 8},
-        TContinuedRow{"OverThreeLines", "g a b\n" + kSquare + "f 1\\\n2\\\n3 4\nv 1 x 0\n", 9},
-        TContinuedRow{"GroupAndVertex", "g a\\\nb\nv 0 0 0\nv 1 \\\n0 0\n" + kSquare.substr(16) + "f 1 2 3 4\nv 1 x 0\n",
-                      9},
-        TContinuedRow{"LastLineOfTheFile", "g a b\n" + kSquare + "v 1 x 0\nf 1 2 3 4 \\\n", 6},
-        // A comment's backslash, as at the end of a Windows folder's path, does not take the line after it.
-        TContinuedRow{"CommentEndingInABackslash", "# made in C:\\models\\\ng a b\n" + kSquare + "f 1 2 3 4\nv 1 x 0\n",
-                      8}),
+    testing::Values(TContinuedRow{"FaceOverTwoLines", "g a b\n" + kSquare + "f 1 2 \\\n3 4\nv 1 x 0\n", 8},
+                    TContinuedRow{"CrLf", "g a b\r\n" + kSquare + "f 1 2\\\r\n 3 4\r\nv 1 x 0\r\n", 8},
+                    TContinuedRow{"BlanksAfterTheBackslash", "g a b\n" + kSquare + "f 1 2 \\ \t\n3 4\nv 1 x 0\n", 8},
+                    TContinuedRow{"OverThreeLines", "g a b\n" + kSquare + "f 1\\\n2\\\n3 4\nv 1 x 0\n", 9},
+                    TContinuedRow{"GroupAndVertex",
+                                  "g a\\\nb\nv 0 0 0\nv 1 \\\n0 0\n" + kSquare.substr(16) + "f 1 2 3 4\nv 1 x 0\n", 9},
+                    TContinuedRow{"LastLineOfTheFile", "g a b\n" + kSquare + "v 1 x 0\nf 1 2 3 4 \\\n", 6},
+                    // A comment's backslash, as at the end of a Windows folder's path, does not take the line after it.
+                    TContinuedRow{"CommentEndingInABackslash",
+                                  "# made in C:\\models\\\ng a b\n" + kSquare + "f 1 2 3 4\nv 1 x 0\n", 8}),
     [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(ObjContinuedLine, FaultNamesTheFirstOfTheLinesJoined) {
@@ -527,7 +526,8 @@ TEST_P(ObjCornerNamesMissing, KeepsThePositionAndSaysSo) {
       EXPECT_NEAR(m.Normals[n].Y, 1.0f, 1e-6f);
     }
   for (const TTriangle& f : m.Faces)
-    for (const uint32_t t : f.TextureIDs) EXPECT_TRUE(t == 0 && (m.TextureCoords.empty() || t < m.TextureCoords.size()));
+    for (const uint32_t t : f.TextureIDs)
+      EXPECT_TRUE(t == 0 && (m.TextureCoords.empty() || t < m.TextureCoords.size()));
   EXPECT_EQ(r.Warning, GetParam().Warning);
 }
 
@@ -582,7 +582,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRangeRow{"TextureZero", "f 1/0 2/1 3/1",
                   "a face names texture coordinate 0, which is out of range (the file has 0 texture coordinates, "
                   "numbered from 1) (line 5)"},
-        TRangeRow{"BackPastTheFirst", "f 1 2 -5", "a face's vertex number -5 counts back past the first vertex (line 5)"},
+        TRangeRow{"BackPastTheFirst", "f 1 2 -5",
+                  "a face's vertex number -5 counts back past the first vertex (line 5)"},
         TRangeRow{"Int64Min", "f 1 2 -9223372036854775808",
                   "a face's vertex number -9223372036854775808 counts back past the first vertex (line 5)"}),
     [](const auto& i) { return std::string(i.param.Name); });

@@ -391,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing of the material after the fault: a NUL padding the file's end, or alone on its line.
         TJoinedRow{"NulAtTheEnd", kRedAndGreen + std::string("\0", 1), StoppedAt(Nul(59), 6)},
         TJoinedRow{"NulLineAtTheEnd", kRedAndGreen + std::string("\0\r\n\0\0", 5), StoppedAt(Nul(59), 6)},
-        TJoinedRow{"NulAloneOnALine", kRedAndGreen + std::string("\0\n\n \t\n\0\nnewmtl blue\n", 20), StoppedAt(Nul(59), 6)},
+        TJoinedRow{"NulAloneOnALine", kRedAndGreen + std::string("\0\n\n \t\n\0\nnewmtl blue\n", 20),
+                   StoppedAt(Nul(59), 6)},
         TJoinedRow{"Utf16NulLineAtTheEnd", Utf16(kRedAndGreen + std::string("\0\n", 2)), StoppedAt(Nul(120), 6)},
         TJoinedRow{"NulsAndAMarkBeforeBlanks", kRedAndGreen + std::string("\0\0\xEF\xBB\xBF  newmtl blue\n", 19),
                    StoppedAt(Nul(59), 6)},
@@ -491,7 +492,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {"a.mtl", "b c.mtl", "mtl filename with whitespace.mtl"},
                        "mtllib a.mtl b\\ c.mtl mtl\\ filename\\ with\\ whitespace.mtl\n",
                        ""},
-        TMissingMtlRow{"EscapedBlanksOneMissing", {"a.mtl"}, "mtllib a.mtl b\\ c.mtl\n",
+        TMissingMtlRow{"EscapedBlanksOneMissing",
+                       {"a.mtl"},
+                       "mtllib a.mtl b\\ c.mtl\n",
                        kOneMissing + std::string("\"b c.mtl\", at line 1)")}),
     [](const auto& i) { return std::string(i.param.Name); });
 

@@ -961,7 +961,8 @@ TEST(Stl, BinaryFacetsPastTheCountAreSaid) {
   } rows[] = {
       {BinaryStl(std::vector<std::array<float, 12>>(999, kTri), 0).substr(84), 1,
        "its header counts 1 triangle, and 999 whole facets after it were passed over"},
-      {BinaryStl({kTri}, 0).substr(84), 2, "its header counts 2 triangles, and 1 whole facet after them was passed over"},
+      {BinaryStl({kTri}, 0).substr(84), 2,
+       "its header counts 2 triangles, and 1 whole facet after them was passed over"},
       {std::string(100, '\0'), 2, ""},
       {std::string(49, 'x'), 2, ""},
   };
