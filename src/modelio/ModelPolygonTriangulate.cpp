@@ -866,6 +866,7 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
   assert(aCount >= 3);
   FWay = TCutWay::kFan;
   FFlips = 0;
+  FEars = 0;
   if (aCount == 3) {
     Put(aTriangles, 0, 1, 2);
     return;
@@ -1031,8 +1032,9 @@ double TPolygonCutter::SpaceArea2(uint32_t a, uint32_t b, uint32_t c) const {
 }
 
 // Pairs every diagonal's two sides in FTwin (a side is a triangle's slot: its corner and the next);
-// an edge of the outline has none. False where a diagonal is not shared by two triangles going either
-// way along it (a cut that does not cover the face once): no flip is then made.
+// an edge of the outline has none. False where a diagonal is not shared by exactly two triangles: no
+// flip is then made. (In a cut whose triangles all turn the face's way, the two go either way along
+// it.)
 bool TPolygonCutter::PairDiagonals(const uint32_t* aTriangles, uint32_t aCount) {
   const uint32_t sides = 3 * (aCount - 2);
   auto outline = [aCount](uint32_t a, uint32_t b) {
@@ -1061,7 +1063,6 @@ bool TPolygonCutter::PairDiagonals(const uint32_t* aTriangles, uint32_t aCount) 
       if (last - it < 2 || (it[0] >> 32) != (it[1] >> 32) || (last - it > 2 && (it[2] >> 32) == (it[0] >> 32)))
         return false;
       const uint32_t h = static_cast<uint32_t>(it[0]), g = static_cast<uint32_t>(it[1]);
-      if (aTriangles[h] != aTriangles[NextSide(g)]) return false;
       FTwin[h] = g;
       FTwin[g] = h;
     }
@@ -1194,6 +1195,7 @@ void TPolygonCutter::FlipToSurface(uint32_t* aTriangles, std::size_t aCount, boo
 
 void TPolygonCutter::CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan) {
   uint32_t* out = aTriangles;
+  FEars = 0;
   auto [left, start] = CutStraightCorners(out);
   FWay = aPlan == TPlan::kEarsOnly ? TCutWay::kEars : TCutWay::kSwept;
   if (left == 3) {
@@ -1205,7 +1207,9 @@ void TPolygonCutter::CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan 
     // them all at once.
     uint32_t* swept = out;
     const auto [rest, from] = ClipEars(swept, start, left, true);
+    FEars = left - rest;
     if (rest == 0 || Sweep(swept, from, rest)) return;
+    FEars = 0;
     // An ear held a far corner, or the face is not simple after all: the sweep alone, then ears.
     out = aTriangles;
     std::tie(left, start) = CutStraightCorners(out);
@@ -1260,6 +1264,7 @@ void TPolygonCutter::CutOnly(uint32_t* aTriangles, const T3dPoint* aCorners, std
   assert(aCount >= 3);
   FWay = TCutWay::kFan;
   FFlips = 0;
+  FEars = 0;
   if (aCount == 3 || aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount)) {
     WriteFan(aTriangles, aCount);
     return;

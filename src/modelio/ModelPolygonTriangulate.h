@@ -52,6 +52,10 @@ class TPolygonCutter {
   void Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
   // How the last face given to Cut or CutByEars was cut, for the tests.
   TCutWay Way() const { return FWay; }
+  // How many corners the ears a few walks round the outline found were cut off, before the sweep took
+  // the rest, in the last face given to Cut (0 where they held a far corner and the sweep cut the face
+  // alone), for the tests.
+  std::size_t EarsFirst() const { return FEars; }
   // How many diagonals Cut flipped to lay the last face's triangles along its surface, for the tests.
   std::size_t Flips() const { return FFlips; }
   // The ear clipping alone, as a face gets it whose outline crosses or folds over itself (the fan for
@@ -186,6 +190,7 @@ class TPolygonCutter {
   std::vector<uint32_t> FQueue;
   std::vector<uint8_t> FQueued;
   std::size_t FFlips = 0;
+  std::size_t FEars = 0;
   double FNewell2 = 0;           // twice the face's area seen along its normal
   TPoint3 FNormal{};             // its unit normal
   std::vector<uint32_t> FAlong;  // the cut seen straight along the normal

@@ -151,6 +151,13 @@ TEST_P(CutPolygon, BySweepInEveryPlace) {
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
     EXPECT_TRUE(Covers(r.Shape, CutShape(cutter, r.Shape, place, r.Form, TBy::kSweep)));
+    // By the sweep itself, not the ears it falls back on: a face simple as float gives it never makes
+    // it give up.
+    std::vector<T3dPoint> corners;
+    for (const TP2& p : r.Shape) corners.push_back(Place(p, place));
+    if (r.Shape.size() > 3 && !CrossesInFloat(corners)) {
+      EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+    }
   }
 }
 
@@ -197,6 +204,9 @@ std::vector<TCutRow> CutRows() {
       // A spike of no width into a face that turns left everywhere else: its fan would cross it.
       {"SquareWithASpikeIn", {{0, 0}, {2, 0}, {2, 3}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, TExpect::kByArea},
       {"SquareWithASpikeOut", {{0, 0}, {2, 0}, {2, -3}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, TExpect::kCovers},
+      // The spike's far end is the first corner: cut off last, its tip leaves the first corner straight
+      // between its neighbours, looked at again.
+      {"SpikeOutAtTheFirstCorner", {{0, 0}, {3, 2}, {2, 3}, {1, 2}, {1, 1}, {0, 0}, {1, 0}}, TExpect::kCovers},
       {"SquareInHalves", square, TExpect::kExact, {{0, 1, 2}, {2, 3, 0}}},
       {"SquareAsFan", square, TExpect::kExact, {{0, 1, 2}, {0, 2, 3}}, TQuadForm::kFan},
       // A dart is cut along the diagonal that lies inside it.
@@ -303,6 +313,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutPolygonBySweep,
                                          TNotMonotoneRow{"CrossedPentagonTouchingItsBase",
                                                          {{2, 0}, {7, 0}, {0, 3}, {4, 0}, {2, 5}}}),
                          [](const testing::TestParamInfo<TNotMonotoneRow>& i) { return std::string(i.param.Name); });
+
+// The ears a few walks round the outline find go before the sweep, each tried against the corners
+// within eight places along the outline, on its sides included: a star's spikes, a comb's teeth, and
+// the ears of a face of corners on a small grid, in line with others and on ears' sides. Were a corner
+// near along the outline in an ear let through, the ears' cut would be given up for the sweep alone.
+TEST(CutPolygon, EarWalksKeepTheEarsTheyFind) {
+  const TShape gridFace = {{1, 4}, {1, 5}, {0, 6}, {2, 5}, {3, 4}, {3, 2}, {5, 4}, {6, 5},
+                           {6, 4}, {6, 2}, {6, 1}, {5, 1}, {2, 2}, {1, 2}, {5, 0}, {3, 0},
+                           {2, 0}, {1, 0}, {2, 1}, {1, 1}, {0, 0}, {0, 1}, {0, 2}, {0, 3}};
+  TPolygonCutter cutter;
+  for (const TShape& shape : {Star(400, 0.3), Comb(40), gridFace})
+    for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
+      const TCut cut = CutShape(cutter, shape, place);
+      EXPECT_TRUE(Covers(shape, cut));
+      EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+      EXPECT_GT(cutter.EarsFirst(), 0u) << shape.size() << " corners";
+    }
+}
 
 // The fan fills the U's notch: what the cut replaces.
 TEST(CutPolygon, FanOfTheUCoversMoreThanTheU) {
@@ -815,6 +843,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutFoldedComb, testing::ValuesIn(FoldedCombRows()
   return std::to_string(r.Planes) + "Planes" + (r.ToAndFro ? "ToAndFro" : "TheSameWay") +
          (r.Reversed ? "Reversed" : "") + kSpaceNames[static_cast<int>(r.Space)];
 });
+
+// A face of a real aircraft model: an arc of five corners in one plane and a sixth far off it, its arc
+// in line seen along the axis nearest its normal. Cut there it is the fan; seen straight along the
+// normal its corners no longer lie in line and a triangle across them is flipped away, which covers
+// more: the cut of less area is kept.
+TEST(CutBentPolygon, KeepsTheCutOfLessArea) {
+  const std::vector<T3dPoint> corners = {Make3dPoint4(14.95158f, 9.83494949f, -4.57087981e-06f, 1),
+                                         Make3dPoint4(11.4534807f, 5.7494688f, -4.94400956e-06f, 1),
+                                         Make3dPoint4(15.0682802f, 9.83494949f, 0.0607945994f, 1),
+                                         Make3dPoint4(15.0178804f, 9.83494949f, 0.0465290993f, 1),
+                                         Make3dPoint4(14.9811802f, 9.83494949f, 0.0314674005f, 1),
+                                         Make3dPoint4(14.9589806f, 9.83494949f, 0.0158671997f, 1)};
+  TPolygonCutter cutter;
+  const TCut cut = CutOf(cutter, corners);
+  EXPECT_LE(SummedArea(corners, cut), FanArea(corners) * (1 + 1e-9));
+}
 
 // A comb folded once by 150 degrees, its top half back over its foot: seen along an axis its pieces
 // show little area, and each fold's corners, straight between their neighbours seen along the normal,
