@@ -33,9 +33,10 @@ constexpr double kFlatToFloat = 0x1p-23;
 // A flip must lower the two triangles' summed area by more than this part of it: rounding's changes
 // are far below, and a face a hair off its plane (a millionth) gains a millionth of that.
 constexpr double kFlipGain = 1e-9;
-// How many diagonals, per corner, the flips look at at most: a face whose folds have settled makes
-// a few looks a diagonal, and no face takes more time than this.
-constexpr uint64_t kFlipLooks = 24;
+// How many diagonals, per corner, the flips look at at most, each time they run: a folded face's
+// settle in under one flip a corner, and no face takes more time than this (a sheet of a million
+// corners bent round a cylinder, a thousand along each side of each tooth, does not settle in it).
+constexpr uint64_t kFlipLooks = 6;
 // A face whose flipped cut still covers more than this part above its shadow's area is cut again as
 // seen straight along its normal; there, one of up to kLeastCorners corners is cut to the least area
 // of all (a cube of its corners' count in steps).
@@ -899,6 +900,9 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
   if (covers) FlipToSurface(aTriangles, aCount, false);
   const double area = SpaceArea2(aTriangles, aCount);
   if (!(area > (1 + kAlongNormalAbove) * FNewell2)) return;
+  // A folded face's own area is above its shadow's: a big face is cut again only where a triangle is
+  // left standing across it (none of its area seen along the axis) or there was no cut to flip.
+  if (covers && aCount > kLeastCorners && !Standing(aTriangles, aCount)) return;
   // Still well above its shadow's area: seen along an axis, a piece of a folded face may show no area
   // or fold over another, and no flip takes a triangle off it, or there is no cut to flip (the face
   // crosses itself seen so: the ears' cut stays unless this one covers less). Straight along the normal
@@ -929,6 +933,15 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
   }
   FWay = way;
   FFlips = flips;
+}
+
+// Whether a triangle at aTriangles has area in space but none seen as FPoints show the face.
+bool TPolygonCutter::Standing(const uint32_t* aTriangles, std::size_t aCount) const {
+  for (std::size_t t = 0; t + 2 < aCount; ++t) {
+    const uint32_t* k = aTriangles + 3 * t;
+    if (Orient(FPoints[k[0]], FPoints[k[1]], FPoints[k[2]]) == 0 && SpaceArea2(k[0], k[1], k[2]) > 0) return true;
+  }
+  return false;
 }
 
 // Twice the summed area in space of the aCount - 2 triangles at aTriangles.

@@ -110,6 +110,7 @@ class TPolygonCutter {
   uint32_t Flip(uint32_t* aTriangles, uint32_t aSide);
   void CutLeastArea(uint32_t* aTriangles, uint32_t aCount);
   double SpaceArea2(const uint32_t* aTriangles, std::size_t aCount) const;
+  bool Standing(const uint32_t* aTriangles, std::size_t aCount) const;
   void ProjectAlongNormal(const T3dPoint* aCorners, std::size_t aCount);
   // A triangle's sides are its slots 3t, 3t + 1, 3t + 2, each from its corner to the next one's.
   static uint32_t NextSide(uint32_t aSide) { return aSide % 3 == 2 ? aSide - 2 : aSide + 1; }
