@@ -33,10 +33,11 @@ constexpr double kFlatToFloat = 0x1p-23;
 // A flip must lower the two triangles' summed area by more than this part of it: rounding's changes
 // are far below, and a face a hair off its plane (a millionth) gains a millionth of that.
 constexpr double kFlipGain = 1e-9;
-// How many diagonals, per corner, the flips look at at most, each time they run: a folded face's
-// settle in under one flip a corner, and no face takes more time than this (a sheet of a million
-// corners bent round a cylinder, a thousand along each side of each tooth, does not settle in it).
-constexpr uint64_t kFlipLooks = 6;
+// How many diagonals the flips look at at most, each time they run: a few per corner and a fixed
+// number more. A folded face's settle in under one flip a corner; a face of ten thousand corners bent
+// smoothly (hundreds in line along each side) takes a hundred looks a corner, one of a million, as
+// many each, does not settle in this, and no face takes more time than it.
+constexpr uint64_t kFlipLooks = 6, kFlipLooksMore = 1000000;
 // A face whose flipped cut still covers more than this part above its shadow's area is cut again as
 // seen straight along its normal; there, one of up to kLeastCorners corners is cut to the least area
 // of all (a cube of its corners' count in steps).
@@ -1144,7 +1145,7 @@ void TPolygonCutter::FlipToSurface(uint32_t* aTriangles, std::size_t aCount, boo
     FQueue.push_back(h);
   };
   const uint32_t* const t = aTriangles;
-  uint64_t looks = kFlipLooks * static_cast<uint64_t>(n);
+  uint64_t looks = kFlipLooks * static_cast<uint64_t>(n) + kFlipLooksMore;
   for (std::size_t next = 0; next < FQueue.size() && looks > 0; ++next, --looks) {
     const uint32_t h = FQueue[next];
     FQueued[h] = 0;
