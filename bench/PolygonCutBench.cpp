@@ -9,8 +9,11 @@
 // ring; by name, for any N: star-N (radii 1 and 0.3 in turn), star-random-N (radii drawn from
 // [0.1, 1]), comb-folded-N (eight combs of about N corners, teeth 1000 long, folded once or twice
 // across the teeth by 1, 5, 30 and 90 degrees), sheet-N (a grid comb of about N corners wound round a
-// cylinder); sheet is sheet-10000 and sheet-1000000. A face alone by its full name (star-1000-xy,
-// comb-folded-10000-twice-30).
+// cylinder); sheet is sheet-10000 and sheet-1000000; folded (combs folded into 2 to 12 flat pieces,
+// the same way, a hood, or to and fro, a zigzag, at 0, 1e3 and 1e6 from the origin); bent (the tests'
+// faces neither flat nor folded with a corner on every fold: strips folded to and fro, a comb round a
+// cylinder, a twisted strip, a noisy comb, a fold without corners). A face alone by its full name
+// (star-1000-xy, comb-folded-10000-twice-30, folded-hood-12-at-1e6).
 // A simple face's own area is its area (a folded or bent one's, that of the flat shape it was made
 // from); that of one that crosses or folds over itself, the area of the points it winds round (non-zero
 // winding) seen along its normal, from GLU's tessellator, which adds the points where edges cross.
@@ -18,13 +21,12 @@
 // it (a triangle without area is never outside). With --glu=N, GLU's tessellation of each face of up to
 // N corners is timed too; with --assimp=N, assimp reads faces of up to N corners (999 by default).
 // --table prints one markdown row per face instead, for the faces of the closing table by default:
-// the OBJ file's figures, the SMF file's load time, the cut alone (our cutter on the loaded corners),
-// GLU's and assimp's summed area and time (each up to 20,000 corners unless told); each time the best
-// of 3 under 1,000,000 corners, one run from there (of N with --runs=N: a busy machine's loads of a
-// million corners vary by half). The last lines give each plane's and file's load
-// time of comb-1000000, and of the slowest simple face of 1,000,000 corners (flat in that plane, or
-// folded or bent, against the square in xy), over that of the convex square-1000000, where both were
-// read.
+// the OBJ file's figures (its own area, Newell's, over the true one beside the cut's), the SMF file's load time, the
+// cut alone (our cutter on the loaded corners), GLU's and assimp's summed area and time (each up to 20,000 corners
+// unless told); each time the best of 3 under 1,000,000 corners, one run from there (of N with --runs=N: a busy
+// machine's loads of a million corners vary by half). The last lines give each plane's and file's load time of
+// comb-1000000, and of the slowest simple face of 1,000,000 corners (flat in that plane, or folded or bent, against the
+// square in xy), over that of the convex square-1000000, where both were read.
 #include <GL/glu.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "math2d/FoundationModules.h"
@@ -186,6 +189,19 @@ double WoundArea(const std::vector<TV3>& aCorners, double* aMs = nullptr) {
   if (aMs != nullptr)
     *aMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return a.Sum;
+}
+
+// The face's own area: half the length of Newell's normal (corners measured from the first).
+double NewellArea(const std::vector<TV3>& aCorners) {
+  TV3 n{0, 0, 0};
+  const std::size_t k = aCorners.size();
+  for (std::size_t i = 0; i < k; ++i) {
+    const TV3 p = Sub(aCorners[i], aCorners[0]), q = Sub(aCorners[(i + 1) % k], aCorners[0]);
+    n.X += (p.Y - q.Y) * (p.Z + q.Z);
+    n.Y += (p.Z - q.Z) * (p.X + q.X);
+    n.Z += (p.X - q.X) * (p.Y + q.Y);
+  }
+  return Length(n) / 2;
 }
 
 // Newell's normal, and the face seen along it in 2D (corners measured from the first).
@@ -381,6 +397,30 @@ TFace BentSheet(const std::string& aName, int aTeeth, int aHeight, double aDegre
   return f;
 }
 
+// CombWithRows(aTeeth, 120, its folds) scaled by 100 and folded across its teeth into aPlanes flat
+// pieces of equal height, all the same way by 150 degrees in all (a hood) or to and fro by 40 degrees
+// (a zigzag), a corner wherever a fold crosses a side, then moved aOffset along (0.5, 1.3, 0.7).
+TFace FoldedPlanes(const std::string& aName, int aTeeth, int aPlanes, bool aToAndFro, double aOffset) {
+  std::vector<double> folds;
+  for (int i = 1; i < aPlanes; ++i) folds.push_back(120.0 * i / aPlanes);
+  const double degrees = aToAndFro ? 40 : 150.0 / (aPlanes - 1);
+  TShape flat = CombWithRows(aTeeth, 120, folds);
+  std::vector<TV3> corners;
+  for (const TP3& p : FoldAcross(flat, folds, degrees, aToAndFro))
+    corners.push_back({100 * p[0] + 0.5 * aOffset, 100 * p[1] + 1.3 * aOffset, 100 * p[2] + 0.7 * aOffset});
+  for (TP2& p : flat) p = {100 * p.X, 100 * p.Y};
+  return TFace{aName, corners, flat, {}};
+}
+
+// A face made in space from a flat shape (the tests' own shapes): its true area is the flat shape's
+// (for the twisted strip and the noisy comb, which are not made by bending, that of their outline laid
+// flat).
+TFace FromFlat(const std::string& aName, const std::vector<TP3>& aCorners, const TShape& aFlat) {
+  TFace f{aName, {}, aFlat, {}};
+  for (const TP3& p : aCorners) f.Corners.push_back({p[0], p[1], p[2]});
+  return f;
+}
+
 // Turning a 3D face into its rows: one, as it stands.
 TFace Solid(const std::string& aName, const std::vector<TV3>& aCorners) {
   return TFace{aName, aCorners, SeenAlongNormal(aCorners), {}, false};
@@ -444,6 +484,33 @@ std::vector<TMaker> FacesOf(const std::string& aShape) {
         const std::vector<double> lines = twice ? std::vector<double>{300, 700} : std::vector<double>{400};
         solid(name, [=] { return FoldedComb(name, teeth, lines, degrees); });
       }
+  // Folded faces of 2 to 12 planes, at 0, 1000 and 1,000,000 units from the origin: hoods of 12 teeth,
+  // zigzags of 3 (few enough corners for the least-area cut) and of 12.
+  if (aShape == "folded")
+    for (int planes = 2; planes <= 12; ++planes)
+      for (const double offset : {0.0, 1e3, 1e6})
+        for (const auto& [kind, teeth, toAndFro] :
+             {std::tuple{"hood", 12, false}, std::tuple{"zigzag", 3, true}, std::tuple{"zigzag-wide", 12, true}}) {
+          const std::string name = std::string("folded-") + kind + "-" + std::to_string(planes) + "-at-" +
+                                   (offset == 0     ? "0"
+                                    : offset == 1e3 ? "1e3"
+                                                    : "1e6");
+          solid(name, [=] { return FoldedPlanes(name, teeth, planes, toAndFro, offset); });
+        }
+  // The faces neither flat nor folded with a corner on every fold, as the tests make them.
+  if (aShape == "bent") {
+    solid("strip-to-and-fro-4",
+          [] { return FromFlat("strip-to-and-fro-4", StripToAndFro(4, 160), CombWithRows(1, 40, StripFolds(4))); });
+    solid("strip-to-and-fro-10",
+          [] { return FromFlat("strip-to-and-fro-10", StripToAndFro(10, 120), CombWithRows(1, 100, StripFolds(10))); });
+    solid("comb-round-a-cylinder", [] {
+      return FromFlat("comb-round-a-cylinder", CombRoundACylinder(12), CombWithRows(12, 20, CylinderRows()));
+    });
+    solid("twisted-strip", [] { return FromFlat("twisted-strip", TwistedStrip(21), TwistedStripFlat(21)); });
+    solid("noisy-comb", [] { return FromFlat("noisy-comb", NoisyComb(), NoisyCombFlat()); });
+    solid("comb-folded-without-corners",
+          [] { return FromFlat("comb-folded-without-corners", CombFoldedWithoutCorners(), Comb(8, 40)); });
+  }
   if (aShape == "sheet")
     for (const char* size : {"sheet-10000", "sheet-1000000"}) {
       const std::vector<TMaker> sized = FacesOf(size);
@@ -477,7 +544,6 @@ std::string WayName(TCutWay aWay) {
     case TCutWay::kSwept: return "sweep";
     case TCutWay::kEars: return "ears";
     case TCutWay::kForcedEars: return "forced ears";
-    case TCutWay::kFolded: return "folds";
   }
   return "?";
 }
@@ -551,13 +617,15 @@ void TableRow(const std::filesystem::path& aFolder, const TFace& aFace, std::siz
       best = r == 0 ? MsSince(start) : std::min(best, MsSince(start));
     }
     way = WayName(cutter.Way());
+    if (cutter.Flips() > 0) way += " +" + std::to_string(cutter.Flips()) + " flips";
     std::snprintf(cell, sizeof cell, "%.1f", best);
     cutMs = cell;
   }
   if (m.Ok)
-    std::snprintf(cell, sizeof cell, " %.4f | %zu | %s | %.1f |", m.Area / own, m.Outside, way.c_str(), objMs);
+    std::snprintf(cell, sizeof cell, " %.4f | %.4f | %zu | %s | %.1f |", m.Area / own, NewellArea(aFace.Corners) / own,
+                  m.Outside, way.c_str(), objMs);
   else
-    std::snprintf(cell, sizeof cell, " failed | - | - | - |");
+    std::snprintf(cell, sizeof cell, " failed | - | - | - | - |");
   row += cell;
   if (smfMs >= 0)
     std::snprintf(cell, sizeof cell, " %.1f | %s |", smfMs, cutMs.c_str());
@@ -648,9 +716,9 @@ int main(int argc, char** argv) {
   std::map<std::string, TLoaded> loaded;
   if (table) {
     std::printf(
-        "| face | corners | area / true | outside | cut | OBJ load ms | SMF load ms | cut ms | GLU area / true "
-        "| GLU ms | assimp area / true | assimp ms |\n");
-    std::printf("|---|--:|--:|--:|---|--:|--:|--:|--:|--:|--:|--:|\n");
+        "| face | corners | area / true | Newell / true | outside | cut | OBJ load ms | SMF load ms | cut ms | GLU "
+        "area / true | GLU ms | assimp area / true | assimp ms |\n");
+    std::printf("|---|--:|--:|--:|--:|---|--:|--:|--:|--:|--:|--:|--:|\n");
   } else {
     std::printf("%-24s %-4s %9s %9s %14s %14s %8s %9s %10s\n", "face", "file", "corners", "triangles", "area",
                 "own area", "ratio", "outside", "load-ms");

@@ -1,9 +1,8 @@
-// Cutting polygon faces into triangles: the quad's two diagonals, the fan, and ear clipping in the
-// face's plane.
+// Cutting polygon faces into triangles: the quad's two diagonals, the fan, ears and the sweep in the
+// face's plane, and the flips that lay a face off its plane along its own surface.
 #include "modelio/ModelPolygonTriangulate.h"
 
 #include "modelio/ModelExactTurn.h"
-#include "modelio/ModelPolygonFolds.h"
 
 #include <algorithm>
 #include <cassert>
@@ -27,9 +26,23 @@ constexpr int kNearEar = 8;
 // Twice the area below which a face counts as flat, against the square of its extent: only a face
 // whose corners lie on a line, or all but, has no plane to be seen in.
 constexpr double kFlat = 1e-12;
-// How far from its plane, against its extent, a corner takes a face to be bent: well above float's
-// rounding of a face near the origin (some 6e-8 of it).
-constexpr double kBent = 1e-6;
+// How far from its plane a corner may lie, against the largest coordinate of the face's corners, for
+// the face to count as flat: twice float's rounding of a coordinate, so that a flat face rounded to
+// float, wherever it lies, makes no flips; a fold of any size float still keeps is seen.
+constexpr double kFlatToFloat = 0x1p-23;
+// A flip must lower the two triangles' summed area by more than this part of it: rounding's changes
+// are far below, and a face a hair off its plane (a millionth) gains a millionth of that.
+constexpr double kFlipGain = 1e-9;
+// How many diagonals the flips look at at most, each time they run: a few per corner and a fixed
+// number more. A folded face's settle in under one flip a corner; a face of ten thousand corners bent
+// smoothly (hundreds in line along each side) takes a hundred looks a corner, one of a million, as
+// many each, does not settle in this, and no face takes more time than it.
+constexpr uint64_t kFlipLooks = 6, kFlipLooksMore = 1000000;
+// A face whose flipped cut still covers more than this part above its shadow's area is cut again as
+// seen straight along its normal; there, one of up to kLeastCorners corners is cut to the least area
+// of all (a cube of its corners' count in steps).
+constexpr double kAlongNormalAbove = 1e-4;
+constexpr std::size_t kLeastCorners = 96;
 // How far from an edge a corner still counts as on it where the face is cut by ears (a notch's tip
 // touching the far side, rounded to float past it: the face no longer simple), against the edge's
 // length. The sweep has no such hair: it is exact.
@@ -85,8 +98,10 @@ void Quad(uint32_t* aOut, uint32_t k0, TQuadForm aQuadForm) {
 }  // namespace
 
 // Sees the face along its normal, turning counter-clockwise, corners relative to the first (so that a
-// face far from the origin keeps its digits). False for a face without area: one whose twice area is
-// below kFlat of its extent squared, a measure of its own size alone.
+// face far from the origin keeps its digits): along the axis nearest to the normal, exact on the
+// float corners. False for a face without area: one whose twice area is below kFlat of its extent
+// squared, a measure of its own size alone. Finds whether the face is flat as float gives it (FFlat),
+// its unit normal and twice its area.
 bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
   double n[3] = {0, 0, 0};
   double extent = 0;
@@ -107,16 +122,39 @@ bool TPolygonCutter::Project(const T3dPoint* aCorners, std::size_t aCount) {
   // Newell's component along an axis is twice the area seen along it, in the axes that follow it.
   const double flip = n[axis] < 0 ? -1 : 1;
   const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  FNewell2 = length;
   const TVec unit{n[0] / length, n[1] / length, n[2] / length};
-  double off = 0;
+  double off = 0, reach = 0;
   FPoints.resize(aCount);
   for (std::size_t i = 0; i < aCount; ++i) {
     const TVec d = Sub(aCorners[i], aCorners[0]);
     FPoints[i] = axis == 0 ? TPoint2{d.Y, flip * d.Z} : axis == 1 ? TPoint2{d.Z, flip * d.X} : TPoint2{d.X, flip * d.Y};
     off = std::max(off, std::fabs(Dot(d, unit)));
+    const T3dPoint& c = aCorners[i];
+    reach = std::max({reach, std::fabs(static_cast<double>(c.X)), std::fabs(static_cast<double>(c.Y)),
+                      std::fabs(static_cast<double>(c.Z))});
   }
-  FBent = off > kBent * extent;
+  FFlat = off <= kFlatToFloat * reach;
+  FNormal = {unit.X, unit.Y, unit.Z};
   return true;
+}
+
+// Sees the face straight along its normal (the unit FNormal Project found) instead of along an axis,
+// turning counter-clockwise, corners relative to the first: each flat piece of a folded face shows its
+// own area turned by its own angle there, where along an axis one may show none. Rounded: for a face
+// off its plane alone.
+void TPolygonCutter::ProjectAlongNormal(const T3dPoint* aCorners, std::size_t aCount) {
+  const TVec unit{FNormal.X, FNormal.Y, FNormal.Z};
+  const double pick[3] = {std::fabs(unit.X), std::fabs(unit.Y), std::fabs(unit.Z)};
+  const int least = pick[0] <= pick[1] ? (pick[0] <= pick[2] ? 0 : 2) : (pick[1] <= pick[2] ? 1 : 2);
+  const TVec across = Cross(unit, least == 0 ? TVec{1, 0, 0} : least == 1 ? TVec{0, 1, 0} : TVec{0, 0, 1});
+  const double acrossLength = std::sqrt(Dot(across, across));
+  const TVec u{across.X / acrossLength, across.Y / acrossLength, across.Z / acrossLength};
+  const TVec v = Cross(unit, u);
+  for (std::size_t i = 0; i < aCount; ++i) {
+    const TVec d = Sub(aCorners[i], aCorners[0]);
+    FPoints[i] = {Dot(d, u), Dot(d, v)};
+  }
 }
 
 // Twice the area a corner at that hair's distance from the line a-b makes with a and b.
@@ -827,13 +865,10 @@ std::pair<uint32_t, uint32_t> TPolygonCutter::ClipEars(uint32_t*& aOut, uint32_t
 }
 
 void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm) {
-  CutFace(aTriangles, aCorners, aCount, aQuadForm, true);
-}
-
-void TPolygonCutter::CutFace(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm,
-                             bool aFolds) {
   assert(aCount >= 3);
   FWay = TCutWay::kFan;
+  FFlips = 0;
+  FEars = 0;
   if (aCount == 3) {
     Put(aTriangles, 0, 1, 2);
     return;
@@ -846,43 +881,335 @@ void TPolygonCutter::CutFace(uint32_t* aTriangles, const T3dPoint* aCorners, std
     WriteFan(aTriangles, aCount);
     return;
   }
-  // A face folded from flat pieces: each piece in its own plane, whatever its outline seen along the
-  // face's normal (a fold's triangles would reach across it there).
-  if (aFolds && FBent && CutFolded(aTriangles, aCorners, aCount, aQuadForm)) return;
+  // A face off its plane (folded, bent, or a hair off) is cut as seen along an axis, then its triangles
+  // are laid along its own surface by flips. Only a cut whose triangles all turn the face's way and
+  // cover it once can be: a convex face's fan or a simple face's sweep, not a crossing face's.
+  bool covers = true;
   if (IsConvex()) {
     WriteFan(aTriangles, aCount);
-    return;
+  } else {
+    CutInPlane(aTriangles, aCount, TPlan::kEarsFirst);
+    covers = FWay == TCutWay::kSwept;
   }
-  CutInPlane(aTriangles, aCount, TPlan::kEarsFirst);
+  if (FFlat) return;
+  // In space, from the first corner: where the face lies does not matter.
+  FSpace.resize(aCount);
+  for (std::size_t i = 0; i < aCount; ++i) {
+    const TVec d = Sub(aCorners[i], aCorners[0]);
+    FSpace[i] = {d.X, d.Y, d.Z};
+  }
+  if (covers) FlipToSurface(aTriangles, aCount, false);
+  const double area = SpaceArea2(aTriangles, aCount);
+  if (!(area > (1 + kAlongNormalAbove) * FNewell2)) return;
+  // A folded face's own area is above its shadow's: a big face is cut again only where a triangle is
+  // left standing across it (none of its area seen along the axis) or there was no cut to flip.
+  if (covers && aCount > kLeastCorners && !Standing(aTriangles, aCount)) return;
+  // Still well above its shadow's area: seen along an axis, a piece of a folded face may show no area
+  // or fold over another, and no flip takes a triangle off it, or there is no cut to flip (the face
+  // crosses itself seen so: the ears' cut stays unless this one covers less). Straight along the normal
+  // each piece of a face folded less than half round shows some; where the face is simple seen so,
+  // that cut is laid along the surface, and a small face's is the cut of least area of all there:
+  // flips find the least area only near where they start, and a face folded to and fro, its corners on
+  // the folds straight between their neighbours, keeps triangles across its folds that no flip or two
+  // beside each other take away. (A channel's walls face either way: seen along any one direction
+  // they show no area, and no cut exact there lies along them.)
+  const TCutWay way = FWay;
+  const std::size_t flips = FFlips;
+  ProjectAlongNormal(aCorners, aCount);
+  FAlong.resize(3 * (aCount - 2));
+  if (IsConvex()) {
+    WriteFan(FAlong.data(), aCount);
+    FWay = TCutWay::kFan;
+  } else {
+    CutInPlane(FAlong.data(), aCount, TPlan::kEarsFirst);
+  }
+  if (FWay == TCutWay::kFan || FWay == TCutWay::kSwept) {
+    FlipToSurface(FAlong.data(), aCount, true);
+    if (aCount <= kLeastCorners) CutLeastArea(FAlong.data(), static_cast<uint32_t>(aCount));
+    if (SpaceArea2(FAlong.data(), aCount) < area) {
+      std::copy(FAlong.begin(), FAlong.end(), aTriangles);
+      FFlips += flips;
+      return;
+    }
+  }
+  FWay = way;
+  FFlips = flips;
 }
 
-bool TPolygonCutter::CutFolded(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount,
-                               TQuadForm aQuadForm) {
-  if (!SplitAtFolds(aCorners, aCount, FPieceCorners, FPieceStarts)) return false;
-  std::size_t triangles = 0;
-  for (std::size_t p = 0; p + 1 < FPieceStarts.size(); ++p) {
-    const std::size_t m = FPieceStarts[p + 1] - FPieceStarts[p];
-    if (m < 3) return false;
-    triangles += m - 2;
+// Whether a triangle at aTriangles has area in space but none seen as FPoints show the face.
+bool TPolygonCutter::Standing(const uint32_t* aTriangles, std::size_t aCount) const {
+  for (std::size_t t = 0; t + 2 < aCount; ++t) {
+    const uint32_t* k = aTriangles + 3 * t;
+    if (Orient(FPoints[k[0]], FPoints[k[1]], FPoints[k[2]]) == 0 && SpaceArea2(k[0], k[1], k[2]) > 0) return true;
   }
-  if (triangles != aCount - 2) return false;
-  if (!FPieces) FPieces = std::make_unique<TPolygonCutter>();
+  return false;
+}
+
+// Twice the summed area in space of the aCount - 2 triangles at aTriangles.
+double TPolygonCutter::SpaceArea2(const uint32_t* aTriangles, std::size_t aCount) const {
+  double area = 0;
+  for (std::size_t t = 0; t + 2 < aCount; ++t)
+    area += SpaceArea2(aTriangles[3 * t], aTriangles[3 * t + 1], aTriangles[3 * t + 2]);
+  return area;
+}
+
+// The cut of least area in space of all whose triangles turn the face's way seen along its normal
+// (each diagonal inside the face there), by the chain of corners i..j cut best: area[i][j] is the
+// least of area[i][k] + area[k][j] and the triangle (i, k, j). Cubic in the corners: for small faces.
+// Written over aTriangles only where it is below the area of the cut there.
+void TPolygonCutter::CutLeastArea(uint32_t* aTriangles, uint32_t aCount) {
+  const uint32_t n = aCount;
+  auto at = [n](uint32_t i, uint32_t j) { return static_cast<std::size_t>(i) * n + j; };
+  // Which corners a diagonal may join: it crosses and touches no edge, and leaves i into the face.
+  FInside.assign(static_cast<std::size_t>(n) * n, 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    const TPoint2 &p = FPoints[i], &before = FPoints[i == 0 ? n - 1 : i - 1], &after = FPoints[i + 1 == n ? 0 : i + 1];
+    const bool convex = Orient(before, p, after) > 0;
+    for (uint32_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j + 1 == n) continue;
+      const TPoint2& q = FPoints[j];
+      // Strictly inside the angle at i, which a convex corner's angle holds less than half a turn of.
+      const double toAfter = Orient(p, after, q), fromBefore = Orient(before, p, q);
+      if (convex ? !(toAfter > 0 && fromBefore > 0) : !(toAfter > 0 || fromBefore > 0)) continue;
+      bool clear = true;
+      for (uint32_t k = 0; k < n && clear; ++k) {
+        const uint32_t l = k + 1 == n ? 0 : k + 1;
+        if (k == i || l == i || k == j || l == j) {
+          // An edge at an end: clear unless its far corner lies on the diagonal.
+          const uint32_t far = k == i || k == j ? l : k;
+          if (far != i && far != j && Orient(p, q, FPoints[far]) == 0) {
+            const TPoint2& f = FPoints[far];
+            if ((f.U - p.U) * (q.U - f.U) >= 0 && (f.V - p.V) * (q.V - f.V) >= 0) clear = false;
+          }
+          continue;
+        }
+        const TPoint2 &c = FPoints[k], &d = FPoints[l];
+        const double o1 = Orient(p, q, c), o2 = Orient(p, q, d), o3 = Orient(c, d, p), o4 = Orient(c, d, q);
+        if (((o1 >= 0 && o2 <= 0) || (o1 <= 0 && o2 >= 0)) && ((o3 >= 0 && o4 <= 0) || (o3 <= 0 && o4 >= 0)))
+          clear = false;
+      }
+      if (clear) FInside[at(i, j)] = 1;
+    }
+  }
+  constexpr double kNoCut = std::numeric_limits<double>::infinity();
+  FLeast.assign(static_cast<std::size_t>(n) * n, kNoCut);
+  FBest.assign(static_cast<std::size_t>(n) * n, 0);
+  for (uint32_t i = 0; i + 1 < n; ++i) FLeast[at(i, i + 1)] = 0;
+  for (uint32_t span = 2; span < n; ++span)
+    for (uint32_t i = 0; i + span < n; ++i) {
+      const uint32_t j = i + span;
+      if (span + 1 != n && FInside[at(i, j)] == 0) continue;
+      double least = kNoCut;
+      uint32_t best = 0;
+      for (uint32_t k = i + 1; k < j; ++k) {
+        const double sides = FLeast[at(i, k)] + FLeast[at(k, j)];
+        if (!(sides < least) || !(Orient(FPoints[i], FPoints[k], FPoints[j]) > 0)) continue;
+        const double area = sides + SpaceArea2(i, k, j);
+        if (area < least) least = area, best = k;
+      }
+      FLeast[at(i, j)] = least;
+      FBest[at(i, j)] = best;
+    }
+  if (!(FLeast[at(0, n - 1)] < SpaceArea2(aTriangles, aCount))) return;
+  // The chains' best corners, from the whole face down.
   uint32_t* out = aTriangles;
-  for (std::size_t p = 0; p + 1 < FPieceStarts.size(); ++p) {
-    const uint32_t* corners = FPieceCorners.data() + FPieceStarts[p];
-    const std::size_t m = FPieceStarts[p + 1] - FPieceStarts[p];
-    FPieceFace.clear();
-    for (std::size_t i = 0; i < m; ++i) FPieceFace.push_back(aCorners[corners[i]]);
-    FPieceOut.resize(3 * (m - 2));
-    FPieces->CutFace(FPieceOut.data(), FPieceFace.data(), m, aQuadForm, false);
-    for (const uint32_t k : FPieceOut) *out++ = corners[k];
+  FStack.assign({0, n - 1});
+  while (!FStack.empty()) {
+    const uint32_t j = FStack.back();
+    FStack.pop_back();
+    const uint32_t i = FStack.back();
+    FStack.pop_back();
+    if (j - i < 2) continue;
+    const uint32_t k = FBest[at(i, j)];
+    Put(out, i, k, j);
+    FStack.insert(FStack.end(), {i, k, k, j});
   }
-  FWay = TCutWay::kFolded;
+}
+
+// ---- the flips ----
+//
+// A cut that covers the face exactly seen along its normal is laid along the face's own surface by
+// flipping diagonals: the two triangles on either side of one make a quad, cut along its other
+// diagonal instead where that lowers their summed area in space. Only where both new triangles turn
+// the face's way, seen along its normal: then they cover what the old two covered, and the cut stays
+// exact there. A triangle's area is never below that of its shadow, so every flip moves the cut's area
+// towards the face's own (Newell's); a folded face's triangles come to lie in its flat pieces, and one
+// a hair off its plane keeps its cut. Corners are taken from the face's first, so that where it lies
+// does not matter, and each flip must gain a part of what it measures.
+
+// Twice the area in space of the triangle of corners a, b, c.
+double TPolygonCutter::SpaceArea2(uint32_t a, uint32_t b, uint32_t c) const {
+  const TPoint3 &p = FSpace[a], &q = FSpace[b], &r = FSpace[c];
+  const double ux = q.X - p.X, uy = q.Y - p.Y, uz = q.Z - p.Z, vx = r.X - p.X, vy = r.Y - p.Y, vz = r.Z - p.Z;
+  const double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+// Pairs every diagonal's two sides in FTwin (a side is a triangle's slot: its corner and the next);
+// an edge of the outline has none. False where a diagonal is not shared by exactly two triangles: no
+// flip is then made. (In a cut whose triangles all turn the face's way, the two go either way along
+// it.)
+bool TPolygonCutter::PairDiagonals(const uint32_t* aTriangles, uint32_t aCount) {
+  const uint32_t sides = 3 * (aCount - 2);
+  auto outline = [aCount](uint32_t a, uint32_t b) {
+    const uint32_t d = a > b ? a - b : b - a;
+    return d == 1 || d == aCount - 1;
+  };
+  FTwin.assign(sides, kNone);
+  // The diagonals' sides by their lower corner, then by the higher: a convex face's first corner has
+  // all of them.
+  FSideStart.assign(static_cast<std::size_t>(aCount) + 1, 0);
+  for (uint32_t h = 0; h < sides; ++h) {
+    const uint32_t a = aTriangles[h], b = aTriangles[NextSide(h)];
+    if (!outline(a, b)) ++FSideStart[std::min(a, b) + 1];
+  }
+  for (uint32_t k = 0; k < aCount; ++k) FSideStart[k + 1] += FSideStart[k];
+  FSides.resize(FSideStart[aCount]);
+  FSideEnd.assign(FSideStart.begin(), FSideStart.end() - 1);
+  for (uint32_t h = 0; h < sides; ++h) {
+    const uint32_t a = aTriangles[h], b = aTriangles[NextSide(h)];
+    if (!outline(a, b)) FSides[FSideEnd[std::min(a, b)]++] = (static_cast<uint64_t>(std::max(a, b)) << 32) | h;
+  }
+  for (uint32_t k = 0; k < aCount; ++k) {
+    const auto first = FSides.begin() + FSideStart[k], last = FSides.begin() + FSideStart[k + 1];
+    std::sort(first, last);
+    for (auto it = first; it != last; it += 2) {
+      if (last - it < 2 || (it[0] >> 32) != (it[1] >> 32) || (last - it > 2 && (it[2] >> 32) == (it[0] >> 32)))
+        return false;
+      const uint32_t h = static_cast<uint32_t>(it[0]), g = static_cast<uint32_t>(it[1]);
+      FTwin[h] = g;
+      FTwin[g] = h;
+    }
+  }
   return true;
+}
+
+// What flipping the diagonal p-q of the triangles (p, q, r) and (q, p, s) into (r, p, s) and (s, q, r)
+// gains in twice their summed area, and the area before; no gain (-1) where a new triangle would
+// not turn the face's way seen along its normal.
+TPolygonCutter::TGain TPolygonCutter::FlipGain(uint32_t p, uint32_t q, uint32_t r, uint32_t s) const {
+  if (r == s) return {-1, 0};
+  const double before = SpaceArea2(p, q, r) + SpaceArea2(q, p, s);
+  const double gain = before - SpaceArea2(r, p, s) - SpaceArea2(s, q, r);
+  // The exact turns only for a flip worth making.
+  if (!(gain > 0) ||
+      !(Orient(FPoints[r], FPoints[p], FPoints[s]) > 0 && Orient(FPoints[s], FPoints[q], FPoints[r]) > 0))
+    return {-1, before};
+  return {gain, before};
+}
+
+// The corner across the side aSide's diagonal (kNone at the outline): the third of its twin's triangle.
+uint32_t TPolygonCutter::Across(const uint32_t* aTriangles, uint32_t aSide) const {
+  const uint32_t g = FTwin[aSide];
+  return g == kNone ? kNone : aTriangles[NextSide(NextSide(g))];
+}
+
+// Flips the diagonal of side aSide (triangles (a, b, c) and (b, a, d)) into the triangles (c, a, d) and
+// (d, b, c), in the places of the two, their sides paired anew. Gives the first new triangle's place.
+uint32_t TPolygonCutter::Flip(uint32_t* aTriangles, uint32_t aSide) {
+  uint32_t* const t = aTriangles;
+  const uint32_t h = aSide, g = FTwin[h];
+  const uint32_t hb = NextSide(h), hc = NextSide(hb), ga = NextSide(g), gd = NextSide(ga);
+  const uint32_t a = t[h], b = t[hb], c = t[hc], d = t[gd];
+  const uint32_t bc = FTwin[hb], ca = FTwin[hc], ad = FTwin[ga], db = FTwin[gd];
+  const uint32_t t1 = h - h % 3, t2 = g - g % 3;
+  t[t1] = c, t[t1 + 1] = a, t[t1 + 2] = d;
+  t[t2] = d, t[t2 + 1] = b, t[t2 + 2] = c;
+  auto link = [&](uint32_t x, uint32_t y) {
+    FTwin[x] = y;
+    if (y != kNone) FTwin[y] = x;
+  };
+  link(t1, ca);
+  link(t1 + 1, ad);
+  link(t2, db);
+  link(t2 + 1, bc);
+  link(t1 + 2, t2 + 2);
+  ++FFlips;
+  return t1;
+}
+
+void TPolygonCutter::FlipToSurface(uint32_t* aTriangles, std::size_t aCount, bool aStanding) {
+  const uint32_t n = static_cast<uint32_t>(aCount);
+  if (!PairDiagonals(aTriangles, n)) return;
+  const uint32_t sides = 3 * (n - 2);
+  FQueued.assign(sides, 0);
+  FQueue.clear();
+  for (uint32_t h = 0; h < sides; ++h)
+    if (FTwin[h] != kNone && h < FTwin[h]) {
+      FQueue.push_back(h);
+      FQueued[h] = 1;
+    }
+  auto queue = [&](uint32_t h) {
+    if (FTwin[h] == kNone || FQueued[h] != 0 || FQueued[FTwin[h]] != 0) return;
+    FQueued[h] = 1;
+    FQueue.push_back(h);
+  };
+  const uint32_t* const t = aTriangles;
+  uint64_t looks = kFlipLooks * static_cast<uint64_t>(n) + kFlipLooksMore;
+  for (std::size_t next = 0; next < FQueue.size() && looks > 0; ++next, --looks) {
+    const uint32_t h = FQueue[next];
+    FQueued[h] = 0;
+    const uint32_t g = FTwin[h];
+    if (g == kNone) continue;
+    // Triangles (a, b, c) and (b, a, d), which a flip makes (c, a, d) and (d, b, c).
+    const uint32_t hb = NextSide(h), hc = NextSide(hb), ga = NextSide(g), gd = NextSide(ga);
+    const uint32_t a = t[h], b = t[hb], c = t[hc], d = t[gd];
+    if (c == d) continue;
+    const TGain first = FlipGain(a, b, c, d);
+    // A fold's corner, seen along the normal, lies straight between its neighbours: the triangle they
+    // make stands across the face, and the flip that takes it away first makes one across the fold,
+    // which a second flip beside it takes away. So a flip is weighed with the best flip beside it.
+    uint32_t second = kNone;
+    double gain = first.Gain;
+    // With aStanding, a triangle of no area seen along the normal (a corner straight between its
+    // neighbours there, cut off first: a fold's) stands across the face: it goes whenever the two new
+    // triangles turn the face's way, which leaves one fewer such triangle each time. Not where the
+    // cut must not grow: a face whose corners lie in line seen along an axis has only such triangles.
+    const bool standing = aStanding && (Orient(FPoints[a], FPoints[b], FPoints[c]) == 0 ||
+                                        Orient(FPoints[b], FPoints[a], FPoints[d]) == 0);
+    if (standing) {
+      if (!(Orient(FPoints[c], FPoints[a], FPoints[d]) > 0 && Orient(FPoints[d], FPoints[b], FPoints[c]) > 0)) continue;
+    } else if (!(first.Gain > kFlipGain * first.Before)) {
+      // The four sides of the quad, as the first flip leaves them: (new triangle's corners, the corner
+      // across), and that side's place after the flip (0, 1 of the first new triangle, 2, 3 of the
+      // second).
+      const uint32_t beside[4][4] = {
+          {c, a, d, Across(t, hc)}, {a, d, c, Across(t, ga)}, {d, b, c, Across(t, gd)}, {b, c, d, Across(t, hb)}};
+      if (!(Orient(FPoints[c], FPoints[a], FPoints[d]) > 0 && Orient(FPoints[d], FPoints[b], FPoints[c]) > 0)) continue;
+      const double newArea = SpaceArea2(c, a, d) + SpaceArea2(d, b, c);
+      const double firstGain = first.Before - newArea;
+      for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t* e = beside[k];
+        if (e[3] == kNone) continue;
+        const TGain then = FlipGain(e[0], e[1], e[2], e[3]);
+        if (then.Gain < 0) continue;
+        // Both flips' triangles, before: the quad's two and the one across.
+        const double total = first.Before + SpaceArea2(e[1], e[0], e[3]);
+        if (firstGain + then.Gain > gain && firstGain + then.Gain > kFlipGain * total) {
+          gain = firstGain + then.Gain;
+          second = k;
+        }
+      }
+      if (second == kNone) continue;
+    }
+    const uint32_t t1 = Flip(aTriangles, h), t2 = FTwin[t1 + 2] - 2;
+    const uint32_t places[4] = {t1, t1 + 1, t2, t2 + 1};
+    if (second != kNone) {
+      const uint32_t u1 = Flip(aTriangles, places[second]), u2 = FTwin[u1 + 2] - 2;
+      for (const uint32_t side : {u1, u1 + 1, u2, u2 + 1}) queue(side);
+    }
+    for (const uint32_t side : places) queue(side);
+    // The queue's looked-at head goes once it is as long as what is left.
+    if (next > 4096 && 2 * next > FQueue.size()) {
+      FQueue.erase(FQueue.begin(), FQueue.begin() + static_cast<std::ptrdiff_t>(next + 1));
+      next = static_cast<std::size_t>(-1);
+    }
+  }
 }
 
 void TPolygonCutter::CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan) {
   uint32_t* out = aTriangles;
+  FEars = 0;
   auto [left, start] = CutStraightCorners(out);
   FWay = aPlan == TPlan::kEarsOnly ? TCutWay::kEars : TCutWay::kSwept;
   if (left == 3) {
@@ -894,7 +1221,9 @@ void TPolygonCutter::CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan 
     // them all at once.
     uint32_t* swept = out;
     const auto [rest, from] = ClipEars(swept, start, left, true);
+    FEars = left - rest;
     if (rest == 0 || Sweep(swept, from, rest)) return;
+    FEars = 0;
     // An ear held a far corner, or the face is not simple after all: the sweep alone, then ears.
     out = aTriangles;
     std::tie(left, start) = CutStraightCorners(out);
@@ -948,6 +1277,8 @@ void TPolygonCutter::CutBySweep(uint32_t* aTriangles, const T3dPoint* aCorners, 
 void TPolygonCutter::CutOnly(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TPlan aPlan) {
   assert(aCount >= 3);
   FWay = TCutWay::kFan;
+  FFlips = 0;
+  FEars = 0;
   if (aCount == 3 || aCount > std::numeric_limits<uint32_t>::max() || !Project(aCorners, aCount)) {
     WriteFan(aTriangles, aCount);
     return;

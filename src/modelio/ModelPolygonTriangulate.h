@@ -16,9 +16,18 @@
 // cut (its outline crosses itself, or a notch's tip is rounded past the side it touches) is cut by ear
 // clipping in that plane, with a hair's tolerance; where that covers more than the fan, the fan, its
 // triangles turned the face's way. A face without area keeps the fan.
+//
+// A face whose corners do not all lie on its plane, as float rounds them (a hair off, folded, bent), is
+// then laid along its own surface: a diagonal between two triangles is flipped to the quad's other one
+// where both new triangles still turn the face's way seen along its normal (so the cut stays exact
+// there) and their summed area in space falls. A triangle covers at least its shadow, so each flip
+// moves the cut towards the face's own area; a face a hair off its plane keeps its cut, a folded face's
+// triangles come to lie in its flat pieces. Where that leaves the cut well above the face's own area,
+// the face is cut again seen straight along its normal, and there, a face of a few dozen corners to the
+// least area of all; the cut of least area is kept. The work is bounded: a face of a million corners,
+// folded or not, costs a few times what a convex one does.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,8 +40,8 @@ enum class TQuadForm : uint8_t { kFan, kHalves };
 
 // How the cutter cut a face: as the fan (or a quad's diagonal), by ears and the sweep (a simple face),
 // by ear clipping (a face the sweep cannot cut), or by ear clipping that had to cut a corner whose ear
-// was not empty (no ear was left: not simple either), or piece by piece along its folds.
-enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars, kFolded };
+// was not empty (no ear was left: not simple either).
+enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars };
 
 class TPolygonCutter {
  public:
@@ -43,6 +52,12 @@ class TPolygonCutter {
   void Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
   // How the last face given to Cut or CutByEars was cut, for the tests.
   TCutWay Way() const { return FWay; }
+  // How many corners the ears a few walks round the outline found were cut off, before the sweep took
+  // the rest, in the last face given to Cut (0 where they held a far corner and the sweep cut the face
+  // alone), for the tests.
+  std::size_t EarsFirst() const { return FEars; }
+  // How many diagonals Cut flipped to lay the last face's triangles along its surface, for the tests.
+  std::size_t Flips() const { return FFlips; }
   // The ear clipping alone, as a face gets it whose outline crosses or folds over itself (the fan for
   // one without area), for the tests, which hold it to cover simple faces too.
   void CutByEars(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount);
@@ -84,8 +99,21 @@ class TPolygonCutter {
   enum class TPlan : uint8_t { kEarsFirst, kSweepOnly, kEarsOnly };
   void CutOnly(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TPlan aPlan);
   void CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan);
-  void CutFace(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm, bool aFolds);
-  bool CutFolded(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
+  void FlipToSurface(uint32_t* aTriangles, std::size_t aCount, bool aStanding);
+  bool PairDiagonals(const uint32_t* aTriangles, uint32_t aCount);
+  double SpaceArea2(uint32_t a, uint32_t b, uint32_t c) const;
+  struct TGain {
+    double Gain, Before;
+  };
+  TGain FlipGain(uint32_t p, uint32_t q, uint32_t r, uint32_t s) const;
+  uint32_t Across(const uint32_t* aTriangles, uint32_t aSide) const;
+  uint32_t Flip(uint32_t* aTriangles, uint32_t aSide);
+  void CutLeastArea(uint32_t* aTriangles, uint32_t aCount);
+  double SpaceArea2(const uint32_t* aTriangles, std::size_t aCount) const;
+  bool Standing(const uint32_t* aTriangles, std::size_t aCount) const;
+  void ProjectAlongNormal(const T3dPoint* aCorners, std::size_t aCount);
+  // A triangle's sides are its slots 3t, 3t + 1, 3t + 2, each from its corner to the next one's.
+  static uint32_t NextSide(uint32_t aSide) { return aSide % 3 == 2 ? aSide - 2 : aSide + 1; }
   bool Project(const T3dPoint* aCorners, std::size_t aCount);
   double Near(const TPoint2& a, const TPoint2& b) const;
   double Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;
@@ -150,12 +178,28 @@ class TPolygonCutter {
   std::vector<T3dPoint> FFace;   // CutFace's corners
   std::vector<uint32_t> FOut;    // CutFace's and Fan's triangles
   std::vector<TPoint2> FPoints;  // the face in its plane, turning counter-clockwise
-  bool FBent = false;            // a corner lies off that plane
-  // A folded face's pieces, and the cutter that cuts each with its corners and triangles.
-  std::vector<uint32_t> FPieceCorners, FPieceStarts;
-  std::unique_ptr<TPolygonCutter> FPieces;
-  std::vector<T3dPoint> FPieceFace;
-  std::vector<uint32_t> FPieceOut;
+  bool FFlat = true;             // every corner lies on that plane, as float rounds them
+  // The flips': the corners in space from the first, per triangle side its twin across a diagonal, the
+  // diagonals' sides by their lower corner while they are paired, and the sides still to look at.
+  struct TPoint3 {
+    double X, Y, Z;
+  };
+  std::vector<TPoint3> FSpace;
+  std::vector<uint32_t> FTwin;
+  std::vector<uint32_t> FSideStart, FSideEnd;
+  std::vector<uint64_t> FSides;
+  std::vector<uint32_t> FQueue;
+  std::vector<uint8_t> FQueued;
+  std::size_t FFlips = 0;
+  std::size_t FEars = 0;
+  double FNewell2 = 0;           // twice the face's area seen along its normal
+  TPoint3 FNormal{};             // its unit normal
+  std::vector<uint32_t> FAlong;  // the cut seen straight along the normal
+  // The least-area cut's: per pair of corners, whether a diagonal joins them, the least area of the
+  // chain between them and its best corner.
+  std::vector<uint8_t> FInside;
+  std::vector<double> FLeast;
+  std::vector<uint32_t> FBest;
   std::vector<uint32_t> FPrev, FNext;  // the outline left as corners are cut off
   std::vector<uint8_t> FState;         // per corner: clipped, reflex, listed (bit flags)
   std::vector<uint32_t> FWitness;      // per corner, the corner found in its ear last time

@@ -105,6 +105,8 @@ TEST_P(CutPolygon, InEveryPlace) {
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
     const TCut cut = CutShape(cutter, r.Shape, place, r.Form);
+    // Flat as float gives it, wherever it lies: cut as seen along its normal, nothing flipped.
+    EXPECT_EQ(cutter.Flips(), 0u);
     switch (r.Expect) {
       case TExpect::kFan: EXPECT_EQ(cut, FanOf(r.Shape.size())); break;
       case TExpect::kExact: EXPECT_EQ(cut, r.Triangles); break;
@@ -149,6 +151,13 @@ TEST_P(CutPolygon, BySweepInEveryPlace) {
   for (const TPlace place : kPlaces) {
     SCOPED_TRACE(static_cast<int>(place));
     EXPECT_TRUE(Covers(r.Shape, CutShape(cutter, r.Shape, place, r.Form, TBy::kSweep)));
+    // By the sweep itself, not the ears it falls back on: a face simple as float gives it never makes
+    // it give up.
+    std::vector<T3dPoint> corners;
+    for (const TP2& p : r.Shape) corners.push_back(Place(p, place));
+    if (r.Shape.size() > 3 && !CrossesInFloat(corners)) {
+      EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+    }
   }
 }
 
@@ -195,6 +204,9 @@ std::vector<TCutRow> CutRows() {
       // A spike of no width into a face that turns left everywhere else: its fan would cross it.
       {"SquareWithASpikeIn", {{0, 0}, {2, 0}, {2, 3}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, TExpect::kByArea},
       {"SquareWithASpikeOut", {{0, 0}, {2, 0}, {2, -3}, {2, 0}, {4, 0}, {4, 4}, {0, 4}}, TExpect::kCovers},
+      // The spike's far end is the first corner: cut off last, its tip leaves the first corner straight
+      // between its neighbours, looked at again.
+      {"SpikeOutAtTheFirstCorner", {{0, 0}, {3, 2}, {2, 3}, {1, 2}, {1, 1}, {0, 0}, {1, 0}}, TExpect::kCovers},
       {"SquareInHalves", square, TExpect::kExact, {{0, 1, 2}, {2, 3, 0}}},
       {"SquareAsFan", square, TExpect::kExact, {{0, 1, 2}, {0, 2, 3}}, TQuadForm::kFan},
       // A dart is cut along the diagonal that lies inside it.
@@ -301,6 +313,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutPolygonBySweep,
                                          TNotMonotoneRow{"CrossedPentagonTouchingItsBase",
                                                          {{2, 0}, {7, 0}, {0, 3}, {4, 0}, {2, 5}}}),
                          [](const testing::TestParamInfo<TNotMonotoneRow>& i) { return std::string(i.param.Name); });
+
+// The ears a few walks round the outline find go before the sweep, each tried against the corners
+// within eight places along the outline, on its sides included: a star's spikes, a comb's teeth, and
+// the ears of a face of corners on a small grid, in line with others and on ears' sides. Were a corner
+// near along the outline in an ear let through, the ears' cut would be given up for the sweep alone.
+TEST(CutPolygon, EarWalksKeepTheEarsTheyFind) {
+  const TShape gridFace = {{1, 4}, {1, 5}, {0, 6}, {2, 5}, {3, 4}, {3, 2}, {5, 4}, {6, 5},
+                           {6, 4}, {6, 2}, {6, 1}, {5, 1}, {2, 2}, {1, 2}, {5, 0}, {3, 0},
+                           {2, 0}, {1, 0}, {2, 1}, {1, 1}, {0, 0}, {0, 1}, {0, 2}, {0, 3}};
+  TPolygonCutter cutter;
+  for (const TShape& shape : {Star(400, 0.3), Comb(40), gridFace})
+    for (const TPlace place : {TPlace::kFloor, TPlace::kWall}) {
+      const TCut cut = CutShape(cutter, shape, place);
+      EXPECT_TRUE(Covers(shape, cut));
+      EXPECT_EQ(cutter.Way(), TCutWay::kSwept);
+      EXPECT_GT(cutter.EarsFirst(), 0u) << shape.size() << " corners";
+    }
+}
 
 // The fan fills the U's notch: what the cut replaces.
 TEST(CutPolygon, FanOfTheUCoversMoreThanTheU) {
@@ -441,7 +471,9 @@ TEST_P(CutFarPolygon, AsAtTheOrigin) {
   }
   const std::size_t n = corners.size();
   std::vector<uint32_t> out(3 * (n - 2));
-  TPolygonCutter().Cut(out.data(), corners.data(), n, TQuadForm::kHalves);
+  TPolygonCutter cutter;
+  cutter.Cut(out.data(), corners.data(), n, TQuadForm::kHalves);
+  EXPECT_EQ(cutter.Flips(), 0u);
   TCut cut;
   for (std::size_t t = 0; t < out.size(); t += 3) cut.push_back({out[t], out[t + 1], out[t + 2]});
   EXPECT_TRUE(Covers(r.Shape, cut));
@@ -544,25 +576,14 @@ TEST(CutPolygon, NotQuiteFlatCombKeepsItsAreaBySweep) {
 std::vector<T3dPoint> FoldedComb(const TShape& aComb, const std::vector<double>& aFolds, double aDegrees,
                                  bool aAlternate, double aScale = 1) {
   std::vector<T3dPoint> corners;
-  for (const TP2& p : aComb) {
-    // Walk up from y = 0, turning at each fold passed.
-    double y = 0, z = 0, angle = 0, from = 0;
-    for (std::size_t i = 0; i < aFolds.size() && aFolds[i] < p.Y; ++i) {
-      y += (aFolds[i] - from) * std::cos(angle);
-      z += (aFolds[i] - from) * std::sin(angle);
-      from = aFolds[i];
-      angle += (aAlternate && i % 2 == 1 ? -1 : 1) * aDegrees * 3.141592653589793 / 180;
-    }
-    y += (p.Y - from) * std::cos(angle);
-    z += (p.Y - from) * std::sin(angle);
-    corners.push_back(Make3dPoint4(static_cast<float>(aScale * p.X), static_cast<float>(aScale * y),
-                                   static_cast<float>(aScale * z), 1));
-  }
+  for (const TP3& p : FoldAcross(aComb, aFolds, aDegrees, aAlternate))
+    corners.push_back(Make3dPoint4(static_cast<float>(aScale * p[0]), static_cast<float>(aScale * p[1]),
+                                   static_cast<float>(aScale * p[2]), 1));
   return corners;
 }
 
-// Cut piece by piece, its triangles cover the comb's own surface, at any size: seen along its normal
-// they would reach across the folds.
+// Its triangles, flipped till they lie in its flat pieces, cover the comb's own surface, at any size:
+// cut as seen along its normal alone they would reach across the folds.
 TEST(CutPolygon, FoldedCombCoversItsSurface) {
   for (const double scale : {0.001, 1.0, 1000.0})
     for (const std::vector<double>& folds : {std::vector<double>{20}, std::vector<double>{13, 27}})
@@ -576,7 +597,15 @@ TEST(CutPolygon, FoldedCombCoversItsSurface) {
           std::vector<uint32_t> out(3 * (corners.size() - 2));
           TPolygonCutter cutter;
           cutter.Cut(out.data(), corners.data(), corners.size(), TQuadForm::kHalves);
-          EXPECT_EQ(cutter.Way(), TCutWay::kFolded);
+          // Folded twice the same way by a right angle, a channel: its walls face either way, and seen
+          // along its normal (or any way) they show no area, so no cut exact there lies along them.
+          if (folds.size() == 2 && !alternate && degrees == 90) {
+            const double cutArea = SummedArea(corners, out);
+            const uint32_t* fan = cutter.Fan(corners.size(), TQuadForm::kHalves);
+            EXPECT_LE(cutArea, SummedArea(corners, std::vector<uint32_t>(fan, fan + out.size())) * (1 + 1e-9));
+            continue;
+          }
+          EXPECT_GT(cutter.Flips(), 0u);
           const double flat = std::fabs(ShapeArea2(comb)) / 2 * scale * scale;
           EXPECT_NEAR(SummedArea(corners, out), flat, 1e-5 * flat);
           TCut cut;
@@ -646,5 +675,246 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutFoldedPolygon,
                                                 {0, 30, 0}}),
                                         kTwistedUArea}),
                          [](const testing::TestParamInfo<TFoldedRow>& i) { return std::string(i.param.Name); });
+
+// ---- faces off their plane ----
+
+// Where a face made in (x, y, z), its own plane z = 0, is put: as made, turned 35 degrees about x and
+// 20 about y and moved a little, on a wall seen from -x, and far out (a town's coordinates, float's
+// steps a quarter of a unit there... for a face hundreds across).
+enum class TSpace { kAsMade, kTurned, kWall, kFar };
+const TSpace kSpaces[] = {TSpace::kAsMade, TSpace::kTurned, TSpace::kWall, TSpace::kFar};
+const char* const kSpaceNames[] = {"AsMade", "Turned", "OnAWall", "Far"};
+
+T3dPoint PutInSpace(double x, double y, double z, TSpace aSpace, double aFar = 1) {
+  double px = x, py = y, pz = z;
+  switch (aSpace) {
+    case TSpace::kAsMade: break;
+    case TSpace::kTurned: {
+      const double c1 = std::cos(0.61), s1 = std::sin(0.61), c2 = std::cos(0.35), s2 = std::sin(0.35);
+      const double y1 = y * c1 - z * s1, z1 = y * s1 + z * c1;
+      px = x * c2 + z1 * s2 + 100, py = y1 - 50, pz = -x * s2 + z1 * c2 + 7;
+      break;
+    }
+    case TSpace::kWall: px = 5 - z, py = y, pz = x; break;
+    case TSpace::kFar: px = x + 5e5 * aFar, py = y + 1.3e6 * aFar, pz = z + 0.7e6 * aFar; break;
+  }
+  return Make3dPoint4(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz), 1);
+}
+
+double NewellArea(const std::vector<T3dPoint>& aCorners) {
+  double n[3] = {0, 0, 0};
+  const std::size_t count = aCorners.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const T3dPoint &a = aCorners[i], &b = aCorners[(i + 1) % count], &o = aCorners[0];
+    const double ax = static_cast<double>(a.X) - o.X, ay = static_cast<double>(a.Y) - o.Y,
+                 az = static_cast<double>(a.Z) - o.Z, bx = static_cast<double>(b.X) - o.X,
+                 by = static_cast<double>(b.Y) - o.Y, bz = static_cast<double>(b.Z) - o.Z;
+    n[0] += (ay - by) * (az + bz);
+    n[1] += (az - bz) * (ax + bx);
+    n[2] += (ax - bx) * (ay + by);
+  }
+  return std::hypot(n[0], n[1], n[2]) / 2;
+}
+
+TCut CutOf(TPolygonCutter& aCutter, const std::vector<T3dPoint>& aCorners) {
+  const std::size_t n = aCorners.size();
+  std::vector<uint32_t> out(3 * (n - 2) + 1, 0xFFFFFFFFu);
+  aCutter.Cut(out.data(), aCorners.data(), n, TQuadForm::kHalves);
+  EXPECT_EQ(out.back(), 0xFFFFFFFFu) << "written past the triangles";
+  TCut cut;
+  for (std::size_t t = 0; t + 1 < out.size(); t += 3) cut.push_back({out[t], out[t + 1], out[t + 2]});
+  return cut;
+}
+
+double SummedArea(const std::vector<T3dPoint>& aCorners, const TCut& aCut) {
+  double sum = 0;
+  for (const auto& t : aCut) sum += TriangleArea(aCorners[t[0]], aCorners[t[1]], aCorners[t[2]]);
+  return sum;
+}
+
+double FanArea(const std::vector<T3dPoint>& aCorners) { return SummedArea(aCorners, FanOf(aCorners.size())); }
+
+// Concave faces as a modelling tool leaves them, some corners a hair off the plane of the rest (from a
+// millionth of their size to a twentieth: rounding, not folds): cut as the flat face they are, their
+// triangles covering the flat shape exactly, and covering no more in space than the flat face's cut
+// does on these corners (but for a few billionths: the two are cut from their own corners); up to a thousandth, their
+// area within 0.1 % of their own. (Further off, no cut is: a comb's tooth 1 wide whose corner stands up by a hundredth
+// of the comb's 20 is bent.)
+struct TLiftRow {
+  const char* Name;
+  TShape Shape;
+  std::vector<std::size_t> Lifted;  // the corners lifted, by Lift of the shape's size, every other one down
+};
+void PrintTo(const TLiftRow& r, std::ostream* os) { *os << r.Name; }
+
+class CutLiftedPolygon : public testing::TestWithParam<std::tuple<TLiftRow, double, TSpace>> {};
+
+TEST_P(CutLiftedPolygon, AsTheFlatFaceItIs) {
+  const auto& [r, lift, space] = GetParam();
+  double size = 0;
+  for (const TP2& p : r.Shape) size = std::max({size, std::fabs(p.X - r.Shape[0].X), std::fabs(p.Y - r.Shape[0].Y)});
+  std::vector<T3dPoint> corners, flat;
+  for (std::size_t k = 0; k < r.Shape.size(); ++k) {
+    const auto at = std::find(r.Lifted.begin(), r.Lifted.end(), k);
+    const double z = at == r.Lifted.end() ? 0 : ((at - r.Lifted.begin()) % 2 == 0 ? 1 : -1) * lift * size;
+    corners.push_back(PutInSpace(r.Shape[k].X, r.Shape[k].Y, z, space));
+    flat.push_back(PutInSpace(r.Shape[k].X, r.Shape[k].Y, 0, space));
+  }
+  TPolygonCutter cutter;
+  const TCut flatCut = CutOf(cutter, flat);
+  const TCut cut = CutOf(cutter, corners);
+  // Checked on the flat face's corners as float rounds them (a crescent's tips a hundred across, far
+  // out).
+  EXPECT_TRUE(Covers(SeenAlongItsAxis(flat), cut));
+  const double area = SummedArea(corners, cut), own = NewellArea(corners);
+  EXPECT_LE(area, SummedArea(corners, flatCut) * (1 + 1e-7));
+  if (lift <= 1e-3) {
+    EXPECT_NEAR(area, own, 1e-3 * own);
+  }
+}
+
+// A notched plate 300 across: its notch's corners a little off, its fan covers the notch.
+const TShape kNotchedPlate = {{0, 0}, {300, 0}, {300, 200}, {180, 200}, {180, 60}, {120, 60}, {120, 200}, {0, 200}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CutLiftedPolygon,
+    testing::Combine(testing::Values(TLiftRow{"NotchedPlateOneCorner", kNotchedPlate, {4}},
+                                     TLiftRow{"NotchedPlateBothNotchCorners", kNotchedPlate, {4, 5}},
+                                     TLiftRow{"NotchedPlateOuterCorners", kNotchedPlate, {1, 2, 7}},
+                                     TLiftRow{"CombOfSixTeeth", Comb(6, 20), {3, 8, 13, 17}},
+                                     TLiftRow{"Crescent", Crescent(40), {0, 10, 25}}),
+                     testing::Values(1e-6, 1e-4, 1e-3, 1e-2, 5e-2), testing::ValuesIn(kSpaces)),
+    [](const auto& i) {
+      const double lift = std::get<1>(i.param);
+      return std::string(std::get<0>(i.param).Name) + "By" +
+             (lift == 1e-6   ? "AMillionth"
+              : lift == 1e-4 ? "ATenThousandth"
+              : lift == 1e-3 ? "AThousandth"
+              : lift == 1e-2 ? "AHundredth"
+                             : "ATwentieth") +
+             kSpaceNames[static_cast<int>(std::get<2>(i.param))];
+    });
+
+// Combs of aTeeth teeth 1 wide and 120 high folded across their teeth into aPlanes flat pieces of equal
+// height, with a corner wherever a fold crosses a tooth's side: each fold turning the same way (by 150
+// degrees over all, a hood) or to and fro by 40 degrees (a zigzag), drawn either way round, scaled by 100
+// and put in space: cut within 1 % of the comb's own area, their triangles lying in the flat comb.
+struct TFoldedCombRow {
+  int Planes;
+  bool ToAndFro, Reversed;
+  TSpace Space;
+};
+void PrintTo(const TFoldedCombRow& r, std::ostream* os) {
+  *os << r.Planes << (r.ToAndFro ? " to and fro" : " the same way") << (r.Reversed ? " reversed" : "");
+}
+
+class CutFoldedComb : public testing::TestWithParam<TFoldedCombRow> {};
+
+TEST_P(CutFoldedComb, AlongItsFolds) {
+  const TFoldedCombRow& r = GetParam();
+  const double height = 120, scale = 100;
+  std::vector<double> folds;
+  for (int i = 1; i < r.Planes; ++i) folds.push_back(height * i / r.Planes);
+  // A to-and-fro comb of few teeth: few enough corners for the least-area cut.
+  TShape comb = CombWithRows(r.ToAndFro ? 3 : 12, height, folds);
+  if (r.Reversed) comb = Reversed(comb);
+  const double degrees = r.ToAndFro ? 40 : 150.0 / (r.Planes - 1);
+  std::vector<T3dPoint> corners;
+  for (const T3dPoint& p : FoldedComb(comb, folds, degrees, r.ToAndFro))
+    corners.push_back(PutInSpace(scale * p.X, scale * p.Y, scale * p.Z, r.Space));
+  TPolygonCutter cutter;
+  const TCut cut = CutOf(cutter, corners);
+  const double own = std::fabs(ShapeArea2(comb)) / 2 * scale * scale;
+  EXPECT_NEAR(SummedArea(corners, cut), own, 0.01 * own);
+  EXPECT_TRUE(CoversByArea(comb, cut));
+}
+
+std::vector<TFoldedCombRow> FoldedCombRows() {
+  std::vector<TFoldedCombRow> rows;
+  for (int planes = 2; planes <= 12; ++planes)
+    for (const bool toAndFro : {false, true})
+      for (const TSpace space : {TSpace::kAsMade, TSpace::kTurned, TSpace::kFar})
+        rows.push_back({planes, toAndFro, planes % 2 == 1, space});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutFoldedComb, testing::ValuesIn(FoldedCombRows()), [](const auto& i) {
+  const TFoldedCombRow& r = i.param;
+  return std::to_string(r.Planes) + "Planes" + (r.ToAndFro ? "ToAndFro" : "TheSameWay") +
+         (r.Reversed ? "Reversed" : "") + kSpaceNames[static_cast<int>(r.Space)];
+});
+
+// A face of a real aircraft model: an arc of five corners in one plane and a sixth far off it, its arc
+// in line seen along the axis nearest its normal. Cut there it is the fan; seen straight along the
+// normal its corners no longer lie in line and a triangle across them is flipped away, which covers
+// more: the cut of less area is kept.
+TEST(CutBentPolygon, KeepsTheCutOfLessArea) {
+  const std::vector<T3dPoint> corners = {Make3dPoint4(14.95158f, 9.83494949f, -4.57087981e-06f, 1),
+                                         Make3dPoint4(11.4534807f, 5.7494688f, -4.94400956e-06f, 1),
+                                         Make3dPoint4(15.0682802f, 9.83494949f, 0.0607945994f, 1),
+                                         Make3dPoint4(15.0178804f, 9.83494949f, 0.0465290993f, 1),
+                                         Make3dPoint4(14.9811802f, 9.83494949f, 0.0314674005f, 1),
+                                         Make3dPoint4(14.9589806f, 9.83494949f, 0.0158671997f, 1)};
+  TPolygonCutter cutter;
+  const TCut cut = CutOf(cutter, corners);
+  EXPECT_LE(SummedArea(corners, cut), FanArea(corners) * (1 + 1e-9));
+}
+
+// A comb folded once by 150 degrees, its top half back over its foot: seen along an axis its pieces
+// show little area, and each fold's corners, straight between their neighbours seen along the normal,
+// are cut off first as triangles standing across the face; a flip takes each away, and a second
+// beside it the triangle across the fold it leaves.
+TEST(CutFoldedComb, FoldedBackOverItsFoot) {
+  const TShape comb = CombWithRows(2, 120, {60});
+  const std::vector<T3dPoint> corners = FoldedComb(comb, {60}, 150, false);
+  TPolygonCutter cutter;
+  const TCut cut = CutOf(cutter, corners);
+  const double own = std::fabs(ShapeArea2(comb)) / 2;
+  EXPECT_NEAR(SummedArea(corners, cut), own, 1e-6 * own);
+  EXPECT_TRUE(Covers(comb, cut));
+}
+
+// Faces that are not flat, of the kinds a fold split would not take (strips folded to and fro, a sheet
+// bent round a cylinder, a twisted strip, noise, a fold with no corner on the outline): cut to no more
+// than their fan and no less than their own area (Newell's), and no further from it than assimp's cut
+// of the same face (`bench_polygon_cut <folder> --table bent`: its area over the true one, over
+// Newell's over the true one).
+struct TBentRow {
+  const char* Name;
+  std::vector<T3dPoint> Corners;
+  double Assimp;  // assimp's cut's area over the face's own
+};
+void PrintTo(const TBentRow& r, std::ostream* os) { *os << r.Name; }
+
+class CutBentPolygon : public testing::TestWithParam<TBentRow> {};
+
+TEST_P(CutBentPolygon, NoFurtherFromItsAreaThanAssimpNorAboveItsFan) {
+  const TBentRow& r = GetParam();
+  TPolygonCutter cutter;
+  const TCut cut = CutOf(cutter, r.Corners);
+  const double area = SummedArea(r.Corners, cut), own = NewellArea(r.Corners);
+  EXPECT_LE(area, FanArea(r.Corners) * (1 + 1e-9));
+  EXPECT_GE(area, own * (1 - 1e-9));
+  EXPECT_LE(area, r.Assimp * own);
+}
+
+std::vector<T3dPoint> InFloat(const std::vector<TP3>& aCorners) {
+  std::vector<T3dPoint> corners;
+  for (const TP3& p : aCorners)
+    corners.push_back(Make3dPoint4(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1));
+  return corners;
+}
+
+// Assimp's figure over Newell's, each row's: 2.2602 / 0.1736, 17.7116 / 0.5, 3.0604 / 0.8308,
+// 1.5405 / 0.6353, 4.5783 / 1.0069, 0.9693 / 0.9580.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CutBentPolygon,
+    testing::Values(TBentRow{"StripFoldedToAndFroThreeTimes", InFloat(StripToAndFro(4, 160)), 13.0},
+                    TBentRow{"StripFoldedToAndFroNineTimes", InFloat(StripToAndFro(10, 120)), 35.4},
+                    TBentRow{"CombRoundACylinder", InFloat(CombRoundACylinder(12)), 3.68},
+                    TBentRow{"TwistedStrip", InFloat(TwistedStrip(21)), 2.42},
+                    TBentRow{"NoisyComb", InFloat(NoisyComb()), 4.54},
+                    TBentRow{"CombFoldedWithoutCornersOnTheFold", InFloat(CombFoldedWithoutCorners()), 1.0118}),
+    [](const testing::TestParamInfo<TBentRow>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Polygons drawn in a plane, of any size, for the tests of the polygon cutter and for the benchmark that
 // writes them as model files: no test framework here.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -286,4 +287,93 @@ inline TShape SeenAlongItsAxis(const std::vector<T3dPoint>& aCorners) {
     s.push_back({xyz[(axis + 1) % 3], xyz[(axis + 2) % 3]});
   }
   return s;
+}
+
+// ---- faces in space, off their plane ----
+
+using TP3 = std::array<double, 3>;
+
+// A shape drawn in (x, y) folded across y along lines y = aFolds[i] (rising), each by aDegrees (all the
+// same way, or to and fro): what lies above a line is turned about it. Corners keep their order; a
+// shape with a corner wherever a line crosses its sides is folded into flat pieces of its own area.
+inline std::vector<TP3> FoldAcross(const TShape& aShape, const std::vector<double>& aFolds, double aDegrees,
+                                   bool aToAndFro) {
+  std::vector<TP3> corners;
+  for (const TP2& p : aShape) {
+    double y = 0, z = 0, angle = 0, from = 0;
+    for (std::size_t i = 0; i < aFolds.size() && aFolds[i] < p.Y; ++i) {
+      y += (aFolds[i] - from) * std::cos(angle);
+      z += (aFolds[i] - from) * std::sin(angle);
+      from = aFolds[i];
+      angle += (aToAndFro && i % 2 == 1 ? -1 : 1) * aDegrees * 3.141592653589793 / 180;
+    }
+    corners.push_back({p.X, y + (p.Y - from) * std::cos(angle), z + (p.Y - from) * std::sin(angle)});
+  }
+  return corners;
+}
+
+// A strip 10 wide and 10 * aPlanes long folded to and fro across its length by aDegrees, with corners on
+// its folds: its flat shape is CombWithRows(1, 10 * aPlanes, the folds).
+inline std::vector<double> StripFolds(int aPlanes) {
+  std::vector<double> folds;
+  for (int i = 1; i < aPlanes; ++i) folds.push_back(10.0 * i);
+  return folds;
+}
+inline std::vector<TP3> StripToAndFro(int aPlanes, double aDegrees) {
+  return FoldAcross(CombWithRows(1, 10.0 * aPlanes, StripFolds(aPlanes)), StripFolds(aPlanes), aDegrees, true);
+}
+
+// A comb of aTeeth teeth 20 high with a corner every 2 up its sides, wound round a cylinder of radius 10
+// about the x axis: flat shape CombWithRows(aTeeth, 20, CylinderRows()).
+inline std::vector<double> CylinderRows() {
+  std::vector<double> rows;
+  for (int k = 1; k < 10; ++k) rows.push_back(2.0 * k);
+  return rows;
+}
+inline std::vector<TP3> CombRoundACylinder(int aTeeth) {
+  std::vector<TP3> corners;
+  for (const TP2& p : CombWithRows(aTeeth, 20, CylinderRows())) {
+    const double a = p.Y / 10;
+    corners.push_back({p.X, 10 * std::sin(a), 10 - 10 * std::cos(a)});
+  }
+  return corners;
+}
+
+// A strip 40 long and 10 wide, aSide corners along each long side, twisted half a turn about its
+// length; flat, it is TwistedStripFlat(aSide).
+inline TShape TwistedStripFlat(int aSide) {
+  TShape s;
+  const double step = 40.0 / (aSide - 1);
+  for (int k = 0; k < aSide; ++k) s.push_back({k * step, 0});
+  for (int k = aSide - 1; k >= 0; --k) s.push_back({k * step, 10});
+  return s;
+}
+inline std::vector<TP3> TwistedStrip(int aSide) {
+  std::vector<TP3> corners;
+  for (const TP2& p : TwistedStripFlat(aSide)) {
+    const double a = 3.141592653589793 * p.X / 40;
+    corners.push_back({p.X, (p.Y - 5) * std::cos(a), (p.Y - 5) * std::sin(a)});
+  }
+  return corners;
+}
+
+// CombWithRows(4, 30, {10, 20}), every corner moved up or down at random by up to a tenth of its 30.
+inline TShape NoisyCombFlat() { return CombWithRows(4, 30, {10, 20}); }
+inline std::vector<TP3> NoisyComb() {
+  TShapeRandom random(3);
+  std::vector<TP3> corners;
+  for (const TP2& p : NoisyCombFlat()) corners.push_back({p.X, p.Y, 3 * (random.Next(2001) / 1000.0 - 1)});
+  return corners;
+}
+
+// Comb(8, 40) folded by 0.6 radians along the slanted line y = 15 + x / 5, no corner where it crosses
+// the teeth.
+inline std::vector<TP3> CombFoldedWithoutCorners() {
+  std::vector<TP3> corners;
+  for (const TP2& p : Comb(8, 40)) {
+    const double across = p.Y - 15 - 0.2 * p.X;
+    corners.push_back(
+        {p.X, across > 0 ? p.Y - across + across * std::cos(0.6) : p.Y, across > 0 ? across * std::sin(0.6) : 0});
+  }
+  return corners;
 }
