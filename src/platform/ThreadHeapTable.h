@@ -38,10 +38,17 @@ class TBlockTable {
     std::lock_guard<std::mutex> guard(FLock);
     return Find(aBlock) != kSlots;
   }
-  // For tests: the slots neither in use nor freed, where every look-up of a missing block ends.
+  // For tests: the slots neither in use nor freed, where every look-up of a missing block ends; and
+  // whether the blocks and freed slots counted are those in the slots.
   size_t EmptySlots() {
     std::lock_guard<std::mutex> guard(FLock);
     return static_cast<size_t>(std::count(FSlots, FSlots + kSlots, uintptr_t{0}));
+  }
+  bool CountsHold() {
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto freed = static_cast<size_t>(std::count(FSlots, FSlots + kSlots, kFreed));
+    const auto empty = static_cast<size_t>(std::count(FSlots, FSlots + kSlots, uintptr_t{0}));
+    return freed == FFreed && kSlots - freed - empty == FLive;
   }
 
  private:

@@ -67,10 +67,13 @@ TEST(ExactTurn, TinyTrianglesFarOut) {
   EXPECT_EQ(ExactTurn(0, 0, 1e-300, 1e-300, 2e-300, 2e-300), 0);
 }
 
-// The sign of twice the area, in exact rationals: every double is one.
-int ExactSign(double aU, double aV, double bU, double bV, double cU, double cV) {
+// Twice the area, in exact rationals: every double is one.
+mpq_class ExactArea(double aU, double aV, double bU, double bV, double cU, double cV) {
   const mpq_class au(aU), av(aV), bu(bU), bv(bV), cu(cU), cv(cV);
-  return sgn(mpq_class((bu - au) * (cv - av) - (bv - av) * (cu - au)));
+  return (bu - au) * (cv - av) - (bv - av) * (cu - au);
+}
+int ExactSign(double aU, double aV, double bU, double bV, double cU, double cV) {
+  return sgn(ExactArea(aU, aV, bU, bV, cU, cV));
 }
 
 struct TCorners {
@@ -176,23 +179,36 @@ const TKind kKinds[] = {
 
 class ExactTurnKinds : public testing::TestWithParam<TKind> {};
 
-// Both the turn and its exact part give the exact sign, zero only where the corners are in line.
+// Whether aValue is twice the area within 2^-40 of it, where a double holds that: about its size.
+bool AboutItsSize(double aValue, const mpq_class& aExact) {
+  const mpq_class size = abs(aExact);
+  if (size > mpq_class(DBL_MAX)) return std::isinf(aValue) && (aValue > 0) == (sgn(aExact) > 0);
+  if (!std::isfinite(aValue)) return false;
+  if (size < mpq_class(DBL_MIN)) return true;  // the sign alone: the smallest doubles hold few bits
+  return abs(mpq_class(aValue) - aExact) <= size * mpq_class(1, uint64_t{1} << 40);
+}
+
+// Both the turn and its exact part give the exact sign, zero only where the corners are in line; the
+// exact part gives about the size too.
 TEST_P(ExactTurnKinds, SignIsTheExactRationalOnes) {
   std::mt19937_64 random(20261217);
-  int wrong = 0, slowWrong = 0, zero = 0;
+  int wrong = 0, slowWrong = 0, slowSize = 0, zero = 0;
   std::string first;
   for (int i = 0; i < 20000; ++i) {
     const TCorners c = GetParam().Draw(random);
-    const int exact = ExactSign(c.U[0], c.V[0], c.U[1], c.V[1], c.U[2], c.V[2]);
-    zero += exact == 0;
-    const bool fast = Sign(ExactTurn(c.U[0], c.V[0], c.U[1], c.V[1], c.U[2], c.V[2])) == exact;
-    const bool slow = Sign(ExactTurnSlow(c.U[0], c.V[0], c.U[1], c.V[1], c.U[2], c.V[2])) == exact;
+    const mpq_class exact = ExactArea(c.U[0], c.V[0], c.U[1], c.V[1], c.U[2], c.V[2]);
+    zero += sgn(exact) == 0;
+    const double slowTurn = ExactTurnSlow(c.U[0], c.V[0], c.U[1], c.V[1], c.U[2], c.V[2]);
+    const bool fast = Sign(ExactTurn(c.U[0], c.V[0], c.U[1], c.V[1], c.U[2], c.V[2])) == sgn(exact);
+    const bool slow = Sign(slowTurn) == sgn(exact), size = AboutItsSize(slowTurn, exact);
     wrong += !fast;
     slowWrong += !slow;
-    if ((!fast || !slow) && first.empty()) first = Text(c) + " turns " + std::to_string(exact);
+    slowSize += !size;
+    if ((!fast || !slow || !size) && first.empty()) first = Text(c) + ": " + exact.get_str(16).substr(0, 40);
   }
   EXPECT_EQ(wrong, 0) << "first: " << first;
   EXPECT_EQ(slowWrong, 0) << "first: " << first;
+  EXPECT_EQ(slowSize, 0) << "first: " << first;
   if (std::string(GetParam().Name).starts_with("InLine")) {
     EXPECT_EQ(zero, 20000);
   }

@@ -312,6 +312,7 @@ TEST(ThreadHeapTable, HoldsHalfItsSlotsAndRefusesTheNext) {
   for (size_t k = 0; k < kTableSlots / 2; ++k) missing += k != 7 && !table->Holds(TableAddress(k));
   EXPECT_EQ(missing, 0u);
   EXPECT_TRUE(table->Holds(TableAddress(kTableSlots)));
+  EXPECT_TRUE(table->CountsHold());
 }
 
 // Blocks taken and freed a few thousand at a time, three times the table's slots in all at addresses
@@ -329,6 +330,7 @@ TEST(ThreadHeapTable, FreedSlotsAreLaidOutAgain) {
     for (size_t k = first; k < next; ++k) ASSERT_TRUE(table->Holds(TableAddress(k)));
     for (size_t k = first; k < next; ++k) table->Remove(TableAddress(k));
     ASSERT_GE(table->EmptySlots(), kTableSlots / 2) << "round " << r;
+    ASSERT_TRUE(table->CountsHold()) << "round " << r;
   }
   size_t found = 0;
   for (size_t k = 0; k < next + 100; ++k) found += table->Holds(TableAddress(k));
