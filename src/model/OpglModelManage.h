@@ -309,6 +309,9 @@ class TOpglModelManager : public TService<TOpglModelManager, &OpglModelManager> 
   // Tests: this many next RasterToModel calls raise std::bad_alloc where the mesh's arrays are made, as
   // a relief too big for the memory left does.
   mutable int32_t FailReliefsForMemory = 0;
+  // Tests: this many next RasterToModel calls raise EIntOverflow there, a fault of the library's own
+  // whose text says more than any window's words.
+  mutable int32_t FailReliefsWithAFault = 0;
   // Height rows of Width points (row 0 the top row): X = column, Y = Height - row, Z the brightness
   // (or its window mean) scaled to Width / 5, with the black-part lift. False for an empty image.
   bool RasterToPointArray(const TBitmap* aBmp, TPointArray2& PtArray, int32_t avgNearPxls, bool blRaiseBlackPart) const;

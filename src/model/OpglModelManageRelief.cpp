@@ -268,6 +268,10 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
       --FailReliefsForMemory;
       throw std::bad_alloc();
     }
+    if (FailReliefsWithAFault > 0) {
+      --FailReliefsWithAFault;
+      throw EIntOverflow();
+    }
     T3DModel& m = privModels[0];
     m.Name = Format("RasToModel%d", {0});
     InitialModel(m, vertexNum, vertexNum, vertexNum, faceNum);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/ThreadHeapTable.h"
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define RV_OWN_BLOCKS 0
 #elif defined(__has_feature)
@@ -60,66 +62,10 @@ size_t PageSize() {
   return page;
 }
 
-// The owned blocks' addresses, open addressing with linear probes: 0 an empty slot, 1 a freed one.
-// Only a page-aligned pointer is looked up, so the C library's blocks seldom come here. Kept mappings
-// stay in it. When freed slots pile up the table is laid out again.
-class TBlockTable {
- public:
-  bool Insert(uintptr_t aBlock) {
-    std::lock_guard<std::mutex> guard(FLock);
-    if (FLive + FFreed + 1 > kSlots / 2) Relay();
-    if (FLive + 1 > kSlots / 2) return false;
-    size_t k = Slot(aBlock);
-    while (FSlots[k] > kFreed) k = (k + 1) & (kSlots - 1);
-    if (FSlots[k] == kFreed) --FFreed;
-    FSlots[k] = aBlock;
-    ++FLive;
-    return true;
-  }
-  void Remove(uintptr_t aBlock) {
-    std::lock_guard<std::mutex> guard(FLock);
-    const size_t k = Find(aBlock);
-    if (k == kSlots) return;
-    FSlots[k] = kFreed;
-    --FLive;
-    ++FFreed;
-  }
-  bool Holds(uintptr_t aBlock) {
-    std::lock_guard<std::mutex> guard(FLock);
-    return Find(aBlock) != kSlots;
-  }
-
- private:
-  static constexpr size_t kSlots = size_t{1} << 14;  // 16,384 blocks of 256 kB or more: 4 GB at least
-  static constexpr uintptr_t kFreed = 1;
-  static size_t Slot(uintptr_t aBlock) { return (aBlock >> 12) * 0x9e3779b97f4a7c15ULL >> 50; }
-  size_t Find(uintptr_t aBlock) const {
-    for (size_t k = Slot(aBlock);; k = (k + 1) & (kSlots - 1)) {
-      if (FSlots[k] == aBlock) return k;
-      if (FSlots[k] == 0) return kSlots;
-    }
-  }
-  void Relay() {
-    std::copy(FSlots, FSlots + kSlots, FSpare);
-    std::fill(FSlots, FSlots + kSlots, uintptr_t{0});
-    for (const uintptr_t b : FSpare) {
-      if (b <= kFreed) continue;
-      size_t k = Slot(b);
-      while (FSlots[k] != 0) k = (k + 1) & (kSlots - 1);
-      FSlots[k] = b;
-    }
-    FFreed = 0;
-  }
-  std::mutex FLock;
-  uintptr_t FSlots[kSlots] = {};
-  uintptr_t FSpare[kSlots] = {};
-  size_t FLive = 0, FFreed = 0;
-};
-
 // Set up before any code runs and never torn down (blocks are freed until the process's last moment),
 // and not from the heap, whose big blocks it would own.
-constinit TBlockTable gTable;
-TBlockTable& Table() { return gTable; }
+constinit TOwnBlockTable gTable;
+TOwnBlockTable& Table() { return gTable; }
 
 // The mapping of an owned block, or null for any other (nothing at the pointer or before it is read).
 char* MappingOf(const void* aBlock) {

@@ -86,8 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Choices, WindowImport, testing::ValuesIn(kReliefImportC
 // named as the cause, not the picture.
 struct TRefusedRelief {
   const char* Name;
-  uint8_t Grey;           // of the whole picture
-  int32_t FailForMemory;  // the relief's allocations that fail
+  uint8_t Grey;            // of the whole picture
+  int32_t FailForMemory;   // the relief's allocations that fail
+  int32_t FailWithAFault;  // the reliefs that raise a fault of the library's own
   const char* Reason;
 };
 
@@ -111,9 +112,11 @@ TEST_P(WindowImportRefused, SaysWhyAndKeepsTheScene) {
   // Cancel: the unprocessed picture, so that a black one stays black.
   TModalDriver<TVectImageProcessDlg> driver(10, [](TVectImageProcessDlg& aDialog) { aDialog.reject(); });
   OpglModelManager->FailReliefsForMemory = c.FailForMemory;
+  OpglModelManager->FailReliefsWithAFault = c.FailWithAFault;
   const bool built = Form().Load_RasterFile(photo, Form().Models(), Form().Materials());
   driver.Stop();
   OpglModelManager->FailReliefsForMemory = 0;
+  OpglModelManager->FailReliefsWithAFault = 0;
   EXPECT_FALSE(built);
   ASSERT_EQ(Form().Models().size(), 1u);
   EXPECT_EQ(Form().Models()[0].Name, "Kept");
@@ -125,9 +128,11 @@ TEST_P(WindowImportRefused, SaysWhyAndKeepsTheScene) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, WindowImportRefused,
-    testing::Values(TRefusedRelief{"OutOfMemory", 128, 1, kNoMemoryForTheRelief},
-                    TRefusedRelief{"BlackPicture", 0, 0,
-                                   "no pixel of the picture is brighter than black, so it has no heights"}),
+    testing::Values(TRefusedRelief{"OutOfMemory", 128, 1, 0, kNoMemoryForTheRelief},
+                    TRefusedRelief{"BlackPicture", 0, 0, 0,
+                                   "no pixel of the picture is brighter than black, so it has no heights"},
+                    // In English a fault of the library's is told in its own words.
+                    TRefusedRelief{"LibraryFault", 128, 0, 1, "Integer overflow"}),
     [](const testing::TestParamInfo<TRefusedRelief>& aInfo) { return std::string(aInfo.param.Name); });
 
 // The estimates are weighed against the room left as soon as the picture is read: an import whose

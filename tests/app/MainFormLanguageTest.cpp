@@ -465,6 +465,14 @@ TEST_F(MainFormLanguageTest, FailedExportEndsWithOneStop) {
   EXPECT_EQ(box, "ZZ [" + fileName + "] ZZ: zz\u3002");
 }
 
+// A save that failed for no reason told is one sentence without a colon; a reason's own stop gives way
+// to the sentence's.
+TEST_F(MainFormLanguageTest, NotSavedSentenceWithAndWithoutAReason) {
+  Form();
+  EXPECT_EQ(NotSavedSentence("view.png", ""), "File [view.png] not Saved.");
+  EXPECT_EQ(NotSavedSentence("view.png", "the disk is full."), "File [view.png] not Saved: the disk is full.");
+}
+
 // Each error code a person meets saving has words of its own in both shipped languages; any other says
 // the general sentence with its number, never the system's English.
 struct TCodeCase {

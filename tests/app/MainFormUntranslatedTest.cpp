@@ -138,6 +138,8 @@ TEST(EnglishWordsFinder, FindsEnglishAndKeepsNamesFormatsAndExtensions) {
   EXPECT_EQ(Joined(EnglishWords("歸位 (Home)")), "");
   EXPECT_EQ(Joined(EnglishWords("Home")), "Home");
   EXPECT_EQ(Joined(EnglishWords("貼圖 Tex1")), "Tex");
+  // Two letters are a word already.
+  EXPECT_EQ(Joined(EnglishWords("儲存 to 檔案 of 模型")), "to, of");
 }
 
 // Every message of the window and of the gui's boxes says its Chinese without English words: an
@@ -604,6 +606,26 @@ INSTANTIATE_TEST_SUITE_P(
                                          return ImportRelief(picture, aReason);
                                        },
                                        TReliefFault::NoMemory, "there is not enough memory for it"},
+                    // A crop of more pixels than a bitmap holds: the last fault of the list.
+                    TReliefRefusalCase{"CropNotCut",
+                                       [](std::string& aReason) {
+                                         TBitmap picture;
+                                         MakeReliefImportPicture(picture, false);
+                                         TReliefImportSettings s = ReliefImportDefaults(&picture);
+                                         s.Crop = TRect{0, 0, 1 << 20, 1 << 20};
+                                         T3dModels models;
+                                         TGLMaterials materials;
+                                         return PictureToRelief(picture, s, models, materials, {}, &aReason);
+                                       },
+                                       TReliefFault::CropNotCut, "the chosen crop could not be cut from the picture"},
+                    TReliefRefusalCase{"LibraryFault",
+                                       [](std::string& aReason) {
+                                         TBitmap picture;
+                                         MakeReliefImportPicture(picture, false);
+                                         OpglModelManager->FailReliefsWithAFault = 1;
+                                         return ImportRelief(picture, aReason);
+                                       },
+                                       TReliefFault::Failed, "Integer overflow"},
                     TReliefRefusalCase{"MadeOfThePictureAlone",
                                        [](std::string& aReason) {
                                          TBitmap picture;

@@ -7,8 +7,9 @@ set -eu
 tests=$1
 allowed='^(common/NoApplication\.cpp|gui/GuiApplication\.cpp|app/AppApplication\.cpp)$'
 kinds='(QCoreApplication|QGuiApplication|QApplication|TMainApplication)'
-# "new X(" or "new X{", and "X name(" or "X name{" (an object of its own); not "X::" or "X*".
-heap="new[[:space:]]+$kinds[[:space:]]*[({]"
+# "new X(" or "new X{", "make_unique<X>(" or "make_shared<X>(", and "X name(" or "X name{" (an object of
+# its own); not "X::" or "X*".
+heap="(new[[:space:]]+$kinds[[:space:]]*[({])|(make_(unique|shared)[[:space:]]*<[[:space:]]*$kinds[[:space:]]*>)"
 object="(^|[^[:alnum:]_:<])$kinds[[:space:]]+[[:alpha:]_][[:alnum:]_]*[[:space:]]*[({]"
 found=$(cd "$tests" && grep -rnE --include='*.cpp' --include='*.h' --exclude-dir=fixtures "($heap)|($object)" . |
   sed 's|^\./||' | awk -F: -v allowed="$allowed" '$1 !~ allowed' | sort || true)

@@ -18,6 +18,7 @@
 #include "common/MeshMeasures.h"
 #include "common/TestEnv.h"
 #include "model/OpglModelManage.h"
+#include "model/OpglModelReliefCost.h"
 #include "modelio/OpglModelLoad.h"
 #include "platform/Bitmap.h"
 
@@ -91,6 +92,8 @@ TEST_P(ReliefSize, WorkSizeGivesTheLayoutCounts) {
   EXPECT_EQ(m.Normals.size(), vertices);
   EXPECT_EQ(m.FaceNum, ExpectedFaces(c.W, c.H));
   EXPECT_EQ(m.Faces.size(), ExpectedFaces(c.W, c.H));
+  // The cost's count takes each side's own power of two as the relief does.
+  EXPECT_EQ(ReliefFaces(c.W0, c.H0), 2 * int64_t{c.W} * c.H);
   // The plate is exactly the input's size in X whatever the work size.
   float minx, miny, minz, maxx, maxy, maxz;
   OpglModelManager->GetModelMinMax(m, minx, miny, minz, maxx, maxy, maxz);
@@ -103,6 +106,7 @@ TEST_P(ReliefSize, WorkSizeGivesTheLayoutCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Images, ReliefSize,
                          testing::Values(TSizeCase{"Wide2000x1000", 2000, 1000, 1024, 512},  // 1414 x 707 first
+                                         TSizeCase{"Tall1000x2000", 1000, 2000, 512, 1024},
                                          TSizeCase{"Vga640x480", 640, 480, 512, 512}, TSizeCase{"Odd3x5", 3, 5, 4, 4},
                                          TSizeCase{"Smallest2x2", 2, 2, 2, 2}),
                          [](const testing::TestParamInfo<TSizeCase>& i) { return std::string(i.param.Name); });
@@ -469,8 +473,9 @@ struct TRejectCase {
   int32_t W0, H0;
   uint8_t Grey;
   bool Face;
-  int32_t FailForMemory;  // the relief's allocations that fail
-  const char* Reason;     // a part of the reason given
+  int32_t FailForMemory;   // the relief's allocations that fail
+  int32_t FailWithAFault;  // the reliefs that raise a fault of the library's own
+  const char* Reason;      // a part of the reason given
 };
 
 class ReliefRejects : public testing::TestWithParam<TRejectCase> {};
@@ -483,9 +488,12 @@ TEST_P(ReliefRejects, ReturnsFalseAppendsNothingAndSaysWhy) {
   TGLMaterials materials(1);
   std::string reason = "left over";
   OpglModelManager->FailReliefsForMemory = c.FailForMemory;
+  OpglModelManager->FailReliefsWithAFault = c.FailWithAFault;
   EXPECT_FALSE(OpglModelManager->RasterToModel(bmp.get(), models, materials, nullptr, 1, 2, 1, 0, c.Face, &reason));
   EXPECT_EQ(OpglModelManager->FailReliefsForMemory, 0);
+  EXPECT_EQ(OpglModelManager->FailReliefsWithAFault, 0);
   OpglModelManager->FailReliefsForMemory = 0;
+  OpglModelManager->FailReliefsWithAFault = 0;
   EXPECT_NE(reason.find(c.Reason), std::string::npos) << reason;
   ASSERT_EQ(models.size(), 1u);
   EXPECT_EQ(models[0].Name, "Kept");
@@ -493,13 +501,15 @@ TEST_P(ReliefRejects, ReturnsFalseAppendsNothingAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReliefRejects,
-                         testing::Values(TRejectCase{"Empty", 0, 0, 100, false, 0, "the picture is empty"},
-                                         TRejectCase{"OneColumn", 1, 40, 100, false, 0, "1 x 40 pixels, too thin"},
-                                         TRejectCase{"OneRow", 40, 1, 100, false, 0, "40 x 1 pixels, too thin"},
-                                         TRejectCase{"AllBlack", 8, 8, 0, false, 0, "brighter than black"},
-                                         TRejectCase{"AllNearBlackAsFace", 8, 8, 4, true, 0, "brighter than black"},
+                         testing::Values(TRejectCase{"Empty", 0, 0, 100, false, 0, 0, "the picture is empty"},
+                                         TRejectCase{"OneColumn", 1, 40, 100, false, 0, 0, "1 x 40 pixels, too thin"},
+                                         TRejectCase{"OneRow", 40, 1, 100, false, 0, 0, "40 x 1 pixels, too thin"},
+                                         TRejectCase{"AllBlack", 8, 8, 0, false, 0, 0, "brighter than black"},
+                                         TRejectCase{"AllNearBlackAsFace", 8, 8, 4, true, 0, 0, "brighter than black"},
                                          // A good picture whose mesh the memory cannot hold: the reason is memory.
-                                         TRejectCase{"OutOfMemory", 8, 8, 100, false, 1, "not enough memory"}),
+                                         TRejectCase{"OutOfMemory", 8, 8, 100, false, 1, 0, "not enough memory"},
+                                         // A fault of the library's own, told in its own words.
+                                         TRejectCase{"LibraryFault", 8, 8, 100, false, 0, 1, "Integer overflow"}),
                          [](const testing::TestParamInfo<TRejectCase>& i) { return std::string(i.param.Name); });
 
 TEST(Relief, NilImageIsRejected) {

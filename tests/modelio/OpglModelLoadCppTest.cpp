@@ -605,6 +605,9 @@ TEST(LoadCpp, WholeNumberSpellings) {
       {"0.0", -1, -1, -1},
       {"0e0", -1, 0, -1},  // a reference cuts its numbers without exponents: material 0, 0 faces
       {"0x0", -1, 0, 0},   // the numbers before the "x"
+      // A length runs to the last 32-bit number.
+      {"2147483648", -1, -1, 2147483648},
+      {"4294967295", -1, -1, 4294967295},
       {"4294967296", -1, -1, -1},
       {"99999999999999999999", -1, -1, -1},
       {"", -1, -1, 3},  // a length is the number after the first "[": the next array's
@@ -634,6 +637,24 @@ TEST(LoadCpp, WholeNumberSpellings) {
     uint32_t mat = 0, v = 9, n = 0, t = 0, f = 0;
     OpglModelLoadCpper->GetFileInfo(WriteFile("length.cpp", text), mat, v, n, t, f);
     EXPECT_EQ(v, row.Length < 0 ? 0u : static_cast<uint32_t>(row.Length));
+  }
+}
+
+// An index is read up to the last 32-bit number: one that large names a material the file does not
+// hold, one past it is no whole number of the file's.
+TEST(LoadCpp, IndicesRunToTheLast32BitNumber) {
+  const struct {
+    const char* Text;
+    const char* Refusal;
+  } kRows[] = {{"2147483648", "a material reference names a material the file does not hold"},
+               {"4294967295", "a material reference names a material the file does not hold"},
+               {"4294967296", "a count or index is not a whole number from 0 to 4294967295"}};
+  for (const auto& row : kRows) {
+    TCppParts parts = TwoFaces();
+    parts.MaterialRefs = std::string("{") + row.Text + ",2},\n";
+    const TLoaderRead r = ReadThroughLoader(WriteFile("ref.cpp", parts.Text()));
+    EXPECT_FALSE(r.Ok) << row.Text;
+    EXPECT_NE(r.Error.find(row.Refusal), std::string::npos) << row.Text << ": " << r.Error;
   }
 }
 

@@ -278,6 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // A "newmtl" after a NUL inside a line: the line before the NUL is lost all the same.
                     TWholeBeforeRow{"NulBeforeANewmtlInALine", kTwoWhole + std::string("Kd 0 0 1\0newmtl x\n", 18),
                                     "it holds a NUL character at offset 62, which no text model holds", 6},
+                    // A "newmtl" glued to a control byte after a NUL starts no material: the one read is cut.
+                    TWholeBeforeRow{"NulBeforeAGluedNewmtl",
+                                    kTwoWhole + "Kd 0 0 1\n" + std::string("\0\x01newmtl x\n", 11),
+                                    "it holds a NUL character at offset 63, which no text model holds", 7},
                     TWholeBeforeRow{"MarkAfterACarriageReturn", kTwoWhole + "Kd 0 0 1\r\xEF\xBB\xBF\nKs 1 1 1\n",
                                     "it holds a byte-order mark inside its text, at offset 63 (two files joined?)", 7},
                     TWholeBeforeRow{"NulInUtf16", Utf16(kTwoWhole + std::string("Kd 0 0\0 1\n", 10)),

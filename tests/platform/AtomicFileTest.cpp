@@ -422,6 +422,34 @@ TEST(CopyTreeWhole, FullDiskAtOneFileKeepsItAndCopiesTheRest) {
   EXPECT_EQ(ReadText(dst + "/big.bin"), BigText());
 }
 
+// A read-only folder of the tree is copied with its files and then made read-only, so that the copy
+// holds for anyone, not only for root, whose override lets it write into any folder: the thread
+// copies without that override.
+TEST(CopyTreeWhole, AReadOnlyFolderIsFilledBeforeItTakesItsMode) {
+  const std::string dir = MakeTempDir();
+  const std::string src = dir + "/src", dst = dir + "/dst";
+  ASSERT_TRUE(ForceDirectories(src + "/shut/deeper"));
+  ASSERT_TRUE(ForceDirectories(dst));
+  WriteText(src + "/shut/a.txt", "a");
+  WriteText(src + "/shut/deeper/b.txt", "b");
+  chmod((src + "/shut/deeper").c_str(), 0555);
+  chmod((src + "/shut").c_str(), 0555);
+  bool copied = false;
+  {
+    TWithoutRootOverride modes;
+    ASSERT_TRUE(TWithoutRootOverride::ModesHold()) << "root's override of file modes could not be lowered";
+    copied = CopyTreeWhole(src, dst, 0, true);
+  }
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(ReadText(dst + "/shut/a.txt"), "a");
+  EXPECT_EQ(ReadText(dst + "/shut/deeper/b.txt"), "b");
+  struct stat st;
+  ASSERT_EQ(stat((dst + "/shut").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0555u);
+  ASSERT_EQ(stat((dst + "/shut/deeper").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0555u);
+}
+
 }  // namespace
 
 // A file made under the first free name: names taken, names turned down and a folder that is missing.

@@ -110,4 +110,22 @@ TEST_F(MovePathAcross, FullDiskKeepsTheSourceAndLeavesNothingThere) {
   EXPECT_EQ(EntryCount(FThere), 0u);
 }
 
+// A source copied across but not removed (a file in a folder no one may write to: the thread moves
+// without root's override) is no move: false, and both stay, the copy whole.
+TEST_F(MovePathAcross, ASourceThatCannotBeRemovedIsNoMove) {
+  const std::string shut = FHere + "/shut";
+  WriteText(shut + "/a.txt", "a");
+  chmod(shut.c_str(), 0555);
+  bool moved = true;
+  {
+    TWithoutRootOverride modes;
+    ASSERT_TRUE(TWithoutRootOverride::ModesHold()) << "root's override of file modes could not be lowered";
+    moved = MovePath(shut + "/a.txt", FThere + "/a.txt");
+  }
+  chmod(shut.c_str(), 0755);
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(ReadText(shut + "/a.txt"), "a");
+  EXPECT_EQ(ReadText(FThere + "/a.txt"), "a");
+}
+
 }  // namespace

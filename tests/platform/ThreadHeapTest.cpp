@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -12,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/ThreadHeap.h"
+#include "platform/ThreadHeapTable.h"
 
 namespace {
 
@@ -271,5 +274,140 @@ TEST(ThreadHeap, WithoutMappingsBlocksComeFromTheHeap) {
   FailOwnBlockMaps(false);
   EXPECT_EQ(OwnBlockBytesMapped(), before);
 }
+
+// While it lasts no owned block can be mapped or grown.
+class TNoMappings {
+ public:
+  TNoMappings() { FailOwnBlockMaps(true); }
+  ~TNoMappings() { FailOwnBlockMaps(false); }
+  TNoMappings(const TNoMappings&) = delete;
+  TNoMappings& operator=(const TNoMappings&) = delete;
+};
+
+unsigned char PatternAt(size_t aAt) { return static_cast<unsigned char>(aAt * 7 + (aAt >> 12)); }
+
+// The first of aCount bytes that is not the pattern's, or aCount.
+size_t FirstWrongByte(const unsigned char* aBytes, size_t aCount) {
+  for (size_t k = 0; k < aCount; ++k)
+    if (aBytes[k] != PatternAt(k)) return k;
+  return aCount;
+}
+
+// The table on addresses of its own: a page apart, none of them mapped.
+constexpr size_t kTableSlots = size_t{1} << 14;
+uintptr_t TableAddress(size_t aIndex) { return (uintptr_t{1} << 40) + (aIndex + 1) * 4096 * 3; }
+
+// A table holds half its slots in blocks and refuses the next; a block removed makes room again, and
+// every block in it is found.
+TEST(ThreadHeapTable, HoldsHalfItsSlotsAndRefusesTheNext) {
+  auto table = std::make_unique<TOwnBlockTable>();
+  for (size_t k = 0; k < kTableSlots / 2; ++k) ASSERT_TRUE(table->Insert(TableAddress(k))) << k;
+  EXPECT_FALSE(table->Insert(TableAddress(kTableSlots)));
+  EXPECT_FALSE(table->Holds(TableAddress(kTableSlots)));
+  table->Remove(TableAddress(7));
+  EXPECT_FALSE(table->Holds(TableAddress(7)));
+  EXPECT_TRUE(table->Insert(TableAddress(kTableSlots)));
+  EXPECT_FALSE(table->Insert(TableAddress(kTableSlots + 1)));
+  size_t missing = 0;
+  for (size_t k = 0; k < kTableSlots / 2; ++k) missing += k != 7 && !table->Holds(TableAddress(k));
+  EXPECT_EQ(missing, 0u);
+  EXPECT_TRUE(table->Holds(TableAddress(kTableSlots)));
+  EXPECT_TRUE(table->CountsHold());
+}
+
+// Blocks taken and freed a few thousand at a time, three times the table's slots in all at addresses
+// never seen again (as a long-lived helper's blocks are), leave half the table empty: a look-up of a
+// block that is not there ends. A table whose freed slots were never laid out again would fill with
+// them and such a look-up would never end.
+TEST(ThreadHeapTable, FreedSlotsAreLaidOutAgain) {
+  auto table = std::make_unique<TOwnBlockTable>();
+  const size_t round = 6000;
+  size_t next = 0;
+  for (int r = 0; r < 8; ++r) {
+    const size_t first = next;
+    for (size_t k = 0; k < round; ++k) ASSERT_TRUE(table->Insert(TableAddress(next++)));
+    ASSERT_GE(table->EmptySlots(), kTableSlots / 2) << "round " << r;
+    for (size_t k = first; k < next; ++k) ASSERT_TRUE(table->Holds(TableAddress(k)));
+    for (size_t k = first; k < next; ++k) table->Remove(TableAddress(k));
+    ASSERT_GE(table->EmptySlots(), kTableSlots / 2) << "round " << r;
+    ASSERT_TRUE(table->CountsHold()) << "round " << r;
+  }
+  size_t found = 0;
+  for (size_t k = 0; k < next + 100; ++k) found += table->Holds(TableAddress(k));
+  EXPECT_EQ(found, 0u);
+}
+
+// realloc moves every byte of the block, and no byte past it, whichever way the block goes: within
+// its mapping, to the heap when no mapping can be had for its growth (the thread then knows it took
+// from the heap), to the heap when it shrinks below the owned size, and from the heap to a mapping or,
+// where none can be had, to a bigger heap block. An owned block lies at the head of a free stretch of
+// address space closed by a guard, so that a read past its mapping faults.
+struct TReallocCase {
+  const char* Name;
+  size_t From;
+  size_t To;
+  bool FromOwned;
+  bool NoMappings;
+  bool ToOwned;
+  bool TookFromHeap;
+};
+
+void PrintTo(const TReallocCase& aCase, std::ostream* aOut) { *aOut << aCase.Name; }
+
+class ThreadHeapRealloc : public testing::TestWithParam<TReallocCase> {};
+
+TEST_P(ThreadHeapRealloc, MovesEveryByteAndNoMore) {
+  if (!OwnBlocksBuilt()) GTEST_SKIP() << "the sanitizer's or valgrind's allocator stands in";
+  const TReallocCase& c = GetParam();
+  const size_t before = OwnBlockBytesMapped();
+  OnOwningThread([&](TOwnBlocks& own) {
+    unsigned char* p = nullptr;
+    void* guard = MAP_FAILED;
+    const size_t guardBytes = c.To + (1 << 20);
+    if (c.FromOwned) {
+      // A kept mapping, wide enough for the guard too, cut to the block that takes it: its tail is
+      // free address space.
+      void* wide = std::malloc(c.From + guardBytes);
+      std::free(wide);
+      p = static_cast<unsigned char*>(std::malloc(c.From));
+      ASSERT_EQ(static_cast<void*>(p), wide);
+      ASSERT_TRUE(IsOwnBlock(p));
+      unsigned char* end = p + malloc_usable_size(p);
+      guard = mmap(end, guardBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+      ASSERT_EQ(guard, static_cast<void*>(end)) << "no guard after the block's mapping";
+    } else {
+      p = static_cast<unsigned char*>(std::malloc(c.From));
+      ASSERT_FALSE(IsOwnBlock(p));
+    }
+    for (size_t k = 0; k < c.From; ++k) p[k] = PatternAt(k);
+    EXPECT_FALSE(own.TookFromHeap());
+    unsigned char* q = nullptr;
+    {
+      std::unique_ptr<TNoMappings> none;
+      if (c.NoMappings) none = std::make_unique<TNoMappings>();
+      q = static_cast<unsigned char*>(std::realloc(p, c.To));
+    }
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(IsOwnBlock(q), c.ToOwned);
+    EXPECT_GE(malloc_usable_size(q), c.To);
+    const size_t kept = std::min(c.From, c.To);
+    EXPECT_EQ(FirstWrongByte(q, kept), kept);
+    EXPECT_EQ(own.TookFromHeap(), c.TookFromHeap);
+    std::memset(q, 1, c.To);
+    std::free(q);
+    if (guard != MAP_FAILED) munmap(guard, guardBytes);
+  });
+  EXPECT_EQ(OwnBlockBytesMapped(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ThreadHeapRealloc,
+    testing::Values(TReallocCase{"GrowsInAMapping", 1 << 20, 4 << 20, true, false, true, false},
+                    TReallocCase{"GrowsToTheHeapWithoutAMapping", 1 << 20, 4 << 20, true, true, false, true},
+                    TReallocCase{"ShrinksInItsMapping", 4 << 20, 1 << 20, true, true, true, false},
+                    TReallocCase{"ShrinksToTheHeap", 1 << 20, 1000, true, false, false, false},
+                    TReallocCase{"FromTheHeapToAMapping", 100 << 10, 4 << 20, false, false, true, false},
+                    TReallocCase{"FromTheHeapWithoutAMapping", 100 << 10, 4 << 20, false, true, false, true}),
+    [](const testing::TestParamInfo<TReallocCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
