@@ -334,19 +334,21 @@ struct TStartCase {
   bool ExpectCheck;
 };
 
-class UpdateStartupTest : public MainFormTest,
-                          protected UpdateCheckFixture,
-                          public testing::WithParamInterface<TStartCase> {
+// The window with a loopback server of the test's own behind the maker's address, one case a row.
+template <class TCase>
+class UpdateWindowTest : public MainFormTest, protected UpdateCheckFixture, public testing::WithParamInterface<TCase> {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
-    StartUpdate(FDir);
+    StartUpdate(this->FDir);
   }
   void TearDown() override {
     MainFormTest::TearDown();
     StopUpdate();
   }
 };
+
+class UpdateStartupTest : public UpdateWindowTest<TStartCase> {};
 
 TEST_P(UpdateStartupTest, ChecksOnTheFirstAndEveryThirtiethStartOnceShown) {
   WriteIni("[TMainForm]\nFExecutionCount=" + std::to_string(GetParam().StoredCount) + "\n");
@@ -478,19 +480,7 @@ const TAskedCase kAskedCases[] = {
      "The check for a newer release could not be made: the server answered 404 instead of the file ($RELEASE)."},
 };
 
-class UpdateAskedTest : public MainFormTest,
-                        protected UpdateCheckFixture,
-                        public testing::WithParamInterface<TAskedCase> {
- protected:
-  void SetUp() override {
-    MainFormTest::SetUp();
-    StartUpdate(FDir);
-  }
-  void TearDown() override {
-    MainFormTest::TearDown();
-    StopUpdate();
-  }
-};
+class UpdateAskedTest : public UpdateWindowTest<TAskedCase> {};
 
 TEST_P(UpdateAskedTest, SaysNoNewerReleaseOnlyAfterReadingTheFileAndElseWhyNot) {
   const TAskedCase& c = GetParam();
