@@ -55,11 +55,12 @@ inline double ExactDeterminant(const double aX[2], const double aY[2], const dou
 // Whether ExactDeterminant is exact on differences of such a corner: zero, or of a size from 2^-480
 // (a part's last bit is then 2^-532 or more, and the product of two last bits a double) and below
 // 2^501 (every product of parts and the sum of sixteen stay below 2^1024). Read from the exponent's
-// bits, which the sign's shift leaves on top: no branch a corner.
-inline bool CornerInRange(double aCorner) {
+// bits, which the sign's shift leaves on top: no branch a corner. 1 or 0, so that six are and-ed
+// without a branch either.
+inline unsigned CornerInRange(double aCorner) {
   const uint64_t bits = std::bit_cast<uint64_t>(aCorner) << 1;
   constexpr uint64_t kSmallest = uint64_t{1023 - 480} << 53, kSizes = uint64_t{480 + 501} << 53;
-  return (bits == 0) | (bits - kSmallest < kSizes);
+  return static_cast<unsigned>(bits == 0) | static_cast<unsigned>(bits - kSmallest < kSizes);
 }
 
 // ExactTurnSlow for corners of which one is out of that range or not finite: scaled by a power of two
