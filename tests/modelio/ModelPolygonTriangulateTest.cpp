@@ -272,6 +272,14 @@ std::vector<TCutRow> CutRows() {
        {},
        TQuadForm::kHalves,
        18},
+      // Crossing itself, its first corner doubled: the ears run out, and the corner then forced off must
+      // turn left where one does, or its triangle covers what the face does not wind round.
+      {"ForcedEarTurnsLeft",
+       {{2, 0}, {2, 0}, {1, 2}, {2, 1}, {0, 2}, {1, 2}, {1, 0}},
+       TExpect::kNoWorseThanFan,
+       {},
+       TQuadForm::kHalves,
+       1.33},
       {"CrossesItselfTwice", {{0, 0}, {0, 1}, {1, 4}, {5, 2}, {3, 6}, {4, 4}}, TExpect::kNoWorseThanFan},
       {"StarOfSixtySevenPointsInOneStroke", StarInOneStroke(67, 2), TExpect::kNoWorseThanFan},
       // Round twice, dented so that it is not convex, its second round inside the first.
