@@ -256,6 +256,12 @@ std::vector<TCutRow> CutRows() {
       {"UWithAZeroWidthSpike",
        {{0, 0}, {2, 0}, {2, -3}, {2, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},
        TExpect::kCovers},
+      // Two triangles joined by an edge gone along both ways, a corner of each at either end of it: the
+      // sweep must meet corners level with each other U rising, in its order and its arms' count alike;
+      // read the other way, the cut on the wall covers twice the face's area.
+      {"TrianglesJoinedByADoubledEdge",
+       {{1, 0}, {0, 2}, {0, 0}, {1, 0}, {3, 1}, {3, 3}, {0, 3}, {3, 1}},
+       TExpect::kByArea},
       {"UWithASpikeIntoItsNotch",
        {{0, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {2, 1}, {2, 2.5}, {2, 1}, {1, 1}, {1, 3}, {0, 3}},
        TExpect::kCovers},
