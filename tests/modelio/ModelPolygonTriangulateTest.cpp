@@ -286,6 +286,15 @@ std::vector<TCutRow> CutRows() {
        {},
        TQuadForm::kHalves,
        1.33},
+      // Crossing itself, a corner twice: an ear leaves a corner straight between its neighbours, which
+      // must block the ears it lies in as a reflex one does, or one covers what the face does not wind
+      // round.
+      {"StraightCornerLeftByAnEarBlocks",
+       {{0, 1}, {1, 2}, {3, 0}, {2, 2}, {0, 0}, {2, 3}, {3, 0}, {1, 1}},
+       TExpect::kNoWorseThanFan,
+       {},
+       TQuadForm::kHalves,
+       2.71},
       {"CrossesItselfTwice", {{0, 0}, {0, 1}, {1, 4}, {5, 2}, {3, 6}, {4, 4}}, TExpect::kNoWorseThanFan},
       {"StarOfSixtySevenPointsInOneStroke", StarInOneStroke(67, 2), TExpect::kNoWorseThanFan},
       // Round twice, dented so that it is not convex, its second round inside the first.
