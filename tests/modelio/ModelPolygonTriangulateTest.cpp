@@ -262,6 +262,11 @@ std::vector<TCutRow> CutRows() {
       {"TrianglesJoinedByADoubledEdge",
        {{1, 0}, {0, 2}, {0, 0}, {1, 0}, {3, 1}, {3, 3}, {0, 3}, {3, 1}},
        TExpect::kByArea},
+      // Three corners met twice each: the sweep's order must take corners level with each other U rising
+      // as its arms' count does; by U falling alone its cut covers more than the face.
+      {"ThreeCornersMetTwice",
+       {{2, 3}, {2, 0}, {3, 1}, {3, 2}, {2, 3}, {0, 3}, {2, 1}, {3, 2}, {0, 3}},
+       TExpect::kByArea},
       {"UWithASpikeIntoItsNotch",
        {{0, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {2, 1}, {2, 2.5}, {2, 1}, {1, 1}, {1, 3}, {0, 3}},
        TExpect::kCovers},
