@@ -256,6 +256,17 @@ std::vector<TCutRow> CutRows() {
       {"UWithAZeroWidthSpike",
        {{0, 0}, {2, 0}, {2, -3}, {2, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {0, 3}},
        TExpect::kCovers},
+      // Two triangles joined by an edge gone along both ways, a corner of each at either end of it: the
+      // sweep must meet corners level with each other U rising, in its order and its arms' count alike;
+      // read the other way, the cut on the wall covers twice the face's area.
+      {"TrianglesJoinedByADoubledEdge",
+       {{1, 0}, {0, 2}, {0, 0}, {1, 0}, {3, 1}, {3, 3}, {0, 3}, {3, 1}},
+       TExpect::kByArea},
+      // Three corners met twice each: the sweep's order must take corners level with each other U rising
+      // as its arms' count does; by U falling alone its cut covers more than the face.
+      {"ThreeCornersMetTwice",
+       {{2, 3}, {2, 0}, {3, 1}, {3, 2}, {2, 3}, {0, 3}, {2, 1}, {3, 2}, {0, 3}},
+       TExpect::kByArea},
       {"UWithASpikeIntoItsNotch",
        {{0, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {2, 1}, {2, 2.5}, {2, 1}, {1, 1}, {1, 3}, {0, 3}},
        TExpect::kCovers},
@@ -272,6 +283,23 @@ std::vector<TCutRow> CutRows() {
        {},
        TQuadForm::kHalves,
        18},
+      // Crossing itself, its first corner doubled: the ears run out, and the corner then forced off must
+      // turn left where one does, or its triangle covers what the face does not wind round.
+      {"ForcedEarTurnsLeft",
+       {{2, 0}, {2, 0}, {1, 2}, {2, 1}, {0, 2}, {1, 2}, {1, 0}},
+       TExpect::kNoWorseThanFan,
+       {},
+       TQuadForm::kHalves,
+       1.33},
+      // Crossing itself, a corner twice: an ear leaves a corner straight between its neighbours, which
+      // must block the ears it lies in as a reflex one does, or one covers what the face does not wind
+      // round.
+      {"StraightCornerLeftByAnEarBlocks",
+       {{0, 1}, {1, 2}, {3, 0}, {2, 2}, {0, 0}, {2, 3}, {3, 0}, {1, 1}},
+       TExpect::kNoWorseThanFan,
+       {},
+       TQuadForm::kHalves,
+       2.71},
       {"CrossesItselfTwice", {{0, 0}, {0, 1}, {1, 4}, {5, 2}, {3, 6}, {4, 4}}, TExpect::kNoWorseThanFan},
       {"StarOfSixtySevenPointsInOneStroke", StarInOneStroke(67, 2), TExpect::kNoWorseThanFan},
       // Round twice, dented so that it is not convex, its second round inside the first.
@@ -799,10 +827,13 @@ INSTANTIATE_TEST_SUITE_P(
 // height, with a corner wherever a fold crosses a tooth's side: each fold turning the same way (by 150
 // degrees over all, a hood) or to and fro by 40 degrees (a zigzag), drawn either way round, scaled by 100
 // and put in space: cut within 1 % of the comb's own area, their triangles lying in the flat comb.
+// Teeth and Degrees, where given, stand for those.
 struct TFoldedCombRow {
   int Planes;
   bool ToAndFro, Reversed;
   TSpace Space;
+  int Teeth = 0;
+  double Degrees = 0;
 };
 void PrintTo(const TFoldedCombRow& r, std::ostream* os) {
   *os << r.Planes << (r.ToAndFro ? " to and fro" : " the same way") << (r.Reversed ? " reversed" : "");
@@ -816,9 +847,9 @@ TEST_P(CutFoldedComb, AlongItsFolds) {
   std::vector<double> folds;
   for (int i = 1; i < r.Planes; ++i) folds.push_back(height * i / r.Planes);
   // A to-and-fro comb of few teeth: few enough corners for the least-area cut.
-  TShape comb = CombWithRows(r.ToAndFro ? 3 : 12, height, folds);
+  TShape comb = CombWithRows(r.Teeth != 0 ? r.Teeth : r.ToAndFro ? 3 : 12, height, folds);
   if (r.Reversed) comb = Reversed(comb);
-  const double degrees = r.ToAndFro ? 40 : 150.0 / (r.Planes - 1);
+  const double degrees = r.Degrees != 0 ? r.Degrees : r.ToAndFro ? 40 : 150.0 / (r.Planes - 1);
   std::vector<T3dPoint> corners;
   for (const T3dPoint& p : FoldedComb(comb, folds, degrees, r.ToAndFro))
     corners.push_back(PutInSpace(scale * p.X, scale * p.Y, scale * p.Z, r.Space));
@@ -835,13 +866,20 @@ std::vector<TFoldedCombRow> FoldedCombRows() {
     for (const bool toAndFro : {false, true})
       for (const TSpace space : {TSpace::kAsMade, TSpace::kTurned, TSpace::kFar})
         rows.push_back({planes, toAndFro, planes % 2 == 1, space});
+  // Folded almost flat to and fro, too many corners for the least-area cut: a triangle standing across
+  // the face (a fold's corner cut off) is met again from the triangle across its diagonal once a flip
+  // beside them lets it go, and must be seen as standing from that side too.
+  for (const TSpace space : {TSpace::kAsMade, TSpace::kFar}) rows.push_back({4, true, false, space, 12, 170});
   return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CutFoldedComb, testing::ValuesIn(FoldedCombRows()), [](const auto& i) {
   const TFoldedCombRow& r = i.param;
   return std::to_string(r.Planes) + "Planes" + (r.ToAndFro ? "ToAndFro" : "TheSameWay") +
-         (r.Reversed ? "Reversed" : "") + kSpaceNames[static_cast<int>(r.Space)];
+         (r.Reversed ? "Reversed" : "") +
+         (r.Teeth != 0 ? "Of" + std::to_string(r.Teeth) + "TeethBy" + std::to_string(static_cast<int>(r.Degrees))
+                       : "") +
+         kSpaceNames[static_cast<int>(r.Space)];
 });
 
 // A face of a real aircraft model: an arc of five corners in one plane and a sixth far off it, its arc
