@@ -32,8 +32,10 @@ fi
 cleanup() { [ -n "$made" ] && git -C "$here" worktree remove --force "$made" >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 
-build() {  # <source tree> <binary>
-  g++ -std=c++20 -O2 -DNDEBUG -I"$1/src" "$here/bench/ObjFaceAreas.cpp" "$1/src/modelio/ModelPolygonTriangulate.cpp" -o "$2"
+build() {  # <source tree> <binary>: the cutter and whatever of its own sources the tree has beside it
+  local sources=("$1"/src/modelio/ModelPolygon*.cpp)
+  [ -f "$1/src/modelio/ModelExactTurn.cpp" ] && sources+=("$1/src/modelio/ModelExactTurn.cpp")
+  g++ -std=c++20 -O2 -DNDEBUG -I"$1/src" "$here/bench/ObjFaceAreas.cpp" "${sources[@]}" -o "$2"
 }
 build "$here" "$out/areas-new" &
 build "$tree" "$out/areas-old" &
