@@ -28,6 +28,7 @@
 // folded or not, costs a few times what a convex one does.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,8 @@ enum class TQuadForm : uint8_t { kFan, kHalves };
 
 // How the cutter cut a face: as the fan (or a quad's diagonal), by ears and the sweep (a simple face),
 // by ear clipping (a face the sweep cannot cut), or by ear clipping that had to cut a corner whose ear
-// was not empty (no ear was left: not simple either).
-enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars };
+// was not empty (no ear was left: not simple either), or piece by piece along its folds.
+enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars, kFolded };
 
 class TPolygonCutter {
  public:
@@ -99,6 +100,10 @@ class TPolygonCutter {
   enum class TPlan : uint8_t { kEarsFirst, kSweepOnly, kEarsOnly };
   void CutOnly(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TPlan aPlan);
   void CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan);
+  void CutFace(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm, bool aFolds);
+  bool CutFolded(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
+  void LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm,
+                     bool aCovers, bool aFolds);
   void FlipToSurface(uint32_t* aTriangles, std::size_t aCount, bool aStanding);
   bool PairDiagonals(const uint32_t* aTriangles, uint32_t aCount);
   double SpaceArea2(uint32_t a, uint32_t b, uint32_t c) const;
@@ -111,6 +116,8 @@ class TPolygonCutter {
   void CutLeastArea(uint32_t* aTriangles, uint32_t aCount);
   double SpaceArea2(const uint32_t* aTriangles, std::size_t aCount) const;
   bool Standing(const uint32_t* aTriangles, std::size_t aCount) const;
+  bool Straddling(const uint32_t* aTriangles, std::size_t aCount);
+  void NotAboveFan(uint32_t* aTriangles, std::size_t aCount);
   void ProjectAlongNormal(const T3dPoint* aCorners, std::size_t aCount);
   // A triangle's sides are its slots 3t, 3t + 1, 3t + 2, each from its corner to the next one's.
   static uint32_t NextSide(uint32_t aSide) { return aSide % 3 == 2 ? aSide - 2 : aSide + 1; }
@@ -185,6 +192,9 @@ class TPolygonCutter {
     double X, Y, Z;
   };
   std::vector<TPoint3> FSpace;
+  // Per corner, its edges' plane's normal and whether it lies in a flat stretch of the outline.
+  std::vector<TPoint3> FCornerNormal;
+  std::vector<uint8_t> FCornerFlat;
   std::vector<uint32_t> FTwin;
   std::vector<uint32_t> FSideStart, FSideEnd;
   std::vector<uint64_t> FSides;
@@ -195,6 +205,11 @@ class TPolygonCutter {
   double FNewell2 = 0;           // twice the face's area seen along its normal
   TPoint3 FNormal{};             // its unit normal
   std::vector<uint32_t> FAlong;  // the cut seen straight along the normal
+  // A folded face's pieces, and the cutter that cuts each with its corners and triangles.
+  std::vector<uint32_t> FPieceCorners, FPieceStarts;
+  std::unique_ptr<TPolygonCutter> FPieces;
+  std::vector<T3dPoint> FPieceFace;
+  std::vector<uint32_t> FPieceOut;
   // The least-area cut's: per pair of corners, whether a diagonal joins them, the least area of the
   // chain between them and its best corner.
   std::vector<uint8_t> FInside;

@@ -772,6 +772,10 @@ struct TLiftRow {
   const char* Name;
   TShape Shape;
   std::vector<std::size_t> Lifted;  // the corners lifted, by Lift of the shape's size, every other one down
+  // Whether it covers the flat shape exactly: a big face cut again straight along its normal, where
+  // its corners in line along a side are so only as rounding leaves them, may leave a sliver beside
+  // a lifted corner that turns the other way seen along an axis; its area is held all the same.
+  bool Exact = true;
 };
 void PrintTo(const TLiftRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -793,7 +797,9 @@ TEST_P(CutLiftedPolygon, AsTheFlatFaceItIs) {
   const TCut cut = CutOf(cutter, corners);
   // Checked on the flat face's corners as float rounds them (a crescent's tips a hundred across, far
   // out).
-  EXPECT_TRUE(Covers(SeenAlongItsAxis(flat), cut));
+  if (r.Exact) {
+    EXPECT_TRUE(Covers(SeenAlongItsAxis(flat), cut));
+  }
   const double area = SummedArea(corners, cut), own = NewellArea(corners);
   EXPECT_LE(area, SummedArea(corners, flatCut) * (1 + 1e-7));
   if (lift <= 1e-3) {
@@ -804,14 +810,27 @@ TEST_P(CutLiftedPolygon, AsTheFlatFaceItIs) {
 // A notched plate 300 across: its notch's corners a little off, its fan covers the notch.
 const TShape kNotchedPlate = {{0, 0}, {300, 0}, {300, 200}, {180, 200}, {180, 60}, {120, 60}, {120, 200}, {0, 200}};
 
+// The shape with each side cut into aParts in line: corner k is corner k / aParts of the shape.
+TShape Subdivided(const TShape& aShape, int aParts) {
+  TShape s;
+  for (std::size_t k = 0; k < aShape.size(); ++k) {
+    const TP2 &p = aShape[k], &q = aShape[(k + 1) % aShape.size()];
+    for (int i = 0; i < aParts; ++i) s.push_back({p.X + (q.X - p.X) * i / aParts, p.Y + (q.Y - p.Y) * i / aParts});
+  }
+  return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, CutLiftedPolygon,
-    testing::Combine(testing::Values(TLiftRow{"NotchedPlateOneCorner", kNotchedPlate, {4}},
-                                     TLiftRow{"NotchedPlateBothNotchCorners", kNotchedPlate, {4, 5}},
-                                     TLiftRow{"NotchedPlateOuterCorners", kNotchedPlate, {1, 2, 7}},
-                                     TLiftRow{"CombOfSixTeeth", Comb(6, 20), {3, 8, 13, 17}},
-                                     TLiftRow{"Crescent", Crescent(40), {0, 10, 25}}),
-                     testing::Values(1e-6, 1e-4, 1e-3, 1e-2, 5e-2), testing::ValuesIn(kSpaces)),
+    testing::Combine(
+        testing::Values(TLiftRow{"NotchedPlateOneCorner", kNotchedPlate, {4}},
+                        TLiftRow{"NotchedPlateBothNotchCorners", kNotchedPlate, {4, 5}},
+                        TLiftRow{"NotchedPlateOuterCorners", kNotchedPlate, {1, 2, 7}},
+                        TLiftRow{"CombOfSixTeeth", Comb(6, 20), {3, 8, 13, 17}},
+                        TLiftRow{"Crescent", Crescent(40), {0, 10, 25}},
+                        // Big enough to be tried for folds before it is cut in its plane.
+                        TLiftRow{"NotchedPlateOfManyCorners", Subdivided(kNotchedPlate, 520), {2080, 2600}, false}),
+        testing::Values(1e-6, 1e-4, 1e-3, 1e-2, 5e-2), testing::ValuesIn(kSpaces)),
     [](const auto& i) {
       const double lift = std::get<1>(i.param);
       return std::string(std::get<0>(i.param).Name) + "By" +
@@ -870,6 +889,14 @@ std::vector<TFoldedCombRow> FoldedCombRows() {
   // the face (a fold's corner cut off) is met again from the triangle across its diagonal once a flip
   // beside them lets it go, and must be seen as standing from that side too.
   for (const TSpace space : {TSpace::kAsMade, TSpace::kFar}) rows.push_back({4, true, false, space, 12, 170});
+  // Zigzags of 12 teeth, past the least-area cut: flips alone leave triangles across the folds.
+  for (int planes = 2; planes <= 12; ++planes)
+    for (const TSpace space : {TSpace::kAsMade, TSpace::kFar}) rows.push_back({planes, true, false, space, 12, 40});
+  // Channels: folded twice by 90 degrees, the walls facing each other, which no one direction sees; the
+  // last is big enough to be split at its folds before it is cut in its plane.
+  for (const TSpace space : {TSpace::kAsMade, TSpace::kTurned, TSpace::kFar})
+    rows.push_back({3, false, false, space, 30, 90});
+  rows.push_back({3, false, true, TSpace::kFar, 700, 90});
   return rows;
 }
 
@@ -944,7 +971,7 @@ std::vector<T3dPoint> InFloat(const std::vector<TP3>& aCorners) {
 }
 
 // Assimp's figure over Newell's, each row's: 2.2602 / 0.1736, 17.7116 / 0.5, 3.0604 / 0.8308,
-// 1.5405 / 0.6353, 4.5783 / 1.0069, 0.9693 / 0.9580.
+// 1.5405 / 0.6353, 4.5783 / 1.0069, 0.9693 / 0.9580, and 2.3945 / 1.9164 (`assimp export` to STL).
 INSTANTIATE_TEST_SUITE_P(
     Rows, CutBentPolygon,
     testing::Values(TBentRow{"StripFoldedToAndFroThreeTimes", InFloat(StripToAndFro(4, 160)), 13.0},
@@ -952,7 +979,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TBentRow{"CombRoundACylinder", InFloat(CombRoundACylinder(12)), 3.68},
                     TBentRow{"TwistedStrip", InFloat(TwistedStrip(21)), 2.42},
                     TBentRow{"NoisyComb", InFloat(NoisyComb()), 4.54},
-                    TBentRow{"CombFoldedWithoutCornersOnTheFold", InFloat(CombFoldedWithoutCorners()), 1.0118}),
+                    TBentRow{"CombFoldedWithoutCornersOnTheFold", InFloat(CombFoldedWithoutCorners()), 1.0118},
+                    // A corner pulled in and up: seen along the normal it is a notch, and every cut exact
+                    // there covers more than the fan.
+                    TBentRow{"PentagonWithACornerPulledInAndUp",
+                             InFloat(std::vector<TP3>{{2, 1, 0}, {1.8, 0.5, 0.5}, {2, 0, 0}, {0, 0, 0}, {0, 1, 0}}),
+                             1.2495}),
     [](const testing::TestParamInfo<TBentRow>& i) { return std::string(i.param.Name); });
 
 }  // namespace
