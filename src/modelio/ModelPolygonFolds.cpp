@@ -556,20 +556,16 @@ bool TFoldSplit::Run(const T3dPoint* aCorners, std::size_t aCount, std::vector<u
   if (aCorners == nullptr || aCount < 4 || aCount > kMostCorners) return false;
   FCount = static_cast<uint32_t>(aCount);
   FAt.resize(aCount);
-  double extent = 0, far = 0;
+  double extent = 0;
   const T3dPoint& o = aCorners[0];
   for (std::size_t k = 0; k < aCount; ++k) {
     const T3dPoint& c = aCorners[k];
     FAt[k] = {static_cast<double>(c.X) - o.X, static_cast<double>(c.Y) - o.Y, static_cast<double>(c.Z) - o.Z};
     extent = std::max({extent, std::fabs(FAt[k].X), std::fabs(FAt[k].Y), std::fabs(FAt[k].Z)});
-    far = std::max({far, std::fabs(static_cast<double>(c.X)), std::fabs(static_cast<double>(c.Y)),
-                    std::fabs(static_cast<double>(c.Z))});
   }
   // Not finite (NaN fails the test too), or all at one place.
-  if (!(extent > 0) || !std::isfinite(extent) || !std::isfinite(far)) return false;
-  // Float rounds a corner far from the origin by more than a millionth of a small face: a few of its
-  // steps there are still on the plane.
-  FTol = std::max(kOnPlane * extent, std::ldexp(far, -21));
+  if (!(extent > 0) || !std::isfinite(extent)) return false;
+  FTol = kOnPlane * extent;
   if (!HasFlatStretch()) return false;
   // Of the ways that split it, the one of least area: a folded sheet's own surface, not the box its outline
   // also bounds.

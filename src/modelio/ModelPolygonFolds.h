@@ -24,8 +24,8 @@
 // False, and both lists empty, for any other face: a flat one (one piece: cut it as it is), one bent smoothly
 // or twisted, one with a fold that crosses an edge between corners, one whose folds meet at a corner of three
 // or more pieces, one folded back on itself, one with corners nearer a fold than a millionth of its extent
-// (or a few of float's steps at its distance from the origin, over the sine of the fold's angle) that are not
-// on it, and one whose corners stray from its planes by more than that.
+// (over the sine of the fold's angle) that are not on it, and one whose float corners stray from its planes by
+// more than that (a face small against its distance from the origin).
 // Near n log n in the corners, for any size of face.
 bool SplitAtFolds(const T3dPoint* aCorners, std::size_t aCount, std::vector<uint32_t>& aPieceCorners,
                   std::vector<uint32_t>& aPieceStarts);

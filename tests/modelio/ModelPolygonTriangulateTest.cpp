@@ -853,6 +853,7 @@ struct TFoldedCombRow {
   TSpace Space;
   int Teeth = 0;
   double Degrees = 0;
+  double Scale = 100;
 };
 void PrintTo(const TFoldedCombRow& r, std::ostream* os) {
   *os << r.Planes << (r.ToAndFro ? " to and fro" : " the same way") << (r.Reversed ? " reversed" : "");
@@ -862,7 +863,7 @@ class CutFoldedComb : public testing::TestWithParam<TFoldedCombRow> {};
 
 TEST_P(CutFoldedComb, AlongItsFolds) {
   const TFoldedCombRow& r = GetParam();
-  const double height = 120, scale = 100;
+  const double height = 120, scale = r.Scale;
   std::vector<double> folds;
   for (int i = 1; i < r.Planes; ++i) folds.push_back(height * i / r.Planes);
   // A to-and-fro comb of few teeth: few enough corners for the least-area cut.
@@ -897,6 +898,8 @@ std::vector<TFoldedCombRow> FoldedCombRows() {
   for (const TSpace space : {TSpace::kAsMade, TSpace::kTurned, TSpace::kFar})
     rows.push_back({3, false, false, space, 30, 90});
   rows.push_back({3, false, true, TSpace::kFar, 700, 90});
+  // Teeth 1.1 wide a million from the origin, where float's step is an eighth.
+  for (const int teeth : {30, 700}) rows.push_back({3, false, false, TSpace::kFar, teeth, 90, 1.1});
   return rows;
 }
 
@@ -906,7 +909,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutFoldedComb, testing::ValuesIn(FoldedCombRows()
          (r.Reversed ? "Reversed" : "") +
          (r.Teeth != 0 ? "Of" + std::to_string(r.Teeth) + "TeethBy" + std::to_string(static_cast<int>(r.Degrees))
                        : "") +
-         kSpaceNames[static_cast<int>(r.Space)];
+         (r.Scale != 100 ? "Small" : "") + kSpaceNames[static_cast<int>(r.Space)];
 });
 
 // A face of a real aircraft model: an arc of five corners in one plane and a sixth far off it, its arc
@@ -971,7 +974,7 @@ std::vector<T3dPoint> InFloat(const std::vector<TP3>& aCorners) {
 }
 
 // Assimp's figure over Newell's, each row's: 2.2602 / 0.1736, 17.7116 / 0.5, 3.0604 / 0.8308,
-// 1.5405 / 0.6353, 4.5783 / 1.0069, 0.9693 / 0.9580, and 2.3945 / 1.9164 (`assimp export` to STL).
+// 1.5405 / 0.6353, 4.5783 / 1.0069, 0.9693 / 0.9580, and 2.4007 / 1.9131 (`assimp export` to STL).
 INSTANTIATE_TEST_SUITE_P(
     Rows, CutBentPolygon,
     testing::Values(TBentRow{"StripFoldedToAndFroThreeTimes", InFloat(StripToAndFro(4, 160)), 13.0},
@@ -980,11 +983,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TBentRow{"TwistedStrip", InFloat(TwistedStrip(21)), 2.42},
                     TBentRow{"NoisyComb", InFloat(NoisyComb()), 4.54},
                     TBentRow{"CombFoldedWithoutCornersOnTheFold", InFloat(CombFoldedWithoutCorners()), 1.0118},
-                    // A corner pulled in and up: seen along the normal it is a notch, and every cut exact
-                    // there covers more than the fan.
+                    // A corner pulled in and up, another a little: seen along the normal the first is a
+                    // notch, every cut exact there covers more than the fan, and no four corners lie in a
+                    // plane to split it at.
                     TBentRow{"PentagonWithACornerPulledInAndUp",
-                             InFloat(std::vector<TP3>{{2, 1, 0}, {1.8, 0.5, 0.5}, {2, 0, 0}, {0, 0, 0}, {0, 1, 0}}),
-                             1.2495}),
+                             InFloat(std::vector<TP3>{{2, 1, 0}, {1.8, 0.5, 0.5}, {2, 0, 0}, {0, 0, 0.1}, {0, 1, 0}}),
+                             1.2549}),
     [](const testing::TestParamInfo<TBentRow>& i) { return std::string(i.param.Name); });
 
 }  // namespace
