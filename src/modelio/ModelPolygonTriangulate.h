@@ -23,9 +23,11 @@
 // there) and their summed area in space falls. A triangle covers at least its shadow, so each flip
 // moves the cut towards the face's own area; a face a hair off its plane keeps its cut, a folded face's
 // triangles come to lie in its flat pieces. Where that leaves the cut well above the face's own area,
-// the face is cut again seen straight along its normal, and there, a face of a few dozen corners to the
-// least area of all; the cut of least area is kept. The work is bounded: a face of a million corners,
-// folded or not, costs a few times what a convex one does.
+// the face is split at its folds into flat pieces each cut in its own plane, and cut again seen
+// straight along its normal, and there, a face of a few dozen corners to the least area of all; the cut
+// of least area is kept, and never one of more area than the fan. A face of thousands of corners that
+// splits at its folds is cut so at once. The work is bounded: a face of a million corners, folded or
+// not, costs a few times what a convex one does.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
