@@ -290,9 +290,8 @@ struct TPolygonCutter::TSweepEdge {
 };
 
 // Edges left to right along the sweep's line, which the edges of a simple face never cross; a corner
-// found on an edge, or left of it by a hair (kTouch of its way to the edge's nearer end, and the
-// face's rounding), counts as right of it: a notch's tip touching the far side, its corners rounded to
-// float, lands either side. The later edge's top is weighed against the earlier edge.
+// found on an edge counts as right of it (exactly: the sweep has no hair). The later edge's top is
+// weighed against the earlier edge.
 struct TPolygonCutter::TSweepOrder {
   using is_transparent = void;
   static double Side(const TSweepEdge& a, const TSweepEdge& b) {

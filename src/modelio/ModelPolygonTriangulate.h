@@ -2,8 +2,8 @@
 // Cuts a face of n corners into the n - 2 triangles that cover it, for the readers whose faces are
 // polygons (OBJ, SMF). Pure arithmetic: no GL, no files.
 //
-// A convex face is cut as a fan around its first corner, (0, i, i + 1), as the readers always cut every
-// face, so that its triangles, their corner order and their order stay as they were. Any other face is
+// A convex face is cut as the fan around its first corner, triangles (0, i, i + 1) for i rising, each in
+// that corner order. Any other face is
 // seen in its own plane (Newell's normal over all corners, so a face slightly out of plane still has
 // one), corners measured from its first, so that where it lies does not matter. Corners that turn
 // neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
