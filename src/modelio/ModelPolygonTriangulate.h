@@ -3,9 +3,9 @@
 // polygons (OBJ, SMF). Pure arithmetic: no GL, no files.
 //
 // A convex face is cut as the fan around its first corner, triangles (0, i, i + 1) for i rising, each in
-// that corner order. Any other face is
-// seen in its own plane (Newell's normal over all corners, so a face slightly out of plane still has
-// one), corners measured from its first, so that where it lies does not matter. Corners that turn
+// that corner order. Any other face is seen in its own plane (Newell's normal over all corners, so a
+// face slightly out of plane still has one), corners measured from its first, so that where it lies does
+// not matter. Corners that turn
 // neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
 // ears a few walks round the outline find (each tried against the corners near it along the outline)
 // go next, and a sweep cuts the rest into pieces monotone along it and those into triangles, n log n for
