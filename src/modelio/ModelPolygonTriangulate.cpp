@@ -38,7 +38,7 @@ constexpr double kFlipGain = 1e-9;
 // number more. A folded face's settle in under one flip a corner; a face of ten thousand corners bent
 // smoothly (hundreds in line along each side) takes a hundred looks a corner, one of a million, as
 // many each, does not settle in this, and no face takes more time than it.
-constexpr uint64_t kFlipLooks = 6, kFlipLooksMore = 1000000;
+constexpr uint64_t kFlipLooks = 3, kFlipLooksMore = 1000000;
 // A face whose flipped cut still covers more than this part above its shadow's area is cut again as
 // seen straight along its normal; there, one of up to kLeastCorners corners is cut to the least area
 // of all (a cube of its corners' count in steps).
