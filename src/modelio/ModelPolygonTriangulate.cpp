@@ -941,22 +941,6 @@ void TPolygonCutter::LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorner
   // left standing across it (none of its area seen along the axis) or reaching across a fold, or there
   // was no cut to flip.
   if (aCovers && aCount > kLeastCorners && !Standing(aTriangles, aCount) && !Straddling(aTriangles, aCount)) return;
-  TCutWay way = FWay;
-  const std::size_t flips = FFlips;
-  FAlong.resize(3 * (aCount - 2));
-  // Folded from flat pieces, the folds' ends corners: each piece cut in its own plane, where that covers
-  // less (a fold guessed where there is none fills a notch). A piece seen along an axis or the normal
-  // may show no area, or lie over another: a channel's walls face either way. A big face's pieces' cut
-  // stands; a small face's is weighed against the least-area cut below.
-  if (aFolds && CutFolded(FAlong.data(), aCorners, aCount, aQuadForm)) {
-    if (const double folded = SpaceArea2(FAlong.data(), aCount); folded < area) {
-      std::copy(FAlong.begin(), FAlong.end(), aTriangles);
-      if (aCount > kLeastCorners) return;
-      area = folded;
-      way = TCutWay::kFolded;
-    }
-    FWay = way;
-  }
   // Still well above its shadow's area: seen along an axis, a piece of a folded face may show no area
   // or fold over another, and no flip takes a triangle off it, or there is no cut to flip (the face
   // crosses itself seen so: the ears' cut stays unless this one covers less). Straight along the normal
@@ -965,6 +949,9 @@ void TPolygonCutter::LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorner
   // flips find the least area only near where they start, and a face folded to and fro, its corners on
   // the folds straight between their neighbours, keeps triangles across its folds that no flip or two
   // beside each other take away.
+  const TCutWay way = FWay;
+  const std::size_t flips = FFlips;
+  FAlong.resize(3 * (aCount - 2));
   ProjectAlongNormal(aCorners, aCount);
   if (IsConvex()) {
     WriteFan(FAlong.data(), aCount);
@@ -975,14 +962,32 @@ void TPolygonCutter::LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorner
   if (FWay == TCutWay::kFan || FWay == TCutWay::kSwept) {
     FlipToSurface(FAlong.data(), aCount, true);
     if (aCount <= kLeastCorners) CutLeastArea(FAlong.data(), static_cast<uint32_t>(aCount));
-    if (SpaceArea2(FAlong.data(), aCount) < area) {
+    if (const double along = SpaceArea2(FAlong.data(), aCount); along < area) {
       std::copy(FAlong.begin(), FAlong.end(), aTriangles);
       FFlips += flips;
-      return;
+      area = along;
+    } else {
+      FWay = way;
+      FFlips = flips;
     }
+  } else {
+    FWay = way;
+    FFlips = flips;
   }
-  FWay = way;
-  FFlips = flips;
+  // Folded from flat pieces, the folds' ends corners, where a triangle still stands across the face or
+  // leaves the plane of a flat stretch of the outline: each piece cut in its own plane, where that
+  // covers less (a fold guessed where there is none fills a notch). A piece seen along an axis or the
+  // normal may show no area, or lie over another: a channel's walls face either way. A small face's
+  // least-area cut needs no split, which would cost more than the rest of its read.
+  if (!aFolds || aCount <= kLeastCorners || !(area > (1 + kAlongNormalAbove) * FNewell2) ||
+      (!Standing(aTriangles, aCount) && !Straddling(aTriangles, aCount)))
+    return;
+  const TCutWay kept = FWay;
+  if (CutFolded(FAlong.data(), aCorners, aCount, aQuadForm) && SpaceArea2(FAlong.data(), aCount) < area) {
+    std::copy(FAlong.begin(), FAlong.end(), aTriangles);
+    return;
+  }
+  FWay = kept;
 }
 
 // Splits a face folded from flat pieces along its folds and cuts each piece in its own plane (pieces
@@ -1022,7 +1027,7 @@ bool TPolygonCutter::Standing(const uint32_t* aTriangles, std::size_t aCount) co
 }
 
 // Whether a triangle leaves the plane of a corner it has that lies in a flat stretch of the outline:
-// the corner's two edges, and its neighbours', lie in one plane, which the triangle should lie in too
+// the corner's two edges, and a neighbour's, lie in one plane, which the triangle should lie in too
 // where it keeps to the face's surface. Corners on a fold, straight on or bent smoothly say nothing.
 bool TPolygonCutter::Straddling(const uint32_t* aTriangles, std::size_t aCount) {
   const std::size_t n = aCount;
@@ -1044,7 +1049,7 @@ bool TPolygonCutter::Straddling(const uint32_t* aTriangles, std::size_t aCount) 
   for (std::size_t i = 0; i < n; ++i) {
     const TVec m = vec(FCornerNormal[i]), before = vec(FCornerNormal[i == 0 ? n - 1 : i - 1]),
                after = vec(FCornerNormal[i + 1 == n ? 0 : i + 1]);
-    FCornerFlat[i] = Dot(m, m) > 0 && parallel(m, before) && parallel(m, after);
+    FCornerFlat[i] = Dot(m, m) > 0 && (parallel(m, before) || parallel(m, after));
   }
   for (std::size_t t = 0; t + 2 < n; ++t) {
     const uint32_t* k = aTriangles + 3 * t;
