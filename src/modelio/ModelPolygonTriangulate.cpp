@@ -974,13 +974,13 @@ void TPolygonCutter::LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorner
     FWay = way;
     FFlips = flips;
   }
-  // Folded from flat pieces, the folds' ends corners, where a triangle still stands across the face or
-  // leaves the plane of a flat stretch of the outline: each piece cut in its own plane, where that
+  // Folded from flat pieces, the folds' ends corners, where a triangle still leaves the plane of a flat
+  // stretch of the outline: each piece cut in its own plane, where that
   // covers less (a fold guessed where there is none fills a notch). A piece seen along an axis or the
   // normal may show no area, or lie over another: a channel's walls face either way. A small face's
   // least-area cut needs no split, which would cost more than the rest of its read.
   if (!aFolds || aCount <= kLeastCorners || !(area > (1 + kAlongNormalAbove) * FNewell2) ||
-      (!Standing(aTriangles, aCount) && !Straddling(aTriangles, aCount)))
+      !Straddling(aTriangles, aCount))
     return;
   const TCutWay kept = FWay;
   if (CutFolded(FAlong.data(), aCorners, aCount, aQuadForm) && SpaceArea2(FAlong.data(), aCount) < area) {

@@ -772,10 +772,12 @@ struct TLiftRow {
   const char* Name;
   TShape Shape;
   std::vector<std::size_t> Lifted;  // the corners lifted, by Lift of the shape's size, every other one down
-  // Whether it covers the flat shape exactly: a big face cut again straight along its normal, where
-  // its corners in line along a side are so only as rounding leaves them, may leave a sliver beside
-  // a lifted corner that turns the other way seen along an axis; its area is held all the same.
-  bool Exact = true;
+  // Up to which lift it covers the flat shape exactly. A big face cut again straight along its normal,
+  // where its corners in line along a side are so only as rounding leaves them, may leave a sliver
+  // beside a lifted corner that turns the other way seen along an axis; a corner lifted by half its
+  // arm's width is a bent face, whose pieces' cut covers less and leaves such a sliver. Their area is
+  // held all the same.
+  double ExactUpTo = 1;
 };
 void PrintTo(const TLiftRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -797,7 +799,7 @@ TEST_P(CutLiftedPolygon, AsTheFlatFaceItIs) {
   const TCut cut = CutOf(cutter, corners);
   // Checked on the flat face's corners as float rounds them (a crescent's tips a hundred across, far
   // out).
-  if (r.Exact) {
+  if (lift <= r.ExactUpTo) {
     EXPECT_TRUE(Covers(SeenAlongItsAxis(flat), cut));
   }
   const double area = SummedArea(corners, cut), own = NewellArea(corners);
@@ -828,8 +830,14 @@ INSTANTIATE_TEST_SUITE_P(
                         TLiftRow{"NotchedPlateOuterCorners", kNotchedPlate, {1, 2, 7}},
                         TLiftRow{"CombOfSixTeeth", Comb(6, 20), {3, 8, 13, 17}},
                         TLiftRow{"Crescent", Crescent(40), {0, 10, 25}},
+                        // Big enough to be tried for folds after it is cut in its plane.
+                        TLiftRow{"NotchedPlateOfSomeCorners", Subdivided(kNotchedPlate, 20), {80, 100}},
+                        TLiftRow{"UOfSomeCorners",
+                                 Subdivided({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, 13),
+                                 {52},
+                                 1e-2},
                         // Big enough to be tried for folds before it is cut in its plane.
-                        TLiftRow{"NotchedPlateOfManyCorners", Subdivided(kNotchedPlate, 520), {2080, 2600}, false}),
+                        TLiftRow{"NotchedPlateOfManyCorners", Subdivided(kNotchedPlate, 520), {2080, 2600}, 0}),
         testing::Values(1e-6, 1e-4, 1e-3, 1e-2, 5e-2), testing::ValuesIn(kSpaces)),
     [](const auto& i) {
       const double lift = std::get<1>(i.param);
