@@ -544,6 +544,7 @@ std::string WayName(TCutWay aWay) {
     case TCutWay::kSwept: return "sweep";
     case TCutWay::kEars: return "ears";
     case TCutWay::kForcedEars: return "forced ears";
+    case TCutWay::kFolded: return "folds";
   }
   return "?";
 }

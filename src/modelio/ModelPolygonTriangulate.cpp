@@ -3,6 +3,7 @@
 #include "modelio/ModelPolygonTriangulate.h"
 
 #include "modelio/ModelExactTurn.h"
+#include "modelio/ModelPolygonFolds.h"
 
 #include <algorithm>
 #include <cassert>
@@ -37,12 +38,18 @@ constexpr double kFlipGain = 1e-9;
 // number more. A folded face's settle in under one flip a corner; a face of ten thousand corners bent
 // smoothly (hundreds in line along each side) takes a hundred looks a corner, one of a million, as
 // many each, does not settle in this, and no face takes more time than it.
-constexpr uint64_t kFlipLooks = 6, kFlipLooksMore = 1000000;
+constexpr uint64_t kFlipLooks = 3, kFlipLooksMore = 1000000;
 // A face whose flipped cut still covers more than this part above its shadow's area is cut again as
 // seen straight along its normal; there, one of up to kLeastCorners corners is cut to the least area
 // of all (a cube of its corners' count in steps).
 constexpr double kAlongNormalAbove = 1e-4;
 constexpr std::size_t kLeastCorners = 96;
+// A face of more corners than this that splits into flat pieces is cut so without the cut in its
+// projection to weigh it against.
+constexpr std::size_t kFoldsFirst = 4096;
+// The sine of the angle below which two planes are one, where a triangle is weighed against a flat
+// stretch of the outline: far above rounding, far below any fold a model shows.
+constexpr double kInPlane = 1e-3;
 // How far from an edge a corner still counts as on it where the face is cut by ears (a notch's tip
 // touching the far side, rounded to float past it: the face no longer simple), against the edge's
 // length. The sweep has no such hair: it is exact.
@@ -283,9 +290,8 @@ struct TPolygonCutter::TSweepEdge {
 };
 
 // Edges left to right along the sweep's line, which the edges of a simple face never cross; a corner
-// found on an edge, or left of it by a hair (kTouch of its way to the edge's nearer end, and the
-// face's rounding), counts as right of it: a notch's tip touching the far side, its corners rounded to
-// float, lands either side. The later edge's top is weighed against the earlier edge.
+// found on an edge counts as right of it (exactly: the sweep has no hair). The later edge's top is
+// weighed against the earlier edge.
 struct TPolygonCutter::TSweepOrder {
   using is_transparent = void;
   static double Side(const TSweepEdge& a, const TSweepEdge& b) {
@@ -865,6 +871,11 @@ std::pair<uint32_t, uint32_t> TPolygonCutter::ClipEars(uint32_t*& aOut, uint32_t
 }
 
 void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm) {
+  CutFace(aTriangles, aCorners, aCount, aQuadForm, true);
+}
+
+void TPolygonCutter::CutFace(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm,
+                             bool aFolds) {
   assert(aCount >= 3);
   FWay = TCutWay::kFan;
   FFlips = 0;
@@ -881,6 +892,21 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
     WriteFan(aTriangles, aCount);
     return;
   }
+  if (!FFlat) {
+    // In space, from the first corner: where the face lies does not matter.
+    FSpace.resize(aCount);
+    for (std::size_t i = 0; i < aCount; ++i) {
+      const TVec d = Sub(aCorners[i], aCorners[0]);
+      FSpace[i] = {d.X, d.Y, d.Z};
+    }
+    // A big face folded from flat pieces is split first: the cut it would be weighed against costs
+    // more than the split.
+    if (aFolds && aCount > kFoldsFirst && CutFolded(aTriangles, aCorners, aCount, aQuadForm)) {
+      NotAboveFan(aTriangles, aCount);
+      return;
+    }
+    FWay = TCutWay::kFan;
+  }
   // A face off its plane (folded, bent, or a hair off) is cut as seen along an axis, then its triangles
   // are laid along its own surface by flips. Only a cut whose triangles all turn the face's way and
   // cover it once can be: a convex face's fan or a simple face's sweep, not a crossing face's.
@@ -892,18 +918,29 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
     covers = FWay == TCutWay::kSwept;
   }
   if (FFlat) return;
-  // In space, from the first corner: where the face lies does not matter.
-  FSpace.resize(aCount);
-  for (std::size_t i = 0; i < aCount; ++i) {
-    const TVec d = Sub(aCorners[i], aCorners[0]);
-    FSpace[i] = {d.X, d.Y, d.Z};
-  }
   if (covers) FlipToSurface(aTriangles, aCount, false);
-  const double area = SpaceArea2(aTriangles, aCount);
+  LaidOnSurface(aTriangles, aCorners, aCount, aQuadForm, covers, aFolds && aCount <= kFoldsFirst);
+  NotAboveFan(aTriangles, aCount);
+}
+
+// The fan is what a reader without a cutter gives: no cut of a face off its plane covers more.
+void TPolygonCutter::NotAboveFan(uint32_t* aTriangles, std::size_t aCount) {
+  double fan = 0;
+  for (uint32_t i = 1; i + 1 < aCount; ++i) fan += SpaceArea2(0, i, i + 1);
+  if (fan < (1 - kFlipGain) * SpaceArea2(aTriangles, aCount)) {
+    WriteFan(aTriangles, aCount);
+    FWay = TCutWay::kFan;
+  }
+}
+
+void TPolygonCutter::LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount,
+                                   TQuadForm aQuadForm, bool aCovers, bool aFolds) {
+  double area = SpaceArea2(aTriangles, aCount);
   if (!(area > (1 + kAlongNormalAbove) * FNewell2)) return;
   // A folded face's own area is above its shadow's: a big face is cut again only where a triangle is
-  // left standing across it (none of its area seen along the axis) or there was no cut to flip.
-  if (covers && aCount > kLeastCorners && !Standing(aTriangles, aCount)) return;
+  // left standing across it (none of its area seen along the axis) or reaching across a fold, or there
+  // was no cut to flip.
+  if (aCovers && aCount > kLeastCorners && !Standing(aTriangles, aCount) && !Straddling(aTriangles, aCount)) return;
   // Still well above its shadow's area: seen along an axis, a piece of a folded face may show no area
   // or fold over another, and no flip takes a triangle off it, or there is no cut to flip (the face
   // crosses itself seen so: the ears' cut stays unless this one covers less). Straight along the normal
@@ -911,12 +948,11 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
   // that cut is laid along the surface, and a small face's is the cut of least area of all there:
   // flips find the least area only near where they start, and a face folded to and fro, its corners on
   // the folds straight between their neighbours, keeps triangles across its folds that no flip or two
-  // beside each other take away. (A channel's walls face either way: seen along any one direction
-  // they show no area, and no cut exact there lies along them.)
+  // beside each other take away.
   const TCutWay way = FWay;
   const std::size_t flips = FFlips;
-  ProjectAlongNormal(aCorners, aCount);
   FAlong.resize(3 * (aCount - 2));
+  ProjectAlongNormal(aCorners, aCount);
   if (IsConvex()) {
     WriteFan(FAlong.data(), aCount);
     FWay = TCutWay::kFan;
@@ -926,14 +962,59 @@ void TPolygonCutter::Cut(uint32_t* aTriangles, const T3dPoint* aCorners, std::si
   if (FWay == TCutWay::kFan || FWay == TCutWay::kSwept) {
     FlipToSurface(FAlong.data(), aCount, true);
     if (aCount <= kLeastCorners) CutLeastArea(FAlong.data(), static_cast<uint32_t>(aCount));
-    if (SpaceArea2(FAlong.data(), aCount) < area) {
+    if (const double along = SpaceArea2(FAlong.data(), aCount); along < area) {
       std::copy(FAlong.begin(), FAlong.end(), aTriangles);
       FFlips += flips;
-      return;
+      area = along;
+    } else {
+      FWay = way;
+      FFlips = flips;
     }
+  } else {
+    FWay = way;
+    FFlips = flips;
   }
-  FWay = way;
-  FFlips = flips;
+  // Folded from flat pieces, the folds' ends corners, where a triangle still leaves the plane of a flat
+  // stretch of the outline: each piece cut in its own plane, where that
+  // covers less (a fold guessed where there is none fills a notch). A piece seen along an axis or the
+  // normal may show no area, or lie over another: a channel's walls face either way. A small face's
+  // least-area cut needs no split, which would cost more than the rest of its read.
+  if (!aFolds || aCount <= kLeastCorners || !(area > (1 + kAlongNormalAbove) * FNewell2) ||
+      !Straddling(aTriangles, aCount))
+    return;
+  const TCutWay kept = FWay;
+  if (CutFolded(FAlong.data(), aCorners, aCount, aQuadForm) && SpaceArea2(FAlong.data(), aCount) < area) {
+    std::copy(FAlong.begin(), FAlong.end(), aTriangles);
+    return;
+  }
+  FWay = kept;
+}
+
+// Splits a face folded from flat pieces along its folds and cuts each piece in its own plane (pieces
+// are not split again). False where it is not such a face.
+bool TPolygonCutter::CutFolded(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount,
+                               TQuadForm aQuadForm) {
+  if (!SplitAtFolds(aCorners, aCount, FPieceCorners, FPieceStarts)) return false;
+  std::size_t triangles = 0;
+  for (std::size_t p = 0; p + 1 < FPieceStarts.size(); ++p) {
+    const std::size_t m = FPieceStarts[p + 1] - FPieceStarts[p];
+    if (m < 3) return false;
+    triangles += m - 2;
+  }
+  if (triangles != aCount - 2) return false;
+  if (!FPieces) FPieces = std::make_unique<TPolygonCutter>();
+  uint32_t* out = aTriangles;
+  for (std::size_t p = 0; p + 1 < FPieceStarts.size(); ++p) {
+    const uint32_t* corners = FPieceCorners.data() + FPieceStarts[p];
+    const std::size_t m = FPieceStarts[p + 1] - FPieceStarts[p];
+    FPieceFace.clear();
+    for (std::size_t i = 0; i < m; ++i) FPieceFace.push_back(aCorners[corners[i]]);
+    FPieceOut.resize(3 * (m - 2));
+    FPieces->CutFace(FPieceOut.data(), FPieceFace.data(), m, aQuadForm, false);
+    for (const uint32_t k : FPieceOut) *out++ = corners[k];
+  }
+  FWay = TCutWay::kFolded;
+  return true;
 }
 
 // Whether a triangle at aTriangles has area in space but none seen as FPoints show the face.
@@ -941,6 +1022,42 @@ bool TPolygonCutter::Standing(const uint32_t* aTriangles, std::size_t aCount) co
   for (std::size_t t = 0; t + 2 < aCount; ++t) {
     const uint32_t* k = aTriangles + 3 * t;
     if (Orient(FPoints[k[0]], FPoints[k[1]], FPoints[k[2]]) == 0 && SpaceArea2(k[0], k[1], k[2]) > 0) return true;
+  }
+  return false;
+}
+
+// Whether a triangle leaves the plane of a corner it has that lies in a flat stretch of the outline:
+// the corner's two edges, and a neighbour's, lie in one plane, which the triangle should lie in too
+// where it keeps to the face's surface. Corners on a fold, straight on or bent smoothly say nothing.
+bool TPolygonCutter::Straddling(const uint32_t* aTriangles, std::size_t aCount) {
+  const std::size_t n = aCount;
+  auto normalAt = [&](std::size_t i) {
+    const TPoint3 &a = FSpace[i == 0 ? n - 1 : i - 1], &b = FSpace[i], &c = FSpace[i + 1 == n ? 0 : i + 1];
+    return Cross(TVec{b.X - a.X, b.Y - a.Y, b.Z - a.Z}, TVec{c.X - b.X, c.Y - b.Y, c.Z - b.Z});
+  };
+  auto parallel = [](const TVec& a, const TVec& b) {
+    const TVec c = Cross(a, b);
+    return Dot(c, c) <= kInPlane * kInPlane * Dot(a, a) * Dot(b, b);
+  };
+  FCornerNormal.resize(n);
+  auto vec = [](const TPoint3& p) { return TVec{p.X, p.Y, p.Z}; };
+  for (std::size_t i = 0; i < n; ++i) {
+    const TVec m = normalAt(i);
+    FCornerNormal[i] = {m.X, m.Y, m.Z};
+  }
+  FCornerFlat.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TVec m = vec(FCornerNormal[i]), before = vec(FCornerNormal[i == 0 ? n - 1 : i - 1]),
+               after = vec(FCornerNormal[i + 1 == n ? 0 : i + 1]);
+    FCornerFlat[i] = Dot(m, m) > 0 && (parallel(m, before) || parallel(m, after));
+  }
+  for (std::size_t t = 0; t + 2 < n; ++t) {
+    const uint32_t* k = aTriangles + 3 * t;
+    const TPoint3 &a = FSpace[k[0]], &b = FSpace[k[1]], &c = FSpace[k[2]];
+    const TVec normal = Cross(TVec{b.X - a.X, b.Y - a.Y, b.Z - a.Z}, TVec{c.X - a.X, c.Y - a.Y, c.Z - a.Z});
+    if (!(Dot(normal, normal) > 0)) continue;
+    for (int j = 0; j < 3; ++j)
+      if (FCornerFlat[k[j]] && !parallel(normal, vec(FCornerNormal[k[j]]))) return true;
   }
   return false;
 }

@@ -2,10 +2,10 @@
 // Cuts a face of n corners into the n - 2 triangles that cover it, for the readers whose faces are
 // polygons (OBJ, SMF). Pure arithmetic: no GL, no files.
 //
-// A convex face is cut as a fan around its first corner, (0, i, i + 1), as the readers always cut every
-// face, so that its triangles, their corner order and their order stay as they were. Any other face is
-// seen in its own plane (Newell's normal over all corners, so a face slightly out of plane still has
-// one), corners measured from its first, so that where it lies does not matter. Corners that turn
+// A convex face is cut as the fan around its first corner, triangles (0, i, i + 1) for i rising, each in
+// that corner order. Any other face is seen in its own plane (Newell's normal over all corners, so a
+// face slightly out of plane still has one), corners measured from its first, so that where it lies does
+// not matter. Corners that turn
 // neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
 // ears a few walks round the outline find (each tried against the corners near it along the outline)
 // go next, and a sweep cuts the rest into pieces monotone along it and those into triangles, n log n for
@@ -23,11 +23,14 @@
 // there) and their summed area in space falls. A triangle covers at least its shadow, so each flip
 // moves the cut towards the face's own area; a face a hair off its plane keeps its cut, a folded face's
 // triangles come to lie in its flat pieces. Where that leaves the cut well above the face's own area,
-// the face is cut again seen straight along its normal, and there, a face of a few dozen corners to the
-// least area of all; the cut of least area is kept. The work is bounded: a face of a million corners,
-// folded or not, costs a few times what a convex one does.
+// the face is split at its folds into flat pieces each cut in its own plane, and cut again seen
+// straight along its normal, and there, a face of a few dozen corners to the least area of all; the cut
+// of least area is kept, and never one of more area than the fan. A face of thousands of corners that
+// splits at its folds is cut so at once. The work is bounded: a face of a million corners, folded or
+// not, costs a few times what a convex one does.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,8 +43,8 @@ enum class TQuadForm : uint8_t { kFan, kHalves };
 
 // How the cutter cut a face: as the fan (or a quad's diagonal), by ears and the sweep (a simple face),
 // by ear clipping (a face the sweep cannot cut), or by ear clipping that had to cut a corner whose ear
-// was not empty (no ear was left: not simple either).
-enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars };
+// was not empty (no ear was left: not simple either), or piece by piece along its folds.
+enum class TCutWay : uint8_t { kFan, kSwept, kEars, kForcedEars, kFolded };
 
 class TPolygonCutter {
  public:
@@ -99,6 +102,10 @@ class TPolygonCutter {
   enum class TPlan : uint8_t { kEarsFirst, kSweepOnly, kEarsOnly };
   void CutOnly(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TPlan aPlan);
   void CutInPlane(uint32_t* aTriangles, std::size_t aCount, TPlan aPlan);
+  void CutFace(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm, bool aFolds);
+  bool CutFolded(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
+  void LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm,
+                     bool aCovers, bool aFolds);
   void FlipToSurface(uint32_t* aTriangles, std::size_t aCount, bool aStanding);
   bool PairDiagonals(const uint32_t* aTriangles, uint32_t aCount);
   double SpaceArea2(uint32_t a, uint32_t b, uint32_t c) const;
@@ -111,6 +118,8 @@ class TPolygonCutter {
   void CutLeastArea(uint32_t* aTriangles, uint32_t aCount);
   double SpaceArea2(const uint32_t* aTriangles, std::size_t aCount) const;
   bool Standing(const uint32_t* aTriangles, std::size_t aCount) const;
+  bool Straddling(const uint32_t* aTriangles, std::size_t aCount);
+  void NotAboveFan(uint32_t* aTriangles, std::size_t aCount);
   void ProjectAlongNormal(const T3dPoint* aCorners, std::size_t aCount);
   // A triangle's sides are its slots 3t, 3t + 1, 3t + 2, each from its corner to the next one's.
   static uint32_t NextSide(uint32_t aSide) { return aSide % 3 == 2 ? aSide - 2 : aSide + 1; }
@@ -185,6 +194,9 @@ class TPolygonCutter {
     double X, Y, Z;
   };
   std::vector<TPoint3> FSpace;
+  // Per corner, its edges' plane's normal and whether it lies in a flat stretch of the outline.
+  std::vector<TPoint3> FCornerNormal;
+  std::vector<uint8_t> FCornerFlat;
   std::vector<uint32_t> FTwin;
   std::vector<uint32_t> FSideStart, FSideEnd;
   std::vector<uint64_t> FSides;
@@ -195,6 +207,11 @@ class TPolygonCutter {
   double FNewell2 = 0;           // twice the face's area seen along its normal
   TPoint3 FNormal{};             // its unit normal
   std::vector<uint32_t> FAlong;  // the cut seen straight along the normal
+  // A folded face's pieces, and the cutter that cuts each with its corners and triangles.
+  std::vector<uint32_t> FPieceCorners, FPieceStarts;
+  std::unique_ptr<TPolygonCutter> FPieces;
+  std::vector<T3dPoint> FPieceFace;
+  std::vector<uint32_t> FPieceOut;
   // The least-area cut's: per pair of corners, whether a diagonal joins them, the least area of the
   // chain between them and its best corner.
   std::vector<uint8_t> FInside;

@@ -772,6 +772,12 @@ struct TLiftRow {
   const char* Name;
   TShape Shape;
   std::vector<std::size_t> Lifted;  // the corners lifted, by Lift of the shape's size, every other one down
+  // Up to which lift it covers the flat shape exactly. A big face cut again straight along its normal,
+  // where its corners in line along a side are so only as rounding leaves them, may leave a sliver
+  // beside a lifted corner that turns the other way seen along an axis; a corner lifted by half its
+  // arm's width is a bent face, whose pieces' cut covers less and leaves such a sliver. Their area is
+  // held all the same.
+  double ExactUpTo = 1;
 };
 void PrintTo(const TLiftRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -793,7 +799,9 @@ TEST_P(CutLiftedPolygon, AsTheFlatFaceItIs) {
   const TCut cut = CutOf(cutter, corners);
   // Checked on the flat face's corners as float rounds them (a crescent's tips a hundred across, far
   // out).
-  EXPECT_TRUE(Covers(SeenAlongItsAxis(flat), cut));
+  if (lift <= r.ExactUpTo) {
+    EXPECT_TRUE(Covers(SeenAlongItsAxis(flat), cut));
+  }
   const double area = SummedArea(corners, cut), own = NewellArea(corners);
   EXPECT_LE(area, SummedArea(corners, flatCut) * (1 + 1e-7));
   if (lift <= 1e-3) {
@@ -804,14 +812,33 @@ TEST_P(CutLiftedPolygon, AsTheFlatFaceItIs) {
 // A notched plate 300 across: its notch's corners a little off, its fan covers the notch.
 const TShape kNotchedPlate = {{0, 0}, {300, 0}, {300, 200}, {180, 200}, {180, 60}, {120, 60}, {120, 200}, {0, 200}};
 
+// The shape with each side cut into aParts in line: corner k is corner k / aParts of the shape.
+TShape Subdivided(const TShape& aShape, int aParts) {
+  TShape s;
+  for (std::size_t k = 0; k < aShape.size(); ++k) {
+    const TP2 &p = aShape[k], &q = aShape[(k + 1) % aShape.size()];
+    for (int i = 0; i < aParts; ++i) s.push_back({p.X + (q.X - p.X) * i / aParts, p.Y + (q.Y - p.Y) * i / aParts});
+  }
+  return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, CutLiftedPolygon,
-    testing::Combine(testing::Values(TLiftRow{"NotchedPlateOneCorner", kNotchedPlate, {4}},
-                                     TLiftRow{"NotchedPlateBothNotchCorners", kNotchedPlate, {4, 5}},
-                                     TLiftRow{"NotchedPlateOuterCorners", kNotchedPlate, {1, 2, 7}},
-                                     TLiftRow{"CombOfSixTeeth", Comb(6, 20), {3, 8, 13, 17}},
-                                     TLiftRow{"Crescent", Crescent(40), {0, 10, 25}}),
-                     testing::Values(1e-6, 1e-4, 1e-3, 1e-2, 5e-2), testing::ValuesIn(kSpaces)),
+    testing::Combine(
+        testing::Values(TLiftRow{"NotchedPlateOneCorner", kNotchedPlate, {4}},
+                        TLiftRow{"NotchedPlateBothNotchCorners", kNotchedPlate, {4, 5}},
+                        TLiftRow{"NotchedPlateOuterCorners", kNotchedPlate, {1, 2, 7}},
+                        TLiftRow{"CombOfSixTeeth", Comb(6, 20), {3, 8, 13, 17}},
+                        TLiftRow{"Crescent", Crescent(40), {0, 10, 25}},
+                        // Big enough to be tried for folds after it is cut in its plane.
+                        TLiftRow{"NotchedPlateOfSomeCorners", Subdivided(kNotchedPlate, 20), {80, 100}},
+                        TLiftRow{"UOfSomeCorners",
+                                 Subdivided({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, 13),
+                                 {52},
+                                 1e-2},
+                        // Big enough to be tried for folds before it is cut in its plane.
+                        TLiftRow{"NotchedPlateOfManyCorners", Subdivided(kNotchedPlate, 520), {2080, 2600}, 0}),
+        testing::Values(1e-6, 1e-4, 1e-3, 1e-2, 5e-2), testing::ValuesIn(kSpaces)),
     [](const auto& i) {
       const double lift = std::get<1>(i.param);
       return std::string(std::get<0>(i.param).Name) + "By" +
@@ -834,6 +861,7 @@ struct TFoldedCombRow {
   TSpace Space;
   int Teeth = 0;
   double Degrees = 0;
+  double Scale = 100;
 };
 void PrintTo(const TFoldedCombRow& r, std::ostream* os) {
   *os << r.Planes << (r.ToAndFro ? " to and fro" : " the same way") << (r.Reversed ? " reversed" : "");
@@ -843,7 +871,7 @@ class CutFoldedComb : public testing::TestWithParam<TFoldedCombRow> {};
 
 TEST_P(CutFoldedComb, AlongItsFolds) {
   const TFoldedCombRow& r = GetParam();
-  const double height = 120, scale = 100;
+  const double height = 120, scale = r.Scale;
   std::vector<double> folds;
   for (int i = 1; i < r.Planes; ++i) folds.push_back(height * i / r.Planes);
   // A to-and-fro comb of few teeth: few enough corners for the least-area cut.
@@ -870,6 +898,16 @@ std::vector<TFoldedCombRow> FoldedCombRows() {
   // the face (a fold's corner cut off) is met again from the triangle across its diagonal once a flip
   // beside them lets it go, and must be seen as standing from that side too.
   for (const TSpace space : {TSpace::kAsMade, TSpace::kFar}) rows.push_back({4, true, false, space, 12, 170});
+  // Zigzags of 12 teeth, past the least-area cut: flips alone leave triangles across the folds.
+  for (int planes = 2; planes <= 12; ++planes)
+    for (const TSpace space : {TSpace::kAsMade, TSpace::kFar}) rows.push_back({planes, true, false, space, 12, 40});
+  // Channels: folded twice by 90 degrees, the walls facing each other, which no one direction sees; the
+  // last is big enough to be split at its folds before it is cut in its plane.
+  for (const TSpace space : {TSpace::kAsMade, TSpace::kTurned, TSpace::kFar})
+    rows.push_back({3, false, false, space, 30, 90});
+  rows.push_back({3, false, true, TSpace::kFar, 700, 90});
+  // Teeth 1.1 wide a million from the origin, where float's step is an eighth.
+  for (const int teeth : {30, 700}) rows.push_back({3, false, false, TSpace::kFar, teeth, 90, 1.1});
   return rows;
 }
 
@@ -879,7 +917,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutFoldedComb, testing::ValuesIn(FoldedCombRows()
          (r.Reversed ? "Reversed" : "") +
          (r.Teeth != 0 ? "Of" + std::to_string(r.Teeth) + "TeethBy" + std::to_string(static_cast<int>(r.Degrees))
                        : "") +
-         kSpaceNames[static_cast<int>(r.Space)];
+         (r.Scale != 100 ? "Small" : "") + kSpaceNames[static_cast<int>(r.Space)];
 });
 
 // A face of a real aircraft model: an arc of five corners in one plane and a sixth far off it, its arc
@@ -944,7 +982,7 @@ std::vector<T3dPoint> InFloat(const std::vector<TP3>& aCorners) {
 }
 
 // Assimp's figure over Newell's, each row's: 2.2602 / 0.1736, 17.7116 / 0.5, 3.0604 / 0.8308,
-// 1.5405 / 0.6353, 4.5783 / 1.0069, 0.9693 / 0.9580.
+// 1.5405 / 0.6353, 4.5783 / 1.0069, 0.9693 / 0.9580, and 2.4007 / 1.9131 (`assimp export` to STL).
 INSTANTIATE_TEST_SUITE_P(
     Rows, CutBentPolygon,
     testing::Values(TBentRow{"StripFoldedToAndFroThreeTimes", InFloat(StripToAndFro(4, 160)), 13.0},
@@ -952,7 +990,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TBentRow{"CombRoundACylinder", InFloat(CombRoundACylinder(12)), 3.68},
                     TBentRow{"TwistedStrip", InFloat(TwistedStrip(21)), 2.42},
                     TBentRow{"NoisyComb", InFloat(NoisyComb()), 4.54},
-                    TBentRow{"CombFoldedWithoutCornersOnTheFold", InFloat(CombFoldedWithoutCorners()), 1.0118}),
+                    TBentRow{"CombFoldedWithoutCornersOnTheFold", InFloat(CombFoldedWithoutCorners()), 1.0118},
+                    // A corner pulled in and up, another a little: seen along the normal the first is a
+                    // notch, every cut exact there covers more than the fan, and no four corners lie in a
+                    // plane to split it at.
+                    TBentRow{"PentagonWithACornerPulledInAndUp",
+                             InFloat(std::vector<TP3>{{2, 1, 0}, {1.8, 0.5, 0.5}, {2, 0, 0}, {0, 0, 0.1}, {0, 1, 0}}),
+                             1.2549}),
     [](const testing::TestParamInfo<TBentRow>& i) { return std::string(i.param.Name); });
 
 }  // namespace
