@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         TLibraryFileCase{"LeadingZeroIsNoKey", "[TMaterialSetDlg]\nMaterialNum=2\nMat01=%1\n", true, {}},
         TLibraryFileCase{"KeyPastInt32IsNoKey", "[TMaterialSetDlg]\nMaterialNum=2\nMat4294967296=%1\n", true, {}},
         TLibraryFileCase{"KeyInAnyCase", "[tmaterialsetdlg]\nmaterialnum=1\nMAT0=%0\n", true, {"First"}},
-        TLibraryFileCase{"FirstOfATwiceNamedKey", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=%0\nMat0=%1\n", true, {"First"}},
+        TLibraryFileCase{
+            "FirstOfATwiceNamedKey", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=%0\nMat0=%1\n", true, {"First"}},
         TLibraryFileCase{"OtherSectionIsNotRead", "[Other]\nMaterialNum=1\nMat0=%0\n", true, {}},
         TLibraryFileCase{"ShortRecord", "[TMaterialSetDlg]\nMaterialNum=2\nMat0=%0\nMat1=00FF\n", false, {"Old"}},
         TLibraryFileCase{"TextAfterARecord", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=%0 and more\n", true, {"First"}},
@@ -165,10 +166,10 @@ TEST(MaterialLibraryFile, KeyIndexTakesMatAndDecimalDigitsOnly) {
     const char* Key;
     bool Taken;
     int32_t Index;
-  } kRows[] = {{"Mat0", true, 0},          {"mAT12", true, 12},      {"Mat2147483647", true, 2147483647},
-               {"Mat2147483648", false, 0}, {"Mat00", false, 0},     {"Mat01", false, 0},
-               {"Mat", false, 0},          {"Mat-1", false, 0},      {"Mat+1", false, 0},
-               {"Mat1 ", false, 0},        {"Mats1", false, 0},      {"Mat99999999999", false, 0}};
+  } kRows[] = {{"Mat0", true, 0},           {"mAT12", true, 12}, {"Mat2147483647", true, 2147483647},
+               {"Mat2147483648", false, 0}, {"Mat00", false, 0}, {"Mat01", false, 0},
+               {"Mat", false, 0},           {"Mat-1", false, 0}, {"Mat+1", false, 0},
+               {"Mat1 ", false, 0},         {"Mats1", false, 0}, {"Mat99999999999", false, 0}};
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.Key);
     int32_t index = -7;
