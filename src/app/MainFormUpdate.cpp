@@ -145,9 +145,10 @@ void TMainForm::CreateUpdateMenus() {
 }
 
 void TMainForm::WriteWebUpdateInfoFile1Click() {
-  const std::string fileName = UpdateManager != nullptr ? UpdateManager->Update_NewVersionInfoFile() : std::string();
+  if (UpdateManager == nullptr) return;
+  const std::string fileName = UpdateManager->Update_NewVersionInfoFile();
   if (fileName.empty())
-    UiServices().ShowMessage(Format(Msg(TMsg::NotSaved), {std::string("WebUpdateInfoFile")}));
+    UiServices().ShowMessage(Format(Msg(TMsg::NotSaved), {UpdateManager->NewVersionInfoFileName()}));
   else
     UiServices().ShowMessage(Format(Msg(TMsg::UpdateInfoSaved), {fileName}));
 }

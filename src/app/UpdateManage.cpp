@@ -394,10 +394,14 @@ bool TUpdateManager::IsMakerWebPage(const std::string& aUrl) const {
 
 // ============================================================================ developer tool
 
+std::string TUpdateManager::NewVersionInfoFileName() {
+  return Get_ProjectPath() + "WebUpdateInfoFile/" +
+         ChangeFileExt(ExtractFileName(ExecutableFileName()), InfoFileSuffix);
+}
+
 std::string TUpdateManager::Update_NewVersionInfoFile() {
-  const std::string folder = Get_ProjectPath() + "WebUpdateInfoFile/";
-  if (!ForceDirectories(folder)) return {};
-  const std::string fileName = folder + ChangeFileExt(ExtractFileName(ExecutableFileName()), InfoFileSuffix);
+  const std::string fileName = NewVersionInfoFileName();
+  if (!ForceDirectories(ExtractFilePath(fileName))) return {};
   const std::string root = UpdateInfoRootUrl();
   const std::string exeFile = ExtractFileName(ExecutableFileName());
   const std::vector<std::string> pages = MakerWebPages();
