@@ -224,7 +224,10 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   std::string FindDefaultEnglishFile();
   // A file the tools are about to change: a shipped file of a read-only folder is copied into
   // LanguageRoot first (unless a file of its name is there already), and that copy is changed instead.
+  // "" where that copy cannot be made: the tools then change nothing.
   std::string WritableLanguageFile(const std::string& aFile);
+  // The file service's copy, true when it is whole; false, never a raise, where it cannot be made.
+  static bool CopyLanguageFile(const std::string& aFrom, const std::string& aTo);
   // Puts aFile in the language list in place of an entry of the same file name, or at the end.
   void ListLanguageFile(const std::string& aFile);
 
