@@ -108,11 +108,9 @@ void TUpdateManager::CreateObjects() {
 
 void TUpdateManager::LoadIniSettings() {
   // The program's one settings file, wherever it lives (beside the program or in the user's folder).
-  const std::string iniName = ProgramSettingsFileName();
-  if (!FileExists(iniName)) return;
   try {
-    TIniFile ini(iniName);
-    SetMakerBaseAddress(ini.ReadString(MakerWebSection, MakerWebKey, ""));
+    const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+    if (ini) SetMakerBaseAddress(ini->ReadString(MakerWebSection, MakerWebKey, ""));
   } catch (const std::exception&) {
     // An unreadable settings file leaves the check off.
   }

@@ -414,15 +414,14 @@ void TMaterialSetDlg::LoadIniSettings() {
   const std::string exeFolder = ExecutableFolder();
   FLastOpenRoot = exeFolder;
   FLastSaveRoot = exeFolder;
-  const std::string fileName = ProgramSettingsFileName();
-  if (!FileExists(fileName)) return;
-  TIniFile ini(fileName);
-  FLastOpenRoot = ini.ReadString(IniSection, "FLastOpenRoot", exeFolder);
+  const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+  if (!ini) return;
+  FLastOpenRoot = ini->ReadString(IniSection, "FLastOpenRoot", exeFolder);
   if (!DirectoryExists(FLastOpenRoot)) FLastOpenRoot = exeFolder;
-  FLastSaveRoot = ini.ReadString(IniSection, "FLastSaveRoot", exeFolder);
+  FLastSaveRoot = ini->ReadString(IniSection, "FLastSaveRoot", exeFolder);
   // A folder that takes no file (gone, read-only, /proc, for root too) is passed over.
   if (!FolderTakesFiles(FLastSaveRoot)) FLastSaveRoot = exeFolder;
-  ReadMaterials(fileName, FMaterials, false);
+  ReadMaterials(ini->FileName(), FMaterials, false);
 }
 
 void TMaterialSetDlg::SaveIniSettings() {

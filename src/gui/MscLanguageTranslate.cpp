@@ -222,14 +222,13 @@ std::string TMscLanguageTranslater::SettingsFileName() { return ProgramSettingsF
 
 void TMscLanguageTranslater::LoadIniSettings() {
   try {
-    const std::string fileName = SettingsFileName();
-    if (!FileExists(fileName)) return;
-    TIniFile ini(fileName);
-    const std::string last = ini.ReadString(IniSection, "FLastLangFile", FLastLangFile);
+    const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+    if (!ini) return;
+    const std::string last = ini->ReadString(IniSection, "FLastLangFile", FLastLangFile);
     if (FileExists(last)) FLastLangFile = last;
     if (!FileExists(FLastLangFile)) FLastLangFile = FDefaultEngFile;
     FActLangFile = FLastLangFile;
-    const std::string unitPath = ini.ReadString(IniSection, "FLastUnitFilePath", FLastUnitFilePath);
+    const std::string unitPath = ini->ReadString(IniSection, "FLastUnitFilePath", FLastUnitFilePath);
     if (DirectoryExists(unitPath)) FLastUnitFilePath = IncludeTrailingPathDelimiter(unitPath);
   } catch (const std::exception&) {
     // Unreadable settings leave the defaults.
