@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormMessages.h"
 #include "app/UpdateManage.h"
+#include "gui/GuiMessages.h"
 #include "platform/Format.h"
 #include "platform/UiServices.h"
 
@@ -145,10 +146,9 @@ void TMainForm::CreateUpdateMenus() {
 }
 
 void TMainForm::WriteWebUpdateInfoFile1Click() {
-  if (UpdateManager == nullptr) return;
-  const std::string fileName = UpdateManager->Update_NewVersionInfoFile();
+  const std::string fileName = UpdateManager != nullptr ? UpdateManager->Update_NewVersionInfoFile() : std::string();
   if (fileName.empty())
-    UiServices().ShowMessage(Format(Msg(TMsg::NotSaved), {UpdateManager->NewVersionInfoFileName()}));
+    UiServices().ShowMessage(NotSavedSentence(TUpdateManager::NewVersionInfoFileName(), ""));
   else
     UiServices().ShowMessage(Format(Msg(TMsg::UpdateInfoSaved), {fileName}));
 }

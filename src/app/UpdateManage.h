@@ -136,10 +136,10 @@ class TUpdateManager : public TAbstractUpdateManager, public TService<TUpdateMan
   // could not be written.
   std::string Update_NewVersionInfoFile();
   // <project folder>WebUpdateInfoFile/<program>_WebUpdateInfo.ini, whether or not it exists.
-  std::string NewVersionInfoFileName();
+  static std::string NewVersionInfoFileName();
   // The nearest of the program's folder and its four parents that holds a project file
   // ("CMakeLists.txt" or "CMakePresets.json"), with '/'; else the parent of the current folder.
-  std::string Get_ProjectPath();
+  static std::string Get_ProjectPath();
 
   // ---- Settings and state
   const std::string& MakerBaseAddress() const { return FMakerBaseAddress; }

@@ -632,10 +632,9 @@ void TMaterialSetDlg::Save1Click() {
     // Only a folder a save wrote into is where the next save dialog starts.
     FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
     UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibSaved), {fileName}));
-  } else if (reason.empty())
-    UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotSaved), {fileName}));
-  else
-    UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotSavedWhy), {fileName, reason}));
+  } else {
+    UiServices().ShowMessageCentred(NotSavedSentence(fileName, reason));
+  }
 }
 
 void TMaterialSetDlg::Exit1Click() { reject(); }

@@ -82,7 +82,7 @@ class TMaterialSetDlg : public QDialog {
   // Writes a library file holding exactly these materials (through a temporary file, so a failed save
   // keeps the old file). False for an empty library or a file that cannot be written; aReason then
   // holds the reason for the second in the chosen language (FileFailureReason), in words that follow
-  // "[ name ] Save Failed: ".
+  // "File [name] not Saved: " (NotSavedSentence).
   static bool WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials, std::string& aReason);
   static bool WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials);
 

@@ -285,7 +285,7 @@ TEST_F(MaterialSetDlgTest, SaveAndOpenThroughTheFileCommands) {
   d.Materials().clear();
   ui.PushFile(FDir + "/empty", 1);
   d.Save1Click();
-  EXPECT_EQ(ui.Calls().back().Texts.at(0), "[ " + FDir + "/empty.MatLib ] Save Failed");
+  EXPECT_EQ(ui.Calls().back().Texts.at(0), "File [" + FDir + "/empty.MatLib] not Saved.");
   SetUiServices(previous);
 }
 
@@ -316,7 +316,7 @@ TEST_P(LibrarySaveRefused, KeepsTheOldFileAndSaysWhy) {
   const TUiCall& shown = ui.Calls().back();
   EXPECT_EQ(shown.Kind, TUiCallKind::ShowMessageCentred);
   const std::string message = shown.Texts.at(0);
-  EXPECT_TRUE(message.starts_with("[ " + place.Target() + " ] Save Failed: ")) << message;
+  EXPECT_TRUE(message.starts_with("File [" + place.Target() + "] not Saved: ")) << message;
   // Worded from the errno, not in the system's English.
   EXPECT_NE(message.find(ErrorCodeReason(GetParam().Code)), std::string::npos) << message;
   EXPECT_EQ(message.find(GetParam().SystemReason), std::string::npos) << message;

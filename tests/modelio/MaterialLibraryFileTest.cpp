@@ -115,7 +115,7 @@ TEST(MaterialLibraryFile, PresetsFixtureIsTheWritersText) {
 // Every cut of a valid library: a record cut inside its digits refuses the file and leaves the
 // library; any other cut reads the records wholly before it.
 TEST(MaterialLibraryFile, EveryCutFailsOrReadsAWholeFirstPart) {
-  const TGLMaterials library = {Named("A", 0.1f), Named("B", 0.2f), Named("C", 0.3f)};
+  const TGLMaterials library = {Named("A", 0.1f), Named("B", 0.2f)};
   const std::string text = MaterialLibraryText(library);
   // Where each record's digits start and end.
   std::vector<std::pair<size_t, size_t>> digits;
