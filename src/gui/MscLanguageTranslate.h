@@ -167,7 +167,7 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   // Translates every value of LangFile word by word through the "Translation" section of DataBaseFile,
   // after copying LangFile to a "Bkup@<time>" backup; TranslatedNum counts the lines changed. A shipped
   // LangFile of a read-only program folder is translated in its per-user copy.
-  // The name keeps the design's spelling.
+  // The name keeps its long-standing spelling.
   void TranslageLanguageFile(const std::string& DataBaseFile, const std::string& LangFile, int32_t& TranslatedNum);
   // The name of the system's OEM code page (aCode receives the number).
   std::string GetSystemCodePage(int32_t& aCode);
