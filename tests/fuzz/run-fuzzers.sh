@@ -32,7 +32,9 @@ fi
 # its longest input and the patterns of its seeds.
 mapfile -t targets <"$build/tests/fuzz/fuzz-targets.txt"
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build/tests/fuzz/fuzz-targets.txt"; exit 1; }
-cmake --build "$build" --parallel "$(nproc)" --target $(for line in "${targets[@]}"; do echo "fuzz_${line%% *}"; done)
+names=()
+for line in "${targets[@]}"; do names+=("fuzz_${line%% *}"); done
+cmake --build "$build" --parallel "$(nproc)" --target "${names[@]}"
 for line in "${targets[@]}"; do
   read -r f max_len patterns <<<"$line"
   # The patterns, unquoted, are globbed; one that finds nothing gives nothing (nullglob).
