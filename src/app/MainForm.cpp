@@ -632,16 +632,15 @@ void TMainForm::InitialSelfLights() {
 std::string TMainForm::SettingsFileName() const { return ProgramSettingsFileName(); }
 
 void TMainForm::LoadIniSettings() {
-  const std::string fileName = SettingsFileName();
-  if (!FileExists(fileName)) return;
-  TIniFile ini(fileName);
-  FExecutionCount = ini.ReadInteger(IniSection, "FExecutionCount", 0);
+  const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+  if (!ini) return;
+  FExecutionCount = ini->ReadInteger(IniSection, "FExecutionCount", 0);
   // Settings of an earlier start (or of the program's own folder, which an installed program cannot
   // write) keep no folder the dialogs could not write in.
-  FLastOpenRoot = DialogFolder(ini.ReadString(IniSection, "FLastOpenRoot", FApplicationPath), FApplicationPath);
-  FLastSaveRoot = DialogFolder(ini.ReadString(IniSection, "FLastSaveRoot", FApplicationPath), FApplicationPath);
+  FLastOpenRoot = DialogFolder(ini->ReadString(IniSection, "FLastOpenRoot", FApplicationPath), FApplicationPath);
+  FLastSaveRoot = DialogFolder(ini->ReadString(IniSection, "FLastSaveRoot", FApplicationPath), FApplicationPath);
   FPictureSaveDir = FLastSaveRoot;
-  SetVolumeR(static_cast<float>(ini.ReadFloat(IniSection, "VolumeR", VolumeR())));
+  SetVolumeR(static_cast<float>(ini->ReadFloat(IniSection, "VolumeR", VolumeR())));
 }
 
 void TMainForm::InitialGLResources() {

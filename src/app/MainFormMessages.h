@@ -41,8 +41,6 @@
   X(NoMemoryToMake, "there is not enough memory to make it")                                                          \
   X(NeedsAbout, "%s: it needs about %d MB")                                                                           \
   X(ModelSaved, "File [%s] saved.")                                                                                   \
-  X(NotSaved, "File [%s] not Saved.")                                                                                 \
-  X(NotSavedWhy, "File [%s] not Saved: %s.")                                                                          \
   X(NoRelief, "File [%s]: no relief was made: %s.")                                                                   \
   X(UnexpectedError, "it stopped on an unexpected error")                                                             \
   X(WidthTitle, "Set Model Width")                                                                                    \

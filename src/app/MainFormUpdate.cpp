@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormMessages.h"
 #include "app/UpdateManage.h"
+#include "gui/GuiMessages.h"
 #include "platform/Format.h"
 #include "platform/UiServices.h"
 
@@ -147,7 +148,7 @@ void TMainForm::CreateUpdateMenus() {
 void TMainForm::WriteWebUpdateInfoFile1Click() {
   const std::string fileName = UpdateManager != nullptr ? UpdateManager->Update_NewVersionInfoFile() : std::string();
   if (fileName.empty())
-    UiServices().ShowMessage(Format(Msg(TMsg::NotSaved), {std::string("WebUpdateInfoFile")}));
+    UiServices().ShowMessage(NotSavedSentence(TUpdateManager::NewVersionInfoFileName(), ""));
   else
     UiServices().ShowMessage(Format(Msg(TMsg::UpdateInfoSaved), {fileName}));
 }

@@ -55,22 +55,6 @@ std::string PictureSaveReason(const TPictureSaveFailure& aFailure) {
   return Format(Msg(TMsg::PictureWriterFailed), {aFailure.Extension});
 }
 
-namespace {
-
-// The sentence ends with its language's own stop: a reason's stop gives way to it.
-std::string WithoutStop(std::string aReason) {
-  for (const std::string stop : {".", "\u3002"})
-    if (aReason.ends_with(stop)) aReason.resize(aReason.size() - stop.size());
-  return aReason;
-}
-
-}  // namespace
-
-std::string NotSavedSentence(const std::string& aFileName, std::string aReason) {
-  if (aReason.empty()) return Format(Msg(TMsg::NotSaved), {aFileName});
-  return Format(Msg(TMsg::NotSavedWhy), {aFileName, WithoutStop(std::move(aReason))});
-}
-
 std::string FolderTakesNoFileSentence(const std::string& aFolder, const std::string& aReason) {
   return Format(Msg(TMsg::FolderTakesNoFile), {aFolder, WithoutStop(aReason)});
 }

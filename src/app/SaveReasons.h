@@ -18,9 +18,7 @@ std::string ModelSaveReason(const TModelSaveFailure& aFailure);
 std::string ModelOpenReason(const TModelReadFailure& aFailure, const std::string& aEnglish);
 // Why a picture was not written, in words that follow "File [name] not Saved: ".
 std::string PictureSaveReason(const TPictureSaveFailure& aFailure);
-// The one sentence of a failed save, model or picture: "File [name] not Saved." or, with a reason,
-// "File [name] not Saved: reason." with one full stop, the language's own.
-std::string NotSavedSentence(const std::string& aFileName, std::string aReason);
+// The one sentence of a failed save is the gui's NotSavedSentence (gui/GuiMessages.h).
 // A folder that takes no file, said before a command asks anything about what it would write there:
 // "Nothing can be saved in [folder]: reason." with the language's own stop.
 std::string FolderTakesNoFileSentence(const std::string& aFolder, const std::string& aReason);

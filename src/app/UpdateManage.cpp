@@ -108,11 +108,9 @@ void TUpdateManager::CreateObjects() {
 
 void TUpdateManager::LoadIniSettings() {
   // The program's one settings file, wherever it lives (beside the program or in the user's folder).
-  const std::string iniName = ProgramSettingsFileName();
-  if (!FileExists(iniName)) return;
   try {
-    TIniFile ini(iniName);
-    SetMakerBaseAddress(ini.ReadString(MakerWebSection, MakerWebKey, ""));
+    const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+    if (ini) SetMakerBaseAddress(ini->ReadString(MakerWebSection, MakerWebKey, ""));
   } catch (const std::exception&) {
     // An unreadable settings file leaves the check off.
   }
@@ -394,10 +392,14 @@ bool TUpdateManager::IsMakerWebPage(const std::string& aUrl) const {
 
 // ============================================================================ developer tool
 
+std::string TUpdateManager::NewVersionInfoFileName() {
+  return Get_ProjectPath() + "WebUpdateInfoFile/" +
+         ChangeFileExt(ExtractFileName(ExecutableFileName()), InfoFileSuffix);
+}
+
 std::string TUpdateManager::Update_NewVersionInfoFile() {
-  const std::string folder = Get_ProjectPath() + "WebUpdateInfoFile/";
-  if (!ForceDirectories(folder)) return {};
-  const std::string fileName = folder + ChangeFileExt(ExtractFileName(ExecutableFileName()), InfoFileSuffix);
+  const std::string fileName = NewVersionInfoFileName();
+  if (!ForceDirectories(ExtractFilePath(fileName))) return {};
   const std::string root = UpdateInfoRootUrl();
   const std::string exeFile = ExtractFileName(ExecutableFileName());
   const std::vector<std::string> pages = MakerWebPages();

@@ -132,12 +132,14 @@ class TUpdateManager : public TAbstractUpdateManager, public TService<TUpdateMan
   bool IsMakerWebPage(const std::string& aUrl) const;
 
   // ---- Developer tool (an explicit command)
-  // Writes or completes <project folder>WebUpdateInfoFile/<program>_WebUpdateInfo.ini for the maker
-  // to publish; returns its name, "" when it could not be written.
+  // Writes or completes NewVersionInfoFileName() for the maker to publish; returns its name, "" when it
+  // could not be written.
   std::string Update_NewVersionInfoFile();
+  // <project folder>WebUpdateInfoFile/<program>_WebUpdateInfo.ini, whether or not it exists.
+  static std::string NewVersionInfoFileName();
   // The nearest of the program's folder and its four parents that holds a project file
   // ("CMakeLists.txt" or "CMakePresets.json"), with '/'; else the parent of the current folder.
-  std::string Get_ProjectPath();
+  static std::string Get_ProjectPath();
 
   // ---- Settings and state
   const std::string& MakerBaseAddress() const { return FMakerBaseAddress; }

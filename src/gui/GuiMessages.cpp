@@ -2,6 +2,7 @@
 #include "gui/GuiMessages.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/Format.h"
 
@@ -17,6 +18,17 @@ const std::vector<TMessageText>& GuiMessages() {
 std::string GuiMsg(TGuiMsg aId) {
   const TMessageText& m = GuiMessages().at(static_cast<size_t>(aId));
   return MscLanguageTranslater != nullptr ? MscLanguageTranslater->MessageText(m.Key, m.English) : m.English;
+}
+
+std::string WithoutStop(std::string aReason) {
+  for (const std::string stop : {".", "\u3002"})
+    if (aReason.ends_with(stop)) aReason.resize(aReason.size() - stop.size());
+  return aReason;
+}
+
+std::string NotSavedSentence(const std::string& aFileName, std::string aReason) {
+  if (aReason.empty()) return Format(GuiMsg(TGuiMsg::NotSaved), {aFileName});
+  return Format(GuiMsg(TGuiMsg::NotSavedWhy), {aFileName, WithoutStop(std::move(aReason))});
 }
 
 std::string ErrorCodeReason(int aCode) {

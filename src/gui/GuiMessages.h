@@ -14,8 +14,8 @@
 #define RV_GUI_MESSAGES(X)                                                                 \
   X(MaterialLibNotOpened, "[ %s ] Open Failed")                                            \
   X(MaterialLibSaved, "[ %s ] saved successfully.")                                        \
-  X(MaterialLibNotSaved, "[ %s ] Save Failed")                                             \
-  X(MaterialLibNotSavedWhy, "[ %s ] Save Failed: %s.")                                     \
+  X(NotSaved, "File [%s] not Saved.")                                                      \
+  X(NotSavedWhy, "File [%s] not Saved: %s.")                                               \
   X(GuiConfirm, "Confirm")                                                                 \
   X(MaterialLibReleaseAll, "Are you sure you want to release all [ %d ] material(s)?")     \
   X(MaterialLibLoadDefault, "Are you sure you want to load the default material library?") \
@@ -59,5 +59,11 @@ std::string GuiMsg(TGuiMsg aId);
 // libraries' English texts: "the file could not be created: there is no such folder or file"; empty
 // for a failure that carries neither an operation nor a code.
 std::string FileFailureReason(const TFileFailure& aFailure);
+// The one sentence of a failed save, the window's (model or picture) and the material library's:
+// "File [name] not Saved." or, with a reason, "File [name] not Saved: reason." with one full stop, the
+// language's own.
+std::string NotSavedSentence(const std::string& aFileName, std::string aReason);
+// aReason without its full stop ("." or the ideographic one), for a sentence that ends with its own.
+std::string WithoutStop(std::string aReason);
 // The reason for one errno ("the disk is full"); codes without words of their own say their number.
 std::string ErrorCodeReason(int aCode);

@@ -171,11 +171,10 @@ TListBoxColor::~TListBoxColor() {
 }
 
 void TListBoxColor::LoadIniSettings() {
-  const std::string fileName = ProgramSettingsFileName();
-  if (!FileExists(fileName)) return;
-  TIniFile ini(fileName);
+  const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+  if (!ini) return;
   for (std::size_t i = 0; i < FColorArray.size(); ++i)
-    FColorArray[i] = ini.ReadInteger(IniSection, Format("Clr%d", {static_cast<int>(i)}), FColorArray[i]);
+    FColorArray[i] = ini->ReadInteger(IniSection, Format("Clr%d", {static_cast<int>(i)}), FColorArray[i]);
 }
 
 void TListBoxColor::SaveIniSettings() {

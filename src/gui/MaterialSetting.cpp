@@ -22,10 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <exception>
-#include <utility>
 
 #include "gui/DialogGLFrame.h"
 #include "gui/GLPaintBoxWidget.h"
@@ -33,6 +31,7 @@
 #include "gui/LightToolButton.h"
 #include "gui/MscLanguageTranslate.h"
 #include "model/OpglModelPaint.h"
+#include "modelio/MaterialLibraryFile.h"
 #include "modelio/OpglModelLoad3DS.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
@@ -76,46 +75,6 @@ std::string TextureFileName(uint32_t aTexture) {
   return texture != nullptr ? ExtractFileName(texture->ImageFn) : "";
 }
 
-// "Mat%d" key names back to their index: "Mat" in any case, then decimal digits without a leading zero.
-bool MaterialKeyIndex(const std::string& aKey, int32_t& aIndex) {
-  if (aKey.size() < 4 || aKey.size() > 13) return false;
-  for (int i = 0; i < 3; ++i)
-    if (std::tolower(static_cast<unsigned char>(aKey[static_cast<std::size_t>(i)])) != "mat"[i]) return false;
-  if (aKey[3] == '0' && aKey.size() > 4) return false;
-  int64_t value = 0;
-  for (std::size_t i = 3; i < aKey.size(); ++i) {
-    if (aKey[i] < '0' || aKey[i] > '9') return false;
-    value = value * 10 + (aKey[i] - '0');
-  }
-  if (value > INT32_MAX) return false;
-  aIndex = static_cast<int32_t>(value);
-  return true;
-}
-
-// The materials of the section in index order. Walks the keys present rather than the stated count, so
-// a hostile "MaterialNum" costs nothing. False when a record is damaged.
-bool ReadMaterialSection(TIniFile& aIni, TGLMaterials& aMaterials) {
-  const int32_t count = aIni.ReadInteger(TMaterialSetDlg::IniSection, "MaterialNum", 0);
-  if (count <= 0) return true;
-  TStringList values;
-  aIni.ReadSectionValues(TMaterialSetDlg::IniSection, values);
-  std::vector<std::pair<int32_t, std::string>> records;
-  for (int32_t k = 0; k < values.Count(); ++k) {
-    int32_t index = 0;
-    if (!MaterialKeyIndex(values.Names(k), index) || index >= count) continue;
-    std::string value = values.ValueFromIndex(k);
-    if (!value.empty()) records.emplace_back(index, std::move(value));
-  }
-  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  aMaterials.reserve(aMaterials.size() + records.size());
-  for (const auto& record : records) {
-    TGLMaterial m{};
-    if (!HexRecordToMaterial(record.second, m)) return false;
-    aMaterials.push_back(m);
-  }
-  return true;
-}
-
 // A tool button that shows its caption: the language files key its caption and hint as a speed
 // button's.
 void ShowsCaption(QToolButton* aButton) { aButton->setProperty("vclKind", "TSpeedButton"); }
@@ -149,27 +108,14 @@ class TFlagScope {
 // ============================================================================ library files
 
 bool TMaterialSetDlg::ReadMaterials(const std::string& aFileName, TGLMaterials& aMaterials, bool aAppend) {
-  if (!FileExists(aFileName)) return false;
-  TGLMaterials read;
-  try {
-    TIniFile ini(aFileName);
-    if (!ReadMaterialSection(ini, read)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (!aAppend) aMaterials.clear();
-  aMaterials.insert(aMaterials.end(), read.begin(), read.end());
-  return true;
+  return ReadMaterialLibrary(aFileName, aMaterials, aAppend);
 }
 
 bool TMaterialSetDlg::WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials,
                                      std::string& aReason) {
   aReason.clear();
   if (aMaterials.empty()) return false;
-  std::string text = std::string("[") + IniSection + "]\n";
-  text += Format("MaterialNum=%d\n", {static_cast<int>(aMaterials.size())});
-  for (std::size_t i = 0; i < aMaterials.size(); ++i)
-    text += Format("Mat%d=", {static_cast<int>(i)}) + MaterialToHexRecord(aMaterials[i]) + "\n";
+  const std::string text = MaterialLibraryText(aMaterials);
   try {
     AtomicWriteFile(aFileName, text.data(), text.size());
   } catch (const std::exception& e) {
@@ -468,15 +414,14 @@ void TMaterialSetDlg::LoadIniSettings() {
   const std::string exeFolder = ExecutableFolder();
   FLastOpenRoot = exeFolder;
   FLastSaveRoot = exeFolder;
-  const std::string fileName = ProgramSettingsFileName();
-  if (!FileExists(fileName)) return;
-  TIniFile ini(fileName);
-  FLastOpenRoot = ini.ReadString(IniSection, "FLastOpenRoot", exeFolder);
+  const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+  if (!ini) return;
+  FLastOpenRoot = ini->ReadString(IniSection, "FLastOpenRoot", exeFolder);
   if (!DirectoryExists(FLastOpenRoot)) FLastOpenRoot = exeFolder;
-  FLastSaveRoot = ini.ReadString(IniSection, "FLastSaveRoot", exeFolder);
+  FLastSaveRoot = ini->ReadString(IniSection, "FLastSaveRoot", exeFolder);
   // A folder that takes no file (gone, read-only, /proc, for root too) is passed over.
   if (!FolderTakesFiles(FLastSaveRoot)) FLastSaveRoot = exeFolder;
-  ReadMaterials(fileName, FMaterials, false);
+  ReadMaterials(ini->FileName(), FMaterials, false);
 }
 
 void TMaterialSetDlg::SaveIniSettings() {
@@ -494,7 +439,7 @@ void TMaterialSetDlg::SaveIniSettings() {
     ini.ReadSection(IniSection, keys);
     for (int32_t k = 0; k < keys.Count(); ++k) {
       int32_t index = 0;
-      if (MaterialKeyIndex(keys[k], index) && index >= count) ini.DeleteKey(IniSection, keys[k]);
+      if (MaterialLibraryKeyIndex(keys[k], index) && index >= count) ini.DeleteKey(IniSection, keys[k]);
     }
     ini.UpdateFile();
   } catch (const std::exception&) {
@@ -687,10 +632,9 @@ void TMaterialSetDlg::Save1Click() {
     // Only a folder a save wrote into is where the next save dialog starts.
     FLastSaveRoot = IncludeTrailingPathDelimiter(ExtractFilePath(fileName));
     UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibSaved), {fileName}));
-  } else if (reason.empty())
-    UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotSaved), {fileName}));
-  else
-    UiServices().ShowMessageCentred(Format(GuiMsg(TGuiMsg::MaterialLibNotSavedWhy), {fileName, reason}));
+  } else {
+    UiServices().ShowMessageCentred(NotSavedSentence(fileName, reason));
+  }
 }
 
 void TMaterialSetDlg::Exit1Click() { reject(); }

@@ -4,8 +4,8 @@
 // library of materials that opens from and saves to ".MatLib" files.
 //
 // The library lives in the settings file's section "TMaterialSetDlg" between runs: read when the
-// dialog is made, written when it goes. A library file has the same layout: "MaterialNum" and one
-// "Mat%d" per material, the 336-byte material record in hexadecimal (the 3DS side file's encoding).
+// dialog is made, written when it goes. A library file has the same layout
+// (modelio/MaterialLibraryFile.h, which reads and writes both).
 //
 // The bars chain as their values change, whoever changes them: the alpha bar and the diffuse alpha bar
 // move together, a ticked "Lock" moves a group's red, green and blue together. While the dialog fills
@@ -24,6 +24,7 @@
 #include <string>
 
 #include "gui/ListBoxColorCaption.h"
+#include "modelio/MaterialLibraryFile.h"
 #include "scene/OpglMaterialManage.h"
 #include "scene/OpglTypeDefine.h"
 
@@ -55,7 +56,7 @@ class TMaterialSetDlg : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr const char* IniSection = "TMaterialSetDlg";
+  static constexpr const char* IniSection = kMaterialLibrarySection;
 
   // aContextOwner (may be null) is the view whose render context the preview shares; without it the
   // preview draws nothing. Reads the settings; an empty library gets the 22 preset materials.
@@ -76,14 +77,12 @@ class TMaterialSetDlg : public QDialog {
   int64_t PreviewFrameCount() const { return FPreviewFrames; }
 
   // ---- library files ----
-  // Reads the materials of a library file (or of the settings file's section): replacing aMaterials, or
-  // after them with aAppend. False, with aMaterials as they were, when the file does not exist or a
-  // record is damaged. Absent and empty "Mat%d" values are skipped.
+  // Reads the materials of a library file (or of the settings file's section): ReadMaterialLibrary.
   static bool ReadMaterials(const std::string& aFileName, TGLMaterials& aMaterials, bool aAppend);
   // Writes a library file holding exactly these materials (through a temporary file, so a failed save
   // keeps the old file). False for an empty library or a file that cannot be written; aReason then
   // holds the reason for the second in the chosen language (FileFailureReason), in words that follow
-  // "[ name ] Save Failed: ".
+  // "File [name] not Saved: " (NotSavedSentence).
   static bool WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials, std::string& aReason);
   static bool WriteMaterials(const std::string& aFileName, const TGLMaterials& aMaterials);
 

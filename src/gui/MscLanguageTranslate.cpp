@@ -28,6 +28,7 @@
 
 #include "gui/RadioGroup.h"
 #include "gui/ToolkitLanguage.h"
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
@@ -221,14 +222,13 @@ std::string TMscLanguageTranslater::SettingsFileName() { return ProgramSettingsF
 
 void TMscLanguageTranslater::LoadIniSettings() {
   try {
-    const std::string fileName = SettingsFileName();
-    if (!FileExists(fileName)) return;
-    TIniFile ini(fileName);
-    const std::string last = ini.ReadString(IniSection, "FLastLangFile", FLastLangFile);
+    const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+    if (!ini) return;
+    const std::string last = ini->ReadString(IniSection, "FLastLangFile", FLastLangFile);
     if (FileExists(last)) FLastLangFile = last;
     if (!FileExists(FLastLangFile)) FLastLangFile = FDefaultEngFile;
     FActLangFile = FLastLangFile;
-    const std::string unitPath = ini.ReadString(IniSection, "FLastUnitFilePath", FLastUnitFilePath);
+    const std::string unitPath = ini->ReadString(IniSection, "FLastUnitFilePath", FLastUnitFilePath);
     if (DirectoryExists(unitPath)) FLastUnitFilePath = IncludeTrailingPathDelimiter(unitPath);
   } catch (const std::exception&) {
     // Unreadable settings leave the defaults.
@@ -281,8 +281,17 @@ std::string TMscLanguageTranslater::FindDefaultEnglishFile() {
 std::string TMscLanguageTranslater::WritableLanguageFile(const std::string& aFile) {
   if (!InReadOnlyShippedFolder(aFile)) return aFile;
   const std::string copy = LanguageRoot() + ExtractFileName(aFile);
-  if (!FileExists(copy) && FileExists(aFile) && WinFileManager != nullptr) WinFileManager->CopyFile_API(aFile, copy);
+  if (!FileExists(copy) && !CopyLanguageFile(aFile, copy)) return {};
   return copy;
+}
+
+bool TMscLanguageTranslater::CopyLanguageFile(const std::string& aFrom, const std::string& aTo) {
+  if (WinFileManager == nullptr) return false;
+  try {
+    return WinFileManager->CopyFile_API(aFrom, aTo);
+  } catch (const ERangeError&) {
+    return false;  // the source could not be opened or the copy created
+  }
 }
 
 void TMscLanguageTranslater::ListLanguageFile(const std::string& aFile) {

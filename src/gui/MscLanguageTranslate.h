@@ -167,6 +167,7 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   // Translates every value of LangFile word by word through the "Translation" section of DataBaseFile,
   // after copying LangFile to a "Bkup@<time>" backup; TranslatedNum counts the lines changed. A shipped
   // LangFile of a read-only program folder is translated in its per-user copy.
+  // The name keeps its long-standing spelling.
   void TranslageLanguageFile(const std::string& DataBaseFile, const std::string& LangFile, int32_t& TranslatedNum);
   // The name of the system's OEM code page (aCode receives the number).
   std::string GetSystemCodePage(int32_t& aCode);
@@ -224,7 +225,10 @@ class TMscLanguageTranslater : public TService<TMscLanguageTranslater, &MscLangu
   std::string FindDefaultEnglishFile();
   // A file the tools are about to change: a shipped file of a read-only folder is copied into
   // LanguageRoot first (unless a file of its name is there already), and that copy is changed instead.
+  // "" where that copy cannot be made: the tools then change nothing.
   std::string WritableLanguageFile(const std::string& aFile);
+  // The file service's copy, true when it is whole; false, never a raise, where it cannot be made.
+  static bool CopyLanguageFile(const std::string& aFrom, const std::string& aTo);
   // Puts aFile in the language list in place of an entry of the same file name, or at the end.
   void ListLanguageFile(const std::string& aFile);
 

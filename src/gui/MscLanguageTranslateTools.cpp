@@ -74,7 +74,9 @@ int32_t LocaleCodePage() {
 
 void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
   if (aForm == nullptr) return;
-  FDefaultEngFile = WritableLanguageFile(FindDefaultEnglishFile());
+  const std::string file = WritableLanguageFile(FindDefaultEnglishFile());
+  if (file.empty()) return;
+  FDefaultEngFile = file;
   SetReadOnly(FDefaultEngFile, false);
   if (FOnWriteDefaultEnglishLanguageFile) FOnWriteDefaultEnglishLanguageFile(this, FDefaultEngFile);
   if (FileExists(FDefaultEngFile)) ListLanguageFile(FDefaultEngFile);
@@ -111,9 +113,8 @@ void TMscLanguageTranslater::WriteDefaultEnglishLanguageFile(QWidget* aForm) {
 
   const std::string seed = LanguageRoot() + ChineseSeedName;
   const bool shippedSeed = ShippedApart() && FileExists(ShippedLanguageRoot() + ChineseSeedName);
-  if (!FileExists(seed) && !shippedSeed && WinFileManager != nullptr)
-    WinFileManager->CopyFile_API(FDefaultEngFile, seed);
-  if (FileExists(seed)) ListLanguageFile(seed);
+  // A seed that cannot be made is not listed; the default file stands whole all the same.
+  if (FileExists(seed) || (!shippedSeed && CopyLanguageFile(FDefaultEngFile, seed))) ListLanguageFile(seed);
 }
 
 void TMscLanguageTranslater::WriteFormSection(QWidget* aForm) {
@@ -149,6 +150,7 @@ void TMscLanguageTranslater::UpdateLanguageFile(const std::string& newFile, cons
   UpdatedNum = 0;
   if (!FileExists(newFile) || !FileExists(oldFile)) return;
   const std::string target = WritableLanguageFile(oldFile);
+  if (target.empty()) return;
   // What is only read keeps its attributes where the program must not write.
   const bool newShipped = InReadOnlyShippedFolder(newFile);
   if (!newShipped) SetReadOnly(newFile, false);
@@ -200,6 +202,7 @@ void TMscLanguageTranslater::TranslageLanguageFile(const std::string& DataBaseFi
   TranslatedNum = 0;
   if (!FileExists(DataBaseFile) || !FileExists(LangFile) || WinFileManager == nullptr) return;
   const std::string written = WritableLanguageFile(LangFile);
+  if (written.empty()) return;
   // Two runs within one stamp must not overwrite the first backup, which holds the untranslated text.
   const std::string stampName = written + "Bkup@" + BackupStamp();
   const auto backupOf = [&](int n) { return n == 1 ? stampName : stampName + "_" + std::to_string(n); };
@@ -328,6 +331,7 @@ void TMscLanguageTranslater::UpdateLanguageMenuClick(QObject* /*Sender*/) {
   int32_t updated = 0;
   // The file changed is the one the person reads next.
   fileName = WritableLanguageFile(fileName);
+  if (fileName.empty()) return;
   UpdateLanguageFile(DefaultLanguageFile(), fileName, updated);
   if (Debugging() && FileExists(fileName) &&
       UiServices().AskYesNo("", Format("Keys added to %s: %d. View File?", {fileName, updated})) &&

@@ -33,13 +33,14 @@ namespace {
 //   4243 x 5657         4096 x 4096      473     486      470     493    458-477
 //   4899 x 4899         4096 x 4096      489     486      489     493    471-507
 // A run takes one of a few levels some 30 MB apart: how many of the software rasteriser's scenes are
-// in flight at the peak. Every photo here has a work image of 1024 x 1024; the work term is the one
-// fitted before to thin and panoramic photos, whose work images are smaller.
+// in flight at the peak. Every photo of this table has a work image of 1024 x 1024, so it weighs the
+// fixed part and the texels only; a work pixel's weight is fitted to thin and panoramic photos, whose
+// work images are smaller. The picture's own pixels weigh nothing in either fit.
 struct TCostFit {
-  double FixedMb, PictureBytes, WorkBytes, TexelBytes;  // the last three: a pixel's, a texel's
+  double FixedMb, WorkBytes, TexelBytes;  // the last two: a work pixel's, a texel's
 };
-constexpr TCostFit kAddressFit{158, 0, 165, 10.2};
-constexpr TCostFit kResidentFit{132.9, 0, 200, 10.0};
+constexpr TCostFit kAddressFit{158, 165, 10.2};
+constexpr TCostFit kResidentFit{132.9, 200, 10.0};
 // What a helper drawing the relief adds past its targets (kSplitHelperBytesPerPixel of the view): its
 // context and the faces in hand, measured as the mean of four runs with and without helpers (3 helpers,
 // view 1070 x 945) less the targets. The split's budget reckons a helper higher, to stay safe.
@@ -50,11 +51,10 @@ constexpr int32_t kLargestTextureSide = 16384;
 uint64_t FittedBytes(const TCostFit& aFit, int32_t aWidth, int32_t aHeight) {
   if (aWidth <= 0 || aHeight <= 0) return 0;
   const auto work = static_cast<double>(ReliefFaces(aWidth, aHeight) / 2);
-  const double picture = static_cast<double>(aWidth) * static_cast<double>(aHeight);
   const double texels =
       static_cast<double>(ReliefTextureSide(aWidth)) * static_cast<double>(ReliefTextureSide(aHeight));
-  return static_cast<uint64_t>(std::ceil(aFit.FixedMb * 1024 * 1024 + picture * aFit.PictureBytes +
-                                         work * aFit.WorkBytes + texels * aFit.TexelBytes));
+  return static_cast<uint64_t>(
+      std::ceil(aFit.FixedMb * 1024 * 1024 + work * aFit.WorkBytes + texels * aFit.TexelBytes));
 }
 
 }  // namespace

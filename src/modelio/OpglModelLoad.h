@@ -122,7 +122,7 @@ class TOpglModelLoader : public TAbstractOpglModelLoader, public TService<TOpglM
 
   // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one); when
   // divStr is a blank, a tab counts as one too.
-  // The readers cut their own lines with textscan (ModelTextScan.h); this stays for callers that split at a divider.
+  // The readers cut their own lines with textscan (ModelTextScan.h); nothing in the program calls this.
   void DivideLine(const std::string& divStr, const std::string& s, TStringArray& Strs) const;
 
  private:

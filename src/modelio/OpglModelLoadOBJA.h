@@ -79,7 +79,7 @@ class TOpglModelLoadObjAer : public TAbstractOpglModelLoadObjAer,
   bool LoadMaterialFile(const std::string& fn, TGLMaterials& aMaterials);
   // Trims blanks and tabs at both ends and splits at divStr (a run of dividers counts as one); with a
   // blank, tabs part the words too, as the reader sees them.
-  // The reader cuts its own lines with textscan (ModelTextScan.h); this stays for callers that split at a divider.
+  // The reader cuts its own lines with textscan (ModelTextScan.h); nothing in the program calls this.
   void DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const;
 
   // ---- writing ----

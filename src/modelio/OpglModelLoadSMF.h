@@ -60,9 +60,11 @@ class TOpglModelLoadSmfer : public TAbstractOpglModelLoadSmfer,
   // Counts the vertex lines and the triangles of the face lines; true when both are above 0 (false
   // for a missing file).
   bool GetFileInfo(const std::string& fn, uint32_t& NumVertice, uint32_t& NumFace);
-  // Splits Str at divStr (a run of dividers counts as one; the last field loses blanks and tabs at
-  // its ends). Tabs count as blanks when divStr is a blank.
-  // The reader cuts its own lines with textscan (ModelTextScan.h); this stays for callers that split at a divider.
+  // Splits Str at divStr without trimming it first. With a blank: the words blanks and tabs part
+  // (textscan::SplitWords), and an empty piece first or last where Str starts or ends with a blank or
+  // a tab. With another divider: StringManager's DivideString (a run of dividers counts as one, the
+  // last piece loses blanks and tabs at its ends, a text without the divider is one piece, unchanged).
+  // The reader cuts its own lines with textscan (ModelTextScan.h); nothing in the program calls this.
   void DoDivideString(const std::string& divStr, const std::string& Str, TStringArray& Strs) const;
 
  private:

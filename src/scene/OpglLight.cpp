@@ -55,10 +55,9 @@ void TOpglLighter::CreateObjects() {
 }
 
 void TOpglLighter::LoadIniSettings() {
-  const std::string name = ProgramSettingsFileName();
-  if (!FileExists(name)) return;
-  TIniFile ini(name);
-  FLightBulbWidth = static_cast<float>(ini.ReadFloat(IniSection, "FLightBulbWidth", 10));
+  const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+  if (!ini) return;
+  FLightBulbWidth = static_cast<float>(ini->ReadFloat(IniSection, "FLightBulbWidth", 10));
 }
 
 void TOpglLighter::SaveIniSettings() {

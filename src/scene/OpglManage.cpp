@@ -15,10 +15,9 @@
 TOpglManager* OpglManager = nullptr;
 
 void TOpglManager::LoadIniSettings() {
-  const std::string name = ProgramSettingsFileName();
-  if (!FileExists(name)) return;
-  TIniFile ini(name);
-  FAxisLength = static_cast<float>(ini.ReadFloat(IniSection, "FAxisLength", 20));
+  const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+  if (!ini) return;
+  FAxisLength = static_cast<float>(ini->ReadFloat(IniSection, "FAxisLength", 20));
 }
 
 void TOpglManager::SaveIniSettings() {

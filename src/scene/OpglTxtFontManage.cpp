@@ -99,11 +99,9 @@ TFontAtlasCell FontAtlasCell(uint32_t n, uint32_t i) {
 // ---- life cycle ----
 
 void TOpglTxtFontManager::LoadIniSettings() {
-  const std::string name = ProgramSettingsFileName();
-  if (!FileExists(name)) return;
   try {
-    TIniFile ini(name);
-    if (ini.ValueExists(IniSection, "FFontColor")) SetFontColor(FontColor());
+    const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+    if (ini && ini->ValueExists(IniSection, "FFontColor")) SetFontColor(FontColor());
   } catch (const std::exception&) {
   }
 }

@@ -438,12 +438,10 @@ TOpglUniFontManager::~TOpglUniFontManager() = default;
 void TOpglUniFontManager::CreateObjects() {}
 
 void TOpglUniFontManager::LoadIniSettings() {
-  const std::string name = ProgramSettingsFileName();
-  if (!FileExists(name)) return;
   try {
-    TIniFile ini(name);
+    const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
     // Only the key's presence counts: the current colour is applied again, the stored one not read.
-    if (ini.ValueExists(IniSection, "FFontColor")) SetFontColor(FontColor());
+    if (ini && ini->ValueExists(IniSection, "FFontColor")) SetFontColor(FontColor());
   } catch (const std::exception&) {
   }
 }

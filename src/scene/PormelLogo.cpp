@@ -99,13 +99,12 @@ void TGLPormelLogo::InitialValues() {
 }
 
 void TGLPormelLogo::LoadIniSettings() {
-  const std::string name = ProgramSettingsFileName();
-  if (!FileExists(name)) return;
-  TIniFile ini(name);
-  FLogoWidth = static_cast<float>(ini.ReadFloat(IniSection, "FLogoWidth", 20));
-  FScale = static_cast<float>(ini.ReadFloat(IniSection, "FScale", 1));
-  FMixLogoColor = ini.ReadBool(IniSection, "FMixLogoColor", false);
-  FMixRate = static_cast<float>(ini.ReadFloat(IniSection, "FMixRate", 0.3));
+  const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+  if (!ini) return;
+  FLogoWidth = static_cast<float>(ini->ReadFloat(IniSection, "FLogoWidth", 20));
+  FScale = static_cast<float>(ini->ReadFloat(IniSection, "FScale", 1));
+  FMixLogoColor = ini->ReadBool(IniSection, "FMixLogoColor", false);
+  FMixRate = static_cast<float>(ini->ReadFloat(IniSection, "FMixRate", 0.3));
 }
 
 void TGLPormelLogo::SaveIniSettings() {

@@ -74,10 +74,9 @@ void TDevtoolProjectManager::RegisterUnitName() {
 }
 
 void TDevtoolProjectManager::LoadIniSettings() {
-  // The program's one settings file, wherever it lives. The class keeps no settings: the file is only
-  // opened, never read, created or changed.
-  const std::string name = ProgramSettingsFileName();
-  if (FileExists(name)) TIniFile ini(name);
+  // The class keeps no settings: nothing is read. Naming the settings file makes the per-user folder
+  // where the program's folder cannot be written.
+  ProgramSettingsFileName();
 }
 
 void TDevtoolProjectManager::SaveIniSettings() {

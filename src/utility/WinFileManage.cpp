@@ -23,6 +23,7 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/FreeDesktop.h"
+#include "platform/IniFile.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemQueries.h"
@@ -525,6 +526,12 @@ std::string ProgramSettingsFileName() {
   const std::string folder =
       beside ? ExtractFilePath(exe) : IncludeTrailingPathDelimiter(WinFileManager->UserAppRoot());
   return folder + ChangeFileExt(ExtractFileName(exe), ".ini");
+}
+
+std::unique_ptr<TIniFile> ReadProgramSettings() {
+  const std::string name = ProgramSettingsFileName();
+  if (!FileExists(name)) return nullptr;
+  return std::make_unique<TIniFile>(name);
 }
 
 std::string TWinFileManager::UserAppRoot() {

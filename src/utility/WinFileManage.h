@@ -99,6 +99,7 @@ enum TOSProduct : uint8_t {
 bool DateTimeToDosDateTime(TDateTime aValue, uint32_t& aPacked);
 bool DosDateTimeToDateTime(uint32_t aPacked, TDateTime& aValue);
 
+class TIniFile;
 class TMemoryStream;
 class TWinRegistryManager;
 class TWinFileManager;
@@ -457,6 +458,9 @@ class TWinFileManager : public TWinRegistryManager {
 // its folder could be written at start-up, else in the per-user folder. The one place that names it:
 // every reader and writer of the settings asks here.
 std::string ProgramSettingsFileName();
+// That file opened for reading, or null before it exists (a first start reads nothing and makes no
+// file): where every reader of settings starts.
+std::unique_ptr<TIniFile> ReadProgramSettings();
 
 void WinFileManageStartup();
 void WinFileManageShutdown();

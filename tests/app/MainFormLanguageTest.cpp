@@ -302,7 +302,7 @@ enum class TLibraryBox { Saved, NothingToSave, FolderIsAFile, Damaged };
 struct TLibraryBoxCase {
   const char* Name;
   TLibraryBox Box;
-  const char* English;  // after "[ <file> ] "
+  const char* English;  // "$F" stands for the file
   const char* Chinese;
 };
 void PrintTo(const TLibraryBoxCase& aCase, std::ostream* aOs) { *aOs << aCase.Name; }
@@ -339,20 +339,23 @@ TEST_P(MaterialLibraryBoxIsInTheChosenLanguage, WholeText) {
   TMaterialSetDlg dialog(nullptr, DefaultGLMaterials[0]);
   if (GetParam().Box == TLibraryBox::NothingToSave) dialog.Materials().clear();
   TRefusedSavePlace* armed = place ? &*place : nullptr;
+  const auto withFile = [&](std::string aText) { return aText.replace(aText.find("$F"), 2, fileName); };
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "Traditional Chinese.lang", true);
-  EXPECT_EQ(Shown(dialog, fileName, armed), "[ " + fileName + " ] " + GetParam().Chinese);
+  EXPECT_EQ(Shown(dialog, fileName, armed), withFile(GetParam().Chinese));
   MscLanguageTranslater->SwitchLanguage(&Form(), kLanguagesDir + "English.Default", true);
-  EXPECT_EQ(Shown(dialog, fileName, armed), "[ " + fileName + " ] " + GetParam().English);
+  EXPECT_EQ(Shown(dialog, fileName, armed), withFile(GetParam().English));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, MaterialLibraryBoxIsInTheChosenLanguage,
-    testing::Values(TLibraryBoxCase{"Saved", TLibraryBox::Saved, "saved successfully.", "已成功儲存。"},
-                    TLibraryBoxCase{"NothingToSave", TLibraryBox::NothingToSave, "Save Failed", "儲存失敗"},
+    testing::Values(TLibraryBoxCase{"Saved", TLibraryBox::Saved, "[ $F ] saved successfully.", "[ $F ] 已成功儲存。"},
+                    TLibraryBoxCase{"NothingToSave", TLibraryBox::NothingToSave, "File [$F] not Saved.",
+                                    "檔案 [$F] 未儲存。"},
                     TLibraryBoxCase{"FolderIsAFile", TLibraryBox::FolderIsAFile,
-                                    "Save Failed: the file could not be created: a part of the path is not a folder.",
-                                    "儲存失敗：無法建立檔案：路徑中有一部分不是資料夾。"},
-                    TLibraryBoxCase{"Damaged", TLibraryBox::Damaged, "Open Failed", "開啟失敗"}),
+                                    "File [$F] not Saved: the file could not be created: a part of the path is not a "
+                                    "folder.",
+                                    "檔案 [$F] 未儲存：無法建立檔案：路徑中有一部分不是資料夾。"},
+                    TLibraryBoxCase{"Damaged", TLibraryBox::Damaged, "[ $F ] Open Failed", "[ $F ] 開啟失敗"}),
     [](const testing::TestParamInfo<TLibraryBoxCase>& i) { return std::string(i.param.Name); });
 
 // Why an export failed, as the person meets it: the view that cannot be drawn (the offscreen platform

@@ -326,6 +326,31 @@ TEST_F(UpdateManagerTest, DeveloperFileIsWrittenInTheProjectFolderAndKeepsHandEd
   EXPECT_EQ(ini.ReadString("Win32 Update Info", "Version", ""), "1.0.2.0");
 }
 
+class DeveloperFileCommandTest : public MainFormTest, protected UpdateCheckFixture {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    StartUpdate(FDir);
+  }
+  void TearDown() override {
+    MainFormTest::TearDown();
+    StopUpdate();
+  }
+};
+
+// The command names the file it could not write, as it names one it wrote.
+TEST_F(DeveloperFileCommandTest, FileNotWrittenIsNamed) {
+  const std::string project = MakeTempDir("project");
+  ForceDirectories(project + "/build/bin");
+  std::ofstream(project + "/CMakeLists.txt") << "project(x)\n";
+  std::ofstream(project + "/WebUpdateInfoFile") << "a file where its folder belongs\n";
+  SetExecutableFileName(project + "/build/bin/ReliefViewer");
+  Form().WriteWebUpdateInfoFile1Click();
+  ASSERT_FALSE(FUi.Calls().empty());
+  EXPECT_EQ(FUi.Calls().back().Texts.at(0),
+            "File [" + project + "/WebUpdateInfoFile/ReliefViewer_WebUpdateInfo.ini] not Saved.");
+}
+
 // ---------------------------------------------------------------- the start-up step
 
 struct TStartCase {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the file-reader fuzz targets (pictures, run-length files, models and the files beside them) with clang
-# (ASan + UBSan) and runs each for a few seconds, seeded with the fixtures (the hostile ones in tests/fixtures/bombs
-# too). FUZZ_SECONDS sets the time per target (default 3). With FUZZ_READER_TESTS=1 the same build also makes the
-# reader tests (labelled reader) and runs each of their binaries whole before the fuzzing: one sanitizer build
-# serves both. Extra arguments go to cmake's configure step.
+# Builds the file-reader fuzz targets (pictures, run-length files, models and the files beside them, material
+# libraries) with clang (ASan + UBSan) and runs each for a few seconds, seeded with the fixtures (the hostile ones
+# in tests/fixtures/bombs too). FUZZ_SECONDS sets the time per target (default 3). With FUZZ_READER_TESTS=1 the
+# same build also makes the reader tests (labelled reader) and runs each of their binaries whole before the
+# fuzzing: one sanitizer build serves both. Extra arguments go to cmake's configure step.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/../.."
@@ -28,39 +28,23 @@ if [ "${FUZZ_READER_TESTS:-0}" = 1 ]; then
     exit "$rc"
   fi
 fi
-# The targets are listed once, where they are made: tests/fuzz/CMakeLists.txt writes their names.
-mapfile -t formats <"$build/tests/fuzz/fuzz-targets.txt"
-[ ${#formats[@]} -gt 0 ] || { echo "no fuzz targets in $build/tests/fuzz/fuzz-targets.txt"; exit 1; }
-cmake --build "$build" --parallel "$(nproc)" --target "${formats[@]/#/fuzz_}"
-for f in "${formats[@]}"; do
+# The targets are listed once, where they are made: tests/fuzz/CMakeLists.txt writes a line for each, its name,
+# its longest input and the patterns of its seeds.
+mapfile -t targets <"$build/tests/fuzz/fuzz-targets.txt"
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build/tests/fuzz/fuzz-targets.txt"; exit 1; }
+names=()
+for line in "${targets[@]}"; do names+=("fuzz_${line%% *}"); done
+cmake --build "$build" --parallel "$(nproc)" --target "${names[@]}"
+for line in "${targets[@]}"; do
+  read -r f max_len patterns <<<"$line"
+  # The patterns, unquoted, are globbed; one that finds nothing gives nothing (nullglob).
+  # shellcheck disable=SC2206
+  seeds=($patterns)
   corpus="$build/fuzz-corpus/$f"
   mkdir -p "$corpus"
-  case $f in
-    bmp) seeds=(tests/fixtures/bmp/*.bmp) ;;
-    rle | rlex | vhi) seeds=(tests/fuzz/seeds/*."$f") ;;
-    effect) seeds=(tests/fuzz/seeds/*.effect) ;;
-    sbmp) seeds=(tests/fixtures/bmp/*.bmp) ;;
-    gif) seeds=(tests/fixtures/gif/*.gif) ;;
-    stl) seeds=(tests/fixtures/stl/*.stl) ;;
-    3ds) seeds=(tests/fixtures/3ds/*.3ds) ;;
-    3dsex) seeds=(tests/fuzz/seeds/*.3dsex) ;;
-    mtl) seeds=(tests/fuzz/seeds/*.mtl tests/fixtures/obj/*.mtl) ;;
-    csv | obj | md2 | smf | cpp) seeds=(tests/fuzz/seeds/*."$f" tests/fixtures/"$f"/*."$f") ;;
-    jpg) seeds=(tests/fixtures/pictures/*.jpg tests/fixtures/pictures-exif/*.jpg) ;;
-    tif) seeds=(tests/fixtures/pictures/*.tif tests/fixtures/tiff/*.tif) ;;
-    pnm) seeds=(tests/fixtures/pictures/*.pbm tests/fixtures/pictures/*.pgm tests/fixtures/pictures/*.ppm) ;;
-    psd | psp | eps | emf | wmf | sgi | pcd | rla | cut) seeds=(tests/fixtures/pictures-more/*."$f") ;;
-    cel) seeds=(tests/fixtures/pictures-more/*.cel tests/fixtures/pictures-more/*.pic) ;;
-    *) seeds=(tests/fixtures/pictures/*."$f") ;;
-  esac
-  # The text models in UTF-16 and UTF-32, and binary STL files whose header starts like a mark.
-  seeds+=(tests/fixtures/bombs/*."$f" tests/fixtures/encodings/*."$f")
-  # A target left without seeds would start from nothing: a pattern that finds no fixture is a mistake.
+  # A target left without seeds would start from nothing: patterns that find no fixture are a mistake.
   [ ${#seeds[@]} -gt 0 ] || { echo "fuzz_$f: no seeds"; exit 1; }
   cp -n "${seeds[@]}" "$corpus"/
-  # A Photo CD file holds its base picture past 192 KB: shorter inputs never reach it.
-  max_len=65536
-  [ "$f" = pcd ] && max_len=1048576
   echo "fuzz_$f: ${seconds}s"
   # Per input at most 10 s and 1 GB: a file that costs more is a bomb, and fails the run.
   "$build/tests/fuzz/fuzz_$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len="$max_len" \

@@ -182,6 +182,30 @@ TEST_F(InstalledLanguageTest, ToolsWriteTheirFilesIntoTheUsersFolder) {
   EXPECT_EQ(german.ReadString("QWidget", "lblOpen", ""), "Open");
 }
 
+// Where the user's folder cannot take a copy of a shipped file (its Languages folder is a file), the
+// tools change nothing and raise nothing.
+TEST_F(InstalledLanguageTest, ToolsThatCannotCopyAShippedFileChangeNothing) {
+  FDebugger = true;
+  fs::remove_all(UserLanguages());
+  const std::string blocker = FUserRoot + "Languages";
+  std::ofstream(blocker) << "a file where the folder belongs\n";
+  QWidget form;
+  (new QLabel("Open", &form))->setObjectName("lblOpen");
+  EXPECT_NO_THROW(T->WriteDefaultEnglishLanguageFile(&form));
+  EXPECT_EQ(T->DefaultLanguageFile(), Root() + "English.Default");
+  int32_t updated = -1;
+  EXPECT_NO_THROW(T->UpdateLanguageFile(Root() + "English.Default", Root() + "Deutsch.lang", updated));
+  EXPECT_EQ(updated, 0);
+  const std::string words = MakeTempDir("words") + "/Words.db";
+  std::ofstream(words) << "[Translation]\nSize=Nothing\n";
+  int32_t translated = -1;
+  EXPECT_NO_THROW(T->TranslageLanguageFile(words, Root() + "Deutsch.lang", translated));
+  EXPECT_EQ(translated, 0);
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(blocker, kept));
+  EXPECT_EQ(kept, "a file where the folder belongs\n");
+}
+
 // The person's own copies stand over the shipped files of their names: a tool run again works on the
 // copy that holds the person's edits, never on a fresh copy of the shipped file, and after a restart the
 // English.Default the generator wrote in the person's folder is the default, not the shipped one.

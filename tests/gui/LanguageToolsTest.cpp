@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <filesystem>
 
 #include "gui/LanguageFixture.h"
 #include "platform/IniFile.h"
@@ -69,6 +70,21 @@ TEST_F(LanguageTest, DefaultFileComesFromTheWindowWithoutStaleKeys) {
   T->WriteDefaultEnglishLanguageFile(&form);
   EXPECT_EQ(Keys(Root() + "Traditional Chinese.lang", "QWidget"), (std::vector<std::string>{"btnApply=套用"}));
   EXPECT_EQ(T->Languages().Count(), 2);
+}
+
+// A Chinese seed that cannot be made (a folder has its name) is not offered; the default file is
+// written whole all the same, and nothing is raised.
+TEST_F(LanguageTest, SeedThatCannotBeMadeIsNotOffered) {
+  QWidget form;
+  (new QPushButton("Apply", &form))->setObjectName("btnApply");
+  const std::string seed = Root() + "Traditional Chinese.lang";
+  std::filesystem::create_directory(seed);
+  Write("English.Default", "[Application]\nExeName=old\n");
+  EXPECT_NO_THROW(T->WriteDefaultEnglishLanguageFile(&form));
+  EXPECT_EQ(TIniFile(Root() + "English.Default").ReadString("QWidget", "btnApply", ""), "Apply");
+  EXPECT_FALSE(FileExists(seed));
+  ASSERT_EQ(T->Languages().Count(), 1);
+  EXPECT_EQ(T->Languages()[0], Root() + "English.Default");
 }
 
 TEST_F(LanguageTest, UpdateRemovesVanishedAndAddsNewKeysKeepingTranslations) {

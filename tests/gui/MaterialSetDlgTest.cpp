@@ -1,7 +1,7 @@
 // The material dialog without a render context: the bar chains, reading the material back, the library
-// actions, library files (a byte-exact round trip; damaged and hostile files leave the library as it
-// was; a save the system refuses keeps the old file and says why), the settings section, and the
-// lights bar's buttons drawn as the main window's.
+// actions, library files (a byte-exact round trip; a save the system refuses keeps the old file and says
+// why; the reader's own table of damaged and hostile files is tests/modelio/MaterialLibraryFileTest.cpp),
+// the settings section, and the lights bar's buttons drawn as the main window's.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -250,61 +250,6 @@ TEST_F(MaterialSetDlgTest, LibraryFileRoundTripIsByteExact) {
   EXPECT_FALSE(FileExists(FDir + "/empty.MatLib"));
 }
 
-struct TLibraryFileCase {
-  const char* Name;
-  std::string Text;  // "%0" and "%1" stand for two valid records
-  bool Result;
-  std::vector<std::string> Names;  // the library afterwards (it starts as "Old")
-};
-
-class LibraryFileRead : public MaterialSetDlgTest, public testing::WithParamInterface<TLibraryFileCase> {};
-
-TEST_P(LibraryFileRead, ReadsWhatIsCountedAndRefusesDamage) {
-  std::string text = GetParam().Text;
-  for (const auto& [mark, name] : {std::pair{"%0", "First"}, std::pair{"%1", "Second"}}) {
-    const std::string record = MaterialToHexRecord(Named(name, 0.5f));
-    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, record);
-  }
-  const std::string file = FDir + "/case.MatLib";
-  WriteFile(file, text);
-  TGLMaterials library = {Named("Old", 1)};
-  EXPECT_EQ(TMaterialSetDlg::ReadMaterials(file, library, false), GetParam().Result);
-  std::vector<std::string> names;
-  for (const TGLMaterial& m : library) names.push_back(m.mtName.str());
-  EXPECT_EQ(names, GetParam().Names);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LibraryFileRead,
-    testing::Values(
-        TLibraryFileCase{"Plain", "[TMaterialSetDlg]\nMaterialNum=2\nMat0=%0\nMat1=%1\n", true, {"First", "Second"}},
-        TLibraryFileCase{
-            "KeysOutOfOrder", "[TMaterialSetDlg]\nMaterialNum=2\nMat1=%1\nMat0=%0\n", true, {"First", "Second"}},
-        TLibraryFileCase{
-            "AbsentAndEmptySkipped", "[TMaterialSetDlg]\nMaterialNum=4\nMat0=\nMat2=%1\n", true, {"Second"}},
-        TLibraryFileCase{"OnlyTheCountedOnes", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=%0\nMat1=%1\n", true, {"First"}},
-        TLibraryFileCase{"HugeCount",
-                         "[TMaterialSetDlg]\nMaterialNum=2147483647\nMat0=%0\nMat2000000000=%1\n",
-                         true,
-                         {"First", "Second"}},
-        TLibraryFileCase{"NoCount", "[TMaterialSetDlg]\nMat0=%0\n", true, {}},
-        TLibraryFileCase{"LeadingZeroIsNoKey", "[TMaterialSetDlg]\nMaterialNum=2\nMat01=%1\n", true, {}},
-        TLibraryFileCase{"ShortRecord", "[TMaterialSetDlg]\nMaterialNum=2\nMat0=%0\nMat1=00FF\n", false, {"Old"}},
-        TLibraryFileCase{"EmptyFile", "", true, {}}),
-    [](const testing::TestParamInfo<TLibraryFileCase>& aInfo) { return std::string(aInfo.param.Name); });
-
-TEST_F(MaterialSetDlgTest, DamagedOrMissingFileLeavesTheLibrary) {
-  const std::string record = MaterialToHexRecord(Named("X", 0));
-  std::string damaged = record;
-  damaged[100] = 'G';
-  WriteFile(FDir + "/bad.MatLib", "[TMaterialSetDlg]\nMaterialNum=1\nMat0=" + damaged + "\n");
-  TGLMaterials library = {Named("Old", 1)};
-  EXPECT_FALSE(TMaterialSetDlg::ReadMaterials(FDir + "/bad.MatLib", library, false));
-  EXPECT_FALSE(TMaterialSetDlg::ReadMaterials(FDir + "/none.MatLib", library, false));
-  ASSERT_EQ(library.size(), 1u);
-  EXPECT_EQ(library[0].mtName.str(), "Old");
-}
-
 // A library saved as "gold.matlib" is found under that name: the typed name stands.
 TEST_F(MaterialSetDlgTest, SaveKeepsATypedNameEndingInMatLibInAnyCase) {
   TScriptedUiServices ui;
@@ -340,7 +285,7 @@ TEST_F(MaterialSetDlgTest, SaveAndOpenThroughTheFileCommands) {
   d.Materials().clear();
   ui.PushFile(FDir + "/empty", 1);
   d.Save1Click();
-  EXPECT_EQ(ui.Calls().back().Texts.at(0), "[ " + FDir + "/empty.MatLib ] Save Failed");
+  EXPECT_EQ(ui.Calls().back().Texts.at(0), "File [" + FDir + "/empty.MatLib] not Saved.");
   SetUiServices(previous);
 }
 
@@ -371,7 +316,7 @@ TEST_P(LibrarySaveRefused, KeepsTheOldFileAndSaysWhy) {
   const TUiCall& shown = ui.Calls().back();
   EXPECT_EQ(shown.Kind, TUiCallKind::ShowMessageCentred);
   const std::string message = shown.Texts.at(0);
-  EXPECT_TRUE(message.starts_with("[ " + place.Target() + " ] Save Failed: ")) << message;
+  EXPECT_TRUE(message.starts_with("File [" + place.Target() + "] not Saved: ")) << message;
   // Worded from the errno, not in the system's English.
   EXPECT_NE(message.find(ErrorCodeReason(GetParam().Code)), std::string::npos) << message;
   EXPECT_EQ(message.find(GetParam().SystemReason), std::string::npos) << message;

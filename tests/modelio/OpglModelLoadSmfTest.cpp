@@ -512,6 +512,16 @@ TEST(LoadSmf, DoDivideStringTakesTabsForBlanks) {
   EXPECT_EQ(t, (TStringArray{"1", "3"}));
 }
 
+// At another divider the text is not trimmed first: only the last piece loses its blanks and tabs, and
+// a text without the divider is one piece as it is.
+TEST(LoadSmf, DoDivideStringAtAnotherDividerTrimsOnlyTheLastPiece) {
+  TStringArray t;
+  OpglModelLoadSmfer->DoDivideString("/", " \t1/2 \t", t);
+  EXPECT_EQ(t, (TStringArray{" \t1", "2"}));
+  OpglModelLoadSmfer->DoDivideString("/", " 1 ", t);
+  EXPECT_EQ(t, (TStringArray{" 1 "}));
+}
+
 // ---- writing ----
 
 // A model of three vertices (offset by aShift in X) and one face 0, 1, 2.

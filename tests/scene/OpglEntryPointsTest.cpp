@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/FixtureRoot.h"
+
 namespace {
 
 // Hands out a distinct address per name, except for the names it is told to lack.
@@ -49,10 +51,13 @@ std::vector<TEntry> ListedEntries() {
   return entries;
 }
 
+// The source tree's src/model, beside the fixtures.
+std::filesystem::path ModelSources() { return std::filesystem::path(FixtureRoot()) / ".." / ".." / "src" / "model"; }
+
 // The split draw's sources: every src/model/OpglModelSplit*.cpp.
 std::vector<std::filesystem::path> SplitSources() {
   std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(RV_SOURCE_DIR) / "model")) {
+  for (const auto& e : std::filesystem::directory_iterator(ModelSources())) {
     const std::string name = e.path().filename().string();
     if (name.starts_with("OpglModelSplit") && e.path().extension() == ".cpp") files.push_back(e.path());
   }
@@ -182,7 +187,7 @@ TEST(GLEntryPoints, CallsAreReadInEverySpelling) {
 // egSplitDraw holds exactly the entry points the split's sources call: a tag too many makes a driver that
 // lacks it lose the split for nothing, a missing one lets the split call a null entry.
 TEST(GLEntryPoints, SplitDrawGroupIsWhatTheSplitCalls) {
-  ASSERT_FALSE(SplitSources().empty()) << RV_SOURCE_DIR "/model holds no OpglModelSplit*.cpp";
+  ASSERT_FALSE(SplitSources().empty()) << ModelSources() << " holds no OpglModelSplit*.cpp";
   const std::set<std::string> called = SplitDrawCalls();
   ASSERT_FALSE(called.empty()) << "no p.Name( or GLEntryPoints().Name( call read from the split's sources";
   for (const TEntry& e : ListedEntries()) {

@@ -16,6 +16,8 @@
 #include "common/SaveRefusals.h"
 #include "common/TestEnv.h"
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/ProcessInfo.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -85,6 +87,22 @@ TEST(WinFileManager, FoldersAndNamesOfTheSystem) {
   WinFileManager->EnumerateFixedDrives(drives);
   EXPECT_EQ(drives->IndexOf("stale"), -1);
   delete drives;
+}
+
+// The readers of settings open the settings file only once it exists, and never make it.
+TEST(WinFileManager, SettingsAreReadOnlyFromAnExistingFile) {
+  const std::string program = ExecutableFileName();
+  const std::string dir = MakeTempDir("settings");
+  SetExecutableFileName(dir + "/Viewer");
+  const std::string name = ProgramSettingsFileName();
+  EXPECT_EQ(ReadProgramSettings(), nullptr);
+  EXPECT_FALSE(FileExists(name));
+  std::ofstream(name) << "[S]\nK=7\n";
+  const std::unique_ptr<TIniFile> ini = ReadProgramSettings();
+  ASSERT_NE(ini, nullptr);
+  EXPECT_EQ(ini->FileName(), name);
+  EXPECT_EQ(ini->ReadInteger("S", "K", 0), 7);
+  SetExecutableFileName(program);
 }
 
 TEST(WinFileManager, DeletesFilesButNotFolders) {
