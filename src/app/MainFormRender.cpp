@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/MainForm.h"
+#include "app/WorkLog.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
@@ -78,6 +79,7 @@ void TMainForm::GLPaintBox1Render() {
   }
   if (FDestroyed || !FStartupSceneReady || !PrepareFrame()) return;
   FFrameOwed = false;
+  LogWork("frame-start");
   // This frame is the one asked for.
   if (FFrameTimer != nullptr) FFrameTimer->stop();
   try {
@@ -258,6 +260,7 @@ void TMainForm::FinishFrame() {
   if (ObjectsVisible().Contains(doInfomation) || DebuggerAttached()) DrawInfoOverlay();
   ++FFrameCount;
   GLPaintBox1->SwapBuffers();
+  LogWork("frame", std::to_string(FFrameCount));
   // The models released before this frame are gone with their buffers (its draws freed those): the heap
   // keeps freed memory for the next draw, but not a whole released scene. The rasteriser keeps binned
   // work of earlier frames, with the textures and buffers it refers to, until its context ends: the

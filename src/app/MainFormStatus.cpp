@@ -19,6 +19,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormMessages.h"
 #include "app/StatusPanels.h"
+#include "app/WorkLog.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoad.h"
@@ -149,14 +150,17 @@ void TMainForm::LoaderProgress(void* /*Sender*/, const std::string& /*TaskName*/
 bool TMainForm::InProgressPump() { return gPumping; }
 
 void TMainForm::PaintBeforeLongWork() {
+  LogWork("paint-before");
   const int64_t frames = FFrameCount;
   // Paints and timers only, as in the work's own pumps.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   // The window system may not have asked for the view yet: it draws all the same.
   if (FFrameCount == frames) Render();
+  LogWork("paint-before-done", std::to_string(FFrameCount - frames));
 }
 
 void TMainForm::ShowProgressEnd(const std::string& aText, int32_t aTotalMsec) {
+  LogWork("end", aText);
   uint16_t hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
   DecodeMilliSeconds(aTotalMsec, hours, minutes, seconds, milliseconds);
   Fprogressbar1->setValue(0);
@@ -241,6 +245,7 @@ void TMainForm::TaskStage(const std::string& aName, int aFromPercent, int aToPer
   FTask.Percent = std::max(FTask.Percent, FTask.From);
   FTask.Shown = true;
   FTask.LastStage = aName;
+  LogWork("stage", aName);
   TaskBusy();
   ShowProgress(Format("%s  %d%%", {aName, static_cast<int32_t>(FTask.Percent)}), FTask.Percent, true);
 }
@@ -262,6 +267,7 @@ void TMainForm::TaskBusy() {
 void TMainForm::TaskWaitsForThePerson() {
   // A dialog before the work (the command's file dialog) leaves the status as it was.
   if (FTask.Depth == 0 || !FTask.Shown) return;
+  LogWork("wait");
   // The box is what the person looks at now: no bar running on, no wait cursor over it.
   Fprogressbar1->hide();
   SetStatusText(2, FTask.LastStage);
