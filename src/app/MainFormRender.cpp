@@ -74,6 +74,12 @@ bool TMainForm::PrepareFrame() {
 
 void TMainForm::GLPaintBox1Render() {
   if (InProgressPump()) {
+    // Before long work the scene is as the last frame drew it: the kept picture covers an exposure.
+    if (FShowPictureAgain && !FFrameOwed && !FReturnFreeMemory && GLPaintBox1->ShowPictureAgain()) {
+      LogWork("shown-again");
+      return;
+    }
+    LogWork("frame-owed");
     FFrameOwed = true;
     return;
   }

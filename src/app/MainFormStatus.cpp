@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QWidget>
@@ -152,10 +153,20 @@ bool TMainForm::InProgressPump() { return gPumping; }
 void TMainForm::PaintBeforeLongWork() {
   LogWork("paint-before");
   const int64_t frames = FFrameCount;
-  // Paints and timers only, as in the work's own pumps.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  // The window system may not have asked for the view yet: it draws all the same.
-  if (FFrameCount == frames) Render();
+  {
+    // Paints and timers only, as in the work's own pumps; an exposure shows the kept picture again.
+    TPumpScope pumping;
+    const bool showing = FShowPictureAgain;
+    FShowPictureAgain = true;
+    // The exposures of the dialog just closed are fetched first (sync handles events too), so that they
+    // are handled now.
+    QGuiApplication::sync();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FShowPictureAgain = showing;
+  }
+  // Drawn only where the window does not show the scene: released models wait for a frame to leave the
+  // view (their buffers go with it), or an exposure found no picture to show again.
+  if (FFrameCount == frames && (FReturnFreeMemory || FFrameOwed)) Render();
   LogWork("paint-before-done", std::to_string(FFrameCount - frames));
 }
 
@@ -173,7 +184,10 @@ void TMainForm::ShowProgressEnd(const std::string& aText, int32_t aTotalMsec) {
   FProgressPumpValue = -1;
   // The frame the view skipped is drawn once, when the window handles its events again: after the
   // command, or skipped once more by the next task's reports.
-  if (FFrameOwed && GLPaintBox1 != nullptr) GLPaintBox1->update();
+  if (FFrameOwed && GLPaintBox1 != nullptr) {
+    GLPaintBox1->ForgetPicture();
+    GLPaintBox1->update();
+  }
   FFrameOwed = false;
 }
 
