@@ -16,6 +16,11 @@
 #   MB     memory growth: VmHWM after the save less VmRSS before the import
 #   frames frames drawn from the import's last answer to its end, and from the save's to its end
 # Medians of RUNS runs (default 3); within a run the programs go in turn, the first one turning each run.
+# The photos measured: LithoMaker's three examples (1500 x 1125 PNG, its source's examples/), and, made by
+# bench/make-relief-photos.sh, landscape-12mp-4000x3000.jpg and a 1500 x 1500 square cut the same way:
+#   convert /usr/share/backgrounds/mate/nature/LadyBird.jpg -gravity center -crop 1600x1600+0+0 +repage \
+#     -resize '1500x1500!' -quality 90 square-1500x1500.jpg
+# KEEP=1 keeps each run's log and trace; PERF=<file> runs ours under perf record (PERF_CALLS: its -g).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $# -ge 1 ]] || { echo "usage: bench/compare-photo-road.sh photo..." >&2; exit 1; }
