@@ -682,9 +682,9 @@ class TMainForm : public QMainWindow {
   std::string FApplicationPath;
   std::string FApplicationName;
   QProgressBar* Fprogressbar1 = nullptr;
-  int64_t FProgressPumpMs = 0;  // when LoaderProgress last let the window handle its events
-  int FProgressPumpValue = -1;  // the bar's value then; -1 before the first report of a task
-  bool FFrameOwed = false;      // a frame asked for while InProgressPump, drawn after the task
+  int64_t FProgressPumpMs = 0;     // when LoaderProgress last let the window handle its events
+  int FProgressPumpValue = -1;     // the bar's value then; -1 before the first report of a task
+  bool FFrameOwed = false;         // a frame asked for while InProgressPump, drawn after the task
   bool FShowPictureAgain = false;  // PaintBeforeLongWork's pump: exposures show the kept picture
   // The long task under way (TLongTask), shared by the tasks begun inside it.
   struct TTaskState {

@@ -1,17 +1,25 @@
+// Tests: tests/app/WorkLogTest.cpp
 #include "app/WorkLog.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
+// The file RV_STAGE_LOG names, opened again only when the name changes: a frame's line costs a
+// formatted write.
 std::FILE* LogFile() {
-  // Opened once: a frame's line costs a formatted write only.
-  static std::FILE* file = [] {
-    const char* name = std::getenv("RV_STAGE_LOG");
-    return name != nullptr && *name != '\0' ? std::fopen(name, "a") : nullptr;
-  }();
+  static std::string name;
+  static std::FILE* file = nullptr;
+  const char* wanted = std::getenv("RV_STAGE_LOG");
+  const std::string now = wanted != nullptr ? wanted : "";
+  if (now != name) {
+    if (file != nullptr) std::fclose(file);
+    name = now;
+    file = name.empty() ? nullptr : std::fopen(name.c_str(), "a");
+  }
   return file;
 }
 

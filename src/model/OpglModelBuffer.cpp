@@ -2,8 +2,8 @@
 #include "model/OpglModelBuffer.h"
 
 #include <algorithm>
-#include <compare>
 #include <cmath>
+#include <compare>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +132,8 @@ class TCornerPlaces {
     }
     for (const TTriangle& f : aModel.Faces)
       for (int j = 0; j < 3; ++j)
-        if (const uint32_t v = f.VertexIDs[j]; FKind[v] == kMixed) FMixed.push_back(Key(v, f.NormalIDs[j], f.TextureIDs[j]));
+        if (const uint32_t v = f.VertexIDs[j]; FKind[v] == kMixed)
+          FMixed.push_back(Key(v, f.NormalIDs[j], f.TextureIDs[j]));
     std::sort(FMixed.begin(), FMixed.end());
     FMixed.erase(std::unique(FMixed.begin(), FMixed.end()), FMixed.end());
     FFirst.resize(vn);
