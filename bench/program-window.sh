@@ -4,7 +4,8 @@
 # and defines status <field> (a /proc/<pid>/status value in kB), settle (waits until the work is
 # done) and the steps a person takes in the window (await_window, answer, import_raster_menu,
 # relief_dialogs). NAME names the caller in messages. PROGRAM_LIMIT_KB, when set, caps the program's address space
-# (ulimit -v) and not the X server's.
+# (ulimit -v) and not the X server's. PROGRAM_PREFIX, when set, is a command the program runs under (strace
+# ...); APP_PID is then the program's own process, its child.
 BUILD_DIR=${BUILD_DIR:-build}
 PROGRAM=${PROGRAM:-$BUILD_DIR/src/app/ReliefViewer}
 DATA_DIR=$(realpath "${DATA_DIR:-$BUILD_DIR/src/app}")
@@ -38,9 +39,16 @@ export XDG_RUNTIME_DIR="$WORK/xdg" HOME="$WORK/home" LIBGL_ALWAYS_SOFTWARE=1
 
 (
   [[ -n ${PROGRAM_LIMIT_KB:-} ]] && ulimit -v "$PROGRAM_LIMIT_KB"
-  exec "$WORK/program/ReliefViewer"
+  exec ${PROGRAM_PREFIX:-} "$WORK/program/ReliefViewer"
 ) >"$WORK/program.log" 2>&1 &
 APP_PID=$!
+if [[ -n ${PROGRAM_PREFIX:-} ]]; then
+  for _ in $(seq 100); do
+    child=$(pgrep -P "$APP_PID" | head -n1) && [[ -n $child ]] && break
+    sleep 0.1
+  done
+  APP_PID=$child
+fi
 timeout 60 xdotool search --sync --onlyvisible --pid "$APP_PID" >/dev/null
 status() { grep -E "^$1:" "/proc/$APP_PID/status" | awk '{print $2}'; }
 # Waits until the resident size holds within 2 MB for 2 s (the work is done, the frames go on).

@@ -179,8 +179,11 @@ class TMainForm : public QMainWindow {
   // True while a long work's progress report lets the window handle its events: the view does not draw
   // then (the frame is drawn once after the task) and the rotation and light timers skip their ticks.
   static bool InProgressPump();
-  // Call after a dialog closes and before long work: the window handles its pending paints and the view
-  // draws now, as it will not during the work, so the closed dialog's picture does not stay on it.
+  // Call after a dialog closes and before long work: the window handles its pending paints now, as it
+  // will not draw during the work, so the closed dialog's picture does not stay on the view. An exposed
+  // view whose scene is as its last frame drew it shows that picture again from the kept back buffer;
+  // the view draws only where it cannot, or where released models are still on it. The timers' ticks
+  // wait, as in the work.
   void PaintBeforeLongWork();
   // The model loader (and through it the format readers) and the model service report through the two
   // handlers above, and the waits for the person (every modal window) are marked on the work clock;
@@ -679,9 +682,10 @@ class TMainForm : public QMainWindow {
   std::string FApplicationPath;
   std::string FApplicationName;
   QProgressBar* Fprogressbar1 = nullptr;
-  int64_t FProgressPumpMs = 0;  // when LoaderProgress last let the window handle its events
-  int FProgressPumpValue = -1;  // the bar's value then; -1 before the first report of a task
-  bool FFrameOwed = false;      // a frame asked for while InProgressPump, drawn after the task
+  int64_t FProgressPumpMs = 0;     // when LoaderProgress last let the window handle its events
+  int FProgressPumpValue = -1;     // the bar's value then; -1 before the first report of a task
+  bool FFrameOwed = false;         // a frame asked for while InProgressPump, drawn after the task
+  bool FShowPictureAgain = false;  // PaintBeforeLongWork's pump: exposures show the kept picture
   // The long task under way (TLongTask), shared by the tasks begun inside it.
   struct TTaskState {
     int Depth = 0;       // TLongTasks open

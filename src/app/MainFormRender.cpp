@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/MainForm.h"
+#include "app/WorkLog.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "platform/EglContext.h"
 #include "platform/Errors.h"
@@ -73,11 +74,18 @@ bool TMainForm::PrepareFrame() {
 
 void TMainForm::GLPaintBox1Render() {
   if (InProgressPump()) {
+    // Before long work the scene is as the last frame drew it: the kept picture covers an exposure.
+    if (FShowPictureAgain && !FFrameOwed && !FReturnFreeMemory && GLPaintBox1->ShowPictureAgain()) {
+      LogWork("shown-again");
+      return;
+    }
+    LogWork("frame-owed");
     FFrameOwed = true;
     return;
   }
   if (FDestroyed || !FStartupSceneReady || !PrepareFrame()) return;
   FFrameOwed = false;
+  LogWork("frame-start");
   // This frame is the one asked for.
   if (FFrameTimer != nullptr) FFrameTimer->stop();
   try {
@@ -258,6 +266,7 @@ void TMainForm::FinishFrame() {
   if (ObjectsVisible().Contains(doInfomation) || DebuggerAttached()) DrawInfoOverlay();
   ++FFrameCount;
   GLPaintBox1->SwapBuffers();
+  LogWork("frame", std::to_string(FFrameCount));
   // The models released before this frame are gone with their buffers (its draws freed those): the heap
   // keeps freed memory for the next draw, but not a whole released scene. The rasteriser keeps binned
   // work of earlier frames, with the textures and buffers it refers to, until its context ends: the

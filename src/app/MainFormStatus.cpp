@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormMessages.h"
 #include "app/StatusPanels.h"
+#include "app/WorkLog.h"
 #include "gui/GLPaintBoxWidget.h"
 #include "model/OpglModelManage.h"
 #include "modelio/OpglModelLoad.h"
@@ -149,14 +151,27 @@ void TMainForm::LoaderProgress(void* /*Sender*/, const std::string& /*TaskName*/
 bool TMainForm::InProgressPump() { return gPumping; }
 
 void TMainForm::PaintBeforeLongWork() {
+  LogWork("paint-before");
   const int64_t frames = FFrameCount;
-  // Paints and timers only, as in the work's own pumps.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  // The window system may not have asked for the view yet: it draws all the same.
-  if (FFrameCount == frames) Render();
+  {
+    // Paints and timers only, as in the work's own pumps; an exposure shows the kept picture again.
+    TPumpScope pumping;
+    const bool showing = FShowPictureAgain;
+    FShowPictureAgain = true;
+    // The exposures of the dialog just closed are fetched first (sync handles events too), so that they
+    // are handled now.
+    QGuiApplication::sync();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    FShowPictureAgain = showing;
+  }
+  // Drawn only where the window does not show the scene: released models wait for a frame to leave the
+  // view (their buffers go with it), or an exposure found no picture to show again.
+  if (FFrameCount == frames && (FReturnFreeMemory || FFrameOwed)) Render();
+  LogWork("paint-before-done", std::to_string(FFrameCount - frames));
 }
 
 void TMainForm::ShowProgressEnd(const std::string& aText, int32_t aTotalMsec) {
+  LogWork("end", aText);
   uint16_t hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
   DecodeMilliSeconds(aTotalMsec, hours, minutes, seconds, milliseconds);
   Fprogressbar1->setValue(0);
@@ -169,7 +184,10 @@ void TMainForm::ShowProgressEnd(const std::string& aText, int32_t aTotalMsec) {
   FProgressPumpValue = -1;
   // The frame the view skipped is drawn once, when the window handles its events again: after the
   // command, or skipped once more by the next task's reports.
-  if (FFrameOwed && GLPaintBox1 != nullptr) GLPaintBox1->update();
+  if (FFrameOwed && GLPaintBox1 != nullptr) {
+    GLPaintBox1->ForgetPicture();
+    GLPaintBox1->update();
+  }
   FFrameOwed = false;
 }
 
@@ -241,6 +259,7 @@ void TMainForm::TaskStage(const std::string& aName, int aFromPercent, int aToPer
   FTask.Percent = std::max(FTask.Percent, FTask.From);
   FTask.Shown = true;
   FTask.LastStage = aName;
+  LogWork("stage", aName);
   TaskBusy();
   ShowProgress(Format("%s  %d%%", {aName, static_cast<int32_t>(FTask.Percent)}), FTask.Percent, true);
 }
@@ -262,6 +281,7 @@ void TMainForm::TaskBusy() {
 void TMainForm::TaskWaitsForThePerson() {
   // A dialog before the work (the command's file dialog) leaves the status as it was.
   if (FTask.Depth == 0 || !FTask.Shown) return;
+  LogWork("wait");
   // The box is what the person looks at now: no bar running on, no wait cursor over it.
   Fprogressbar1->hide();
   SetStatusText(2, FTask.LastStage);

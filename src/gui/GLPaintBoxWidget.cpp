@@ -43,7 +43,10 @@ TGLPaintBoxWidget::TGLPaintBoxWidget(QWidget* aParent) : QWidget(aParent) {
   setMouseTracking(true);
   FSelfTimer.setInterval(TGLPaintBox::SelfTimerInterval);
   connect(&FSelfTimer, &QTimer::timeout, this, [this] { FPaintBox.SelfTimerTick(); });
-  FPaintBox.OnInvalidate = [this] { update(); };
+  FPaintBox.OnInvalidate = [this] {
+    FPictureKept = false;
+    update();
+  };
   FPaintBox.OnTimerSwitch = [this](bool aEnabled) {
     if (aEnabled)
       FSelfTimer.start();
@@ -75,6 +78,7 @@ void TGLPaintBoxWidget::ReleaseRenderContext() {
   FCanvas.GLRC = nullptr;
   FOwnsContext = false;
   FContextOwner = nullptr;
+  FKeepsPicture = FPictureKept = false;
 }
 
 bool TGLPaintBoxWidget::CreateRenderContext() {
@@ -87,6 +91,7 @@ bool TGLPaintBoxWidget::CreateRenderContext() {
   if (!FOwnsContext) OpglManager->DeleteRenderContext(FCanvas);  // what was made before the failure
   FSurfaceSize = PixelSize();
   FSurfaceSwapped = false;
+  SurfaceMade();
   return FOwnsContext;
 }
 
@@ -100,6 +105,7 @@ bool TGLPaintBoxWidget::ShareRenderContext(const TGLPaintBoxWidget& aOwner) {
   FContextOwner = &aOwner;
   FSurfaceSize = PixelSize();
   FSurfaceSwapped = false;
+  SurfaceMade();
   return true;
 }
 
@@ -120,6 +126,7 @@ bool TGLPaintBoxWidget::PrepareFirstFrame() {
   EglDestroySurface(FCanvas.GLDC);
   FCanvas.GLDC = EglCreateWindowSurfaceFor(FCanvas.GLRC, FCanvas.GLHandle);
   FSurfaceSize = PixelSize();
+  SurfaceMade();
   return FCanvas.GLDC != nullptr && MakeCurrent();
 }
 
@@ -134,15 +141,42 @@ bool TGLPaintBoxWidget::MakeCurrent() {
 }
 
 bool TGLPaintBoxWidget::SwapBuffers() {
+  FPictureKept = false;
   if (FCanvas.GLDC == nullptr || !EglSwapBuffers(FCanvas.GLDC)) return false;
   FSurfaceSwapped = true;
+  FPictureKept = FKeepsPicture;
+  FKeptSize = PixelSize();
   return true;
+}
+
+void TGLPaintBoxWidget::SurfaceMade() {
+  FKeepsPicture = FCanvas.GLDC != nullptr && EglKeepBackBuffer(FCanvas.GLDC);
+  FPictureKept = false;
+}
+
+bool TGLPaintBoxWidget::ShowPictureAgain() {
+  if (!FPictureKept || FCanvas.GLDC == nullptr || PixelSize() != FKeptSize) return false;
+  const TEglContext context = EglCurrentContext();
+  const TEglSurface surface = EglCurrentSurface();
+  if (!MakeCurrent()) return false;
+  const bool shown = EglSwapBuffers(FCanvas.GLDC);
+  // Off-screen work (an export into a pbuffer) goes on where it was.
+  if (context != FCanvas.GLRC || surface != FCanvas.GLDC) {
+    if (context == nullptr)
+      EglReleaseCurrent();
+    else
+      EglMakeCurrent(surface, context);
+  }
+  FPictureKept = shown;
+  if (shown) ++FShownAgain;
+  return shown;
 }
 
 void TGLPaintBoxWidget::paintEvent(QPaintEvent*) { FPaintBox.Paint(); }
 
 void TGLPaintBoxWidget::resizeEvent(QResizeEvent* aEvent) {
   QWidget::resizeEvent(aEvent);
+  FPictureKept = false;
   // The native window is the surface the control draws on.
   FPaintBox.SetBounds(0, 0, width(), height());
   FPaintBox.SetFormClientHeight(height());

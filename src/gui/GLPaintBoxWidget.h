@@ -11,6 +11,7 @@
 // (RenewRenderContext); the other views follow it at their next MakeCurrent.
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 
 #include "scene/GLPaintBox.h"
 #include "scene/OpglTypeDefine.h"
@@ -44,6 +45,16 @@ class TGLPaintBoxWidget : public QWidget {
   bool PrepareFirstFrame();
   bool SwapBuffers();
   const TGLRenderCanvas& RenderCanvas() const { return FCanvas; }
+  // Shows the last frame's picture again from the surface's kept back buffer, drawing nothing (a swap):
+  // for an exposure of a view whose scene did not change since. The current context and surface are
+  // left as they were. False, with nothing done, when no picture is kept: the surface cannot keep one,
+  // none was swapped on it at the window's present size, or a repaint was asked for since
+  // (PaintBox().Invalidate, ForgetPicture).
+  bool ShowPictureAgain();
+  // The kept picture is no longer the scene's: the next paint draws.
+  void ForgetPicture() { FPictureKept = false; }
+  // Pictures shown again so far (for tests).
+  uint64_t PicturesShownAgain() const { return FShownAgain; }
 
   // Drawing goes through GL on the native window, never through the toolkit's painter.
   QPaintEngine* paintEngine() const override { return nullptr; }
@@ -58,6 +69,8 @@ class TGLPaintBoxWidget : public QWidget {
 
  private:
   void ReleaseRenderContext();
+  // A window surface was made: whether it keeps its back buffer; no picture kept yet.
+  void SurfaceMade();
   void FollowOwner();
   QSize PixelSize() const;
 
@@ -68,4 +81,8 @@ class TGLPaintBoxWidget : public QWidget {
   const TGLPaintBoxWidget* FContextOwner = nullptr;  // the widget whose context a shared view draws with
   QSize FSurfaceSize;                                // the window's size in pixels when the surface was made
   bool FSurfaceSwapped = false;
+  bool FKeepsPicture = false;  // the surface keeps its back buffer over a swap
+  bool FPictureKept = false;   // ... and holds the last frame, swapped at FKeptSize, no repaint asked since
+  QSize FKeptSize;
+  uint64_t FShownAgain = 0;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,51 +105,88 @@ class TBufferFill {
   std::vector<uint8_t> FStaging;
 };
 
-// Each face corner's place among the model's distinct (vertex, normal, texture coordinate) corners,
-// counted into aDistinct. Empty when every corner's normal and texture index equal its vertex index
-// (or are unused): then the vertex index is the place and aDistinct the vertex count.
-std::vector<uint32_t> DistinctCorners(const T3DModel& aModel, bool aNormals, bool aTexCoords, size_t& aDistinct) {
-  const TTriangles& faces = aModel.Faces;
-  bool shared = true;
-  for (const TTriangle& f : faces) {
-    for (int j = 0; j < 3 && shared; ++j)
-      shared = (!aNormals || f.NormalIDs[j] == f.VertexIDs[j]) && (!aTexCoords || f.TextureIDs[j] == f.VertexIDs[j]);
-    if (!shared) break;
-  }
-  if (shared) {
-    aDistinct = aModel.Vertices.size();
-    return {};
-  }
-  // Corners grouped by vertex (a counting sort), then the (normal, texture) pairs within each group.
-  const size_t vn = aModel.Vertices.size(), corners = faces.size() * 3;
-  std::vector<uint32_t> start(vn + 1, 0);
-  for (const TTriangle& f : faces)
-    for (int j = 0; j < 3; ++j) ++start[f.VertexIDs[j] + 1];
-  for (size_t v = 0; v < vn; ++v) start[v + 1] += start[v];
-  std::vector<uint32_t> byVertex(corners);
-  {
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t c = 0; c < corners; ++c) byVertex[fill[faces[c / 3].VertexIDs[c % 3]]++] = static_cast<uint32_t>(c);
-  }
-  auto pair = [&](uint32_t c) {
-    const TTriangle& f = faces[c / 3];
-    const uint32_t n = aNormals ? f.NormalIDs[c % 3] : 0, t = aTexCoords ? f.TextureIDs[c % 3] : 0;
-    return (static_cast<uint64_t>(n) << 32) | t;
-  };
-  std::vector<uint32_t> place(corners);
-  uint32_t next = 0;
-  for (size_t v = 0; v < vn; ++v) {
-    const auto first = byVertex.begin() + start[v], last = byVertex.begin() + start[v + 1];
-    std::sort(first, last, [&](uint32_t a, uint32_t b) { return pair(a) < pair(b); });
-    for (auto it = first; it != last; ++it) {
-      if (it != first && pair(*it) != pair(*(it - 1))) ++next;
-      place[*it] = next;
+// The places of the model's distinct (vertex, normal, texture coordinate) corners in the vertex buffer:
+// by vertex, and within a vertex by (normal, texture coordinate), an unused vertex taking none. A corner
+// whose normal and texture index equal its vertex index (or are unused) is plain. Where every corner is
+// plain, the place is the vertex index and every vertex has one. Otherwise only the vertices that have
+// other corners (a relief's walls, whose faces carry no texture) have their corners sorted: the rest take
+// one place each, so that a big model pays for its few mixed vertices and not for a table of all its
+// corners.
+class TCornerPlaces {
+ public:
+  TCornerPlaces(const T3DModel& aModel, bool aNormals, bool aTexCoords) : FNormals(aNormals), FTexCoords(aTexCoords) {
+    const size_t vn = aModel.Vertices.size();
+    FKind.assign(vn, kUnused);
+    bool mixed = false;
+    for (const TTriangle& f : aModel.Faces)
+      for (int j = 0; j < 3; ++j) {
+        const uint32_t v = f.VertexIDs[j];
+        const uint8_t k = Plain(v, f.NormalIDs[j], f.TextureIDs[j]) ? kPlain : kMixed;
+        mixed = mixed || k == kMixed;
+        FKind[v] = std::max(FKind[v], k);
+      }
+    if (!mixed) {
+      FKind = {};
+      FCount = vn;
+      return;
     }
-    if (first != last) ++next;
+    for (const TTriangle& f : aModel.Faces)
+      for (int j = 0; j < 3; ++j)
+        if (const uint32_t v = f.VertexIDs[j]; FKind[v] == kMixed)
+          FMixed.push_back(Key(v, f.NormalIDs[j], f.TextureIDs[j]));
+    std::sort(FMixed.begin(), FMixed.end());
+    FMixed.erase(std::unique(FMixed.begin(), FMixed.end()), FMixed.end());
+    FFirst.resize(vn);
+    uint32_t next = 0;
+    size_t m = 0;
+    for (size_t v = 0; v < vn; ++v) {
+      FFirst[v] = next;
+      if (FKind[v] == kPlain) ++next;
+      for (; FKind[v] == kMixed && m < FMixed.size() && FMixed[m].V == v; ++m) ++next;
+    }
+    FCount = next;
   }
-  aDistinct = next;
-  return place;
-}
+
+  size_t Count() const { return FCount; }
+  // The place of a face corner.
+  uint32_t Of(uint32_t aV, uint32_t aN, uint32_t aT) const {
+    if (FFirst.empty()) return aV;
+    if (FKind[aV] != kMixed) return FFirst[aV];
+    const auto from = std::lower_bound(FMixed.begin(), FMixed.end(), TKey{aV, 0, 0});
+    return FFirst[aV] + static_cast<uint32_t>(std::lower_bound(from, FMixed.end(), Key(aV, aN, aT)) - from);
+  }
+  // aPut(place, vertex, normal, texture coordinate) once for every place, in place order.
+  template <class TPut>
+  void Fill(TPut&& aPut) const {
+    if (FFirst.empty()) {
+      for (uint32_t v = 0; v < FCount; ++v) aPut(v, v, v, v);
+      return;
+    }
+    size_t m = 0;
+    for (uint32_t v = 0; v < FFirst.size(); ++v) {
+      if (FKind[v] == kPlain) aPut(FFirst[v], v, v, v);
+      for (uint32_t i = 0; FKind[v] == kMixed && m < FMixed.size() && FMixed[m].V == v; ++m, ++i)
+        aPut(FFirst[v] + i, v, FMixed[m].N, FMixed[m].T);
+    }
+  }
+
+ private:
+  static constexpr uint8_t kUnused = 0, kPlain = 1, kMixed = 2;
+  struct TKey {
+    uint32_t V, N, T;
+    auto operator<=>(const TKey&) const = default;
+  };
+  bool Plain(uint32_t aV, uint32_t aN, uint32_t aT) const {
+    return (!FNormals || aN == aV) && (!FTexCoords || aT == aV);
+  }
+  TKey Key(uint32_t aV, uint32_t aN, uint32_t aT) const { return {aV, FNormals ? aN : 0, FTexCoords ? aT : 0}; }
+
+  bool FNormals, FTexCoords;
+  size_t FCount = 0;
+  std::vector<uint8_t> FKind;    // per vertex: unused, plain corners only, or mixed
+  std::vector<uint32_t> FFirst;  // per vertex: its first place (empty: every place is the vertex index)
+  std::vector<TKey> FMixed;      // the distinct corners of the mixed vertices, in place order
+};
 
 }  // namespace
 
@@ -345,8 +383,8 @@ bool TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
       aEntry.MaxMatID = static_cast<int32_t>(m);
     }
 
-    size_t distinct = 0;
-    const std::vector<uint32_t> place = DistinctCorners(aModel, aEntry.Normals, aEntry.TexCoords, distinct);
+    const TCornerPlaces place(aModel, aEntry.Normals, aEntry.TexCoords);
+    const size_t distinct = place.Count();
     p.GenBuffers(2, names);
     FNames += 2;
     aEntry.VertexBuffer = names[0];
@@ -380,15 +418,7 @@ bool TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
           *o = has ? aModel.TextureCoords[t].tT : 0;
         }
       };
-      if (place.empty()) {
-        for (uint32_t v = 0; v < distinct; ++v) put(v, v, v, v);
-      } else {
-        for (size_t c = 0; c < place.size(); ++c) {
-          const TTriangle& f = faces[c / 3];
-          const int j = static_cast<int>(c % 3);
-          put(place[c], f.VertexIDs[j], f.NormalIDs[j], f.TextureIDs[j]);
-        }
-      }
+      place.Fill(put);
       if (!fill.Finish()) return false;
     }
 
@@ -412,7 +442,7 @@ bool TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
             aEntry.Runs.push_back({written, 1, f.MatID, UINT32_MAX, 0, true});
           TModelBufferRun& run = aEntry.Runs.back();
           for (int j = 0; j < 3; ++j) {
-            const uint32_t index = place.empty() ? f.VertexIDs[j] : place[k * 3 + static_cast<size_t>(j)];
+            const uint32_t index = place.Of(f.VertexIDs[j], f.NormalIDs[j], f.TextureIDs[j]);
             const uint64_t at = (run.FaceCount - 1) * 3ull + static_cast<uint64_t>(j);
             run.Sequential = run.Sequential && (at == 0 ? true : index == run.MinIndex + at);
             run.MinIndex = std::min(run.MinIndex, index);

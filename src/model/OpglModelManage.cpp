@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Errors.h"
+#include "platform/FillMemory.h"
 #include "platform/Format.h"
 #include "platform/Rounding.h"
 #include "platform/SysUtils.h"
@@ -114,6 +115,12 @@ void TOpglModelManager::InitialModel(T3DModel& aModel, uint32_t NumVertice, uint
   m.NormalNum = NumNormal;
   m.TextureCoordNum = NumTextureCoord;
   m.FaceNum = NumFace;
+  // A big model's pages come in whole, several processors clearing them, before they are zeroed: one
+  // fault at a time, a relief's two million faces spent more on faults than on the rest of its build.
+  ReserveForFill(m.Vertices, NumVertice);
+  ReserveForFill(m.Normals, NumNormal);
+  ReserveForFill(m.TextureCoords, NumTextureCoord);
+  ReserveForFill(m.Faces, NumFace);
   m.Vertices.assign(NumVertice, T3dPoint{{{0, 0, 0, 0}}});
   m.Normals.assign(NumNormal, T3dPoint{{{0, 0, 0, 0}}});
   m.TextureCoords.assign(NumTextureCoord, TTextureST{{{0, 0}}});

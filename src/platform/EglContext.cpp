@@ -424,6 +424,19 @@ bool EglSwapBuffers(TEglSurface aSurface) {
   return dpy != nullptr && eglSwapBuffers(dpy, aSurface) == EGL_TRUE;
 }
 
+bool EglKeepBackBuffer(TEglSurface aSurface) {
+  EGLDisplay dpy = EglDisplayOf(aSurface);
+  if (dpy == nullptr) return false;
+  EGLint configID = 0, count = 0, type = 0;
+  if (!eglQuerySurface(dpy, aSurface, EGL_CONFIG_ID, &configID)) return false;
+  const EGLint attribs[] = {EGL_CONFIG_ID, configID, EGL_NONE};
+  EGLConfig config = nullptr;
+  if (!eglChooseConfig(dpy, attribs, &config, 1, &count) || count != 1) return false;
+  if (!eglGetConfigAttrib(dpy, config, EGL_SURFACE_TYPE, &type) || (type & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) == 0)
+    return false;
+  return eglSurfaceAttrib(dpy, aSurface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) == EGL_TRUE;
+}
+
 bool EglSwapInterval(int32_t aInterval) {
   EGLDisplay dpy = eglGetCurrentDisplay();
   return dpy != EGL_NO_DISPLAY && eglSwapInterval(dpy, aInterval) == EGL_TRUE;

@@ -103,8 +103,12 @@ TEglDisplay EglCurrentDisplay();
 TEglContext EglCurrentContext();
 TEglSurface EglCurrentSurface();
 
-// Shows the back buffer of a window surface; its content is undefined afterwards, so read pixels first.
+// Shows the back buffer of a window surface; its content is undefined afterwards, so read pixels first,
+// unless the surface keeps it (EglKeepBackBuffer).
 bool EglSwapBuffers(TEglSurface aSurface);
+// Asks a window surface to keep its back buffer over a swap (EGL_BUFFER_PRESERVED), so that a swap with
+// nothing drawn shows the last picture again; false where its config cannot keep it.
+bool EglKeepBackBuffer(TEglSurface aSurface);
 // The swap interval of the surface current on this thread (0: never wait for the display).
 bool EglSwapInterval(int32_t aInterval);
 

@@ -81,6 +81,17 @@ TScene HiddenAndSelected() {
   return s;
 }
 
+// The grid whose first and last rows of faces carry no texture, as a relief's walls do (texture index 0):
+// the vertices along them have corners of both kinds, vertex 0 only corners of its own index.
+TScene WalledGrid() {
+  TScene s = AlternatingGrid();
+  T3DModel& m = s.Models[0];
+  const size_t row = 2 * 24;
+  for (size_t k = 0; k < m.Faces.size(); ++k)
+    if (k < row || k >= m.Faces.size() - row) m.Faces[k].T1 = m.Faces[k].T2 = m.Faces[k].T3 = 0;
+  return s;
+}
+
 std::vector<TSceneCase> SceneCases(bool aSplit) {
   std::vector<TSceneCase> cases{
       {"Demo", DemoScene, kAll, false},
@@ -93,6 +104,7 @@ std::vector<TSceneCase> SceneCases(bool aSplit) {
       {"TexturesOff", AlternatingGrid, {asOpaque, asTransparent, asPerPixelShade}, false},
       {"TexturedObjTexturesOff", TexturedObj, {asOpaque, asTransparent, asPerPixelShade}, false},
       {"PlacedAndTurned", PlacedAndTurned, kAll, false},
+      {"WalledGrid", WalledGrid, kAll, false},
       {"HiddenAndSelected", HiddenAndSelected, kAll, false}};
   for (TSceneCase& c : cases) c.Split = aSplit;
   return cases;

@@ -280,7 +280,10 @@ TEST(MainWindow, ReliefImportShowsProgress) {
 // after the face question, the last, the window handles its waiting events and the view draws a frame
 // before the relief's first report shows the bar. The window has handled all that the closed
 // image-process dialog asked for and its timers are stopped, so no other frame comes in between.
-TEST(MainWindow, ReliefImportPaintsTheWindowBeforeTheWork) {
+// From the last answer to its end, the relief import draws one frame, the relief's, whose buffers are
+// built once: the view already showed its scene, so nothing is drawn before the work (the window's
+// waiting events are still handled), and the context made anew after the release keeps the buffers.
+TEST(MainWindow, ReliefImportDrawsItsReliefOnce) {
   LongWork work;
   ASSERT_NO_FATAL_FAILURE(work.Start());
   TMainForm& form = *work.Form;
@@ -289,13 +292,16 @@ TEST(MainWindow, ReliefImportPaintsTheWindowBeforeTheWork) {
   form.SelfTimer()->stop();
   const std::string photo = MakeTempDir("paint") + "/photo.jpg";
   ASSERT_NO_FATAL_FAILURE(WritePhoto(photo, 320, 240));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 
   TPostedProbe probe;
   int64_t framesAtAnswer = -1;
+  uint64_t buildsAtAnswer = 0;
   work.Ui.OnQuestion = [&](const std::string& aQuestion) {
     if (aQuestion != "Is this a face?") return;
     QGuiApplication::sync();
     framesAtAnswer = form.FrameCount();
+    buildsAtAnswer = OpglModelPainter->BufferStore().Builds();
     QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
   };
   int64_t framesAtWork = -1;
@@ -322,15 +328,23 @@ TEST(MainWindow, ReliefImportPaintsTheWindowBeforeTheWork) {
   ASSERT_EQ(form.Models().size(), 1u) << "no relief";
   ASSERT_GE(framesAtAnswer, 0) << "the face question was not asked";
   ASSERT_GE(framesAtWork, 0) << "the work showed no bar";
-  EXPECT_GT(framesAtWork, framesAtAnswer) << "the view did not draw between the last question and the work";
+  EXPECT_EQ(framesAtWork, framesAtAnswer) << "the view drew a frame before the work";
   EXPECT_TRUE(handledAtWork) << "the window's waiting events were not handled before the work";
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form.FrameCount(), framesAtAnswer + 1) << "the import did not draw its relief exactly once";
+  EXPECT_EQ(OpglModelPainter->BufferStore().Builds(), buildsAtAnswer + 1) << "the relief's buffers were not built once";
+  // The next frames draw from the same buffers.
+  form.Render();
+  form.Render();
+  EXPECT_EQ(OpglModelPainter->BufferStore().Builds(), buildsAtAnswer + 1) << "the relief's buffers were built again";
   work.Stop();
 }
 
-// Save after its file dialog and Open after its release question: the view draws between the last
-// answer and the work, as for the relief import, so the closed dialog's picture does not stay on it
-// while the file is written or read. The timers are stopped, so no other frame comes in between.
-TEST(MainWindow, OpenAndSavePaintTheWindowBeforeTheWork) {
+// Save after its file dialog, and Open after its release question: from a view that shows its scene,
+// nothing is drawn between the last answer and the end of the save, nor before an Open's read that keeps
+// the scene; an Open that releases the scene draws before its read, so that the released models leave
+// the view (their buffers go with that frame). The timers are stopped, so no other frame comes.
+TEST(MainWindow, SaveFromAnUnchangedViewDrawsNoFrame) {
   LongWork work;
   ASSERT_NO_FATAL_FAILURE(work.Start());
   TMainForm& form = *work.Form;
@@ -355,18 +369,28 @@ TEST(MainWindow, OpenAndSavePaintTheWindowBeforeTheWork) {
   const struct {
     const char* Name;
     std::function<bool()> Run;
+    // The release shows its stage before the frame: -1 leaves that count out.
+    int64_t FramesBeforeWork, FramesAfter;
   } rows[] = {
       {"Save",
        [&] {
          work.Ui.PushFile(file, 5);
          form.Save1Click();
          return FileExists(file);
-       }},
-      {"Open",
+       },
+       0, 0},
+      {"Open keeping the scene",
        [&] {
          work.Ui.PushAnswer(false);
          return form.OpenFile(file);
-       }},
+       },
+       0, 1},
+      {"Open releasing the scene",
+       [&] {
+         work.Ui.PushAnswer(true);
+         return form.OpenFile(file);
+       },
+       -1, 2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -376,17 +400,69 @@ TEST(MainWindow, OpenAndSavePaintTheWindowBeforeTheWork) {
     EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
     ASSERT_GE(framesAtAnswer, 0) << "nothing was asked";
     ASSERT_GE(framesAtWork, 0) << "the work showed no bar";
-    EXPECT_GT(framesAtWork, framesAtAnswer) << "the view did not draw between the last answer and the work";
+    if (row.FramesBeforeWork >= 0) {
+      EXPECT_EQ(framesAtWork - framesAtAnswer, row.FramesBeforeWork) << "frames between the last answer and the work";
+    }
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    // An Open shows what it read in one frame; a release drew one before its read.
+    EXPECT_EQ(form.FrameCount() - framesAtAnswer, row.FramesAfter) << "frames from the last answer on";
     work.Ui.Reset();
   }
   form.ProgressBar()->removeEventFilter(&watch);
   work.Stop();
 }
 
-// The five exports after their last answer (a file, a folder, the grid's sizes, the textures' format):
-// the view draws before the first picture is written, as for Open and Save. Each export writes into a
-// folder of its own, so a frame that came only after the work finds pictures there.
-TEST(MainWindow, ExportsPaintTheWindowBeforeTheWork) {
+// A dialog closed over the view before a save: the exposed view shows its kept picture again, with no
+// frame drawn, before the file is written.
+TEST(MainWindow, ViewExposedBeforeASaveShowsItsPictureAgain) {
+  LongWork work;
+  ASSERT_NO_FATAL_FAILURE(work.Start());
+  TMainForm& form = *work.Form;
+  TGLPaintBoxWidget& view = *form.PaintBoxWidget();
+  ASSERT_TRUE(view.HasRenderContext());
+  form.RotationTimer()->stop();
+  form.SelfTimer()->stop();
+  const std::string file = MakeTempDir("exposed") + "/scene.STL";
+  form.Render();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+
+  int64_t framesAtAnswer = -1, framesAtWork = -1;
+  uint64_t shownAtAnswer = 0, shownAtWork = 0;
+  work.Ui.OnDialog = [&] {
+    // The file dialog: a window over the middle of the view, closed by the answer.
+    QWidget cover(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    const QPoint middle = view.mapToGlobal(view.rect().center());
+    cover.setGeometry(middle.x() - 150, middle.y() - 100, 300, 200);
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    QGuiApplication::sync();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    framesAtAnswer = form.FrameCount();
+    shownAtAnswer = view.PicturesShownAgain();
+  };
+  TShowWatch watch;
+  watch.OnShow = [&] {
+    if (framesAtWork >= 0) return;
+    framesAtWork = form.FrameCount();
+    shownAtWork = view.PicturesShownAgain();
+  };
+  form.ProgressBar()->installEventFilter(&watch);
+  work.Ui.PushFile(file, 5);
+  form.Save1Click();
+  form.ProgressBar()->removeEventFilter(&watch);
+  EXPECT_TRUE(FileExists(file));
+  ASSERT_GE(framesAtAnswer, 0) << "no file dialog";
+  ASSERT_GE(framesAtWork, 0) << "the work showed no bar";
+  EXPECT_GT(shownAtWork, shownAtAnswer) << "the exposed view was not shown again before the work";
+  EXPECT_EQ(framesAtWork, framesAtAnswer) << "the view drew a frame for its exposure";
+  work.Stop();
+}
+
+// The five exports after their last answer (a file, a folder, the grid's sizes, the textures' format),
+// from a view that shows its scene: no frame is drawn before the first picture is written, as for Save.
+// Each export writes into a folder of its own, so a frame that came only after the work finds pictures
+// there.
+TEST(MainWindow, ExportsFromAnUnchangedViewDrawNoFrameBeforeTheWork) {
   LongWork work;
   ASSERT_NO_FATAL_FAILURE(work.Start());
   TMainForm& form = *work.Form;
@@ -469,8 +545,7 @@ TEST(MainWindow, ExportsPaintTheWindowBeforeTheWork) {
     EXPECT_EQ(work.Ui.PendingAnswers(), 0u);
     EXPECT_GT(files(), 0) << "nothing was exported";
     ASSERT_GE(framesAtAnswer, 0) << "nothing was asked";
-    EXPECT_GE(filesAtFirstFrame, 0) << "the view did not draw between the last answer and the work";
-    EXPECT_EQ(filesAtFirstFrame, 0) << "the view drew only after the work";
+    EXPECT_NE(filesAtFirstFrame, 0) << "the view drew a frame between the last answer and the work";
     work.Ui.Reset();
   }
   box.OnRender = render;
