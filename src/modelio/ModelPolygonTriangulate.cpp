@@ -975,10 +975,10 @@ void TPolygonCutter::LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorner
     FFlips = flips;
   }
   // Folded from flat pieces, the folds' ends corners, where a triangle still leaves the plane of a flat
-  // stretch of the outline: each piece cut in its own plane, where that
-  // covers less (a fold guessed where there is none fills a notch). A piece seen along an axis or the
-  // normal may show no area, or lie over another: a channel's walls face either way. A small face's
-  // least-area cut needs no split, which would cost more than the rest of its read.
+  // stretch of the outline: each piece cut in its own plane, where that covers less (a fold guessed
+  // where there is none fills a notch). A piece seen along an axis or the normal may show no area, or
+  // lie over another: a channel's walls face either way. A small face's least-area cut needs no split,
+  // which would cost more than the rest of its read.
   if (!aFolds || aCount <= kLeastCorners || !(area > (1 + kAlongNormalAbove) * FNewell2) ||
       !Straddling(aTriangles, aCount))
     return;

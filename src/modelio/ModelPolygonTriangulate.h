@@ -2,20 +2,19 @@
 // Cuts a face of n corners into the n - 2 triangles that cover it, for the readers whose faces are
 // polygons (OBJ, SMF). Pure arithmetic: no GL, no files.
 //
-// A convex face is cut as the fan around its first corner, triangles (0, i, i + 1) for i rising, each in
-// that corner order. Any other face is seen in its own plane (Newell's normal over all corners, so a
-// face slightly out of plane still has one), corners measured from its first, so that where it lies does
-// not matter. Corners that turn
-// neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
-// ears a few walks round the outline find (each tried against the corners near it along the outline)
-// go next, and a sweep cuts the rest into pieces monotone along it and those into triangles, n log n for
-// any shape of any size. Which side of a line a corner lies on is decided exactly, so every face whose
-// outline does not cross itself as float gives its corners is cut exactly; each triangle is checked to
-// turn the face's way, which an ear holding a far corner, or a face crossing itself, fails. Each
-// triangle keeps the face's turning sense, so its normal points the face's way. A face the sweep cannot
-// cut (its outline crosses itself, or a notch's tip is rounded past the side it touches) is cut by ear
-// clipping in that plane, with a hair's tolerance; where that covers more than the fan, the fan, its
-// triangles turned the face's way. A face without area keeps the fan.
+// A convex face is cut as the fan around its first corner, triangles (0, i, i + 1) for i rising, each in that
+// corner order. Any other face is seen in its own plane (Newell's normal over all corners, so a face slightly
+// out of plane still has one), corners measured from its first, so that where it lies does not matter. Corners
+// that turn neither way (doubled, straight on, a spike's tip) are cut off first as triangles without area; the
+// ears a few walks round the outline find (each tried against the corners near it along the outline) go next,
+// and a sweep cuts the rest into pieces monotone along it and those into triangles, n log n for any shape of
+// any size. Which side of a line a corner lies on is decided exactly, so every face whose outline does not
+// cross itself as float gives its corners is cut exactly; each triangle is checked to turn the face's way,
+// which an ear holding a far corner, or a face crossing itself, fails. Each triangle keeps the face's turning
+// sense, so its normal points the face's way. A face the sweep cannot cut (its outline crosses itself, or a
+// notch's tip is rounded past the side it touches) is cut by ear clipping in that plane, with a hair's
+// tolerance; where that covers more than the fan, the fan, its triangles turned the face's way. A face without
+// area keeps the fan.
 //
 // A face whose corners do not all lie on its plane, as float rounds them (a hair off, folded, bent), is
 // then laid along its own surface: a diagonal between two triangles is flipped to the quad's other one
