@@ -164,14 +164,15 @@ void TPolygonCutter::ProjectAlongNormal(const T3dPoint* aCorners, std::size_t aC
   }
 }
 
-// Twice the area a corner at that hair's distance from the line a-b makes with a and b.
-double TPolygonCutter::Near(const TPoint2& a, const TPoint2& b) const {
+// Twice the area a corner at that hair's distance from the line a-b makes with a and b: what a turn may
+// be off by and still count as touching.
+double TPolygonCutter::TouchArea2(const TPoint2& a, const TPoint2& b) const {
   const double length = std::hypot(b.U - a.U, b.V - a.V);
   return kTouch * length * length;
 }
 
 // The same for the longest side of the triangle a, b, c.
-double TPolygonCutter::Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const {
+double TPolygonCutter::TouchArea2(const TPoint2& a, const TPoint2& b, const TPoint2& c) const {
   auto length2 = [](const TPoint2& p, const TPoint2& q) {
     return (q.U - p.U) * (q.U - p.U) + (q.V - p.V) * (q.V - p.V);
   };
@@ -626,7 +627,7 @@ bool TPolygonCutter::Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext) {
   const double loV = std::min({a.V, b.V, c.V}), hiV = std::max({a.V, b.V, c.V});
   auto same = [](const TPoint2& p, const TPoint2& q) { return p.U == q.U && p.V == q.V; };
   // A corner outside by a hair, as rounded, blocks too: a notch's tip touching the ear's side.
-  const double nearAB = Near(a, b), nearBC = Near(b, c), nearCA = Near(c, a);
+  const double nearAB = TouchArea2(a, b), nearBC = TouchArea2(b, c), nearCA = TouchArea2(c, a);
   // The corner's place travels with it in the grid: most are ruled out without a look elsewhere.
   auto inside = [&](const TListed& e) {
     const TPoint2& p = e.At;
@@ -814,7 +815,7 @@ std::pair<uint32_t, uint32_t> TPolygonCutter::ClipEars(uint32_t*& aOut, uint32_t
     // another into triangles without area from one end of their line, which a face not quite flat
     // stands up into long slivers.
     const bool flat =
-        !aEmptyOnly && (turn == 0 || (std::fabs(turn) <= Near(FPoints[p], FPoints[i], FPoints[q]) &&
+        !aEmptyOnly && (turn == 0 || (std::fabs(turn) <= TouchArea2(FPoints[p], FPoints[i], FPoints[q]) &&
                                       DotOf(TEdge{FPoints[i].U - FPoints[p].U, FPoints[i].V - FPoints[p].V},
                                             TEdge{FPoints[q].U - FPoints[i].U, FPoints[q].V - FPoints[i].V}) < 0));
     const bool ear = i == take || flat ||

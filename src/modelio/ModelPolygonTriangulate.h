@@ -123,8 +123,10 @@ class TPolygonCutter {
   // A triangle's sides are its slots 3t, 3t + 1, 3t + 2, each from its corner to the next one's.
   static uint32_t NextSide(uint32_t aSide) { return aSide % 3 == 2 ? aSide - 2 : aSide + 1; }
   bool Project(const T3dPoint* aCorners, std::size_t aCount);
-  double Near(const TPoint2& a, const TPoint2& b) const;
-  double Near(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;
+  // Twice the area of a triangle on a-b (on the longest side of a, b, c) whose tip lies kTouch of that
+  // side's length from it: the hair within which the ears take a corner as on a side.
+  double TouchArea2(const TPoint2& a, const TPoint2& b) const;
+  double TouchArea2(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;
   bool IsConvex() const;
   std::pair<uint32_t, uint32_t> CutStraightCorners(uint32_t*& aOut);
   bool Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft);
