@@ -27,12 +27,23 @@
 // of least area is kept, and never one of more area than the fan. A face of thousands of corners that
 // splits at its folds is cut so at once. The work is bounded: a face of a million corners, folded or
 // not, costs a few times what a convex one does.
+//
+// TPolygonCutter is the dispatcher: it projects the face, cuts triangles, quads and convex faces itself,
+// and chooses the plan and which cut to keep. Each algorithm lives behind its own header, whose comment
+// is its contract: ModelPolygonOutline.h (the face in its plane and the outline the steps hand on; the
+// straight corners), ModelPolygonEars.h (ear clipping), ModelPolygonSweep.h (the monotone sweep),
+// ModelPolygonSurface.h (flips along the surface, the least-area cut, the measures in space) and
+// ModelPolygonFolds.h (the split at folds). The cutter owns one of each, so that one cutter reuses their
+// buffers over a whole file.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
+#include "modelio/ModelPolygonEars.h"
+#include "modelio/ModelPolygonOutline.h"
+#include "modelio/ModelPolygonSurface.h"
+#include "modelio/ModelPolygonSweep.h"
 #include "scene/OpglTypeDefine.h"
 
 // How a quad that keeps its first diagonal (0-2) is written: the fan (0,1,2),(0,2,3), or two halves
@@ -89,13 +100,6 @@ class TPolygonCutter {
   // A quad's two triangles, from a table: most faces of most files are quads.
   static const uint32_t* QuadTriangles(const T3dPoint* aQuad, TQuadForm aQuadForm);
 
-  struct TPoint2 {
-    double U, V;
-  };
-  struct TListed {
-    TPoint2 At;
-    uint32_t Corner;
-  };
   // How a face in its plane is cut: ears a few walks find, then the sweep (ears where it fails); the
   // sweep alone; ears alone.
   enum class TPlan : uint8_t { kEarsFirst, kSweepOnly, kEarsOnly };
@@ -105,138 +109,33 @@ class TPolygonCutter {
   bool CutFolded(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm);
   void LaidOnSurface(uint32_t* aTriangles, const T3dPoint* aCorners, std::size_t aCount, TQuadForm aQuadForm,
                      bool aCovers, bool aFolds);
-  void FlipToSurface(uint32_t* aTriangles, std::size_t aCount, bool aStanding);
-  bool PairDiagonals(const uint32_t* aTriangles, uint32_t aCount);
-  double SpaceArea2(uint32_t a, uint32_t b, uint32_t c) const;
-  struct TGain {
-    double Gain, Before;
-  };
-  TGain FlipGain(uint32_t p, uint32_t q, uint32_t r, uint32_t s) const;
-  uint32_t Across(const uint32_t* aTriangles, uint32_t aSide) const;
-  uint32_t Flip(uint32_t* aTriangles, uint32_t aSide);
-  void CutLeastArea(uint32_t* aTriangles, uint32_t aCount);
-  double SpaceArea2(const uint32_t* aTriangles, std::size_t aCount) const;
-  bool Standing(const uint32_t* aTriangles, std::size_t aCount) const;
-  bool Straddling(const uint32_t* aTriangles, std::size_t aCount);
-  void NotAboveFan(uint32_t* aTriangles, std::size_t aCount);
-  void ProjectAlongNormal(const T3dPoint* aCorners, std::size_t aCount);
-  // A triangle's sides are its slots 3t, 3t + 1, 3t + 2, each from its corner to the next one's.
-  static uint32_t NextSide(uint32_t aSide) { return aSide % 3 == 2 ? aSide - 2 : aSide + 1; }
   bool Project(const T3dPoint* aCorners, std::size_t aCount);
-  // Twice the area of a triangle on a-b (on the longest side of a, b, c) whose tip lies kTouch of that
-  // side's length from it: the hair within which the ears take a corner as on a side.
-  double TouchArea2(const TPoint2& a, const TPoint2& b) const;
-  double TouchArea2(const TPoint2& a, const TPoint2& b, const TPoint2& c) const;
+  void ProjectAlongNormal(const T3dPoint* aCorners, std::size_t aCount);
   bool IsConvex() const;
-  std::pair<uint32_t, uint32_t> CutStraightCorners(uint32_t*& aOut);
-  bool Sweep(uint32_t* aOut, uint32_t aStart, uint32_t aLeft);
-  // Ears: all of them (aEmptyOnly false), or only those holding nothing till a few walks round find no
-  // more. Gives the corners left (0 once all are cut) and one of them.
-  std::pair<uint32_t, uint32_t> ClipEars(uint32_t*& aOut, uint32_t aStart, uint32_t aLeft, bool aEmptyOnly);
-  bool CutsAnEdge(uint32_t a, uint32_t b) const;
-  bool Blocked(uint32_t aPrev, uint32_t aEar, uint32_t aNext);
-  bool LooksEmpty(uint32_t aPrev, uint32_t aEar, uint32_t aNext) const;
-  void FileReflexCorners();
-  void RefileReflexCorners();
 
-  // Cells over the box of the reflex corners.
-  struct TGrid {
-    double LoU, HiU, LoV, HiV, ScaleU, ScaleV;
-    uint32_t CellsU, CellsV;
-    static uint32_t Cell(double aAt, double aLo, double aScale, uint32_t aCells);
-    uint32_t CellU(double aU) const { return Cell(aU, LoU, ScaleU, CellsU); }
-    uint32_t CellV(double aV) const { return Cell(aV, LoV, ScaleV, CellsV); }
-    uint32_t CellOf(const TPoint2& aAt) const { return CellV(aAt.V) * CellsU + CellU(aAt.U); }
-  };
-
-  // The sweep's outline: a corner's places in it (a diagonal ends at a copy of each of its corners, so
-  // that the outline splits into two), linked round each piece.
-  struct TStop {
-    uint32_t Corner, Prev, Next;
-  };
-  struct TSweepEdge;
-  struct TSweepOrder;
-  struct TSweepLine;
-  // A corner's place in the sweep's order: higher first, then left, then by its arms.
-  struct TSweepKey {
-    double V, U;
-    uint32_t Corner, Stop;
-    int Arms;
-  };
-  // The sweep's steps, in the order Sweep takes them; each says in the source what it takes and leaves.
-  void LinkStops(uint32_t aStart, uint32_t aLeft);
-  void OrderStops();
-  void ClassifyStops();
-  bool SplitIntoMonotone();
-  bool PassStop(TSweepLine& aLine, uint32_t aStop);
-  bool PassSplit(TSweepLine& aLine, uint32_t aStop);
-  uint32_t CloseEdgeAbove(TSweepLine& aLine, uint32_t aStop);
-  bool HelpEdgeLeftOf(TSweepLine& aLine, uint32_t aStop);
-  void EnterEdge(TSweepLine& aLine, uint32_t aStop);
-  uint32_t AddDiagonal(TSweepLine& aLine, uint32_t a, uint32_t b);
-  bool CutPieces(uint32_t* aOut, uint32_t aCorners);
-  uint32_t TracePiece(uint32_t aFirst, uint32_t& aTop);
-  bool OrderPiece(uint32_t aTop, uint32_t aSize);
-  bool CutPiece(uint32_t*& aOut, const uint32_t* aEnd, uint32_t aSize);
-  bool CutAlongStack(uint32_t*& aOut, const uint32_t* aEnd, uint32_t aStop, bool aBottom, uint32_t& aLeft);
-  bool CutAcrossStack(uint32_t*& aOut, const uint32_t* aEnd, uint32_t aStop, uint32_t& aLeft);
-  bool CutOff(uint32_t*& aOut, const uint32_t* aEnd, uint32_t aStop);
-  uint32_t RankOf(uint32_t aStop) const;
-  const TPoint2& PlaceOf(uint32_t aStop) const;
-  bool HelperIsMerge(uint32_t aStop) const;
-
-  std::vector<T3dPoint> FFace;   // CutFace's corners
-  std::vector<uint32_t> FOut;    // CutFace's and Fan's triangles
-  std::vector<TPoint2> FPoints;  // the face in its plane, turning counter-clockwise
-  bool FFlat = true;             // every corner lies on that plane, as float rounds them
-  // The flips': the corners in space from the first, per triangle side its twin across a diagonal, the
-  // diagonals' sides by their lower corner while they are paired, and the sides still to look at.
-  struct TPoint3 {
+  std::vector<T3dPoint> FFace;       // CutFace's corners
+  std::vector<uint32_t> FOut;        // CutFace's and Fan's triangles
+  std::vector<TPlanePoint> FPoints;  // the face in its plane, turning counter-clockwise
+  bool FFlat = true;                 // every corner lies on that plane, as float rounds them
+  double FNewell2 = 0;               // twice the face's area seen along its normal
+  struct TUnit {
     double X, Y, Z;
   };
-  std::vector<TPoint3> FSpace;
-  // Per corner, its edges' plane's normal and whether it lies in a flat stretch of the outline.
-  std::vector<TPoint3> FCornerNormal;
-  std::vector<uint8_t> FCornerFlat;
-  std::vector<uint32_t> FTwin;
-  std::vector<uint32_t> FSideStart, FSideEnd;
-  std::vector<uint64_t> FSides;
-  std::vector<uint32_t> FQueue;
-  std::vector<uint8_t> FQueued;
-  std::size_t FFlips = 0;
-  std::size_t FEars = 0;
-  double FNewell2 = 0;           // twice the face's area seen along its normal
-  TPoint3 FNormal{};             // its unit normal
+  TUnit FNormal{};               // its unit normal
   std::vector<uint32_t> FAlong;  // the cut seen straight along the normal
+  // The steps of a cut in the plane, and the outline they hand on: the corners left as each cuts some off.
+  TPlaneOutline FOutline;
+  TStraightCorners FStraight;
+  TEarClipper FEarClipper;
+  TMonotoneSweep FSweep;
+  // A face off its plane's cut laid along its surface.
+  TSurfaceCut FSurface;
   // A folded face's pieces, and the cutter that cuts each with its corners and triangles.
   std::vector<uint32_t> FPieceCorners, FPieceStarts;
   std::unique_ptr<TPolygonCutter> FPieces;
   std::vector<T3dPoint> FPieceFace;
   std::vector<uint32_t> FPieceOut;
-  // The least-area cut's: per pair of corners, whether a diagonal joins them, the least area of the
-  // chain between them and its best corner.
-  std::vector<uint8_t> FInside;
-  std::vector<double> FLeast;
-  std::vector<uint32_t> FBest;
-  std::vector<uint32_t> FPrev, FNext;  // the outline left as corners are cut off
-  std::vector<uint8_t> FState;         // per corner: clipped, reflex, listed (bit flags)
-  std::vector<uint32_t> FWitness;      // per corner, the corner found in its ear last time
-  TGrid FGrid{};
-  // Per cell, where its corners start and end in FCellItems: the corners reflex or flat when first
-  // looked at, less those found clipped or convex since.
-  std::vector<uint32_t> FCellStart, FCellEnd;
-  std::vector<TListed> FCellItems;
-  // The reflex corners outside the grid: all of a small face's, those of a big one that turned reflex
-  // after they were filed.
-  std::vector<TListed> FLoose;
-  bool FGridded = false;
   TCutWay FWay = TCutWay::kFan;
-  // The sweep's.
-  std::vector<TStop> FStops;
-  std::vector<uint32_t> FRank;   // per corner, its place in the sweep's order
-  std::vector<uint32_t> FOrder;  // the corners in the sweep's order
-  std::vector<TSweepKey> FKeys;
-  std::vector<uint8_t> FKind;     // per stop, how its corner turns against the sweep
-  std::vector<uint32_t> FHelper;  // per stop of an edge in the sweep, the stop a diagonal from below ends at
-  std::vector<uint32_t> FStack;
+  std::size_t FFlips = 0;
+  std::size_t FEars = 0;
 };
