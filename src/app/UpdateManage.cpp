@@ -182,7 +182,8 @@ void TUpdateManager::AnswerUpdateCheck(const TUpdateCheckResult& aResult) {
   text += Format(Msg(TMsg::UpdateLocal), {aResult.LocalNewVersionAppFn}) + "\n";
   for (std::size_t i = 0; i < aResult.Features.size(); ++i) {
     std::string line = FeatureLine(aResult.Features, i);
-    if (line.size() > MaxFeatureLength) line = line.substr(0, MaxFeatureLength) + "...";
+    // Cut in place: GCC 12 wrongly warns of a copy past the end of substr's temporary (-Warray-bounds).
+    if (line.size() > MaxFeatureLength) line.replace(MaxFeatureLength, std::string::npos, "...");
     text += Format("%d : %s%s", {static_cast<int64_t>(i + 1), line, std::string("\n")});
   }
   FNewVersionAppUrlName = aResult.NewVersionAppUrl;

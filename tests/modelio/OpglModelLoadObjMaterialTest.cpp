@@ -321,6 +321,9 @@ struct TJoinedRow {
   std::string Mtl;        // "red" and "green" (with its picture) whole, then the fault and "blue"
   std::string Fault;      // where the read stopped, in the note's words
   std::string Also = "";  // what else is said of the file, between its fault and the faces' note
+  // A comment of this many bytes put in after "green", made when the row runs: every test process
+  // registers every row, and most run another test.
+  std::size_t CommentBytes = 0;
 };
 void PrintTo(const TJoinedRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -329,7 +332,11 @@ class ObjMaterialFileFaultStartsAMaterial : public testing::TestWithParam<TJoine
 TEST_P(ObjMaterialFileFaultStartsAMaterial, KeepsTheMaterialBeforeIt) {
   const TJoinedRow& row = GetParam();
   const std::string dir = MakeTempDir("objmtljoined") + "/";
-  PutText(dir + "m.mtl", row.Mtl);
+  std::string mtl = row.Mtl;
+  const std::string green = "map_Kd green.bmp\n";
+  if (row.CommentBytes > 0)
+    mtl.insert(mtl.find(green) + green.size(), "#" + std::string(row.CommentBytes - 2, 'c') + "\n");
+  PutText(dir + "m.mtl", mtl);
   PutText(dir + "green.bmp", "not a picture, but there");
 
   TGLMaterials materials;
@@ -385,7 +392,8 @@ std::string Nul(uint64_t aOffset) {
 std::string Mark(uint64_t aOffset) {
   return "it holds a byte-order mark inside its text, at offset " + std::to_string(aOffset) + " (two files joined?)";
 }
-const std::string kLongComment = "#" + std::string(std::size_t{5} << 20, 'c') + "\n";
+// Past the reader's first block.
+constexpr std::size_t kLongComment = (std::size_t{5} << 20) + 2;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ObjMaterialFileFaultStartsAMaterial,
@@ -413,8 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
                    StoppedAt(Nul(240), 6)},
         TJoinedRow{"Utf32BigEndian", Wide(kRedAndGreen, std::u32string(U"\0newmtl blue\n", 13), 4, true),
                    StoppedAt(Nul(240), 6)},
-        TJoinedRow{"AfterTheFirstBlock", kRedAndGreen + kLongComment + std::string("\0newmtl blue\n", 13),
-                   StoppedAt(Nul(59 + kLongComment.size()), 7)},
+        TJoinedRow{"AfterTheFirstBlock", kRedAndGreen + std::string("\0newmtl blue\n", 13),
+                   StoppedAt(Nul(59 + kLongComment), 7), "", kLongComment},
         // The material a damaged "newmtl" starts is left out already: the one before it is whole.
         TJoinedRow{"InsideAMaterialLeftOut", kRedAndGreen + std::string("newmtl\x01 blue\nKd 0\0 0 1\n", 23),
                    StoppedAt(Nul(76), 7), "; its material file m.mtl has 1 damaged line (at line 6)"}),
