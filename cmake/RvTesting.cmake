@@ -23,6 +23,8 @@ function(rv_test_compile_options)
   if(RV_SANITIZE)
     foreach(target ${ARGN})
       target_compile_options(${target} PRIVATE -fno-sanitize=all -O0 -g1)
+      # The allocator is the sanitizer's all the same (tests/common/Sanitizer.h).
+      target_compile_definitions(${target} PRIVATE RV_ADDRESS_SANITIZER=1)
     endforeach()
     return()
   endif()
