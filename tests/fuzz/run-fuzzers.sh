@@ -35,6 +35,16 @@ mapfile -t targets <"$build/tests/fuzz/fuzz-targets.txt"
 names=()
 for line in "${targets[@]}"; do names+=("fuzz_${line%% *}"); done
 cmake --build "$build" --parallel "$(nproc)" --target "${names[@]}"
+# The targets run side by side, one a processor: each is one process, and on two processors one at a
+# time left the other idle. A target's output goes to build-fuzz/fuzz-<name>.log; one that fails leaves a
+# mark beside it, and the run fails after all have ended, with each failed target's last lines.
+parallel=$(nproc)
+rm -f "$build"/fuzz-*.failed
+run_target() {
+  # Per input at most 10 s and 1 GB: a file that costs more is a bomb, and fails the run.
+  "$build/tests/fuzz/fuzz_$1" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len="$2" \
+    -print_final_stats=0 "$3" 2>"$build/fuzz-$1.log" || touch "$build/fuzz-$1.failed"
+}
 for line in "${targets[@]}"; do
   read -r f max_len patterns <<<"$line"
   # The patterns, unquoted, are globbed; one that finds nothing gives nothing (nullglob).
@@ -45,8 +55,15 @@ for line in "${targets[@]}"; do
   # A target left without seeds would start from nothing: patterns that find no fixture are a mistake.
   [ ${#seeds[@]} -gt 0 ] || { echo "fuzz_$f: no seeds"; exit 1; }
   cp -n "${seeds[@]}" "$corpus"/
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
   echo "fuzz_$f: ${seconds}s"
-  # Per input at most 10 s and 1 GB: a file that costs more is a bomb, and fails the run.
-  "$build/tests/fuzz/fuzz_$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len="$max_len" \
-    -print_final_stats=0 "$corpus" 2>"$build/fuzz-$f.log" || { tail -40 "$build/fuzz-$f.log"; exit 1; }
+  run_target "$f" "$max_len" "$corpus" &
 done
+wait
+failed=("$build"/fuzz-*.failed)
+for mark in "${failed[@]}"; do
+  f=$(basename "$mark" .failed)
+  echo "${f/fuzz-/fuzz_} failed:"
+  tail -40 "$build/$f.log"
+done
+[ ${#failed[@]} -eq 0 ] || exit 1
