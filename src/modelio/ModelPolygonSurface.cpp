@@ -2,6 +2,7 @@
 // The cut of a face off its plane laid along its surface: the flips, the cut of least area, and the
 // measures of a cut in space.
 #include "modelio/ModelPolygonSurface.h"
+#include "modelio/ModelSpaceVector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,17 +25,10 @@ constexpr double kInPlane = 1e-3;
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
-struct TVec {
-  double X, Y, Z;
-};
-
-TVec Sub(const T3dPoint& a, const T3dPoint& b) {
-  return {static_cast<double>(a.X) - b.X, static_cast<double>(a.Y) - b.Y, static_cast<double>(a.Z) - b.Z};
-}
-TVec Cross(const TVec& a, const TVec& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-double Dot(const TVec& a, const TVec& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+using spacevec::Cross;
+using spacevec::Dot;
+using spacevec::Sub;
+using spacevec::TVec;
 
 }  // namespace
 

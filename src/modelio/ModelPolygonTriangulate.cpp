@@ -2,6 +2,7 @@
 // in its plane and the plan for it there (straight corners, ears, sweep), and for a face off its plane the
 // cuts weighed against each other (flipped along the surface, seen along the normal, split at its folds).
 #include "modelio/ModelPolygonTriangulate.h"
+#include "modelio/ModelSpaceVector.h"
 
 #include "modelio/ModelPolygonFolds.h"
 
@@ -28,17 +29,10 @@ constexpr std::size_t kLeastCorners = 96;
 // projection to weigh it against.
 constexpr std::size_t kFoldsFirst = 4096;
 
-struct TVec {
-  double X, Y, Z;
-};
-
-TVec Sub(const T3dPoint& a, const T3dPoint& b) {
-  return {static_cast<double>(a.X) - b.X, static_cast<double>(a.Y) - b.Y, static_cast<double>(a.Z) - b.Z};
-}
-TVec Cross(const TVec& a, const TVec& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-double Dot(const TVec& a, const TVec& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+using spacevec::Cross;
+using spacevec::Dot;
+using spacevec::Sub;
+using spacevec::TVec;
 
 // Whether the quad q[0..3] is cut along 1-3: only when 1 and 3 lie strictly on one side of 0-2 (so that
 // 0-2 runs outside it) and 0 and 2 on either side of 1-3; a bow-tie has neither and keeps 0-2. The
