@@ -25,6 +25,10 @@ const TTestSandbox& TestSandbox();
 // A fresh empty folder inside the sandbox, for one test.
 std::string MakeTempDir(const std::string& aHint = "t");
 
+// A fresh empty folder on another file system than aHere's, for moves across: in the first of /dev/shm,
+// /tmp and /var/tmp that is one and may be written to; "" where none is. The caller removes it.
+std::string MakeTempDirElsewhere(const std::string& aHint, const std::string& aHere);
+
 // Parallel work is split as on a machine of aProcessors processors while the scope lasts, so that a
 // test of the split does not depend on the machine it runs on.
 class TParallelProcessorsScope {

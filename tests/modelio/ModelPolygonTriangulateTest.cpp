@@ -89,7 +89,7 @@ enum class TExpect { kFan, kExact, kCovers, kByArea, kNoWorseThanFan, kNoArea };
 
 struct TCutRow {
   const char* Name;
-  TShape Shape;
+  TSharedShape Shape;
   TExpect Expect;
   TCut Triangles = {};  // kExact
   TQuadForm Form = TQuadForm::kHalves;
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutPolygon, testing::ValuesIn(CutRows()),
 // it. Each of these is found out by that piece alone.
 struct TNotMonotoneRow {
   const char* Name;
-  TShape Shape;
+  TSharedShape Shape;
 };
 void PrintTo(const TNotMonotoneRow& r, std::ostream* os) { *os << r.Name; }
 
@@ -770,7 +770,7 @@ double FanArea(const std::vector<T3dPoint>& aCorners) { return SummedArea(aCorne
 // of the comb's 20 is bent.)
 struct TLiftRow {
   const char* Name;
-  TShape Shape;
+  TSharedShape Shape;
   std::vector<std::size_t> Lifted;  // the corners lifted, by Lift of the shape's size, every other one down
   // Up to which lift it covers the flat shape exactly. A big face cut again straight along its normal,
   // where its corners in line along a side are so only as rounding leaves them, may leave a sliver

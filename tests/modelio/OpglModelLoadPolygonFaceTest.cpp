@@ -21,7 +21,7 @@ enum class TExpect { kFan, kExact, kCovers, kCoversByArea, kNoWorseThanFan };
 
 struct TFaceRow {
   const char* Name;
-  TShape Shape;
+  TSharedShape Shape;
   TExpect Expect;
   TCut Obj = {}, Smf = {};  // kExact: what each reader gives
   double Wound = 0;         // kNoWorseThanFan: the area of the points it winds round

@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "scene/OpglTypeDefine.h"
@@ -13,6 +16,22 @@ struct TP2 {
   double X, Y;
 };
 using TShape = std::vector<TP2>;
+
+// A shape a table row holds: a parameter generator copies each row for every case it makes, and a row of
+// ten thousand corners copied at registration costs every test process its start-up.
+class TSharedShape {
+ public:
+  TSharedShape(TShape aShape) : FShape(std::make_shared<const TShape>(std::move(aShape))) {}
+  TSharedShape(std::initializer_list<TP2> aCorners) : TSharedShape(TShape(aCorners)) {}
+  operator const TShape&() const { return *FShape; }
+  std::size_t size() const { return FShape->size(); }
+  const TP2& operator[](std::size_t aIndex) const { return (*FShape)[aIndex]; }
+  TShape::const_iterator begin() const { return FShape->begin(); }
+  TShape::const_iterator end() const { return FShape->end(); }
+
+ private:
+  std::shared_ptr<const TShape> FShape;
+};
 
 inline double ShapeArea2(const TShape& s) {
   double a = 0;

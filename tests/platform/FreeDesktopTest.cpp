@@ -68,17 +68,13 @@ TEST(MovePath, OnOneFileSystemRenamesAndNeverReplaces) {
   ExpectTree(dir + "/moved");
 }
 
-// A folder on another file system for the moves across: /dev/shm, where it is one.
+// A folder on another file system for the moves across.
 class MovePathAcross : public testing::Test {
  protected:
   void SetUp() override {
     FHere = MakeTempDir("move");
-    struct stat here, shm;
-    if (stat(FHere.c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
-      GTEST_SKIP() << "no second file system at /dev/shm";
-    char name[] = "/dev/shm/rv-move-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    FThere = name;
+    FThere = MakeTempDirElsewhere("move", FHere);
+    if (FThere.empty()) GTEST_SKIP() << "no second file system at /dev/shm, /tmp or /var/tmp";
   }
   void TearDown() override {
     std::error_code ec;

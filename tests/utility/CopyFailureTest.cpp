@@ -173,15 +173,11 @@ class CopyFailure : public testing::TestWithParam<TCopyFailureRow> {
  protected:
   void SetUp() override {
     FDir = MakeTempDir("copyfail");
-    // A move copies only across file systems: its target goes to /dev/shm where that is another one.
+    // A move copies only across file systems: its target goes to another one where there is one.
     FSide = FDir + "/out";
-    struct stat here, shm;
-    if (GetParam().Operation->Moves && stat(FDir.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
-        here.st_dev != shm.st_dev) {
-      char name[] = "/dev/shm/rv-copyfail-XXXXXX";
-      ASSERT_NE(mkdtemp(name), nullptr);
-      FThere = name;
-      FSide = FThere;
+    if (GetParam().Operation->Moves) {
+      FThere = MakeTempDirElsewhere("copyfail", FDir);
+      if (!FThere.empty()) FSide = FThere;
     }
     ASSERT_TRUE(ForceDirectories(FSide));
   }
@@ -200,7 +196,7 @@ TEST_P(CopyFailure, FailsTheOneWayItsContractSaysAndLeavesNothingHalfMade) {
   const TFailure failure = GetParam().Failure->Kind;
   const bool tree = op.Copies == TItem::Tree;
   if (op.Moves && FThere.empty() && GetParam().Failure->InTheCopy)
-    GTEST_SKIP() << "no second file system at /dev/shm: the move renames and copies nothing";
+    GTEST_SKIP() << "no second file system: the move renames and copies nothing";
 
   // A tree of a long name, so that its copy's paths are shorter than its own; a file.
   const std::string treeRoot = FDir + "/src/" + std::string(200, 't');
