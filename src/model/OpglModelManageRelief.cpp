@@ -231,11 +231,9 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   OpglMaterialManager->InitialGLMaterial(privMaterials[0]);
   privMaterials[0].mtName = Format("Bitmap%d", {1});
   TBitmap* texturePicture = RastQueryer->IsEmpty_TBitmap(textureBmp) ? aBmp : textureBmp;
-  uint32_t hTexture = 0, hTexture2 = 0;
-  if (OpglTextureManager != nullptr) {
-    if (!OpglTextureManager->Add(texturePicture, hTexture)) hTexture = 0;
-    if (!OpglTextureManager->Add(texturePicture, hTexture2)) hTexture2 = 0;
-  }
+  uint32_t handles[2] = {0, 0};
+  if (OpglTextureManager != nullptr) OpglTextureManager->Add(texturePicture, handles, 2);
+  const uint32_t hTexture = handles[0], hTexture2 = handles[1];
   privMaterials[0].mtTexture = hTexture;
   privMaterials[0].mtTexture2 = hTexture2;
 
