@@ -56,6 +56,27 @@ std::string MakePhoto(const std::string& aFileName) {
   return aFileName;
 }
 
+// FNV-1a over the relief's arrays, field by field (the faces' padding left out).
+uint64_t ReliefDigest(const T3DModel& aModel) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  const auto mix = [&h](const void* aData, size_t aBytes) {
+    const auto* b = static_cast<const unsigned char*>(aData);
+    for (size_t i = 0; i < aBytes; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+  };
+  mix(aModel.Vertices.data(), aModel.Vertices.size() * sizeof(T3dPoint));
+  mix(aModel.Normals.data(), aModel.Normals.size() * sizeof(T3dPoint));
+  mix(aModel.TextureCoords.data(), aModel.TextureCoords.size() * sizeof(TTextureST));
+  for (const TTriangle& f : aModel.Faces) {
+    const uint32_t states = static_cast<uint32_t>(f.mStates.Bits());
+    mix(&f.MatID, sizeof f.MatID);
+    mix(&states, sizeof states);
+    mix(f.VertexIDs, sizeof f.VertexIDs);
+    mix(f.NormalIDs, sizeof f.NormalIDs);
+    mix(f.TextureIDs, sizeof f.TextureIDs);
+  }
+  return h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +149,9 @@ int main(int argc, char** argv) {
       std::puts("failed");
       status = 1;
     } else {
+      // A change meant to keep the relief must keep this: every coordinate, normal, texture coordinate
+      // and face field, bit for bit.
+      std::printf("digest %016llx\n", static_cast<unsigned long long>(ReliefDigest(models[0])));
       t = TClock::now();
       OpglModelManager->ComputeNormals(models[0]);
       std::printf("normals      %8.1f ms  (the relief's normals again, alone)\n", Ms(t));

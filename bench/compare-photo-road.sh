@@ -20,7 +20,7 @@
 # bench/make-relief-photos.sh, landscape-12mp-4000x3000.jpg and a 1500 x 1500 square cut the same way:
 #   convert /usr/share/backgrounds/mate/nature/LadyBird.jpg -gravity center -crop 1600x1600+0+0 +repage \
 #     -resize '1500x1500!' -quality 90 square-1500x1500.jpg
-# KEEP=1 keeps each run's log and trace; PERF=<file> runs ours under perf record (PERF_CALLS: its -g).
+# KEEP=1 keeps each run's log, trace and STL; PERF=<file> runs ours under perf record (PERF_CALLS: its -g).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $# -ge 1 ]] || { echo "usage: bench/compare-photo-road.sh photo..." >&2; exit 1; }
@@ -31,7 +31,7 @@ RUNS=${RUNS:-3}
 DATA_DIR=$(realpath "${DATA_DIR:-$here/../build/src/app}")
 export DATA_DIR
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/photo-road.XXXXXX")
-# KEEP=1 keeps the logs and traces of each run there.
+# KEEP=1 keeps the logs, traces and STLs of each run there.
 [[ -n ${KEEP:-} ]] || trap 'rm -rf "$OUT"' EXIT
 [[ -z ${KEEP:-} ]] || echo "logs in $OUT" >&2
 for tool in strace Xvfb xdotool identify; do
@@ -119,6 +119,8 @@ ours() (
   mkdir -p "$OUT/logs"
   cp "$RV_STAGE_LOG" "$OUT/logs/$(basename "$3").log"
   [[ ! -f $trace ]] || cp "$trace" "$OUT/logs/$(basename "$3").trace"
+  # KEEP=1 keeps the saved STL too, so that two builds' files can be compared (cmp).
+  [[ -z ${KEEP:-} ]] || cp "$stl" "$OUT/logs/$(basename "$3").stl"
 )
 
 # lithomaker <photo> <result file>: LithoMaker's road, the same fields ("-" where it has no such stage).

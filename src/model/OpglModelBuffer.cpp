@@ -12,6 +12,7 @@
 
 #include "model/OpglModelPaint.h"
 #include "platform/Errors.h"
+#include "platform/Parallel.h"
 #include "scene/OpglEntryPoints.h"
 
 namespace {
@@ -114,6 +115,9 @@ class TBufferFill {
 // corners.
 class TCornerPlaces {
  public:
+  // Vertices a part of the buffer's fill takes at least.
+  static constexpr size_t kFillGrain = 16384;
+
   TCornerPlaces(const T3DModel& aModel, bool aNormals, bool aTexCoords) : FNormals(aNormals), FTexCoords(aTexCoords) {
     const size_t vn = aModel.Vertices.size();
     FKind.assign(vn, kUnused);
@@ -155,19 +159,29 @@ class TCornerPlaces {
     const auto from = std::lower_bound(FMixed.begin(), FMixed.end(), TKey{aV, 0, 0});
     return FFirst[aV] + static_cast<uint32_t>(std::lower_bound(from, FMixed.end(), Key(aV, aN, aT)) - from);
   }
-  // aPut(place, vertex, normal, texture coordinate) once for every place, in place order.
+  // aPut(place, vertex, normal, texture coordinate) once for every place, over ranges of vertices side
+  // by side; every place is put once, whatever the split.
   template <class TPut>
   void Fill(TPut&& aPut) const {
     if (FFirst.empty()) {
-      for (uint32_t v = 0; v < FCount; ++v) aPut(v, v, v, v);
+      ParallelFor(FCount, kFillGrain, [&](size_t aBegin, size_t aEnd, size_t) {
+        for (size_t v = aBegin; v < aEnd; ++v) {
+          const auto u = static_cast<uint32_t>(v);
+          aPut(u, u, u, u);
+        }
+      });
       return;
     }
-    size_t m = 0;
-    for (uint32_t v = 0; v < FFirst.size(); ++v) {
-      if (FKind[v] == kPlain) aPut(FFirst[v], v, v, v);
-      for (uint32_t i = 0; FKind[v] == kMixed && m < FMixed.size() && FMixed[m].V == v; ++m, ++i)
-        aPut(FFirst[v] + i, v, FMixed[m].N, FMixed[m].T);
-    }
+    ParallelFor(FFirst.size(), kFillGrain, [&](size_t aBegin, size_t aEnd, size_t) {
+      const auto first = static_cast<uint32_t>(aBegin);
+      size_t m =
+          static_cast<size_t>(std::lower_bound(FMixed.begin(), FMixed.end(), TKey{first, 0, 0}) - FMixed.begin());
+      for (uint32_t v = first; v < aEnd; ++v) {
+        if (FKind[v] == kPlain) aPut(FFirst[v], v, v, v);
+        for (uint32_t i = 0; FKind[v] == kMixed && m < FMixed.size() && FMixed[m].V == v; ++m, ++i)
+          aPut(FFirst[v] + i, v, FMixed[m].N, FMixed[m].T);
+      }
+    });
   }
 
  private:
@@ -429,31 +443,47 @@ bool TModelBufferStore::Build(TModelBuffers& aEntry, const T3DModel& aModel, con
       TBufferFill fill(GL_ELEMENT_ARRAY_BUFFER, indexBytes);
       if (fill.Refused()) return false;
       uint32_t* out = fill.As<uint32_t>();
+      // The runs, pass by pass in face order, and the face each one starts at.
+      std::vector<size_t> runStart;
       uint32_t written = 0;
-      auto section = [&](TFacePass aPass) {
-        aEntry.PassRuns[aPass] = aEntry.Runs.size();
+      for (TFacePass each : {fpOpaque, fpTransparent, fpNone}) {
+        aEntry.PassRuns[each] = aEntry.Runs.size();
         for (size_t k = 0; k < faces.size(); ++k) {
           const TTriangle& f = faces[k];
-          if (pass[static_cast<size_t>(f.MatID)] != aPass) continue;
-          if (aEntry.Runs.size() > aEntry.PassRuns[aPass] && aEntry.Runs.back().MatID == f.MatID &&
-              aEntry.Runs.back().FaceCount < kModelBufferRunFaces)
+          if (pass[static_cast<size_t>(f.MatID)] != each) continue;
+          if (aEntry.Runs.size() > aEntry.PassRuns[each] && aEntry.Runs.back().MatID == f.MatID &&
+              aEntry.Runs.back().FaceCount < kModelBufferRunFaces) {
             ++aEntry.Runs.back().FaceCount;
-          else
+          } else {
             aEntry.Runs.push_back({written, 1, f.MatID, UINT32_MAX, 0, true});
-          TModelBufferRun& run = aEntry.Runs.back();
-          for (int j = 0; j < 3; ++j) {
-            const uint32_t index = place.Of(f.VertexIDs[j], f.NormalIDs[j], f.TextureIDs[j]);
-            const uint64_t at = (run.FaceCount - 1) * 3ull + static_cast<uint64_t>(j);
-            run.Sequential = run.Sequential && (at == 0 ? true : index == run.MinIndex + at);
-            run.MinIndex = std::min(run.MinIndex, index);
-            run.MaxIndex = std::max(run.MaxIndex, index);
-            *out++ = index;
+            runStart.push_back(k);
           }
           ++written;
-          aEntry.LastFace[aPass] = static_cast<uint32_t>(k);
+          aEntry.LastFace[each] = static_cast<uint32_t>(k);
         }
-      };
-      for (TFacePass each : {fpOpaque, fpTransparent, fpNone}) section(each);
+      }
+      // Each run's indices, runs side by side: a run's faces are those of its pass from its first face on.
+      ParallelFor(aEntry.Runs.size(), 8, [&](size_t aBegin, size_t aEnd, size_t) {
+        for (size_t r = aBegin; r < aEnd; ++r) {
+          TModelBufferRun& run = aEntry.Runs[r];
+          const TFacePass runPass = pass[static_cast<size_t>(run.MatID)];
+          uint32_t* o = out + static_cast<size_t>(run.FirstFace) * 3;
+          size_t k = runStart[r];
+          for (uint32_t taken = 0; taken < run.FaceCount; ++k) {
+            const TTriangle& f = faces[k];
+            if (pass[static_cast<size_t>(f.MatID)] != runPass) continue;
+            for (int j = 0; j < 3; ++j) {
+              const uint32_t index = place.Of(f.VertexIDs[j], f.NormalIDs[j], f.TextureIDs[j]);
+              const uint64_t at = taken * 3ull + static_cast<uint64_t>(j);
+              run.Sequential = run.Sequential && (at == 0 ? true : index == run.MinIndex + at);
+              run.MinIndex = std::min(run.MinIndex, index);
+              run.MaxIndex = std::max(run.MaxIndex, index);
+              *o++ = index;
+            }
+            ++taken;
+          }
+        }
+      });
       aEntry.PassRuns[3] = aEntry.Runs.size();
       if (!fill.Finish()) return false;
     }

@@ -1,6 +1,7 @@
 // Normals and the sort space of the model service.
 // Tests: tests/model/OpglModelNormalTest.cpp tests/model/OpglModelManageProgressTest.cpp
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "model/OpglModelManage.h"
 #include "model/OpglModelManageProgress.h"
@@ -69,10 +71,74 @@ constexpr std::size_t kReportChunk = std::size_t{1} << 14;
 
 bool WorthReporting(std::size_t aFaces) { return aFaces >= kReportedFaces; }
 
+// From this many faces the smoothing of every face (not FirstOnly) runs over several processors.
+constexpr std::size_t kSideBySideFaces = 65536;
+
+// PerIndexNormals over several processors, with the same sums: each part owns a range of vertices and
+// walks all the faces in order, adding the normals of those that touch its vertices, so every vertex
+// sums its faces in face order as one walk does. Only the calling thread reports, as it walks.
+void PerIndexNormalsSideBySide(T3DModel& m, std::size_t from, std::size_t to, TModelProgress* aProgress) {
+  const std::size_t n = m.Vertices.size();
+  const std::size_t faces = to - from + 1, units = faces + n;
+  TTriangle* faceArray = m.Faces.data();
+  std::atomic<bool> bad{false};
+  ParallelFor(faces, kSideBySideFaces / 4, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    for (std::size_t f = from + aBegin; f < from + aEnd; ++f) {
+      const TTriangle& t = faceArray[f];
+      if (t.V1 >= n || t.V2 >= n || t.V3 >= n) bad.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (bad.load()) throw ERangeError();
+  const std::unique_ptr<float[]> sumArray(new float[n * 3]);
+  const std::unique_ptr<int32_t[]> countArray(new int32_t[n]);
+  float* const sum = sumArray.get();
+  int32_t* const count = countArray.get();
+  const T3dPoint* const vertices = m.Vertices.data();
+  T3dPoint* const normals = m.Normals.data();
+  const std::thread::id caller = std::this_thread::get_id();
+  ParallelFor(n, kReportChunk, [&](std::size_t v0, std::size_t v1, std::size_t) {
+    std::fill(sum + v0 * 3, sum + v1 * 3, 0.0f);
+    std::fill(count + v0, count + v1, 0);
+    const bool reports = aProgress != nullptr && std::this_thread::get_id() == caller;
+    const auto own = [v0, v1](uint32_t v) { return v >= v0 && v < v1; };
+    for (std::size_t chunk = from; chunk <= to; chunk += kReportChunk) {
+      const std::size_t end = std::min(to + 1, chunk + kReportChunk);
+      for (std::size_t f = chunk; f < end; ++f) {
+        const TTriangle& t = faceArray[f];
+        if (!own(t.V1) && !own(t.V2) && !own(t.V3)) continue;
+        const T3dPoint fn = FaceNormal(vertices[t.V1], vertices[t.V2], vertices[t.V3]);
+        for (uint32_t v : t.VertexIDs) {
+          if (!own(v)) continue;
+          sum[v * 3] += fn.X;
+          sum[v * 3 + 1] += fn.Y;
+          sum[v * 3 + 2] += fn.Z;
+          ++count[v];
+        }
+      }
+      if (reports) aProgress->Report(end - from, units);
+    }
+    for (std::size_t v = v0; v < v1; ++v)
+      if (count[v] > 0) normals[v] = AveragedNormal(sum[v * 3], sum[v * 3 + 1], sum[v * 3 + 2], count[v]);
+  });
+  ParallelFor(faces, kSideBySideFaces / 4, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+    for (std::size_t f = from + aBegin; f < from + aEnd; ++f) {
+      TTriangle& t = faceArray[f];
+      t.N1 = t.V1;
+      t.N2 = t.V2;
+      t.N3 = t.V3;
+    }
+  });
+  if (aProgress != nullptr) aProgress->Report(units, units);
+}
+
 // Per-index smoothing over faces [from, to]; FirstOnly keeps only the first face of each vertex.
 // Reports into aProgress's current stage (when given) chunk by chunk, over the faces and then the
 // vertices.
 void PerIndexNormals(T3DModel& m, std::size_t from, std::size_t to, bool FirstOnly, TModelProgress* aProgress) {
+  if (!FirstOnly && to - from + 1 >= kSideBySideFaces && ParallelParts(m.Vertices.size(), kReportChunk) > 1) {
+    PerIndexNormalsSideBySide(m, from, to, aProgress);
+    return;
+  }
   const std::size_t n = m.Vertices.size();
   for (std::size_t f = from; f <= to; ++f) {
     const TTriangle& t = m.Faces[f];

@@ -28,6 +28,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
+#include "platform/Parallel.h"
 #include "platform/Rounding.h"
 #include "platform/UiServices.h"
 #include "raster/RastQuery.h"
@@ -105,22 +106,23 @@ TReliefRefusal& LastReliefRefusal() {
   return refusal;
 }
 
-bool TOpglModelManager::RasterToPointArray(const TBitmap* aBmp, TPointArray2& PtArray, int32_t avgNearPxls,
-                                           bool blRaiseBlackPart) const {
-  if (aBmp == nullptr || aBmp->Width() <= 0 || aBmp->Height() <= 0) return false;
-  const int32_t width = aBmp->Width();
-  const int32_t height = aBmp->Height();
+namespace {
 
-  // The image is read as 24-bit pixels; other formats go through a converted copy.
-  std::unique_ptr<TBitmap> copy;
-  const TBitmap* src = aBmp;
-  if (aBmp->PixelFormat() != pf24bit) {
-    copy = std::make_unique<TBitmap>();
-    copy->Assign(aBmp);
-    copy->SetPixelFormat(pf24bit);
-    src = copy.get();
-  }
+// aBmp as 24-bit pixels: itself, or a converted copy kept in aCopy.
+const TBitmap* Pixels24(const TBitmap* aBmp, std::unique_ptr<TBitmap>& aCopy) {
+  if (aBmp->PixelFormat() == pf24bit) return aBmp;
+  aCopy = std::make_unique<TBitmap>();
+  aCopy->Assign(aBmp);
+  aCopy->SetPixelFormat(pf24bit);
+  return aCopy.get();
+}
 
+// The grid's heights of a 24-bit picture, row-major from the top row, as the grid's floats hold them:
+// brightness scaled to a fifth of the width, averaged over the (2n + 1)^2 window around each pixel when
+// n > 0. Rows are worked side by side; each height is computed as one row alone would.
+void GridHeights(const TBitmap& aSrc, int32_t n, bool blRaiseBlackPart, float* aOut) {
+  const int32_t width = aSrc.Width();
+  const int32_t height = aSrc.Height();
   const double s = width / 5.0;
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
@@ -128,15 +130,10 @@ bool TOpglModelManager::RasterToPointArray(const TBitmap* aBmp, TPointArray2& Pt
   // Summed-area table of R + G + B, one row and column of zeros in front: any window's sum in four
   // reads, so the cost does not depend on the radius. 64 bits: no image can overflow it.
   std::vector<uint64_t> sat;
-  const int32_t n = avgNearPxls;
-  if (n > 0) sat.assign(CheckedSizeMul(w + 1, h + 1), 0);
-
-  TPointArray2 grid(h);
-  for (size_t r = 0; r < h; ++r) grid[r].resize(w);
-
   if (n > 0) {
+    sat.assign(CheckedSizeMul(w + 1, h + 1), 0);
     for (size_t r = 0; r < h; ++r) {
-      const uint8_t* p = src->ScanLine(static_cast<int32_t>(r));
+      const uint8_t* p = aSrc.ScanLine(static_cast<int32_t>(r));
       const uint64_t* above = &sat[r * (w + 1)];
       uint64_t* row = &sat[(r + 1) * (w + 1)];
       uint64_t runSum = 0;
@@ -147,36 +144,58 @@ bool TOpglModelManager::RasterToPointArray(const TBitmap* aBmp, TPointArray2& Pt
     }
   }
 
+  ParallelFor(h, 64, [&](size_t aBegin, size_t aEnd, size_t) {
+    for (size_t r = aBegin; r < aEnd; ++r) {
+      const uint8_t* p = aSrc.ScanLine(static_cast<int32_t>(r));
+      float* out = aOut + r * w;
+      size_t r0 = 0, r1 = 0;
+      if (n > 0) {
+        r0 = r > static_cast<size_t>(n) ? r - n : 0;
+        r1 = std::min(h - 1, r + n);
+      }
+      for (size_t c = 0; c < w; ++c, p += 3) {
+        double z;
+        if (n <= 0) {
+          z = (static_cast<double>(p[0]) + p[1] + p[2]) / 3.0 / 255.0 * s;
+        } else {
+          const size_t c0 = c > static_cast<size_t>(n) ? c - n : 0;
+          const size_t c1 = std::min(w - 1, c + n);
+          const uint64_t sum = sat[(r1 + 1) * (w + 1) + c1 + 1] - sat[r0 * (w + 1) + c1 + 1] -
+                               sat[(r1 + 1) * (w + 1) + c0] + sat[r0 * (w + 1) + c0];
+          const double count = static_cast<double>((r1 - r0 + 1) * (c1 - c0 + 1));
+          z = static_cast<double>(sum) / count / 3.0 / 255.0 * s;
+        }
+        if (blRaiseBlackPart) {
+          // The test looks at the pixel itself, also when the height came from a window.
+          if (p[0] < 5 && p[1] < 5 && p[2] < 5)
+            z = 0;
+          else
+            z = z / 255.0 * 130.0 + 125.0;
+        }
+        out[c] = static_cast<float>(z);
+      }
+    }
+  });
+}
+
+}  // namespace
+
+bool TOpglModelManager::RasterToPointArray(const TBitmap* aBmp, TPointArray2& PtArray, int32_t avgNearPxls,
+                                           bool blRaiseBlackPart) const {
+  if (aBmp == nullptr || aBmp->Width() <= 0 || aBmp->Height() <= 0) return false;
+  // The image is read as 24-bit pixels; other formats go through a converted copy.
+  std::unique_ptr<TBitmap> copy;
+  const TBitmap* src = Pixels24(aBmp, copy);
+  const size_t w = static_cast<size_t>(aBmp->Width());
+  const size_t h = static_cast<size_t>(aBmp->Height());
+  std::vector<float> heights(CheckedSizeMul(w, h));
+  GridHeights(*src, avgNearPxls, blRaiseBlackPart, heights.data());
+
+  TPointArray2 grid(h);
   for (size_t r = 0; r < h; ++r) {
-    const uint8_t* p = src->ScanLine(static_cast<int32_t>(r));
-    T3dPoint* out = grid[r].data();
-    const double y = static_cast<double>(height) - static_cast<double>(r);
-    size_t r0 = 0, r1 = 0;
-    if (n > 0) {
-      r0 = r > static_cast<size_t>(n) ? r - n : 0;
-      r1 = std::min(h - 1, r + n);
-    }
-    for (size_t c = 0; c < w; ++c, p += 3) {
-      double z;
-      if (n <= 0) {
-        z = (static_cast<double>(p[0]) + p[1] + p[2]) / 3.0 / 255.0 * s;
-      } else {
-        const size_t c0 = c > static_cast<size_t>(n) ? c - n : 0;
-        const size_t c1 = std::min(w - 1, c + n);
-        const uint64_t sum = sat[(r1 + 1) * (w + 1) + c1 + 1] - sat[r0 * (w + 1) + c1 + 1] -
-                             sat[(r1 + 1) * (w + 1) + c0] + sat[r0 * (w + 1) + c0];
-        const double count = static_cast<double>((r1 - r0 + 1) * (c1 - c0 + 1));
-        z = static_cast<double>(sum) / count / 3.0 / 255.0 * s;
-      }
-      if (blRaiseBlackPart) {
-        // The test looks at the pixel itself, also when the height came from a window.
-        if (p[0] < 5 && p[1] < 5 && p[2] < 5)
-          z = 0;
-        else
-          z = z / 255.0 * 130.0 + 125.0;
-      }
-      out[c] = Pt(static_cast<double>(c), y, z);
-    }
+    grid[r].resize(w);
+    const double y = static_cast<double>(h) - static_cast<double>(r);
+    for (size_t c = 0; c < w; ++c) grid[r][c] = Pt(static_cast<double>(c), y, heights[r * w + c]);
   }
   PtArray = std::move(grid);
   return true;
@@ -212,11 +231,9 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   OpglMaterialManager->InitialGLMaterial(privMaterials[0]);
   privMaterials[0].mtName = Format("Bitmap%d", {1});
   TBitmap* texturePicture = RastQueryer->IsEmpty_TBitmap(textureBmp) ? aBmp : textureBmp;
-  uint32_t hTexture = 0, hTexture2 = 0;
-  if (OpglTextureManager != nullptr) {
-    if (!OpglTextureManager->Add(texturePicture, hTexture)) hTexture = 0;
-    if (!OpglTextureManager->Add(texturePicture, hTexture2)) hTexture2 = 0;
-  }
+  uint32_t handles[2] = {0, 0};
+  if (OpglTextureManager != nullptr) OpglTextureManager->Add(texturePicture, handles, 2);
+  const uint32_t hTexture = handles[0], hTexture2 = handles[1];
   privMaterials[0].mtTexture = hTexture;
   privMaterials[0].mtTexture2 = hTexture2;
 
@@ -224,7 +241,6 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   // window's own surface current.
   TModelProgress progress(FOnProgress, FOnProgressEnd, const_cast<TOpglModelManager*>(this), "Relief",
                           "Building the relief", true);
-  TPointArray2 grid;
   TReliefRefusal why;
   try {
     T3dModels privModels(1);
@@ -240,18 +256,21 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
     const int32_t hi = work->Height();
     if (wi < 2 || hi < 2) throw TReliefRefused{TReliefFault::ResampledTooSmall};
     progress.Stage(15);
-    if (!RasterToPointArray(work.get(), grid, avgNearPxls, blRaiseBlackPart))
-      throw TReliefRefused{TReliefFault::ResampledEmpty};
+    // The grid's heights alone: its x and y are the pixel's column and the rows below it, known here.
+    std::vector<float> heights;
+    {
+      std::unique_ptr<TBitmap> copy;
+      const TBitmap* src = Pixels24(work.get(), copy);
+      heights.resize(CheckedSizeMul(static_cast<size_t>(wi), static_cast<size_t>(hi)));
+      GridHeights(*src, avgNearPxls, blRaiseBlackPart, heights.data());
+    }
     work.reset();
 
     // ---- scaling to millimetres ----
-    double xmax = -2147483648.0, ymax = -2147483648.0, zmax = -2147483648.0;
-    for (const T3DPoints& row : grid)
-      for (const T3dPoint& p : row) {
-        xmax = std::max(xmax, static_cast<double>(p.X));
-        ymax = std::max(ymax, static_cast<double>(p.Y));
-        zmax = std::max(zmax, static_cast<double>(p.Z));
-      }
+    // The grid's x runs 0 .. wi - 1 and its y from hi (the top row) down to 1.
+    const double xmax = static_cast<double>(wi - 1), ymax = static_cast<double>(hi);
+    double zmax = -2147483648.0;
+    for (const float z : heights) zmax = std::max(zmax, static_cast<double>(z));
     // No pixel brighter than black: there is no relief to scale.
     if (!(zmax > 0)) throw TReliefRefused{TReliefFault::NoHeights};
 
@@ -276,35 +295,43 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
     m.Name = Format("RasToModel%d", {0});
     InitialModel(m, vertexNum, vertexNum, vertexNum, faceNum);
 
-    // ---- surface vertices and texture coordinates ----
+    // ---- surface vertices, texture coordinates and faces, rows side by side ----
     progress.Stage(45);
     const double du = 1.0 / (W - 1);
     const double dv = 1.0 / (H - 1);
-    for (uint32_t y = 0; y < H; ++y) {
-      const T3dPoint* src = grid[y].data();
-      T3dPoint* dst = &m.Vertices[static_cast<size_t>(y) * W];
-      TTextureST* st = &m.TextureCoords[static_cast<size_t>(y) * W];
-      const float t = static_cast<float>((H - 1 - y) * dv);
-      for (uint32_t x = 0; x < W; ++x) {
-        dst[x] = Pt(src[x].X / xmax * wmm, src[x].Y / ymax * hmm, src[x].Z / zmax * zmm);
-        st[x].tS = static_cast<float>(x * du);
-        st[x].tT = t;
-      }
-      progress.Report(y + 1, H);
+    // Blocks of rows, the progress told after each.
+    constexpr uint32_t kBlocks = 8;
+    for (uint32_t k = 0; k < kBlocks; ++k) {
+      const uint32_t from = static_cast<uint32_t>(uint64_t{H} * k / kBlocks);
+      const uint32_t to = static_cast<uint32_t>(uint64_t{H} * (k + 1) / kBlocks);
+      ParallelFor(to - from, 16, [&](size_t aBegin, size_t aEnd, size_t) {
+        for (uint32_t y = from + static_cast<uint32_t>(aBegin); y < from + aEnd; ++y) {
+          const float* z = &heights[static_cast<size_t>(y) * W];
+          T3dPoint* dst = &m.Vertices[static_cast<size_t>(y) * W];
+          TTextureST* st = &m.TextureCoords[static_cast<size_t>(y) * W];
+          const double gridY = static_cast<double>(H - y);
+          const float t = static_cast<float>((H - 1 - y) * dv);
+          for (uint32_t x = 0; x < W; ++x) {
+            dst[x] =
+                Pt(static_cast<double>(x) / xmax * wmm, gridY / ymax * hmm, static_cast<double>(z[x]) / zmax * zmm);
+            st[x].tS = static_cast<float>(x * du);
+            st[x].tT = t;
+          }
+          if (y + 1 == H) continue;
+          // The faces of the cells below row y.
+          size_t fi = 2 * static_cast<size_t>(W - 1) * y;
+          for (uint32_t x = 0; x + 1 < W; ++x) {
+            const uint32_t a = y * W + x, b = a + 1, c = (y + 1) * W + x, d = c + 1;
+            SetFace(m.Faces[fi++], a, c, b, true);
+            SetFace(m.Faces[fi++], b, c, d, true);
+          }
+        }
+      });
+      progress.Report(to, H);
     }
-    Release(grid);
-
-    // ---- surface faces ----
+    heights = std::vector<float>();
     progress.Stage(55);
-    size_t fi = 0;
-    for (uint32_t y = 0; y + 1 < H; ++y) {
-      for (uint32_t x = 0; x + 1 < W; ++x) {
-        const uint32_t a = y * W + x, b = a + 1, c = (y + 1) * W + x, d = c + 1;
-        SetFace(m.Faces[fi++], a, c, b, true);
-        SetFace(m.Faces[fi++], b, c, d, true);
-      }
-      progress.Report(y + 1, H - 1);
-    }
+    size_t fi = 2 * static_cast<size_t>(W - 1) * (H - 1);
 
     // ---- the ring of lower vertices ----
     const float baseZ = -std::fabs(baseThickness_mm);
@@ -381,7 +408,6 @@ bool TOpglModelManager::RasterToModel(TBitmap* aBmp, T3dModels& aModels, TGLMate
   if (why.Fault != TReliefFault::None) {
     // The reason goes up: memory that ran out is no fault of the picture.
     Refuse(aReason, why);
-    Release(grid);
     DropTexture(hTexture);
     DropTexture(hTexture2);
     progress.Finish(false);

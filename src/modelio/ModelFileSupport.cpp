@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -616,7 +617,17 @@ bool ModelsWritable(const T3dModels& aModels, const int32_t* aOnly, unsigned aVa
   for (std::size_t i = 0; i < aModels.size(); ++i) {
     if (aOnly != nullptr && static_cast<std::size_t>(*aOnly) != i) continue;
     const T3DModel& m = aModels[i];
-    for (std::size_t f = 0; f < m.Faces.size(); ++f)
+    // The corners are swept side by side first; only a model with a fault is walked in order, for the
+    // first one.
+    std::atomic<bool> fault{false};
+    ParallelFor(m.Faces.size(), 65536, [&](std::size_t aBegin, std::size_t aEnd, std::size_t) {
+      bool bad = false;
+      for (std::size_t f = aBegin; f < aEnd && !bad; ++f)
+        for (uint32_t v : m.Faces[f].VertexIDs)
+          bad = bad || v >= m.Vertices.size() || ((aValues & wvFaceVertices) != 0 && !Finite(m.Vertices[v]));
+      if (bad) fault.store(true, std::memory_order_relaxed);
+    });
+    for (std::size_t f = 0; fault.load() && f < m.Faces.size(); ++f)
       for (uint32_t v : m.Faces[f].VertexIDs) {
         if (v >= m.Vertices.size())
           return RefuseSave(TModelSaveFault::FaceVertexMissing, m.Name,

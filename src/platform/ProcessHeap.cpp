@@ -1,10 +1,12 @@
 #include "platform/ProcessHeap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -28,11 +30,24 @@ constexpr int32_t kArenaMax = 4;
 // back to the kernel each time (glibc trims the heap's top and maps bigger blocks on their own), it
 // is faulted in again with every draw, which on a big model costs more than the drawing: freed memory
 // stays in the heap for the next draw.
-constexpr int32_t kMmapThreshold = 32 << 20;
+constexpr int32_t kMmapThreshold = static_cast<int32_t>(kHeapMappedBlockBytes);
 constexpr int32_t kTrimThreshold = 64 << 20;
 constexpr int32_t kTopPad = 16 << 20;
 
 }  // namespace
+
+void AdviseLargePages(void* aBlock, std::size_t aBytes) noexcept {
+  if (aBlock == nullptr || aBytes < kHeapMappedBlockBytes) return;
+  // glibc marks a chunk it mapped on its own in the size word before the block (IS_MMAPPED); a big
+  // block the heap had free already is not the system's fresh memory.
+  std::size_t sizeWord = 0;
+  std::memcpy(&sizeWord, static_cast<const char*>(aBlock) - sizeof sizeWord, sizeof sizeWord);
+  if ((sizeWord & 2) == 0) return;
+  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(aBlock);
+  const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1), last = (begin + aBytes) & ~(kLarge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 void ConfigureProcessHeap() {
   std::call_once(gOnce, [] {

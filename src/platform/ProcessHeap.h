@@ -1,6 +1,7 @@
 #pragma once
 // The process's heap policy (glibc malloc): how many arenas threads share, what freed memory the heap
 // keeps, and giving it back after big releases.
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 
@@ -12,6 +13,13 @@ struct TProcessHeapSettings {
   int32_t TopPad = 0;         // M_TOP_PAD, bytes
 };
 
+// Blocks of this size and more are mapped by the C library on their own (M_MMAP_THRESHOLD).
+inline constexpr std::size_t kHeapMappedBlockBytes = std::size_t{32} << 20;
+// Asks for a block the C library has just mapped on its own to come in 2 MB pages where the system grants
+// them, before it is first touched: on a virtual machine each 4 KB page's first touch costs an exit,
+// and a fresh 40 MB block took ten times as long to fill in 4 KB pages as in 2 MB ones. Smaller blocks
+// (the heap's, used again) are left alone. The allocator's entry points call it (ThreadHeap.cpp).
+void AdviseLargePages(void* aBlock, std::size_t aBytes) noexcept;
 // Sets the heap policy once per process; later calls do nothing. The program calls it first in main,
 // before any thread starts (an arena cap does not take back arenas made before it); EglOpenDisplay calls it
 // for library users.

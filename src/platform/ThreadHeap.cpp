@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/ProcessHeap.h"
 #include "platform/ThreadHeapTable.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -264,12 +265,15 @@ size_t LibcUsableSize(void* aBlock) {
 void* malloc(size_t aSize) {
   if (tOwner != nullptr && aSize >= kOwnBlockFrom)
     if (void* block = TakeOwned(tOwner, aSize, 16)) return block;
-  return __libc_malloc(aSize);
+  void* block = __libc_malloc(aSize);
+  AdviseLargePages(block, aSize);
+  return block;
 }
 
 void* calloc(size_t aCount, size_t aSize) {
   size_t bytes = 0;
-  if (tOwner != nullptr && !__builtin_mul_overflow(aCount, aSize, &bytes) && bytes >= kOwnBlockFrom) {
+  const bool overflows = __builtin_mul_overflow(aCount, aSize, &bytes);
+  if (tOwner != nullptr && !overflows && bytes >= kOwnBlockFrom) {
     bool reused = false;
     if (void* block = TakeOwned(tOwner, bytes, 16, &reused)) {
       // A kept mapping holds its last block's bytes; a new one reads zero untouched.
@@ -277,13 +281,17 @@ void* calloc(size_t aCount, size_t aSize) {
       return block;
     }
   }
-  return __libc_calloc(aCount, aSize);
+  void* block = __libc_calloc(aCount, aSize);
+  if (!overflows) AdviseLargePages(block, bytes);
+  return block;
 }
 
 void* memalign(size_t aAlign, size_t aSize) {
   if (tOwner != nullptr && aSize >= kOwnBlockFrom && aAlign != 0 && (aAlign & (aAlign - 1)) == 0)
     if (void* block = TakeOwned(tOwner, aSize, aAlign)) return block;
-  return __libc_memalign(aAlign, aSize);
+  void* block = __libc_memalign(aAlign, aSize);
+  AdviseLargePages(block, aSize);
+  return block;
 }
 
 void* aligned_alloc(size_t aAlign, size_t aSize) { return memalign(aAlign, aSize); }

@@ -237,6 +237,33 @@ bool TOpglTextureManager::Add(TBitmap* aBmp, uint32_t& hTexture) {
   return true;
 }
 
+bool TOpglTextureManager::Add(TBitmap* aBmp, uint32_t* aHandles, size_t aCount) {
+  for (size_t i = 0; i < aCount; ++i) aHandles[i] = 0;
+  if (!GLReady() || RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
+  // One conversion serves every copy: Add would make the same picture each time.
+  TDibHolder h;
+  try {
+    if (!RastManager->TBitmapToDIB(aBmp, h.Dib, true) || RastQueryer->IsEmpty(h.Dib)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  bool all = true;
+  for (size_t i = 0; i < aCount; ++i) {
+    auto* t = new TGLTexture();
+    ListTexture(t, true);
+    try {
+      if (UploadInto(h.Dib, "TBitmap", Format("TBitmap%d", {Count() - 1}), *t)) {
+        aHandles[i] = t->hTxtObj;
+        continue;
+      }
+    } catch (const std::exception&) {
+    }
+    UnlistTexture(t);
+    all = false;
+  }
+  return all;
+}
+
 bool TOpglTextureManager::TBitmapToTGLTexture(TBitmap* aBmp, const std::string& aTxtName, TGLTexture& texture) {
   if (!GLReady() || RastQueryer->IsEmpty_TBitmap(aBmp)) return false;
   try {

@@ -49,6 +49,9 @@ class TOpglTextureManager : public TService<TOpglTextureManager, &OpglTextureMan
   // Texture from a bitmap, listed as "TBitmap%d". The caller's bitmap is brought to power-of-two sides
   // in place (and to 24 bits unless it has 24 or 32).
   bool Add(TBitmap* aBmp, uint32_t& hTexture);
+  // aCount such textures of one bitmap, each listed as Add makes it, the bitmap converted once; a texture
+  // that could not be made has handle 0. True when all were made.
+  bool Add(TBitmap* aBmp, uint32_t* aHandles, size_t aCount);
   // Texture from an image file into the caller's record, which itself is listed (the service never
   // frees it; it must stay where it is while listed). On reuse only hTxtObj is set.
   bool Add(const std::string& Fn, TGLTexture& glTexture);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/TestEnv.h"
@@ -415,4 +418,115 @@ TEST(ModelNormals, LargeModelMatchesOnePlainPassBitForBit) {
     ++checked;
   }
   EXPECT_GT(checked, 400000u);
+}
+
+// The per-index form on a model large enough to be smoothed in parts (split as on a five-processor
+// machine), against one plain pass in face order: every vertex's normal to the bit, the faces' normal
+// indices, and what lies outside the range untouched. The grid's vertices are shared by up to six faces
+// that lie far apart in a shuffled face list; one face names a vertex twice, and one vertex no face.
+struct TPerIndexCase {
+  const char* Name;
+  int32_t From, To;  // the face range; From < 0: all faces
+};
+
+void PrintTo(const TPerIndexCase& c, std::ostream* os) { *os << c.Name; }
+
+class PerIndexNormals : public testing::TestWithParam<TPerIndexCase> {};
+
+TEST_P(PerIndexNormals, MatchOnePlainPassBitForBit) {
+  const TParallelProcessorsScope split(5);
+  constexpr uint32_t kSide = 300;
+  T3DModel m;
+  for (uint32_t r = 0; r < kSide; ++r)
+    for (uint32_t c = 0; c < kSide; ++c)
+      m.Vertices.push_back(P(0.01f * c, 0.013f * r, 0.1f * std::sin(0.07f * c) * std::cos(0.05f * r)));
+  for (uint32_t r = 0; r + 1 < kSide; ++r)
+    for (uint32_t c = 0; c + 1 < kSide; ++c) {
+      const uint32_t a = r * kSide + c, b = a + 1, d = a + kSide;
+      m.Faces.push_back(Face(a, d, b));
+      m.Faces.push_back(Face(b, d, d + 1));
+    }
+  m.Faces.push_back(Face(5, 5, kSide + 7));
+  uint32_t seed = 7;
+  for (std::size_t i = m.Faces.size() - 1; i > 0; --i) {
+    seed = seed * 1664525u + 1013904223u;
+    std::swap(m.Faces[i], m.Faces[seed % (i + 1)]);
+  }
+  m.Vertices.push_back(P(9, 9, 9));  // no face uses it
+  m.VerticeNum = static_cast<uint32_t>(m.Vertices.size());
+  m.FaceNum = static_cast<uint32_t>(m.Faces.size());
+  m.Normals.assign(m.Vertices.size(), P(7, 7, 7));
+  m.NormalNum = m.VerticeNum;
+  for (TTriangle& f : m.Faces) f.N1 = f.N2 = f.N3 = 99;
+
+  const TPerIndexCase& c = GetParam();
+  const std::size_t from = c.From < 0 ? 0 : static_cast<std::size_t>(c.From);
+  const std::size_t to = c.From < 0 ? m.Faces.size() - 1 : static_cast<std::size_t>(c.To);
+  std::vector<float> sum(m.Vertices.size() * 3, 0.0f);
+  std::vector<int32_t> count(m.Vertices.size(), 0);
+  for (std::size_t k = from; k <= to; ++k) {
+    const TTriangle& f = m.Faces[k];
+    const T3dPoint &a = m.Vertices[f.V1], &b = m.Vertices[f.V2], &d = m.Vertices[f.V3];
+    const float ux = a.X - d.X, uy = a.Y - d.Y, uz = a.Z - d.Z;
+    const float vx = d.X - b.X, vy = d.Y - b.Y, vz = d.Z - b.Z;
+    const float n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+    for (uint32_t v : f.VertexIDs) {
+      for (int i = 0; i < 3; ++i) sum[v * 3 + i] += n[i];
+      ++count[v];
+    }
+  }
+  const T3DModel before = m;
+  if (c.From < 0)
+    OpglModelManager->ComputeNormals(m);
+  else
+    OpglModelManager->ComputeNormals(m, c.From, c.To);
+
+  std::size_t smoothed = 0;
+  for (std::size_t v = 0; v < m.Vertices.size(); ++v) {
+    const T3dPoint& n = m.Normals[v];
+    if (count[v] == 0) {
+      ASSERT_EQ(n.X, 7.0f) << v;  // untouched
+      continue;
+    }
+    const float k = static_cast<float>(count[v]);
+    float x = -sum[v * 3] / k, y = -sum[v * 3 + 1] / k, z = -sum[v * 3 + 2] / k;
+    const float len = std::sqrt(x * x + y * y + z * z);
+    if (len > 0 && std::isfinite(len)) {
+      x /= len;
+      y /= len;
+      z /= len;
+    } else {
+      x = y = z = 0;
+    }
+    ASSERT_EQ(n.X, x) << v;
+    ASSERT_EQ(n.Y, y) << v;
+    ASSERT_EQ(n.Z, z) << v;
+    ++smoothed;
+  }
+  EXPECT_GT(smoothed, std::size_t{kSide} * kSide / 2);
+  for (std::size_t k = 0; k < m.Faces.size(); ++k) {
+    const TTriangle& f = m.Faces[k];
+    const bool in = k >= from && k <= to;
+    ASSERT_EQ(f.N1, in ? f.V1 : 99u) << k;
+    ASSERT_EQ(f.N3, in ? f.V3 : 99u) << k;
+    ASSERT_EQ(f.V2, before.Faces[k].V2) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PerIndexNormals,
+                         testing::Values(TPerIndexCase{"AllFaces", -1, 0}, TPerIndexCase{"AFaceRange", 30000, 150000}),
+                         [](const testing::TestParamInfo<TPerIndexCase>& i) { return std::string(i.param.Name); });
+
+// A face naming a vertex the model does not have stops the smoothing of a large model before it changes
+// anything, as it does a small one's.
+TEST(ModelNormals, LargeModelWithABadIndexIsLeftUnchanged) {
+  const TParallelProcessorsScope split(5);
+  T3DModel m = Sphere(200, 200);
+  m.Normals.assign(m.Vertices.size(), P(7, 7, 7));
+  m.NormalNum = static_cast<uint32_t>(m.Normals.size());
+  for (TTriangle& f : m.Faces) f.N1 = f.N2 = f.N3 = 99;
+  m.Faces[m.Faces.size() / 2].V3 = static_cast<uint32_t>(m.Vertices.size());
+  EXPECT_THROW(OpglModelManager->ComputeNormals(m, 0, static_cast<int32_t>(m.Faces.size() - 1)), ERangeError);
+  for (const TTriangle& f : m.Faces) ASSERT_EQ(f.N1, 99u);
+  for (const T3dPoint& n : m.Normals) ASSERT_EQ(n.X, 7.0f);
 }

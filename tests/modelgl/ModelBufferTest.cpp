@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/GlFixture.h"
+#include "common/TestEnv.h"
 #include "model/OpglModelBuffer.h"
 #include "model/OpglModelManage.h"
 #include "model/OpglModelPaint.h"
@@ -230,6 +231,24 @@ TEST_F(ModelBufferGl, UnannouncedEditIsCaughtInCheckingMode) {
   Frame(s, kAll, true);
   s.Models[0].Vertices[5].Z += 1;
   EXPECT_DEATH(Frame(s, kAll, true), "changed without its revision moving");
+}
+
+// A model big enough that its buffers are filled in parts (split as on a four-processor machine):
+// vertices with corners of their own (the walls, untextured), runs of both passes interleaved in the
+// face list, the same pixels and depths as the walk.
+TEST_F(ModelBufferGl, BigModelFilledInPartsDrawsTheWalksPixels) {
+  const TParallelProcessorsScope split(4);
+  TScene s;
+  s.Models = {Grid("Big", 300)};
+  s.Materials = DefaultMaterials();
+  T3DModel& m = s.Models[0];
+  const size_t row = 2 * 300;
+  for (size_t k = 0; k < m.Faces.size(); ++k) {
+    if (k < 3 * row || k >= m.Faces.size() - 3 * row) m.Faces[k].T1 = m.Faces[k].T2 = m.Faces[k].T3 = 0;
+    m.Faces[k].MatID = (k / 5000) % 2 == 0 ? static_cast<int32_t>(k % 3) : 1;
+  }
+  SetUpView(s);
+  EXPECT_TRUE(SameAsWalk(s, kAll, false, "BigWalledGrid"));
 }
 
 // The one-pass draw (every face in face order, whatever its pass) of a model whose faces fall in one pass,

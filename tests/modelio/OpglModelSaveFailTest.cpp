@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -195,6 +196,32 @@ INSTANTIATE_TEST_SUITE_P(
                     TBrokenRow{"Md2", "b.md2", false, false}, TBrokenRow{"BinaryStl", "b.stl", true, false},
                     TBrokenRow{"AsciiStl", "b.stl", false, false}),
     [](const testing::TestParamInfo<TBrokenRow>& i) { return std::string(i.param.Name); });
+
+// A model big enough that its faces are checked in parts (split as on a four-processor machine): the
+// reason is the first fault in face order, whichever part holds it, and a model without one is written.
+TEST(SaveBrokenModel, BigModelIsRefusedForItsFirstFaultInFaceOrder) {
+  const TParallelProcessorsScope split(4);
+  const std::string dir = MakeTempDir("big-broken");
+  const std::string file = dir + "/big.stl";
+  TGLMaterials materials = OneMaterial("M");
+  TUiScope ui;
+  T3dModels models{Grid("Big", 300)};  // 178,802 faces
+  T3DModel& m = models[0];
+  const size_t late = m.Faces.size() - 10, later = m.Faces.size() - 3;
+  m.Faces[later].V1 = static_cast<uint32_t>(m.Vertices.size());
+  EXPECT_FALSE(OpglModelLoader->SaveToFile(file, models, materials, true));
+  EXPECT_EQ(OpglModelLoader->LastError(), "model \"Big\" has a face whose vertex it does not have (face " +
+                                              std::to_string(later + 1) +
+                                              " names vertex 90001, and the model has 90000)");
+  m.Vertices[m.Faces[late].V2].Y = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(OpglModelLoader->SaveToFile(file, models, materials, true));
+  EXPECT_EQ(OpglModelLoader->LastError(), "model \"Big\" has a vertex that is not a finite number (vertex " +
+                                              std::to_string(m.Faces[late].V2 + 1) + ")");
+  EXPECT_TRUE(Listing(dir).empty());
+  m.Faces[later].V1 = 0;
+  m.Vertices[m.Faces[late].V2].Y = 1;
+  EXPECT_TRUE(OpglModelLoader->SaveToFile(file, models, materials, true)) << OpglModelLoader->LastError();
+}
 
 // Every row of the door's table that writes is in the table above.
 TEST(SaveBrokenModel, EveryWriterOfTheDoorIsARow) {

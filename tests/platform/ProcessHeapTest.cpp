@@ -21,6 +21,7 @@
 #include "platform/Parallel.h"
 #include "platform/ProcessHeap.h"
 #include "platform/SystemQueries.h"
+#include "platform/ThreadHeap.h"
 
 namespace {
 
@@ -42,6 +43,48 @@ int32_t ArenaCount() {
   for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++count;
   std::free(text);
   return count;
+}
+
+// Whether the mapping holding aAddress is marked for 2 MB pages (VmFlags "hg" in /proc/self/smaps).
+bool MarkedForLargePages(const void* aAddress) {
+  const auto at = reinterpret_cast<uintptr_t>(aAddress);
+  FILE* f = std::fopen("/proc/self/smaps", "r");
+  if (f == nullptr) return false;
+  char line[512];
+  bool inside = false, marked = false;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+      inside = at >= from && at < to;
+    } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+      marked = std::strstr(line, " hg") != nullptr;
+      break;
+    }
+  }
+  std::fclose(f);
+  return marked;
+}
+
+// A block the C library maps on its own is asked to come in 2 MB pages, by every entry point that takes
+// one; a smaller block, which comes from the heap, is not.
+TEST(ProcessHeap, BlocksMappedOnTheirOwnComeInLargePages) {
+  if (!OwnBlocksBuilt()) GTEST_SKIP() << "the sanitizer's or valgrind's allocator stands in";
+  ConfigureProcessHeap();
+  constexpr size_t kBig = kHeapMappedBlockBytes + (8 << 20), kMiB2 = 2 << 20;
+  const auto middle = [](void* p) { return static_cast<char*>(p) + kBig / 2; };
+  void* a = std::malloc(kBig);
+  void* b = std::calloc(kBig / 8, 8);
+  void* c = std::aligned_alloc(64, kBig);
+  void* d = nullptr;
+  ASSERT_EQ(posix_memalign(&d, 4096, kBig), 0);
+  for (void* p : {a, b, c, d}) {
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(MarkedForLargePages(middle(p)));
+  }
+  void* small = std::malloc(kMiB2 * 4);
+  ASSERT_NE(small, nullptr);
+  EXPECT_FALSE(MarkedForLargePages(static_cast<char*>(small) + kMiB2));
+  for (void* p : {a, b, c, d, small}) std::free(p);
 }
 
 TEST(ProcessHeap, ConfiguresOnce) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/GlFixture.h"
@@ -160,6 +161,44 @@ TEST_F(OpglTextureTest, BitmapSidesGoToNearestPowersOfTwoAndNamesCount) {
   EXPECT_EQ(OpglTextureManager->GetTexture(1)->TxtName, "TBitmap1");
   EXPECT_EQ(a.Width(), 256);  // the caller's bitmap is resized in place
   EXPECT_EQ(a.Height(), 256);
+}
+
+// Copies of one bitmap: each listed and named as one Add after another would make it, with the texels
+// of the bitmap as it is brought to power-of-two sides.
+TEST_F(OpglTextureTest, CopiesOfOneBitmapAreListedAsSeparateAdds) {
+  TBitmap one, two;
+  FillBitmap(one, pf24bit, 3, {kRed, kGreen, kBlue, kWhite, kRed, kBlue, kGreen, kWhite, kRed});
+  FillBitmap(two, pf24bit, 3, {kRed, kGreen, kBlue, kWhite, kRed, kBlue, kGreen, kWhite, kRed});
+  uint32_t alone = 0;
+  ASSERT_TRUE(OpglTextureManager->Add(&one, alone));
+  uint32_t h[2] = {0, 0};
+  ASSERT_TRUE(OpglTextureManager->Add(&two, h, 2));
+  EXPECT_NE(h[0], 0u);
+  EXPECT_NE(h[1], 0u);
+  EXPECT_NE(h[0], h[1]);
+  ASSERT_EQ(OpglTextureManager->Count(), 3);
+  EXPECT_EQ(two.Width(), one.Width());  // brought to power-of-two sides in place, as Add does
+  TBitmap first;
+  ASSERT_TRUE(OpglTextureManager->TGLTextureToTBitmap(*OpglTextureManager->GetTexture(0), &first));
+  for (int32_t i = 1; i <= 2; ++i) {
+    const pGLTexture t = OpglTextureManager->GetTexture(i);
+    EXPECT_EQ(t->TxtName, "TBitmap" + std::to_string(i));
+    EXPECT_EQ(t->ImageFn, "TBitmap");
+    EXPECT_EQ(t->hTxtObj, h[i - 1]);
+    EXPECT_EQ(t->TxtWidth, first.Width());
+    TBitmap back;
+    ASSERT_TRUE(OpglTextureManager->TGLTextureToTBitmap(*t, &back));
+    ASSERT_EQ(back.Height(), first.Height());
+    for (int32_t y = 0; y < back.Height(); ++y)
+      EXPECT_EQ(std::memcmp(back.ScanLine(y), first.ScanLine(y), static_cast<size_t>(back.Width()) * 3), 0) << y;
+  }
+  // Nothing to copy: no texture is made or listed, and every handle says so.
+  TBitmap empty;
+  h[0] = h[1] = 5;
+  EXPECT_FALSE(OpglTextureManager->Add(&empty, h, 2));
+  EXPECT_EQ(h[0], 0u);
+  EXPECT_EQ(h[1], 0u);
+  EXPECT_EQ(OpglTextureManager->Count(), 3);
 }
 
 TEST_F(OpglTextureTest, BitmapToRecordIsNotListed) {
