@@ -99,6 +99,24 @@ T3DModel Sphere(int stacks, int slices) {
 
 float Dot(const T3dPoint& a, const T3dPoint& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 
+// The plain pass's smoothed normal, worked out here on its own: the negated mean of the summed face
+// normals, made unit length; a zero or endless sum gives (0, 0, 0).
+void ExpectAveraged(const T3dPoint& aNormal, float aX, float aY, float aZ, std::size_t aCount, std::size_t aVertex) {
+  const float c = static_cast<float>(aCount);
+  float x = -aX / c, y = -aY / c, z = -aZ / c;
+  const float len = std::sqrt(x * x + y * y + z * z);
+  if (len > 0 && std::isfinite(len)) {
+    x /= len;
+    y /= len;
+    z /= len;
+  } else {
+    x = y = z = 0;
+  }
+  ASSERT_EQ(aNormal.X, x) << aVertex;
+  ASSERT_EQ(aNormal.Y, y) << aVertex;
+  ASSERT_EQ(aNormal.Z, z) << aVertex;
+}
+
 }  // namespace
 
 TEST(ModelNormals, CubeCornersShareTheExactCornerNormal) {
@@ -402,19 +420,7 @@ TEST(ModelNormals, LargeModelMatchesOnePlainPassBitForBit) {
       continue;
     }
     const TSum& s = sums.at(key(m.Vertices[v]));
-    const float c = static_cast<float>(s.Count);
-    float x = -s.X / c, y = -s.Y / c, z = -s.Z / c;
-    const float len = std::sqrt(x * x + y * y + z * z);
-    if (len > 0 && std::isfinite(len)) {
-      x /= len;
-      y /= len;
-      z /= len;
-    } else {
-      x = y = z = 0;
-    }
-    ASSERT_EQ(n.X, x) << v;
-    ASSERT_EQ(n.Y, y) << v;
-    ASSERT_EQ(n.Z, z) << v;
+    ASSERT_NO_FATAL_FAILURE(ExpectAveraged(n, s.X, s.Y, s.Z, s.Count, v));
     ++checked;
   }
   EXPECT_GT(checked, 400000u);
@@ -488,19 +494,7 @@ TEST_P(PerIndexNormals, MatchOnePlainPassBitForBit) {
       ASSERT_EQ(n.X, 7.0f) << v;  // untouched
       continue;
     }
-    const float k = static_cast<float>(count[v]);
-    float x = -sum[v * 3] / k, y = -sum[v * 3 + 1] / k, z = -sum[v * 3 + 2] / k;
-    const float len = std::sqrt(x * x + y * y + z * z);
-    if (len > 0 && std::isfinite(len)) {
-      x /= len;
-      y /= len;
-      z /= len;
-    } else {
-      x = y = z = 0;
-    }
-    ASSERT_EQ(n.X, x) << v;
-    ASSERT_EQ(n.Y, y) << v;
-    ASSERT_EQ(n.Z, z) << v;
+    ASSERT_NO_FATAL_FAILURE(ExpectAveraged(n, sum[v * 3], sum[v * 3 + 1], sum[v * 3 + 2], count[v], v));
     ++smoothed;
   }
   EXPECT_GT(smoothed, std::size_t{kSide} * kSide / 2);
