@@ -70,7 +70,9 @@ bool MarkedForLargePages(const void* aAddress) {
 TEST(ProcessHeap, BlocksMappedOnTheirOwnComeInLargePages) {
   if (!OwnBlocksBuilt()) GTEST_SKIP() << "the sanitizer's or valgrind's allocator stands in";
   ConfigureProcessHeap();
-  constexpr size_t kBig = kHeapMappedBlockBytes + (8 << 20), kMiB2 = 2 << 20;
+  // Past what the heap's top may hold free after earlier tests (the trim threshold, 64 MB, and its pad):
+  // a block the top can give is the heap's, not a mapping of its own.
+  constexpr size_t kBig = kHeapMappedBlockBytes * 4, kMiB2 = 2 << 20;
   const auto middle = [](void* p) { return static_cast<char*>(p) + kBig / 2; };
   void* a = std::malloc(kBig);
   void* b = std::calloc(kBig / 8, 8);
